@@ -30,11 +30,23 @@
 
 namespace {
 
-// What keeps the application from having settled, empty when it has: a waiting overlay up or fading, a screen
-// on its way in or out, the sync flow running (a sync runs inside it). The start-up flow's own states stay
-// after it has opened the interface; its one wait, for the shop list, runs under the waiting overlay.
+// What the start-up still reads before anyone may act, empty once it is in: the local profile and the shop
+// record (AppDelegate::whenStartReadsIn). Until then the profile is not held, and whatever asks for it on the
+// main thread (the sync flow made, the favourites, the shop's id) would wait for the stores.
+std::string startReadsOut() {
+    auto delegate = AppDelegate::shared();
+    if (delegate && delegate->startWaitsForReads()) return "the start-up waits for its reads (the local profile, the shop record)";
+    return {};
+}
+
+// What keeps the application from having settled, empty when it has: the start-up's reads out, a waiting overlay
+// up or fading, a screen on its way in or out, the sync flow running (a sync runs inside it). The start-up
+// flow's own states stay after it has opened the interface; its one wait, for the shop list, runs under the
+// waiting overlay.
 std::string applicationIsBusyWith(platform::URLNavigator& navigator) {
     using namespace platform;
+    // First, and alone: the sync flow's processor is made on first use and asks for the profile as it is made.
+    if (auto reads = startReadsOut(); !reads.empty()) return reads;
     auto overlay = webservice::AsyncLoaderGlassPane::existingInstance();
     if (overlay && overlay->outermostAsyncLoader()) return "a request runs under the waiting overlay";
     if (overlay && overlay->superview() && !overlay->isHidden() && overlay->alpha() >= 0.01) return "the waiting overlay is up";
@@ -48,8 +60,6 @@ std::string applicationIsBusyWith(platform::URLNavigator& navigator) {
     }
     auto sync = SyncProcessor::instance();
     if (sync && sync->state() != SyncProcessor::kNoState) return "the sync flow is in state " + std::to_string(sync->state());
-    if (auto delegate = AppDelegate::shared(); delegate && delegate->startWaitsForReads())
-        return "the start-up waits for its reads (the local profile, the shop record)";
     return {};
 }
 
@@ -76,34 +86,22 @@ void presentScanner(platform::URLNavigator& navigator) {
     top->presentViewController(scanner, true);
 }
 
-// Starts a checkout of the basket over the navigation on top, as the basket screen's checkout button does: while
-// the basket's stored lines are still being read (just after a start), it waits for them, since an order is made
-// of the whole basket; an empty basket gets its alert instead.
-void startCheckout(platform::URLNavigator& navigator) {
+// Starts a checkout of the basket over the navigation on top, as the basket screen's checkout button does: once
+// the basket's stored lines are in (the button waits for them too; an order is made of the whole basket), and an
+// empty basket gets its alert instead.
+void startCheckout(platform::Driver& driver, platform::URLNavigator& navigator) {
     using namespace platform;
+    auto delegate = AppDelegate::shared();
+    auto basket = delegate ? delegate->basket() : nullptr;
+    if (basket && !basket->isLoaded())
+        driver.waitFor([&] { return basket->isLoaded(); }, driver.defaultTimeout(), "the basket's stored lines to be read");
     auto top = navigator.topViewController();
     auto navigation = top ? top->navigationController() : nullptr;
     if (!navigation) navigation = std::dynamic_pointer_cast<UINavigationController>(top);
     auto processor = CheckoutProcessor::instance();
     if (!processor || !navigation) throw DriverError("no checkout to start here");
-    auto delegate = AppDelegate::shared();
-    auto basket = delegate ? delegate->basket() : nullptr;
-    if (!basket) return processor->emptyBasketError();
-    std::weak_ptr<CheckoutProcessor> weakProcessor = processor;
-    std::weak_ptr<UINavigationController> weakNavigation = navigation;
-    std::weak_ptr<Basket> weakBasket = basket;
-    auto start = [weakProcessor, weakNavigation, weakBasket] {
-        auto processor = weakProcessor.lock();
-        auto navigation = weakNavigation.lock();
-        auto basket = weakBasket.lock();
-        if (!processor || !navigation) return;
-        if (!basket || basket->positions().empty()) return processor->emptyBasketError();
-        processor->startWithTransitionType(CheckoutProcessor::kStartCheckout, navigation);
-    };
-    if (basket->isLoaded())
-        start();
-    else
-        basket->whenLoaded(start);
+    if (!basket || basket->positions().empty()) return processor->emptyBasketError();
+    processor->startWithTransitionType(CheckoutProcessor::kStartCheckout, navigation);
 }
 
 // The process's peak resident memory (VmHWM) in megabytes; -1 when the system does not tell.
@@ -159,6 +157,7 @@ int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
         }
     }
     AppLoaderHost::install();
+    if (run.beforeLaunch) run.beforeLaunch(*delegate);
     platform::noteStartStep("launching");
     delegate->applicationDidFinishLaunching();
     platform::noteStartStep("launched");
@@ -177,7 +176,7 @@ int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
     driver.registerCommand("checkout", "checkout  (starts a checkout of the basket over the screen on top, as the basket's "
                                        "checkout button does)",
                            [](Driver& d, const Driver::Arguments&) {
-                               startCheckout(URLNavigator::shared());
+                               startCheckout(d, URLNavigator::shared());
                                d.settle();
                            });
     driver.registerCommand("favorite", "favorite ARTICLE-ID  (marks the article as a favourite, as the article detail's star does)",
@@ -199,7 +198,7 @@ int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
                                std::string shown = top ? top->className() : std::string("no screen");
                                if (shown != a[0]) throw DriverError("the screen on top is " + shown + ", not " + a[0]);
                                d.out() << "screen " << shown << "\n";
-                           });
+                           }, Driver::Kind::Looks);
     driver.registerCondition("loaded", std::function<std::string()>([] {
                                  auto window = UIWindow::keyWindow();
                                  return window ? anIndicatorTurns(*window) : std::string();
@@ -212,11 +211,12 @@ int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
                                d.out() << "memory peak " << peak << " MB\n";
                                if (bound && (peak < 0 || double(peak) >= *bound))
                                    throw DriverError("peak memory " + std::to_string(peak) + " MB, not below " + a[1] + " MB");
-                           });
+                           }, Driver::Kind::Looks);
     driver.registerCondition("fetched", std::function<std::string()>([] { return fetchesUnderWay(); }));
     driver.registerCondition("pictures", std::function<std::string()>([] { return picturesUnderWay(); }));
     driver.registerCondition("idle", std::function<std::string()>([] { return applicationIsBusyWith(URLNavigator::shared()); }));
     driver.setReadiness([] { return applicationIsBusyWith(URLNavigator::shared()); });
+    driver.setBeforeActing(startReadsOut);
     if (run.extend) run.extend(driver);
     int result = run.script == "-" ? driver.runInput(0, "stdin") : driver.runFile(run.script);
     delegate->applicationWillTerminate();

@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <string>
 
+class AppDelegate;
 namespace platform {
 class Driver;
 }
@@ -13,13 +14,16 @@ class Driver;
 // loopback host moved to `port` (0 keeps them), then the script's commands on the main loop. Besides the
 // driver's own commands:
 //   sync                 starts the sync flow as the sync row of the account tab does (an update by hand)
-//   wait condition idle  no waiting overlay, no screen on its way in or out, the start-up and sync flows
-//                        (and so any sync) ended
-// `extend` may register more (tests). Standard input is read while the main loop runs, so that the screens move
+//   wait condition idle  the start-up's reads in, no waiting overlay, no screen on its way in or out, the
+//                        start-up and sync flows (and so any sync) ended
+// Commands that act wait first until the start-up's reads are in (Driver::setBeforeActing), as a person does.
+// `extend` may register more (tests); `beforeLaunch` gets the delegate before it launches (tests: a store held
+// busy). Standard input is read while the main loop runs, so that the screens move
 // on while a person types. Answers the script's exit status. Main thread.
 struct DrivenRun {
     std::string script;  // a file, or "-" for standard input
     uint16_t port = 0;
     std::function<void(platform::Driver&)> extend;
+    std::function<void(AppDelegate&)> beforeLaunch;
 };
 int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err);

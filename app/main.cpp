@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         // The application comes up through its delegate: services, URL map and the start-up flow; screens
         // that are not built yet are refused as not available.
-        return runDriven(DrivenRun{script, uint16_t(syncPort), nullptr}, std::cout, std::cerr);
+        return runDriven(DrivenRun{script, uint16_t(syncPort), nullptr, nullptr}, std::cout, std::cerr);
     }
     if (!sync) return 0;
 

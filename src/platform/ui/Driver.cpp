@@ -234,12 +234,12 @@ Driver::Driver(std::ostream& out, std::ostream& err) : out_(out), err_(err) {
 
 Driver::~Driver() = default;
 
-void Driver::registerCommand(const std::string& name, std::string usage, Command command) {
-    commands_[name] = {std::move(usage), std::move(command), false};
+void Driver::registerCommand(const std::string& name, std::string usage, Command command, Kind kind) {
+    commands_[name] = {std::move(usage), std::move(command), false, kind};
 }
 
-void Driver::registerTestCommand(const std::string& name, std::string usage, Command command) {
-    commands_[name] = {std::move(usage), std::move(command), true};
+void Driver::registerTestCommand(const std::string& name, std::string usage, Command command, Kind kind) {
+    commands_[name] = {std::move(usage), std::move(command), true, kind};
 }
 
 void Driver::registerCondition(const std::string& name, std::function<bool()> condition) {
@@ -419,8 +419,21 @@ void Driver::runLine(const std::string& line) {
     if (it == commands_.end()) throw DriverError("unknown command '" + words.front() + "' (help lists the commands)");
     Arguments args(words.begin() + 1, words.end());
     settle();
+    if (it->second.kind == Kind::Acts) waitBeforeActing(words.front());
     it->second.command(*this, args);
     settle();
+}
+
+void Driver::waitBeforeActing(const std::string& command) {
+    if (!beforeActing_) return;
+    std::string pending = beforeActing_();
+    if (pending.empty()) return;
+    try {
+        waitFor([&] { return (pending = beforeActing_()).empty(); }, defaultTimeout_,
+                "the application to let '" + command + "' act");
+    } catch (const DriverError& e) {
+        throw DriverError(std::string(e.what()) + " (still: " + pending + ")");
+    }
 }
 
 std::shared_ptr<UIWindow> Driver::window() const {
@@ -730,10 +743,10 @@ void Driver::registerBuiltins() {
         d.ownWindow_ = std::make_shared<UIWindow>(CGRectMake(0, 0, number(a[0], "width"), number(a[1], "height")));
         d.ownWindow_->setBackgroundColor(UIColor::whiteColor());
         d.ownWindow_->makeKeyAndVisible();
-    });
+    }, Kind::Looks);
     registerCommand("add", "add view|label|button|field|textview|switch [frame=x,y,w,h] [tag=N] [label=L] [text=T] "
                            "[placeholder=P] [secure=yes] [notify=NAME] [background=#rrggbb] [in=TAG]",
-                    [](Driver& d, const Arguments& a) { d.addView(a); });
+                    [](Driver& d, const Arguments& a) { d.addView(a); }, Kind::Looks);
     registerCommand("tap", "tap text|label|tag|button VALUE  or  tap at X Y", [](Driver& d, const Arguments& a) {
         expectArgs(a, 2, 3, "tap text|label|tag|button VALUE  or  tap at X Y");
         CGPoint point;
@@ -795,7 +808,7 @@ void Driver::registerBuiltins() {
         }
         expectArgs(a, 2, 2, "expect text|label|tag|button VALUE  or  expect legible  or  expect fitted");
         if (!d.find(a[0], a[1])) throw DriverError("no view with " + a[0] + " " + quoted(a[1]) + whatIsSeen(a[0]));
-    });
+    }, Kind::Looks);
     static const std::string waitUsage = "wait notification NAME|condition NAME|text VALUE|label VALUE|button VALUE [SECONDS]  or  wait alert [SECONDS]  "
         "or  wait gone text|label|tag|button VALUE [SECONDS]  (until no such view is seen)  or  wait opened URL [SECONDS]  "
         "(until the application has handed the URL to the system: a browser, the phone, mail)";
@@ -865,12 +878,12 @@ void Driver::registerBuiltins() {
         } else {
             throw DriverError("usage: " + waitUsage);
         }
-    });
+    }, Kind::Looks);
     registerCommand("sleep", "sleep SECONDS  (the main loop runs meanwhile)", [](Driver& d, const Arguments& a) {
         expectArgs(a, 1, 1, "sleep SECONDS");
         RunLoop::main()->runFor(Clock::fromSeconds(seconds(a[0], "the time")));
         d.settle();
-    });
+    }, Kind::Looks);
     registerCommand("screenshot", "screenshot FILE.png  (the key window, once nothing of it moves)", [](Driver& d, const Arguments& a) {
         expectArgs(a, 1, 1, "screenshot FILE.png");
         // A picture is what a person sees when they look: the screen at rest, never a picture flying to the
@@ -885,11 +898,11 @@ void Driver::registerBuiltins() {
         // Alerts and action sheets shown now are drawn over the window, as a person would see them.
         auto image = UIAlertBase::snapshotWithShownAlerts(*d.window());
         if (!image || !image->writePNG(a[0])) throw DriverError("cannot write the screenshot " + a[0]);
-    });
+    }, Kind::Looks);
     registerCommand("tree", "tree  (prints the key window's view tree)", [](Driver& d, const Arguments& a) {
         expectArgs(a, 0, 0, "tree");
         d.out_ << describeTree(*d.window());
-    });
+    }, Kind::Looks);
     registerCommand("include", "include FILE [NAME=VALUE ...]  (runs the lines of another script here, relative to this "
                                "script's folder, with ${NAME} standing for VALUE in them)",
                     [](Driver& d, const Arguments& a) {
@@ -929,18 +942,18 @@ void Driver::registerBuiltins() {
             throw DriverError(path + ":" + std::to_string(number) + ": " + e.what());
         }
         leave();
-    });
+    }, Kind::Looks);
     registerCommand("echo", "echo WORDS...", [](Driver& d, const Arguments& a) {
         for (size_t i = 0; i < a.size(); ++i) d.out_ << (i ? " " : "") << a[i];
         d.out_ << "\n";
-    });
+    }, Kind::Looks);
     registerCommand("untranslated", "untranslated  (prints the words of the UI layer shown so far in English because "
                                     "the string tables of the shop's language lack them, one a line as \"key (English)\")",
                     [](Driver& d, const Arguments& a) {
                         expectArgs(a, 0, 0, "untranslated");
                         for (const auto& word : untranslatedUIWords()) d.out_ << word << "\n";
-                    });
-    registerCommand("help", "help  (prints the commands)", [](Driver& d, const Arguments&) { d.out_ << d.usage(); });
+                    }, Kind::Looks);
+    registerCommand("help", "help  (prints the commands)", [](Driver& d, const Arguments&) { d.out_ << d.usage(); }, Kind::Looks);
 }
 
 }  // namespace platform

@@ -52,19 +52,27 @@ public:
 // "include FILE NAME=VALUE ..." gives the included script (and what it includes) ${NAME}, looked up before the
 // environment; ${NAME:-WORDS} in a script stands for WORDS when nobody gave or set NAME, so a shared opening
 // can take what differs from shop to shop.
+//
+// A command that acts (a tap, typed text, a gesture, a URL opened, anything that reaches the application's
+// model) first waits, as a person does, until the application lets anyone act (setBeforeActing: the start-up's
+// reads are in); commands that only look or wait (expect, wait, screenshot, tree, ...) run at once, so a script
+// can check and picture the start screen.
 class Driver {
 public:
     using Arguments = std::vector<std::string>;
     using Command = std::function<void(Driver&, const Arguments&)>;
+    // Whether a command acts on the screens or the application (it waits for setBeforeActing first) or only
+    // looks, waits or runs the script (it never does).
+    enum class Kind { Acts, Looks };
 
     explicit Driver(std::ostream& out, std::ostream& err);
     ~Driver();
     Driver(const Driver&) = delete;
     Driver& operator=(const Driver&) = delete;
 
-    void registerCommand(const std::string& name, std::string usage, Command command);
+    void registerCommand(const std::string& name, std::string usage, Command command, Kind kind = Kind::Acts);
     // A command that only tests use (changing a test server, checking a test's state); help lists these apart.
-    void registerTestCommand(const std::string& name, std::string usage, Command command);
+    void registerTestCommand(const std::string& name, std::string usage, Command command, Kind kind = Kind::Acts);
     // The commands that act on the application's controllers, which an application registers when it shows
     // its screens through the navigator: "open" (an application URL; a URL that opens nothing is an error
     // naming it as not available), "back" (pops the top navigation stack, else dismisses what is presented),
@@ -76,6 +84,12 @@ public:
     // time-out, so that a URL is never opened into screens about to be replaced (a URL only the catch-all route
     // takes, or none, does not wait).
     void setReadiness(std::function<std::string()> busyWith) { readiness_ = std::move(busyWith); }
+    // What the application still does before anyone may act on it, empty once nothing: the start-up's reads,
+    // which the start screen waits for before it hands over, so a person never reaches the main screens, a sync
+    // or the favourites before they are in. Every command of Kind::Acts runs the main loop until this is empty
+    // (never on a thread of its own, never by sleeping) and fails after the default time-out naming what it
+    // waited for; a command acting earlier would make the main thread wait on the stores.
+    void setBeforeActing(std::function<std::string()> waitingFor) { beforeActing_ = std::move(waitingFor); }
     void registerCondition(const std::string& name, std::function<bool()> condition);
     // A condition that says what it is still waiting for (empty when it holds); a wait that times out names it.
     void registerCondition(const std::string& name, std::function<std::string()> pending);
@@ -123,6 +137,7 @@ private:
         std::string usage;
         Command command;
         bool testOnly = false;
+        Kind kind = Kind::Acts;
     };
     void registerBuiltins();
     // The line with its ${NAME} replaced: by the innermost include that gave NAME, else the environment.
@@ -138,6 +153,10 @@ private:
     };
     std::map<std::string, Condition> conditions_;
     std::function<std::string()> readiness_;
+    std::function<std::string()> beforeActing_;
+    // Runs the main loop until beforeActing_ is empty; a DriverError naming the command and what it waited for
+    // after the default time-out.
+    void waitBeforeActing(const std::string& command);
     // The script files being run, the innermost (an included one) last: "include" finds a file next to it.
     std::vector<std::string> scripts_;
     // How many openings of each URL "wait opened" has taken.

@@ -107,6 +107,36 @@ TEST_F(DriverTest, ApplicationHooksAndConditions) {
     EXPECT_EQ(err.str(), "script:1: unknown condition 'ready'; known: still, sync-finished\n");
 }
 
+// A command that acts (one of the application's, or a built-in tap) first runs the main loop until the
+// application lets anyone act, as a person waits for the start screen to hand over; commands that only look run
+// at once. One still held back after the time-out fails naming what it waited for, and does nothing.
+TEST_F(DriverTest, CommandsThatActWaitUntilTheApplicationLetsThemAct) {
+    bool readsIn = false;
+    std::vector<std::string> done;
+    driver.setBeforeActing([&] { return readsIn ? std::string() : std::string("the start-up's reads"); });
+    driver.registerCommand("mark", "mark", [&](Driver&, const Driver::Arguments&) {
+        done.push_back(readsIn ? "mark after" : "mark before");
+    });
+    driver.registerTestCommand("peek", "peek", [&](Driver&, const Driver::Arguments&) {
+        done.push_back(readsIn ? "peek after" : "peek before");
+    }, Driver::Kind::Looks);
+    auto tapped = NotificationCenter::defaultCenter().addObserver("went", nullptr, [&](const Notification&) {
+        done.push_back(readsIn ? "tap after" : "tap before");
+    });
+    RunLoop::main()->postDelayed([&] { readsIn = true; }, Clock::fromSeconds(1));
+    EXPECT_EQ(run("window 200 100\nadd button text=Go notify=went frame=10,10,100,40\npeek\ntap text Go\nmark\npeek\n"), 0)
+        << err.str();
+    EXPECT_EQ(done, (std::vector<std::string>{"peek before", "tap after", "mark after", "peek after"}));
+
+    readsIn = false;
+    done.clear();
+    driver.setDefaultTimeout(0.5);
+    EXPECT_EQ(run("peek\nmark\n"), 1);
+    EXPECT_EQ(err.str(), "script:2: timed out after 0.500000 s waiting for the application to let 'mark' act (still: "
+                         "the start-up's reads)\n");
+    EXPECT_EQ(done, (std::vector<std::string>{"peek before"}));
+}
+
 TEST_F(DriverTest, HelpListsTheTestOnlyCommandsApart) {
     driver.registerTestCommand("server", "server status N  (the test server's next answers)", [](Driver&, const Driver::Arguments&) {});
     std::string help = driver.usage();

@@ -6,6 +6,8 @@
 #include "model/RArticleDetail.h"
 #include "model/RImage.h"
 #include "model/RPrice.h"
+#include "model/RShop.h"
+#include "model/RStock.h"
 #include "model/ResourceIds.h"
 #include "platform/LruCache.h"
 #include "platform/ThreadChecker.h"

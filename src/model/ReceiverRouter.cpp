@@ -1,5 +1,7 @@
 #include "model/ReceiverRouter.h"
 #include "engine/core/ZDRStorageError.h"
+#include "engine/search/ZDRQuery.h"
+#include "model/RecordTypes.h"
 #include "model/ResourceIds.h"
 #include "platform/Log.h"
 

@@ -4,6 +4,7 @@
 #include "model/ResourceAccess.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
+#include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIScreen.h"

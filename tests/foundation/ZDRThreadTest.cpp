@@ -70,7 +70,9 @@ TEST(ZDRThread, WaitingPosterIsReleasedWhenTheThreadStopsBeforeTheTask) {
     busy.awaitEvent();
     std::atomic<int> result{-1};
     std::thread poster([&] { result = thread->performOnTarget([] { FAIL() << "must not run"; }, 0, true); });
-    std::this_thread::sleep_for(10ms);  // let the poster queue its task behind the busy one
+    // The poster's task queued behind the busy one (which the loop has already taken off its queue).
+    for (int i = 0; i < 5000 && thread->runLoop()->pendingCount() == 0; ++i) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(thread->runLoop()->pendingCount(), 1u);
     go.signalEvent();
     poster.join();
     EXPECT_EQ(result, 0);

@@ -202,8 +202,10 @@ TEST(ZDRAsyncToSync, TimeOutEndsTheWaitAndDropsTheLateCallback) {
     ticker.stop = true;
     ticker.thread.join();
     adapter.loadFinished(1);  // late: dropped
+    // The fresh callback must come once the next wait has begun: before that it would be dropped as late too,
+    // and the wait, whose clock stands still, would never end. A beginning wait clears the time-out's code.
     std::thread later([&] {
-        std::this_thread::sleep_for(5ms);
+        while (wait->code() == -1) std::this_thread::sleep_for(1ms);
         adapter.loadFailed("fresh");
     });
     EXPECT_EQ(wait->awaitResult(), 1);

@@ -300,15 +300,28 @@ TEST_F(ContentRecordsSyncTest, AStoredDocumentThatIsNoWholePdfIsFetchedAgainOnce
         EXPECT_TRUE(platform::RunLoop::runUntil([&] { return !receiver->lines().empty(); }, std::chrono::seconds(20)));
         return receiver->document ? std::string(receiver->document->blob().view()) : receiver->lines().at(0);
     };
-    // Where the file store keeps a document: the one file holding its bytes.
+    // Where the file store keeps a document: the one file holding its bytes. A fetched document reaches its
+    // receiver before the store has written it, so this waits (bounded) for the file to appear; a temporary
+    // file the store is still writing is not it.
     auto storedFile = [&](const std::string& bytes) {
         namespace fs = std::filesystem;
-        for (const auto& entry : fs::recursive_directory_iterator(env.path()))
-            if (entry.is_regular_file() && entry.file_size() == bytes.size()) {
-                std::ifstream in(entry.path(), std::ios::binary);
-                if (std::string(std::istreambuf_iterator<char>(in), {}) == bytes) return entry.path().string();
+        std::string found;
+        auto look = [&] {
+            std::error_code ec;
+            for (fs::recursive_directory_iterator it(env.path(), ec), end; !ec && it != end; it.increment(ec)) {
+                std::error_code sizeError;
+                if (!it->is_regular_file(sizeError) || it->path().extension() == ".tmp") continue;
+                if (it->file_size(sizeError) != bytes.size() || sizeError) continue;
+                std::ifstream in(it->path(), std::ios::binary);
+                if (std::string(std::istreambuf_iterator<char>(in), {}) == bytes) {
+                    found = it->path().string();
+                    return true;
+                }
             }
-        return std::string();
+            return false;
+        };
+        platform::RunLoop::runUntil(look, std::chrono::seconds(20));
+        return found;
     };
     auto asString = [](const Bytes& b) { return std::string(b.begin(), b.end()); };
     const std::string first = asString(classDemoBytes("shared/document-1.pdf")), second = asString(classDemoBytes("shared/document-2.pdf"));

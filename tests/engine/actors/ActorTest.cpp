@@ -382,22 +382,28 @@ TEST(BlockingSender, EveryCallerReturnsWhenAnActorQuitsUnderLoad) {
     auto back = ZDRActor::create<TestActor>("Back", work);
     auto front = ZDRActor::create<TestActor>("Front", forwardTo(back, trace));
     constexpr int kCallers = 4, kCalls = 40;
-    std::atomic<int> ok{0}, dropped{0}, other{0};
+    std::atomic<int> ok{0}, dropped{0}, other{0}, finished{0};
+    std::atomic<bool> backQuit{false};
+    auto call = [&] {
+        auto c = blockingSend(front, 1);
+        if (c->isAckedOK()) ++ok;
+        else if (c->error() && c->error()->code() == kZDRStorageErrorFailure) ++dropped;
+        else ++other;
+    };
     std::vector<std::thread> callers;
     for (int i = 0; i < kCallers; ++i)
         callers.emplace_back([&] {
-            for (int n = 0; n < kCalls; ++n) {
-                auto c = blockingSend(front, 1);
-                if (c->isAckedOK()) ++ok;
-                else if (c->error() && c->error()->code() == kZDRStorageErrorFailure) ++dropped;
-                else ++other;
-            }
+            for (int n = 0; n < kCalls; ++n) call();
+            // A loaded machine may let every call through before the back quits: one call more after it has.
+            if (eventually([&] { return backQuit.load(); }, 20s)) call();
+            ++finished;
         });
     ASSERT_TRUE(eventually([&] { return ok.load() >= kCallers; }));
     auto backGone = back->destructionSignal();
     back->quit();  // from now on the front's forwards are dropped
     back.reset();
-    ASSERT_TRUE(eventually([&] { return ok + dropped + other == kCallers * kCalls; }, 20s));
+    backQuit = true;
+    ASSERT_TRUE(eventually([&] { return finished.load() == kCallers; }, 20s));
     for (auto& t : callers) t.join();
     EXPECT_EQ(other.load(), 0);
     EXPECT_GT(dropped.load(), 0);

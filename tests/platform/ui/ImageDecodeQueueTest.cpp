@@ -61,15 +61,15 @@ TEST_F(ImageDecodeQueueTest, DroppedTicketsAreNeverAnsweredAndTheirPicturesMostl
     platform::UIImage::clearDecodedCache();
     const uint64_t before = UIImageDecodeQueue::decodesRun();
     constexpr int kPictures = 40;
-    // Encoded before any is asked for: encoding one takes longer than decoding one, so asking while encoding
-    // let the workers decode every picture before the last was asked for on a loaded machine.
+    int answered = 0;
+    // The pictures are made before any is asked for: making one takes longer than decoding it, so asking while
+    // making them let the decoders keep up with every ask on a loaded machine.
     std::vector<std::vector<uint8_t>> pictures;
     for (int i = 0; i < kPictures; ++i) pictures.push_back(decodeQueuePng(600, uint32_t(i + 1)));
-    int answered = 0;
     {
         std::vector<UIImageDecodeQueue::TicketPtr> tickets;
-        for (auto& picture : pictures)
-            tickets.push_back(UIImageDecodeQueue::decode(std::move(picture), 1, {50, 50},
+        for (auto& bytes : pictures)
+            tickets.push_back(UIImageDecodeQueue::decode(std::move(bytes), 1, {50, 50},
                                                          [&answered](const platform::UIImagePtr&) { ++answered; })
                                   .ticket);
         // The rows scrolled away before their pictures came.

@@ -308,9 +308,12 @@ uint64_t bytesOnDisk(const std::string& directory) {
 }
 
 // The engine with the app's resource table fetches an icon it holds already (stored, then out of date) from a
-// server that answers with 250 MB, announced or not.
+// server that answers with 250 MB, announced or not. The server counts the requests it gets: the icon is asked
+// for once, refused once.
 std::string HostileAnswersChild::oversizedIcon(bool announced) {
-    testsupport::RawHttpServer server([announced](int fd, const testsupport::RawHttpServer::Request&) {
+    auto asked = std::make_shared<std::atomic<int>>(0);  // requests the server saw
+    testsupport::RawHttpServer server([announced, asked](int fd, const testsupport::RawHttpServer::Request&) {
+        ++*asked;
         testsupport::RawHttpServer::send(fd, std::string("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n") +
                                                  (announced ? "Content-Length: 262144000\r\n\r\n" : "Connection: close\r\n\r\n"));
         sendRepeated(fd, "\x89PNG\r\n\x1a\n", 250u << 20);
@@ -362,9 +365,10 @@ std::string HostileAnswersChild::oversizedIcon(bool announced) {
     const uint64_t diskAfter = bytesOnDisk(caches);
     std::shared_ptr<RImage> kept;
     {
-        // The test's own check of what the stores kept.
+        // The test's own check of what the stores kept. It reads the stores only: a load of the icon, still out
+        // of date, would fetch it again (a second request, a second refusal and log line).
         platform::threadcheck::MainThreadWaitAllowance reading("HostileAnswersChild kept icon");
-        kept = std::dynamic_pointer_cast<RImage>(storage->loadInstanceSynchronously(kResourceIcon, 1, key));
+        kept = std::dynamic_pointer_cast<RImage>(storage->loadStoredInstanceSynchronously(kResourceIcon, 1, key));
     }
     const bool intact = kept && std::vector<uint8_t>(kept->bytes().begin(), kept->bytes().end()) == old;
     size_t logged = 0;
@@ -379,7 +383,7 @@ std::string HostileAnswersChild::oversizedIcon(bool announced) {
     const uint64_t grown = diskAfter - std::min(diskAfter, diskBefore);
     return seen + (intact ? "old icon intact" : "old icon lost") + ", disk " +
            (grown < (1u << 20) ? std::string("+<1 MB") : "+" + std::to_string(grown >> 20) + " MB") + ", logged " +
-           std::to_string(logged);
+           std::to_string(logged) + ", asked " + std::to_string(asked->load());
 }
 
 std::string HostileAnswersChild::webView(const std::string& path) {
@@ -496,8 +500,8 @@ TEST(HostileAnswers, EachEndsWithinItsMemoryAndLeavesTheUserAnAnswer) {
         {"gallery-3MB", 96, "20000 pictures, "},
         {"geocoding-157MB", 48, "error \"The place search could not reach its service\" (The response body is too large.)"},
         {"geocoding-drip", 32, "error \"The place search could not reach its service\" (The request took longer than its deadline.)"},
-        {"icon-250MB", 32, "stored copy, failed \"The response body is too large.\", old icon intact, disk +<1 MB, logged 1"},
-        {"icon-250MB-unannounced", 48, "stored copy, failed \"The response body is too large.\", old icon intact, disk +<1 MB, logged 1"},
+        {"icon-250MB", 32, "stored copy, failed \"The response body is too large.\", old icon intact, disk +<1 MB, logged 1, asked 1"},
+        {"icon-250MB-unannounced", 48, "stored copy, failed \"The response body is too large.\", old icon intact, disk +<1 MB, logged 1, asked 1"},
         {"pdf-200000-pages", 256, "200000 pages, "},
         {"pdf-250MB", 32, "error \"the file is larger than 64 MB, more than can be shown"},
     };

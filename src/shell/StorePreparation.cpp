@@ -1,6 +1,8 @@
 #include "shell/StorePreparation.h"
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include "engine/core/ZDRCorePathConfig.h"
 #include "engine/storage/ZDRDomainRepair.h"
 #include "foundation/ZDRFileUtil.h"
 #include "model/RUser.h"
@@ -123,6 +125,7 @@ void StorePreparation::rebuildSettingsFromStores() {
 // The engine checks a store's file when it first opens it, and a damaged one makes its domain's next sync a full
 // one; checked here, before anything opens them, a store damaged since the last run makes this start sync.
 bool StorePreparation::damagedStoreFound() {
+    bool found = false;
     std::error_code error;
     for (std::filesystem::directory_iterator domain(caches("resources"), error), end; !error && domain != end;
          domain.increment(error)) {
@@ -130,12 +133,33 @@ bool StorePreparation::damagedStoreFound() {
         for (std::filesystem::directory_iterator store(domain->path(), inner); !inner && store != end; store.increment(inner)) {
             std::string name = store->path().filename().string();
             // "<store>/<store>.dat": a key-value store; "access.dat", "changes.dat", "order.dat": meta files.
-            std::string path = store->is_directory(inner) ? (store->path() / (name + ".dat")).string() : store->path().string();
+            bool keyValueStore = store->is_directory(inner);
+            std::string path = keyValueStore ? (store->path() / (name + ".dat")).string() : store->path().string();
             if (path.size() < 4 || path.compare(path.size() - 4, 4, ".dat") != 0) continue;
-            if (ZDRDomainRepair::hashDatabaseDamage(path)) return true;
+            auto damage = ZDRDomainRepair::hashDatabaseDamage(path);
+            if (!damage) continue;
+            found = true;
+            // A store is set aside by its own opening, which every sync of its domain does. A meta file is opened
+            // only for what it records, which a sync may never touch: left in place it would be found here at
+            // every start and every start would sync again. It is set aside now, and its domain synced in full.
+            if (!keyValueStore) setMetaFileAside(path, domain->path().filename().string(), *damage);
         }
     }
-    return false;
+    return found;
+}
+
+void StorePreparation::setMetaFileAside(const std::string& path, const std::string& domainName,
+                                        const std::string& damage) {
+    char* rest = nullptr;
+    long domainId = std::strtol(domainName.c_str(), &rest, 10);
+    bool named = !domainName.empty() && rest && *rest == '\0';
+    std::string file = std::filesystem::path(path).filename().string();
+    std::string lost = file == "changes.dat" ? "local changes of domain " + domainName + " not yet sent to the server are lost"
+                       : file == "access.dat" ? "the access times of domain " + domainName
+                                              : "the record order of domain " + domainName;
+    ZDRDomainRepair::setDatabaseAside(path, damage, lost + "; the domain's next sync is a full one");
+    if (named)
+        ZDRDomainRepair::markForFullSync(ZDRCorePathConfig(), uint32_t(domainId), "meta file " + path + " was damaged");
 }
 
 // No stored format version: a fresh installation, or stores of a version before the format version was kept,

@@ -102,8 +102,12 @@ private:
     static bool storesArePresent();
     // After the settings file was damaged: the format version and the completed first sync taken from the stores.
     void rebuildSettingsFromStores();
-    // Whether a key-value store or meta file of the caches directory is damaged (ZDRDomainRepair::hashDatabaseDamage).
+    // Whether a key-value store or meta file of the caches directory is damaged (ZDRDomainRepair::hashDatabaseDamage);
+    // a damaged meta file is set aside on the way and its domain marked for a full sync.
     static bool damagedStoreFound();
+    // Sets a damaged meta file ("access.dat", "changes.dat", "order.dat") of the domain's folder aside, saying what
+    // is lost, and marks the domain for a full sync.
+    static void setMetaFileAside(const std::string& path, const std::string& domainName, const std::string& damage);
 
     Host& host_;
 };

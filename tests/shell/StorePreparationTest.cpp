@@ -2,6 +2,8 @@
 // the reset with a live engine (nothing written after it is lost), the credentials, the expiry setting and the
 // return to the foreground.
 #include "ShellFixture.h"
+#include "engine/core/ZDRCorePathConfig.h"
+#include "engine/storage/ZDRDomainRepair.h"
 #include "foundation/ZDRInMemoryBuffer.h"
 #include "foundation/ZDRKeyChainUtil.h"
 #include "model/ArticlePosition.h"
@@ -12,6 +14,7 @@
 #include "platform/RunLoop.h"
 #include "shell/RememberedLogin.h"
 #include "shell/StorePreparation.h"
+#include "support/LogCapture.h"
 #include "support/VectorWriter.h"
 
 using namespace shelltest;
@@ -207,6 +210,45 @@ TEST_F(StorePreparationFixture, DamagedSettingsAreRebuiltFromTheStoresAndADamage
     std::filesystem::remove(catalogue);
     std::filesystem::create_directories(catalogue);
     EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
+    EXPECT_TRUE(host.events.empty());
+}
+
+// Mended fault: a damaged meta file of a domain was only found, never set aside: the meta store opens it only for
+// what it records, which a sync need not touch, so every start found it again, synced, and the interface that
+// opened after the sync started over into one more sync, without end. It is set aside at the start that finds
+// it, its domain is marked for a full sync, and the next start needs none.
+TEST_F(StorePreparationFixture, ADamagedMetaFileIsSetAsideOnceAndItsDomainSyncedInFull) {
+    std::string settings = UserDefaults::standard()->path();
+    UserDefaults::resetStandard();
+    std::filesystem::create_directories(std::filesystem::path(settings).parent_path());
+    std::ofstream(settings) << "<plist><dict><key>serializationVersionMajor</key>";
+    std::string catalogue = ZDRFileUtil::pathForCacheFilename("resources/1/1/1.dat");
+    touch(catalogue);
+    ASSERT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
+    StorePreparation::updateSyncExpirationDate(3600);
+    std::filesystem::remove(catalogue);
+    ASSERT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
+
+    std::string meta = ZDRFileUtil::pathForCacheFilename("resources/900/access.dat");
+    std::filesystem::create_directories(std::filesystem::path(meta).parent_path());
+    std::ofstream(meta).close();  // cut to nothing
+    testsupport::LogCapture log;
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
+    EXPECT_FALSE(exists(meta));
+    size_t setAside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(meta).parent_path()))
+        setAside += entry.path().filename().string().rfind("access.dat.damaged", 0) == 0;
+    EXPECT_EQ(setAside, 1u);
+    size_t lines = 0;
+    for (const auto& line : log.lines())
+        if (line.find("access.dat") != std::string::npos) {
+            ++lines;
+            EXPECT_NE(line.find("the access times of domain 900"), std::string::npos) << line;
+        }
+    EXPECT_EQ(lines, 1u);
+    EXPECT_TRUE(ZDRDomainRepair::fullSyncMark(ZDRCorePathConfig(), 900));
+
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
     EXPECT_TRUE(host.events.empty());
 }
 

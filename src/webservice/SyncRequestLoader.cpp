@@ -63,10 +63,12 @@ void SyncRequestLoader::onPreExecute() {
     syncStarted_ = true;
     observe();
     if (!host->syncWithShopId(shopId_)) {
-        // Nothing will be posted for a sync that never started: end now rather than wait for ever.
+        // Nothing will be posted for a sync that never started: end now rather than wait for ever. The engine
+        // refuses a start that finds no shop or sync set up, and one while a sync of the same domains runs.
         onError(platform::makeError(kSyncNotStartedDomain, kLoaderErrorCode,
                                     "The sync of shop " + std::to_string(shopId_) +
-                                        " could not start: no shop or no sync is set up."));
+                                        " could not start: no shop or no sync is set up, or a sync of the shop is "
+                                        "still running."));
         return;
     }
     AsyncLoader::onPreExecute();

@@ -241,12 +241,11 @@ void waitForRenderedPDFsReadAhead() {
 void releaseRenderedPDFsReadAhead() {
     RenderedAhead& ahead = renderedAhead();
     std::map<std::string, RenderedFile> untaken;
-    std::set<std::string> names;
     {
         platform::MutexLock lock(ahead.mutex);
         ahead.readingAhead = false;
         untaken.swap(ahead.read);
-        names.swap(ahead.readElsewhere);
+        ahead.readElsewhere.clear();
     }
     // The pixels are freed here, outside the lock the reader and the pictures take.
 }

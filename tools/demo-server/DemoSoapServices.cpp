@@ -515,20 +515,30 @@ void DemoSoapServices::setLog(std::function<void(const std::string&)> log) {
     log_ = std::move(log);
 }
 
+namespace {
+// The misbehaviours a request can ask for by name ("?reply=NAME"); the log names them the same way.
+const std::map<std::string, SoapReplyMode> kReplyModesByName = {
+    {"fault11", SoapReplyMode::Fault11}, {"fault12", SoapReplyMode::Fault12}, {"html", SoapReplyMode::HtmlPage},
+    {"notxml", SoapReplyMode::NotXml},   {"chunked", SoapReplyMode::Chunked}, {"empty", SoapReplyMode::Empty},
+    {"stall", SoapReplyMode::Stall},     {"drop", SoapReplyMode::DropReply},
+};
+
+std::string replyModeName(SoapReplyMode mode) {
+    for (const auto& [name, each] : kReplyModesByName)
+        if (each == mode) return name;
+    return "normal";
+}
+}  // namespace
+
 void DemoSoapServices::serve(const std::string& service, const httplib::Request& req, httplib::Response& res) {
     const auto started = std::chrono::steady_clock::now();
     Answer answer = handle(service, req.get_header_value("SOAPAction"), req.body);
 
     int status = 503;
     SoapReplyMode mode = takeMisbehaviour(answer.operation, &status);
-    static const std::map<std::string, SoapReplyMode> byName = {
-        {"fault11", SoapReplyMode::Fault11}, {"fault12", SoapReplyMode::Fault12}, {"html", SoapReplyMode::HtmlPage},
-        {"notxml", SoapReplyMode::NotXml},   {"chunked", SoapReplyMode::Chunked}, {"empty", SoapReplyMode::Empty},
-        {"stall", SoapReplyMode::Stall},     {"drop", SoapReplyMode::DropReply},
-    };
     if (req.has_param("reply")) {
-        auto it = byName.find(req.get_param_value("reply"));
-        if (it != byName.end()) mode = it->second;
+        auto it = kReplyModesByName.find(req.get_param_value("reply"));
+        if (it != kReplyModesByName.end()) mode = it->second;
     }
     if (req.has_param("status")) {
         try {
@@ -562,11 +572,9 @@ void DemoSoapServices::serve(const std::string& service, const httplib::Request&
                 log = services.log_;
             }
             if (!log) return;
-            static const char* const kModes[] = {"normal", "fault11", "fault12", "html", "notxml",
-                                                 "chunked", "empty", "stall", "answer dropped"};
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
             log("soap: " + (answer.operation.empty() ? std::string("?") : answer.operation) + ": " +
-                std::to_string(res.status) + " (" + kModes[size_t(mode)] + ") in " + std::to_string(ms.count()) + " ms");
+                std::to_string(res.status) + " (" + replyModeName(mode) + ") in " + std::to_string(ms.count()) + " ms");
         }
     } logLine{*this, answer, res, mode, started};
 

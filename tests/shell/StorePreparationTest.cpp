@@ -83,6 +83,13 @@ protected:
         std::ofstream(path) << "x";
     }
     static bool exists(const std::string& path) { return std::filesystem::exists(path); }
+    // A settings file cut off in the middle, as a crash while it was written leaves it.
+    static void damageTheSettings() {
+        std::string settings = UserDefaults::standard()->path();
+        UserDefaults::resetStandard();
+        std::filesystem::create_directories(std::filesystem::path(settings).parent_path());
+        std::ofstream(settings) << "<plist><dict><key>serializationVersionMajor</key>";
+    }
 
     testsupport::TempDataDirectory data{"shopclient-stores"};
     RecordingHost host;
@@ -182,10 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, StorePreparationTable, ::testing::ValuesIn(kRows)
 // rebuilt, the basket emptied and the user logged out. The stores are the truth: the settings are rebuilt from
 // them. A store damaged since the last run makes the start sync, so that its catalogue is filled at once.
 TEST_F(StorePreparationFixture, DamagedSettingsAreRebuiltFromTheStoresAndADamagedStoreMakesTheStartSync) {
-    std::string settings = UserDefaults::standard()->path();
-    UserDefaults::resetStandard();
-    std::filesystem::create_directories(std::filesystem::path(settings).parent_path());
-    std::ofstream(settings) << "<plist><dict><key>serializationVersionMajor</key>";
+    damageTheSettings();
     std::string basket = ZDRFileUtil::pathForDocumentFilename("resources/4711/33/33.dat");
     std::string catalogue = ZDRFileUtil::pathForCacheFilename("resources/1/1/1.dat");
     touch(basket);
@@ -218,10 +222,7 @@ TEST_F(StorePreparationFixture, DamagedSettingsAreRebuiltFromTheStoresAndADamage
 // opened after the sync started over into one more sync, without end. It is set aside at the start that finds
 // it, its domain is marked for a full sync, and the next start needs none.
 TEST_F(StorePreparationFixture, ADamagedMetaFileIsSetAsideOnceAndItsDomainSyncedInFull) {
-    std::string settings = UserDefaults::standard()->path();
-    UserDefaults::resetStandard();
-    std::filesystem::create_directories(std::filesystem::path(settings).parent_path());
-    std::ofstream(settings) << "<plist><dict><key>serializationVersionMajor</key>";
+    damageTheSettings();
     std::string catalogue = ZDRFileUtil::pathForCacheFilename("resources/1/1/1.dat");
     touch(catalogue);
     ASSERT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);

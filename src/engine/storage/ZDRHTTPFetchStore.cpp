@@ -76,6 +76,10 @@ public:
             SC_LOG_WNG("Fetch of " + load.resource()->name() + " " + load.key()->identifier() + " refused: answer above " +
                        sizeText(connection.limits().maxBodyBytes) + " (" +
                        error->message() + ")");
+            // The refusal carries its cause, so that the store can tell it from a failed connection.
+            command->ackNOK(std::make_shared<platform::Error>(kZDRStorageErrorDomain, kZDRStorageErrorFailure,
+                                                              error->message(), platform::Value{}, error));
+            return post(command);
         }
         command->ackNOK(storageFailure(error ? error->message() : std::string("Connection failed.")));
         post(command);
@@ -312,6 +316,12 @@ platform::HttpRequest ZDRHTTPFetchStore::makeRequest(std::string method, std::st
 void ZDRHTTPFetchStore::load(const std::shared_ptr<ZDRStorageCommandLoad>& command) {
     SC_ASSERT_SEQUENCE(storeSequence_);
     const ZDRResource& resource = *command->resource();
+    platform::HttpLimits limits = this->limits();
+    limits.maxBodyBytes = maxBodyBytesFor(resource, limits);
+    if (auto refusal = stillRefused(command->combinedKey(), resource, limits.maxBodyBytes)) {
+        command->ackNOK(refusal);
+        return sendResult(command);
+    }
     platform::HttpRequest request;
     try {
         const std::string& format = resource.url().value_or("");
@@ -324,8 +334,6 @@ void ZDRHTTPFetchStore::load(const std::shared_ptr<ZDRStorageCommandLoad>& comma
     request.headers.emplace_back("Accept", ZDRMIMETypeUtil::acceptStringForContentTypes(acceptedContentTypes(resource)));
     auto connection = ZDRURLConnection::make(std::move(request), connectionThread_, std::make_shared<Body>(), command,
                                              connectionDelegate_, false);
-    platform::HttpLimits limits = this->limits();
-    limits.maxBodyBytes = maxBodyBytesFor(resource, limits);
     connection->setLimits(limits);
     ++connectionsInFlight_;
     ZDRNetworkActivity::startActivity();
@@ -391,11 +399,36 @@ void ZDRHTTPFetchStore::loadFinished(const std::shared_ptr<ZDRStorageCommandLoad
     const std::string& key = load->combinedKey();
     auto it = inFlight_.find(key);
     if (it == inFlight_.end() || it->second.command != load) return;  // cancelled meanwhile
+    const uint64_t maxBodyBytes = it->second.connection->limits().maxBodyBytes;
     --connectionsInFlight_;
     ZDRNetworkActivity::endActivity();
     inFlight_.erase(it);
     postFlight_.insert(key);
+    const auto& error = load->error();
+    if (error && error->underlying() && error->underlying()->domain() == platform::kHttpErrorDomain &&
+        error->underlying()->code() == long(platform::HttpErrorCode::ResponseTooLarge))
+        refusals_[key] = Refusal{clock_->secondsSince1970(), maxBodyBytes, error};
+    else
+        refusals_.erase(key);
     sendResult(load);
+}
+
+platform::ErrorPtr ZDRHTTPFetchStore::stillRefused(const std::string& combinedKey, const ZDRResource& resource,
+                                                   uint64_t maxBodyBytes) {
+    SC_ASSERT_SEQUENCE(storeSequence_);
+    auto it = refusals_.find(combinedKey);
+    if (it == refusals_.end()) return nullptr;
+    const Refusal& refusal = it->second;
+    const uint32_t now = clock_->secondsSince1970();
+    // A higher limit now may take the answer; after the resource's refresh age the server may have mended it.
+    // A resource without a refresh age stores nothing for a refused object, so its refusal holds for the run.
+    const bool limitRaised = maxBodyBytes == 0 || (refusal.maxBodyBytes != 0 && maxBodyBytes > refusal.maxBodyBytes);
+    const bool expired = resource.refreshAge() != 0 && (now < refusal.at || now - refusal.at > resource.refreshAge());
+    if (limitRaised || expired) {
+        refusals_.erase(it);
+        return nullptr;
+    }
+    return refusal.error;
 }
 
 void ZDRHTTPFetchStore::loadProcessed(const std::shared_ptr<ZDRCommand>& command) {

@@ -28,7 +28,10 @@ class ZDRStorageCommandLoadBulk;
 // Answers are bounded: a body or header list beyond the limits fails the fetch ("The response body is too
 // large."), refused on its announced length or while it arrives, with a log line naming the object. A single
 // fetch takes at most its resource's own limit (ZDRResource::maxFetchBytes) where that is lower. A failed fetch
-// stores nothing, so an object stored before stays as it was.
+// stores nothing, so an object stored before stays as it was. An object refused so is not asked for again, and
+// its loads fail at once with the same error, until its resource's refresh age has passed (for the store's life
+// when the resource has none) or its limit has been raised: an out-of-date object shown again and again would
+// otherwise download up to the limit each time, only to refuse it.
 //
 // Accepted content types of single fetches: the resource's own list, sent as the "Accept" header and checked
 // on the answer. A resource gets "application/octet-stream" with its URL; one that fetches images or
@@ -81,6 +84,8 @@ private:
     void cancel(const std::shared_ptr<ZDRCommand>& command);
     bool doCancel(const std::string& combinedKey);
     void loadFinished(const std::shared_ptr<ZDRStorageCommandLoad>& load);
+    // The error of a refusal of the key's answer as too large that still holds under the given limit, or null.
+    platform::ErrorPtr stillRefused(const std::string& combinedKey, const ZDRResource& resource, uint64_t maxBodyBytes);
     void loadProcessed(const std::shared_ptr<ZDRCommand>& command);
     void pump();
     void updateMirrors();
@@ -96,6 +101,13 @@ private:
     std::unordered_map<std::string, decltype(loadQueue_)::iterator> queued_;
     std::unordered_map<std::string, Running> inFlight_;
     std::unordered_set<std::string> postFlight_;
+    // Keys whose answer was refused as too large: when, under which limit, and the error their loads get.
+    struct Refusal {
+        uint32_t at = 0;
+        uint64_t maxBodyBytes = 0;
+        platform::ErrorPtr error;
+    };
+    std::unordered_map<std::string, Refusal> refusals_;
     // Bulk fetches, only so that destruction can stop them.
     platform::Mutex bulkMutex_;
     std::vector<std::weak_ptr<ZDRURLConnection>> bulkConnections_ SC_GUARDED_BY(bulkMutex_);

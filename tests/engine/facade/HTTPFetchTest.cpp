@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <thread>
 
 #include "../storage/StoreTestSupport.h"
@@ -162,6 +163,63 @@ TEST_F(HTTPFetchTest, ResourceLimitRefusesALargerAnswerAndKeepsTheStoredObject) 
     EXPECT_EQ(ZDRHTTPFetchStore::maxBodyBytesFor(plain, general), 1u << 20);
     general.maxBodyBytes = 0;
     EXPECT_EQ(ZDRHTTPFetchStore::maxBodyBytesFor(plain, general), 4u << 20);
+}
+
+// An object refused as too large is not downloaded again each time it is shown: its loads fail at once with the
+// same error until its refresh age has passed or the limit has been raised.
+TEST_F(HTTPFetchTest, ARefusedObjectIsNotAskedForAgainUntilItIsDueOrTheLimitIsRaised) {
+    addImages([](ZDRResource& r) {
+        r.setRefreshAge(60);
+        r.setMaxFetchBytes(1024);
+    });
+    server.set(path(1), {200, "image/png", recordBytes(std::string(4096, 'x'))});
+    server.set(path(2), {200, "image/png", recordBytes(std::string(800, 'y'))});
+    engine.start();
+    for (uint32_t k : {1u, 2u}) ASSERT_TRUE(engine.storage->storeInstanceSynchronously(kImages, kDomain, key(k), TextRecord("old")));
+    engine.clock->advanceSeconds(3600);
+    auto http = engine.storage->store()->httpStore();
+    auto setGeneralLimit = [&](uint64_t bytes) {
+        platform::HttpLimits general;
+        general.maxBodyBytes = bytes;
+        http->setLimits(general);
+    };
+    // Shows the object once; returns the second answer's text ("refused" for the too-large failure) and the
+    // requests the server has seen in all.
+    auto show = [&](uint32_t k) {
+        auto one = std::make_shared<Recorder>();
+        engine.storage->loadInstance(kImages, kDomain, key(k), one, nullptr);
+        EXPECT_TRUE(one->waitFor(2));
+        auto events = one->events();
+        EXPECT_EQ(events[0].text, "old");
+        std::string second = events[1].text;
+        if (events[1].kind == "loadFailed")
+            second = events[1].error && events[1].error->message() == "The response body is too large." ? "refused" : "failed";
+        return std::make_pair(second, server.requests().size());
+    };
+    using Shown = std::pair<std::string, size_t>;
+
+    setGeneralLimit(1 << 20);
+    LogCapture log;
+    EXPECT_EQ(show(1), Shown("refused", 1));
+    EXPECT_EQ(show(1), Shown("refused", 1)) << "shown again at once: not asked again";
+    engine.clock->advanceSeconds(30);
+    EXPECT_EQ(show(1), Shown("refused", 1)) << "within its refresh age";
+    auto lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("Fetch of R7 1 refused") != std::string::npos; }),
+              1);
+    engine.clock->advanceSeconds(31);
+    EXPECT_EQ(show(1), Shown("refused", 2)) << "its refresh age has passed";
+    server.set(path(1), {200, "image/png", recordBytes("new")});
+    EXPECT_EQ(show(1), Shown("refused", 2)) << "refused again: the new refusal holds";
+
+    // Refused under a general limit below the resource's own, then asked again as soon as the limit is raised.
+    setGeneralLimit(512);
+    EXPECT_EQ(show(2), Shown("refused", 3));
+    EXPECT_EQ(show(2), Shown("refused", 3));
+    setGeneralLimit(1 << 20);
+    EXPECT_EQ(show(2).second, 4u);
+    EXPECT_EQ(textOf(engine.storage->loadInstanceSynchronously(kImages, kDomain, key(2))), std::string(800, 'y'));
 }
 
 TEST_F(HTTPFetchTest, AcceptedContentTypes) {

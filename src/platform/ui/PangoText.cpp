@@ -106,8 +106,14 @@ struct PangoLine {
     mutable bool glyphsLooked = false;
     mutable bool glyphsKnown = false;
     mutable std::vector<GlyphInk> glyphs;
-    // The scale the glyphs' pixel boxes are for (none yet).
+    // The scale the glyphs' pixel boxes are for (none yet); the pixel rows all glyphs' boxes take from their
+    // baseline, when they share one; and the columns the pictures took when last drawn from one place across
+    // (a line drawn again moves up and down with its list, seldom across).
     mutable double pixelScaleX = 0, pixelScaleY = 0;
+    mutable bool oneBaseline = false;
+    mutable double pixelTop = 0, pixelBottom = 0;
+    mutable double acrossFrom = HUGE_VAL, acrossDeviceOffset = 0, acrossLeft = 0, acrossRight = 0;
+    mutable bool acrossShared = false;
 };
 
 namespace {
@@ -410,14 +416,21 @@ struct GlyphPictures {
 
 GlyphPictures glyphPictures(const cairo_matrix_t& m, const PangoLine& line, CGPoint origin) {
     if (line.pixelScaleX != m.xx || line.pixelScaleY != m.yy) {
+        line.oneBaseline = true;
+        line.pixelTop = HUGE_VAL;
+        line.pixelBottom = -HUGE_VAL;
         for (GlyphInk& g : line.glyphs) {
             g.pixelLeft = pixelBelow(m.xx * g.left - kOutlineSlack);
             g.pixelTop = pixelBelow(m.yy * g.top - kOutlineSlack);
             g.pixelRight = pixelAbove(m.xx * g.right + kOutlineSlack);
             g.pixelBottom = pixelAbove(m.yy * g.bottom + kOutlineSlack);
+            line.oneBaseline = line.oneBaseline && g.y == line.glyphs.front().y;
+            line.pixelTop = std::min(line.pixelTop, g.pixelTop);
+            line.pixelBottom = std::max(line.pixelBottom, g.pixelBottom);
         }
         line.pixelScaleX = m.xx;
         line.pixelScaleY = m.yy;
+        line.acrossFrom = HUGE_VAL;
     }
     // Where an origin is rounded to: the whole pixels nearest it, both of them where it lies within the slack of
     // half a pixel.
@@ -427,20 +440,37 @@ GlyphPictures glyphPictures(const cairo_matrix_t& m, const PangoLine& line, CGPo
         high = whole + 1 - (at + 0.5) <= kOriginSlack ? whole + 1 : whole;
     };
     GlyphPictures out;
-    double rightmost = -HUGE_VAL, lastY = HUGE_VAL, top = 0, bottom = 0;
-    for (const GlyphInk& g : line.glyphs) {
-        double low, high;
-        rounded(m.xx * (origin.x + g.x) + m.x0, low, high);
-        const double left = low + g.pixelLeft, right = high + g.pixelRight;
-        out.box[0] = std::min(out.box[0], left);
-        out.box[2] = std::max(out.box[2], right);
-        // Pictures in the order drawn, each wholly right of all before it, share no pixel.
-        if (left < rightmost) out.shared = true;
-        rightmost = std::max(rightmost, right);
-        if (g.y != lastY) {
-            rounded(m.yy * (origin.y + g.y) + m.y0, top, bottom);
-            lastY = g.y;
+    if (line.glyphs.empty()) return out;
+    if (origin.x != line.acrossFrom || m.x0 != line.acrossDeviceOffset) {
+        double leftmost = HUGE_VAL, rightmost = -HUGE_VAL;
+        bool shared = false;
+        for (const GlyphInk& g : line.glyphs) {
+            double low, high;
+            rounded(m.xx * (origin.x + g.x) + m.x0, low, high);
+            const double left = low + g.pixelLeft, right = high + g.pixelRight;
+            // Pictures in the order drawn, each wholly right of all before it, share no pixel.
+            if (left < rightmost) shared = true;
+            leftmost = std::min(leftmost, left);
+            rightmost = std::max(rightmost, right);
         }
+        line.acrossFrom = origin.x;
+        line.acrossDeviceOffset = m.x0;
+        line.acrossLeft = leftmost;
+        line.acrossRight = rightmost;
+        line.acrossShared = shared;
+    }
+    out.box[0] = line.acrossLeft;
+    out.box[2] = line.acrossRight;
+    out.shared = line.acrossShared;
+    double top, bottom;
+    if (line.oneBaseline) {
+        rounded(m.yy * (origin.y + line.glyphs.front().y) + m.y0, top, bottom);
+        out.box[1] = top + line.pixelTop;
+        out.box[3] = bottom + line.pixelBottom;
+        return out;
+    }
+    for (const GlyphInk& g : line.glyphs) {
+        rounded(m.yy * (origin.y + g.y) + m.y0, top, bottom);
         out.box[1] = std::min(out.box[1], top + g.pixelTop);
         out.box[3] = std::max(out.box[3], bottom + g.pixelBottom);
     }

@@ -559,6 +559,9 @@ void pangoDrawLine(cairo_t* cr, std::string_view text, const UIFont& font, CGPoi
 void pangoDrawLine(cairo_t* cr, const PangoLine& shaped, CGPoint topLeft, double ascender, const CGRect* clip) {
     const PangoLine& line = shaped.placed();
     CGPoint origin{topLeft.x, topLeft.y + ascender - line.baseline};
+    // The line is placed by a current point; where there was no path, none is left behind, so that a restore of
+    // the state after it has no path to keep.
+    const bool hadPath = cairo_has_current_point(cr);
     if (clip) cairo_new_path(cr);
     LineClip lineBox = clip ? lineClip(cr, line, origin, *clip) : LineClip{};
     if (lineBox.needed) {
@@ -578,6 +581,7 @@ void pangoDrawLine(cairo_t* cr, const PangoLine& shaped, CGPoint topLeft, double
     cairo_move_to(cr, origin.x, origin.y);
     pango_cairo_show_layout(cr, line.layout);
     if (lineBox.needed) cairo_restore(cr);
+    if (!hadPath) cairo_new_path(cr);
 }
 
 namespace {

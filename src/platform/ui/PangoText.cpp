@@ -379,8 +379,10 @@ namespace {
 // So an edge changes nothing when the pictures stay inside the first whole pixel boundary within it, and
 // nothing either when it lies between pixels, the pictures stay inside the whole pixel boundary outside it and
 // no two pictures share a pixel. Else the clip is set as given, but with the edges that change nothing put on
-// the whole pixel outside them (the same pixels, and a clip on whole pixels spares the mask). A line whose
-// glyphs are not all drawn as their font reports them, or a drawing turned or mirrored, keeps the clip as given.
+// the whole pixel outside them (the same pixels, and a clip on whole pixels spares the mask). Most lines stay
+// more than a pixel inside their box, which their ink as a whole shows; only a line that comes closer is looked
+// at glyph by glyph. One whose glyphs are not all drawn as their font reports them then keeps the clip as given,
+// as does any line in a drawing turned or mirrored.
 struct LineClip {
     bool needed = false;
     bool device = false;  // whether `box` is in device pixels (else the clip as given, in user space)

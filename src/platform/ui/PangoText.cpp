@@ -1,4 +1,5 @@
 #include "platform/ui/PangoText.h"
+#include <cairo-ft.h>
 #include <pango/pangocairo.h>
 #include <algorithm>
 #include <atomic>
@@ -43,10 +44,25 @@ PangoFontDescription* newDescription(const UIFont& font) {
 
 }  // namespace
 
-// A line shaped for measuring and drawing: its width, and once drawn, its baseline below the top of its line box
-// and the box its glyphs' ink takes from the layout's top left (points). Laid out without the drawing's
-// transformation: metrics are unhinted, so positions are the same at every scale, and cairo renders the glyphs
-// for the transformation in force when they are shown. Only the thread that shaped it uses it.
+// Where one glyph of a line is drawn and the box its outline takes, for telling whether a clip at the line's
+// box changes any pixel: the origin from the layout's top left (points), and the outline's extents from that
+// origin, as the font reports them.
+struct GlyphInk {
+    double x = 0, y = 0;
+    double left = 0, top = 0, right = 0, bottom = 0;
+    // The outline's box in whole device pixels from the rounded origin, at the scale the line last found it for.
+    double pixelLeft = 0, pixelTop = 0, pixelRight = 0, pixelBottom = 0;
+};
+
+struct PangoLine;
+// Finds the line's inked glyphs; false when they do not tell where its pixels are drawn.
+bool findGlyphInk(const PangoLine& line);
+
+// A line shaped for measuring and drawing: its width, and once drawn, its baseline below the top of its line box,
+// the box its glyphs' ink takes from the layout's top left (points) and each inked glyph's place and box. Laid
+// out without the drawing's transformation: metrics are unhinted, so positions are the same at every scale, and
+// cairo renders the glyphs for the transformation in force when they are shown. Only the thread that shaped it
+// uses it.
 struct PangoLine {
     explicit PangoLine(PangoLayout* layout) : layout(layout) {
         PangoRectangle logical;
@@ -69,12 +85,35 @@ struct PangoLine {
         }
         return *this;
     }
+    // The line with its glyphs' ink found as well (only lines that come close to their box need it).
+    const PangoLine& glyphsFound() const {
+        if (!glyphsLooked) {
+            glyphsKnown = findGlyphInk(*this);
+            if (!glyphsKnown) glyphs.clear();
+            glyphsLooked = true;
+        }
+        return *this;
+    }
 
     PangoLayout* const layout;
     double width = 0;
     mutable bool isPlaced = false;
     mutable double baseline = 0;
     mutable CGRect ink = CGRectZero;
+    // The inked glyphs in the order they are drawn, and whether they tell where every pixel of the line is
+    // drawn: only for glyphs of outline fonts that cairo draws as reported (not made bold or slanted by cairo,
+    // not coloured pictures) and that the font has (Pango draws a missing character's box itself).
+    mutable bool glyphsLooked = false;
+    mutable bool glyphsKnown = false;
+    mutable std::vector<GlyphInk> glyphs;
+    // The scale the glyphs' pixel boxes are for (none yet); the pixel rows all glyphs' boxes take from their
+    // baseline, when they share one; and the columns the pictures took when last drawn from one place across
+    // (a line drawn again moves up and down with its list, seldom across).
+    mutable double pixelScaleX = 0, pixelScaleY = 0;
+    mutable bool oneBaseline = false;
+    mutable double pixelTop = 0, pixelBottom = 0;
+    mutable double acrossFrom = HUGE_VAL, acrossDeviceOffset = 0, acrossLeft = 0, acrossRight = 0;
+    mutable bool acrossShared = false;
 };
 
 namespace {
@@ -92,6 +131,8 @@ struct ThreadText {
     LruCache<std::shared_ptr<const PangoLine>> lines{kLinesKept};
     // The fonts' descriptions, by textFontKey: made once, not for every line.
     std::map<std::string, PangoFontDescription*> descriptions;
+    // Whether cairo draws a font's glyphs as the font reports their boxes, by font (each held).
+    std::map<PangoFont*, bool> fontsAsReported;
     ThreadText() {
         context = pango_font_map_create_context(pango_cairo_font_map_get_default());
         pango_cairo_context_set_font_options(context, fontOptions());
@@ -100,6 +141,7 @@ struct ThreadText {
     ~ThreadText() {
         lines.clear();  // the layouts refer to the context
         forgetDescriptions();
+        for (auto& entry : fontsAsReported) g_object_unref(entry.first);
         g_object_unref(context);
     }
     ThreadText(const ThreadText&) = delete;
@@ -123,6 +165,76 @@ ThreadText& threadText() {
     thread_local ThreadText text;
     return text;
 }
+
+// Whether cairo draws the font's glyphs within the boxes the font reports: an outline font, drawn upright and
+// without the boldening or slanting cairo adds itself to a face that has no such style, not in colour.
+bool drawnAsReported(PangoFont* font) {
+    if (!font || !PANGO_IS_CAIRO_FONT(font)) return false;
+    auto& known = threadText().fontsAsReported;
+    auto found = known.find(font);
+    if (found != known.end()) return found->second;
+    bool asReported = false;
+    cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font));
+    if (scaled && cairo_scaled_font_get_type(scaled) == CAIRO_FONT_TYPE_FT) {
+        cairo_matrix_t m;
+        cairo_scaled_font_get_font_matrix(scaled, &m);
+        if (m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0 &&
+            cairo_ft_font_face_get_synthesize(cairo_scaled_font_get_font_face(scaled)) == 0) {
+            if (FT_Face face = cairo_ft_scaled_font_lock_face(scaled)) {
+                asReported = FT_IS_SCALABLE(face) && !FT_HAS_COLOR(face);
+                cairo_ft_scaled_font_unlock_face(scaled);
+            }
+        }
+    }
+    // A handful of fonts are in use; a screen that used many more starts the set again.
+    if (known.size() >= kFontDescriptionsKept) {
+        for (auto& entry : known) g_object_unref(entry.first);
+        known.clear();
+    }
+    known.emplace(static_cast<PangoFont*>(g_object_ref(font)), asReported);
+    return asReported;
+}
+
+}  // namespace
+
+bool findGlyphInk(const PangoLine& line) {
+    line.glyphs.clear();
+    PangoLayoutIter* iter = pango_layout_get_iter(line.layout);
+    bool known = true;
+    do {
+        PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+        if (!run) continue;
+        PangoFont* font = run->item->analysis.font;
+        if (!drawnAsReported(font) || run->start_x_offset != 0 || run->end_x_offset != 0) {
+            known = false;
+            break;
+        }
+        PangoRectangle runBox;
+        pango_layout_iter_get_run_extents(iter, nullptr, &runBox);
+        const int baselineAt = pango_layout_iter_get_run_baseline(iter);
+        int x = runBox.x;
+        for (int i = 0; i < run->glyphs->num_glyphs && known; ++i) {
+            const PangoGlyphInfo& info = run->glyphs->glyphs[i];
+            if (info.glyph != PANGO_GLYPH_EMPTY && (info.glyph & PANGO_GLYPH_UNKNOWN_FLAG)) {
+                known = false;
+            } else if (info.glyph != PANGO_GLYPH_EMPTY) {
+                PangoRectangle box;
+                pango_font_get_glyph_extents(font, info.glyph, &box, nullptr);
+                if (box.width > 0 && box.height > 0)
+                    line.glyphs.push_back({(x + info.geometry.x_offset) / double(PANGO_SCALE),
+                                           (baselineAt + info.geometry.y_offset) / double(PANGO_SCALE),
+                                           box.x / double(PANGO_SCALE), box.y / double(PANGO_SCALE),
+                                           (box.x + box.width) / double(PANGO_SCALE),
+                                           (box.y + box.height) / double(PANGO_SCALE)});
+            }
+            x += info.geometry.width;
+        }
+    } while (known && pango_layout_iter_next_run(iter));
+    pango_layout_iter_free(iter);
+    return known;
+}
+
+namespace {
 
 PangoLayout* makeLayout(ThreadText& thread, std::string_view text, const UIFont& font) {
     PangoLayout* layout = pango_layout_new(thread.context);
@@ -255,49 +367,181 @@ void warmTextOffMainThread() {
 
 namespace {
 
-// The clip a line needs, in device pixels, for a drawing only moved and scaled: glyphs are placed to within half
-// a device pixel and cover only pixels their outlines reach, so one pixel around the ink, rounded out, holds them
-// all. An edge of the clip the ink stays clear of changes no pixel wherever it lies, so it is put on the whole
-// pixel outside it: a clip on whole pixels lets cairo draw the glyphs straight onto the picture, where a clip
-// through pixels makes it draw them into a mask first. None when the ink stays clear of every edge (the clip
-// would change nothing, and costs a save and restore per line).
+// The clip a line needs, in device pixels, for a drawing only moved and scaled. What cairo does with glyphs
+// under a rectangular clip, which decides it:
+// - Each glyph is drawn at its origin rounded to the nearest whole device pixel, as a picture of its outline's
+//   box (at the size the scale gives) rounded out to whole pixels; no pixel outside the pictures changes.
+// - An edge of the clip that the pictures stay inside is dropped; one on a whole pixel boundary that cuts them
+//   cuts them there, and the glyphs are still drawn one by one straight onto the picture.
+// - An edge between pixels that cuts the pictures cuts them at the whole pixel outside it (the pixel it passes
+//   through is not weighed), but makes cairo draw all the glyphs into a mask first and then the mask: where two
+//   glyphs' pictures share a pixel, that pixel comes out slightly other than drawn one by one.
+// So an edge changes nothing when the pictures stay inside the first whole pixel boundary within it, and
+// nothing either when it lies between pixels, the pictures stay inside the whole pixel boundary outside it and
+// no two pictures share a pixel. Else the clip is set as given, but with the edges that change nothing put on
+// the whole pixel outside them (the same pixels, and a clip on whole pixels spares the mask). Most lines stay
+// more than a pixel inside their box, which their ink as a whole shows; only a line that comes closer is looked
+// at glyph by glyph. One whose glyphs are not all drawn as their font reports them then keeps the clip as given,
+// as does any line in a drawing turned or mirrored.
 struct LineClip {
     bool needed = false;
     bool device = false;  // whether `box` is in device pixels (else the clip as given, in user space)
     double box[4] = {0, 0, 0, 0};  // left, top, right, bottom
 };
 
-LineClip lineClip(cairo_t* cr, const CGRect& ink, const CGRect& clip) {
+// How far a glyph's origin, as computed here, may stand from where cairo rounds it: the point passes through
+// cairo's fixed-point current point (a 256th of a pixel) and is transformed again; a rounding that falls within
+// it is taken both ways.
+constexpr double kOriginSlack = 1.0 / 128;
+// How far the outline's box at the drawing's scale may stand from the box the font reports at one point a unit
+// (scaled): the outline's points are rounded to a 64th of a pixel at each size.
+constexpr double kOutlineSlack = 1.0 / 16;
+
+std::atomic<bool> lineClipsAlways{false};
+
+// The whole number at or below `v`, and at or above: device coordinates are far within the range of a long.
+inline double pixelBelow(double v) {
+    const double whole = double(static_cast<long long>(v));
+    return whole > v ? whole - 1 : whole;
+}
+inline double pixelAbove(double v) {
+    const double whole = double(static_cast<long long>(v));
+    return whole < v ? whole + 1 : whole;
+}
+
+// The whole pixels the glyphs' pictures may cover (left, top, right, bottom: the first and one past the last)
+// for a drawing with the device transformation `m`, and whether two of them may share a pixel.
+struct GlyphPictures {
+    double box[4] = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    bool shared = false;
+};
+
+GlyphPictures glyphPictures(const cairo_matrix_t& m, const PangoLine& line, CGPoint origin) {
+    if (line.pixelScaleX != m.xx || line.pixelScaleY != m.yy) {
+        line.oneBaseline = true;
+        line.pixelTop = HUGE_VAL;
+        line.pixelBottom = -HUGE_VAL;
+        for (GlyphInk& g : line.glyphs) {
+            g.pixelLeft = pixelBelow(m.xx * g.left - kOutlineSlack);
+            g.pixelTop = pixelBelow(m.yy * g.top - kOutlineSlack);
+            g.pixelRight = pixelAbove(m.xx * g.right + kOutlineSlack);
+            g.pixelBottom = pixelAbove(m.yy * g.bottom + kOutlineSlack);
+            line.oneBaseline = line.oneBaseline && g.y == line.glyphs.front().y;
+            line.pixelTop = std::min(line.pixelTop, g.pixelTop);
+            line.pixelBottom = std::max(line.pixelBottom, g.pixelBottom);
+        }
+        line.pixelScaleX = m.xx;
+        line.pixelScaleY = m.yy;
+        line.acrossFrom = HUGE_VAL;
+    }
+    // Where an origin is rounded to: the whole pixels nearest it, both of them where it lies within the slack of
+    // half a pixel.
+    auto rounded = [](double at, double& low, double& high) {
+        const double whole = pixelBelow(at + 0.5);
+        low = at + 0.5 - whole < kOriginSlack ? whole - 1 : whole;
+        high = whole + 1 - (at + 0.5) <= kOriginSlack ? whole + 1 : whole;
+    };
+    GlyphPictures out;
+    if (line.glyphs.empty()) return out;
+    if (origin.x != line.acrossFrom || m.x0 != line.acrossDeviceOffset) {
+        double leftmost = HUGE_VAL, rightmost = -HUGE_VAL;
+        bool shared = false;
+        for (const GlyphInk& g : line.glyphs) {
+            double low, high;
+            rounded(m.xx * (origin.x + g.x) + m.x0, low, high);
+            const double left = low + g.pixelLeft, right = high + g.pixelRight;
+            // Pictures in the order drawn, each wholly right of all before it, share no pixel.
+            if (left < rightmost) shared = true;
+            leftmost = std::min(leftmost, left);
+            rightmost = std::max(rightmost, right);
+        }
+        line.acrossFrom = origin.x;
+        line.acrossDeviceOffset = m.x0;
+        line.acrossLeft = leftmost;
+        line.acrossRight = rightmost;
+        line.acrossShared = shared;
+    }
+    out.box[0] = line.acrossLeft;
+    out.box[2] = line.acrossRight;
+    out.shared = line.acrossShared;
+    double top, bottom;
+    if (line.oneBaseline) {
+        rounded(m.yy * (origin.y + line.glyphs.front().y) + m.y0, top, bottom);
+        out.box[1] = top + line.pixelTop;
+        out.box[3] = bottom + line.pixelBottom;
+        return out;
+    }
+    for (const GlyphInk& g : line.glyphs) {
+        rounded(m.yy * (origin.y + g.y) + m.y0, top, bottom);
+        out.box[1] = std::min(out.box[1], top + g.pixelTop);
+        out.box[3] = std::max(out.box[3], bottom + g.pixelBottom);
+    }
+    return out;
+}
+
+LineClip lineClip(cairo_t* cr, const PangoLine& line, CGPoint origin, const CGRect& clip) {
     LineClip out;
-    cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
-    if (m.xy != 0 || m.yx != 0) {
+    if (lineClipsAlways.load(std::memory_order_relaxed)) {
         out.needed = true;
         return out;
     }
-    auto deviceBox = [&m](const CGRect& r, double (&box)[4]) {
-        double x0 = m.xx * CGRectGetMinX(r) + m.x0, x1 = m.xx * CGRectGetMaxX(r) + m.x0;
-        double y0 = m.yy * CGRectGetMinY(r) + m.y0, y1 = m.yy * CGRectGetMaxY(r) + m.y0;
-        box[0] = std::min(x0, x1);
-        box[1] = std::min(y0, y1);
-        box[2] = std::max(x0, x1);
-        box[3] = std::max(y0, y1);
-    };
-    double in[4];
-    deviceBox(ink, in);
-    deviceBox(clip, out.box);
-    const double reach[4] = {std::floor(in[0] - 1), std::floor(in[1] - 1), std::ceil(in[2] + 1), std::ceil(in[3] + 1)};
-    bool clear[4];
-    for (int edge = 0; edge < 4; ++edge) {
-        clear[edge] = edge < 2 ? out.box[edge] <= reach[edge] : out.box[edge] >= reach[edge];
-        if (clear[edge]) out.box[edge] = edge < 2 ? std::floor(out.box[edge]) : std::ceil(out.box[edge]);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0) {
+        out.needed = true;
+        return out;
     }
-    out.needed = !(clear[0] && clear[1] && clear[2] && clear[3]);
+    out.box[0] = m.xx * CGRectGetMinX(clip) + m.x0;
+    out.box[1] = m.yy * CGRectGetMinY(clip) + m.y0;
+    out.box[2] = m.xx * CGRectGetMaxX(clip) + m.x0;
+    out.box[3] = m.yy * CGRectGetMaxY(clip) + m.y0;
+    // First the ink as a whole, with a whole pixel around it for the rounding of the glyphs' origins: most lines
+    // are clear of their box by more than that.
+    const CGRect ink = CGRectOffset(line.ink, origin.x, origin.y);
+    const double reach[4] = {pixelBelow(m.xx * CGRectGetMinX(ink) + m.x0 - 1),
+                             pixelBelow(m.yy * CGRectGetMinY(ink) + m.y0 - 1),
+                             pixelAbove(m.xx * CGRectGetMaxX(ink) + m.x0 + 1),
+                             pixelAbove(m.yy * CGRectGetMaxY(ink) + m.y0 + 1)};
+    bool clear[4];
+    for (int edge = 0; edge < 4; ++edge)
+        clear[edge] = edge < 2 ? out.box[edge] <= reach[edge] : out.box[edge] >= reach[edge];
+    bool needed = !(clear[0] && clear[1] && clear[2] && clear[3]);
+    if (needed) {
+        // Then the glyphs' pictures, for a line that comes close to its box.
+        if (!line.glyphsFound().glyphsKnown) {
+            out.needed = true;
+            return out;
+        }
+        const GlyphPictures pictures = glyphPictures(m, line, origin);
+        bool between = false;
+        needed = false;
+        for (int edge = 0; edge < 4; ++edge) {
+            if (clear[edge]) continue;
+            const double at = out.box[edge], drawn = pictures.box[edge];
+            if (edge < 2 ? drawn >= pixelAbove(at) : drawn <= pixelBelow(at)) clear[edge] = true;
+            else if (edge < 2 ? drawn >= pixelBelow(at) : drawn <= pixelAbove(at)) between = true;
+            else needed = true;
+        }
+        needed = needed || (between && pictures.shared);
+    }
+    out.needed = needed;
     out.device = true;
+    if (needed)
+        for (int edge = 0; edge < 4; ++edge)
+            if (clear[edge]) out.box[edge] = edge < 2 ? pixelBelow(out.box[edge]) : pixelAbove(out.box[edge]);
     return out;
 }
 
 }  // namespace
+
+void pangoSetLineClipsAlways(bool always) { lineClipsAlways.store(always, std::memory_order_relaxed); }
+
+bool pangoLineClipNeeded(cairo_t* cr, std::string_view text, const UIFont& font, CGPoint topLeft, double ascender,
+                         const CGRect& clip) {
+    if (text.empty()) return false;
+    const PangoLine& line = pangoLine(text, font)->placed();
+    return lineClip(cr, line, CGPoint{topLeft.x, topLeft.y + ascender - line.baseline}, clip).needed;
+}
 
 std::shared_ptr<const PangoLine> pangoLine(std::string_view text, const UIFont& font) {
     ThreadText& thread = threadText();
@@ -317,8 +561,11 @@ void pangoDrawLine(cairo_t* cr, std::string_view text, const UIFont& font, CGPoi
 void pangoDrawLine(cairo_t* cr, const PangoLine& shaped, CGPoint topLeft, double ascender, const CGRect* clip) {
     const PangoLine& line = shaped.placed();
     CGPoint origin{topLeft.x, topLeft.y + ascender - line.baseline};
+    // The line is placed by a current point; where there was no path, none is left behind, so that a restore of
+    // the state after it has no path to keep.
+    const bool hadPath = cairo_has_current_point(cr);
     if (clip) cairo_new_path(cr);
-    LineClip lineBox = clip ? lineClip(cr, CGRectOffset(line.ink, origin.x, origin.y), *clip) : LineClip{};
+    LineClip lineBox = clip ? lineClip(cr, line, origin, *clip) : LineClip{};
     if (lineBox.needed) {
         cairo_save(cr);
         if (lineBox.device) {
@@ -336,6 +583,7 @@ void pangoDrawLine(cairo_t* cr, const PangoLine& shaped, CGPoint topLeft, double
     cairo_move_to(cr, origin.x, origin.y);
     pango_cairo_show_layout(cr, line.layout);
     if (lineBox.needed) cairo_restore(cr);
+    if (!hadPath) cairo_new_path(cr);
 }
 
 namespace {

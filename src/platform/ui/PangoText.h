@@ -23,11 +23,18 @@ std::shared_ptr<const PangoLine> pangoLine(std::string_view text, const UIFont& 
 
 // Draws one line of text with the cairo context's current source, the top of its line box at `topLeft` and its
 // baseline at top + the font's ascender (of the measurer in force, so a picture follows the measured layout).
-// With a clip, nothing is drawn outside it; the clip is set only where the line's ink could reach past it.
+// With a clip, the line is drawn as under that clip; the clip is set only where it would change a pixel.
 void pangoDrawLine(cairo_t* cr, std::string_view text, const UIFont& font, CGPoint topLeft, double ascender,
                    const CGRect* clip = nullptr);
 // The same with a line shaped on the calling thread.
 void pangoDrawLine(cairo_t* cr, const PangoLine& line, CGPoint topLeft, double ascender, const CGRect* clip = nullptr);
+
+// Whether pangoDrawLine, given a clip, would set it for the line drawn so (else the clip changes no pixel).
+bool pangoLineClipNeeded(cairo_t* cr, std::string_view text, const UIFont& font, CGPoint topLeft, double ascender,
+                         const CGRect& clip);
+// Sets every clip given to pangoDrawLine, needed or not (the pixels must come out the same either way; tests
+// compare them). Process-wide.
+void pangoSetLineClipsAlways(bool always);
 
 // A text drawing as the pixel backend prepares it: the text laid out in lines within the size (TextLayout), the
 // font's ascender, and once it has been drawn on the main thread, each line shaped there. A recorded drawText

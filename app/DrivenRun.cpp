@@ -20,6 +20,7 @@
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/URLNavigator.h"
 #include "shell/AppDelegate.h"
+#include "shell/AppStartProcessor.h"
 #include "shell/AppLoaderHost.h"
 #include "screens/catalog/ZDRScanViewController.h"
 #include "screens/info/GalleryPictureLoad.h"
@@ -39,14 +40,33 @@ std::string startReadsOut() {
     return {};
 }
 
+// What the interface still waits for while it is being built (the start screen shown at launch or after a sync,
+// until the start-up flow has opened the main screens or handed over to the sync flow), empty once it is whole.
+std::string interfaceBeingBuilt() {
+    auto delegate = AppDelegate::shared();
+    if (!delegate || !delegate->interfaceIsBeingBuilt()) return {};
+    const std::string what = "the interface is being built: ";
+    auto start = AppStartProcessor::instance();
+    switch (start ? start->state() : AppStartProcessor::kNoState) {
+        case AppStartProcessor::kPreparationState:
+            return what + "the start-up flow prepares the stores and reads the shop";
+        case AppStartProcessor::kWaitingForShopsState:
+            return what + "the start-up flow waits for the shop list" +
+                   (start->networkErrorAlertView() ? " (its network alert is up)" : "");
+        default:
+            return what + "the start screen has not started the start-up flow yet";
+    }
+}
+
 // What keeps the application from having settled, empty when it has: the start-up's reads out, a waiting overlay
-// up or fading, a screen on its way in or out, the sync flow running (a sync runs inside it). The start-up
-// flow's own states stay after it has opened the interface; its one wait, for the shop list, runs under the
-// waiting overlay.
+// up or fading, a screen on its way in or out, the interface being built (at launch, and again after a sync),
+// the sync flow running (a sync runs inside it). The start-up flow's own states stay after it has opened the
+// interface, so the interface's own mark says when the start is over.
 std::string applicationIsBusyWith(platform::URLNavigator& navigator) {
     using namespace platform;
     // First, and alone: the sync flow's processor is made on first use and asks for the profile as it is made.
     if (auto reads = startReadsOut(); !reads.empty()) return reads;
+    if (auto building = interfaceBeingBuilt(); !building.empty()) return building;
     auto overlay = webservice::AsyncLoaderGlassPane::existingInstance();
     if (overlay && overlay->outermostAsyncLoader()) return "a request runs under the waiting overlay";
     if (overlay && overlay->superview() && !overlay->isHidden() && overlay->alpha() >= 0.01) return "the waiting overlay is up";
@@ -219,6 +239,7 @@ int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
     driver.setBeforeActing(startReadsOut);
     if (run.extend) run.extend(driver);
     int result = run.script == "-" ? driver.runInput(0, "stdin") : driver.runFile(run.script);
+    endRequestsUnderWay();
     delegate->applicationWillTerminate();
     tearDownApplication(delegate);
     return result;

@@ -14,8 +14,9 @@ class Driver;
 // loopback host moved to `port` (0 keeps them), then the script's commands on the main loop. Besides the
 // driver's own commands:
 //   sync                 starts the sync flow as the sync row of the account tab does (an update by hand)
-//   wait condition idle  the start-up's reads in, no waiting overlay, no screen on its way in or out, the
-//                        start-up and sync flows (and so any sync) ended
+//   wait condition idle  the start-up's reads in, the interface whole (not being built, at launch or again
+//                        after a sync), no waiting overlay, no screen on its way in or out, the sync flow (and
+//                        so any sync) ended
 // Commands that act wait first until the start-up's reads are in (Driver::setBeforeActing), as a person does.
 // `extend` may register more (tests); `beforeLaunch` gets the delegate before it launches (tests: a store held
 // busy). Standard input is read while the main loop runs, so that the screens move

@@ -134,6 +134,7 @@ int runSync(const SyncRun& run, std::ostream& out, std::ostream& err) {
             }
         }
     }
+    endRequestsUnderWay();
     delegate->applicationWillTerminate();
     tearDownApplication(delegate);
     return result;

@@ -26,6 +26,7 @@
 #include "screens/info/GalleryPictureLoad.h"
 #include "platform/ui/UIImageDecodeQueue.h"
 #include "screens/checkout/CheckoutProcessor.h"
+#include "shell/SyncFlow.h"
 #include "shell/SyncProcessor.h"
 #include "webservice/AsyncLoaderGlassPane.h"
 
@@ -92,6 +93,41 @@ std::string anIndicatorTurns(const platform::UIView& view) {
     for (const auto& sub : view.subviews())
         if (auto why = anIndicatorTurns(*sub); !why.empty()) return why;
     return {};
+}
+
+// The sync flow's state as a person sees it.
+std::string syncFlowStep(uint32_t state) {
+    switch (state) {
+        case SyncFlow::kStateShopChoice: return "the shop choice";
+        case SyncFlow::kStateLogin: return "the login";
+        case SyncFlow::kStateSync: return "a sync";
+        case SyncFlow::kStateShopChangeAfterConfigChange: return "the shop choice after the shop list changed";
+        default: return "state " + std::to_string(state);
+    }
+}
+
+// Starts the sync flow as the account tab's sync row does: on the main screens, so once the interface is whole.
+// A flow running already (a sync, the first start's shop choice) goes on, and the command says why it started
+// nothing; so does a flow that could not start.
+void startSync(platform::Driver& driver) {
+    using platform::DriverError;
+    std::string building = interfaceBeingBuilt();
+    if (!building.empty()) {
+        try {
+            driver.waitFor([&] { return (building = interfaceBeingBuilt()).empty(); }, driver.defaultTimeout(),
+                           "the interface to be built");
+        } catch (const DriverError& e) {
+            throw DriverError(std::string("sync not started: ") + e.what() + " (still: " + building + ")");
+        }
+    }
+    auto processor = SyncProcessor::instance();
+    if (!processor) throw DriverError("sync not started: there is no sync flow");
+    if (processor->state() != SyncProcessor::kNoState)
+        throw DriverError("sync not started: the sync flow runs already (" + syncFlowStep(processor->state()) +
+                          "); it goes on");
+    processor->startWithTransitionType(SyncProcessor::kStartSync, nullptr);
+    if (processor->state() == SyncProcessor::kNoState)
+        throw DriverError("sync not started: the sync flow could not show its screen");
 }
 
 // Presents the scan screen over what is on top, as a screen offering scanning would.
@@ -183,10 +219,10 @@ int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
     platform::noteStartStep("launched");
     Driver driver(out, err);
     driver.registerApplicationCommands(URLNavigator::shared());
-    driver.registerCommand("sync", "sync  (starts the sync flow, as the account tab's sync row does)",
-                           [](Driver&, const Driver::Arguments&) {
-                               if (auto processor = SyncProcessor::instance())
-                                   processor->startWithTransitionType(SyncProcessor::kStartSync, nullptr);
+    driver.registerCommand("sync", "sync  (starts the sync flow, as the account tab's sync row does; fails while it runs)",
+                           [](Driver& d, const Driver::Arguments& a) {
+                               if (!a.empty()) throw DriverError("usage: sync");
+                               startSync(d);
                            });
     driver.registerCommand("scanner", "scanner  (presents the scan screen over what is on top)",
                            [](Driver& d, const Driver::Arguments&) {
@@ -238,7 +274,7 @@ int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
     driver.setReadiness([] { return applicationIsBusyWith(URLNavigator::shared()); });
     driver.setBeforeActing(startReadsOut);
     if (run.extend) run.extend(driver);
-    int result = run.script == "-" ? driver.runInput(0, "stdin") : driver.runFile(run.script);
+    int result = run.script == "-" ? driver.runInput(run.input, "stdin") : driver.runFile(run.script);
     endRequestsUnderWay();
     delegate->applicationWillTerminate();
     tearDownApplication(delegate);

@@ -20,11 +20,13 @@
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/URLNavigator.h"
 #include "shell/AppDelegate.h"
+#include "shell/AppStartProcessor.h"
 #include "shell/AppLoaderHost.h"
 #include "screens/catalog/ZDRScanViewController.h"
 #include "screens/info/GalleryPictureLoad.h"
 #include "platform/ui/UIImageDecodeQueue.h"
 #include "screens/checkout/CheckoutProcessor.h"
+#include "shell/SyncFlow.h"
 #include "shell/SyncProcessor.h"
 #include "webservice/AsyncLoaderGlassPane.h"
 
@@ -39,14 +41,33 @@ std::string startReadsOut() {
     return {};
 }
 
+// What the interface still waits for while it is being built (the start screen shown at launch or after a sync,
+// until the start-up flow has opened the main screens or handed over to the sync flow), empty once it is whole.
+std::string interfaceBeingBuilt() {
+    auto delegate = AppDelegate::shared();
+    if (!delegate || !delegate->interfaceIsBeingBuilt()) return {};
+    const std::string what = "the interface is being built: ";
+    auto start = AppStartProcessor::instance();
+    switch (start ? start->state() : AppStartProcessor::kNoState) {
+        case AppStartProcessor::kPreparationState:
+            return what + "the start-up flow prepares the stores and reads the shop";
+        case AppStartProcessor::kWaitingForShopsState:
+            return what + "the start-up flow waits for the shop list" +
+                   (start->networkErrorAlertView() ? " (its network alert is up)" : "");
+        default:
+            return what + "the start screen has not started the start-up flow yet";
+    }
+}
+
 // What keeps the application from having settled, empty when it has: the start-up's reads out, a waiting overlay
-// up or fading, a screen on its way in or out, the sync flow running (a sync runs inside it). The start-up
-// flow's own states stay after it has opened the interface; its one wait, for the shop list, runs under the
-// waiting overlay.
+// up or fading, a screen on its way in or out, the interface being built (at launch, and again after a sync),
+// the sync flow running (a sync runs inside it). The start-up flow's own states stay after it has opened the
+// interface, so the interface's own mark says when the start is over.
 std::string applicationIsBusyWith(platform::URLNavigator& navigator) {
     using namespace platform;
     // First, and alone: the sync flow's processor is made on first use and asks for the profile as it is made.
     if (auto reads = startReadsOut(); !reads.empty()) return reads;
+    if (auto building = interfaceBeingBuilt(); !building.empty()) return building;
     auto overlay = webservice::AsyncLoaderGlassPane::existingInstance();
     if (overlay && overlay->outermostAsyncLoader()) return "a request runs under the waiting overlay";
     if (overlay && overlay->superview() && !overlay->isHidden() && overlay->alpha() >= 0.01) return "the waiting overlay is up";
@@ -72,6 +93,41 @@ std::string anIndicatorTurns(const platform::UIView& view) {
     for (const auto& sub : view.subviews())
         if (auto why = anIndicatorTurns(*sub); !why.empty()) return why;
     return {};
+}
+
+// The sync flow's state as a person sees it.
+std::string syncFlowStep(uint32_t state) {
+    switch (state) {
+        case SyncFlow::kStateShopChoice: return "the shop choice";
+        case SyncFlow::kStateLogin: return "the login";
+        case SyncFlow::kStateSync: return "a sync";
+        case SyncFlow::kStateShopChangeAfterConfigChange: return "the shop choice after the shop list changed";
+        default: return "state " + std::to_string(state);
+    }
+}
+
+// Starts the sync flow as the account tab's sync row does: on the main screens, so once the interface is whole.
+// A flow running already (a sync, the first start's shop choice) goes on, and the command says why it started
+// nothing; so does a flow that could not start.
+void startSync(platform::Driver& driver) {
+    using platform::DriverError;
+    std::string building = interfaceBeingBuilt();
+    if (!building.empty()) {
+        try {
+            driver.waitFor([&] { return (building = interfaceBeingBuilt()).empty(); }, driver.defaultTimeout(),
+                           "the interface to be built");
+        } catch (const DriverError& e) {
+            throw DriverError(std::string("sync not started: ") + e.what() + " (still: " + building + ")");
+        }
+    }
+    auto processor = SyncProcessor::instance();
+    if (!processor) throw DriverError("sync not started: there is no sync flow");
+    if (processor->state() != SyncProcessor::kNoState)
+        throw DriverError("sync not started: the sync flow runs already (" + syncFlowStep(processor->state()) +
+                          "); it goes on");
+    processor->startWithTransitionType(SyncProcessor::kStartSync, nullptr);
+    if (processor->state() == SyncProcessor::kNoState)
+        throw DriverError("sync not started: the sync flow could not show its screen");
 }
 
 // Presents the scan screen over what is on top, as a screen offering scanning would.
@@ -163,10 +219,10 @@ int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
     platform::noteStartStep("launched");
     Driver driver(out, err);
     driver.registerApplicationCommands(URLNavigator::shared());
-    driver.registerCommand("sync", "sync  (starts the sync flow, as the account tab's sync row does)",
-                           [](Driver&, const Driver::Arguments&) {
-                               if (auto processor = SyncProcessor::instance())
-                                   processor->startWithTransitionType(SyncProcessor::kStartSync, nullptr);
+    driver.registerCommand("sync", "sync  (starts the sync flow, as the account tab's sync row does; fails while it runs)",
+                           [](Driver& d, const Driver::Arguments& a) {
+                               if (!a.empty()) throw DriverError("usage: sync");
+                               startSync(d);
                            });
     driver.registerCommand("scanner", "scanner  (presents the scan screen over what is on top)",
                            [](Driver& d, const Driver::Arguments&) {
@@ -218,7 +274,8 @@ int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
     driver.setReadiness([] { return applicationIsBusyWith(URLNavigator::shared()); });
     driver.setBeforeActing(startReadsOut);
     if (run.extend) run.extend(driver);
-    int result = run.script == "-" ? driver.runInput(0, "stdin") : driver.runFile(run.script);
+    int result = run.script == "-" ? driver.runInput(run.input, "stdin") : driver.runFile(run.script);
+    endRequestsUnderWay();
     delegate->applicationWillTerminate();
     tearDownApplication(delegate);
     return result;

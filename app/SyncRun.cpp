@@ -109,12 +109,16 @@ int runSync(const SyncRun& run, std::ostream& out, std::ostream& err) {
         if (!access->syncWithShopId(shop)) {
             out << "sync could not start\n";
         } else {
-            if (!watch.wait(run.timeout)) {
+            bool ended = watch.wait(run.timeout);
+            if (!ended) {
                 out << "sync took too long: cancelled\n";
                 access->cancelSync();
-                watch.wait(std::chrono::seconds(10));
+                ended = watch.wait(run.cancelTimeout);
             }
-            if (auto error = watch.error()) {
+            if (!ended) {
+                // Neither finished nor failed: what the engine holds of it is not a synced catalogue.
+                out << "sync failed: it did not end within " << run.cancelTimeout.count() << " s of its cancel\n";
+            } else if (auto error = watch.error()) {
                 out << "sync failed: " << error->description() << "\n";
             } else {
                 delegate->syncDidFinishSuccessfullyWithShopId(shop);
@@ -134,6 +138,7 @@ int runSync(const SyncRun& run, std::ostream& out, std::ostream& err) {
             }
         }
     }
+    endRequestsUnderWay();
     delegate->applicationWillTerminate();
     tearDownApplication(delegate);
     return result;

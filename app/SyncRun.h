@@ -11,7 +11,9 @@
 // Answers 0 after a successful sync, 1 otherwise. Main thread.
 struct SyncRun {
     uint16_t port = 0;
-    // How long the sync may take before it is cancelled.
+    // How long the sync may take before it is cancelled, and how long its cancel may take to be confirmed; a
+    // sync that has not ended then is a failure.
     std::chrono::seconds timeout{150};
+    std::chrono::seconds cancelTimeout{10};
 };
 int runSync(const SyncRun& run, std::ostream& out, std::ostream& err);

@@ -9,11 +9,23 @@
 #include "platform/ui/URLNavigator.h"
 #include "shell/AppDelegate.h"
 #include "shell/CommonProcessor.h"
+#include "webservice/AsyncLoader.h"
 #include "webservice/AsyncLoaderGlassPane.h"
+
+void endRequestsUnderWay() {
+    SC_ASSERT_MAIN_THREAD();
+    using webservice::AsyncLoaderGlassPane;
+    if (AsyncLoaderGlassPane::endLoadersUnderWay("the application ends").empty()) return;
+    platform::RunLoop::runUntil([] { return AsyncLoaderGlassPane::loadersUnderWay().empty(); }, std::chrono::seconds(5));
+    for (const auto& loader : AsyncLoaderGlassPane::loadersUnderWay())
+        SC_LOG_WNG(loader->className() + " is still under way after the application's end");
+}
 
 void tearDownApplication(std::shared_ptr<AppDelegate>& delegate) {
     SC_ASSERT_MAIN_THREAD();
     platform::UIAlertBase::dismissAllSilently();
+    // Whatever was queued behind the overlay since (or without) endRequestsUnderWay does not outlive it.
+    webservice::AsyncLoaderGlassPane::withdrawQueuedLoaders("the application ends");
     webservice::AsyncLoaderGlassPane::discard();
     CommonProcessor::resetInstances();
     // The shared navigator is itself static: what is presented, the root, the shared controllers, the map's

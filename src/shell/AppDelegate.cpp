@@ -419,6 +419,7 @@ bool AppDelegate::applicationHandleOpenURL(const std::string& url) {
 // ---- Interface
 
 void AppDelegate::loadUI() {
+    interfaceBeingBuilt_ = true;
     if (window_ && backgroundView_) window_->addSubview(backgroundView_);
     updateBackground();
     navigator_->openURL(ZDRURL::URL("dummyRoot"), false);
@@ -432,6 +433,9 @@ void AppDelegate::reloadUI() {
     SC_ASSERT_MAIN_THREAD();
     if (shopNavigator_) shopNavigator_->cancelAsynchronousOperations();
     if (auto basket = activeBasketViewController()) basket->setActive(false);
+    // A request that has not gone out belongs to the screens that go: it would otherwise go out under the new
+    // ones once the overlay is ready (a sync screen's sync, the start's shop list).
+    webservice::AsyncLoaderGlassPane::withdrawQueuedLoaders("the interface is built again");
     navigator_->removeAllViewControllers();
     if (window_) {
         // A waiting overlay of a running request stays.

@@ -149,13 +149,22 @@ public:
     std::shared_ptr<CrashReportDelegate> crashReportDelegate() const { return crashReportDelegate_; }
     // A usage checkpoint; any text is accepted and nothing is kept.
     void passCheckpoint(const std::string& text) { (void)text; }
-    // Puts the background into the window and opens the start URL "dummyRoot".
+    // Puts the background into the window and opens the start URL "dummyRoot"; the interface is being built from
+    // here on (interfaceIsBeingBuilt).
     void loadUI();
+    // Whether the interface is being built: from loadUI, which opens the start screen, until the start-up flow
+    // has opened the main screens, handed over to the sync flow or found nowhere to go (interfaceStartEnded).
+    // Between, the start screen shows alone for some turns (its flow starts after it appeared, then prepares
+    // the stores): after a sync the interface is built again this way, and whoever waits for the application to
+    // settle must not take those turns for settled. Main thread.
+    bool interfaceIsBeingBuilt() const { return interfaceBeingBuilt_; }
+    void interfaceStartEnded() { interfaceBeingBuilt_ = false; }
     // Builds the themed application background again (key prefix "app"): after a sync or a change of shop the
     // configuration may name another one.
     void updateBackground();
-    // Cancels the router's loads, switches the basket screen off, forgets every controller, keeps request
-    // overlays, and loads the UI again.
+    // Cancels the router's loads, switches the basket screen off, withdraws the request loaders queued behind
+    // the waiting overlay (their requests not sent), forgets every controller, keeps request overlays (a
+    // running request ends under them), and loads the UI again.
     void reloadUI();
     // The navigator that opens the screens of any controller: the application's.
     platform::URLNavigator& getNavigatorForController(const platform::UIViewController& controller) const;
@@ -433,6 +442,7 @@ private:
     std::shared_ptr<platform::UIAlertView> rateQuestionAlertView_;
     int32_t jumpBarEnabled_ = 0;
     bool appearanceApplied_ = false;
+    bool interfaceBeingBuilt_ = false;
     // The start's reads still out (the profile's, the shop record's) and who waits for them.
     int startReadsOut_ = 0;
     std::vector<std::function<void()>> startReadWaiters_;

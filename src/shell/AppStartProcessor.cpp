@@ -34,7 +34,26 @@ std::shared_ptr<AppStartProcessor> AppStartProcessor::instance() {
     return std::dynamic_pointer_cast<AppStartProcessor>(CommonProcessor::instanceNamed("AppStartProcessor"));
 }
 
+namespace {
+AppStartProcessor::StartHold& startHold() {
+    static AppStartProcessor::StartHold hold;
+    return hold;
+}
+}  // namespace
+
+void AppStartProcessor::setStartHold(StartHold hold) { startHold() = std::move(hold); }
+
 void AppStartProcessor::startWithTransitionType(uint32_t type, std::shared_ptr<platform::UINavigationController> navigationController) {
+    if (const auto& hold = startHold()) {
+        hold([weak = weak_from_this(), type, navigationController] {
+            if (auto self = std::dynamic_pointer_cast<AppStartProcessor>(weak.lock())) self->startNow(type, navigationController);
+        });
+        return;
+    }
+    startNow(type, std::move(navigationController));
+}
+
+void AppStartProcessor::startNow(uint32_t type, std::shared_ptr<platform::UINavigationController> navigationController) {
     if (state() != kNoState) processorStack().popAll();  // the undo instructions are dropped: only the stack empties
     ++start_;  // what an earlier start still waits for does not go on
     if (state() == kNoState && type == kStoresUsable) {
@@ -78,6 +97,9 @@ void AppStartProcessor::afterShopRead(uint32_t type) {
 void AppStartProcessor::nextWithAppStartPreparationTransitionType(uint32_t type) {
     auto delegate = AppDelegate::shared();
     if (!delegate) return;
+    // The main screens are opened, or the sync flow takes over (its own state says it runs), below: from then on
+    // the interface is no longer being built.
+    delegate->interfaceStartEnded();
     uint32_t shopId = delegate->shopId();
     if (type == kSyncNeeded && shopId == User::kNoShop) {
         delegate->setLanguageWithShopId(shopId);  // does nothing for no shop

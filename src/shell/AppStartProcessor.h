@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include "platform/ui/UIAlertView.h"
 #include "shell/CommonProcessor.h"
@@ -39,6 +40,11 @@ public:
     using CommonProcessor::startWithTransitionType;
     // A running flow is dropped from the stack (nothing on screen changes); then type 1 starts the flow.
     void startWithTransitionType(uint32_t type, std::shared_ptr<platform::UINavigationController> navigationController) override;
+    // Tests: every start of the flow is handed to `hold` instead of running, as what runs it; the test runs it
+    // when it likes (or never), so that the turns between the start screen and the flow can be looked at for as
+    // long as it takes. None (the default) runs each start at once. Process-wide; main thread.
+    using StartHold = std::function<void(std::function<void()> start)>;
+    static void setStartHold(StartHold hold);
     void nextWithTransitionType(uint32_t type) override;
     // Opens the main interface or starts the sync flow for the type.
     void nextWithAppStartPreparationTransitionType(uint32_t type);
@@ -64,6 +70,7 @@ protected:
     virtual bool startSyncFlow(uint32_t type);
 
 private:
+    void startNow(uint32_t type, std::shared_ptr<platform::UINavigationController> navigationController);
     // Deletes the stored copy of the shop list (the retry then fetches it).
     void setUnreadableListAside();
     // Reads the shop record ahead and goes on with the type once it is in (while this start is still the one).

@@ -1,7 +1,9 @@
 #include "webservice/AsyncLoaderGlassPane.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
+#include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/Mutex.h"
 #include "platform/StartSteps.h"
@@ -30,6 +32,46 @@ platform::Mutex& paneMutex() {
 std::shared_ptr<AsyncLoaderGlassPane>& sharedPane() {
     static std::shared_ptr<AsyncLoaderGlassPane> pane;
     return pane;
+}
+
+// The runs started through the overlay, oldest first (held weakly: a loader holds itself while it runs).
+std::vector<std::weak_ptr<AsyncLoader>>& runsSeen() {
+    static std::vector<std::weak_ptr<AsyncLoader>> runs;
+    return runs;
+}
+
+// A loader's run waiting for an animation of the overlay to end before its request goes out. The animation's end
+// goes on with the run only while its ticket is still here and names the same run.
+struct QueuedRun {
+    uint64_t ticket = 0;
+    std::weak_ptr<AsyncLoader> loader;
+    uint64_t run = 0;
+};
+
+std::vector<QueuedRun>& queuedRuns() {
+    static std::vector<QueuedRun> queued;
+    return queued;
+}
+
+// Takes the ticket out; false when it was withdrawn.
+bool redeem(uint64_t ticket) {
+    auto& queued = queuedRuns();
+    for (auto it = queued.begin(); it != queued.end(); ++it)
+        if (it->ticket == ticket) {
+            queued.erase(it);
+            return true;
+        }
+    return false;
+}
+
+// Lets go of the handler at the outer end of the loader's chain (a wrapper is the handler of the loaders it runs).
+void letGoOfOutermostHandler(std::shared_ptr<AsyncLoader> loader) {
+    while (loader) {
+        auto outer = std::dynamic_pointer_cast<AsyncLoader>(loader->responseHandler());
+        if (!outer) break;
+        loader = std::move(outer);
+    }
+    if (loader) loader->setResponseHandler({});
 }
 
 UIColorPtr paneColor(const std::string& name, UIColorPtr fallback) {
@@ -196,7 +238,54 @@ void AsyncLoaderGlassPane::bringToFront() {
     if (parent) parent->bringSubviewToFront(std::static_pointer_cast<UIView>(shared_from_this()));
 }
 
+std::vector<std::shared_ptr<AsyncLoader>> AsyncLoaderGlassPane::loadersUnderWay() {
+    std::vector<std::shared_ptr<AsyncLoader>> underWay;
+    auto& runs = runsSeen();
+    runs.erase(std::remove_if(runs.begin(), runs.end(),
+                              [&](const std::weak_ptr<AsyncLoader>& weak) {
+                                  auto loader = weak.lock();
+                                  if (!loader || !loader->isExecuting()) return true;
+                                  underWay.push_back(std::move(loader));
+                                  return false;
+                              }),
+               runs.end());
+    return underWay;
+}
+
+std::vector<std::shared_ptr<AsyncLoader>> AsyncLoaderGlassPane::withdrawQueuedLoaders(const std::string& why) {
+    // Taken out first: a run ending here may start another loader, which queues anew.
+    auto queued = std::move(queuedRuns());
+    queuedRuns().clear();
+    std::vector<std::shared_ptr<AsyncLoader>> withdrawn;
+    for (const auto& entry : queued)
+        if (auto loader = entry.loader.lock(); loader && loader->runCount() == entry.run &&
+                                               loader->state() == AsyncLoader::State::Preparing)
+            withdrawn.push_back(std::move(loader));
+    for (const auto& loader : withdrawn) letGoOfOutermostHandler(loader);
+    for (const auto& loader : withdrawn) {
+        platform::log::write(platform::LogLevel::Info,
+                             loader->className() + " withdrawn before its request went out: " + why);
+        // Not ready: the run ends as cancelled.
+        loader->onPreExecuteWithPrepareFinished(false);
+    }
+    return withdrawn;
+}
+
+std::vector<std::shared_ptr<AsyncLoader>> AsyncLoaderGlassPane::endLoadersUnderWay(const std::string& why) {
+    withdrawQueuedLoaders(why);
+    auto underWay = loadersUnderWay();
+    for (const auto& loader : underWay) letGoOfOutermostHandler(loader);
+    for (const auto& loader : underWay) {
+        // A loader run by a wrapper is cancelled by it.
+        if (!loader->isExecuting() || std::dynamic_pointer_cast<AsyncLoader>(loader->responseHandler())) continue;
+        platform::log::write(platform::LogLevel::Info, loader->className() + " cancelled while under way: " + why);
+        loader->cancel(true);
+    }
+    return loadersUnderWay();
+}
+
 void AsyncLoaderGlassPane::prepareWithAsyncLoader(const std::shared_ptr<AsyncLoader>& loader) {
+    if (loader) runsSeen().push_back(loader);
     instance()->prepare(loader);
 }
 
@@ -205,7 +294,8 @@ void AsyncLoaderGlassPane::preExecuteWithAsyncLoader(const std::shared_ptr<Async
 }
 
 void AsyncLoaderGlassPane::finishWithAsyncLoader(const std::shared_ptr<AsyncLoader>& loader) {
-    instance()->finish(loader);
+    // Only an overlay there is has anything to lower: one made now (after the application's end) would stay.
+    if (auto pane = existingInstance()) pane->finish(loader);
 }
 
 void AsyncLoaderGlassPane::prepare(const std::shared_ptr<AsyncLoader>& loader) {
@@ -271,14 +361,25 @@ void AsyncLoaderGlassPane::suppress(const std::string& animationID, bool suppres
     }
     uint64_t generation = ++animationGeneration_;
     std::weak_ptr<AsyncLoaderGlassPane> weak = std::static_pointer_cast<AsyncLoaderGlassPane>(shared_from_this());
+    // A loader waiting for this animation is queued behind the overlay until it ends, unless withdrawn before.
+    static uint64_t lastTicket = 0;
+    uint64_t ticket = 0, run = 0;
+    if (animationID == "prepare" && context) {
+        ticket = ++lastTicket;
+        run = context->runCount();
+        queuedRuns().push_back({ticket, context, run});
+    }
     UIView::beginAnimations(animationID, nullptr);
     UIView::setAnimationDuration(kAnimationDuration);
-    UIView::setAnimationDidStopHandler([weak, generation, suppressGlassPane, suppressCancelButton,
+    UIView::setAnimationDidStopHandler([weak, generation, suppressGlassPane, suppressCancelButton, ticket, run,
                                         context = std::move(context)](const std::string& id, bool finished, void*) {
+        // A withdrawn run has ended already, and a run that ended otherwise may have been followed by a later one
+        // that waits for an animation of its own: neither goes on here.
+        auto waiting = ticket && redeem(ticket) && context->runCount() == run ? context : nullptr;
         if (auto p = weak.lock())
-            p->animationDidStop(id, finished, generation, suppressGlassPane, suppressCancelButton, context);
-        else if (id == "prepare" && context)
-            context->onPreExecuteWithPrepareFinished(finished);
+            p->animationDidStop(id, finished, generation, suppressGlassPane, suppressCancelButton, waiting);
+        else if (id == "prepare" && waiting)
+            waiting->onPreExecuteWithPrepareFinished(finished);
     });
     if (suppressGlassPane) {
         setAlpha(0);

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/Subscription.h"
@@ -46,6 +47,12 @@ private:
 // ends arrive on the main loop and are measured on its clock, so tests move them with a manual clock.
 // reset() takes the old overlay out of the window (a visible overlay that nothing would lower never stays
 // behind); a loader whose run the old overlay showed still ends normally, without touching the new one.
+//
+// A loader's run starts here (prepareWithAsyncLoader) and waits for the overlay to be ready (its fade-in, or the
+// button withdrawn) before its request goes out: such a loader is queued behind the overlay. Whoever replaces
+// the screens those loaders belong to (the application's end, a rebuild of the interface) withdraws them
+// (withdrawQueuedLoaders): their requests never go out, so nothing of one start's work runs in the next.
+// loadersUnderWay() names every run this overlay has seen start and that has not ended.
 // Main thread only (creation is guarded).
 class AsyncLoaderGlassPane : public platform::UIView {
 public:
@@ -71,6 +78,22 @@ public:
     // (not turned with the status bar), its cancel button at the button frame, its content clipped to its bounds.
     static void resetWithFrame(const platform::CGRect& frame, const std::shared_ptr<platform::UIView>& superView,
                                const platform::CGRect& buttonFrame);
+
+    // The loaders whose run started here and has not ended (preparing, running, or with their failure's alert
+    // up), oldest first.
+    static std::vector<std::shared_ptr<AsyncLoader>> loadersUnderWay();
+    // Ends the run of every loader queued behind the overlay, whose request has not gone out: its outermost
+    // handler (the one that is not itself a loader) is let go of first, since the screens and flows it belongs
+    // to are being replaced, then the run ends as cancelled (a loader chained in a wrapper ends the wrapper
+    // with it). What the loader's owner wrote before it started stays (an order marked as being sent is asked
+    // for under its id again). Answers the loaders withdrawn, each named in the log.
+    static std::vector<std::shared_ptr<AsyncLoader>> withdrawQueuedLoaders(const std::string& why);
+    // The application's end: the queued loaders are withdrawn as above, then every other run still under way is
+    // cancelled with its outermost handler let go of (a running request is stopped as its loader stops it: a
+    // sync by the engine, which keeps the catalogue it had; an order's call, whose order stays marked as being
+    // sent). Answers the loaders still under way, which end as their cancellation is confirmed (a sync's by
+    // the engine, on a later turn); each is named in the log.
+    static std::vector<std::shared_ptr<AsyncLoader>> endLoadersUnderWay(const std::string& why);
 
     static void prepareWithAsyncLoader(const std::shared_ptr<AsyncLoader>& loader);
     static void preExecuteWithAsyncLoader(const std::shared_ptr<AsyncLoader>& loader);

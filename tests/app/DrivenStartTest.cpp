@@ -76,7 +76,10 @@ TEST_F(DrivenStartTest, CommandsBeforeTheStartsReadsWaitForThemNotOnTheStores) {
         // A fresh installation's start goes on to the shop choice, so it is never idle here: it times out.
         {"wait condition idle 2\n", 1},
         {"favorite 1\nwait text Demo-Shop 30\n", 0},
-        {"sync\n", 0},
+        // A sync waits for the interface too; on a fresh installation the start hands over to the sync flow's
+        // shop choice, so none is started, and the command says so (it used to start a sync of no shop over the
+        // start screen, and the first start's shop choice never came).
+        {"sync\n", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);

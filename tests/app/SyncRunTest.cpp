@@ -27,8 +27,7 @@ protected:
         server.stop();
         platform::Bundle::setMainBundlePath("");
     }
-    int sync(std::ostringstream& out) {
-        SyncRun run;
+    int sync(std::ostringstream& out, SyncRun run = {}) {
         run.port = uint16_t(port);
         return runSync(run, out, out);
     }
@@ -60,6 +59,24 @@ TEST_F(SyncRunTest, FirstRunSyncsTheShopThenOnlyChangesThenFailsWithoutServer) {
     std::ostringstream down;
     EXPECT_EQ(sync(down), 1);
     EXPECT_NE(down.str().find("sync failed"), std::string::npos) << down.str();
+}
+
+TEST_F(SyncRunTest, ASyncCancelledForTakingTooLongIsAFailure) {
+    // A server that answers drop by drop: the sync is still running when it is cancelled at once, and its cancel
+    // is given no time to be confirmed.
+    demo::ServerOptions options;
+    options.transport = demo::Transport::Drip;
+    options.dripPiece = 16;
+    options.dripPauseMs = 200;
+    server.setOptions(options);
+    SyncRun run;
+    run.timeout = std::chrono::seconds(0);
+    run.cancelTimeout = std::chrono::seconds(0);
+    std::ostringstream out;
+    // Mended fault: a sync whose cancel was not confirmed in time was reported as finished, with status 0.
+    EXPECT_EQ(sync(out, run), 1) << out.str();
+    EXPECT_NE(out.str().find("sync took too long: cancelled\nsync failed: "), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("sync finished"), std::string::npos) << out.str();
 }
 
 }  // namespace

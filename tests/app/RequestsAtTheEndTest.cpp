@@ -1,0 +1,102 @@
+// Request loaders still under way when the application ends, or when its interface is built again: nothing of
+// one start's work may run in the next. A loader queued behind the waiting overlay (its request not sent yet)
+// used to send it once the overlay's animation ended, into whatever ran then (the next start of the process, a
+// test's next case); one running was left running, holding itself, after the end.
+#include <gtest/gtest.h>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include "DemoApplication.h"
+#include "DrivenRun.h"
+#include "FreshInstallation.h"
+#include "platform/ui/Driver.h"
+#include "shell/AppDelegate.h"
+#include "webservice/AsyncLoader.h"
+
+using namespace platform;
+
+namespace {
+
+// A request that never answers: counts how often it went out.
+class UnansweredLoader : public webservice::AsyncLoader {
+public:
+    using AsyncLoader::AsyncLoader;
+    void onPreExecute() override {
+        if (!isExecuting()) return;
+        ++sent;
+        AsyncLoader::onPreExecute();
+    }
+    std::string className() const override { return "UnansweredLoader"; }
+    int sent = 0;
+};
+
+class CountingHandler : public webservice::ResponseHandler {
+public:
+    void onRequestCompleted(const std::shared_ptr<Object>&) override { ++heard; }
+    void onRequestFailed(const ErrorPtr&) override { ++heard; }
+    void onRequestCancelled() override { ++heard; }
+    int heard = 0;
+};
+
+class RequestsAtTheEndTest : public ::testing::Test {
+protected:
+    // Runs the lines as a script of the data directory, with the commands below; the answer is the driver's
+    // exit status.
+    int drive(const std::string& lines) {
+        std::string script = data.path() + "/requests.txt";
+        std::ofstream(script) << lines;
+        DrivenRun run;
+        run.script = script;
+        run.port = application.port();
+        run.extend = [this](Driver& driver) {
+            // The request starts: the overlay fades in before it goes out.
+            driver.registerTestCommand("request", "request", [this](Driver&, const Driver::Arguments&) {
+                loader = std::make_shared<UnansweredLoader>(handler);
+                loader->execute();
+            });
+            driver.registerCondition("request-sent", std::function<bool()>([this] { return loader && loader->sent > 0; }));
+            driver.registerTestCommand("rebuild", "rebuild  (builds the interface again, as a sync that ends does)",
+                                       [this](Driver&, const Driver::Arguments&) {
+                                           AppDelegate::shared()->reloadUI();
+                                           if (loader->isExecuting() || loader->sent)
+                                               throw DriverError("the request queued before the rebuild is still under way");
+                                       });
+        };
+        return runDriven(run, out, out);
+    }
+
+    FreshInstallation data{"shopclient-requests"};
+    DemoApplication application;
+    std::ostringstream out;
+    std::shared_ptr<CountingHandler> handler = std::make_shared<CountingHandler>();
+    std::shared_ptr<UnansweredLoader> loader;
+};
+
+TEST_F(RequestsAtTheEndTest, NoRequestOfTheRunOutlivesItsEnd) {
+    struct Case {
+        const char* lines;
+        int sent;  // how often the request went out
+    } cases[] = {
+        // Queued behind the overlay at the end: withdrawn, it never goes out.
+        {"wait text Demo-Shop 30\nrequest\n", 0},
+        // Running at the end: cancelled.
+        {"wait text Demo-Shop 30\nrequest\nwait condition request-sent 5\n", 1},
+        // Queued when the interface is built again: withdrawn then (the command checks), and the new start goes on.
+        {"wait text Demo-Shop 30\nrequest\nrebuild\nwait text Demo-Shop 30\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        out.str("");
+        loader.reset();
+        EXPECT_EQ(drive(c.lines), 0) << out.str();
+        ASSERT_TRUE(loader);
+        EXPECT_FALSE(loader->isExecuting());
+        EXPECT_EQ(loader->sent, c.sent);
+        // The screens it belonged to are gone: nobody is told.
+        EXPECT_EQ(handler->heard, 0);
+    }
+}
+
+}  // namespace

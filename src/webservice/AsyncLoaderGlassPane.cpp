@@ -252,6 +252,19 @@ std::vector<std::shared_ptr<AsyncLoader>> AsyncLoaderGlassPane::loadersUnderWay(
     return underWay;
 }
 
+void AsyncLoaderGlassPane::rememberRun(const std::shared_ptr<AsyncLoader>& loader) {
+    // Runs that have ended go as a new one starts: a weak reference keeps a loader's memory, and a session
+    // starts thousands of runs.
+    auto& runs = runsSeen();
+    runs.erase(std::remove_if(runs.begin(), runs.end(),
+                              [&](const std::weak_ptr<AsyncLoader>& weak) {
+                                  auto seen = weak.lock();
+                                  return !seen || seen == loader || !seen->isExecuting();
+                              }),
+               runs.end());
+    runs.push_back(loader);
+}
+
 std::vector<std::shared_ptr<AsyncLoader>> AsyncLoaderGlassPane::withdrawQueuedLoaders(const std::string& why) {
     // Taken out first: a run ending here may start another loader, which queues anew.
     auto queued = std::move(queuedRuns());
@@ -285,7 +298,7 @@ std::vector<std::shared_ptr<AsyncLoader>> AsyncLoaderGlassPane::endLoadersUnderW
 }
 
 void AsyncLoaderGlassPane::prepareWithAsyncLoader(const std::shared_ptr<AsyncLoader>& loader) {
-    if (loader) runsSeen().push_back(loader);
+    if (loader) rememberRun(loader);
     instance()->prepare(loader);
 }
 

@@ -114,6 +114,7 @@ public:
     std::string className() const override { return "AsyncLoaderGlassPane"; }
 
 private:
+    static void rememberRun(const std::shared_ptr<AsyncLoader>& loader);
     // One visibility animation ("prepare", "finish", "showCancelButton"); the loader, when given, is told
     // onPreExecuteWithPrepareFinished when the animation ends.
     void suppress(const std::string& animationID, bool suppressGlassPane, bool suppressCancelButton,

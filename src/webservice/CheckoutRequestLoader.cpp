@@ -160,7 +160,10 @@ std::shared_ptr<CheckoutService_getSummary> GetSummaryLoader::requestMessage(con
 void GetSummaryLoader::onPostExecute(const std::shared_ptr<platform::Object>& result) {
     if (!isExecuting()) return;
     if (auto reply = std::dynamic_pointer_cast<CheckoutService_getSummaryResponse>(result)) {
-        if (!reply->result()) {
+        // A bill without its amounts would show 0.00 where the shop's total belongs, and the order could be
+        // sent from it: no summary is taken rather than one without its subtotal and total.
+        const auto& summary = reply->result() ? reply->result()->summary() : nullptr;
+        if (!summary || !summary->subTotal() || !summary->total()) {
             onError(loaderError(kLoaderErrorResult));
             return;
         }

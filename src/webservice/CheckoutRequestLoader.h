@@ -86,7 +86,9 @@ protected:
                                                         const CheckoutLoaderModel& model) override;
 };
 
-// The priced summary of the order with the customer's choices, and the checkout id.
+// The priced summary of the order with the customer's choices, and the checkout id. A reply whose summary is
+// missing or lacks its subtotal or total is a failure (RESULT) that leaves the model as it was: its bill would
+// read 0.00 and could be sent.
 class GetSummaryLoader : public CheckoutRequestLoader {
 public:
     using CheckoutRequestLoader::CheckoutRequestLoader;

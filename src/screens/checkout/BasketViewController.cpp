@@ -1,4 +1,5 @@
 #include "screens/checkout/BasketViewController.h"
+#include "model/BasketStoreNotice.h"
 #include "config/ProjectManager.h"
 #include "model/AggregatePosition.h"
 #include "foundation/ZDRLocalization.h"
@@ -89,9 +90,19 @@ void BasketViewController::initWithMode(const std::string& mode, const Navigator
     active_ = true;
     subscribe();
     buildTabItems();
-    if (useAsMainBasketViewController())
+    if (useAsMainBasketViewController()) {
         if (auto parts = services().parts())
             parts->setActiveBasketViewController(std::dynamic_pointer_cast<BasketViewController>(shared_from_this()));
+        // The basket's screen names a change the store refused, wherever the change was made: the lines stay
+        // in memory and are written again, but a disk that keeps failing would lose them at the next start.
+        if (auto shown = basket())
+            storeNotice_ = BasketStoreNotice::watch(*shown, [](const platform::ErrorPtr&) {
+                auto alert = std::make_shared<UIAlertView>(ZDRLocalizedString("quantity_not_saved"),
+                                                           ZDRLocalizedString("quantity_not_saved_store"), nullptr,
+                                                           ZDRLocalizedString("ok"));
+                alert->show();
+            });
+    }
 }
 
 void BasketViewController::initMode(const std::string& mode) {
@@ -115,7 +126,10 @@ void BasketViewController::subscribe() {
     basketListening_ = platform::joined(std::move(parts));
 }
 
-void BasketViewController::unsubscribe() { basketListening_.reset(); }
+void BasketViewController::unsubscribe() {
+    basketListening_.reset();
+    storeNotice_.reset();
+}
 
 // ---- Tab
 

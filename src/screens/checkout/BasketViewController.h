@@ -11,6 +11,7 @@
 #include "toolkit/ZDRShakeView.h"
 #include "toolkit/ZDRTab.h"
 
+class BasketStoreNotice;
 class ZDRActivityBarButtonItem;
 namespace platform {
 class UINavigationController;
@@ -32,6 +33,9 @@ struct BasketCheckoutHooks {
 // list detail screen's modes, batches and action menu (to a new or existing list, or by e-mail with
 // "shareBasketViaEmail"). Opened at "basket/detail" (one shared screen); it registers itself with the application
 // delegate as the active basket screen, which switches it off before the interface is rebuilt.
+//
+// The main basket screen tells the user, once per spell, that the basket could not store a change
+// (BasketStoreNotice: "quantity_not_saved").
 //
 // The tab reads "basket" while the user's prices are hidden, or a guest's total is not to be shown
 // ("showBasketTotalAnonymous"); otherwise the total (with the currency under "showBasketTotalWithCurrency").
@@ -119,5 +123,6 @@ private:
     std::shared_ptr<ZDRShakeView> shakeView_;
     std::shared_ptr<ZDRTab> zdrTab_;
     platform::Subscription basketListening_;  // to the basket's value and timestamp and the user, while shown
+    std::shared_ptr<BasketStoreNotice> storeNotice_;  // the main basket screen's: a refused write is told
     bool active_ = true;
 };

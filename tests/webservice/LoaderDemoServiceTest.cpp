@@ -1,5 +1,6 @@
 // The login and checkout loaders against the demo SOAP services on loopback.
 #include <gtest/gtest.h>
+#include <limits>
 #include "DemoServer.h"
 #include "DemoSoapServices.h"
 #include "LoaderTestSupport.h"
@@ -179,6 +180,11 @@ TEST_F(LoaderDemoServiceTest, RepliesWithoutResultAndMissingAddressesEndAsFailur
          summaryReply(8999, std::nullopt)},
         {"a summary without its subtotal", [&] { return std::make_shared<GetSummaryLoader>(handler, model); },
          summaryReply(std::nullopt, 9589)},
+        // "99999999999" cents read as the 32-bit limit: not a total to show and send.
+        {"a summary whose total did not fit", [&] { return std::make_shared<GetSummaryLoader>(handler, model); },
+         summaryReply(8999, std::numeric_limits<int32_t>::max())},
+        {"a summary whose subtotal did not fit", [&] { return std::make_shared<GetSummaryLoader>(handler, model); },
+         summaryReply(std::numeric_limits<int32_t>::min(), 9589)},
     };
     model->checkoutId_ = SoapData{1, 2, 3};
     for (const auto& c : cases) {

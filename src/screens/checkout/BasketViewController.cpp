@@ -154,10 +154,16 @@ bool BasketViewController::showsBasketTotal() const {
     return (account && account->loggedIn()) || flag("showBasketTotalAnonymous");
 }
 
+bool BasketViewController::showsTotalOf(const Basket& shown) const {
+    // A value that leaves out a line whose price could not be read is a lower bound: shown as the total, it
+    // would be a wrong sum.
+    return showsBasketTotal() && shown.valueIsComplete();
+}
+
 std::string BasketViewController::basketTabText() const {
     SC_ASSERT_MAIN_THREAD();
     auto shown = basket();
-    return shown && showsBasketTotal() ? basketTotalText(*shown) : localized("basket");
+    return shown && showsTotalOf(*shown) ? basketTotalText(*shown) : localized("basket");
 }
 
 std::string BasketViewController::basketTotalText(const Basket& shown) const {

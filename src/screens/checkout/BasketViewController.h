@@ -37,7 +37,8 @@ struct BasketCheckoutHooks {
 // The main basket screen tells the user, once per spell, that the basket could not store a change
 // (BasketStoreNotice: "quantity_not_saved").
 //
-// The tab reads "basket" while the user's prices are hidden, or a guest's total is not to be shown
+// The tab reads "basket" while the basket's value leaves out a line whose price could not be read, while the
+// user's prices are hidden, or a guest's total is not to be shown
 // ("showBasketTotalAnonymous"); otherwise the total (with the currency under "showBasketTotalWithCurrency").
 // Main thread only.
 class BasketViewController : public AccountListDetailController,
@@ -106,6 +107,8 @@ protected:
     // Whether the total may be shown to the user now: prices are visible to the local user, and a guest sees it
     // only with "showBasketTotalAnonymous".
     bool showsBasketTotal() const;
+    // showsBasketTotal, and the basket's value is complete (no line left out for want of its price).
+    bool showsTotalOf(const Basket& shown) const;
     // The basket's total, with the currency when "showBasketTotalWithCurrency" asks for it.
     std::string basketTotalText(const Basket& shown) const;
     // The tab items, titled with basketTabText.

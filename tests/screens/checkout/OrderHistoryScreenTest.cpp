@@ -29,7 +29,8 @@ protected:
         auto& table = *screen.tableView();
         for (long r = 0; r < table.numberOfRowsInSection(0); ++r) {
             // The rows the table holds (counted at its last reload), with their texts as the screen gives them.
-            out.push_back(screen.cellForRowAtIndexPath(table, {0, r})->detailTextLabel()->text());
+            auto cell = screen.cellForRowAtIndexPath(table, {0, r});
+            out.push_back(cell ? cell->detailTextLabel()->text() : std::string("(no row)"));
         }
         return out;
     }
@@ -58,6 +59,6 @@ TEST_F(OrderHistoryScreenTest, TheOrdersScreenShowsOrdersThatArriveWhileItIsOpen
 
     // An order placed meanwhile joins them at the top.
     lists->storeOrder(order("o-3", "Bestellung 100003", 1765627200));
-    EXPECT_EQ(rowTexts(*screen).size(), 3u);
+    ASSERT_EQ(rowTexts(*screen).size(), 3u);
     EXPECT_EQ(rowTexts(*screen).front(), "Bestellung 100003 (in Bearbeitung)");
 }

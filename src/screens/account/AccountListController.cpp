@@ -34,9 +34,9 @@ Locale overviewLocale(const ScreenServices& services) {
 }  // namespace
 
 // Hears the orders' changes for the screen.
-class AccountListController::ListsWatcher : public OrdersListener {
+class AccountListController::OrdersWatcher : public OrdersListener {
 public:
-    explicit ListsWatcher(std::function<void()> changed) : changed_(std::move(changed)) {}
+    explicit OrdersWatcher(std::function<void()> changed) : changed_(std::move(changed)) {}
     void ordersDidChange() override { changed_(); }
 
 private:
@@ -230,22 +230,22 @@ void AccountListController::viewDidLoad() {
 
 void AccountListController::viewWillAppear(bool animated) {
     ScreenViewController::viewWillAppear(animated);
-    watchLists();
+    watchOrders();
     showRows();
 }
 
-void AccountListController::watchLists() {
+void AccountListController::watchOrders() {
     if (watcher_ || mode_ != kModeOrders) return;
     auto userLists = services().userLists();
     if (!userLists) return;
     std::weak_ptr<AccountListController> weak = std::dynamic_pointer_cast<AccountListController>(shared_from_this());
-    watcher_ = std::make_shared<ListsWatcher>([weak] {
+    watcher_ = std::make_shared<OrdersWatcher>([weak] {
         // The stored orders came (or changed) after the rows were read: the rows follow them, so that the
         // orders the stores hold are never shown as an empty list.
         auto self = weak.lock();
         if (self && self->tableView_) self->showRows();
     });
-    listsChanged_ = userLists->addOrdersListener(watcher_);
+    ordersChanged_ = userLists->addOrdersListener(watcher_);
 }
 
 void AccountListController::showRows() {

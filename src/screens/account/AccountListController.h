@@ -77,7 +77,7 @@ private:
     // The rows read again and shown, with the empty notice and (lists) the Edit button.
     void showRows();
     // In the orders mode: subscribes to the orders' changes (once, at the first appearance).
-    void watchLists();
+    void watchOrders();
     // The order or list of a row, none outside the rows.
     std::shared_ptr<PositionList> shownListAt(long row);
     long rowCount();
@@ -88,8 +88,8 @@ private:
     std::shared_ptr<platform::UILabel> emptyLabel_;
     std::optional<Shown> shown_;
     std::optional<platform::NSIndexPath> swipeIndexPath_;
-    class ListsWatcher;
-    std::shared_ptr<ListsWatcher> watcher_;  // held here: the user-side lists hold their listeners weakly
-    platform::Subscription listsChanged_;
+    class OrdersWatcher;
+    std::shared_ptr<OrdersWatcher> watcher_;  // held here: the user-side lists hold their listeners weakly
+    platform::Subscription ordersChanged_;
     platform::CGSize iconSize_{0, 0};
 };

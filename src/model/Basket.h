@@ -158,6 +158,8 @@ public:
     // ---- Total
     const std::optional<Decimal>& value() const { return value_; }
     // False while the last value left out lines whose article or price could not be loaded.
+    // False while the value leaves out lines whose article or price could not be read: a lower bound, not the
+    // total to show. A change of it is told to the value listeners like a new value.
     bool valueIsComplete() const { return valueIsComplete_; }
     void setValue(std::optional<Decimal> value);
     void valueDidChange(const BasketValue& value) override;

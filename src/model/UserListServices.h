@@ -42,6 +42,14 @@ public:
     virtual void shoppingListsKeptOnDevice(const std::vector<std::string>& names) { (void)names; }
 };
 
+// Told when the orders held changed: the stored ones were read, one was stored or deleted, or the account's
+// replaced them. A screen that showed the orders before the stored ones were read shows them then.
+class OrdersListener {
+public:
+    virtual ~OrdersListener() = default;
+    virtual void ordersDidChange() = 0;
+};
+
 class PendingOrderListener {
 public:
     virtual ~PendingOrderListener() = default;
@@ -130,6 +138,7 @@ public:
     [[nodiscard]] virtual platform::Subscription addConsignmentsAndBuildingsListener(const std::shared_ptr<ConsignmentsAndBuildingsListener>& listener) = 0;
     [[nodiscard]] virtual platform::Subscription addShoppingListsListener(const std::shared_ptr<ShoppingListsListener>& listener) = 0;
     [[nodiscard]] virtual platform::Subscription addPendingOrderListener(const std::shared_ptr<PendingOrderListener>& listener) = 0;
+    [[nodiscard]] virtual platform::Subscription addOrdersListener(const std::shared_ptr<OrdersListener>& listener) = 0;
     [[nodiscard]] virtual platform::Subscription addAddressesListener(const std::shared_ptr<AddressesListener>& listener) = 0;
     [[nodiscard]] virtual platform::Subscription addPaymentMethodsListener(const std::shared_ptr<PaymentMethodsListener>& listener) = 0;
 

@@ -633,6 +633,8 @@ void UserLists::updateOrders(List<Order> orders) {
         }
     }
     if (ordersRead_.loading) ordersRead_.replaced = true;
+    // Newest first, as every other way the orders come in holds them (the server's order is not that).
+    sortNewestFirst(orders);
     setOrders(std::move(orders));
     unsavedChanged();
 }
@@ -670,6 +672,8 @@ void UserLists::setOrders(List<Order> orders) {
     if (orders_ && *orders_ == orders) return;  // the same set of records
     orders_ = std::move(orders);
     setPendingOrder(findPendingOrder());
+    // The stored orders arrive on a later turn: a screen opened before then learns of them here.
+    ordersListeners_.notifyListeners([](OrdersListener& l) { l.ordersDidChange(); });
 }
 
 void UserLists::setPendingOrder(std::shared_ptr<Order> order) {
@@ -878,6 +882,10 @@ platform::Subscription UserLists::addLoginListener(const std::shared_ptr<LoginLi
 platform::Subscription UserLists::addConsignmentsAndBuildingsListener(const std::shared_ptr<ConsignmentsAndBuildingsListener>& l) {
     return consignmentsAndBuildingsListeners_.addListener(l);
 }
+platform::Subscription UserLists::addOrdersListener(const std::shared_ptr<OrdersListener>& l) {
+    return ordersListeners_.addListener(l);
+}
+
 platform::Subscription UserLists::addShoppingListsListener(const std::shared_ptr<ShoppingListsListener>& l) {
     return shoppingListsListeners_.addListener(l);
 }

@@ -140,6 +140,7 @@ public:
     [[nodiscard]] platform::Subscription addConsignmentsAndBuildingsListener(const std::shared_ptr<ConsignmentsAndBuildingsListener>& listener) override;
     [[nodiscard]] platform::Subscription addShoppingListsListener(const std::shared_ptr<ShoppingListsListener>& listener) override;
     [[nodiscard]] platform::Subscription addPendingOrderListener(const std::shared_ptr<PendingOrderListener>& listener) override;
+    [[nodiscard]] platform::Subscription addOrdersListener(const std::shared_ptr<OrdersListener>& listener) override;
     [[nodiscard]] platform::Subscription addAddressesListener(const std::shared_ptr<AddressesListener>& listener) override;
     [[nodiscard]] platform::Subscription addPaymentMethodsListener(const std::shared_ptr<PaymentMethodsListener>& listener) override;
 
@@ -230,6 +231,7 @@ private:
     ZDRListeners<ConsignmentsAndBuildingsListener> consignmentsAndBuildingsListeners_;
     ZDRListeners<ShoppingListsListener> shoppingListsListeners_;
     ZDRListeners<PendingOrderListener> pendingOrderListeners_;
+    ZDRListeners<OrdersListener> ordersListeners_;
     ZDRListeners<AddressesListener> addressesListeners_;
     ZDRListeners<PaymentMethodsListener> paymentMethodsListeners_;
     ZDRListeners<UserListsStoreListener> storeListeners_;

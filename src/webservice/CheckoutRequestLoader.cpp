@@ -1,5 +1,8 @@
 #include "webservice/CheckoutRequestLoader.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "platform/HttpClient.h"
 #include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
@@ -160,7 +163,20 @@ std::shared_ptr<CheckoutService_getSummary> GetSummaryLoader::requestMessage(con
 void GetSummaryLoader::onPostExecute(const std::shared_ptr<platform::Object>& result) {
     if (!isExecuting()) return;
     if (auto reply = std::dynamic_pointer_cast<CheckoutService_getSummaryResponse>(result)) {
-        if (!reply->result()) {
+        // A bill without its amounts would show 0.00 where the shop's total belongs, and the order could be
+        // sent from it: no summary is taken rather than one without its subtotal and total.
+        // An amount at the 32-bit limits is one the reading saturated (the shop's figure did not fit): the bill
+        // would show that limit as the sum.
+        const auto& summary = reply->result() ? reply->result()->summary() : nullptr;
+        auto saturated = [](const std::optional<int32_t>& amount) {
+            return amount && (*amount == std::numeric_limits<int32_t>::max() || *amount == std::numeric_limits<int32_t>::min());
+        };
+        if (!summary || !summary->subTotal() || !summary->total() ||
+            std::ranges::any_of(std::initializer_list<std::optional<int32_t>>{summary->subTotal(), summary->total(),
+                                                                              summary->deliveryCosts(),
+                                                                              summary->voucherReduction(),
+                                                                              summary->rebatePointReduction()},
+                                saturated)) {
             onError(loaderError(kLoaderErrorResult));
             return;
         }

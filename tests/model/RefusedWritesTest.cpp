@@ -13,6 +13,7 @@
 #include "ModelTestSupport.h"
 #include "PositionTestSupport.h"
 #include "model/Basket.h"
+#include "model/BasketStoreNotice.h"
 #include "model/FavoriteList.h"
 #include "model/ResourceAccessCalls.h"
 #include "model/ResourceAccessConfigDelegate.h"
@@ -204,6 +205,49 @@ TEST_F(RefusedWritesTest, ABasketChangeTheStoreRefusedOnceIsWrittenAtTheNextOcca
             EXPECT_EQ(basketAfterRestart(), expected);
         }
     }
+    EXPECT_TRUE(broken.empty()) << broken.front();
+}
+
+TEST_F(RefusedWritesTest, TheUserIsToldOnceASpellOfRefusedBasketWritesBegins) {
+    using positiontest::article;
+    auto basket = loadedBasket();
+    std::vector<std::string> told;
+    auto notice = BasketStoreNotice::watch(*basket, [&](const platform::ErrorPtr& unsaved) {
+        told.push_back(unsaved ? unsaved->description() : std::string("no error"));
+    });
+    basket->updatePositionQuantityWithPosition(article(1, 1));
+    answered();
+    EXPECT_TRUE(told.empty());
+
+    // A failing disk: every write refused. The first refusal is told, naming what is not stored; the next ones
+    // of the same spell are not told again.
+    refusing->refuseAll();
+    basket->increasePositionQuantityWithPosition(article(3, 2));
+    answered();
+    basket->updatePositionQuantityWithPosition(article(1, 5));
+    answered();
+    basket->deletePositionWithArticleId(3);
+    answered();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("the line of article 3"), std::string::npos) << told[0];
+
+    // Written after all: the spell is over, and the next refusal is told again.
+    refusing->refuseNext(0);
+    basket->writeUnsavedAgain();
+    answered();
+    EXPECT_FALSE(basket->lastStoreError());
+    refusing->refuseNext(1);
+    basket->increasePositionQuantityWithPosition(article(4, 1));
+    answered();
+    EXPECT_EQ(told.size(), 2u);
+
+    // Let go, the notice tells nothing more.
+    notice.reset();
+    refusing->refuseAll();
+    basket->increasePositionQuantityWithPosition(article(5, 1));
+    answered();
+    EXPECT_EQ(told.size(), 2u);
+    refusing->refuseNext(0);
     EXPECT_TRUE(broken.empty()) << broken.front();
 }
 

@@ -34,7 +34,9 @@ std::vector<std::string> userListsNames(const std::vector<ShoppingListPtr>& list
     return out;
 }
 
-struct CountingListener : ShoppingListsListener, PendingOrderListener, AddressesListener, PaymentMethodsListener {
+struct CountingListener : ShoppingListsListener, PendingOrderListener, OrdersListener, AddressesListener, PaymentMethodsListener {
+    void ordersDidChange() override { ++orders; }
+    int orders = 0;
     void shoppingListsDidChange() override { ++lists; }
     void shoppingListsKeptOnDevice(const std::vector<std::string>& userListsNames) override { kept.push_back(userListsNames); }
     std::vector<std::vector<std::string>> kept;
@@ -270,15 +272,21 @@ TEST_F(UserListsTest, UpdateOrdersReplacesTheStoredSetAndFollowsThePendingOrder)
     lists->updateOrders({order("o2", "second", 2000, 1), order("o3", "third", 3000, 0)});
     EXPECT_FALSE(lists->pendingOrder());  // no order in state 2 any more
     EXPECT_EQ(listener->pending, 2);
-    // Read back after a restart: the order the server dropped does not come back.
+    // Read back after a restart: the order the server dropped does not come back. The stored orders come on a
+    // later turn, and whoever asked before then (the orders screen) is told when they are there.
     open();
     pendingOrderListening = lists->addPendingOrderListener(listener);
+    auto ordersListening = lists->addOrdersListener(listener);
+    EXPECT_TRUE(lists->orders().empty());
+    EXPECT_EQ(listener->orders, 0);
     userListsArrived();
+    EXPECT_EQ(listener->orders, 1);
     std::vector<std::string> userListsNames;
     for (const auto& o : lists->orders()) userListsNames.push_back(o->name().value_or("-"));
     EXPECT_EQ(userListsNames, (std::vector<std::string>{"third", "second"}));  // newest first
     EXPECT_EQ(listener->pending, 2);  // none before, none now: nobody told
     lists->storeOrder(order("o4", "fourth", 4000, 2));
+    EXPECT_EQ(listener->orders, 2);
     EXPECT_EQ(lists->pendingOrder()->name(), "fourth");
     EXPECT_EQ(lists->findPendingOrder(), lists->pendingOrder());
     lists->clearOrders();

@@ -1,5 +1,6 @@
 // The login and checkout loaders against the demo SOAP services on loopback.
 #include <gtest/gtest.h>
+#include <limits>
 #include "DemoServer.h"
 #include "DemoSoapServices.h"
 #include "LoaderTestSupport.h"
@@ -154,9 +155,18 @@ TEST_F(LoaderDemoServiceTest, RepliesWithoutResultAndMissingAddressesEndAsFailur
         std::function<std::shared_ptr<CheckoutRequestLoader>()> make;
         std::shared_ptr<platform::Object> reply;
     };
-    auto summaryWithoutId = std::make_shared<CheckoutService_getSummaryResponse>();
-    summaryWithoutId->setResult(std::make_shared<CheckoutService_SummaryResponse>());
-    summaryWithoutId->result()->setSummary(std::make_shared<types_Summary>());
+    // A summary reply whose summary is missing, or lacks its subtotal or total (the bill would read 0.00).
+    auto summaryReply = [](std::optional<int32_t> subTotal, std::optional<int32_t> total, bool withSummary = true) {
+        auto reply = std::make_shared<CheckoutService_getSummaryResponse>();
+        reply->setResult(std::make_shared<CheckoutService_SummaryResponse>());
+        if (!withSummary) return reply;
+        auto summary = std::make_shared<types_Summary>();
+        summary->setSubTotal(subTotal);
+        summary->setTotal(total);
+        reply->result()->setSummary(summary);
+        return reply;
+    };
+    auto summaryWithoutId = summaryReply(8999, 9589);
     const Case cases[] = {
         {"placeOrder without result", [&] { return std::make_shared<PlaceOrderLoader>(handler, model); },
          std::make_shared<CheckoutService_placeOrderResponse>()},
@@ -164,6 +174,17 @@ TEST_F(LoaderDemoServiceTest, RepliesWithoutResultAndMissingAddressesEndAsFailur
          std::make_shared<CheckoutService_getSummaryResponse>()},
         {"getDeliveryInformation without result", [&] { return std::make_shared<GetDeliveryInformationLoader>(handler, model); },
          std::make_shared<CheckoutService_getDeliveryInformationResponse>()},
+        {"getSummary without a summary", [&] { return std::make_shared<GetSummaryLoader>(handler, model); },
+         summaryReply(std::nullopt, std::nullopt, false)},
+        {"a summary without its total", [&] { return std::make_shared<GetSummaryLoader>(handler, model); },
+         summaryReply(8999, std::nullopt)},
+        {"a summary without its subtotal", [&] { return std::make_shared<GetSummaryLoader>(handler, model); },
+         summaryReply(std::nullopt, 9589)},
+        // "99999999999" cents read as the 32-bit limit: not a total to show and send.
+        {"a summary whose total did not fit", [&] { return std::make_shared<GetSummaryLoader>(handler, model); },
+         summaryReply(8999, std::numeric_limits<int32_t>::max())},
+        {"a summary whose subtotal did not fit", [&] { return std::make_shared<GetSummaryLoader>(handler, model); },
+         summaryReply(std::numeric_limits<int32_t>::min(), 9589)},
     };
     model->checkoutId_ = SoapData{1, 2, 3};
     for (const auto& c : cases) {

@@ -10,6 +10,7 @@
 
 #include <ctime>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "platform/Base64.h"
@@ -312,6 +313,21 @@ bool DemoSoapServices::verifyPassword(const DemoUser& user, const std::string& p
     return key && CRYPTO_memcmp(key->data(), expected->data(), 32) == 0;
 }
 
+namespace {
+// The misbehaviours a request can ask for by name ("?reply=NAME"); the log names them the same way.
+const std::map<std::string, SoapReplyMode> kReplyModesByName = {
+    {"fault11", SoapReplyMode::Fault11}, {"fault12", SoapReplyMode::Fault12}, {"html", SoapReplyMode::HtmlPage},
+    {"notxml", SoapReplyMode::NotXml},   {"chunked", SoapReplyMode::Chunked}, {"empty", SoapReplyMode::Empty},
+    {"stall", SoapReplyMode::Stall},     {"drop", SoapReplyMode::DropReply}, {"nototal", SoapReplyMode::NoTotal},
+};
+
+std::string replyModeName(SoapReplyMode mode) {
+    for (const auto& [name, each] : kReplyModesByName)
+        if (each == mode) return name;
+    return "normal";
+}
+}  // namespace
+
 void DemoSoapServices::addRoutes(httplib::Server& server) {
     server.Post(R"((/[A-Za-z]+)?/soap/login)",
                 [this](const httplib::Request& req, httplib::Response& res) { serve("login", req, res); });
@@ -340,6 +356,24 @@ void DemoSoapServices::addRoutes(httplib::Server& server) {
             return;
         }
         res.set_content("the answer of " + operation + " call " + std::to_string(nth) + " from now will be lost\n", "text/plain");
+    });
+    server.Post("/demo/misbehave", [this](const httplib::Request& req, httplib::Response& res) {
+        auto it = kReplyModesByName.find(req.has_param("reply") ? req.get_param_value("reply") : "");
+        int count = 1, status = 503;
+        try {
+            if (req.has_param("count")) count = std::stoi(req.get_param_value("count"));
+            if (req.has_param("status")) status = std::stoi(req.get_param_value("status"));
+        } catch (const std::exception&) {
+            count = 0;
+        }
+        if (it == kReplyModesByName.end() || !req.has_param("operation") || count < 1) {
+            res.status = 400;
+            res.set_content("operation, a known reply and a count from 1 are needed\n", "text/plain");
+            return;
+        }
+        misbehaveNext(it->second, req.get_param_value("operation"), count, status);
+        res.set_content("the next " + std::to_string(count) + " answers of " + req.get_param_value("operation") + " misbehave (" +
+                            it->first + ")\n", "text/plain");
     });
     server.Get("/demo/orders", [this](const httplib::Request&, httplib::Response& res) {
         std::string text;
@@ -515,27 +549,24 @@ void DemoSoapServices::setLog(std::function<void(const std::string&)> log) {
     log_ = std::move(log);
 }
 
-namespace {
-// The misbehaviours a request can ask for by name ("?reply=NAME"); the log names them the same way.
-const std::map<std::string, SoapReplyMode> kReplyModesByName = {
-    {"fault11", SoapReplyMode::Fault11}, {"fault12", SoapReplyMode::Fault12}, {"html", SoapReplyMode::HtmlPage},
-    {"notxml", SoapReplyMode::NotXml},   {"chunked", SoapReplyMode::Chunked}, {"empty", SoapReplyMode::Empty},
-    {"stall", SoapReplyMode::Stall},     {"drop", SoapReplyMode::DropReply},
-};
-
-std::string replyModeName(SoapReplyMode mode) {
-    for (const auto& [name, each] : kReplyModesByName)
-        if (each == mode) return name;
-    return "normal";
-}
-}  // namespace
 
 void DemoSoapServices::serve(const std::string& service, const httplib::Request& req, httplib::Response& res) {
     const auto started = std::chrono::steady_clock::now();
+    const size_t ordersBefore = orders().size();
     Answer answer = handle(service, req.get_header_value("SOAPAction"), req.body);
 
     int status = 503;
     SoapReplyMode mode = takeMisbehaviour(answer.operation, &status);
+    // A reference typed in the checkout may ask for a misbehaving answer of one operation, so that a journey
+    // reaches it through the screens: "demo-reply:<operation>:<mode>[:<status>]". A placeOrder misbehaves only
+    // when it placed an order, so that sending again gets the order the shop holds.
+    std::smatch asked;
+    if (std::regex_search(req.body, asked, std::regex("reference>demo-reply:([A-Za-z]+):([a-z0-9]+)(?::([0-9]{3}))?<")) &&
+        asked[1].str() == answer.operation && (answer.operation != "placeOrder" || orders().size() > ordersBefore)) {
+        auto it = kReplyModesByName.find(asked[2].str());
+        if (it != kReplyModesByName.end()) mode = it->second;
+        if (asked[3].matched) status = std::stoi(asked[3].str());
+    }
     if (req.has_param("reply")) {
         auto it = kReplyModesByName.find(req.get_param_value("reply"));
         if (it != kReplyModesByName.end()) mode = it->second;
@@ -601,6 +632,9 @@ void DemoSoapServices::serve(const std::string& service, const httplib::Request&
             return;
         case SoapReplyMode::Stall:
             stall(stallTime);
+            break;
+        case SoapReplyMode::NoTotal:
+            answer.body = std::regex_replace(answer.body, std::regex(" total=\"[^\"]*\""), "");
             break;
         case SoapReplyMode::Chunked: {
             auto body = std::make_shared<std::string>(answer.body);

@@ -31,6 +31,7 @@ enum class SoapReplyMode {
     Empty,      // status 200, text/xml, no body at all
     Stall,      // waits (up to the stall time, or until released) before the normal answer
     DropReply,  // does the work (an order is placed), sends the head and hangs up: the reply is lost
+    NoTotal,    // the normal answer with its summary's total attribute left out
 };
 
 // The user of a session and the state of one checkout.
@@ -84,8 +85,12 @@ struct PlacedOrder {
 // placed orders, one a line: "<number> <user> <total in cents> <checkout id, Base64>".
 //
 // A request may ask for a misbehaving answer by its query: reply=fault11|fault12|html|notxml|chunked|empty|
-// stall|drop, status=<HTTP status of html>, stall=<milliseconds>. Tests in the same process can also queue
-// misbehaviours (misbehaveNext).
+// stall|drop|nototal, status=<HTTP status of html>, stall=<milliseconds>. Tests in the same process can also
+// queue misbehaviours (misbehaveNext), and a journey can over the loopback control "POST /demo/misbehave?
+// operation=<name>&reply=<mode>[&count=N][&status=S]": the next N answers (1 without count) of the operation
+// misbehave so, after the work is done (an order is placed). A checkout's reference (the remark typed) of the
+// form "demo-reply:<operation>:<mode>[:<status>]" asks the same of that operation's answers; of a placeOrder
+// only when it placed the order, so that sending again gets the order the shop holds.
 class DemoSoapServices {
 public:
     // Users from `usersFile` ("" reads the fixture of the source tree); a missing file means no users.

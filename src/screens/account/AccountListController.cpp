@@ -1,5 +1,6 @@
 #include "screens/account/AccountListController.h"
 #include <algorithm>
+#include <functional>
 #include "config/ThemeHelper.h"
 #include "model/ModelServices.h"
 #include "model/Order.h"
@@ -31,6 +32,16 @@ Locale overviewLocale(const ScreenServices& services) {
 }
 
 }  // namespace
+
+// Hears the orders' changes for the screen.
+class AccountListController::OrdersWatcher : public OrdersListener {
+public:
+    explicit OrdersWatcher(std::function<void()> changed) : changed_(std::move(changed)) {}
+    void ordersDidChange() override { changed_(); }
+
+private:
+    std::function<void()> changed_;
+};
 
 void AccountListController::initWithNavigatorURL(const std::string& url, const NavigatorQuery&) {
     auto slash = url.find_last_of('/');
@@ -219,6 +230,26 @@ void AccountListController::viewDidLoad() {
 
 void AccountListController::viewWillAppear(bool animated) {
     ScreenViewController::viewWillAppear(animated);
+    watchOrders();
+    showRows();
+}
+
+void AccountListController::watchOrders() {
+    if (watcher_ || mode_ != kModeOrders) return;
+    auto userLists = services().userLists();
+    if (!userLists) return;
+    std::weak_ptr<AccountListController> weak = std::dynamic_pointer_cast<AccountListController>(shared_from_this());
+    watcher_ = std::make_shared<OrdersWatcher>([weak] {
+        // The stored orders came (or changed) after the rows were read: the rows follow them, so that the
+        // orders the stores hold are never shown as an empty list.
+        auto self = weak.lock();
+        if (self && self->tableView_) self->showRows();
+    });
+    ordersChanged_ = userLists->addOrdersListener(watcher_);
+}
+
+void AccountListController::showRows() {
+    SC_ASSERT_MAIN_THREAD();
     shown_.reset();
     updateEmptyLabel();
     if (mode_ == kModeOrders) {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include "model/UserListServices.h"
+#include "platform/Subscription.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITableView.h"
@@ -16,7 +17,8 @@ class ShoppingList;
 // lists (any other word), one row each, in the order the user-side lists hold them; a row opens the list detail
 // ("account/detail/order" or "account/detail/list", the object under "list"). In the lists mode an Edit button
 // (while there is a list) lets the user delete lists that are not read-only. The rows show the user-side lists as
-// they were at the last reload (each appearance and each deletion): read at the first question after it and kept
+// they were at the last reload (each appearance, each deletion, and in the orders mode each change of the orders,
+// as when the stored orders are read after the screen opened): read at the first question after it and kept
 // until the next, so counts, cells and actions agree. Owned by its navigation stack; main thread only.
 class AccountListController : public ScreenViewController,
                               public platform::UITableViewDataSource,
@@ -72,6 +74,10 @@ private:
         UserListServices::List<ShoppingList> lists;
     };
     const Shown& shown();
+    // The rows read again and shown, with the empty notice and (lists) the Edit button.
+    void showRows();
+    // In the orders mode: subscribes to the orders' changes (once, at the first appearance).
+    void watchOrders();
     // The order or list of a row, none outside the rows.
     std::shared_ptr<PositionList> shownListAt(long row);
     long rowCount();
@@ -82,5 +88,8 @@ private:
     std::shared_ptr<platform::UILabel> emptyLabel_;
     std::optional<Shown> shown_;
     std::optional<platform::NSIndexPath> swipeIndexPath_;
+    class OrdersWatcher;
+    std::shared_ptr<OrdersWatcher> watcher_;  // held here: the user-side lists hold their listeners weakly
+    platform::Subscription ordersChanged_;
     platform::CGSize iconSize_{0, 0};
 };

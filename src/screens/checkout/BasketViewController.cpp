@@ -1,4 +1,5 @@
 #include "screens/checkout/BasketViewController.h"
+#include "model/BasketStoreNotice.h"
 #include "config/ProjectManager.h"
 #include "model/AggregatePosition.h"
 #include "foundation/ZDRLocalization.h"
@@ -89,9 +90,19 @@ void BasketViewController::initWithMode(const std::string& mode, const Navigator
     active_ = true;
     subscribe();
     buildTabItems();
-    if (useAsMainBasketViewController())
+    if (useAsMainBasketViewController()) {
         if (auto parts = services().parts())
             parts->setActiveBasketViewController(std::dynamic_pointer_cast<BasketViewController>(shared_from_this()));
+        // The basket's screen names a change the store refused, wherever the change was made: the lines stay
+        // in memory and are written again, but a disk that keeps failing would lose them at the next start.
+        if (auto shown = basket())
+            storeNotice_ = BasketStoreNotice::watch(*shown, [](const platform::ErrorPtr&) {
+                auto alert = std::make_shared<UIAlertView>(ZDRLocalizedString("quantity_not_saved"),
+                                                           ZDRLocalizedString("quantity_not_saved_store"), nullptr,
+                                                           ZDRLocalizedString("ok"));
+                alert->show();
+            });
+    }
 }
 
 void BasketViewController::initMode(const std::string& mode) {
@@ -115,7 +126,10 @@ void BasketViewController::subscribe() {
     basketListening_ = platform::joined(std::move(parts));
 }
 
-void BasketViewController::unsubscribe() { basketListening_.reset(); }
+void BasketViewController::unsubscribe() {
+    basketListening_.reset();
+    storeNotice_.reset();
+}
 
 // ---- Tab
 
@@ -140,10 +154,16 @@ bool BasketViewController::showsBasketTotal() const {
     return (account && account->loggedIn()) || flag("showBasketTotalAnonymous");
 }
 
+bool BasketViewController::showsTotalOf(const Basket& shown) const {
+    // A value that leaves out a line whose price could not be read is a lower bound: shown as the total, it
+    // would be a wrong sum.
+    return showsBasketTotal() && shown.valueIsComplete();
+}
+
 std::string BasketViewController::basketTabText() const {
     SC_ASSERT_MAIN_THREAD();
     auto shown = basket();
-    return shown && showsBasketTotal() ? basketTotalText(*shown) : localized("basket");
+    return shown && showsTotalOf(*shown) ? basketTotalText(*shown) : localized("basket");
 }
 
 std::string BasketViewController::basketTotalText(const Basket& shown) const {

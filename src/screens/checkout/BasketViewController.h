@@ -11,6 +11,7 @@
 #include "toolkit/ZDRShakeView.h"
 #include "toolkit/ZDRTab.h"
 
+class BasketStoreNotice;
 class ZDRActivityBarButtonItem;
 namespace platform {
 class UINavigationController;
@@ -33,7 +34,11 @@ struct BasketCheckoutHooks {
 // "shareBasketViaEmail"). Opened at "basket/detail" (one shared screen); it registers itself with the application
 // delegate as the active basket screen, which switches it off before the interface is rebuilt.
 //
-// The tab reads "basket" while the user's prices are hidden, or a guest's total is not to be shown
+// The main basket screen tells the user, once per spell, that the basket could not store a change
+// (BasketStoreNotice: "quantity_not_saved").
+//
+// The tab reads "basket" while the basket's value leaves out a line whose price could not be read, while the
+// user's prices are hidden, or a guest's total is not to be shown
 // ("showBasketTotalAnonymous"); otherwise the total (with the currency under "showBasketTotalWithCurrency").
 // Main thread only.
 class BasketViewController : public AccountListDetailController,
@@ -102,6 +107,8 @@ protected:
     // Whether the total may be shown to the user now: prices are visible to the local user, and a guest sees it
     // only with "showBasketTotalAnonymous".
     bool showsBasketTotal() const;
+    // showsBasketTotal, and the basket's value is complete (no line left out for want of its price).
+    bool showsTotalOf(const Basket& shown) const;
     // The basket's total, with the currency when "showBasketTotalWithCurrency" asks for it.
     std::string basketTotalText(const Basket& shown) const;
     // The tab items, titled with basketTabText.
@@ -119,5 +126,6 @@ private:
     std::shared_ptr<ZDRShakeView> shakeView_;
     std::shared_ptr<ZDRTab> zdrTab_;
     platform::Subscription basketListening_;  // to the basket's value and timestamp and the user, while shown
+    std::shared_ptr<BasketStoreNotice> storeNotice_;  // the main basket screen's: a refused write is told
     bool active_ = true;
 };

@@ -20,7 +20,7 @@ void BasketViewControllerIPad::updateBasketTotalItem() {
     const std::string countText = std::to_string(count) + " " + localized("articles");
     std::string total;
     // Hidden prices stay hidden here too: the total is shown only where the tab would show it.
-    if (auto shown = basket(); shown && showsBasketTotal()) total = basketTotalText(*shown);
+    if (auto shown = basket(); shown && showsTotalOf(*shown)) total = basketTotalText(*shown);
     basketTotalLabel_->setText(total.empty() ? countText : countText + ": " + total);
     basketTotalLabel_->sizeToFit();
 }

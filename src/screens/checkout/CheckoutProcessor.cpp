@@ -299,12 +299,14 @@ void CheckoutProcessor::onRequestFailed(const platform::ErrorPtr& error) {
 
 void CheckoutProcessor::onRequestCancelled() {
     SC_ASSERT_MAIN_THREAD();
-    // A placeOrder cancelled while it ran may have reached the shop: its checkout id stays pending, unannounced
-    // (the user cancelled), and the next send of this basket asks under it.
+    // A placeOrder cancelled while it ran may have reached the shop: its checkout id stays pending and the next
+    // send of this basket asks under it. The user gave up waiting, not ordering: told nothing, they would take
+    // the order for not sent, so they hear, as after a lost answer, that it may have been placed.
     if (request_ == Request::PlaceOrder) {
         request_ = Request::None;
         uint32_t from = std::exchange(requestState_, kNoState);
         if (from == kNoState || state() == kNoState) return;
+        orderOutcomeUnknownAlert();
         perform(moveOnFailed(from));
         return;
     }

@@ -43,8 +43,8 @@ class RPaymentMethod;
 //   24 acknowledgement       abort                    -                 stay              back
 //
 // A request's outcome is judged by the state that sent it. A placeOrder whose outcome is unknown (the answer
-// was lost or unreadable, not a refusal by the shop) keeps its checkout id with the basket, across runs: the
-// user is told that the order may have been placed and may ask again; any later summary and placeOrder of
+// was lost or unreadable, not a refusal by the shop, or its wait cancelled by the user) keeps its checkout id
+// with the basket, across runs: the user is told that the order may have been placed and may ask again; any later summary and placeOrder of
 // the same basket carry that id, so the shop never places it twice. A step whose screen class is not registered is
 // passed over as if its next had been pressed. Starting is refused while a flow runs. Aborting removes every
 // screen of the flow and clears the model, so a finished or abandoned checkout leaves nothing for the next.

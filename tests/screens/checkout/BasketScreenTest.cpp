@@ -60,6 +60,30 @@ TEST_F(BasketScreenTest, TheTabShowsTheTotalOnlyToWhomItMayBeShown) {
     EXPECT_EQ(navigation->viewControllers().size(), 1u);  // the basket stays open on logout
 }
 
+TEST_F(BasketScreenTest, ATotalLeavingOutALineWithoutPriceIsNotShownAsTheTotal) {
+    launchSynced();
+    fillBasket();
+    auto screen = open();
+    auto basket = delegate->basket();
+    // Two drills and a hammer.
+    const std::string total = "Euro 198,97";
+    ASSERT_TRUE(RunLoop::runUntil([&] { return screen->basketTabText() == total; }, std::chrono::seconds(10)))
+        << screen->basketTabText();
+    // A line of an article the catalogue lacks (gone with a later sync): its price cannot be read, and the value
+    // counts it 0. That lower bound is not the basket's total: the tab shows the word instead.
+    basket->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(999999, 1));
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !basket->valueIsComplete(); }, std::chrono::seconds(10)));
+    RunLoop::main()->runPending();
+    EXPECT_EQ(screen->basketTabText(), "Warenkorb");
+    EXPECT_EQ(screen->zdrTabBarItem()->title(), "Warenkorb");
+    // The line gone, the total is whole again and shown.
+    basket->deletePositionWithArticleId(999999);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return basket->valueIsComplete(); }, std::chrono::seconds(10)));
+    RunLoop::main()->runPending();
+    EXPECT_EQ(screen->basketTabText(), total);
+    EXPECT_EQ(screen->zdrTabBarItem()->title(), total);
+}
+
 TEST_F(BasketScreenTest, PullingPast70PointsSyncsOnRelease) {
     launchSynced();
     fillBasket();

@@ -263,6 +263,37 @@ TEST_F(CheckoutFlowTest, AnOrderWhoseReplyWasLostIsToldAsPossiblyPlacedAndAskedA
     EXPECT_FALSE(host.pendingOrder());
 }
 
+TEST_F(CheckoutFlowTest, AnOrderWhoseWaitTheUserCancelsIsToldAsPossiblyPlaced) {
+    auto summary = walkToTheSummary();
+    ASSERT_NE(summary, nullptr);
+    auto checkoutId = processor->checkoutModel()->checkoutId();
+
+    // The shop takes the order and holds its answer back; the user gives up waiting, as the waiting overlay's
+    // cancel button does.
+    server.soapServices().misbehaveNext(demo::SoapReplyMode::Stall, "placeOrder");
+    summary->sendButtonAction();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return server.soapServices().orders().size() == 1; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(busy());
+    processor->currentLoader()->cancel(true);
+    // Not silence, as if nothing had been sent: the order may have been placed, and the summary stays.
+    auto alert = waitForOutcomeAlert();
+    server.soapServices().releaseStalls();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(processor->state(), P::kStateSummary);
+    EXPECT_EQ(host.basketEmptied, 0);
+    ASSERT_TRUE(host.pendingOrder());
+    EXPECT_EQ(host.pendingOrder()->checkoutId, *checkoutId);
+
+    // Asking again gets the order the shop holds, not a second one.
+    alert->pressButton(alert->indexOfButtonWithTitle(ZDRLocalizedString("check_order_again")));
+    auto thanks = waitFor<CustomCheckoutOrderAcknowledgeViewController>();
+    ASSERT_NE(thanks, nullptr);
+    EXPECT_EQ(server.soapServices().orders().size(), 1u);
+    EXPECT_EQ(processor->checkoutModel()->orderName(), server.soapServices().orders()[0].number);
+    EXPECT_EQ(host.basketEmptied, 1);
+    EXPECT_FALSE(host.pendingOrder());
+}
+
 TEST_F(CheckoutFlowTest, AfterALostAnswerEveryWayBackToSendingPlacesTheOrderOnce) {
     // Back to the remark and a new summary; an abort and a new checkout; a restart (a new processor and model
     // over the stored pending order) and a new checkout: each ends with the one order the shop already holds.

@@ -577,7 +577,9 @@ void Basket::setValue(std::optional<Decimal> value) {
 void Basket::valueDidChange(const BasketValue& value) {
     // A value that became complete or incomplete is news even when its amount is the same (a line whose price
     // could not be read counts 0): whoever shows the total decides again.
-    if (std::exchange(valueIsComplete_, value.isComplete()) != valueIsComplete_) announceNextValue_ = true;
+    const bool wasComplete = valueIsComplete_;
+    valueIsComplete_ = value.isComplete();
+    if (wasComplete != valueIsComplete_) announceNextValue_ = true;
     // Older calculations never deliver, so the value is in the currency of the latest one.
     if (valueCurrency_ != calculatingCurrency_) announceNextValue_ = true;
     valueCurrency_ = calculatingCurrency_;

@@ -157,7 +157,6 @@ public:
 
     // ---- Total
     const std::optional<Decimal>& value() const { return value_; }
-    // False while the last value left out lines whose article or price could not be loaded.
     // False while the value leaves out lines whose article or price could not be read: a lower bound, not the
     // total to show. A change of it is told to the value listeners like a new value.
     bool valueIsComplete() const { return valueIsComplete_; }

@@ -199,10 +199,10 @@ std::optional<SoapData> CheckoutModel::unconfirmedCheckoutId() const {
     return pending->checkoutId;
 }
 
-void CheckoutModel::orderIsBeingSent() {
+bool CheckoutModel::orderIsBeingSent() {
     SC_ASSERT_MAIN_THREAD();
-    if (!checkoutId_ || !order_) return;
-    host_->setPendingOrder(CheckoutModelHost::PendingOrder{*checkoutId_, basketKey(*order_), host_->username()});
+    if (!checkoutId_ || !order_) return true;
+    return host_->setPendingOrder(CheckoutModelHost::PendingOrder{*checkoutId_, basketKey(*order_), host_->username()});
 }
 
 void CheckoutModel::orderWasNotPlaced() {

@@ -146,7 +146,9 @@ public:
     // ---- An order whose answer may be lost
     // A placeOrder is about to leave: until its outcome is known the checkout id is kept with the basket it
     // was made of (across runs), and a checkout of the same basket by the same user goes on under that id.
-    void orderIsBeingSent();
+    // False when that record could not be kept: the order must not leave then, or a crash or lost answer
+    // could make a second one.
+    [[nodiscard]] bool orderIsBeingSent();
     // The shop refused the order (a fault) or it never reached the shop: nothing was placed.
     void orderWasNotPlaced();
     // The checkout id of an order of the basket as it is now (the model's order) that was sent by this user and

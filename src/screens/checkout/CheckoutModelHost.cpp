@@ -165,17 +165,19 @@ public:
         return PendingOrder{SoapData(id.bytes().begin(), id.bytes().end()), field("basket").toString(),
                             field("user").toString()};
     }
-    void setPendingOrder(std::optional<PendingOrder> pending) override {
+    bool setPendingOrder(std::optional<PendingOrder> pending) override {
         auto defaults = platform::UserDefaults::standard();
         if (!pending) {
             defaults->removeObjectForKey(kPendingOrderKey);
-            return;
+            return defaults->synchronize();
         }
         platform::Value::Dictionary stored;
         stored["checkoutId"] = platform::Value(platform::Value::Bytes(pending->checkoutId.begin(), pending->checkoutId.end()));
         stored["basket"] = platform::Value(pending->basket);
         stored["user"] = platform::Value(pending->user);
         defaults->setObject(platform::Value(std::move(stored)), kPendingOrderKey);
+        // Only a record on disk survives a crash; the defaults keep an unwritten change in memory alone.
+        return defaults->synchronize();
     }
     std::string username() override { return webservice::LoaderHost::shared()->username().value_or(""); }
 

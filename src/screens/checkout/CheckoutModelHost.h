@@ -69,7 +69,8 @@ public:
     // An order sent to the shop whose outcome is not known yet: its checkout id, the basket it was made of (the
     // model's key of it) and the user who sent it. Kept across runs, so that an order whose answer was lost
     // before a restart is still asked for under its checkout id, never placed a second time. The application
-    // keeps it in the user defaults; this base keeps it in memory.
+    // keeps it in the user defaults; this base keeps it in memory. setPendingOrder answers whether the record is
+    // kept (false: the defaults' file could not be written).
     struct PendingOrder {
         SoapData checkoutId;
         std::string basket;
@@ -77,7 +78,10 @@ public:
         bool operator==(const PendingOrder&) const = default;
     };
     virtual std::optional<PendingOrder> pendingOrder() { return pendingOrder_; }
-    virtual void setPendingOrder(std::optional<PendingOrder> pending) { pendingOrder_ = std::move(pending); }
+    virtual bool setPendingOrder(std::optional<PendingOrder> pending) {
+        pendingOrder_ = std::move(pending);
+        return true;
+    }
     // The name of the user whose session the requests carry ("" when none is remembered).
     virtual std::string username() { return {}; }
 

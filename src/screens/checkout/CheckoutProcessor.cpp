@@ -249,7 +249,12 @@ void CheckoutProcessor::send(Request request, uint32_t fromState) {
     }
     if (request == Request::PlaceOrder) {
         // Written before the request leaves: a lost answer, a crash or a restart must not make a second order.
-        model_->orderIsBeingSent();
+        // Unwritten, the order does not leave (the user stays at the summary and may try again).
+        if (!model_->orderIsBeingSent()) {
+            currentLoader_.reset();
+            orderNotRecordedError();
+            return;
+        }
         // Its failures are told by the flow, which knows whether the order may have been placed.
         currentLoader_->setSuppressAlertDialog(true);
     }
@@ -330,6 +335,7 @@ void CheckoutProcessor::emptyBasketError() { showAlert("error", "basket_is_empty
 void CheckoutProcessor::paymentMethodMissingError() { showAlert("error", "payment_method_missing"); }
 void CheckoutProcessor::positionRemovedFromBasketIndication() { showAlert("info", "position_removed_from_basket_indication"); }
 void CheckoutProcessor::orderSummaryMissingError() { showAlert("error", "order_summary_missing"); }
+void CheckoutProcessor::orderNotRecordedError() { showAlert("error", "order_not_recorded"); }
 
 void CheckoutProcessor::orderOutcomeUnknownAlert() {
     SC_ASSERT_MAIN_THREAD();

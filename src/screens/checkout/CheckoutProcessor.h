@@ -151,6 +151,8 @@ public:
     void paymentMethodMissingError();
     void positionRemovedFromBasketIndication();
     void orderSummaryMissingError();
+    // The record of the order being sent could not be written, so it was not sent.
+    void orderNotRecordedError();
     // The answer to an order was lost: the order may have been placed. "check_order_again" sends it again
     // under the same checkout id, which the shop answers with the order it holds instead of placing another.
     void orderOutcomeUnknownAlert();

@@ -294,6 +294,30 @@ TEST_F(CheckoutFlowTest, AnOrderWhoseWaitTheUserCancelsIsToldAsPossiblyPlaced) {
     EXPECT_FALSE(host.pendingOrder());
 }
 
+// Without its record on disk an order whose answer were lost could be placed twice: it does not leave.
+TEST_F(CheckoutFlowTest, AnOrderWhoseRecordCannotBeWrittenIsNotSent) {
+    auto summary = walkToTheSummary();
+    ASSERT_NE(summary, nullptr);
+    host.pendingOrderWritable = false;
+    platform::UIAlertBase::clearHistory();
+    summary->sendButtonAction();
+    ASSERT_FALSE(platform::UIAlertBase::history().empty());
+    EXPECT_EQ(platform::UIAlertBase::history().back().message, ZDRLocalizedString("order_not_recorded"));
+    EXPECT_FALSE(busy());
+    advance(1);
+    EXPECT_TRUE(server.soapServices().orders().empty());
+    EXPECT_EQ(processor->state(), P::kStateSummary);
+    EXPECT_EQ(host.basketEmptied, 0);
+    EXPECT_FALSE(host.pendingOrder());
+
+    // Once it can be written, the same summary sends it.
+    host.pendingOrderWritable = true;
+    summary->sendButtonAction();
+    ASSERT_NE(waitFor<CustomCheckoutOrderAcknowledgeViewController>(), nullptr);
+    EXPECT_EQ(server.soapServices().orders().size(), 1u);
+    EXPECT_EQ(host.basketEmptied, 1);
+}
+
 TEST_F(CheckoutFlowTest, AfterALostAnswerEveryWayBackToSendingPlacesTheOrderOnce) {
     // Back to the remark and a new summary; an abort and a new checkout; a restart (a new processor and model
     // over the stored pending order) and a new checkout: each ends with the one order the shop already holds.

@@ -43,6 +43,7 @@ public:
     std::vector<std::vector<std::shared_ptr<Order>>> orderUpdates;
     std::vector<std::vector<std::shared_ptr<RPaymentMethod>>> paymentMethodUpdates;
     std::optional<SoapData> defaultWarehouseId;
+    bool pendingOrderWritable = true;  // false: the record of an order being sent cannot be written (a full disk)
 
     bool loggedIn() override { return loggedIn_; }
     uint32_t shopId() override { return shopId_; }
@@ -52,6 +53,10 @@ public:
     }
     std::shared_ptr<webservice::types_Order> basketOrder() override { return basket; }
     void emptyBasket() override { ++basketEmptied; }
+    bool setPendingOrder(std::optional<PendingOrder> pending) override {
+        if (pending && !pendingOrderWritable) return false;
+        return CheckoutModelHost::setPendingOrder(std::move(pending));
+    }
     void storeOrder(const webservice::types_Order& order) override { storedOrders.push_back(order.name().value_or("")); }
     void updateAddresses(const std::vector<std::shared_ptr<webservice::types_Address>>& addresses) override {
         addressesStored = addresses.size();

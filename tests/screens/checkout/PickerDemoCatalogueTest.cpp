@@ -124,8 +124,8 @@ TEST_F(PickerDemoCatalogueTest, TheTabletShowsThePickerInAPopover) {
     EXPECT_TRUE(popover->isPopoverVisible());
     EXPECT_EQ(popover->popoverContentSize().width, 320);
     EXPECT_EQ(popover->popoverContentSize().height, single->pickerHeight());
-    RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(50));
-    single->viewDidAppear(false);
+    // The popover comes in animated; the picker has appeared once it is in.
+    EXPECT_TRUE(RunLoop::runUntil([&] { return single->appearanceState() == UIAppearanceState::Appeared; }, std::chrono::seconds(10)));
     EXPECT_EQ(single->okButtonText(), "Hinzufügen");  // in the demo shop's German
     single->selectRow(1, false);
     savePicture("picker-tablet.png");

@@ -7,19 +7,14 @@
 #include "model/AggregatePosition.h"
 #include "model/ArticlePosition.h"
 #include "model/Basket.h"
-#include "model/RArticle.h"
-#include "model/ResourceAccessImpl.h"
 #include "model/ShoppingList.h"
 #include "model/UserLists.h"
-#include "platform/ui/UIImageDecodeQueue.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/ReadablePicture.h"
 #include "screens/account/AccountScreensFixture.h"
 #include "screens/checkout/BasketViewControllerIPad.h"
 #include "screens/common/AccountListDetailController.h"
-#include "screens/common/CustomArticleCell.h"
-#include "screens/common/ListCellAggregate.h"
 #include "screens/common/PositionListObject.h"
 #include "toolkit/ScreenLook.h"
 #include "toolkit/TableModelTableViewController.h"
@@ -49,46 +44,7 @@ protected:
         auto navigation = UINavigationController::withRoot(screen);
         navigation->navigationBar()->setTintColor(ScreenLook::color("navigationBarTint"));
         presentOnTop(navigation);
-        return rowsDrawn(*screen);
-    }
-    // Until every row of the list is in sight with its article and price drawn, and its icon where its article has
-    // one, and no picture is still being read or decoded. A row asks for its icon only once it has drawn its
-    // article, so the counts of pictures under way are zero before then too: an icon drawn is what cannot come
-    // too early.
-    static ::testing::AssertionResult rowsDrawn(TableModelTableViewController& list) {
-        std::string missing;
-        bool drawn = RunLoop::runUntil([&] {
-            const auto& objects = list.fetchedResultsController()->objects();
-            for (const auto& element : objects)
-                if (auto row = std::dynamic_pointer_cast<AggregatePosition>(element); row && (!row->article() || !row->price())) {
-                    missing = "a row's article or price";
-                    return false;
-                }
-            auto cells = list.tableView()->visibleCells();
-            if (objects.empty() || cells.size() != objects.size()) {
-                missing = std::to_string(cells.size()) + " of " + std::to_string(objects.size()) + " rows in sight";
-                return false;
-            }
-            for (const auto& cell : cells) {
-                auto row = std::dynamic_pointer_cast<CustomArticleCell>(cell);
-                auto article = row && row->aggregate() ? listcell::article(*row->aggregate()) : nullptr;
-                if (!article) {
-                    missing = "a row bound to its article";
-                    return false;
-                }
-                if (article->iconId() && !CustomTableViewCell::shownIconOf(*cell)) {
-                    missing = "the icon of \"" + article->name() + "\"";
-                    return false;
-                }
-            }
-            if (ResourceAccessImpl::picturesBeingRead() || UIImageDecodeQueue::pending()) {
-                missing = "pictures under way";
-                return false;
-            }
-            return true;
-        }, std::chrono::seconds(20));
-        if (drawn) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "still waiting for " << missing;
+        return screenstest::rowsDrawn(*screen);
     }
     std::string name(const std::string& what) { return what + "-" + GetParam().name + ".png"; }
     void picture(const std::string& what) {
@@ -123,7 +79,7 @@ TEST_P(ListPicturesTest, TheBasketTheListDetailInItsModesAndTheWheel) {
     picture("list-detail-default");
     screen->setInteractionModeModify();
     screen->listDelegate()->toggleSelection(*screen->tableView(), NSIndexPath::indexPathForRow(1, 0));
-    ASSERT_TRUE(rowsDrawn(*screen));
+    ASSERT_TRUE(screenstest::rowsDrawn(*screen));
     picture("list-detail-modify");
     screen->cancel();
     screen->actionMenuButtonTapped(AccountListDetailController::kExtendList);
@@ -136,11 +92,11 @@ TEST_P(ListPicturesTest, TheBasketTheListDetailInItsModesAndTheWheel) {
     auto order = makeScreen<AccountListDetailController>();
     ASSERT_TRUE(order->initWithNavigatorSelector("initWithMode:query:", {"list"}, {{"list", PositionListObject::value(list)}}));
     screen->navigationController()->pushViewController(order, false);
-    ASSERT_TRUE(rowsDrawn(*order));
+    ASSERT_TRUE(screenstest::rowsDrawn(*order));
     EXPECT_EQ(order->interactionMode(), 4);
     picture("list-detail-readonly");
     order->setInteractionModeModify();
-    ASSERT_TRUE(rowsDrawn(*order));
+    ASSERT_TRUE(screenstest::rowsDrawn(*order));
     EXPECT_EQ(order->interactionMode(), 5);
     picture("list-detail-readonly-modify");
 }

@@ -2,12 +2,16 @@
 // A screen's picture read as a person reads it. The texts are measured with the fonts' own metrics, as the
 // application draws them: the fixed test metric gives capitals, digits and narrow letters other widths than the
 // fonts have, so a label sized under it can show its text cut in the application while its picture looks whole.
+// A picture is taken once what it shows has come: rows drawn whole, with their icons, and nothing moving.
 #include <gtest/gtest.h>
 #include <chrono>
+#include <optional>
 #include <sstream>
 #include <string>
+#include "model/AggregateDepartment.h"
 #include "model/AggregatePosition.h"
 #include "model/RArticle.h"
+#include "model/RDepartment.h"
 #include "model/ResourceAccessImpl.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/CAAnimation.h"
@@ -16,8 +20,10 @@
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIImageDecodeQueue.h"
 #include "platform/ui/UITableView.h"
+#include "platform/ui/UITableViewCell.h"
 #include "platform/ui/UIView.h"
 #include "platform/ui/UIWindow.h"
+#include "screens/catalog/CustomDepartmentCell.h"
 #include "screens/common/CustomArticleCell.h"
 #include "screens/common/ListCellAggregate.h"
 #include "toolkit/TableModelTableViewController.h"
@@ -46,39 +52,39 @@ inline bool isStill(const platform::UIView& view) {
     return true;
 }
 
-// Waits until every row of the list is in sight and drawn whole: the row's article and price in, and its icon
-// drawn where its article has one; until no picture is still being read or decoded, and nothing in the key
-// window moves. A row asks for its
-// icon only once it has drawn its article, so the counts of pictures under way are zero before then too: an
-// icon drawn is what cannot be seen too early. Fails naming what it still waited for.
-inline ::testing::AssertionResult rowsDrawn(TableModelTableViewController& list) {
-    using platform::RunLoop;
+// What a drawn row of the lists still waits for before it is whole, empty once it is: its record (article or
+// department), an article's price, and the icon where the record has one. A row asks for its icon only once it
+// has drawn its record, so the counts of pictures under way are zero before then too: an icon drawn is what
+// cannot be seen too early. Rows of other kinds wait for nothing.
+inline std::string rowWaitsFor(platform::UITableViewCell& cell) {
+    if (auto row = dynamic_cast<CustomArticleCell*>(&cell)) {
+        auto aggregate = row->aggregate();
+        auto article = aggregate ? listcell::article(*aggregate) : nullptr;
+        if (!article) return "a row's article";
+        if (!listcell::price(*aggregate)) return "the price of \"" + article->name() + "\"";
+        if (article->iconId() && !CustomTableViewCell::shownIconOf(cell)) return "the icon of \"" + article->name() + "\"";
+    } else if (auto row = dynamic_cast<CustomDepartmentCell*>(&cell)) {
+        auto aggregate = std::dynamic_pointer_cast<AggregateDepartment>(row->object());
+        auto department = aggregate ? aggregate->department() : nullptr;
+        if (!department) return "a row's department";
+        if (department->iconId() && !CustomTableViewCell::shownIconOf(cell)) return "the icon of \"" + department->name() + "\"";
+    }
+    return {};
+}
+
+// Waits until the rows in sight of the table are drawn whole, no picture is still being read or decoded, and
+// nothing in the key window moves; with `rows`, until that many rows are in sight. Fails naming what it still
+// waited for.
+inline ::testing::AssertionResult rowsInSightDrawn(platform::UITableView& table, std::optional<size_t> rows = std::nullopt) {
     std::string missing;
-    bool drawn = RunLoop::runUntil([&] {
-        const auto& objects = list.fetchedResultsController()->objects();
-        for (const auto& element : objects)
-            if (auto row = std::dynamic_pointer_cast<AggregatePosition>(element); row && (!row->article() || !row->price())) {
-                missing = "a row's article or price";
-                return false;
-            }
-        auto cells = list.tableView()->visibleCells();
-        if (objects.empty() || cells.size() != objects.size()) {
-            missing = std::to_string(cells.size()) + " of " + std::to_string(objects.size()) + " rows in sight";
+    bool drawn = platform::RunLoop::runUntil([&] {
+        auto cells = table.visibleCells();
+        if (rows && cells.size() != *rows) {
+            missing = std::to_string(cells.size()) + " of " + std::to_string(*rows) + " rows in sight";
             return false;
         }
-        for (const auto& cell : cells) {
-            auto row = std::dynamic_pointer_cast<CustomArticleCell>(cell);
-            if (!row) continue;
-            auto article = row->aggregate() ? listcell::article(*row->aggregate()) : nullptr;
-            if (!article) {
-                missing = "a row bound to its article";
-                return false;
-            }
-            if (article->iconId() && !CustomTableViewCell::shownIconOf(*cell)) {
-                missing = "the icon of \"" + article->name() + "\"";
-                return false;
-            }
-        }
+        for (const auto& cell : cells)
+            if (missing = rowWaitsFor(*cell); !missing.empty()) return false;
         if (ResourceAccessImpl::picturesBeingRead() || platform::UIImageDecodeQueue::pending()) {
             missing = "pictures under way";
             return false;
@@ -91,6 +97,21 @@ inline ::testing::AssertionResult rowsDrawn(TableModelTableViewController& list)
     }, std::chrono::seconds(20));
     if (drawn) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "still waiting for " << missing;
+}
+
+// Waits until every row of the list is in sight with its records in and drawn whole, as above.
+inline ::testing::AssertionResult rowsDrawn(TableModelTableViewController& list) {
+    std::string missing;
+    bool arrived = platform::RunLoop::runUntil([&] {
+        const auto& objects = list.fetchedResultsController()->objects();
+        if (objects.empty()) return false;
+        for (const auto& element : objects)
+            if (auto row = std::dynamic_pointer_cast<AggregatePosition>(element); row && (!row->article() || !row->price()))
+                return false;
+        return true;
+    }, std::chrono::seconds(20));
+    if (!arrived) return ::testing::AssertionFailure() << "still waiting for the rows' articles and prices";
+    return rowsInSightDrawn(*list.tableView(), list.fetchedResultsController()->objects().size());
 }
 
 }  // namespace screenstest

@@ -73,14 +73,17 @@ inline std::string rowWaitsFor(platform::UITableViewCell& cell) {
 }
 
 // Waits until the rows in sight of the table are drawn whole, no picture is still being read or decoded, and
-// nothing in the key window moves; with `rows`, until that many rows are in sight. Fails naming what it still
-// waited for.
+// nothing in the key window moves; until that many rows are in sight, or with none given at least one. Each
+// check runs after an update pass, so what a pass draws and asks for is counted before the counts are read.
+// Fails naming what it still waited for.
 inline ::testing::AssertionResult rowsInSightDrawn(platform::UITableView& table, std::optional<size_t> rows = std::nullopt) {
     std::string missing;
     bool drawn = platform::RunLoop::runUntil([&] {
+        platform::UIView::runUpdatePass();
         auto cells = table.visibleCells();
-        if (rows && cells.size() != *rows) {
-            missing = std::to_string(cells.size()) + " of " + std::to_string(*rows) + " rows in sight";
+        if (rows ? cells.size() != *rows : cells.empty()) {
+            missing = std::to_string(cells.size()) + " of " + (rows ? std::to_string(*rows) : std::string("some")) +
+                      " rows in sight";
             return false;
         }
         for (const auto& cell : cells)

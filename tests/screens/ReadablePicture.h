@@ -107,13 +107,17 @@ inline ::testing::AssertionResult rowsDrawn(TableModelTableViewController& list)
     std::string missing;
     bool arrived = platform::RunLoop::runUntil([&] {
         const auto& objects = list.fetchedResultsController()->objects();
+        missing = "rows";
         if (objects.empty()) return false;
+        missing = "the rows' articles and prices";
         for (const auto& element : objects)
             if (auto row = std::dynamic_pointer_cast<AggregatePosition>(element); row && (!row->article() || !row->price()))
                 return false;
         return true;
     }, std::chrono::seconds(20));
-    if (!arrived) return ::testing::AssertionFailure() << "still waiting for the rows' articles and prices";
+    if (!arrived)
+        return ::testing::AssertionFailure() << "still waiting for " << missing << " (the view " << (list.isViewLoaded() ? "loaded, " : "not loaded, ")
+                                             << "appearance " << int(list.appearanceState()) << ")";
     return rowsInSightDrawn(*list.tableView(), list.fetchedResultsController()->objects().size());
 }
 

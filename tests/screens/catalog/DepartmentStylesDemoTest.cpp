@@ -55,22 +55,23 @@ protected:
         DemoCatalogueFixture::SetUp();
         screenstest::useFontMetrics();
     }
-    // Until the page shell is at rest (no zoom, no page sliding, nothing animated in the window), no picture is
-    // under way, and each page given has its rows in sight drawn whole.
+    // Until each page given has its rows in sight drawn whole, then the page shell is at rest (no zoom, no page
+    // sliding, nothing animated in the window) and no picture is under way. The pages first: the shell takes a
+    // pushed page on a later turn and only then starts to move, and it drops a page pushed while it moves.
     ::testing::AssertionResult settled(ZDRConfiguredBarViewController& owner,
                                        std::vector<std::shared_ptr<DepartmentTableControllerIPad>> pages = {}) {
+        for (const auto& page : pages)
+            if (auto drawn = screenstest::rowsDrawn(*page); !drawn) return drawn << " (" << page->title() << ")";
         auto shell = owner.scrollViewController();
         bool rest = RunLoop::runUntil([&] {
             UIView::runUpdatePass();
             auto pages = shell ? shell->scrollView() : nullptr;
             auto scroll = pages ? pages->scrollView() : nullptr;
             return scroll && !shell->animationInProgress() && !pages->animationInProgress() && !scroll->isTracking() &&
-                   !scroll->isDecelerating() &&
-                   screenstest::isStill(*window) && !ResourceAccessImpl::picturesBeingRead() && !UIImageDecodeQueue::pending();
+                   !scroll->isDecelerating() && screenstest::isStill(*window) && !ResourceAccessImpl::picturesBeingRead() &&
+                   !UIImageDecodeQueue::pending();
         }, std::chrono::seconds(20));
         if (!rest) return ::testing::AssertionFailure() << "the page shell did not come to rest";
-        for (const auto& page : pages)
-            if (auto drawn = screenstest::rowsDrawn(*page); !drawn) return drawn << " (" << page->title() << ")";
         return ::testing::AssertionSuccess();
     }
 };

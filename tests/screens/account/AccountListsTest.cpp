@@ -5,6 +5,7 @@
 #include "model/ShoppingList.h"
 #include "model/User.h"
 #include "model/UserLists.h"
+#include "platform/Date.h"
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITableViewCell.h"
@@ -150,7 +151,8 @@ TEST_F(AccountListsTest, ChoosingAnotherCurrencyStoresItRenewsTheBasketAndGoesBa
     RunLoop::main()->runPending();
     EXPECT_EQ(navigation->topViewController(), screen);
     double before = delegate->basket()->date().seconds;
-    RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(20));
+    // The clock moves on first, so that a renewed basket has a later date.
+    ASSERT_TRUE(RunLoop::runUntil([&] { return Date::now().seconds > before; }));
     table.userSelectRowAtIndexPath({0, 1});
     RunLoop::main()->runPending();
     EXPECT_EQ(delegate->lUser()->currencyIndex(), 1u);

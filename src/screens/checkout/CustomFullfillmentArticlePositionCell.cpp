@@ -28,8 +28,8 @@ void CustomFullfillmentArticlePositionCell::drawStaticCellContent(CGContext& con
     if (auto article = listcell::article(*bound)) {
         setAccessibilityLabel(article->name());
         drawLine(context, article->name(), CGRectMake(61, 4, W - 113, 20), bold14(), black());
-        double descriptionWidth = article->unit().empty() ? W - 173 : std::min(W - 173, W - 112 - 61 - 6);
-        drawLine(context, article->description(), CGRectMake(61, 24, descriptionWidth, 20), system14(), grey());
+        const auto unit = unitPlace(article->unit(), W - 52, 24, W - 173);
+        drawLine(context, article->description(), CGRectMake(61, 24, unit.descriptionWidth, 20), system14(), grey());
         drawLine(context, article->supplier(), CGRectMake(61, 44, c, 20), system14(), grey());
         static const UIImagePtr quantityPicture = UIImage::imageNamed("qty_in_stock.png");
         drawImageFitting(context, quantityPicture, CGRectMake(W - 50, (H - 40) / 2, 40, 40));
@@ -37,7 +37,7 @@ void CustomFullfillmentArticlePositionCell::drawStaticCellContent(CGContext& con
         context.setFillColor(white());
         context.drawText(std::to_string(position ? position->number() : 0), CGRectMake(W - 50, (H - 40) / 2 + 10, 40, 20),
                          bold14(), NSLineBreakMode::CharWrap, NSTextAlignment::Center);
-        drawLine(context, article->unit(), CGRectMake(W - 112, 24, 60, 20), system14(), grey(), NSTextAlignment::Right);
+        drawLine(context, article->unit(), unit.unit, system14(), grey(), NSTextAlignment::Right);
         if (auto price = listcell::price(*bound)) cellprices::drawPositionPrice(context, *price, c + 61, c, 0);
     }
     if (!hasSeparatorLine()) return;

@@ -180,10 +180,10 @@ RecordPtr<RArticle> CustomArticleCell::drawArticleColumns(CGContext& context, co
     setAccessibilityLabel(article->name());
     drawLine(context, article->name(), CGRectMake(61, c + 4, W - 113, 20), bold14(), black());
     // The description stops before a unit, so a long one never runs into it.
-    double descriptionWidth = article->unit().empty() ? W - 173 : std::min(W - 173, W - 132 - 61 - 6);
-    drawLine(context, article->description(), CGRectMake(61, c + 24, descriptionWidth, 20), system14(), grey());
+    const auto unit = unitPlace(article->unit(), W - 72, c + 24, W - 173);
+    drawLine(context, article->description(), CGRectMake(61, c + 24, unit.descriptionWidth, 20), system14(), grey());
     drawLine(context, article->supplier(), CGRectMake(61, c + 44, D, 20), system14(), grey());
-    drawLine(context, article->unit(), CGRectMake(W - 132, c + 24, 60, 20), system14(), grey(), NSTextAlignment::Right);
+    drawLine(context, article->unit(), unit.unit, system14(), grey(), NSTextAlignment::Right);
     return article;
 }
 

@@ -1,11 +1,14 @@
 #include "screens/common/CustomTableViewCell.h"
 #include "platform/Mutex.h"
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include "config/ZDRShopConfig.h"
 #include "foundation/ZDRDevice.h"
 #include "platform/Exception.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/CGContext.h"
+#include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIScreen.h"
 #include "toolkit/ListShopConfig.h"
 
@@ -193,6 +196,15 @@ void drawLine(CGContext& context, const std::string& text, const CGRect& rect, c
     if (text.empty()) return;
     context.setFillColor(color);
     context.drawText(text, rect, font, NSLineBreakMode::TruncateTail, alignment);
+}
+
+UnitPlace unitPlace(const std::string& unit, double right, double top, double descriptionWidth) {
+    constexpr double kLeft = 61, kGap = 6, kColumn = 60;
+    if (unit.empty()) return {CGRectMake(right - kColumn, top, kColumn, 20), descriptionWidth};
+    double width = std::max(kColumn, std::ceil(sizeWithFont(unit, system14()).width));
+    width = std::max(kColumn, std::min(width, right - kLeft - kGap - kColumn));
+    const double x = right - width;
+    return {CGRectMake(x, top, width, 20), std::min(descriptionWidth, x - kLeft - kGap)};
 }
 
 void strokeLine(CGContext& context, double x1, double x2, double y, const UIColorPtr& color, double width) {

@@ -101,6 +101,16 @@ void drawIconPanel(platform::CGContext& context, const platform::UIImagePtr& pic
 void drawLine(platform::CGContext& context, const std::string& text, const platform::CGRect& rect,
               const platform::UIFontPtr& font, const platform::UIColorPtr& color,
               platform::NSTextAlignment alignment = platform::NSTextAlignment::Left);
+// Where a row's second line puts the unit, right-aligned to `right` at `top`, and how wide the description that
+// starts at x 61 may then be (at most `descriptionWidth`, and 6 points short of the unit). The unit's column is
+// 60 points; a unit that needs more ("Schachtel" in the drawing font) widens it leftwards, as far as leaves the
+// description 60 points, so the unit shows whole and the description, cut with an ellipsis anyway, gives way.
+// Without a unit the description has its whole width.
+struct UnitPlace {
+    platform::CGRect unit;
+    double descriptionWidth;
+};
+UnitPlace unitPlace(const std::string& unit, double right, double top, double descriptionWidth);
 // A horizontal line one point wide.
 void strokeLine(platform::CGContext& context, double x1, double x2, double y, const platform::UIColorPtr& color,
                 double width = 1);

@@ -5,11 +5,13 @@
 #include "model/ShoppingList.h"
 #include "model/User.h"
 #include "model/UserLists.h"
+#include "platform/Date.h"
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITableViewCell.h"
 #include "screens/account/AccountListController.h"
 #include "screens/account/AccountModifyController.h"
+#include "screens/ReadablePicture.h"
 #include "screens/account/AccountScreensFixture.h"
 #include "screens/account/CurrencyViewController.h"
 #include "screens/common/AccountListDetailController.h"
@@ -69,6 +71,7 @@ protected:
 };
 
 TEST_F(AccountListsTest, OrdersShowNameStateAndDateNewestFirstAndOpenTheirDetail) {
+    screenstest::useFontMetrics();
     launchSynced();
     storeOrder("o-1", "Bestellung 100001", 1765022400, Order::kStateClosed);
     storeOrder("o-2", "Bestellung 100002", 1765540800, Order::kStatePending);
@@ -82,6 +85,7 @@ TEST_F(AccountListsTest, OrdersShowNameStateAndDateNewestFirstAndOpenTheirDetail
     EXPECT_TRUE(screen->emptyLabel()->isHidden());
     EXPECT_FALSE(screen->canEditRowAtIndexPath(*screen->tableView(), {0, 0}));
     savePicture("account-orders-phone.png");
+    screenstest::expectReadable(*delegate->window(), "account-orders-phone.png");
 
     screen->tableView()->userSelectRowAtIndexPath({0, 0});
     RunLoop::runUntil([&] { return navigation->topViewController() != screen; }, std::chrono::seconds(5));
@@ -132,6 +136,7 @@ TEST_F(AccountListsTest, ListsAreDeletedUnlessReadOnlyAndTheLastTakesTheEditButt
 }
 
 TEST_F(AccountListsTest, ChoosingAnotherCurrencyStoresItRenewsTheBasketAndGoesBack) {
+    screenstest::useFontMetrics();
     launchSynced();
     auto screen = open<CurrencyViewController>("info/currency");
     EXPECT_EQ(screen->title(), "Währung");
@@ -140,12 +145,14 @@ TEST_F(AccountListsTest, ChoosingAnotherCurrencyStoresItRenewsTheBasketAndGoesBa
     EXPECT_EQ(screen->cellForRowAtIndexPath(table, {0, 0})->accessoryType(), UITableViewCellAccessoryType::Checkmark);
     EXPECT_EQ(screen->cellForRowAtIndexPath(table, {0, 1})->accessoryType(), UITableViewCellAccessoryType::None);
     savePicture("account-currency-phone.png");
+    screenstest::expectReadable(*delegate->window(), "account-currency-phone.png");
 
     table.userSelectRowAtIndexPath({0, 0});  // the chosen one: stays
     RunLoop::main()->runPending();
     EXPECT_EQ(navigation->topViewController(), screen);
     double before = delegate->basket()->date().seconds;
-    RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(20));
+    // The clock moves on first, so that a renewed basket has a later date.
+    ASSERT_TRUE(RunLoop::runUntil([&] { return Date::now().seconds > before; }));
     table.userSelectRowAtIndexPath({0, 1});
     RunLoop::main()->runPending();
     EXPECT_EQ(delegate->lUser()->currencyIndex(), 1u);

@@ -10,6 +10,7 @@
 #include "screens/account/AccountController.h"
 #include "screens/account/AccountControllerIPad.h"
 #include "screens/account/AccountListController.h"
+#include "screens/ReadablePicture.h"
 #include "screens/account/AccountScreensFixture.h"
 #include "shell/SyncProcessor.h"
 #include "shell/ZDRURL.h"
@@ -118,6 +119,7 @@ protected:
 };
 
 TEST_F(AccountTabTest, TheDemoUserSeesTheAccountListsAndSettingsAndLogsOutAfterTheQuestion) {
+    screenstest::useFontMetrics();
     launchSynced();
     auto screen = openTab();
     EXPECT_EQ(screen->title(), "Mein Konto");
@@ -136,6 +138,7 @@ TEST_F(AccountTabTest, TheDemoUserSeesTheAccountListsAndSettingsAndLogsOutAfterT
     EXPECT_EQ(shown[2][3], "Währung=Euro");
     EXPECT_EQ(*screen->heightForRowAtIndexPath(*screen->tableView(), {0, 0}), 40.0);  // the 32-point icon + 8
     savePicture("account-tab-phone.png");
+    screenstest::expectReadable(*delegate->window(), "account-tab-phone.png");
 
     UIAlertBase::clearHistory();
     RecordingSyncProcessor::started.clear();  // the start-up's own flow
@@ -200,6 +203,7 @@ TEST_F(AccountTabTest, OrdersWithStatesAreReadAgainThenOpenAndBackGivesUp) {
 }
 
 TEST_F(AccountTabTest, TheTabletShowsTheAccountAndSettingsWithoutArrowsOnTheFlowRows) {
+    screenstest::useFontMetrics();
     DeviceProfile::setCurrent(DeviceProfile::tablet());
     UIScreen::mainScreen()->reset();
     launchSynced();
@@ -216,6 +220,7 @@ TEST_F(AccountTabTest, TheTabletShowsTheAccountAndSettingsWithoutArrowsOnTheFlow
     auto info = screen->cellForRowAtIndexPath(table, {1, 0});
     EXPECT_NE(info->accessoryView(), nullptr);  // the demo shop's coloured arrow
     savePicture("account-tab-tablet.png");
+    screenstest::expectReadable(*delegate->window(), "account-tab-tablet.png");
 }
 
 }  // namespace

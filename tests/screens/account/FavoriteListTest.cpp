@@ -9,6 +9,7 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/DemoCatalogueFixture.h"
+#include "screens/ReadablePicture.h"
 #include "screens/account/FavoriteListViewController.h"
 #include "screens/checkout/ZDRPickerDatasource.h"
 #include "screens/checkout/ZDRSinglePickerRollController.h"
@@ -55,6 +56,7 @@ protected:
 };
 
 TEST_F(FavoriteListTest, FavouritesComeBackAfterARestartAndASwipedOneStaysAway) {
+    screenstest::useFontMetrics();
     launchSynced();
     auto screen = open();
     EXPECT_EQ(screen->title(), "Favoriten");
@@ -92,6 +94,7 @@ TEST_F(FavoriteListTest, FavouritesComeBackAfterARestartAndASwipedOneStaysAway) 
     // Each row has the stock the sync stored, read without the server.
     EXPECT_TRUE(RunLoop::runUntil([&] { return everyRowHasItsStock(*again); }, std::chrono::seconds(10)));
     savePicture("favourites-after-a-restart-offline.png");
+    screenstest::expectReadable(*delegate->window(), "favourites-after-a-restart-offline.png");
     swipeAway(*again, 0);
     swipeAway(*again, 0);
     EXPECT_FALSE(again->emptyListLabel()->isHidden());

@@ -4,23 +4,20 @@
 // or clipped. They are measured with the fonts' own metrics, as the application draws them: the fixed test metric
 // gives digits and capitals other widths than the fonts, so labels sized by the screens' own numbers showed their
 // texts cut ("Euro 89,9") in pictures only.
-#include <sstream>
 #include "model/AggregatePosition.h"
 #include "model/ArticlePosition.h"
 #include "model/Basket.h"
 #include "model/ShoppingList.h"
 #include "model/UserLists.h"
-#include "platform/ui/Driver.h"
-#include "platform/ui/FitCheck.h"
-#include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
+#include "screens/ReadablePicture.h"
 #include "screens/account/AccountScreensFixture.h"
 #include "screens/checkout/BasketViewControllerIPad.h"
 #include "screens/common/AccountListDetailController.h"
 #include "screens/common/PositionListObject.h"
 #include "toolkit/ScreenLook.h"
-#include "toolkit/TableModelViewController.h"
+#include "toolkit/TableModelTableViewController.h"
 
 using namespace platform;
 
@@ -36,37 +33,25 @@ class ListPicturesTest : public screenstest::AccountScreensFixture, public ::tes
 protected:
     void SetUp() override {
         AccountScreensFixture::SetUp();
-        TextMeasurer::setCurrent(TextMeasurer::pango());
+        screenstest::useFontMetrics();
         if (GetParam().tablet) {
             DeviceProfile::setCurrent(DeviceProfile::tablet());
             UIScreen::mainScreen()->reset();
         }
     }
-    // Shows the screen in a navigation controller over the application's topmost screen.
-    void show(const std::shared_ptr<UIViewController>& screen) {
+    // Shows the screen in a navigation controller over the application's topmost screen, its rows drawn whole.
+    ::testing::AssertionResult show(const std::shared_ptr<TableModelTableViewController>& screen) {
         auto navigation = UINavigationController::withRoot(screen);
         navigation->navigationBar()->setTintColor(ScreenLook::color("navigationBarTint"));
         presentOnTop(navigation);
-        // The rows' records arrive on the main loop, then the rows draw.
-        auto list = std::dynamic_pointer_cast<TableModelViewController>(screen);
-        RunLoop::runUntil([&] {
-            for (const auto& element : list->fetchedResultsController()->objects())
-                if (auto row = std::dynamic_pointer_cast<AggregatePosition>(element); row && (!row->article() || !row->price()))
-                    return false;
-            return true;
-        }, std::chrono::seconds(3));
-        RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(300));
+        return screenstest::rowsDrawn(*screen);
     }
     std::string name(const std::string& what) { return what + "-" + GetParam().name + ".png"; }
     void picture(const std::string& what) {
         savePicture(name(what));
         auto image = UIImage::imageWithContentsOfFile(screenstest::pictureDir() + "/" + name(what));
         ASSERT_NE(image, nullptr) << what;
-        for (const auto& cut : unfittedTexts(*delegate->window())) ADD_FAILURE() << name(what) << ": " << cut;
-        std::istringstream script("expect legible\n");
-        std::ostringstream out, err;
-        Driver driver(out, err);
-        EXPECT_EQ(driver.run(script, name(what)), 0) << err.str() << out.str();
+        screenstest::expectReadable(*delegate->window(), name(what));
     }
 };
 
@@ -79,7 +64,7 @@ TEST_P(ListPicturesTest, TheBasketTheListDetailInItsModesAndTheWheel) {
     std::shared_ptr<BasketViewController> basketScreen =
         GetParam().tablet ? makeScreen<BasketViewControllerIPad>() : makeScreen<BasketViewController>();
     basketScreen->initWithNavigatorURL("shopclient://basket/detail", {});
-    show(basketScreen);
+    ASSERT_TRUE(show(basketScreen));
     picture("basket");
     basketScreen->dismissViewController(false);
     RunLoop::main()->runPending();
@@ -90,11 +75,11 @@ TEST_P(ListPicturesTest, TheBasketTheListDetailInItsModesAndTheWheel) {
     delegate->userLists()->storeShoppingList(list);
     auto screen = makeScreen<AccountListDetailController>();
     ASSERT_TRUE(screen->initWithNavigatorSelector("initWithMode:query:", {"list"}, {{"list", PositionListObject::value(list)}}));
-    show(screen);
+    ASSERT_TRUE(show(screen));
     picture("list-detail-default");
     screen->setInteractionModeModify();
     screen->listDelegate()->toggleSelection(*screen->tableView(), NSIndexPath::indexPathForRow(1, 0));
-    RunLoop::main()->runPending();
+    ASSERT_TRUE(screenstest::rowsDrawn(*screen));
     picture("list-detail-modify");
     screen->cancel();
     screen->actionMenuButtonTapped(AccountListDetailController::kExtendList);
@@ -107,11 +92,11 @@ TEST_P(ListPicturesTest, TheBasketTheListDetailInItsModesAndTheWheel) {
     auto order = makeScreen<AccountListDetailController>();
     ASSERT_TRUE(order->initWithNavigatorSelector("initWithMode:query:", {"list"}, {{"list", PositionListObject::value(list)}}));
     screen->navigationController()->pushViewController(order, false);
-    RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(400));
+    ASSERT_TRUE(screenstest::rowsDrawn(*order));
     EXPECT_EQ(order->interactionMode(), 4);
     picture("list-detail-readonly");
     order->setInteractionModeModify();
-    RunLoop::main()->runPending();
+    ASSERT_TRUE(screenstest::rowsDrawn(*order));
     EXPECT_EQ(order->interactionMode(), 5);
     picture("list-detail-readonly-modify");
 }

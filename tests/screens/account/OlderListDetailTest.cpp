@@ -15,6 +15,7 @@
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UISegmentedControl.h"
+#include "screens/ReadablePicture.h"
 #include "screens/account/AccountListDetailControllerIPad.h"
 #include "screens/account/AccountScreensFixture.h"
 #include "screens/account/AccountListDetailController_old.h"
@@ -32,8 +33,7 @@ class OlderListDetailTest : public screenstest::AccountScreensFixture {
 protected:
     void SetUp() override {
         AccountScreensFixture::SetUp();
-        // Pictures are measured as they are drawn, with the fonts' own metrics.
-        TextMeasurer::setCurrent(TextMeasurer::pango());
+        screenstest::useFontMetrics();
     }
     // Made by name, as a presenter would, and shown in a navigation controller over the running application.
     template <class Screen>
@@ -88,9 +88,15 @@ protected:
         out += screen.tableView()->isEditing() ? " editing" : "";
         return out;
     }
-    void picture(const std::string& name) {
-        RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(300));
-        savePicture(name);
+    // The screen's picture once its rows are drawn whole, with the action sheet shown over it as a person sees it,
+    // checked for cut and illegible texts.
+    void picture(TableModelTableViewController& screen, const std::string& name) {
+        ASSERT_TRUE(screenstest::rowsDrawn(screen)) << name;
+        auto window = delegate->window();
+        window->layoutIfNeeded();
+        auto image = UIAlertBase::snapshotWithShownAlerts(*window);
+        ASSERT_TRUE(image && image->writePNG(screenstest::pictureDir() + "/" + name)) << name;
+        screenstest::expectReadable(*window, name);
     }
     std::shared_ptr<UINavigationController> navigation;
 };
@@ -146,9 +152,9 @@ TEST_F(OlderListDetailTest, ExportChoosesEveryRowAndTheBasketGetsExactlyTheChose
     basket->emptyList();
     auto screen = open<AccountListDetailController_old>("AccountListDetailController_old", list, "list");
     ASSERT_NE(screen, nullptr);
-    picture("old-list-default-phone.png");
+    picture(*screen, "old-list-default-phone.png");
     screen->setInteractionModeModify();
-    picture("old-list-modify-phone.png");
+    picture(*screen, "old-list-modify-phone.png");
     screen->setInteractionModeDefault();
 
     screen->setInteractionModeExport();
@@ -166,7 +172,7 @@ TEST_F(OlderListDetailTest, ExportChoosesEveryRowAndTheBasketGetsExactlyTheChose
         EXPECT_NE(toggle.imageForSegmentAtIndex(0), nullptr) << look.after;
     };
     expectLook({"entering export", 3, 1.0});
-    picture("old-list-export-phone.png");
+    picture(*screen, "old-list-export-phone.png");
     toggle.sendActionsForControlEvents(UIControlEventValueChanged);  // none
     expectLook({"the toggle", 0, 1.0});
     toggle.sendActionsForControlEvents(UIControlEventValueChanged);  // all again
@@ -236,7 +242,7 @@ TEST_F(OlderListDetailTest, TheRemoteUsersSuggestionsFollowTheFavourites) {
     };
     EXPECT_EQ(rows(), (std::vector<std::string>{"1", "6", "suggestion 11"}));
     EXPECT_TRUE(screen->emptyListLabel()->isHidden());
-    picture("old-list-favourites-phone.png");
+    picture(*screen, "old-list-favourites-phone.png");
     // A favourite marked meanwhile goes before the suggestions.
     favourites->addArticlePosition(std::make_shared<ArticlePosition>(8, 1));
     RunLoop::main()->runPending();
@@ -277,7 +283,7 @@ TEST_F(OlderListDetailTest, TheTabletListDetailPlacesItsBarsAndKeepsCancelUsable
     EXPECT_EQ(item->rightBarButtonItem()->title(), "Bearbeiten");
     EXPECT_TRUE(item->rightBarButtonItem()->isEnabled());
     EXPECT_EQ(item->leftBarButtonItem(), nullptr);
-    picture("list-detail-ipad-default-tablet.png");
+    picture(*screen, "list-detail-ipad-default-tablet.png");
 
     // The action menu lies in the screen's view, without its own cancel; the right item cancels it.
     screen->showActionChoices();
@@ -285,7 +291,7 @@ TEST_F(OlderListDetailTest, TheTabletListDetailPlacesItsBarsAndKeepsCancelUsable
     EXPECT_EQ(item->rightBarButtonItem()->title(), "Abbrechen");
     EXPECT_TRUE(item->rightBarButtonItem()->isEnabled());
     for (const auto& tool : screen->toolbarItems()) EXPECT_FALSE(tool->isEnabled());
-    picture("list-detail-ipad-menu-tablet.png");
+    picture(*screen, "list-detail-ipad-menu-tablet.png");
     item->rightBarButtonItem()->press();
     RunLoop::main()->runPending();
     EXPECT_EQ(screen->overlayState(), 0);
@@ -306,7 +312,7 @@ TEST_F(OlderListDetailTest, TheTabletListDetailPlacesItsBarsAndKeepsCancelUsable
     screen->trashSelected();
     ASSERT_NE(item->leftBarButtonItem(), nullptr);
     EXPECT_EQ(item->leftBarButtonItem()->title(), "Sichern");
-    picture("list-detail-ipad-modify-tablet.png");
+    picture(*screen, "list-detail-ipad-modify-tablet.png");
     screen->cancel();
     EXPECT_EQ(list->count(), 3u);
 }

@@ -7,6 +7,7 @@
 #include "model/ShoppingList.h"
 #include "model/UserLists.h"
 #include "platform/ui/UINavigationController.h"
+#include "screens/ReadablePicture.h"
 #include "screens/account/AccountScreensFixture.h"
 #include "screens/account/BasketSaveListViewController.h"
 #include "screens/account/ShoppingListPickerController.h"
@@ -182,6 +183,7 @@ protected:
 };
 
 TEST_F(ListPickerTest, NewPositionsGoOnTopOfTheChosenListOnceEach) {
+    screenstest::useFontMetrics();
     launchSynced();
     storedList("Balcony", {{1, 1}});
     storedList("Cellar", {});
@@ -192,6 +194,7 @@ TEST_F(ListPickerTest, NewPositionsGoOnTopOfTheChosenListOnceEach) {
     ASSERT_EQ(wheel.numberOfRowsInComponent(0), 2);
     EXPECT_EQ(wheel.titleForRow(1, 0), "Cellar");
     savePicture("list-picker-phone.png");
+    screenstest::expectReadable(*delegate->window(), "list-picker-phone.png");
     picker->addButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
     EXPECT_EQ(presenter->calls, std::vector<std::string>{"dismiss"});
     EXPECT_EQ(articlesOf("Balcony"), (std::vector<uint32_t>{6, 2, 1}));

@@ -2,9 +2,9 @@
 // synced demo catalogue ("availability-box-tablet.png" in the build's pictures/screens folder).
 #include <gtest/gtest.h>
 #include "model/AggregateArticle.h"
-#include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIWindow.h"
 #include "screens/DemoCatalogueFixture.h"
+#include "screens/ReadablePicture.h"
 #include "screens/catalog/ArticleAvailabilityOverviewCell.h"
 #include "screens/catalog/ArticleAvailabilityViewControllerIPad.h"
 
@@ -17,7 +17,7 @@ class AvailabilityBoxPictureTest : public screenstest::DemoCatalogueFixture {};
 TEST_F(AvailabilityBoxPictureTest, BoxAndPopoverOnTheTablet) {
     DeviceProfile::setCurrent(DeviceProfile::tablet());
     UIScreen::mainScreen()->reset();
-    TextMeasurer::setCurrent(TextMeasurer::pango());
+    screenstest::useFontMetrics();
     launchSynced();
     auto drill = article(1);
     ASSERT_TRUE(drill->stock());
@@ -34,10 +34,13 @@ TEST_F(AvailabilityBoxPictureTest, BoxAndPopoverOnTheTablet) {
     EXPECT_EQ(box->stockLabel()->text(), std::to_string(drill->stock()->stockForAllWarehouses()));
 
     window->tap(CGPointMake(200, 222));
-    RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(400));
     ASSERT_TRUE(box->popover()->isPopoverVisible());
+    // The popover comes in animated: its screen has appeared once it is in.
+    auto content = box->popover()->contentViewController();
+    EXPECT_TRUE(RunLoop::runUntil([&] { return content->appearanceState() == UIAppearanceState::Appeared; }, std::chrono::seconds(10)));
     EXPECT_EQ(box->popover()->popoverContentSize().width, ArticleAvailabilityViewControllerIPad::kPopoverWidth);
     savePicture("availability-box-tablet.png");
+    screenstest::expectReadable(*window, "availability-box-tablet.png");
     box->popover()->dismissPopoverAnimated(false);
     page->removeFromSuperview();
 }

@@ -4,9 +4,9 @@
 #include "model/AggregateArticle.h"
 #include "model/RSupplier.h"
 #include "platform/ClassRegistry.h"
-#include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/DemoCatalogueFixture.h"
+#include "screens/ReadablePicture.h"
 #include "screens/catalog/ArticleStockViewController.h"
 #include "screens/catalog/PageViewController.h"
 #include "screens/catalog/WarehouseStockCell.h"
@@ -19,19 +19,21 @@ class ContentPagesPictureTest : public screenstest::DemoCatalogueFixture {
 protected:
     void SetUp() override {
         DemoCatalogueFixture::SetUp();
-        // Pictures are measured as they are drawn, with the fonts' own metrics.
-        TextMeasurer::setCurrent(TextMeasurer::pango());
+        screenstest::useFontMetrics();
     }
-    // Shows the screen in a navigation controller over the whole window until the picture is taken.
-    void show(const std::shared_ptr<UIViewController>& screen, const std::string& picture) {
+    // Shows the screen in a navigation controller over the whole window until the picture is taken, once its rows
+    // are drawn whole; the picture is checked for cut and illegible texts.
+    template <class Screen>
+    void show(const std::shared_ptr<Screen>& screen, const std::string& picture) {
         auto navigation = UINavigationController::withRoot(screen);
         auto window = delegate->window();
         navigation->view()->setFrame(window->bounds());
         window->addSubview(navigation->view());
         navigation->viewWillAppear(false);
         navigation->viewDidAppear(false);
-        RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(400));
+        EXPECT_TRUE(screenstest::rowsInSightDrawn(*screen->tableView())) << picture;
         savePicture(picture);
+        screenstest::expectReadable(*window, picture);
         navigation->view()->removeFromSuperview();
     }
     void showEverything(const std::string& device) {

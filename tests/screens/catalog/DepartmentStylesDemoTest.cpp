@@ -6,15 +6,16 @@
 #include "model/RDepartment.h"
 #include "model/RShop.h"
 #include "platform/ui/UIImageView.h"
-#include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/DemoCatalogueFixture.h"
+#include "screens/ReadablePicture.h"
 #include "screens/catalog/CatalogDelegateIPad.h"
 #include "screens/catalog/DepartmentGridControllerIPad.h"
 #include "screens/catalog/DepartmentStretchViewController.h"
 #include "screens/catalog/DepartmentTableControllerIPad.h"
 #include "screens/catalog/DepartmentStretchViewCell.h"
+#include "shell/DoublePageScrollView.h"
 #include "shell/ScrollViewControllerIPad.h"
 #include "shell/ZDRConfiguredBarViewController.h"
 
@@ -48,13 +49,31 @@ protected:
         RunLoop::main()->runPending();
         window->layoutIfNeeded();
         ASSERT_TRUE(window->snapshotImage()->writePNG(screenstest::pictureDir() + "/" + name));
+        screenstest::expectReadable(*window, name);
     }
-    // Real text measuring, so that labels fit the texts as they are drawn.
     void SetUp() override {
         DemoCatalogueFixture::SetUp();
-        TextMeasurer::setCurrent(TextMeasurer::pango());
+        screenstest::useFontMetrics();
     }
-    static void settle() { RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(900)); }
+    // Until each page given has its rows in sight drawn whole, then the page shell is at rest (no zoom, no page
+    // sliding, nothing animated in the window) and no picture is under way. The pages first: the shell takes a
+    // pushed page on a later turn and only then starts to move, and it drops a page pushed while it moves.
+    ::testing::AssertionResult settled(ZDRConfiguredBarViewController& owner,
+                                       std::vector<std::shared_ptr<DepartmentTableControllerIPad>> pages = {}) {
+        for (const auto& page : pages)
+            if (auto drawn = screenstest::rowsDrawn(*page); !drawn) return drawn << " (" << page->title() << ")";
+        auto shell = owner.scrollViewController();
+        bool rest = RunLoop::runUntil([&] {
+            UIView::runUpdatePass();
+            auto pages = shell ? shell->scrollView() : nullptr;
+            auto scroll = pages ? pages->scrollView() : nullptr;
+            return scroll && !shell->animationInProgress() && !pages->animationInProgress() && !scroll->isTracking() &&
+                   !scroll->isDecelerating() && screenstest::isStill(*window) && !ResourceAccessImpl::picturesBeingRead() &&
+                   !UIImageDecodeQueue::pending();
+        }, std::chrono::seconds(20));
+        if (!rest) return ::testing::AssertionFailure() << "the page shell did not come to rest";
+        return ::testing::AssertionSuccess();
+    }
 };
 
 }  // namespace
@@ -74,16 +93,16 @@ TEST_F(DepartmentStylesDemoTest, TheTabletPagesShowTheRowOfTheNextPageAndSwipe) 
 
     auto grid = page<DepartmentGridControllerIPad>(loaded(*rootId));
     owner->pushViewController(grid, false);
-    settle();
+    ASSERT_TRUE(settled(*owner));
     auto handTools = page<DepartmentTableControllerIPad>(loaded(kHandTools));
     auto measuring = page<DepartmentTableControllerIPad>(loaded(kMeasuring));
     owner->pushViewController(handTools, true);
-    settle();
+    ASSERT_TRUE(settled(*owner, {handTools}));
     owner->pushViewController(measuring, true);
-    settle();
+    ASSERT_TRUE(settled(*owner, {handTools, measuring}));
     auto tapeMeasures = page<DepartmentTableControllerIPad>(loaded(kTapeMeasures));
     owner->pushViewController(tapeMeasures, true);
-    settle();
+    ASSERT_TRUE(settled(*owner, {measuring, tapeMeasures}));
 
     auto shell = owner->scrollViewController();
     ASSERT_EQ(shell->scrollView()->viewControllers()->size(), 3u);
@@ -105,7 +124,7 @@ TEST_F(DepartmentStylesDemoTest, TheTabletPagesShowTheRowOfTheNextPageAndSwipe) 
         window->touchMove(touch, {200 + 30.0 * step, 600});
     }
     window->touchUp(touch);
-    settle();
+    ASSERT_TRUE(settled(*owner, {handTools, measuring}));
     EXPECT_EQ(shell->scrollView()->currentPage(), 0u);
     write("pages-tablet-2-after-swipe.png");
 }

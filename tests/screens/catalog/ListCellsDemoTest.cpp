@@ -9,6 +9,7 @@
 #include "model/Basket.h"
 #include "platform/ui/UITableView.h"
 #include "screens/DemoCatalogueFixture.h"
+#include "screens/ReadablePicture.h"
 #include "screens/catalog/CustomListArticlePositionCell.h"
 #include "screens/checkout/CustomFullfillmentArticlePositionCell.h"
 #include "screens/common/CustomArticleCell.h"
@@ -356,8 +357,7 @@ class ListCellsPictureTest : public ListCellsDemoTest {
 protected:
     void SetUp() override {
         ListCellsDemoTest::SetUp();
-        // Pictures are measured as they are drawn, with the fonts' own metrics.
-        TextMeasurer::setCurrent(TextMeasurer::pango());
+        screenstest::useFontMetrics();
     }
 
     // The rows of the demo shop's lists: a department with its articles (and its sub-departments), search
@@ -397,16 +397,15 @@ protected:
         table->setDataSource(source);
         window->addSubview(table);
         table->reloadData();
-        // The icons and prices come in on the engine's threads and redraw their rows.
-        auto hammer = std::dynamic_pointer_cast<AggregateArticle>(catalogue.elements[2]);
-        EXPECT_TRUE(RunLoop::runUntil([&] { return hammer->icon() != nullptr; }, std::chrono::seconds(10)));
-        RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(500));
+        // The records, icons and prices come in on the engine's threads and redraw their rows.
         double height = table->contentSize().height, page = table->bounds().size.height;
         int shot = 1;
         for (double y = 0; y < height; y += page - 44, ++shot) {
             table->setContentOffset({0, std::min(y, std::max(0.0, height - page))});
-            RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(300));
-            savePicture("cells-" + prefix + "-" + std::to_string(shot) + ".png");
+            const std::string name = "cells-" + prefix + "-" + std::to_string(shot) + ".png";
+            ASSERT_TRUE(screenstest::rowsInSightDrawn(*table)) << name;
+            savePicture(name);
+            screenstest::expectReadable(*window, name);
         }
         EXPECT_GT(shot, 1);
         for (const auto& cell : source->cells) EXPECT_NE(cell->className(), "UITableViewCell") << cell->textLabel()->text();

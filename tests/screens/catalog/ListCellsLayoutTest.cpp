@@ -10,6 +10,7 @@
 #include "screens/catalog/CustomArticlePositionCell.h"
 #include "screens/checkout/CustomFullfillmentArticlePositionCell.h"
 #include "screens/common/CustomArticleCell.h"
+#include "screens/common/ListCellAggregate.h"
 #include "screens/common/ListCellNaming.h"
 
 using namespace platform;
@@ -204,6 +205,38 @@ TEST_F(ListCellsLayoutTest, PositionRowsShowTheNewPriceAboveTheStruckOldOne) {
     EXPECT_EQ((std::array<double, 4>{texts["4"].x, texts["4"].y, texts["4"].w, texts["4"].h}),
               (std::array<double, 4>{270, 23, 40, 20}));
     EXPECT_EQ(texts["4"].rgba, (std::array<double, 4>{1, 1, 1, 1}));
+}
+
+TEST_F(ListCellsLayoutTest, AUnitWiderThanItsColumnShowsWholeAndTheDescriptionGivesWay) {
+    launchSynced();
+    // The wood screws come by the box: "Schachtel" needs more than the unit's 60 points (63 in the fixed metric,
+    // 69 in the drawing font). It keeps its right edge and widens leftwards; the description stops 6 short of it.
+    const double unitWidth = sizeWithFont("Schachtel", UIFont::systemFontOfSize(14)).width;
+    ASSERT_GT(unitWidth, 60);
+    struct Case {
+        const char* cell;
+        std::shared_ptr<AggregateObject> row;
+        double right;
+    } cases[] = {{"ArticleCell", article(9), 248},
+                 {"BasketArticlePositionCell", position(9, 10), 248},
+                 {"FullfillmentArticlePositionCell", position(9, 10), 268}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell);
+        RunLoop::runUntil([&] { return listcell::price(*c.row) != nullptr; }, std::chrono::seconds(10));
+        auto cell = cellFor(c.cell, c.row);
+        ASSERT_NE(cell, nullptr);
+        auto texts = textsOf(draw(*cell, 0, false));
+        ASSERT_TRUE(texts.count("Schachtel"));
+        const auto& unit = texts["Schachtel"];
+        EXPECT_GE(unit.w, unitWidth);
+        EXPECT_DOUBLE_EQ(unit.x + unit.w, c.right);
+        ASSERT_TRUE(texts.count("Zinc plated"));
+        EXPECT_DOUBLE_EQ(texts["Zinc plated"].x + texts["Zinc plated"].w, unit.x - 6);
+    }
+    // A unit that fits keeps the designed column.
+    auto drill = textsOf(draw(*cellFor("BasketArticlePositionCell", position(1, 1)), 0, false));
+    EXPECT_EQ(drill["Stück"].x, 188);
+    EXPECT_EQ(drill["Stück"].w, 60);
 }
 
 TEST_F(ListCellsLayoutTest, ARowWithoutRecordsDrawsOnlyItsBackground) {

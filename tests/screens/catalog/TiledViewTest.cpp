@@ -1,6 +1,7 @@
 // The tiled view and its zooming scroll view: the level each tile is drawn at, the tiles asked for at two zooms
 // (and their pictures), the zoom limits, rotation, the double tap, and drawing again when tiles become available.
 #include "screens/ScreensTestSupport.h"
+#include "screens/ReadablePicture.h"
 #include <algorithm>
 #include <mutex>
 #include <set>
@@ -102,6 +103,7 @@ TEST_F(TiledViewTest, LevelFromTheDrawingScale) {
 }
 
 TEST_F(TiledViewTest, TilesOfTwoLevelsAsTheImageIsZoomed) {
+    useFontMetrics();
     // Fitted: 320 / 1024 = 0.3125 of the 320-point-wide screen; the layer draws at 1/2, the middle level.
     EXPECT_DOUBLE_EQ(scroll->minimumZoomScale(), 320.0 / 1024);
     EXPECT_DOUBLE_EQ(scroll->zoomScale(), scroll->minimumZoomScale());
@@ -109,6 +111,7 @@ TEST_F(TiledViewTest, TilesOfTwoLevelsAsTheImageIsZoomed) {
     tiled->setNeedsDisplay();
     UIView::runUpdatePass();
     ASSERT_TRUE(window->snapshotImage()->writePNG(pictureDir() + "/tiled-image-fitted.png"));
+    expectReadable(*window, "tiled-image-fitted.png");
     auto fitted = loader->takeAsked();
     EXPECT_EQ(levelsAsked(fitted), std::set<uint32_t>{1});
     // The whole image at that level: 2 x 2 tiles, indices 1 to 4.
@@ -125,6 +128,7 @@ TEST_F(TiledViewTest, TilesOfTwoLevelsAsTheImageIsZoomed) {
     tiled->setNeedsDisplay();
     UIView::runUpdatePass();
     ASSERT_TRUE(window->snapshotImage()->writePNG(pictureDir() + "/tiled-image-zoomed.png"));
+    expectReadable(*window, "tiled-image-zoomed.png");
     auto zoomed = loader->takeAsked();
     EXPECT_EQ(levelsAsked(zoomed), std::set<uint32_t>{2});
     EXPECT_LT(zoomed.size(), 12u) << "only what shows of the 4 x 3 tiles";

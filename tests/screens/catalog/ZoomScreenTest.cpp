@@ -9,6 +9,7 @@
 #include "platform/RunLoop.h"
 #include "platform/ui/UIWindow.h"
 #include "screens/ScreensClasses.h"
+#include "screens/ReadablePicture.h"
 #include "screens/ScreensTestSupport.h"
 #include "screens/catalog/ShopTileLoader.h"
 #include "screens/catalog/ZoomifyViewController.h"
@@ -83,6 +84,7 @@ TEST_F(ZoomScreenTest, TheDrillsPictureFitsTheScreen) {
     EXPECT_EQ(screen->helpLabel()->frame(), CGRectMake(5, 548 - 40 + 5, 310, 30));
     RunLoop::main()->runPending();
     ASSERT_TRUE(screen->view()->snapshotImage()->writePNG(screenstest::pictureDir() + "/zoom-screen.png"));
+    screenstest::expectReadable(*window, "zoom-screen.png");
     // The screen opened by its URL alone finds the image through the article's detail.
     EXPECT_EQ(ZoomifyViewController::articleIdOfCacheName("ff_0"), 255u);
     EXPECT_EQ(ZoomifyViewController::articleIdOfCacheName("zz_0"), std::nullopt);

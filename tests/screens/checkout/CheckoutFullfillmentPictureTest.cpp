@@ -2,9 +2,9 @@
 // <build>/pictures/screens/ and are looked at.
 #include "model/ArticlePosition.h"
 #include "platform/ClassRegistry.h"
-#include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/DemoCatalogueFixture.h"
+#include "screens/ReadablePicture.h"
 #include "screens/checkout/CheckoutFullfillmentViewController.h"
 #include "screens/checkout/CustomCheckoutModel.h"
 #include "screens/checkout/CustomCheckoutProcessor.h"
@@ -16,7 +16,7 @@ class CheckoutFullfillmentPictureTest : public screenstest::DemoCatalogueFixture
 protected:
     void SetUp() override {
         DemoCatalogueFixture::SetUp();
-        platform::TextMeasurer::setCurrent(platform::TextMeasurer::pango());
+        screenstest::useFontMetrics();
     }
 };
 
@@ -43,9 +43,10 @@ TEST_F(CheckoutFullfillmentPictureTest, BothOrdersOnThePhone) {
     window->addSubview(navigation->view());
     navigation->viewWillAppear(false);
     navigation->viewDidAppear(false);
-    platform::RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(400));
-    savePicture("fulfilment-phone-by-date.png");
     auto& table = *screen->tableView();
+    ASSERT_TRUE(screenstest::rowsInSightDrawn(table));
+    savePicture("fulfilment-phone-by-date.png");
+    screenstest::expectReadable(*window, "fulfilment-phone-by-date.png");
     ASSERT_EQ(table.numberOfSections(), 2);
     EXPECT_EQ(table.numberOfRowsInSection(0), 3);
     auto row = std::dynamic_pointer_cast<CustomFullfillmentArticlePositionCell>(
@@ -55,8 +56,9 @@ TEST_F(CheckoutFullfillmentPictureTest, BothOrdersOnThePhone) {
     EXPECT_FALSE(row->isSortedByArticleId());
 
     screen->switchSortOrder();
-    platform::RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(400));
+    ASSERT_TRUE(screenstest::rowsInSightDrawn(table));
     savePicture("fulfilment-phone-by-article.png");
+    screenstest::expectReadable(*window, "fulfilment-phone-by-article.png");
     ASSERT_EQ(table.numberOfSections(), 3);
     row = std::dynamic_pointer_cast<CustomFullfillmentArticlePositionCell>(
         table.cellForRowAtIndexPath(platform::NSIndexPath::indexPathForRow(0, 1)));

@@ -6,6 +6,7 @@
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UIPopoverController.h"
 #include "screens/DemoCatalogueFixture.h"
+#include "screens/ReadablePicture.h"
 #include "screens/checkout/ZDRSinglePickerRollControllerIpad.h"
 #include "screens/common/AnimationHandler.h"
 
@@ -29,6 +30,7 @@ protected:
 };
 
 TEST_F(PickerDemoCatalogueTest, AnArticleIsAddedFliesToTheBasketTabAndItsQuantityIsChosen) {
+    screenstest::useFontMetrics();
     launchSynced();
     auto article = firstArticle();
     ASSERT_NE(article, nullptr);
@@ -78,6 +80,7 @@ TEST_F(PickerDemoCatalogueTest, AnArticleIsAddedFliesToTheBasketTabAndItsQuantit
     EXPECT_EQ(single->titleLabel()->text(), article->name());
     single->selectRow(single->datasource()->rowForQuantity(3 * article->quantityStep()), false);
     savePicture("picker-phone.png");
+    screenstest::expectReadable(*delegate->window(), "picker-phone.png");
     single->saveObject();
     EXPECT_EQ(single->lastOutcome(), Outcome::Saved);
     EXPECT_EQ(basket->quantityForIdent(position->ident()), 3 * article->quantityStep());
@@ -90,6 +93,7 @@ TEST_F(PickerDemoCatalogueTest, AnArticleIsAddedFliesToTheBasketTabAndItsQuantit
 }
 
 TEST_F(PickerDemoCatalogueTest, TheTabletShowsThePickerInAPopover) {
+    screenstest::useFontMetrics();
     DeviceProfile::setCurrent(DeviceProfile::tablet());
     UIScreen::mainScreen()->reset();
     launchSynced();
@@ -120,11 +124,12 @@ TEST_F(PickerDemoCatalogueTest, TheTabletShowsThePickerInAPopover) {
     EXPECT_TRUE(popover->isPopoverVisible());
     EXPECT_EQ(popover->popoverContentSize().width, 320);
     EXPECT_EQ(popover->popoverContentSize().height, single->pickerHeight());
-    RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(50));
-    single->viewDidAppear(false);
+    // The popover comes in animated; the picker has appeared once it is in.
+    EXPECT_TRUE(RunLoop::runUntil([&] { return single->appearanceState() == UIAppearanceState::Appeared; }, std::chrono::seconds(10)));
     EXPECT_EQ(single->okButtonText(), "Hinzufügen");  // in the demo shop's German
     single->selectRow(1, false);
     savePicture("picker-tablet.png");
+    screenstest::expectReadable(*delegate->window(), "picker-tablet.png");
     single->saveObject();
     EXPECT_FALSE(popover->isPopoverVisible());
     EXPECT_EQ(delegate->basket()->quantityForIdent(position->ident()), 2 * article->quantityStep());

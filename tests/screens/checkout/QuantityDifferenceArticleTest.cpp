@@ -3,9 +3,9 @@
 // what it shows now ("quantity-difference-demo-*.png" in the build's pictures/screens folder, looked at).
 #include <gtest/gtest.h>
 #include "model/RArticle.h"
-#include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/DemoCatalogueFixture.h"
+#include "screens/ReadablePicture.h"
 #include "screens/checkout/CheckoutQuantityDifferenceTableViewCell.h"
 #include "screens/checkout/CheckoutQuantityDifferenceViewController.h"
 #include "screens/checkout/CustomCheckoutModel.h"
@@ -25,7 +25,7 @@ class QuantityDifferenceArticleTest : public screenstest::DemoCatalogueFixture {
 protected:
     void SetUp() override {
         DemoCatalogueFixture::SetUp();
-        platform::TextMeasurer::setCurrent(platform::TextMeasurer::pango());
+        screenstest::useFontMetrics();
     }
     void TearDown() override {
         if (differenceNavigation) differenceNavigation->view()->removeFromSuperview();
@@ -86,8 +86,12 @@ TEST_F(QuantityDifferenceArticleTest, TheNameComesWithTheArticleAndTheQuantities
     ASSERT_TRUE(again);
     EXPECT_EQ(again->orderedLabel()->text(), "300");
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return again->articleNameLabel()->text() == drill; }, std::chrono::seconds(20)));
-    platform::RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(200));
+    auto secondAgain = differenceRow(*screen, 1);
+    ASSERT_TRUE(secondAgain);
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return secondAgain->articleNameLabel()->text() == cups; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(screenstest::rowsInSightDrawn(*screen->tableView(), 2));
     savePicture("quantity-difference-demo-2-after.png");
+    for (const auto& cut : platform::unfittedTexts(*delegate->window())) ADD_FAILURE() << cut;
 }
 
 TEST_F(QuantityDifferenceArticleTest, ARowSetUpAgainBeforeItsArticleCameShowsOnlyTheNewArticle) {

@@ -1,6 +1,7 @@
 // The fly-to-target animation: the tile that flies, its curve by orientation, its time by device, where it
 // ends and that it leaves nothing behind.
 #include "screens/ScreensTestSupport.h"
+#include "screens/ReadablePicture.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/UIImageView.h"
 #include "screens/common/AnimationHandler.h"
@@ -35,6 +36,7 @@ protected:
 };
 
 TEST_F(AnimationHandlerTest, APictureFliesAsItsTileAndEndsAQuarterAtTheTarget) {
+    useFontMetrics();
     handler->animateAddToBasketWithImage(square(60), CGRectMake(70, 270, 60, 60));
     ASSERT_EQ(window->subviews().size(), 1u);
     auto tile = window->subviews().front();
@@ -50,6 +52,7 @@ TEST_F(AnimationHandlerTest, APictureFliesAsItsTileAndEndsAQuarterAtTheTarget) {
     EXPECT_NEAR(half.boundsSize.width, 37.5, 0.01);
     window->setBackgroundColor(UIColor::whiteColor());
     ASSERT_TRUE(window->snapshotImage()->writePNG(pictureDir() + "/fly-halfway.png"));
+    expectReadable(*window, "fly-halfway.png");
     advance(0.19);
     auto almost = CALayerAnimations::presentation(*tile->layer());
     EXPECT_NEAR(almost.position.x, 280, 8);

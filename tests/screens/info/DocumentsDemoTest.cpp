@@ -7,12 +7,12 @@
 #include "model/RSupplier.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/PDFView.h"
-#include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIProgressView.h"
 #include "platform/ui/URLNavigator.h"
 #include "screens/DemoCatalogueFixture.h"
+#include "screens/ReadablePicture.h"
 #include "screens/info/DocumentCell.h"
 #include "screens/info/DocumentPdfViewController.h"
 #include "screens/info/DocumentsViewController.h"
@@ -26,7 +26,7 @@ class DocumentsDemoTest : public screenstest::DemoCatalogueFixture {
 protected:
     void SetUp() override {
         DemoCatalogueFixture::SetUp();
-        TextMeasurer::setCurrent(TextMeasurer::pango());
+        screenstest::useFontMetrics();
         // Paced, so that the download is seen on its way.
         auto options = server.options();
         options.documentPauseMs = 25;
@@ -48,10 +48,21 @@ protected:
         }
         return {};
     }
+    // Opens the URL and waits until its screen is on top, has appeared and nothing moves.
     std::shared_ptr<UIViewController> open(const std::string& path, NavigatorQuery query = {}) {
+        auto before = delegate->navigator().topViewController();
         delegate->navigator().openURLAction(URLAction(ZDRURL::URL(path), false).applyQuery(std::move(query)));
-        RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_TRUE(waitFor([&] {
+            auto top = delegate->navigator().topViewController();
+            return top && top != before && top->appearanceState() == UIAppearanceState::Appeared && still();
+        })) << path;
         return delegate->navigator().topViewController();
+    }
+    bool still() { return screenstest::isStill(*delegate->window()); }
+    // The window's picture, checked for cut and illegible texts.
+    void picture(const std::string& name) {
+        savePicture(name);
+        screenstest::expectReadable(*delegate->window(), name);
     }
     bool waitFor(const std::function<bool()>& condition) {
         return RunLoop::runUntil(condition, std::chrono::seconds(20));
@@ -69,9 +80,11 @@ TEST_F(DocumentsDemoTest, ADataSheetIsDownloadedWithProgressOpenedAsPdfAndDelete
         open("documents", {{"documentsActionItems", Value(values)}, {"articleId", Value(1)}}));
     ASSERT_TRUE(documents);
     auto source = documents->docSource();
+    // The documents' states are read on the stores' threads; the rows come with them.
+    ASSERT_TRUE(screenstest::rowsInSightDrawn(*documents->tableView(), 3));
     ASSERT_EQ(source->rowCount(), 3u);
     for (const auto& row : source->rows()) EXPECT_EQ(row.state.availability, 1);
-    savePicture("documents-article-phone.png");
+    picture("documents-article-phone.png");
 
     auto& table = *documents->tableView();
     auto cell = std::dynamic_pointer_cast<DocumentCell>(table.cellForRowAtIndexPath({0, 0}));
@@ -85,10 +98,11 @@ TEST_F(DocumentsDemoTest, ADataSheetIsDownloadedWithProgressOpenedAsPdfAndDelete
     cell = std::dynamic_pointer_cast<DocumentCell>(table.cellForRowAtIndexPath({0, 0}));
     EXPECT_EQ(cell->availability(), 3);
     EXPECT_FALSE(cell->progressView()->isHidden());
-    savePicture("documents-downloading-phone.png");
+    picture("documents-downloading-phone.png");
+    // Stored: the document's picture flies from the row, and lands.
     ASSERT_TRUE(waitFor([&] { return source->rows()[0].state.availability == 0; }));
-    RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(600));  // the flight lands
-    savePicture("documents-stored-phone.png");
+    EXPECT_TRUE(waitFor([&] { return still(); }));
+    picture("documents-stored-phone.png");
 
     source->didSelectRowAtIndexPath(table, {0, 0});
     ASSERT_TRUE(waitFor([&] { return std::dynamic_pointer_cast<DocumentPdfViewController>(delegate->navigator().topViewController()) != nullptr; }));
@@ -97,25 +111,30 @@ TEST_F(DocumentsDemoTest, ADataSheetIsDownloadedWithProgressOpenedAsPdfAndDelete
     EXPECT_EQ(pdf->title(), "Cordless Drill 18 V: Datenblatt");
     EXPECT_EQ(pdf->webView()->pdfView()->pageCount(), 30u);
     EXPECT_FALSE(pdf->articleId());  // it came with the article
-    RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(300));
-    savePicture("document-pdf-phone.png");
+    EXPECT_TRUE(waitFor([&] {
+        UIView::runUpdatePass();
+        return !pdf->webView()->pdfView()->pagesWithViews().empty() && pdf->appearanceState() == UIAppearanceState::Appeared && still();
+    }));
+    picture("document-pdf-phone.png");
 
     // The account's list: the stored data sheet under the drill.
     auto account = std::dynamic_pointer_cast<DocumentsViewController>(open("documents"));
     ASSERT_TRUE(account);
+    ASSERT_TRUE(screenstest::rowsInSightDrawn(*account->tableView(), 1));
     ASSERT_EQ(account->docSource()->rowCount(), 1u);
     EXPECT_EQ(account->docSource()->rows()[0].articleId, 1u);
     EXPECT_TRUE(account->trashButton()->isEnabled());
-    savePicture("documents-account-phone.png");
+    picture("documents-account-phone.png");
     account->docSource()->commitEditingStyle(*account->tableView(), UITableViewCellEditingStyle::Delete, {0, 0});
-    RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(waitFor([&] { return account->docSource()->rowCount() == 0u && !account->emptyLabel()->isHidden() && still(); }));
     EXPECT_EQ(account->docSource()->rowCount(), 0u);
     EXPECT_FALSE(account->emptyLabel()->isHidden());
     {
+        // The deletion is stored on the stores' threads after the row goes: read until it is there.
         platform::threadcheck::MainThreadWaitAllowance stateRead("DocumentsDemoTest stored state");
-        EXPECT_EQ(delegate->ra()->loadDocumentStateSynchronously(items[0]->documentId()).availability, 1);
+        EXPECT_TRUE(waitFor([&] { return delegate->ra()->loadDocumentStateSynchronously(items[0]->documentId()).availability == 1; }));
     }
-    savePicture("documents-deleted-phone.png");
+    picture("documents-deleted-phone.png");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "DemoCatalogue.h"
 #include "DemoServer.h"
 #include "platform/ui/UINavigationController.h"
+#include "screens/ReadablePicture.h"
 #include "screens/common/StretchViewCell.h"
 #include "screens/info/MediaGalleryViewController.h"
 #include "screens/info/GalleryPictureLoad.h"
@@ -81,6 +82,7 @@ TEST_F(MediaTest, OnlyRowsInViewHaveThumbnailsAndATappedOneOpensThePhotoBrowser)
     // Mended faults: a tapped thumbnail did nothing, and every picture of the list had a view and a load of its
     // own (161,000 of them for a list of 20 MB).
     useDemoConfig();
+    screenstest::useFontMetrics();
     makeWindow();
     auto gallery = std::make_shared<JsonPhotoViewController>();
     auto navigation = std::make_shared<UINavigationController>();
@@ -120,6 +122,7 @@ TEST_F(MediaTest, OnlyRowsInViewHaveThumbnailsAndATappedOneOpensThePhotoBrowser)
     EXPECT_FALSE(browser->messageLabel()->isHidden());
     EXPECT_EQ(browser->messageLabel()->text(), "This picture cannot be shown just now.");
     ASSERT_TRUE(window->snapshotImage()->writePNG(screenstest::pictureDir() + "/media-photo-unavailable.png"));
+    screenstest::expectReadable(*window, "media-photo-unavailable.png");
     browser->showPhotoAtIndex(1000);
     EXPECT_EQ(browser->index(), 400u) << "nothing outside the set";
     window->setRootViewController(nullptr);
@@ -127,6 +130,7 @@ TEST_F(MediaTest, OnlyRowsInViewHaveThumbnailsAndATappedOneOpensThePhotoBrowser)
 
 TEST_F(MediaTest, ThePhotoBrowserShowsAPictureOfTheDemoGalleryAndZoomsWithinItsBound) {
     useDemoConfig();
+    screenstest::useFontMetrics();
     demo::DemoServer server{demo::DemoCatalogue::builtIn()};
     ASSERT_GT(server.start(0), 0);
     makeWindow();
@@ -158,6 +162,7 @@ TEST_F(MediaTest, ThePhotoBrowserShowsAPictureOfTheDemoGalleryAndZoomsWithinItsB
     EXPECT_TRUE(browser->messageLabel()->isHidden());
     EXPECT_EQ(browser->title(), "1 of " + std::to_string(gallery->photoSource()->numberOfPhotos()));
     ASSERT_TRUE(window->snapshotImage()->writePNG(screenstest::pictureDir() + "/media-photo-loaded.png"));
+    screenstest::expectReadable(*window, "media-photo-loaded.png");
 
     // A double tap zooms in to the bound, and the tapped point stays in the middle; another zooms back out.
     auto scroll = browser->scrollView();
@@ -170,6 +175,7 @@ TEST_F(MediaTest, ThePhotoBrowserShowsAPictureOfTheDemoGalleryAndZoomsWithinItsB
     EXPECT_DOUBLE_EQ(scroll->zoomScale(), fitted * PhotoBrowserViewController::kMaxZoom);
     EXPECT_TRUE(browser->isZoomed());
     ASSERT_TRUE(window->snapshotImage()->writePNG(screenstest::pictureDir() + "/media-photo-zoomed.png"));
+    screenstest::expectReadable(*window, "media-photo-zoomed.png");
     // While zoomed, a finger moves the picture: the browser stays on it.
     auto drag = [&](CGPoint from, CGPoint to) {
         auto touch = window->touchDown(from);
@@ -206,6 +212,7 @@ TEST_F(MediaTest, ThePhotoBrowserShowsAPictureOfTheDemoGalleryAndZoomsWithinItsB
 
 TEST_F(MediaTest, ASingleFilmPlaysByItselfOnceAndTwoWaitForAChoice) {
     useDemoConfig();
+    screenstest::useFontMetrics();
     makeWindow();
     auto list = std::make_shared<VideoSelectionViewController>();
     list->setConfigFile("videos");
@@ -216,6 +223,7 @@ TEST_F(MediaTest, ASingleFilmPlaysByItselfOnceAndTwoWaitForAChoice) {
     advance(1);
     EXPECT_FALSE(list->presentedViewController()) << "two films: nothing plays until one is chosen";
     ASSERT_TRUE(window->snapshotImage()->writePNG(screenstest::pictureDir() + "/media-video-list.png"));
+    screenstest::expectReadable(*window, "media-video-list.png");
     list->didSelectRowAtIndexPath(*list->tableView(), {0, 1});
     advance(1);
     auto player = std::dynamic_pointer_cast<CustomMoviePlayerViewController>(list->presentedViewController());

@@ -30,10 +30,11 @@ function(shopclient_tests lib)
   endif()
   shopclient_build_paths()
   add_executable(test_${lib} ${sources})
-  # The test programs are most of what a build compiles, and they run briefly: compiled at -O1 with line
-  # tables only (enough for backtraces), they build in a little over half the time.
+  # The test programs are most of what a build compiles, and they run briefly: their own code (the libraries
+  # keep the build's flags) compiles with SHOPCLIENT_TEST_FLAGS (CMakeLists.txt).
   if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
-    target_compile_options(test_${lib} PRIVATE -O1 -g1)
+    separate_arguments(test_flags UNIX_COMMAND "${SHOPCLIENT_TEST_FLAGS}")
+    target_compile_options(test_${lib} PRIVATE ${test_flags})
   endif()
   target_link_libraries(test_${lib} PRIVATE ${lib} ${ARG_LIBS} GTest::gmock GTest::gtest_main)
   # Support shared by the tests of several libraries: "support/TempDir.h" and the like.

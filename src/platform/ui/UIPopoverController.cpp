@@ -136,7 +136,10 @@ void UIPopoverController::place() {
     CGRect area = window->bounds();
     area.origin.y += UIScreen::mainScreen()->statusBarHeight();
     area.size.height -= UIScreen::mainScreen()->statusBarHeight();
+    // The content gets its own size; the frame's border comes around it.
     CGSize size = popoverContentSize();
+    size.width += 2 * kBorder;
+    size.height += 2 * kBorder;
     double a = kArrowHeight, m = kMargin;
     struct Side {
         UIPopoverArrowDirection dir;
@@ -177,7 +180,7 @@ void UIPopoverController::place() {
     y = std::clamp(y, area.origin.y + m, std::max(area.origin.y + m, area.origin.y + area.size.height - m - h));
     frame_->setFrame(CGRectMake(x, y, w, h));
     if (background_) background_->setFrame(frame_->bounds());
-    content_->view()->setFrame(CGRectInset(frame_->bounds(), 4, 4));
+    content_->view()->setFrame(CGRectInset(frame_->bounds(), kBorder, kBorder));
 }
 
 void UIPopoverController::dismissPopoverAnimated(bool animated) {

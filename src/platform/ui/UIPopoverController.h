@@ -74,6 +74,8 @@ public:
 
     static constexpr double kArrowHeight = 13;
     static constexpr double kMargin = 10;
+    // The frame's border around the content: the frame is the content's size and this on each side.
+    static constexpr double kBorder = 4;
 
 private:
     friend class UIViewController;

@@ -93,11 +93,14 @@ TEST_F(AlertPopoverApplicationTest, PopoverOnTheTabletPointsAtItsAnchor) {
     EXPECT_FALSE(root->isInPopover());
     EXPECT_EQ(popover->popoverArrowDirection(), UIPopoverArrowDirectionUp);
     // Below the anchor (window y 20 + 44 + 100 + 40 = 204, plus the arrow), centred on it but kept 10 points
-    // inside the window, the navigation bar above the content.
-    EXPECT_EQ(popover->popoverView()->frame(), CGRectMake(10, 217, 320, 244));
+    // inside the window, the navigation bar above the content; the frame's border comes around the content,
+    // which gets its whole size.
+    EXPECT_EQ(popover->popoverView()->frame(), CGRectMake(10, 217, 328, 252));
+    EXPECT_EQ(popoverNav->view()->frame(), CGRectMake(4, 4, 320, 244));
     // Content size changes reach the frame.
     content->setContentSizeForViewInPopover(CGSizeMake(320, 300));
-    EXPECT_EQ(popover->popoverView()->frame().size.height, 344);
+    EXPECT_EQ(popover->popoverView()->frame().size.height, 352);
+    EXPECT_EQ(popoverNav->view()->frame().size.height, 344);
     // Touches on passthrough views keep it; elsewhere they dismiss it.
     popover->setPassthroughViews({anchor});
     EXPECT_FALSE(popover->touchOutside(CGPointMake(120, 184)));

@@ -83,9 +83,10 @@ TEST_F(ControllerPictureTest, FormSheetAndPopoverOnTheTablet) {
     auto popover = std::make_shared<UIPopoverController>(UINavigationController::withRoot(popoverContent));
     ASSERT_TRUE(popover->presentPopoverFromBarButtonItem(button, UIPopoverArrowDirectionAny, false));
     EXPECT_EQ(popover->popoverArrowDirection(), UIPopoverArrowDirectionUp);
-    // Under the button at the bar's right end, kept 10 points inside the window: the bar is laid out first.
+    // Under the button at the bar's right end, kept 10 points inside the window: the bar is laid out first. The
+    // frame is the content's width and its border on each side.
     CGRect frame = popover->popoverView()->frame();
-    EXPECT_EQ(frame.origin.x, 768 - 10 - 300);
+    EXPECT_EQ(frame.origin.x, 768 - 10 - (300 + 2 * UIPopoverController::kBorder));
     EXPECT_EQ(frame.origin.y, 20 + 44 - (44 - 30) / 2.0 + 13);
     EXPECT_TRUE(popoverContent->isInPopover());
 

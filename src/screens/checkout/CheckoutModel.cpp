@@ -199,10 +199,21 @@ std::optional<SoapData> CheckoutModel::unconfirmedCheckoutId() const {
     return pending->checkoutId;
 }
 
-bool CheckoutModel::orderIsBeingSent() {
+bool CheckoutModel::orderIsBeingSent(std::optional<int64_t> total) {
     SC_ASSERT_MAIN_THREAD();
     if (!checkoutId_ || !order_) return true;
-    return host_->setPendingOrder(CheckoutModelHost::PendingOrder{*checkoutId_, basketKey(*order_), host_->username()});
+    // Sent again under the same id: if the shop has it, it has the terms of the first send.
+    if (auto pending = host_->pendingOrder(); pending && pending->checkoutId == *checkoutId_ && pending->total)
+        total = pending->total;
+    return host_->setPendingOrder(
+        CheckoutModelHost::PendingOrder{*checkoutId_, basketKey(*order_), host_->username(), total});
+}
+
+std::optional<int64_t> CheckoutModel::unconfirmedOrderTotal() const {
+    SC_ASSERT_MAIN_THREAD();
+    if (!unconfirmedCheckoutId()) return std::nullopt;
+    auto pending = host_->pendingOrder();
+    return pending ? pending->total : std::nullopt;
 }
 
 void CheckoutModel::orderWasNotPlaced() {

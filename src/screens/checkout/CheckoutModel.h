@@ -148,13 +148,17 @@ public:
     // was made of (across runs), and a checkout of the same basket by the same user goes on under that id.
     // False when that record could not be kept: the order must not leave then, or a crash or lost answer
     // could make a second one.
-    [[nodiscard]] bool orderIsBeingSent();
+    // `total`: the amount of the summary it is sent from; an order sent again under the same id keeps the
+    // total it was first sent with.
+    [[nodiscard]] bool orderIsBeingSent(std::optional<int64_t> total = std::nullopt);
     // The shop refused the order (a fault) or it never reached the shop: nothing was placed.
     void orderWasNotPlaced();
     // The checkout id of an order of the basket as it is now (the model's order) that was sent by this user and
     // whose outcome is unknown; none when there is no such order.
     std::optional<SoapData> unconfirmedCheckoutId() const;
     bool orderMayHaveBeenPlaced() const { return unconfirmedCheckoutId().has_value(); }
+    // The total that order was first sent with, when it may have been placed and the total is known.
+    std::optional<int64_t> unconfirmedOrderTotal() const;
     // What tells one basket from another for this purpose: the positions with their quantities, in order.
     static std::string basketKey(const webservice::types_Order& order);
 

@@ -162,8 +162,11 @@ public:
         };
         auto id = field("checkoutId");
         if (id.type() != platform::Value::Type::Bytes || id.bytes().empty()) return std::nullopt;
+        auto total = field("total");
         return PendingOrder{SoapData(id.bytes().begin(), id.bytes().end()), field("basket").toString(),
-                            field("user").toString()};
+                            field("user").toString(),
+                            total.type() == platform::Value::Type::Integer ? std::optional<int64_t>(total.toInt())
+                                                                             : std::nullopt};
     }
     bool setPendingOrder(std::optional<PendingOrder> pending) override {
         auto defaults = platform::UserDefaults::standard();
@@ -175,6 +178,7 @@ public:
         stored["checkoutId"] = platform::Value(platform::Value::Bytes(pending->checkoutId.begin(), pending->checkoutId.end()));
         stored["basket"] = platform::Value(pending->basket);
         stored["user"] = platform::Value(pending->user);
+        if (pending->total) stored["total"] = platform::Value(*pending->total);
         defaults->setObject(platform::Value(std::move(stored)), kPendingOrderKey);
         // Only a record on disk survives a crash; the defaults keep an unwritten change in memory alone.
         return defaults->synchronize();

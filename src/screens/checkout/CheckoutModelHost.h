@@ -75,6 +75,9 @@ public:
         SoapData checkoutId;
         std::string basket;
         std::string user;
+        // The total of the summary it was first sent from (the bill's amount), when it had one: if the shop has
+        // the order, these are its terms, whatever a later summary of the same checkout shows.
+        std::optional<int64_t> total;
         bool operator==(const PendingOrder&) const = default;
     };
     virtual std::optional<PendingOrder> pendingOrder() { return pendingOrder_; }

@@ -250,7 +250,9 @@ void CheckoutProcessor::send(Request request, uint32_t fromState) {
     if (request == Request::PlaceOrder) {
         // Written before the request leaves: a lost answer, a crash or a restart must not make a second order.
         // Unwritten, the order does not leave (the user stays at the summary and may try again).
-        if (!model_->orderIsBeingSent()) {
+        const auto& summary = model_->summary();
+        auto total = summary && summary->total() ? std::optional<int64_t>(*summary->total()) : std::nullopt;
+        if (!model_->orderIsBeingSent(total)) {
             currentLoader_.reset();
             orderNotRecordedError();
             return;
@@ -275,6 +277,10 @@ void CheckoutProcessor::onRequestCompleted(const std::shared_ptr<platform::Objec
         const auto& summary = model_->summary();
         auto code = model_->voucher();
         if (summary && code && summary->voucherReduction().value_or(0) == 0) voucherNotAcceptedAlert(*code);
+        // Under a checkout whose order may already have been placed, a bill with another total shows terms
+        // that do not apply to an order the shop has: the user is told before sending.
+        auto sent = model_->unconfirmedOrderTotal();
+        if (summary && sent && summary->total() && *summary->total() != *sent) orderPendingWithOtherTotalAlert(*sent);
     }
 }
 
@@ -336,6 +342,16 @@ void CheckoutProcessor::paymentMethodMissingError() { showAlert("error", "paymen
 void CheckoutProcessor::positionRemovedFromBasketIndication() { showAlert("info", "position_removed_from_basket_indication"); }
 void CheckoutProcessor::orderSummaryMissingError() { showAlert("error", "order_summary_missing"); }
 void CheckoutProcessor::orderNotRecordedError() { showAlert("error", "order_not_recorded"); }
+
+void CheckoutProcessor::orderPendingWithOtherTotalAlert(int64_t sentTotal) {
+    SC_ASSERT_MAIN_THREAD();
+    std::string message = ZDRLocalizedString("order_pending_other_total");
+    if (auto at = message.find("%@"); at != std::string::npos)
+        message.replace(at, 2, textFromAmount(platform::Value(sentTotal)));
+    auto alert = std::make_shared<platform::UIAlertView>(ZDRLocalizedString("order_outcome_unknown_title"), message,
+                                                         nullptr, ZDRLocalizedString("ok"));
+    alert->show();
+}
 
 void CheckoutProcessor::orderOutcomeUnknownAlert() {
     SC_ASSERT_MAIN_THREAD();

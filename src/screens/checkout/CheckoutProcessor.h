@@ -153,6 +153,9 @@ public:
     void orderSummaryMissingError();
     // The record of the order being sent could not be written, so it was not sent.
     void orderNotRecordedError();
+    // A new summary's total differs from the one an order of this checkout, which may have been placed, was
+    // sent with: that order, if the shop has it, keeps its terms.
+    void orderPendingWithOtherTotalAlert(int64_t sentTotal);
     // The answer to an order was lost: the order may have been placed. "check_order_again" sends it again
     // under the same checkout id, which the shop answers with the order it holds instead of placing another.
     void orderOutcomeUnknownAlert();

@@ -318,6 +318,56 @@ TEST_F(CheckoutFlowTest, AnOrderWhoseRecordCannotBeWrittenIsNotSent) {
     EXPECT_EQ(host.basketEmptied, 1);
 }
 
+// After a lost answer the shop may hold the order with the terms it was sent with: a new summary of the same
+// checkout with another total (a voucher added since) does not apply to it, and the user hears so before sending.
+TEST_F(CheckoutFlowTest, ANewSummaryWithAnotherTotalUnderAPendingOrderIsTold) {
+    auto summary = walkToTheSummary();
+    ASSERT_NE(summary, nullptr);
+    ASSERT_TRUE(processor->checkoutModel()->summary()->total());
+    const int64_t sentTotal = *processor->checkoutModel()->summary()->total();
+    server.soapServices().dropAnswer("placeOrder", 1);
+    summary->sendButtonAction();
+    auto outcome = waitForOutcomeAlert();
+    ASSERT_NE(outcome, nullptr);
+    outcome->pressButton(outcome->cancelButtonIndex());  // "later"
+    advance(1);
+    ASSERT_EQ(server.soapServices().orders().size(), 1u);
+    const std::string placed = server.soapServices().orders().back().number;
+    const std::string told = ZDRLocalizedString("order_pending_other_total");
+    auto toldOfOtherTotal = [&] {
+        for (const auto& shown : platform::UIAlertBase::history())
+            if (shown.message.rfind(told.substr(0, told.find("%@")), 0) == 0) return shown.message;
+        return std::string();
+    };
+
+    // A new checkout on the same terms: the same total, nothing to tell.
+    processor->abort();
+    advance(1);
+    platform::UIAlertBase::clearHistory();
+    ASSERT_NE(walkToTheSummary(), nullptr);
+    EXPECT_EQ(toldOfOtherTotal(), "");
+
+    // With a voucher the bill is lower: the user hears the total the order may stand at.
+    processor->abort();
+    advance(1);
+    platform::UIAlertBase::clearHistory();
+    summary = walkToTheSummary("DEMO10");
+    ASSERT_NE(summary, nullptr);
+    ASSERT_NE(*processor->checkoutModel()->summary()->total(), sentTotal);
+    std::string message = told;
+    message.replace(message.find("%@"), 2, processor->textFromAmount(platform::Value(sentTotal)));
+    EXPECT_EQ(toldOfOtherTotal(), message);
+
+    // Sending asks the shop under the same checkout, which answers the order it holds; the total first sent
+    // stays the one told.
+    EXPECT_EQ(processor->checkoutModel()->unconfirmedOrderTotal(), sentTotal);
+    summary->sendButtonAction();
+    ASSERT_NE(waitFor<CustomCheckoutOrderAcknowledgeViewController>(), nullptr);
+    EXPECT_EQ(server.soapServices().orders().size(), 1u);
+    EXPECT_EQ(processor->checkoutModel()->orderName(), placed);
+    EXPECT_FALSE(host.pendingOrder());
+}
+
 TEST_F(CheckoutFlowTest, AfterALostAnswerEveryWayBackToSendingPlacesTheOrderOnce) {
     // Back to the remark and a new summary; an abort and a new checkout; a restart (a new processor and model
     // over the stored pending order) and a new checkout: each ends with the one order the shop already holds.

@@ -104,6 +104,16 @@ protected:
         }, std::chrono::seconds(20));
         return alert && alert->title() == ZDRLocalizedString("order_outcome_unknown_title") ? alert : nullptr;
     }
+    // "Ask again" in the outcome alert: the shop answers with the one order it holds, the basket is emptied and
+    // nothing is pending any more.
+    void askAgainAndGetTheOneOrder(const std::shared_ptr<platform::UIAlertView>& alert) {
+        alert->pressButton(alert->indexOfButtonWithTitle(ZDRLocalizedString("check_order_again")));
+        ASSERT_NE(waitFor<CustomCheckoutOrderAcknowledgeViewController>(), nullptr);
+        ASSERT_EQ(server.soapServices().orders().size(), 1u);
+        EXPECT_EQ(processor->checkoutModel()->orderName(), server.soapServices().orders()[0].number);
+        EXPECT_EQ(host.basketEmptied, 1);
+        EXPECT_FALSE(host.pendingOrder());
+    }
     // Walks from the start to the summary, accepting the terms there.
     std::shared_ptr<CheckoutSummaryViewController> walkToTheSummary(const std::string& voucherCode = {}) {
         processor->startWithTransitionType(P::kStartCheckout, navigation);
@@ -254,13 +264,7 @@ TEST_F(CheckoutFlowTest, AnOrderWhoseReplyWasLostIsToldAsPossiblyPlacedAndAskedA
     EXPECT_EQ(host.pendingOrder()->checkoutId, *checkoutId);
 
     // "Ask again": the same checkout id, so the shop answers with the order it placed.
-    alert->pressButton(alert->indexOfButtonWithTitle(ZDRLocalizedString("check_order_again")));
-    auto thanks = waitFor<CustomCheckoutOrderAcknowledgeViewController>();
-    ASSERT_NE(thanks, nullptr);
-    ASSERT_EQ(server.soapServices().orders().size(), 1u);
-    EXPECT_EQ(processor->checkoutModel()->orderName(), server.soapServices().orders()[0].number);
-    EXPECT_EQ(host.basketEmptied, 1);
-    EXPECT_FALSE(host.pendingOrder());
+    askAgainAndGetTheOneOrder(alert);
 }
 
 TEST_F(CheckoutFlowTest, AnOrderWhoseWaitTheUserCancelsIsToldAsPossiblyPlaced) {
@@ -285,13 +289,7 @@ TEST_F(CheckoutFlowTest, AnOrderWhoseWaitTheUserCancelsIsToldAsPossiblyPlaced) {
     EXPECT_EQ(host.pendingOrder()->checkoutId, *checkoutId);
 
     // Asking again gets the order the shop holds, not a second one.
-    alert->pressButton(alert->indexOfButtonWithTitle(ZDRLocalizedString("check_order_again")));
-    auto thanks = waitFor<CustomCheckoutOrderAcknowledgeViewController>();
-    ASSERT_NE(thanks, nullptr);
-    EXPECT_EQ(server.soapServices().orders().size(), 1u);
-    EXPECT_EQ(processor->checkoutModel()->orderName(), server.soapServices().orders()[0].number);
-    EXPECT_EQ(host.basketEmptied, 1);
-    EXPECT_FALSE(host.pendingOrder());
+    askAgainAndGetTheOneOrder(alert);
 }
 
 // Without its record on disk an order whose answer were lost could be placed twice: it does not leave.

@@ -549,7 +549,6 @@ void DemoSoapServices::setLog(std::function<void(const std::string&)> log) {
     log_ = std::move(log);
 }
 
-
 void DemoSoapServices::serve(const std::string& service, const httplib::Request& req, httplib::Response& res) {
     const auto started = std::chrono::steady_clock::now();
     const size_t ordersBefore = orders().size();
@@ -560,8 +559,9 @@ void DemoSoapServices::serve(const std::string& service, const httplib::Request&
     // A reference typed in the checkout may ask for a misbehaving answer of one operation, so that a journey
     // reaches it through the screens: "demo-reply:<operation>:<mode>[:<status>]". A placeOrder misbehaves only
     // when it placed an order, so that sending again gets the order the shop holds.
+    static const std::regex kAskedReply("reference>demo-reply:([A-Za-z]+):([a-z0-9]+)(?::([0-9]{3}))?<");
     std::smatch asked;
-    if (std::regex_search(req.body, asked, std::regex("reference>demo-reply:([A-Za-z]+):([a-z0-9]+)(?::([0-9]{3}))?<")) &&
+    if (std::regex_search(req.body, asked, kAskedReply) &&
         asked[1].str() == answer.operation && (answer.operation != "placeOrder" || orders().size() > ordersBefore)) {
         auto it = kReplyModesByName.find(asked[2].str());
         if (it != kReplyModesByName.end()) mode = it->second;
@@ -633,9 +633,11 @@ void DemoSoapServices::serve(const std::string& service, const httplib::Request&
         case SoapReplyMode::Stall:
             stall(stallTime);
             break;
-        case SoapReplyMode::NoTotal:
-            answer.body = std::regex_replace(answer.body, std::regex(" total=\"[^\"]*\""), "");
+        case SoapReplyMode::NoTotal: {
+            static const std::regex kTotal(" total=\"[^\"]*\"");
+            answer.body = std::regex_replace(answer.body, kTotal, "");
             break;
+        }
         case SoapReplyMode::Chunked: {
             auto body = std::make_shared<std::string>(answer.body);
             res.status = answer.status;

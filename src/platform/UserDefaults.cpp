@@ -111,7 +111,7 @@ std::optional<Value::Dictionary> UserDefaults::dictionaryForKey(std::string_view
     return std::nullopt;
 }
 
-void UserDefaults::setObject(const Value& value, std::string_view key) {
+bool UserDefaults::setObject(const Value& value, std::string_view key) {
     if (!value.isNone()) {
         std::string error;
         if (!PropertyList::serialize(value, &error))
@@ -126,10 +126,10 @@ void UserDefaults::setObject(const Value& value, std::string_view key) {
         pending_.insert_or_assign(std::string(key), value);
         values_.insert_or_assign(std::string(key), value);
     }
-    synchronizeLocked();
+    return synchronizeLocked();
 }
 
-void UserDefaults::removeObjectForKey(std::string_view key) { setObject(Value(), key); }
+bool UserDefaults::removeObjectForKey(std::string_view key) { return setObject(Value(), key); }
 
 void UserDefaults::registerDefaults(const Value::Dictionary& defaults) {
     platform::MutexLock lock(mutex_);

@@ -48,12 +48,13 @@ public:
     std::optional<Value::Dictionary> dictionaryForKey(std::string_view key) const;
 
     // Stores a value; a none value removes the key. Raises an Exception (kInvalidArgumentException) for a value
-    // a property list cannot hold (objects, errors, nested none), as the platform does.
-    void setObject(const Value& value, std::string_view key);
+    // a property list cannot hold (objects, errors, nested none), as the platform does. Answers whether the
+    // change is written (false: it stays pending, in memory only, as synchronize says).
+    bool setObject(const Value& value, std::string_view key);
     void setBool(bool value, std::string_view key) { setObject(Value(value), key); }
     void setInteger(int64_t value, std::string_view key) { setObject(Value(value), key); }
     void setDouble(double value, std::string_view key) { setObject(Value(value), key); }
-    void removeObjectForKey(std::string_view key);
+    bool removeObjectForKey(std::string_view key);
 
     // Adds fallback values (in memory only); later registrations of a key replace earlier ones.
     void registerDefaults(const Value::Dictionary& defaults);

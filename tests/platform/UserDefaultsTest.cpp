@@ -123,8 +123,10 @@ TEST_F(UserDefaultsTest, UnwritableFileKeepsChangesPendingUntilSynchronizeSuccee
     defaults.setInteger(7, "kept");
     EXPECT_EQ(defaults.integerForKey("kept"), 7);
     EXPECT_FALSE(defaults.synchronize());
+    EXPECT_FALSE(defaults.setObject(Value(8), "also kept"));  // a change says whether it is written
     fs::remove(dir / "Preferences");
     EXPECT_TRUE(defaults.synchronize());
+    EXPECT_TRUE(defaults.removeObjectForKey("also kept"));
     EXPECT_EQ(UserDefaults(path).integerForKey("kept"), 7);
 }
 

@@ -170,18 +170,14 @@ public:
     }
     bool setPendingOrder(std::optional<PendingOrder> pending) override {
         auto defaults = platform::UserDefaults::standard();
-        if (!pending) {
-            defaults->removeObjectForKey(kPendingOrderKey);
-            return defaults->synchronize();
-        }
+        if (!pending) return defaults->removeObjectForKey(kPendingOrderKey);
         platform::Value::Dictionary stored;
         stored["checkoutId"] = platform::Value(platform::Value::Bytes(pending->checkoutId.begin(), pending->checkoutId.end()));
         stored["basket"] = platform::Value(pending->basket);
         stored["user"] = platform::Value(pending->user);
         if (pending->total) stored["total"] = platform::Value(*pending->total);
-        defaults->setObject(platform::Value(std::move(stored)), kPendingOrderKey);
         // Only a record on disk survives a crash; the defaults keep an unwritten change in memory alone.
-        return defaults->synchronize();
+        return defaults->setObject(platform::Value(std::move(stored)), kPendingOrderKey);
     }
     std::string username() override { return webservice::LoaderHost::shared()->username().value_or(""); }
 

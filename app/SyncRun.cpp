@@ -6,6 +6,7 @@
 #include "config/ZDRApplicationConfig.h"
 #include "engine/ZDRResourceManager.h"
 #include "engine/storage/ZDRStorage.h"
+#include "engine/sync/ZDRSynchronizer.h"
 #include "model/ResourceAccess.h"
 #include "model/ResourceIds.h"
 #include "model/SyncNotifications.h"
@@ -16,6 +17,16 @@
 #include "shell/ShopConfigurationModel.h"
 
 namespace {
+
+// A sync server answers with its protocol or with one of the few statuses that have errors of their own (codes
+// below 300); the synchroniser reports any other HTTP status as its code, and that comes from something else
+// listening where the sync server was looked for (a wrong --sync-port, a web server).
+std::string notASyncServer(const platform::Error& error, uint16_t port) {
+    const long status = error.code();
+    if (error.domain() != ZDRSynchronizer::kErrorDomain || status < 300 || status > 599) return {};
+    return " (the server answered HTTP " + std::to_string(status) + ": it is not a sync server" +
+           (port ? ", or not the one on port " + std::to_string(port) + " this shop syncs from)" : ")");
+}
 
 // What the resource access reports of the sync, from the sync's own threads.
 class SyncWatch {
@@ -119,7 +130,7 @@ int runSync(const SyncRun& run, std::ostream& out, std::ostream& err) {
                 // Neither finished nor failed: what the engine holds of it is not a synced catalogue.
                 out << "sync failed: it did not end within " << run.cancelTimeout.count() << " s of its cancel\n";
             } else if (auto error = watch.error()) {
-                out << "sync failed: " << error->description() << "\n";
+                out << "sync failed: " << error->description() << notASyncServer(*error, run.port) << "\n";
             } else {
                 delegate->syncDidFinishSuccessfullyWithShopId(shop);
                 out << "sync finished: shop " << shop << "\n";

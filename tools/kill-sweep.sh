@@ -8,12 +8,24 @@
 # default 120 s), so the sweep ends. The data directories stay in the printed folder for inspection when a
 # restart failed (or with KEEP_HOMES=1); otherwise they are removed.
 set -u
+usage() { echo "usage: tools/kill-sweep.sh [KILLS] [BUILD_DIR]      (defaults: 100, build; --help: what it does)"; }
+case ${1:-} in
+  -h | --help) sed -n '2,/^set -u/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//'; exit 0 ;;
+esac
+[ $# -le 2 ] || { echo "kill-sweep: too many arguments" >&2; usage >&2; exit 2; }
 kills=${1:-100}
 build=${2:-build}
+case $kills in
+  '' | *[!0-9]*) echo "kill-sweep: KILLS must be a whole number, not '$kills'" >&2; usage >&2; exit 2 ;;
+esac
+[ -d "$build" ] || { echo "kill-sweep: no build folder '$build'" >&2; usage >&2; exit 2; }
 client=$build/app/shopclient
 server=$build/tools/demo-server/demo-server
 limit=${START_TIMEOUT:-120}
-[ -x "$client" ] && [ -x "$server" ] || { echo "kill-sweep: build the shopclient and demo-server targets first" >&2; exit 2; }
+[ -x "$client" ] && [ -x "$server" ] || {
+  echo "kill-sweep: $build has no shopclient or demo-server: build them first (ninja -C $build shopclient demo-server)" >&2
+  exit 2
+}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kill-sweep.XXXXXX")
 . "$(dirname "$0")/demo-server/start.sh"

@@ -10,6 +10,7 @@
 #include "model/ModelServices.h"
 #include "platform/Bundle.h"
 #include "platform/RunLoop.h"
+#include "support/RawHttpServer.h"
 #include "shell/AppStartProcessor.h"
 #include "shell/AppDelegate.h"
 
@@ -77,6 +78,21 @@ TEST_F(SyncRunTest, ASyncCancelledForTakingTooLongIsAFailure) {
     EXPECT_EQ(sync(out, run), 1) << out.str();
     EXPECT_NE(out.str().find("sync took too long: cancelled\nsync failed: "), std::string::npos) << out.str();
     EXPECT_EQ(out.str().find("sync finished"), std::string::npos) << out.str();
+}
+
+TEST_F(SyncRunTest, AServerThatIsNotASyncServerIsNamedSo) {
+    // A web server where the sync server was looked for (a wrong --sync-port): its status is an error of its own.
+    testsupport::RawHttpServer web([](int fd, const testsupport::RawHttpServer::Request&) {
+        testsupport::RawHttpServer::respond(fd, 404, "no such page");
+    });
+    SyncRun run;
+    run.port = uint16_t(web.port());
+    std::ostringstream out;
+    EXPECT_EQ(runSync(run, out, out), 1) << out.str();
+    EXPECT_NE(out.str().find("(the server answered HTTP 404: it is not a sync server, or not the one on port " +
+                             std::to_string(web.port()) + " this shop syncs from)"),
+              std::string::npos)
+        << out.str();
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ public:
         std::lock_guard lock(mutex_);
         for (auto& t : connections_) t.join();
     }
+    int port() const { return port_; }
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
 
     static void send(int fd, const std::string& bytes) {

@@ -1,6 +1,7 @@
 // demo-server: the shop's sync server for the demo and for tests, on 127.0.0.1 only.
 //
-//   demo-server [--port N] [--catalogue DIR] [--document-pause MS] [--drop-answer OPERATION[:N]] [--articles N]
+//   demo-server [--port N] [--catalogue DIR] [--document-pause MS] [--drop-answer OPERATION[:N]]
+//               [--many-icons N[:SIDE]] [--articles N] [--help]
 //
 // --drop-answer placeOrder:N makes the shop carry out its N-th placeOrder (the first without N) and close the
 // connection before the answer's body, so that the client loses the answer of an order the shop holds; while
@@ -11,13 +12,18 @@
 // ("listening on 127.0.0.1:<port>") so that a script can read it. Without a catalogue directory the built-in
 // demo catalogue is served; --articles N adds N generated articles to its first shop, in one department under
 // its first department (DemoSizedCatalogue.h). Runs until interrupted.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <semaphore.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "DemoInfoContent.h"
 #include "DemoManyIcons.h"
@@ -29,6 +35,28 @@
 namespace {
 sem_t stopSignal;
 void onSignal(int) { sem_post(&stopSignal); }
+
+const char* const kUsage =
+    "usage: demo-server [--port N] [--catalogue DIR] [--document-pause MS] [--drop-answer OPERATION[:N]] "
+    "[--many-icons N[:SIDE]] [--articles N] [--help]\n";
+
+// The server library says only that it could not bind; a plain socket bound to the same address tells why
+// (most often another program listening there).
+std::string whyNotListening(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return std::strerror(errno);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string why;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        why = std::strerror(errno);
+        if (errno == EADDRINUSE) why += " (another program listens there: choose another --port, or 0 for a free one)";
+    }
+    ::close(fd);
+    return why;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,8 +118,11 @@ int main(int argc, char** argv) {
                 std::cerr << "demo-server: bad article count (0 to 2000000)\n";
                 return 2;
             }
+        } else if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
         } else {
-            std::cerr << "usage: demo-server [--port N] [--catalogue DIR] [--document-pause MS] [--drop-answer OPERATION[:N]] [--many-icons N[:SIDE]] [--articles N]\n";
+            std::cerr << "demo-server: unknown or incomplete argument: " << arg << "\n" << kUsage;
             return 2;
         }
     }
@@ -138,7 +169,8 @@ int main(int argc, char** argv) {
     }
     int bound = server.start(port);
     if (bound < 0) {
-        std::cerr << "demo-server: cannot listen on 127.0.0.1:" << port << "\n";
+        const std::string why = port > 0 ? whyNotListening(port) : std::string();
+        std::cerr << "demo-server: cannot listen on 127.0.0.1:" << port << (why.empty() ? "" : ": " + why) << "\n";
         return 1;
     }
     std::cout << "listening on 127.0.0.1:" << bound << std::endl;

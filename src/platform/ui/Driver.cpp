@@ -22,6 +22,7 @@
 #include "platform/ui/AddressBook.h"
 #include "platform/ui/CAAnimation.h"
 #include "platform/ui/BarcodeReader.h"
+#include "platform/ui/RecordingContext.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
@@ -221,8 +222,63 @@ bool showsValue(const std::string& text, const std::string& value) {
     return false;
 }
 
-// The visible texts of the window with their place in window points: a text lying under another view (a sheet,
-// the keyboard) or wholly outside the window is not seen.
+// The texts a view draws itself (a row drawn in one pass, a picker's wheel, a drawn card), with their places in
+// the view's coordinates: its last drawing's text operations, placed by the transforms before them.
+std::vector<std::pair<std::string, CGRect>> drawnTexts(const UIView& view) {
+    std::vector<std::pair<std::string, CGRect>> texts;
+    auto drawn = view.layer() ? view.layer()->drawnContent() : nullptr;
+    if (!drawn) return texts;
+    CGAffineTransform ctm = CGAffineTransformIdentity;
+    std::vector<CGAffineTransform> saved;
+    using Kind = RecordingContext::Kind;
+    for (const auto& op : drawn->ops()) {
+        const auto& v = op.numbers;
+        switch (op.kind) {
+        case Kind::SaveGState: saved.push_back(ctm); break;
+        case Kind::RestoreGState:
+            if (!saved.empty()) {
+                ctm = saved.back();
+                saved.pop_back();
+            }
+            break;
+        case Kind::TranslateCTM: ctm = CGAffineTransformTranslate(ctm, v[0], v[1]); break;
+        case Kind::ScaleCTM: ctm = CGAffineTransformScale(ctm, v[0], v[1]); break;
+        case Kind::RotateCTM: ctm = CGAffineTransformRotate(ctm, v[0]); break;
+        case Kind::ConcatCTM: ctm = CGAffineTransformConcat({v[0], v[1], v[2], v[3], v[4], v[5]}, ctm); break;
+        case Kind::DrawText:
+            if (op.text.find_first_not_of(" \n\t") != std::string::npos) {
+                CGRect rect = CGRectMake(v[0], v[1], v[2], v[3]);
+                // Drawn at a point: as wide and high as its one line.
+                if ((rect.size.width <= 0 || rect.size.height <= 0) && op.font) rect.size = sizeWithFont(op.text, op.font);
+                texts.emplace_back(op.text, CGRectApplyAffineTransform(rect, ctm));
+            }
+            break;
+        default: break;  // draws no text and moves nothing
+        }
+    }
+    // Text drawn in pieces (a word at a time, as simple HTML is) is also read as the line it makes: the pieces of
+    // one line joined from left to right, a blank where a gap lies between them.
+    std::map<long, std::vector<std::pair<std::string, CGRect>>> lines;
+    for (const auto& piece : texts) lines[std::lround(CGRectGetMidY(piece.second))].push_back(piece);
+    for (auto& [middle, pieces] : lines) {
+        if (pieces.size() < 2) continue;
+        std::sort(pieces.begin(), pieces.end(), [](auto& a, auto& b) { return a.second.origin.x < b.second.origin.x; });
+        std::string line = pieces.front().first;
+        CGRect rect = pieces.front().second;
+        for (size_t i = 1; i < pieces.size(); ++i) {
+            bool gap = pieces[i].second.origin.x > CGRectGetMaxX(pieces[i - 1].second) + 1;
+            if (gap && line.back() != ' ' && pieces[i].first.front() != ' ') line += ' ';
+            line += pieces[i].first;
+            rect = CGRectUnion(rect, pieces[i].second);
+        }
+        texts.emplace_back(line, rect);
+    }
+    return texts;
+}
+
+// The visible texts of the window with their place in window points: what labels, buttons and fields show, and
+// the texts views draw themselves. A text lying under another view (a sheet, the keyboard) or wholly outside the
+// window is not seen.
 struct ShownText {
     const UIView* view;
     std::string text;
@@ -232,16 +288,20 @@ struct ShownText {
 std::vector<ShownText> shownTexts(UIView& window) {
     std::vector<ShownText> shown;
     CGRect bounds = window.bounds();
+    auto add = [&](const UIView& view, const std::string& text, const CGRect& rect, const UIView* cell) {
+        if (text.empty() || !CGRectIntersectsRect(rect, bounds)) return;
+        auto top = window.hitTest(CGPointMake(CGRectGetMidX(rect), CGRectGetMidY(rect)), nullptr);
+        bool covered = top && top.get() != &view && !view.isDescendantOfView(top.get()) && !top->isDescendantOfView(&view);
+        if (!covered) shown.push_back({&view, text, rect, cell});
+    };
     std::function<void(const UIView&, const UIView*)> visit = [&](const UIView& view, const UIView* cell) {
         if (!visible(view)) return;
         if (dynamic_cast<const UITableViewCell*>(&view)) cell = &view;
         std::string text = Driver::textOf(view);
-        CGRect rect = view.convertRectToView(view.bounds(), nullptr);
-        if (!text.empty() && CGRectIntersectsRect(rect, bounds)) {
-            auto top = window.hitTest(CGPointMake(CGRectGetMidX(rect), CGRectGetMidY(rect)), nullptr);
-            bool covered = top && top.get() != &view && !view.isDescendantOfView(top.get()) && !top->isDescendantOfView(&view);
-            if (!covered) shown.push_back({&view, text, rect, cell});
-        }
+        if (!text.empty())
+            add(view, text, view.convertRectToView(view.bounds(), nullptr), cell);
+        else
+            for (const auto& [drawn, rect] : drawnTexts(view)) add(view, drawn, view.convertRectToView(rect, nullptr), cell);
         for (const auto& sub : view.subviews()) visit(*sub, cell);
     };
     visit(window, nullptr);
@@ -258,7 +318,9 @@ std::string valueBeside(UIView& window, const std::string& caption, const std::s
         if (c.text != caption) continue;
         captionSeen = true;
         for (const auto& v : shown) {
-            if (&v == &c || v.view->isDescendantOfView(c.view) || c.view->isDescendantOfView(v.view)) continue;
+            // A view's own drawn texts stand beside each other; a label inside a button is the button's text.
+            if (&v == &c || (v.view != c.view && (v.view->isDescendantOfView(c.view) || c.view->isDescendantOfView(v.view))))
+                continue;
             bool sameLine = CGRectGetMinY(v.rect) < CGRectGetMaxY(c.rect) && CGRectGetMinY(c.rect) < CGRectGetMaxY(v.rect);
             bool sameRow = c.cell && v.cell == c.cell;
             if (!sameLine && !sameRow) continue;

@@ -192,17 +192,21 @@ void addGeocodingRoutes(httplib::Server& server) {
             return;
         }
         const std::string query = lowered(req.get_param_value("address"));
+        // Answers in the language asked for, as a geocoder does: the country's name in it.
+        const std::string language = req.has_param("language") ? req.get_param_value("language") : std::string();
+        const std::string country = language.rfind("de", 0) == 0 ? "Schweiz" : language.rfind("fr", 0) == 0 ? "Suisse" : "Switzerland";
         std::vector<std::string> results;
         for (const Town& town : kTowns)
             if (query.find(lowered(town.name)) != std::string::npos ||
                 (std::strcmp(town.name, "Genève") == 0 && query.find("geneva") != std::string::npos))
-                results.push_back(resultJson(std::string(town.name) + ", Switzerland", town.latitude, town.longitude,
+                results.push_back(resultJson(std::string(town.name) + ", " + country, town.latitude, town.longitude,
                                              town.south, town.west, town.north, town.east, "APPROXIMATE"));
-        if (query.find("switzerland") != std::string::npos || query.find("schweiz") != std::string::npos)
-            results.push_back(resultJson("Switzerland", 46.8182, 8.2275, 45.8179, 5.9559, 47.8084, 10.4921, "APPROXIMATE"));
+        if (query.find("switzerland") != std::string::npos || query.find("schweiz") != std::string::npos ||
+            query.find("suisse") != std::string::npos)
+            results.push_back(resultJson(country, 46.8182, 8.2275, 45.8179, 5.9559, 47.8084, 10.4921, "APPROXIMATE"));
         if (results.empty() && query.find("bahnhofstrasse") != std::string::npos)
             for (const Town& town : {kTowns[0], kTowns[1]})
-                results.push_back(resultJson(std::string("Bahnhofstrasse, ") + town.postcode + " " + town.name + ", Switzerland",
+                results.push_back(resultJson(std::string("Bahnhofstrasse, ") + town.postcode + " " + town.name + ", " + country,
                                              town.latitude + 0.002, town.longitude - 0.001, town.latitude - 0.004,
                                              town.longitude - 0.006, town.latitude + 0.008, town.longitude + 0.004,
                                              "GEOMETRY_CENTER"));

@@ -73,7 +73,7 @@ std::string articleRecord(uint32_t index, uint32_t iconId) {
     putText1(out, "Ferrum Tools");
     out += char(0);  // no GTIN
     out += char(0);  // no supplier number
-    putText1(out, "piece");
+    putText1(out, "Stück");  // the unit, in the German demo shop's language
     out += char(1);
     putU32(out, iconId);
     out += char(0), out += char(uint8_t(255));  // at most 255 per order

@@ -4,6 +4,7 @@
 #include "platform/ui/DriverGestureCommands.h"
 #include "platform/ui/FitCheck.h"
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -21,16 +22,19 @@
 #include "platform/ui/AddressBook.h"
 #include "platform/ui/CAAnimation.h"
 #include "platform/ui/BarcodeReader.h"
+#include "platform/ui/RecordingContext.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UISearchBar.h"
 #include "platform/ui/UISegmentedControl.h"
 #include "platform/ui/UITabBarController.h"
+#include "platform/ui/UITableViewCell.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIWords.h"
 #include "platform/ui/UIWindow.h"
@@ -200,6 +204,158 @@ std::string whatIsSeen(const std::string& by) {
     std::string said = "; the window shows " + std::string(by == "label" ? "the labels " : "") + (list.empty() ? "nothing" : list);
     if (auto alert = UIAlertBase::topAlert()) said += "; an alert is on top: " + quoted(alert->title());
     return said;
+}
+
+// Whether the shown text is the value: the same text, or the value standing in it as a whole ("Euro 24.99" in
+// "Euro 24.99 / Stück", never "Euro 4.99" in "Euro 24.99"): no letter, digit, point or comma joins it on either
+// side.
+bool showsValue(const std::string& text, const std::string& value) {
+    if (text == value) return true;
+    if (value.empty()) return false;
+    auto joins = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == ',' || (c & 0x80); };
+    for (size_t at = text.find(value); at != std::string::npos; at = text.find(value, at + 1)) {
+        bool before = at > 0 && joins(text[at - 1]) && joins(value.front());
+        size_t end = at + value.size();
+        bool after = end < text.size() && joins(text[end]) && joins(value.back());
+        if (!before && !after) return true;
+    }
+    return false;
+}
+
+// The texts a view draws itself (a row drawn in one pass, a picker's wheel, a drawn card), with their places in
+// the view's coordinates: its last drawing's text operations, placed by the transforms before them.
+std::vector<std::pair<std::string, CGRect>> drawnTexts(const UIView& view) {
+    std::vector<std::pair<std::string, CGRect>> texts;
+    auto drawn = view.layer() ? view.layer()->drawnContent() : nullptr;
+    if (!drawn) return texts;
+    CGAffineTransform ctm = CGAffineTransformIdentity;
+    std::vector<CGAffineTransform> saved;
+    using Kind = RecordingContext::Kind;
+    for (const auto& op : drawn->ops()) {
+        const auto& v = op.numbers;
+        switch (op.kind) {
+        case Kind::SaveGState: saved.push_back(ctm); break;
+        case Kind::RestoreGState:
+            if (!saved.empty()) {
+                ctm = saved.back();
+                saved.pop_back();
+            }
+            break;
+        case Kind::TranslateCTM: ctm = CGAffineTransformTranslate(ctm, v[0], v[1]); break;
+        case Kind::ScaleCTM: ctm = CGAffineTransformScale(ctm, v[0], v[1]); break;
+        case Kind::RotateCTM: ctm = CGAffineTransformRotate(ctm, v[0]); break;
+        case Kind::ConcatCTM: ctm = CGAffineTransformConcat({v[0], v[1], v[2], v[3], v[4], v[5]}, ctm); break;
+        case Kind::DrawText:
+            if (op.text.find_first_not_of(" \n\t") != std::string::npos) {
+                CGRect rect = CGRectMake(v[0], v[1], v[2], v[3]);
+                // Drawn at a point: as wide and high as its one line.
+                if ((rect.size.width <= 0 || rect.size.height <= 0) && op.font) rect.size = sizeWithFont(op.text, op.font);
+                texts.emplace_back(op.text, CGRectApplyAffineTransform(rect, ctm));
+            }
+            break;
+        default: break;  // draws no text and moves nothing
+        }
+    }
+    // Text drawn in pieces (a word at a time, as simple HTML is) is also read as the line it makes: the pieces of
+    // one line joined from left to right, a blank where a gap lies between them.
+    std::map<long, std::vector<std::pair<std::string, CGRect>>> lines;
+    for (const auto& piece : texts) lines[std::lround(CGRectGetMidY(piece.second))].push_back(piece);
+    for (auto& [middle, pieces] : lines) {
+        if (pieces.size() < 2) continue;
+        std::sort(pieces.begin(), pieces.end(), [](auto& a, auto& b) { return a.second.origin.x < b.second.origin.x; });
+        std::string line = pieces.front().first;
+        CGRect rect = pieces.front().second;
+        for (size_t i = 1; i < pieces.size(); ++i) {
+            bool gap = pieces[i].second.origin.x > CGRectGetMaxX(pieces[i - 1].second) + 1;
+            if (gap && line.back() != ' ' && pieces[i].first.front() != ' ') line += ' ';
+            line += pieces[i].first;
+            rect = CGRectUnion(rect, pieces[i].second);
+        }
+        texts.emplace_back(line, rect);
+    }
+    return texts;
+}
+
+// The visible texts of the window with their place in window points: what labels, buttons and fields show, and
+// the texts views draw themselves. A text lying under another view (a sheet, the keyboard) or wholly outside the
+// window is not seen.
+struct ShownText {
+    const UIView* view;
+    std::string text;
+    CGRect rect;
+    const UIView* cell;  // the table row holding it, if any
+};
+std::vector<ShownText> shownTexts(UIView& window) {
+    std::vector<ShownText> shown;
+    CGRect bounds = window.bounds();
+    auto add = [&](const UIView& view, const std::string& text, const CGRect& rect, const UIView* cell) {
+        if (text.empty() || !CGRectIntersectsRect(rect, bounds)) return;
+        auto top = window.hitTest(CGPointMake(CGRectGetMidX(rect), CGRectGetMidY(rect)), nullptr);
+        bool covered = top && top.get() != &view && !view.isDescendantOfView(top.get()) && !top->isDescendantOfView(&view);
+        if (!covered) shown.push_back({&view, text, rect, cell});
+    };
+    std::function<void(const UIView&, const UIView*)> visit = [&](const UIView& view, const UIView* cell) {
+        if (!visible(view)) return;
+        if (dynamic_cast<const UITableViewCell*>(&view)) cell = &view;
+        std::string text = Driver::textOf(view);
+        if (!text.empty())
+            add(view, text, view.convertRectToView(view.bounds(), nullptr), cell);
+        else
+            for (const auto& [drawn, rect] : drawnTexts(view)) add(view, drawn, view.convertRectToView(rect, nullptr), cell);
+        for (const auto& sub : view.subviews()) visit(*sub, cell);
+    };
+    visit(window, nullptr);
+    return shown;
+}
+
+// Checks that the value is shown beside the caption: on its line (the two overlap from top to bottom) or in its
+// table row. Answers what is shown there instead, or that no caption is shown; empty when the value is there.
+std::string valueBeside(UIView& window, const std::string& caption, const std::string& value) {
+    auto shown = shownTexts(window);
+    std::vector<std::string> instead;
+    bool captionSeen = false;
+    for (const auto& c : shown) {
+        if (c.text != caption) continue;
+        captionSeen = true;
+        for (const auto& v : shown) {
+            // A view's own drawn texts stand beside each other; a label inside a button is the button's text.
+            if (&v == &c || (v.view != c.view && (v.view->isDescendantOfView(c.view) || c.view->isDescendantOfView(v.view))))
+                continue;
+            bool sameLine = CGRectGetMinY(v.rect) < CGRectGetMaxY(c.rect) && CGRectGetMinY(c.rect) < CGRectGetMaxY(v.rect);
+            bool sameRow = c.cell && v.cell == c.cell;
+            if (!sameLine && !sameRow) continue;
+            if (showsValue(v.text, value)) return {};
+            if (std::find(instead.begin(), instead.end(), v.text) == instead.end()) instead.push_back(v.text);
+        }
+    }
+    if (!captionSeen) return "no text " + quoted(caption) + " is shown";
+    std::string list;
+    for (const auto& text : instead) list += (list.empty() ? "" : ", ") + quoted(text);
+    return "beside " + quoted(caption) + " the window shows " + (list.empty() ? "nothing" : list) + ", not " + quoted(value);
+}
+
+// What the window shows, as far as a picture of it says it: each visible text with its place, each picture
+// view's picture. Two equal ones a while apart mean the values shown have settled.
+std::string shownState(UIView& window) {
+    std::ostringstream os;
+    for (const auto& shown : shownTexts(window))
+        os << std::lround(shown.rect.origin.x) << ',' << std::lround(shown.rect.origin.y) << ' ' << shown.text << '\n';
+    std::function<void(const UIView&)> visit = [&](const UIView& view) {
+        if (!visible(view)) return;
+        if (auto picture = dynamic_cast<const UIImageView*>(&view))
+            os << "picture " << static_cast<const void*>(picture) << ' ' << static_cast<const void*>(picture->image().get()) << '\n';
+        for (const auto& sub : view.subviews()) visit(*sub);
+    };
+    visit(window);
+    return os.str();
+}
+
+// The first line of one state that the other lacks (what changed), for an error.
+std::string firstChange(const std::string& before, const std::string& after) {
+    std::istringstream in(after);
+    for (std::string line; std::getline(in, line);)
+        if (before.find(line + "\n") == std::string::npos) return line;
+    return "a text or picture went away";
 }
 
 std::string tabTitle(const std::shared_ptr<UIViewController>& tab) {
@@ -784,7 +940,9 @@ void Driver::registerBuiltins() {
     registerCommand("expect", "expect text|label|tag|button VALUE  (a visible view)  or  expect legible  (every text of the "
                               "window stands out from its ground in its picture; not checked under an alert)  or  "
                               "expect fitted  (every text seen is whole: not truncated, not clipped by its view, an "
-                              "ancestor or the window)",
+                              "ancestor or the window, no word broken across lines, no placeholder cut)  or  expect beside CAPTION VALUE  "
+                              "(the value is shown on the caption's line or in its table row: a price beside its "
+                              "article, a total beside \"Gesamt\")",
                     [](Driver& d, const Arguments& a) {
         if (a.size() == 1 && a[0] == "fitted") {
             d.settle();
@@ -806,7 +964,13 @@ void Driver::registerBuiltins() {
             for (const auto& text : illegible) list += "\n  " + text;
             throw DriverError("text drawn in the colour of its ground:" + list);
         }
-        expectArgs(a, 2, 2, "expect text|label|tag|button VALUE  or  expect legible  or  expect fitted");
+        if (a.size() == 3 && a[0] == "beside") {
+            d.settle();
+            std::string wrong = valueBeside(*d.window(), a[1], a[2]);
+            if (!wrong.empty()) throw DriverError(wrong);
+            return;
+        }
+        expectArgs(a, 2, 2, "expect text|label|tag|button VALUE  or  expect beside CAPTION VALUE  or  expect legible  or  expect fitted");
         if (!d.find(a[0], a[1])) throw DriverError("no view with " + a[0] + " " + quoted(a[1]) + whatIsSeen(a[0]));
     }, Kind::Looks);
     static const std::string waitUsage = "wait notification NAME|condition NAME|text VALUE|label VALUE|button VALUE [SECONDS]  or  wait alert [SECONDS]  "
@@ -884,7 +1048,7 @@ void Driver::registerBuiltins() {
         RunLoop::main()->runFor(Clock::fromSeconds(seconds(a[0], "the time")));
         d.settle();
     }, Kind::Looks);
-    registerCommand("screenshot", "screenshot FILE.png  (the key window, once nothing of it moves)", [](Driver& d, const Arguments& a) {
+    registerCommand("screenshot", "screenshot FILE.png  (the key window, once nothing of it moves and what it shows has settled)", [](Driver& d, const Arguments& a) {
         expectArgs(a, 1, 1, "screenshot FILE.png");
         // A picture is what a person sees when they look: the screen at rest, never a picture flying to the
         // basket or a view half slid in. A window that keeps moving fails, naming what moves.
@@ -894,6 +1058,27 @@ void Driver::registerBuiltins() {
                       "the window to be still for the picture " + a[0]);
         } catch (const DriverError& e) {
             throw DriverError(std::string(e.what()) + " (still: " + moving + ")");
+        }
+        // Nor a screen still filling in: rows in sight drawn a moment later, a total recomputed after a row went.
+        // The picture waits until the texts and pictures shown stay the same for a while (a window whose texts
+        // keep changing fails, naming the change).
+        constexpr double kSettled = 0.4;
+        auto loop = RunLoop::main();
+        std::string state = shownState(*d.window()), change;
+        auto since = loop->now();
+        try {
+            d.waitFor([&] {
+                          std::string now = shownState(*d.window());
+                          if (now != state) {
+                              change = firstChange(state, now);
+                              state = std::move(now);
+                              since = loop->now();
+                          }
+                          return loop->now() - since >= Clock::fromSeconds(kSettled);
+                      },
+                      d.defaultTimeout_, "what the window shows to settle for the picture " + a[0]);
+        } catch (const DriverError& e) {
+            throw DriverError(std::string(e.what()) + " (still changing: " + change + ")");
         }
         // Alerts and action sheets shown now are drawn over the window, as a person would see them.
         auto image = UIAlertBase::snapshotWithShownAlerts(*d.window());

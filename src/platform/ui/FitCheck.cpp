@@ -1,8 +1,10 @@
 #include "platform/ui/FitCheck.h"
+#include <cmath>
 #include <functional>
 #include <sstream>
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIScrollView.h"
+#include "platform/ui/UITextField.h"
 
 namespace platform {
 
@@ -37,6 +39,29 @@ DrawnText drawnText(const UILabel& label) {
 
 bool visibleView(const UIView& view) { return !view.isHidden() && view.alpha() >= 0.01; }
 
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// The first place where the lines break a word: a line that ends where the text goes on without a blank (a word
+// too wide for the width is broken between its characters). A line that ends with a hyphen or a dash breaks
+// where the word may break. Empty when every break falls on a blank or a line break of the text.
+std::string brokenWord(const std::string& text, const std::vector<TextLayout::Line>& lines) {
+    size_t at = 0;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        const std::string& line = lines[i].text;
+        while (at < text.size() && isBlank(text[at]) && text.compare(at, line.size(), line) != 0) ++at;
+        if (line.empty()) continue;
+        if (text.compare(at, line.size(), line) != 0) return {};  // not laid out from the text
+        at += line.size();
+        if (at >= text.size() || isBlank(text[at])) continue;
+        bool hyphen = line.back() == '-' || (line.size() >= 3 && (line.compare(line.size() - 3, 3, "\u2010") == 0 ||
+                                                                   line.compare(line.size() - 3, 3, "\u2013") == 0 ||
+                                                                   line.compare(line.size() - 3, 3, "\u2014") == 0));
+        if (hyphen) continue;
+        return quoteText(line) + " / " + quoteText(lines[i + 1].text);
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string quoteText(const std::string& text) {
@@ -64,6 +89,22 @@ std::vector<std::string> unfittedTexts(const UIView& root) {
     std::function<void(const UIView&)> visit = [&](const UIView& view) {
         if (!visibleView(view)) return;
         for (const auto& sub : view.subviews()) visit(*sub);
+        // A field draws its placeholder itself, on one line cut with an ellipsis: a placeholder longer than the
+        // field is the application's own words cut.
+        if (auto field = dynamic_cast<const UITextField*>(&view); field && field->text().empty() && !field->placeholder().empty()) {
+            CGRect room = field->placeholderRectForBounds(field->bounds());
+            double wide = sizeWithFont(field->placeholder(), field->font()).width;
+            if (wide > room.size.width + 1) {
+                CGRect frame = view.convertRectToView(view.bounds(), nullptr);
+                std::ostringstream os;
+                os << field->className();
+                if (auto holder = field->superview()) os << " in " << holder->className();
+                os << " (" << frame.origin.x << " " << frame.origin.y << " " << frame.size.width << " "
+                   << frame.size.height << ") placeholder " << quoteText(field->placeholder()) << ": truncated to "
+                   << std::round(room.size.width) << " of its " << std::round(wide) << " points";
+                found.push_back(os.str());
+            }
+        }
         auto label = dynamic_cast<const UILabel*>(&view);
         if (!label || label->text().find_first_not_of(" \n\t") == std::string::npos) return;
         CGRect frame = view.convertRectToView(view.bounds(), nullptr);
@@ -104,6 +145,7 @@ std::vector<std::string> unfittedTexts(const UIView& root) {
         // Under another view (a sheet, the keyboard, search results) it is not seen either.
         auto top = window.hitTest(CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame)), nullptr);
         if (top && top.get() != &view && !view.isDescendantOfView(top.get()) && !top->isDescendantOfView(&view)) return;
+        std::string broken = drawn.truncated ? std::string() : brokenWord(label->text(), drawn.kept.lines);
         if (drawn.truncated) {
             std::string shown;
             for (const auto& line : drawn.kept.lines) shown += (shown.empty() ? "" : "\n") + line.text;
@@ -113,6 +155,8 @@ std::vector<std::string> unfittedTexts(const UIView& root) {
             os << "clipped by " << clippedBy << " (text at " << text.origin.x << " " << text.origin.y << " "
                << text.size.width << " " << text.size.height << ")";
             found.push_back(describe(*label, frame, os.str()));
+        } else if (!broken.empty()) {
+            found.push_back(describe(*label, frame, "a word broken across lines: " + broken));
         }
     };
     visit(root);

@@ -405,6 +405,54 @@ TEST_F(DriverTest, FittedFailsOnCutAndClippedTexts) {
     EXPECT_EQ(error.find("Half scrolled out"), std::string::npos) << error;
 }
 
+// A word too wide for its label is broken between its characters: that is a word a person reads in two halves,
+// so it fails as a cut text does; breaks at blanks, hyphens and the text's own line breaks pass. A placeholder
+// wider than its field is cut with an ellipsis and fails too.
+TEST_F(DriverTest, FittedFailsOnAWordBrokenAcrossLinesAndACutPlaceholder) {
+    ASSERT_EQ(run("window 320 300\n"), 0) << err.str();
+    auto window = driver.window();
+    auto title = std::make_shared<UILabel>(CGRectMake(10, 10, 120, 80));
+    title->setNumberOfLines(0);
+    title->setText("Allgemeine Geschäfts-\nbedingungen");
+    window->addSubview(title);
+    auto field = std::make_shared<UITextField>(CGRectMake(10, 100, 300, 31));
+    field->setPlaceholder("obligatoire");
+    window->addSubview(field);
+    EXPECT_EQ(run("expect fitted\n"), 0) << err.str();
+
+    title->setText("Allgemeine Geschäftsbedingungen");
+    field->setFrame(CGRectMake(10, 100, 60, 31));
+    EXPECT_EQ(run("expect fitted\n"), 1);
+    std::string error = err.str();
+    EXPECT_NE(error.find("\"Allgemeine Geschäftsbedingungen\": a word broken across lines: \"Geschäftsbed"), std::string::npos)
+        << error;
+    EXPECT_NE(error.find("UITextField in UIWindow (10 100 60 31) placeholder \"obligatoire\": truncated"), std::string::npos)
+        << error;
+}
+
+// A value is checked where it is shown: beside its caption on one line or in the caption's table row. A wrong
+// price fails, naming what is shown there instead; the value inside a longer text counts only as a whole.
+TEST_F(DriverTest, ExpectBesideFailsOnAWrongPrice) {
+    ASSERT_EQ(run("window 320 300\n"
+                  "add label frame=10,10,100,20 text=Gesamt\n"
+                  "add label frame=150,8,160,24 text=\"Euro 209.98\"\n"
+                  "add label frame=10,40,100,20 text=\"Solar Garden Light\"\n"
+                  "add label frame=150,40,160,20 text=\"Euro 24.99 / Stück\"\n"),
+              0)
+        << err.str();
+    EXPECT_EQ(run("expect beside Gesamt \"Euro 209.98\"\n"
+                  "expect beside \"Solar Garden Light\" \"Euro 24.99\"\n"),
+              0)
+        << err.str();
+    EXPECT_EQ(run("expect beside Gesamt \"Euro 0.00\"\n"), 1);
+    EXPECT_NE(err.str().find("script:1: beside \"Gesamt\" the window shows \"Euro 209.98\", not \"Euro 0.00\""),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(run("expect beside \"Solar Garden Light\" \"Euro 4.99\"\n"), 1);
+    EXPECT_EQ(run("expect beside Summe \"Euro 209.98\"\n"), 1);
+    EXPECT_NE(err.str().find("no text \"Summe\" is shown"), std::string::npos) << err.str();
+}
+
 // The layer's own words come from the installed source; what it lacks is shown in English and listed by
 // "untranslated", each once.
 TEST_F(DriverTest, UntranslatedListsTheWordsShownInEnglish) {

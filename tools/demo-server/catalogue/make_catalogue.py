@@ -865,8 +865,9 @@ def subtree(department_id, children):
 
 # ---- the shops' languages
 LANGUAGES = os.path.join(HERE, "languages.json")
-# The parts of the catalogue that speak the shop's language (names of articles, departments and suppliers do not;
-# the articles' detail cells and the documents' titles do).
+# The parts of the catalogue that speak the shop's language (names of departments and suppliers do not; the
+# articles' detail cells, the documents' titles and, where the language's "articleTexts" has them, the articles'
+# names and descriptions do).
 TRANSLATED = ("deliveryStates", "packagings", "informations", "suppliers")
 
 
@@ -876,7 +877,9 @@ def in_language(catalogue, language):
     if not language:
         return catalogue
     with open(LANGUAGES, encoding="utf-8") as f:
-        table = json.load(f)[language]
+        languages = json.load(f)
+    table = languages[language]
+    article_texts = languages.get("articleTexts", {}).get(language, {})
 
     def walk(node):
         if isinstance(node, str):
@@ -891,7 +894,9 @@ def in_language(catalogue, language):
     for key in TRANSLATED:
         out[key] = walk(catalogue[key])
     out["articleDefaults"] = dict(catalogue["articleDefaults"], unit=walk(catalogue["articleDefaults"]["unit"]))
-    out["articles"] = [dict(a, **{k: walk(a[k]) for k in ("unit", "cellGroups") if k in a}) for a in catalogue["articles"]]
+    out["articles"] = [dict(a, **{k: walk(a[k]) for k in ("unit", "cellGroups") if k in a},
+                            **{k: article_texts.get(a[k], a[k]) for k in ("name", "description") if k in a})
+                       for a in catalogue["articles"]]
     # A document's title is its name in the lists; its PDF is one for every shop.
     out["documents"] = [dict(d, title=walk(d["title"])) for d in catalogue["documents"]]
     return out

@@ -1,5 +1,6 @@
 #include "platform/ui/UISearchDisplayController.h"
 #include <algorithm>
+#include "platform/NotificationCenter.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIControl.h"
 #include "platform/ui/UINavigationController.h"
@@ -68,7 +69,21 @@ void UISearchDisplayController::setActive(bool active, bool animated) {
         if (auto d = delegate()) d->searchDisplayControllerWillBeginSearch(*this);
         active_ = true;
         if (searchBar_) searchBar_->setShowsCancelButton(true, animated);
-        if (navigation) navigation->setNavigationBarHidden(true, animated);
+        if (navigation) {
+            navigation->setNavigationBarHidden(true, animated);
+            std::weak_ptr<UISearchDisplayController> weak = keepAlive;
+            navigationObservation_ = NotificationCenter::defaultCenter().addObserver(
+                UINavigationControllerWillShowViewControllerNotification, navigation.get(),
+                [weak](const Notification& n) {
+                    auto self = weak.lock();
+                    if (!self) return;
+                    const Value& next = n.userInfo[UINavigationControllerNextVisibleViewController];
+                    const Value& animated = n.userInfo[UINavigationControllerTransitionIsAnimated];
+                    self->followNavigation(
+                        next.isObject() ? std::dynamic_pointer_cast<UIViewController>(next.object()) : nullptr,
+                        animated.toBool());
+                });
+        }
         if (contents) {
             dimming_ = std::make_shared<UIControl>(coveredFrame());
             dimming_->setBackgroundColor(UIColor::blackColor());
@@ -87,6 +102,7 @@ void UISearchDisplayController::setActive(bool active, bool animated) {
     } else {
         if (auto d = delegate()) d->searchDisplayControllerWillEndSearch(*this);
         active_ = false;
+        navigationObservation_.reset();
         hideResults();
         if (dimming_) dimming_->removeFromSuperview();
         dimming_.reset();
@@ -97,6 +113,14 @@ void UISearchDisplayController::setActive(bool active, bool animated) {
         if (navigation) navigation->setNavigationBarHidden(false, animated);
         if (auto d = delegate()) d->searchDisplayControllerDidEndSearch(*this);
     }
+}
+
+void UISearchDisplayController::followNavigation(const std::shared_ptr<UIViewController>& next, bool animated) {
+    if (!active_) return;
+    auto contents = contents_.lock();
+    auto navigation = contents ? contents->navigationController() : nullptr;
+    if (!navigation || !next) return;
+    navigation->setNavigationBarHidden(next == contents, animated);
 }
 
 void UISearchDisplayController::showResults() {

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include "platform/Subscription.h"
 #include "platform/ui/UISearchBar.h"
 
 namespace platform {
@@ -36,7 +37,10 @@ public:
 // on it ends the search. While the text is not empty the results table (plain, made on first use, with the
 // results data source and delegate) lies over the contents below the bar and reloads for each new text unless
 // the delegate says not to. Cancel empties the text and ends the search; ending takes the table and the dimming
-// away, shows the navigation bar, hides the cancel button and resigns the bar's first responder. The bar's own
+// away, shows the navigation bar, hides the cancel button and resigns the bar's first responder. A screen that
+// the navigation controller shows over the contents controller while the search is active (a tapped result
+// pushed) gets the navigation bar back, with its title and back button; coming back to the contents controller
+// with the search still active hides it again. The bar's own
 // delegate is untouched: the controller listens beside it. Delegates and the contents controller are not owned.
 // Main thread only.
 class UISearchDisplayController : public UISearchBarDisplayHook,
@@ -79,6 +83,8 @@ private:
     CGRect coveredFrame() const;
     void showResults();
     void hideResults();
+    // The navigation bar follows the controller the contents' navigation controller is about to show.
+    void followNavigation(const std::shared_ptr<UIViewController>& next, bool animated);
     std::shared_ptr<UISearchBar> searchBar_;
     std::weak_ptr<UIViewController> contents_;
     std::weak_ptr<UISearchDisplayDelegate> delegate_;
@@ -86,6 +92,7 @@ private:
     std::weak_ptr<UITableViewDelegate> tableDelegate_;
     std::shared_ptr<UITableView> table_;
     std::shared_ptr<UIControl> dimming_;
+    Subscription navigationObservation_;  // while active
     bool active_ = false;
     bool showingResults_ = false;
 };

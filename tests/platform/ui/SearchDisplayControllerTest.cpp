@@ -126,3 +126,28 @@ TEST_F(SearchDisplayControllerTest, ActiveSearchWithResultsIsDrawn) {
 }
 
 }  // namespace
+
+// A result opened over the searching screen is shown under the navigation bar (its title and back button);
+// back at the searching screen with the search still on, the bar is hidden again, and ending the search shows it.
+TEST_F(SearchDisplayControllerTest, AScreenPushedDuringTheSearchHasTheNavigationBar) {
+    bar->becomeFirstResponder();
+    bar->setText("ap");
+    ASSERT_TRUE(navigation->isNavigationBarHidden());
+    auto detail = std::make_shared<UIViewController>();
+    detail->setTitle("apple");
+    navigation->pushViewController(detail, false);
+    settle();
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
+    EXPECT_TRUE(search->isActive());
+    navigation->popViewControllerAnimated(false);
+    settle();
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
+    EXPECT_TRUE(search->isShowingResults());
+    search->setActive(false);
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
+    // Ended, the search no longer follows the stack.
+    navigation->pushViewController(detail, false);
+    navigation->popViewControllerAnimated(false);
+    settle();
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
+}

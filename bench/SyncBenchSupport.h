@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DemoServer.h"
@@ -218,9 +220,12 @@ inline Timed FacadeSync::timed(std::string& failure, const std::vector<uint32_t>
     return t;
 }
 
-// The anchor: the same records put straight into the stores, with no protocol, threads or batching: the
-// articles in one bulk store inside one transaction of the key-value store, the details (when `details`) as
-// plain files in the file store's layout (each bucket directory made once).
+// The anchor: the same records put straight into the stores, with no protocol or batching: the articles in one
+// bulk store inside one transaction of the key-value store, the details (when `details`) as plain files in the
+// file store's layout (each bucket directory made once), written by as many threads as the file store has
+// (two), beside the articles' put, as the sync's stores work beside each other.
+inline constexpr int kFileWriters = 2;
+
 inline double bulkPut(const ZDRDataByKey& articles, const std::vector<std::pair<std::string, std::string>>& details,
                       std::string& failure) {
     std::string dir = freshDirectory();
@@ -232,21 +237,35 @@ inline double bulkPut(const ZDRDataByKey& articles, const std::vector<std::pair<
     const std::string storeDir = paths->storeDirPathForDomain(kCatalogueDomain, kDetail);
 
     auto start = std::chrono::steady_clock::now();
+    std::atomic<bool> writeFailed{false};
+    std::vector<std::thread> writers;
+    if (!details.empty()) {
+        std::vector<std::string> files;
+        files.reserve(details.size());
+        std::set<std::string> made;
+        for (const auto& detail : details) {
+            files.push_back(ZDRObjectFiles::pathFor(storeDir, {detail.first, detail.first, true}, false));
+            std::string parent = files.back().substr(0, files.back().rfind('/'));
+            if (made.insert(parent).second) std::filesystem::create_directories(parent);
+        }
+        for (int w = 0; w < kFileWriters; ++w)
+            writers.emplace_back([&, w] {
+                for (size_t i = size_t(w); i < details.size(); i += kFileWriters) {
+                    const std::string& bytes = details[i].second;
+                    int fd = ::open(files[i].c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) writeFailed = true;
+                    if (fd >= 0) ::close(fd);
+                }
+            });
+    }
     ZDRStorageCommand begin(kZDRStorageCommandTransactionBegin, kCatalogueDomain, resource);
     store->doProcess(begin);
     store->doProcess(*bulk);
     ZDRStorageCommand commit(kZDRStorageCommandTransactionCommit, kCatalogueDomain, resource);
     store->doProcess(commit);
     if (!bulk->isAckedOK() || !commit.isAckedOK()) failure = "the bulk store failed";
-    std::set<std::string> made;
-    for (const auto& [identifier, bytes] : details) {
-        std::string path = ZDRObjectFiles::pathFor(storeDir, {identifier, identifier, true}, false);
-        std::string parent = path.substr(0, path.rfind('/'));
-        if (made.insert(parent).second) std::filesystem::create_directories(parent);
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) failure = "a file write failed";
-        if (fd >= 0) ::close(fd);
-    }
+    for (auto& writer : writers) writer.join();
+    if (writeFailed) failure = "a file write failed";
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     store.reset();

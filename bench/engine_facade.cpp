@@ -10,8 +10,10 @@
 //                        "StoreMain", which reads and wakes the caller (two wake-ups, the anchor's number).
 //   IdleWakeRoundTrip    anchor of the pause: after the same 30 ms, a thread parked on a semaphore is woken and
 //                        wakes the caller back (two wake-ups of parked threads, which is what the machine
-//                        charges for going idle); measured first, the loads print their ratio to it
-//                        ("x_idle_wake") beside their median.
+//                        charges for going idle); measured first. Only the StoreMain load prints its ratio to
+//                        it ("x_idle_wake"): it is the one with the anchor's two wake-ups. SyncLoadAfterIdlePause
+//                        reads on the caller's thread, with no wake-up at all, so a ratio of it to two wake-ups
+//                        would flatter it; it prints its median alone.
 // FACADEBENCH_RECORDS objects of 100 bytes (default 10,000) are stored first, in a temporary data directory.
 #include <benchmark/benchmark.h>
 
@@ -201,11 +203,12 @@ bool timedSyncLoad(Fixture& f, std::mt19937& random, std::vector<double>& micros
 }
 
 // The targets speak of the median: one slow call on a shared machine must not move it.
-void reportMedian(benchmark::State& state, std::vector<double>& micros) {
+// `wakes`: the load wakes a thread and is woken back, as the anchor does, so it prints its ratio to it.
+void reportMedian(benchmark::State& state, std::vector<double>& micros, bool wakes = false) {
     if (micros.empty()) return;
     std::nth_element(micros.begin(), micros.begin() + micros.size() / 2, micros.end());
     state.counters["median_us"] = micros[micros.size() / 2];
-    if (idleWakeMedianUs > 0) state.counters["x_idle_wake"] = micros[micros.size() / 2] / idleWakeMedianUs;
+    if (wakes && idleWakeMedianUs > 0) state.counters["x_idle_wake"] = micros[micros.size() / 2] / idleWakeMedianUs;
 }
 
 void SyncLoadRoundTrip(benchmark::State& state) {
@@ -235,7 +238,7 @@ void syncLoadsAfterIdlePauses(benchmark::State& state, uint32_t resource) {
             break;
         }
     }
-    reportMedian(state, micros);
+    reportMedian(state, micros, resource == kFetchedResource);
 }
 
 void SyncLoadAfterIdlePause(benchmark::State& state) { syncLoadsAfterIdlePauses(state, kResource); }

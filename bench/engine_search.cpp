@@ -1,20 +1,33 @@
-// Search over 100,000 article texts: building the string index and the latency of prefix searches for the
-// best 100, next to the same texts and queries in SQLite FTS5 (loaded at run time from libsqlite3.so.0, so
-// the benchmark needs nothing linked; its FTS5 figures are skipped when the library is missing).
+// Search over SEARCHBENCH_ARTICLES article texts (default 100,000; run it at 10,000, 100,000 and 1,000,000):
+// building the string index and the latency of prefix searches for the best 100, next to the same texts and
+// queries in SQLite FTS5 (loaded at run time from libsqlite3.so.0, so the benchmark needs nothing linked; its
+// FTS5 figures are skipped when the library is missing).
 //
-//   build-*/bench/engine_search --benchmark_counters_tabular=true
+//   SEARCHBENCH_ARTICLES=1000000 build-*/bench/engine_search --benchmark_counters_tabular=true
 //
-// Latency counters: median_us and p99_us over one pass of all queries. The FTS5 searches run first and are
-// the anchors: the string index's search prints its median's ratio to theirs ("x_fts5_first100" to the
-// first 100 matches unranked, "x_fts5_ranked" to the best 100 by rank). The build prints what the positions
-// of three-byte sequences cost beside the rest of the index: their build time (worked out at the publish,
-// "x_positions_time" to filling, compacting and writing the index) and their bytes ("x_positions_memory" to
-// the index's own bytes, the size of its file).
+// Latency counters: median_us and p99_us over one pass of all queries (each query is one keystroke's search).
+// The FTS5 searches run first and are the anchors, each tuned as its users tune it:
+//   Fts5Prefix*   the unicode61 tokenizer (diacritics removed) with a prefix index of 3, 4 and 5 bytes
+//                 (prefix='3 4 5'), queried "ham"*: every query is a word-prefix query, which the prefix
+//                 index answers without scanning terms. It finds words starting with the query.
+//   Fts5Trigram*  the trigram tokenizer over the texts folded as the string index folds them (this SQLite has
+//                 no remove_diacritics for it), queried "ham": the like-for-like anchor, since the string
+//                 index finds the query anywhere in a record, as the trigram index does.
+// Each is run for the first 100 matches unranked ("First100") and, up to 200,000 articles (beyond, a pass takes
+// minutes), for the best 100 by bm25 ("Ranked"). The
+// string index's search prints its median's ratio to each: "x_fts5_prefix_first100", "x_fts5_prefix_ranked",
+// "x_fts5_trigram_first100", "x_fts5_trigram_ranked". It ranks every hit (score, then text), so it answers
+// the ranked question; its hits are a superset of the prefix anchor's and the trigram anchor's hits.
+// The build prints what the positions of three-byte sequences cost beside the rest of the index: their build
+// time (worked out at the publish, "x_positions_time" to filling, compacting and writing the index) and their
+// bytes ("x_positions_memory" to the index's own bytes, the size of its file).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -29,7 +42,10 @@
 
 namespace {
 
-constexpr int kArticles = 100000;
+const int kArticles = [] {
+    const char* value = std::getenv("SEARCHBENCH_ARTICLES");
+    return value ? std::max(1000, std::atoi(value)) : 100000;
+}();
 constexpr int kQueries = 500;
 constexpr uint16_t kTopN = 100;
 
@@ -109,7 +125,11 @@ std::unique_ptr<ZDRStringIndex> buildIndex(BuildCost* cost = nullptr) {
     return index;
 }
 
-double ftsFirst100MedianUs = 0, ftsRankedMedianUs = 0;
+// The anchors' medians, by name ("prefix_first100", ...).
+std::vector<std::pair<std::string, double>>& anchorMedians() {
+    static std::vector<std::pair<std::string, double>> medians;
+    return medians;
+}
 
 // Returns the median.
 double reportLatencies(benchmark::State& state, std::vector<double>& micros) {
@@ -159,8 +179,8 @@ void BM_StringIndexPrefixSearchTop100(benchmark::State& state) {
         }
     }
     double median = reportLatencies(state, micros);
-    if (ftsFirst100MedianUs > 0) state.counters["x_fts5_first100"] = median / ftsFirst100MedianUs;
-    if (ftsRankedMedianUs > 0) state.counters["x_fts5_ranked"] = median / ftsRankedMedianUs;
+    for (const auto& [name, us] : anchorMedians())
+        if (us > 0) state.counters["x_fts5_" + name] = median / us;
     state.counters["queries"] = double(queries.size());
     state.counters["hits_per_query"] = double(hits) / double(queries.size() * state.iterations());
 }
@@ -213,11 +233,20 @@ struct Sqlite {
 constexpr int kRow = 100;
 void (*const kTransient)(void*) = reinterpret_cast<void (*)(void*)>(-1);
 
-sqlite3* buildFts(const Sqlite& s, std::string& error) {
+// The FTS5 table of an anchor: its tokenizer and options, and whether it holds the folded texts.
+struct FtsTable {
+    const char* create;
+    bool folded;
+};
+const FtsTable kPrefixTable{"CREATE VIRTUAL TABLE articles USING fts5(text, tokenize = 'unicode61 remove_diacritics 2', "
+                            "prefix = '3 4 5')",
+                            false};
+const FtsTable kTrigramTable{"CREATE VIRTUAL TABLE articles USING fts5(text, tokenize = 'trigram')", true};
+
+sqlite3* buildFts(const Sqlite& s, const FtsTable& table, std::string& error) {
     sqlite3* db = nullptr;
     s.open(":memory:", &db);
-    if (s.exec(db, "CREATE VIRTUAL TABLE articles USING fts5(text, tokenize = 'unicode61 remove_diacritics 2')",
-               nullptr, nullptr, nullptr) != 0) {
+    if (s.exec(db, table.create, nullptr, nullptr, nullptr) != 0) {
         error = s.errmsg(db);
         s.close(db);
         return nullptr;
@@ -227,8 +256,9 @@ sqlite3* buildFts(const Sqlite& s, std::string& error) {
     s.prepare(db, "INSERT INTO articles(rowid, text) VALUES(?, ?)", -1, &insert, nullptr);
     const auto& texts = corpus().texts;
     for (size_t i = 0; i < texts.size(); ++i) {
+        const std::string text = table.folded ? normalizeSearchText(texts[i]) : texts[i];
         s.bindInt(insert, 1, int(i + 1));
-        s.bindText(insert, 2, texts[i].data(), int(texts[i].size()), kTransient);
+        s.bindText(insert, 2, text.data(), int(text.size()), kTransient);
         s.step(insert);
         s.reset(insert);
     }
@@ -237,7 +267,7 @@ sqlite3* buildFts(const Sqlite& s, std::string& error) {
     return db;
 }
 
-void BM_SqliteFts5Build(benchmark::State& state) {
+void BM_SqliteFts5Build(benchmark::State& state, const FtsTable& table) {
     const Sqlite* s = Sqlite::get();
     if (!s) {
         state.SkipWithError("libsqlite3.so.0 not available");
@@ -246,7 +276,7 @@ void BM_SqliteFts5Build(benchmark::State& state) {
     corpus();
     for (auto _ : state) {
         std::string error;
-        sqlite3* db = buildFts(*s, error);
+        sqlite3* db = buildFts(*s, table, error);
         if (!db) {
             state.SkipWithError(error.c_str());
             return;
@@ -254,21 +284,32 @@ void BM_SqliteFts5Build(benchmark::State& state) {
         s->close(db);
     }
 }
-BENCHMARK(BM_SqliteFts5Build)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_SqliteFts5Build, prefix, kPrefixTable)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_SqliteFts5Build, trigram, kTrigramTable)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Ranked (bm25) like the string index ranks, and, for reference, the first 100 matches unranked.
-void fts5Search(benchmark::State& state, const char* sql, double& medianUs) {
+// Ranked (bm25) like the string index ranks, and the first 100 matches unranked. One table serves both.
+void fts5Search(benchmark::State& state, const FtsTable& table, const char* name, bool ranked) {
+    if (ranked && kArticles > 200000) {
+        // bm25 over every match: 20 to 40 ms a query at 100,000 articles, minutes for the pass at a million.
+        state.SkipWithError("the ranked anchors run up to 200,000 articles");
+        return;
+    }
     const Sqlite* s = Sqlite::get();
     std::string error;
-    sqlite3* db = s ? buildFts(*s, error) : nullptr;
+    static std::map<const FtsTable*, sqlite3*> built;
+    sqlite3*& db = built[&table];
+    if (!db && s) db = buildFts(*s, table, error);
     if (!db) {
         state.SkipWithError(s ? error.c_str() : "libsqlite3.so.0 not available");
         return;
     }
     sqlite3_stmt* query = nullptr;
-    s->prepare(db, sql, -1, &query, nullptr);
+    s->prepare(db, ranked ? "SELECT rowid FROM articles WHERE articles MATCH ? ORDER BY rank LIMIT ?"
+                          : "SELECT rowid FROM articles WHERE articles MATCH ? LIMIT ?",
+               -1, &query, nullptr);
     std::vector<std::string> matches;
-    for (const auto& p : corpus().prefixes) matches.push_back("\"" + p + "\"*");
+    for (const auto& p : corpus().prefixes)
+        matches.push_back(table.folded ? "\"" + normalizeSearchText(p) + "\"" : "\"" + p + "\"*");
     std::vector<double> micros;
     size_t hits = 0;
     for (auto _ : state) {
@@ -286,21 +327,19 @@ void fts5Search(benchmark::State& state, const char* sql, double& medianUs) {
         }
     }
     s->finalize(query);
-    s->close(db);
-    medianUs = reportLatencies(state, micros);
+    anchorMedians().emplace_back(name, reportLatencies(state, micros));
     state.counters["queries"] = double(matches.size());
     state.counters["hits_per_query"] = double(hits) / double(matches.size() * state.iterations());
 }
 
-void BM_SqliteFts5PrefixSearchTop100Ranked(benchmark::State& state) {
-    fts5Search(state, "SELECT rowid FROM articles WHERE articles MATCH ? ORDER BY rank LIMIT ?", ftsRankedMedianUs);
-}
-BENCHMARK(BM_SqliteFts5PrefixSearchTop100Ranked)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_SqliteFts5PrefixSearchFirst100(benchmark::State& state) {
-    fts5Search(state, "SELECT rowid FROM articles WHERE articles MATCH ? LIMIT ?", ftsFirst100MedianUs);
-}
-BENCHMARK(BM_SqliteFts5PrefixSearchFirst100)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_Fts5PrefixFirst100(benchmark::State& state) { fts5Search(state, kPrefixTable, "prefix_first100", false); }
+BENCHMARK(BM_Fts5PrefixFirst100)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_Fts5PrefixRanked(benchmark::State& state) { fts5Search(state, kPrefixTable, "prefix_ranked", true); }
+BENCHMARK(BM_Fts5PrefixRanked)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_Fts5TrigramFirst100(benchmark::State& state) { fts5Search(state, kTrigramTable, "trigram_first100", false); }
+BENCHMARK(BM_Fts5TrigramFirst100)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_Fts5TrigramRanked(benchmark::State& state) { fts5Search(state, kTrigramTable, "trigram_ranked", true); }
+BENCHMARK(BM_Fts5TrigramRanked)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // After its anchors, so it can print its ratios to them.
 BENCHMARK(BM_StringIndexPrefixSearchTop100)->Unit(benchmark::kMillisecond)->Iterations(3);

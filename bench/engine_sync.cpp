@@ -9,7 +9,8 @@
 //   BM_FullSyncFromDemoServer/0        the whole sync road of those articles into the key-value store
 //   BM_FullSyncFromDemoServer/1        the same through the storage facade and its main store
 //   BM_BulkPutArticlesAndDetails       anchor: the articles as above and an article detail each as one plain
-//                                      file in the file store's layout
+//                                      file in the file store's layout, written by two threads (as many as
+//                                      the file store has) beside the articles' put
 //   BM_FullSyncArticlesAndDetails      the sync of both through the facade (a first sync of the catalogue)
 //
 // The facade syncs also print how long the answer's head took to arrive ("answer_head_s": the demo server

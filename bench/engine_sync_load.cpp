@@ -10,6 +10,12 @@
 //                                    the busy loops
 //   BM_ArticleSyncWithBusyLoops      the sync of those articles through the facade, with the busy loops
 //
+// The process alone uses more than one CPU (about 1.3: the demo server, the parser, the stores), and two busy
+// loops leave it one CPU's worth of the two, so fair sharing alone stretches the loaded sync by its CPU time
+// over its wall time: "x_alone" counts that too. "x_fair" divides the loaded sync's time by what fair sharing
+// leaves it, the alone sync's CPU seconds (at least its wall time), which is what the benchmark is for:
+// threads that yield or spin instead of parking show there; "cpu_s" is each sync's process CPU time.
+//
 // The syncs also print how long the answer's head took to arrive ("answer_head_s": the demo server answers
 // chunked, writing the answer while it sends it) and the rest ("client_s", "client_x_<anchor>").
 // Each sync is bounded (SYNCBENCH_TIMEOUT seconds, default 300): one that does not end is cancelled and the
@@ -18,7 +24,9 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <thread>
@@ -78,6 +86,18 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// The process's CPU time so far (every thread, user and system).
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// What fair sharing leaves the catalogue sync beside the busy loops: its alone CPU seconds, at least its alone
+// wall time (set by the alone run).
+double aloneFairSeconds = 0;
+
 // A facade sync of the domain on the two CPUs, with the busy loops when `loaded`.
 void pinnedSync(benchmark::State& state, uint32_t domainId, bool loaded, const char* name, const char* anchor) {
     platform::log::setMinimumLevel(platform::LogLevel::Error);
@@ -85,12 +105,22 @@ void pinnedSync(benchmark::State& state, uint32_t domainId, bool loaded, const c
     server();
     std::vector<uint32_t> resources{kArticle};
     if (domainId == kCatalogueDomain) resources.push_back(kDetail);
+    std::vector<double> cpu, fair;
     runIterations(state, name, anchor, [&](std::string& failure) {
         FacadeSync run(domainId);
         std::optional<BusyLoops> busy;
         if (loaded) busy.emplace();
-        return run.timed(failure, resources, kRecords);
+        double before = processCpuSeconds();
+        Timed t = run.timed(failure, resources, kRecords);
+        cpu.push_back(processCpuSeconds() - before);
+        if (loaded && domainId == kCatalogueDomain && aloneFairSeconds > 0) fair.push_back(t.seconds / aloneFairSeconds);
+        return t;
     });
+    if (cpu.empty()) return;
+    state.counters["cpu_s"] = median(cpu);
+    if (!loaded && domainId == kCatalogueDomain)
+        aloneFairSeconds = std::max(median(cpu), medians()["alone"]);
+    if (!fair.empty()) state.counters["x_fair"] = median(fair);
 }
 
 void BM_CatalogueSyncAlone(benchmark::State& state) { pinnedSync(state, kCatalogueDomain, false, "alone", ""); }

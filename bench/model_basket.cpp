@@ -2,15 +2,26 @@
 // basket does after a change of the whole list: rebuild the article quantities and the ident index, look up
 // every line by its key, and start the total's calculation (its loads go nowhere, so the figure is the
 // basket's own work). BM_BasketReload500 reads the 500 stored lines back as a restart does.
-// The anchor, BM_PlainTotal500, sums quantity times a decimal price over a plain vector of (id, quantity)
-// pairs, the arithmetic a total needs once its prices are there: the ratio puts the basket's bookkeeping
-// beside it. Run by hand; compare the two in one run.
+// Each has a hand-written anchor doing the same work without the basket, measured first in the same run, and
+// prints its ratio to it ("x_hand"):
+//   BM_HandRecompute500  the article quantities summed into a hash map, an index of the lines' keys, every line
+//                        looked up by its key, and the ids a total's bulk loads ask for;
+//   BM_HandReload500     the 500 lines' stored bytes decoded into positions on another thread and handed over
+//                        the main loop, where the key index is built (the key-value store's read left out: the
+//                        ratio includes it).
+// BM_PlainTotal500 sums quantity times a decimal price over plain (id, quantity) pairs, the arithmetic a total
+// needs once its prices are there, for reference. Run by hand.
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 #include "engine/ZDRResourceManager.h"
+#include "foundation/ZDRInMemoryBuffer.h"
 #include "foundation/ZDRReader.h"
 #include "foundation/ZDRWriter.h"
 #include "platform/RunLoop.h"
@@ -101,9 +112,97 @@ Fixture& fixture() {
     return f;
 }
 
+std::map<std::string, double> handMicros;  // the anchors' mean times per iteration
+
+double meanMicros(const benchmark::State& state, std::chrono::steady_clock::duration spent) {
+    return std::chrono::duration<double, std::micro>(spent).count() / double(std::max<int64_t>(1, state.iterations()));
+}
+
+void reportRatio(benchmark::State& state, const char* anchor, std::chrono::steady_clock::duration spent) {
+    double us = meanMicros(state, spent);
+    state.counters["us"] = us;
+    if (auto it = handMicros.find(anchor); it != handMicros.end() && it->second > 0) state.counters["x_hand"] = us / it->second;
+}
+
+struct HandLine {
+    std::string key;
+    uint32_t articleId;
+    uint32_t quantity;
+};
+
+std::vector<HandLine> handLines() {
+    std::vector<HandLine> lines;
+    for (uint32_t i = 0; i < kLines; ++i) {
+        lines.push_back({BenchArticlePosition::identFor(i + 1)->identifier(), i + 1, 1 + i % 7});
+    }
+    return lines;
+}
+
+// Anchor of the recompute, by hand.
+void BM_HandRecompute500(benchmark::State& state) {
+    const auto lines = handLines();
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        std::unordered_map<uint32_t, uint32_t> quantities;
+        for (const auto& line : lines) quantities[line.articleId] += line.quantity;
+        std::unordered_map<std::string, size_t> index;
+        index.reserve(lines.size());
+        for (size_t i = 0; i < lines.size(); ++i) index.emplace(lines[i].key, i);
+        uint64_t sum = 0;
+        for (const auto& line : lines) sum += lines[index.find(line.key)->second].quantity;
+        std::vector<uint32_t> ids;
+        ids.reserve(quantities.size());
+        for (const auto& [id, n] : quantities) ids.push_back(id);
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(ids.data());
+    }
+    handMicros["recompute"] = meanMicros(state, std::chrono::steady_clock::now() - start);
+    state.counters["us"] = handMicros["recompute"];
+}
+BENCHMARK(BM_HandRecompute500)->Unit(benchmark::kMicrosecond);
+
+// Anchor of the reload, by hand: the stored lines' bytes decoded off the main thread, taken on its loop.
+void BM_HandReload500(benchmark::State& state) {
+    platform::RunLoop::main();
+    // Each line's key and record bytes, as the store holds them.
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> stored;
+    for (const auto& hand : handLines()) {
+        BenchArticlePosition line(BenchArticlePosition::identFor(hand.articleId), hand.articleId, hand.quantity);
+        ZDRInMemoryBuffer buffer(256, false);
+        line.writeToWriter(buffer);
+        stored.emplace_back(hand.key, std::vector<uint8_t>(buffer.bytes(), buffer.bytes() + buffer.length()));
+    }
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        std::unordered_map<std::string, PositionPtr> index;
+        bool taken = false;
+        std::thread reader([&] {
+            std::vector<std::pair<std::string, PositionPtr>> positions;
+            positions.reserve(stored.size());
+            for (const auto& [key, bytes] : stored) {
+                ZDRInMemoryBuffer buffer(std::span<const uint8_t>(bytes.data(), bytes.size()));
+                uint8_t kind = buffer.readByte();
+                positions.emplace_back(key, std::make_shared<BenchArticlePosition>(buffer, kind));
+            }
+            platform::RunLoop::main()->post([&, positions = std::move(positions)] {
+                index.reserve(positions.size());
+                for (const auto& [key, p] : positions) index.emplace(key, p);
+                taken = true;
+            });
+        });
+        platform::RunLoop::runUntil([&] { return taken; });
+        reader.join();
+        benchmark::DoNotOptimize(index.size());
+    }
+    handMicros["reload"] = meanMicros(state, std::chrono::steady_clock::now() - start);
+    state.counters["us"] = handMicros["reload"];
+}
+BENCHMARK(BM_HandReload500)->Unit(benchmark::kMicrosecond);
+
 void BM_BasketRecompute500(benchmark::State& state) {
     auto& basket = *fixture().basket;
     if (basket.count() != kLines) state.SkipWithError("the basket did not fill");
+    auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         basket.refreshArticleQuantitiess();
         basket.setRebuildIndexForIdLookup();
@@ -113,17 +212,20 @@ void BM_BasketRecompute500(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
         benchmark::DoNotOptimize(basket.value());
     }
+    reportRatio(state, "recompute", std::chrono::steady_clock::now() - start);
     state.SetItemsProcessed(int64_t(state.iterations()) * kLines);
 }
 BENCHMARK(BM_BasketRecompute500)->Unit(benchmark::kMicrosecond);
 
 void BM_BasketReload500(benchmark::State& state) {
     auto& basket = *fixture().basket;
+    auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         basket.reload();  // the stored lines read off the main thread, merged on its loop
         platform::RunLoop::runUntil([&] { return basket.isLoaded(); });
         benchmark::DoNotOptimize(basket.count());
     }
+    reportRatio(state, "reload", std::chrono::steady_clock::now() - start);
     if (basket.count() != kLines) state.SkipWithError("the reload lost lines");
     state.SetItemsProcessed(int64_t(state.iterations()) * kLines);
 }

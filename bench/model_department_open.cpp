@@ -3,9 +3,11 @@
 // DEPTBENCH_BATCH (default 250), taking turns, and the main loop takes each batch until every article is a
 // child. Counters: loads issued (bulk and single), children listeners told.
 //
-// Anchor, measured first in the same run: the same records handed over the main loop in the same batches and
-// gathered into a vector in the department's order once all three kinds are there for an article, without
-// aggregates. Each runs 15 times; the department prints the median of its iterations and its ratio to the
+// Anchor, measured first in the same run: the same records handed over the main loop in the same batches, each
+// article counted as complete once all three kinds are there for it (only the ids of the batch that arrived
+// are looked at), and gathered into a vector in the department's order once every article is complete,
+// without aggregates. (It used to gather every id again after each price batch, which grew with the square of
+// the department: 1.4, 16.1 and 70 ms at 1,000, 5,000 and 10,000 articles.) Each runs 15 times; the department prints the median of its iterations and its ratio to the
 // anchor's median ("median_ms", "x_anchor").
 //
 // The large case (DEPTBENCH_LARGE articles, default 95,000, three times each) opens a department of the
@@ -15,8 +17,9 @@
 // kernel's high-water mark reset before it; "rise_MB" above what the process held before, the catalogue's
 // records among it) and its ratio to the same peak of the 5,000-article department
 // ("x_peak_5000"), and the time to the first row against its own anchor: the same records handed over the
-// main loop, each batch's complete articles appended to a vector ("x_anchor_first_row" against the anchor's
-// whole hand-over).
+// main loop in blocks of 64, each block's complete articles counted: "x_anchor_first_row" divides the time to
+// the first row by the anchor's time to its first block, "x_anchor_all" the time to the last article by the
+// anchor's whole hand-over.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -34,6 +37,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -193,21 +197,26 @@ void BM_HandOverAnchor(benchmark::State& state) {
         RecordsById<RArticle> articles;
         RecordsById<RStock> stocks;
         RecordsById<RPrice> prices;
+        std::unordered_map<uint32_t, uint8_t> kinds;  // per article, how many of its three kinds are there
+        size_t complete = 0;
         std::vector<RecordPtr<RArticle>> gathered;
+        auto arrived = [&](const auto& batch, auto& into) {
+            into.insert(batch.begin(), batch.end());
+            for (const auto& entry : batch)
+                if (++kinds[entry.first] == 3) ++complete;
+            if (complete != catalogue.ids.size()) return;
+            gathered.reserve(complete);
+            for (uint32_t id : catalogue.ids) gathered.push_back(articles[id]);
+        };
         std::thread store([&] {
             auto a = catalogue.batches(catalogue.articles, kBatch);
             auto s = catalogue.batches(catalogue.stocks, kBatch);
             auto p = catalogue.batches(catalogue.prices, kBatch);
             auto main = platform::RunLoop::main();
             for (size_t i = 0; i < a.size(); ++i) {
-                main->post([&articles, batch = a[i]] { articles.insert(batch.begin(), batch.end()); });
-                main->post([&stocks, batch = s[i]] { stocks.insert(batch.begin(), batch.end()); });
-                main->post([&, batch = p[i]] {
-                    prices.insert(batch.begin(), batch.end());
-                    gathered.clear();
-                    for (uint32_t id : catalogue.ids)
-                        if (articles.count(id) && stocks.count(id) && prices.count(id)) gathered.push_back(articles[id]);
-                });
+                main->post([&, batch = a[i]] { arrived(batch, articles); });
+                main->post([&, batch = s[i]] { arrived(batch, stocks); });
+                main->post([&, batch = p[i]] { arrived(batch, prices); });
             }
         });
         store.join();

@@ -317,6 +317,9 @@ void AsyncLoaderGlassPane::prepare(const std::shared_ptr<AsyncLoader>& loader) {
     if (!outermost_) {
         outermost_ = loader;
         platform::noteStartStep("waiting overlay comes");
+        // The button is offered as long after the fade-in's end as before, although the request goes out as
+        // the fade-in starts.
+        fadeInEnds_ = platform::RunLoop::main()->now() + platform::Clock::fromSeconds(kAnimationDuration);
         suppress("prepare", loader->suppressGlassPane(), true, loader);
         return;
     }
@@ -334,7 +337,8 @@ void AsyncLoaderGlassPane::preExecute(const std::shared_ptr<AsyncLoader>& loader
         return;
     auto id = std::make_shared<platform::RunLoop::TaskId>(0);
     std::weak_ptr<AsyncLoaderGlassPane> weak = std::static_pointer_cast<AsyncLoaderGlassPane>(shared_from_this());
-    timer_ = platform::RunLoop::main()->addTimer(platform::Clock::fromSeconds(kCancelButtonDelay), false, [weak, id] {
+    auto untilFadedIn = std::max(fadeInEnds_ - platform::RunLoop::main()->now(), platform::Clock::Duration::zero());
+    timer_ = platform::RunLoop::main()->addTimer(untilFadedIn + platform::Clock::fromSeconds(kCancelButtonDelay), false, [weak, id] {
         if (auto p = weak.lock()) p->showCancelButton(*id);
     });
     *id = timer_;
@@ -374,25 +378,25 @@ void AsyncLoaderGlassPane::suppress(const std::string& animationID, bool suppres
     }
     uint64_t generation = ++animationGeneration_;
     std::weak_ptr<AsyncLoaderGlassPane> weak = std::static_pointer_cast<AsyncLoaderGlassPane>(shared_from_this());
-    // A loader waiting for this animation is queued behind the overlay until it ends, unless withdrawn before.
+    // A loader waiting for this animation is queued behind the overlay until the animation has started: its
+    // request goes out on the next turn of the main loop, after the update pass that puts the overlay on the
+    // screen, while the overlay fades in (waiting for the fade's end kept every start 0.3 s longer). Until then
+    // it can be withdrawn, and a run that ended meanwhile, or was followed by a later one waiting for an
+    // animation of its own, does not go on here.
     static uint64_t lastTicket = 0;
-    uint64_t ticket = 0, run = 0;
     if (animationID == "prepare" && context) {
-        ticket = ++lastTicket;
-        run = context->runCount();
+        uint64_t ticket = ++lastTicket;
+        uint64_t run = context->runCount();
         queuedRuns().push_back({ticket, context, run});
+        platform::MainLoop::post([ticket, run, context = std::move(context)] {
+            if (redeem(ticket) && context->runCount() == run) context->onPreExecuteWithPrepareFinished(true);
+        });
     }
     UIView::beginAnimations(animationID, nullptr);
     UIView::setAnimationDuration(kAnimationDuration);
-    UIView::setAnimationDidStopHandler([weak, generation, suppressGlassPane, suppressCancelButton, ticket, run,
-                                        context = std::move(context)](const std::string& id, bool finished, void*) {
-        // A withdrawn run has ended already, and a run that ended otherwise may have been followed by a later one
-        // that waits for an animation of its own: neither goes on here.
-        auto waiting = ticket && redeem(ticket) && context->runCount() == run ? context : nullptr;
-        if (auto p = weak.lock())
-            p->animationDidStop(id, finished, generation, suppressGlassPane, suppressCancelButton, waiting);
-        else if (id == "prepare" && waiting)
-            waiting->onPreExecuteWithPrepareFinished(finished);
+    UIView::setAnimationDidStopHandler([weak, generation, suppressGlassPane, suppressCancelButton](
+                                           const std::string& id, bool finished, void*) {
+        if (auto p = weak.lock()) p->animationDidStop(id, finished, generation, suppressGlassPane, suppressCancelButton);
     });
     if (suppressGlassPane) {
         setAlpha(0);
@@ -410,9 +414,8 @@ void AsyncLoaderGlassPane::suppress(const std::string& animationID, bool suppres
     UIView::commitAnimations();
 }
 
-void AsyncLoaderGlassPane::animationDidStop(const std::string& animationID, bool finished, uint64_t generation,
-                                            bool suppressGlassPane, bool suppressCancelButton,
-                                            const std::shared_ptr<AsyncLoader>& context) {
+void AsyncLoaderGlassPane::animationDidStop(const std::string&, bool finished, uint64_t generation,
+                                            bool suppressGlassPane, bool suppressCancelButton) {
     // A later animation replaced this one: its hiding steps must not undo what the later one shows.
     bool current = finished && generation == animationGeneration_;
     if (suppressGlassPane) {
@@ -423,7 +426,6 @@ void AsyncLoaderGlassPane::animationDidStop(const std::string& animationID, bool
     } else if (suppressCancelButton) {
         if (current) cancelButton_->setHidden(true);
     }
-    if (animationID == "prepare" && context) context->onPreExecuteWithPrepareFinished(finished);
 }
 
 void AsyncLoaderGlassPane::didRotate() {

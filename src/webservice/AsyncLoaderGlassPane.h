@@ -40,7 +40,7 @@ private:
 
 // The waiting overlay: one full-screen view over the whole window while request loaders run, taking every
 // touch. It fades in (0.3 s) when the outermost loader starts, offers a cancel button with a turning indicator
-// 3.0 s after that loader's request started, and fades out when the outermost loader finishes; nested loaders
+// 3.0 s after that fade-in ended, and fades out when the outermost loader finishes; nested loaders
 // share it. The cancel button cancels the outermost loader.
 //
 // One shared instance (instance()), created on first use on the LoaderHost's window. Timers and animation
@@ -48,8 +48,9 @@ private:
 // reset() takes the old overlay out of the window (a visible overlay that nothing would lower never stays
 // behind); a loader whose run the old overlay showed still ends normally, without touching the new one.
 //
-// A loader's run starts here (prepareWithAsyncLoader) and waits for the overlay to be ready (its fade-in, or the
-// button withdrawn) before its request goes out: such a loader is queued behind the overlay. Whoever replaces
+// A loader's run starts here (prepareWithAsyncLoader) and its request goes out as the overlay's animation (its
+// fade-in, or the button withdrawn) starts, on the next turn of the main loop: until then the loader is queued
+// behind the overlay. The button is still offered 3.0 s after the fade-in has ended. Whoever replaces
 // the screens those loaders belong to (the application's end, a rebuild of the interface) withdraws them
 // (withdrawQueuedLoaders): their requests never go out, so nothing of one start's work runs in the next.
 // loadersUnderWay() names every run this overlay has seen start and that has not ended.
@@ -116,14 +117,14 @@ public:
 private:
     static void rememberRun(const std::shared_ptr<AsyncLoader>& loader);
     // One visibility animation ("prepare", "finish", "showCancelButton"); the loader, when given, is told
-    // onPreExecuteWithPrepareFinished when the animation ends.
+    // onPreExecuteWithPrepareFinished on the next turn, as the animation starts.
     void suppress(const std::string& animationID, bool suppressGlassPane, bool suppressCancelButton,
                   std::shared_ptr<AsyncLoader> context);
     void bringToFront();
     // Takes the shared overlay out of the shared place and out of its superview, its timer stopped.
     static void retireShared();
     void animationDidStop(const std::string& animationID, bool finished, uint64_t generation, bool suppressGlassPane,
-                          bool suppressCancelButton, const std::shared_ptr<AsyncLoader>& context);
+                          bool suppressCancelButton);
 
     platform::RunLoop::TaskId timer_ = 0;
     std::shared_ptr<AsyncLoaderCancelButton> cancelButton_;
@@ -132,6 +133,7 @@ private:
     std::shared_ptr<platform::UIActivityIndicatorView> indicator_;
     platform::Subscription rotationObserver_;
     bool windowMode_ = false;
+    platform::Clock::TimePoint fadeInEnds_{};  // of the outermost loader's fade-in
     uint64_t animationGeneration_ = 0;  // an end step of an animation that a later one replaced hides nothing
 };
 

@@ -1,7 +1,9 @@
 // Request loaders still under way when the application ends, or when its interface is built again: nothing of
 // one start's work may run in the next. A loader queued behind the waiting overlay (its request not sent yet)
 // used to send it once the overlay's animation ended, into whatever ran then (the next start of the process, a
-// test's next case); one running was left running, holding itself, after the end.
+// test's next case); one running was left running, holding itself, after the end. A request now goes out as the
+// overlay starts to fade in, on the next turn of the main loop, so a loader is queued only within the turn that
+// started it: an end or a rebuild in that turn withdraws it.
 #include <gtest/gtest.h>
 #include <fstream>
 #include <functional>
@@ -11,6 +13,7 @@
 #include "DemoApplication.h"
 #include "DrivenRun.h"
 #include "FreshInstallation.h"
+#include "Teardown.h"
 #include "platform/ui/Driver.h"
 #include "shell/AppDelegate.h"
 #include "webservice/AsyncLoader.h"
@@ -51,18 +54,19 @@ protected:
         run.script = script;
         run.port = application.port();
         run.extend = [this](Driver& driver) {
-            // The request starts: the overlay fades in before it goes out.
-            driver.registerTestCommand("request", "request", [this](Driver&, const Driver::Arguments&) {
+            // The request starts: the overlay fades in and the request goes out on the next turn. "request end"
+            // and "request rebuild" end the application's requests or build the interface again in the same
+            // turn, while it is queued.
+            driver.registerTestCommand("request", "request [end|rebuild]", [this](Driver&, const Driver::Arguments& a) {
                 loader = std::make_shared<UnansweredLoader>(handler);
                 loader->execute();
+                if (a.empty()) return;
+                if (a[0] == "end") endRequestsUnderWay();
+                else if (a[0] == "rebuild") AppDelegate::shared()->reloadUI();
+                if (loader->isExecuting() || loader->sent)
+                    throw DriverError("the request queued before the " + a[0] + " is still under way");
             });
             driver.registerCondition("request-sent", std::function<bool()>([this] { return loader && loader->sent > 0; }));
-            driver.registerTestCommand("rebuild", "rebuild  (builds the interface again, as a sync that ends does)",
-                                       [this](Driver&, const Driver::Arguments&) {
-                                           AppDelegate::shared()->reloadUI();
-                                           if (loader->isExecuting() || loader->sent)
-                                               throw DriverError("the request queued before the rebuild is still under way");
-                                       });
         };
         return runDriven(run, out, out);
     }
@@ -80,11 +84,13 @@ TEST_F(RequestsAtTheEndTest, NoRequestOfTheRunOutlivesItsEnd) {
         int sent;  // how often the request went out
     } cases[] = {
         // Queued behind the overlay at the end: withdrawn, it never goes out.
-        {"wait text Demo-Shop 30\nrequest\n", 0},
-        // Running at the end: cancelled.
+        {"wait text Demo-Shop 30\nrequest end\n", 0},
+        // Gone out as the overlay started to fade in, without waiting for the fade's end; running at the end:
+        // cancelled.
+        {"wait text Demo-Shop 30\nrequest\n", 1},
         {"wait text Demo-Shop 30\nrequest\nwait condition request-sent 5\n", 1},
         // Queued when the interface is built again: withdrawn then (the command checks), and the new start goes on.
-        {"wait text Demo-Shop 30\nrequest\nrebuild\nwait text Demo-Shop 30\n", 0},
+        {"wait text Demo-Shop 30\nrequest rebuild\nwait text Demo-Shop 30\n", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);

@@ -22,6 +22,11 @@ bool httpEqualsIgnoringCase(std::string_view a, std::string_view b) {
     });
 }
 
+bool isHttpsUrl(std::string_view url) {
+    constexpr std::string_view scheme = "https://";
+    return url.size() >= scheme.size() && httpEqualsIgnoringCase(url.substr(0, scheme.size()), scheme);
+}
+
 std::string_view httpTrim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
@@ -406,7 +411,8 @@ void HttpConnection::run() {
 
         curl().easy_setopt(easy, CURLOPT_URL, request_.url.c_str());
         curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        // A redirect never leaves https for http: what went encrypted would follow in the clear.
+        curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, isHttpsUrl(request_.url) ? "https" : "http,https");
         curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);

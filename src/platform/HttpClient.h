@@ -47,6 +47,8 @@ struct HttpRequest {
     // the connection busy with a byte now and then still ends the request when it is reached. Zero or less:
     // none.
     Clock::Duration deadline = Clock::Duration::zero();
+    // Follows a redirect (at most 10), never from https to http. A caller whose request must reach one address
+    // only (a SOAP call with credentials in its body) turns it off and gets the 3xx answer itself.
     bool followRedirects = true;
 };
 

@@ -40,6 +40,7 @@ LoaderFailure loaderFailureOf(const platform::Error& error) {
     if (isBindingDomain(domain, "ResponseXML")) return LoaderFailure::UnreadableReply;
     if (isBindingDomain(domain, "ResponseHTTP")) {
         if (code == 401 || code == 403) return LoaderFailure::Authentication;
+        if (code >= 300 && code < 400) return LoaderFailure::Redirected;
         return code >= 400 ? LoaderFailure::ServerError : LoaderFailure::UnreadableReply;
     }
     if (domain == kConnectionAuthenticationErrorDomain) return LoaderFailure::Authentication;
@@ -56,6 +57,7 @@ const char* loaderFailureName(LoaderFailure failure) {
         case LoaderFailure::ShopFault: return "shop fault";
         case LoaderFailure::UnreadableReply: return "unreadable reply";
         case LoaderFailure::ServerError: return "server error";
+        case LoaderFailure::Redirected: return "redirect";
         case LoaderFailure::Authentication: return "authentication";
         case LoaderFailure::Cancelled: return "cancelled";
         case LoaderFailure::Other: break;
@@ -71,6 +73,7 @@ std::string loaderFailureTextKey(const platform::Error& error) {
         case LoaderFailure::UnreadableReply: return "unreadable_reply";
         case LoaderFailure::ServerError:
             return error.code() == 503 ? "service_temporarily_unavailable_error" : "shop_server_error";
+        case LoaderFailure::Redirected: return "service_redirected";
         case LoaderFailure::Authentication: return "authentication_failed";
         case LoaderFailure::Cancelled:
         case LoaderFailure::Other: break;

@@ -39,19 +39,31 @@ platform::ErrorPtr loaderError(const char* domain);
 //   "BODYPARTS", "BINDINGRESPONSE", "RESULT" -1 (no, several or the wrong reply object).
 // - ServerError: "<Service>BindingResponseHTTP" with the HTTP status (400 or more, other than 401 and 403) as
 //   code, a reply that is not XML: the server (or a proxy before it) failed; the outcome is unknown.
+// - Redirected: "<Service>BindingResponseHTTP" with a 3xx status as code: the service sent the call to another
+//   address, where nothing of it was sent (a SOAP call follows no redirect).
 // - Authentication: "Connection Authentication" 0 (a second HTTP authentication challenge),
 //   "<Service>BindingResponseHTTP" 401 or 403: refused before the service read the request.
 // - Cancelled: "HttpClient" 2 Cancelled: the call was stopped by the application.
 // - Other: anything else: the sync engine's errors ("ZDRSynchronizer", "SYNCNOTSTARTED"), "PARAMETERS",
 //   "FATAL", "BINDINGOPERATION".
-enum class LoaderFailure { NoConnection, TimedOut, ShopFault, UnreadableReply, ServerError, Authentication, Cancelled, Other };
+enum class LoaderFailure {
+    NoConnection,
+    TimedOut,
+    ShopFault,
+    UnreadableReply,
+    ServerError,
+    Redirected,
+    Authentication,
+    Cancelled,
+    Other
+};
 LoaderFailure loaderFailureOf(const platform::Error& error);
-// "no connection", "time-out", "shop fault", "unreadable reply", "server error", "authentication",
+// "no connection", "time-out", "shop fault", "unreadable reply", "server error", "redirect", "authentication",
 // "cancelled", "other": the kind as the log names it.
 const char* loaderFailureName(LoaderFailure failure);
 // The key of the user's text in the default string table for the kinds the loader layer words itself
 // ("no_network_connection", "request_timed_out", "unreadable_reply", "shop_server_error" or, for 503,
-// "service_temporarily_unavailable_error", "authentication_failed", "shop_refused_request" for a fault
+// "service_temporarily_unavailable_error", "service_redirected", "authentication_failed", "shop_refused_request" for a fault
 // without a text of its own); empty for the kinds whose text the project hooks give (Other, Cancelled).
 std::string loaderFailureTextKey(const platform::Error& error);
 // One log line's worth: the kind, then the error's domain, code and description (with its causes), e.g.

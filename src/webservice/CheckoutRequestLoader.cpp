@@ -259,6 +259,11 @@ bool PlaceOrderLoader::outcomeIsUnknown(const platform::ErrorPtr& error) {
     return true;
 }
 
+bool PlaceOrderLoader::isRefusalByTheShop(const platform::ErrorPtr& error) {
+    return error && error->domain() == kSoapFaultErrorDomain &&
+           !asyncLoaderErrorIsException(*error, "authenticationException");
+}
+
 bool PlaceOrderLoader::mayRepeatAfterFailure(const platform::ErrorPtr& error) const {
     // Only a refused session proves that no order was placed.
     return error && asyncLoaderErrorIsException(*error, "authenticationException");

@@ -123,6 +123,10 @@ public:
     // unless the shop refused it with a fault or the request never reached the shop (no connection, no such
     // host, a refusal of the HTTP request). The checkout then keeps its checkout id for the repeat.
     static bool outcomeIsUnknown(const platform::ErrorPtr& error);
+    // Whether `error` is the shop's own answer about the order it was asked to place: a fault that refuses it
+    // (not a refused session, which says nothing of the order). Only such an answer proves that an order sent
+    // earlier under the same checkout id, whose answer was lost, is not held by the shop.
+    static bool isRefusalByTheShop(const platform::ErrorPtr& error);
     // A reply without the placed order tells the user that the order was not confirmed ("order_not_confirmed"):
     // the basket stays, and sending again asks the shop about the same checkout.
     std::string messageFromError(const platform::ErrorPtr& error) const override;

@@ -88,8 +88,9 @@ void LoginRequestLoader::onPreExecute() {
 void LoginRequestLoader::onPostExecute(const std::shared_ptr<platform::Object>& result) {
     if (!isExecuting()) return;
     auto reply = std::dynamic_pointer_cast<LoginService_loginResponse>(result);
-    // A reply without a session id is no login: report a failure and keep what is stored.
-    if (!reply || !reply->result()) {
+    // A reply without a session id, or with an empty one, is no login: report a failure and keep what is
+    // stored (an empty id would count as logged in and every later call would carry no session).
+    if (!reply || !reply->result() || reply->result()->empty()) {
         onError(loaderError(kLoaderErrorResult));
         return;
     }

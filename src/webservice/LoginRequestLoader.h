@@ -55,8 +55,8 @@ private:
 
 // Logs in with a user name and password (the remembered ones when absent) for a shop. On success the remote
 // user record gets the session id and the application is told of the login before the handler hears of it.
-// A reply without a session id is a failure ("RESULT"): no session stored, no login reported. A rejected
-// login ("authenticationException") of a logged-in user logs the user out first.
+// A reply without a session id, or with an empty one, is a failure ("RESULT"): no session stored, no login
+// reported. A rejected login ("authenticationException") of a logged-in user logs the user out first.
 class LoginRequestLoader : public LoginAsyncLoader {
 public:
     LoginRequestLoader(std::weak_ptr<ResponseHandler> handler, std::optional<std::string> username,

@@ -43,6 +43,16 @@ std::string mimeTypeOf(const platform::HttpResponse& response) {
     return lower(trim(v.substr(0, v.find(';'))));
 }
 
+// "host[:port]" of a redirect's Location (a relative one: the path alone), for the log; never its query.
+std::string hostHeaderOfLocation(const platform::HttpResponse& response) {
+    auto location = response.header("Location");
+    if (!location) return {};
+    std::string host = SoapBinding::hostHeaderForURL(*location);
+    if (!host.empty()) return host;
+    std::string_view path = *location;
+    return std::string(path.substr(0, std::min<size_t>(path.find_first_of("?#"), 200)));
+}
+
 bool sameText(const xmlChar* a, const xmlChar* b) {
     if (!a || !b) return a == b;
     return xmlStrEqual(a, b) != 0;
@@ -333,7 +343,9 @@ platform::HttpRequest SoapBinding::requestForBody(const std::string& body, const
     request.timeout = std::chrono::duration_cast<platform::Clock::Duration>(
         std::chrono::duration<double>(std::isfinite(timeout) && timeout > 0 ? timeout : 0.0));
     request.deadline = request.timeout;
-    request.followRedirects = true;
+    // A call goes to the configured address and nowhere else: its envelope carries the password or the
+    // session, and a redirect would hand them, with the headers, to whatever address the answer names.
+    request.followRedirects = false;
     request.body.assign(body.begin(), body.end());
 
     auto held = cookies();
@@ -481,6 +493,18 @@ void SoapBindingOperation::didReceiveResponse(const platform::HttpResponse& resp
     binding_->setCookies(std::move(cookies));
 
     if (answerChallenge(response)) return;
+
+    if (response.status >= 300 && response.status < 400) {
+        // Not followed (see requestForBody): the call fails, and the log says where the service sent it.
+        if (connection_) connection_->cancel();
+        std::string to = hostHeaderOfLocation(response);
+        SC_LOG_WNG(std::string(operationName()) + ": the service answered " + std::to_string(response.status) +
+                   " redirecting to " + (to.empty() ? "no address" : to) + "; not followed, nothing was sent there");
+        didFailWithError(makeError(binding_->service().httpErrorDomain, response.status,
+                                   "The service redirected the call to another address (HTTP " +
+                                       std::to_string(response.status) + "); it was not sent there."));
+        return;
+    }
 
     std::string mime = mimeTypeOf(response);
     if (mime.find("text/xml") != std::string::npos) return;

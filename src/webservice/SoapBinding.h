@@ -123,7 +123,9 @@ public:
 
     // The HTTP request of a call: POST to `address` with the envelope as body; header fields (cookies first):
     // "User-Agent" "soapwire", "device" (the device name), "SOAPAction" (unquoted), "Content-Type"
-    // "text/xml; charset=utf-8", "Content-Length", "Host" (host and port of the address).
+    // "text/xml; charset=utf-8", "Content-Length", "Host" (host and port of the address). No redirect is
+    // followed: a 3xx answer fails the call (the service's HTTP domain, the status as code) and is logged, so
+    // nothing of the call ever goes to another address.
     platform::HttpRequest requestForBody(const std::string& body, const std::string& soapAction) const;
     // Builds the request and opens the connection with the operation as its receiver.
     void sendHTTPCallUsingBody(const std::string& body, const std::string& soapAction,

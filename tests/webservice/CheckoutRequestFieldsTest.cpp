@@ -143,29 +143,39 @@ TEST_F(CheckoutRequestFieldsTest, FieldsFollowTheModelWhenTheRequestIsBuilt) {
 }
 
 // Whether a placeOrder that failed may have been placed: only a refusal by the shop or a request that never
-// reached it says no.
+// reached it says no. Only the refusal is the shop's answer about the order (a refused session is not), and
+// only it may clear the record of an earlier send under the same checkout id.
 TEST(PlaceOrderOutcomeTest, OnlyARefusalOrARequestThatNeverLeftIsKnownNotPlaced) {
     using platform::HttpErrorCode;
     auto http = [](HttpErrorCode code) { return platform::makeError(platform::kHttpErrorDomain, long(code), "x"); };
+    auto sessionRefused = platform::makeError(
+        kSoapFaultErrorDomain, kSoapFaultErrorCode, {},
+        platform::Value(platform::Value::Dictionary{{"detail", platform::Value("authenticationException")}}));
     struct Case {
         const char* name;
         platform::ErrorPtr error;
         bool unknown;
+        bool refusal;
     } cases[] = {
-        {"cancelled while running", nullptr, true},
-        {"the shop's fault", platform::makeError(kSoapFaultErrorDomain, 0, "refused"), false},
-        {"cannot connect", http(HttpErrorCode::CannotConnect), false},
-        {"no such host", http(HttpErrorCode::HostNotFound), false},
-        {"bad address", http(HttpErrorCode::BadUrl), false},
-        {"TLS failed", http(HttpErrorCode::SecureConnectionFailed), false},
-        {"timed out", http(HttpErrorCode::TimedOut), true},
-        {"connection lost", http(HttpErrorCode::ConnectionLost), true},
-        {"answer cut (unreadable XML)", platform::makeError(kCheckoutServiceDescription.xmlErrorDomain, kBadReplyXmlCode, "x"), true},
-        {"HTTP 400", platform::makeError(kCheckoutServiceDescription.httpErrorDomain, 400, "x"), false},
-        {"HTTP 502", platform::makeError(kCheckoutServiceDescription.httpErrorDomain, 502, "x"), true},
-        {"HTML page with status 200", platform::makeError(kCheckoutServiceDescription.httpErrorDomain, kUnexpectedMimeTypeCode, "x"), true},
-        {"answer without the order", loaderError(kLoaderErrorResult), true},
-        {"no model: never sent", loaderError(kLoaderErrorParameters), false},
+        {"cancelled while running", nullptr, true, false},
+        {"the shop's fault", platform::makeError(kSoapFaultErrorDomain, 0, "refused"), false, true},
+        {"the session refused", sessionRefused, false, false},
+        {"cannot connect", http(HttpErrorCode::CannotConnect), false, false},
+        {"no such host", http(HttpErrorCode::HostNotFound), false, false},
+        {"bad address", http(HttpErrorCode::BadUrl), false, false},
+        {"TLS failed", http(HttpErrorCode::SecureConnectionFailed), false, false},
+        {"timed out", http(HttpErrorCode::TimedOut), true, false},
+        {"connection lost", http(HttpErrorCode::ConnectionLost), true, false},
+        {"answer cut (unreadable XML)", platform::makeError(kCheckoutServiceDescription.xmlErrorDomain, kBadReplyXmlCode, "x"), true, false},
+        {"HTTP 400", platform::makeError(kCheckoutServiceDescription.httpErrorDomain, 400, "x"), false, false},
+        {"HTTP 502", platform::makeError(kCheckoutServiceDescription.httpErrorDomain, 502, "x"), true, false},
+        {"redirect 307 (not followed)", platform::makeError(kCheckoutServiceDescription.httpErrorDomain, 307, "x"), true, false},
+        {"HTML page with status 200", platform::makeError(kCheckoutServiceDescription.httpErrorDomain, kUnexpectedMimeTypeCode, "x"), true, false},
+        {"answer without the order", loaderError(kLoaderErrorResult), true, false},
+        {"no model: never sent", loaderError(kLoaderErrorParameters), false, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(PlaceOrderLoader::outcomeIsUnknown(c.error), c.unknown) << c.name;
+    for (const auto& c : cases) {
+        EXPECT_EQ(PlaceOrderLoader::outcomeIsUnknown(c.error), c.unknown) << c.name;
+        EXPECT_EQ(PlaceOrderLoader::isRefusalByTheShop(c.error), c.refusal) << c.name;
+    }
 }

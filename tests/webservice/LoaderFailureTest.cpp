@@ -210,6 +210,86 @@ TEST(LoaderFailureTest, EachKindOfFailureHasItsOwnTextAndLogLine) {
     stopping = true;
 }
 
+// A login endpoint that redirects (301, 302, 303, 307, 308) gets nothing followed: no envelope, password or
+// header reaches the address it names (a second listener that counts what comes), the login fails with its
+// own text in every language, and the log names the redirect and where it pointed.
+TEST(LoaderFailureTest, ARedirectedLoginSendsNothingElsewhereAndIsTold) {
+    std::atomic<int> elsewhere{0};
+    Raw other([&](int fd, const Raw::Request&) {
+        ++elsewhere;
+        Raw::respond(fd, 200, envelope("<LoginService:loginResponse><result>AAAA</result></LoginService:loginResponse>"), kXml);
+    });
+    const std::string target = other.url("/soap/login");
+    Raw server([&](int fd, const Raw::Request& request) {
+        Raw::respond(fd, std::stoi(request.path.substr(1)), "", kXml, "Location: " + target + "\r\n");
+    });
+    platform::UIView::setAnimationsEnabled(false);
+    for (const char* language : {"de", "en", "fr"}) {
+        LoaderEnvironment env(false);
+        auto host = std::make_shared<TableHost>();
+        host->window_ = env.host->window_;
+        std::string why;
+        auto table = platform::StringsFile::readFile(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo/" + language +
+                                                     ".lproj/Localizable.strings", &why);
+        ASSERT_TRUE(table) << why;
+        ASSERT_TRUE(table->count("service_redirected"));
+        host->table = *table;
+        LoaderHost::setShared(host);
+        for (int status : {301, 302, 303, 307, 308}) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(status));
+            testsupport::LogCapture log;
+            auto handler = std::make_shared<Recorder>();
+            auto loader = std::make_shared<QuickLoginLoader>(handler, server.url("/" + std::to_string(status)));
+            env.alerts->shown.clear();
+            loader->execute();
+            ASSERT_TRUE(RunLoop::runUntil([&] { return !env.alerts->shown.empty(); }, std::chrono::seconds(20)));
+            EXPECT_EQ(env.alerts->shown.front().message, table->at("service_redirected"));
+            env.alerts->press();
+            ASSERT_TRUE(RunLoop::runUntil([&] { return !loader->isExecuting(); }, std::chrono::seconds(5)));
+            EXPECT_EQ(handler->outcomes, std::vector<std::string>{"failed LoginBindingResponseHTTP"});
+            EXPECT_FALSE(host->sessionId_);
+            EXPECT_FALSE(host->loggedIn_);
+            std::string failures, redirect;
+            for (const auto& line : log.lines()) {
+                if (line.find("QuickLoginLoader failed: ") != std::string::npos) failures += line;
+                if (line.find("redirecting to") != std::string::npos) redirect += line;
+                EXPECT_EQ(line.find("demo-pass"), std::string::npos) << line;
+            }
+            EXPECT_NE(failures.find("failed: redirect (LoginBindingResponseHTTP " + std::to_string(status)), std::string::npos)
+                << failures;
+            EXPECT_NE(redirect.find(SoapBinding::hostHeaderForURL(target)), std::string::npos) << redirect;
+        }
+    }
+    platform::UIView::setAnimationsEnabled(true);
+    server.stop();
+    other.stop();
+    EXPECT_EQ(elsewhere.load(), 0);
+}
+
+// A login answer with an empty session id is no login: nothing stored, the application not told, a failure.
+TEST(LoaderFailureTest, ALoginAnswerWithAnEmptySessionIdIsRefused) {
+    Raw server([&](int fd, const Raw::Request& request) {
+        const std::string result = request.path == "/empty" ? "<result></result>" : "<result/>";
+        Raw::respond(fd, 200, envelope("<LoginService:loginResponse>" + result + "</LoginService:loginResponse>"), kXml);
+    });
+    platform::UIView::setAnimationsEnabled(false);
+    for (const char* path : {"/empty", "/self-closed"}) {
+        SCOPED_TRACE(path);
+        LoaderEnvironment env(false);
+        auto handler = std::make_shared<Recorder>();
+        auto loader = std::make_shared<QuickLoginLoader>(handler, server.url(path));
+        loader->execute();
+        ASSERT_TRUE(RunLoop::runUntil([&] { return !env.alerts->shown.empty(); }, std::chrono::seconds(20)));
+        env.alerts->press();
+        ASSERT_TRUE(RunLoop::runUntil([&] { return !loader->isExecuting(); }, std::chrono::seconds(5)));
+        EXPECT_EQ(handler->outcomes, std::vector<std::string>{"failed RESULT"});
+        EXPECT_FALSE(env.host->sessionId_);
+        EXPECT_FALSE(env.host->loggedIn_);
+        EXPECT_TRUE(env.host->events.empty());
+    }
+    platform::UIView::setAnimationsEnabled(true);
+}
+
 // The hooks come first for a fault: the exceptions they word themselves keep their text.
 TEST(LoaderFailureTest, TheProjectHooksStillWordTheFaultsTheyKnow) {
     LoaderEnvironment env;

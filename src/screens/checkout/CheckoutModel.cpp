@@ -201,10 +201,13 @@ std::optional<SoapData> CheckoutModel::unconfirmedCheckoutId() const {
 
 bool CheckoutModel::orderIsBeingSent(std::optional<int64_t> total) {
     SC_ASSERT_MAIN_THREAD();
+    sendingAgain_ = false;
     if (!checkoutId_ || !order_) return true;
-    // Sent again under the same id: if the shop has it, it has the terms of the first send.
-    if (auto pending = host_->pendingOrder(); pending && pending->checkoutId == *checkoutId_ && pending->total)
-        total = pending->total;
+    if (auto pending = host_->pendingOrder(); pending && pending->checkoutId == *checkoutId_) {
+        sendingAgain_ = true;
+        // Sent again under the same id: if the shop has it, it has the terms of the first send.
+        if (pending->total) total = pending->total;
+    }
     return host_->setPendingOrder(
         CheckoutModelHost::PendingOrder{*checkoutId_, basketKey(*order_), host_->username(), total});
 }
@@ -216,10 +219,30 @@ std::optional<int64_t> CheckoutModel::unconfirmedOrderTotal() const {
     return pending ? pending->total : std::nullopt;
 }
 
-void CheckoutModel::orderWasNotPlaced() {
+void CheckoutModel::orderWasRefused() {
     SC_ASSERT_MAIN_THREAD();
     auto pending = host_->pendingOrder();
     if (pending && checkoutId_ && pending->checkoutId == *checkoutId_) host_->setPendingOrder(std::nullopt);
+}
+
+void CheckoutModel::orderDidNotReachTheShop() {
+    SC_ASSERT_MAIN_THREAD();
+    // A question that did not arrive says nothing about the send it asked about.
+    if (!sendingAgain_) orderWasRefused();
+}
+
+std::optional<SoapData> CheckoutModel::earlierUnconfirmedCheckoutId() const {
+    SC_ASSERT_MAIN_THREAD();
+    auto pending = host_->pendingOrder();
+    if (!pending || !order_ || pending->user != host_->username()) return std::nullopt;
+    if (pending->basket == basketKey(*order_)) return std::nullopt;  // the same basket goes on under that id
+    return pending->checkoutId;
+}
+
+void CheckoutModel::earlierOrderAnswered(const SoapData& checkoutId, const std::shared_ptr<webservice::types_Order>& order) {
+    SC_ASSERT_MAIN_THREAD();
+    if (auto pending = host_->pendingOrder(); pending && pending->checkoutId == checkoutId) host_->setPendingOrder(std::nullopt);
+    if (order) host_->storeOrder(*order);
 }
 
 void CheckoutModel::finalizeWithSoapOrder(std::shared_ptr<webservice::types_Order> order) {

@@ -151,14 +151,24 @@ public:
     // `total`: the amount of the summary it is sent from; an order sent again under the same id keeps the
     // total it was first sent with.
     [[nodiscard]] bool orderIsBeingSent(std::optional<int64_t> total = std::nullopt);
-    // The shop refused the order (a fault) or it never reached the shop: nothing was placed.
-    void orderWasNotPlaced();
+    // The shop answered about the order with a refusal (a fault): nothing is pending under its checkout id.
+    void orderWasRefused();
+    // The send did not reach the shop (no connection, the request refused before the service read it). Nothing
+    // is pending when this was the order's first send; when it asked again about an earlier send whose outcome
+    // is unknown, that send still is: only the shop's answer about it clears its record.
+    void orderDidNotReachTheShop();
     // The checkout id of an order of the basket as it is now (the model's order) that was sent by this user and
     // whose outcome is unknown; none when there is no such order.
     std::optional<SoapData> unconfirmedCheckoutId() const;
     bool orderMayHaveBeenPlaced() const { return unconfirmedCheckoutId().has_value(); }
     // The total that order was first sent with, when it may have been placed and the total is known.
     std::optional<int64_t> unconfirmedOrderTotal() const;
+    // The checkout id of an order this user sent of another basket than the one now being checked out, whose
+    // outcome is unknown: the shop is asked about it before this checkout goes on. None when there is none.
+    std::optional<SoapData> earlierUnconfirmedCheckoutId() const;
+    // The shop answered about that earlier order (under `checkoutId`): it holds `order`, which joins the user's
+    // orders (the basket, changed since, stays as it is), or it refused it (none). Either way it is not pending.
+    void earlierOrderAnswered(const SoapData& checkoutId, const std::shared_ptr<webservice::types_Order>& order);
     // What tells one basket from another for this purpose: the positions with their quantities, in order.
     static std::string basketKey(const webservice::types_Order& order);
 
@@ -201,4 +211,5 @@ private:
     ZDRListeners<AddressesListener> addressesListeners_;
     platform::Subscription logout_, storedAddresses_;
     uint64_t storedAddressesNotices_ = 0;  // the host's news of reloads so far
+    bool sendingAgain_ = false;  // the order being sent was sent before under its checkout id, outcome unknown
 };

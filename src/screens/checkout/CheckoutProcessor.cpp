@@ -10,13 +10,16 @@
 #include "platform/DeviceProfile.h"
 #include "model/RPaymentMethod.h"
 #include "platform/Log.h"
+#include "platform/MainLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
+#include "screens/checkout/CheckoutEarlierOrderQuery.h"
 #include "screens/checkout/CheckoutFormLook.h"
 #include "screens/checkout/CheckoutFullfillmentViewController.h"
 #include "screens/checkout/CheckoutModelHost.h"
 #include "screens/checkout/CheckoutStepViewController.h"
+#include "screens/checkout/CheckoutSummaryViewController.h"
 #include "screens/checkout/CustomCheckoutModel.h"
 #include "shell/ZDRNavigationController.h"
 #include "webservice/AsyncLoaderGlassPane.h"
@@ -96,6 +99,7 @@ void CheckoutProcessor::startWithTransitionType(uint32_t type, std::shared_ptr<p
     if (state() != kNoState) return;  // a checkout or an address management runs
     if (type != kStartCheckout && type != kStartAddresses) return;
     processorStack().resetWithTopViewController(nullptr);
+    earlierOrderAsked_ = false;
     if (model_->loggedIn()) {
         if (type == kStartAddresses) {
             withCheckout_ = false;
@@ -121,7 +125,41 @@ void CheckoutProcessor::startWithTransitionType(uint32_t type, std::shared_ptr<p
 void CheckoutProcessor::nextWithTransitionType(uint32_t type) {
     SC_ASSERT_MAIN_THREAD();
     if (state() == kNoState) return;
+    // The flow acts on its own state: a step left by the navigation alone (its back) while the flow still
+    // stands at a later one must not make that later step's move, such as placing the order.
+    const auto& entries = processorStack().entries();
+    if (!entries.empty()) {
+        const auto& current = entries.back();
+        if (current->viewController() && current->navigationController() &&
+            current->navigationController()->topViewController() != current->viewController()) {
+            SC_LOG_WNG("checkout: next in state " + std::to_string(state()) + " ignored: its screen is not shown");
+            return;
+        }
+    }
     perform(moveOnNext(state(), type));
+}
+
+void CheckoutProcessor::nextFromScreen(const platform::UIViewController& screen, uint32_t type) {
+    SC_ASSERT_MAIN_THREAD();
+    if (state() == kNoState) return;
+    // The current state's screen, when it has one, is the only one that moves it on.
+    const auto& entries = processorStack().entries();
+    const auto& current = entries.empty() ? nullptr : entries.back()->viewController();
+    if (current && current.get() != &screen) {
+        SC_LOG_WNG("checkout: next from " + screen.className() + " ignored: the flow stands at state " +
+                   std::to_string(state()));
+        return;
+    }
+    nextWithTransitionType(type);
+}
+
+bool CheckoutProcessor::termsAndConditionsAccepted() {
+    SC_ASSERT_MAIN_THREAD();
+    for (const auto& entry : processorStack().entries())
+        if (entry->state() == kStateSummary)
+            if (auto summary = std::dynamic_pointer_cast<CheckoutSummaryViewController>(entry->viewController()))
+                return summary->termsAndConditionsAreAccepted();
+    return false;
 }
 
 void CheckoutProcessor::backWithTransitionType(uint32_t) {
@@ -135,7 +173,9 @@ void CheckoutProcessor::abort() {
     if (platform::DeviceProfile::current().isTablet()) webservice::AsyncLoaderGlassPane::reset();
     if (currentLoader_ && currentLoader_->isExecuting()) currentLoader_->cancel();
     currentLoader_.reset();
+    earlierOrderQuery_.reset();
     requestState_ = kNoState;
+    earlierOrderState_ = kNoState;
     CommonProcessor::abort();
     model_->clear();
 }
@@ -233,6 +273,19 @@ void CheckoutProcessor::send(Request request, uint32_t fromState) {
         orderSummaryMissingError();
         return;
     }
+    // Whatever sent "next": the order leaves only with the terms accepted on the summary.
+    if (request == Request::PlaceOrder && !termsAndConditionsAccepted()) {
+        termsAndConditionsNotAcceptedError();
+        return;
+    }
+    // An order of another basket may be held by the shop: it is asked about first, once per checkout.
+    std::optional<webservice::SoapData> earlier;
+    if (request == Request::DeliveryInformation && !earlierOrderAsked_) earlier = model_->earlierUnconfirmedCheckoutId();
+    if (earlier) {
+        request = Request::EarlierOrder;
+        earlierOrderAsked_ = true;
+        earlierOrderQuery_ = std::make_shared<CheckoutEarlierOrderQuery>(model_, *earlier);
+    }
     std::weak_ptr<webservice::ResponseHandler> handler = selfAsHandler();
     std::weak_ptr<webservice::CheckoutLoaderModel> model = model_;
     switch (request) {
@@ -244,6 +297,12 @@ void CheckoutProcessor::send(Request request, uint32_t fromState) {
             break;
         case Request::PlaceOrder:
             currentLoader_ = webservice::PlaceOrderLoader::wrappedLoaderWithResponseHandler(handler, model);
+            break;
+        case Request::EarlierOrder:
+            currentLoader_ = webservice::PlaceOrderLoader::wrappedLoaderWithResponseHandler(
+                handler, std::weak_ptr<webservice::CheckoutLoaderModel>(earlierOrderQuery_));
+            // Its failures are told by the flow, which knows what they mean for the earlier order.
+            currentLoader_->setSuppressAlertDialog(true);
             break;
         case Request::None: return;
     }
@@ -270,6 +329,15 @@ void CheckoutProcessor::onRequestCompleted(const std::shared_ptr<platform::Objec
     uint32_t from = requestState_;
     Request request = std::exchange(request_, Request::None);
     requestState_ = kNoState;
+    if (request == Request::EarlierOrder) {
+        auto query = std::exchange(earlierOrderQuery_, nullptr);
+        if (from == kNoState || state() == kNoState) return;
+        // The shop holds it (stored among the orders by now): the user chooses before the checkout goes on.
+        const auto& held = query ? query->heldOrder() : nullptr;
+        earlierOrderState_ = from;
+        earlierOrderFoundAlert(held && held->name() ? *held->name() : std::string());
+        return;
+    }
     if (from == kNoState || state() == kNoState) return;  // the flow ended meanwhile
     perform(moveOnCompleted(from));
     if (request == Request::Summary) {
@@ -289,13 +357,44 @@ void CheckoutProcessor::onRequestFailed(const platform::ErrorPtr& error) {
     uint32_t from = requestState_;
     Request request = std::exchange(request_, Request::None);
     requestState_ = kNoState;
+    if (request == Request::EarlierOrder) {
+        auto query = std::exchange(earlierOrderQuery_, nullptr);
+        bool refused = webservice::PlaceOrderLoader::isRefusalByTheShop(error);
+        // Judged even when the flow has ended: the shop's refusal means the earlier order is not held.
+        if (refused && query) query->shopRefusedIt();
+        if (from == kNoState || state() == kNoState) return;
+        if (refused) {
+            showAlert("info", "earlier_order_not_placed");
+            // On a later turn: the question's loader is still finishing while it reports.
+            std::weak_ptr<CheckoutProcessor> self = std::static_pointer_cast<CheckoutProcessor>(shared_from_this());
+            platform::MainLoop::post(self, [from](CheckoutProcessor& processor) {
+                if (processor.state() == from) processor.send(Request::DeliveryInformation, from);
+            });
+            return;
+        }
+        // Not known whether the shop holds it: going on could order its articles twice. (A wait the user
+        // cancelled just ends the checkout.)
+        if (error) showAlert("error", "earlier_order_unknown");
+        perform(moveOnFailed(from));
+        return;
+    }
     if (request == Request::PlaceOrder) {
-        // Judged even when the flow has ended: the shop's refusal means nothing is pending.
-        bool unknown = webservice::PlaceOrderLoader::outcomeIsUnknown(error);
-        if (!unknown) model_->orderWasNotPlaced();
+        // Judged even when the flow has ended. Only the shop's refusal answers for an order sent earlier under
+        // this checkout id; a send that did not reach the shop says nothing about it.
+        bool refused = webservice::PlaceOrderLoader::isRefusalByTheShop(error);
+        bool unknown = !refused && webservice::PlaceOrderLoader::outcomeIsUnknown(error);
+        if (refused)
+            model_->orderWasRefused();
+        else if (!unknown)
+            model_->orderDidNotReachTheShop();
+        // Asking again about an order whose answer was lost, and the question did not arrive: still pending.
+        bool stillPending = !refused && !unknown && model_->orderMayHaveBeenPlaced();
         if (from != kNoState && state() != kNoState) {
             if (unknown) {
                 orderOutcomeUnknownAlert();
+            } else if (stillPending) {
+                std::string message = currentLoader_ ? currentLoader_->messageFromError(error) : std::string();
+                orderOutcomeUnknownAlert((message.empty() ? "" : message + " ") + ZDRLocalizedString("order_still_pending"));
             } else if (currentLoader_) {
                 auto alert = std::make_shared<platform::UIAlertView>(currentLoader_->titleFromError(error),
                                                                      currentLoader_->messageFromError(error), nullptr,
@@ -353,13 +452,26 @@ void CheckoutProcessor::orderPendingWithOtherTotalAlert(int64_t sentTotal) {
     alert->show();
 }
 
-void CheckoutProcessor::orderOutcomeUnknownAlert() {
+void CheckoutProcessor::orderOutcomeUnknownAlert(const std::string& message) {
     SC_ASSERT_MAIN_THREAD();
     auto alert = std::make_shared<platform::UIAlertView>(
-        ZDRLocalizedString("order_outcome_unknown_title"), ZDRLocalizedString("order_outcome_unknown"),
+        ZDRLocalizedString("order_outcome_unknown_title"),
+        message.empty() ? ZDRLocalizedString("order_outcome_unknown") : message,
         std::dynamic_pointer_cast<platform::UIAlertViewDelegate>(shared_from_this()), ZDRLocalizedString("later"),
         std::vector<std::string>{ZDRLocalizedString("check_order_again")});
     outcomeAlert_ = alert;
+    alert->show();
+}
+
+void CheckoutProcessor::earlierOrderFoundAlert(const std::string& orderName) {
+    SC_ASSERT_MAIN_THREAD();
+    std::string message = ZDRLocalizedString("earlier_order_found");
+    if (auto at = message.find("%@"); at != std::string::npos) message.replace(at, 2, orderName);
+    auto alert = std::make_shared<platform::UIAlertView>(
+        ZDRLocalizedString("earlier_order_found_title"), message,
+        std::dynamic_pointer_cast<platform::UIAlertViewDelegate>(shared_from_this()), ZDRLocalizedString("edit_basket"),
+        std::vector<std::string>{ZDRLocalizedString("continue_checkout")});
+    earlierOrderAlert_ = alert;
     alert->show();
 }
 
@@ -375,6 +487,14 @@ void CheckoutProcessor::voucherNotAcceptedAlert(const std::string& code) {
 
 void CheckoutProcessor::alertViewClickedButtonAtIndex(platform::UIAlertView& alert, long index) {
     SC_ASSERT_MAIN_THREAD();
+    if (earlierOrderAlert_.lock().get() == &alert) {
+        uint32_t from = std::exchange(earlierOrderState_, kNoState);
+        if (from == kNoState || state() != from) return;  // the flow has moved or ended meanwhile
+        // "Check the basket" ends the checkout; going on is the user's word that the basket is to be ordered.
+        if (index == alert.cancelButtonIndex()) return abort();
+        send(Request::DeliveryInformation, from);
+        return;
+    }
     if (outcomeAlert_.lock().get() != &alert || index == alert.cancelButtonIndex()) return;
     // Asking again is sending again under the same checkout id, from the summary that is still shown.
     if (state() == kStateSummary) send(Request::PlaceOrder, kStateSummary);

@@ -14,6 +14,7 @@
 #include "webservice/AsyncLoader.h"
 
 class CustomCheckoutModel;
+class CheckoutEarlierOrderQuery;
 class CheckoutStepViewController;
 class RCreditCard;
 class RPaymentMethod;
@@ -45,8 +46,15 @@ class RPaymentMethod;
 // A request's outcome is judged by the state that sent it. A placeOrder whose outcome is unknown (the answer
 // was lost or unreadable, not a refusal by the shop, or its wait cancelled by the user) keeps its checkout id
 // with the basket, across runs: the user is told that the order may have been placed and may ask again; any later summary and placeOrder of
-// the same basket carry that id, so the shop never places it twice. A step whose screen class is not registered is
-// passed over as if its next had been pressed. Starting is refused while a flow runs. Aborting removes every
+// the same basket carry that id, so the shop never places it twice; only the shop's own answer about that order
+// clears its record (asking again while the shop cannot be reached leaves it). A checkout of another basket while
+// such an order is pending first asks the shop about it (a placeOrder under its id, see CheckoutEarlierOrderQuery):
+// a held order is stored among the user's orders and the user chooses between checking the basket and going on
+// with it; a refusal clears the record and the checkout goes on; no answer ends the checkout, since going on
+// could order its articles twice. A step whose screen class is not registered is
+// passed over as if its next had been pressed. Starting is refused while a flow runs. "Next" acts only when the
+// current state's screen is the one its navigation shows (and, from a step, only when that step is the current
+// one), and an order is placed only when the summary's terms are accepted. Aborting removes every
 // screen of the flow and clears the model, so a finished or abandoned checkout leaves nothing for the next.
 //
 // "CheckoutProcessor" is registered as the generic flow with the generic step screens (made through the class
@@ -80,7 +88,9 @@ public:
         kOpenAddressForm = 15,
         kDeleteAddress = 16,
     };
-    enum class Request { None, DeliveryInformation, Summary, PlaceOrder };
+    // EarlierOrder: the question about a pending order of another basket, sent in place of the delivery
+    // information, which follows once the shop has answered.
+    enum class Request { None, DeliveryInformation, Summary, PlaceOrder, EarlierOrder };
 
     // What the flow does on an event.
     struct Move {
@@ -106,7 +116,11 @@ public:
     // 11: a checkout from the basket over its navigation controller (the login first when nobody is logged in);
     // 10: the address list, pushed, for a logged-in user. Nothing while a flow runs.
     void startWithTransitionType(uint32_t type, std::shared_ptr<platform::UINavigationController> navigation) override;
+    // Nothing when the current state's screen is not the one on top of its navigation (screens left without
+    // the flow, as a navigation's own back does, do not move it).
     void nextWithTransitionType(uint32_t type) override;
+    // "Next" from a step screen: acts only when `screen` is the current state's screen.
+    void nextFromScreen(const platform::UIViewController& screen, uint32_t type);
     void backWithTransitionType(uint32_t type) override;
     // Ends the flow: the waiting overlay goes (tablet), every screen of the flow goes, the model forgets the
     // checkout. (Hides the screen-flow base's abort, which knows no model.)
@@ -128,6 +142,8 @@ public:
     // never sent from an empty bill.
     void sendPlaceOrderRequest();
     const std::shared_ptr<webservice::AsyncLoader>& currentLoader() const { return currentLoader_; }
+    // Whether the flow's summary screen has its terms accepted (false without a summary screen).
+    bool termsAndConditionsAccepted();
 
     // ---- ResponseHandler
     void onRequestCompleted(const std::shared_ptr<platform::Object>& result) override;
@@ -158,7 +174,11 @@ public:
     void orderPendingWithOtherTotalAlert(int64_t sentTotal);
     // The answer to an order was lost: the order may have been placed. "check_order_again" sends it again
     // under the same checkout id, which the shop answers with the order it holds instead of placing another.
-    void orderOutcomeUnknownAlert();
+    // `message`: the text; by default "order_outcome_unknown".
+    void orderOutcomeUnknownAlert(const std::string& message = {});
+    // The shop holds the earlier order (named): it is in the orders list. "edit_basket" ends the checkout,
+    // "continue_checkout" goes on with the basket as it is, which may order its articles again.
+    void earlierOrderFoundAlert(const std::string& orderName);
     // The summary came without the reduction of the voucher typed: the shop did not accept the code.
     void voucherNotAcceptedAlert(const std::string& code);
     // ---- UIAlertViewDelegate
@@ -222,5 +242,9 @@ private:
     uint32_t requestState_ = kNoState;
     Request request_ = Request::None;                   // the request in flight
     std::weak_ptr<platform::UIAlertView> outcomeAlert_;  // the alert offering to ask about a lost order again
+    std::weak_ptr<platform::UIAlertView> earlierOrderAlert_;  // the choice after the shop named an earlier order
+    uint32_t earlierOrderState_ = kNoState;   // the state the checkout goes on from after that choice
+    std::shared_ptr<CheckoutEarlierOrderQuery> earlierOrderQuery_;  // the model of the question while it runs
+    bool earlierOrderAsked_ = false;          // once per checkout
     bool withCheckout_ = false;
 };

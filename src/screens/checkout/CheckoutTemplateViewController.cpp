@@ -11,6 +11,7 @@
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/URLNavigator.h"
 #include "screens/checkout/CheckoutFormLook.h"
+#include "screens/checkout/CheckoutProcessor.h"
 #include "screens/checkout/CheckoutTemplateTableViewCell.h"
 #include "shell/CommonProcessor.h"
 #include "shell/ZDRURL.h"
@@ -492,7 +493,13 @@ void CheckoutTemplateViewController::backButtonAction() {
 
 void CheckoutTemplateViewController::nextButtonAction() {
     SC_ASSERT_MAIN_THREAD();
-    if (auto processor = processor_.lock()) processor->nextWithTransitionType(1);
+    auto processor = processor_.lock();
+    if (!processor) return;
+    // A checkout step moves the checkout only while it is the checkout's current step.
+    if (auto checkout = std::dynamic_pointer_cast<CheckoutProcessor>(processor))
+        checkout->nextFromScreen(*this, 1);
+    else
+        processor->nextWithTransitionType(1);
 }
 
 void CheckoutTemplateViewController::readTermsAndConditionsButtonAction() { navigateToURL("info/terms"); }

@@ -25,6 +25,7 @@
 #include "screens/checkout/CustomCheckoutModel.h"
 #include "screens/checkout/CustomCheckoutOrderAcknowledgeViewController.h"
 #include "screens/checkout/CustomCheckoutReductionViewController.h"
+#include "support/LoopbackListener.h"
 #include "webservice/LoaderTestSupport.h"
 #include "webservice/LoginRequestLoader.h"
 
@@ -114,9 +115,45 @@ protected:
         EXPECT_EQ(host.basketEmptied, 1);
         EXPECT_FALSE(host.pendingOrder());
     }
+    // Waits for an alert of the processor with that title (a key of the string table) on top.
+    std::shared_ptr<platform::UIAlertView> waitForAlertTitled(const char* titleKey,
+                                                              const std::shared_ptr<platform::UIAlertView>& notThis = {}) {
+        std::shared_ptr<platform::UIAlertView> alert;
+        auto shown = [&] {
+            alert = std::dynamic_pointer_cast<platform::UIAlertView>(platform::UIAlertBase::topAlert());
+            return !busy() && alert && alert != notThis && alert->title() == ZDRLocalizedString(titleKey);
+        };
+        RunLoop::runUntil(shown, std::chrono::seconds(20));
+        return shown() ? alert : nullptr;
+    }
+    // A loopback address where nothing listens: the shop refuses connections.
+    static std::string unreachableCheckoutURL() {
+        int port = 0;
+        int fd = testsupport::listenOnLoopback(1, port, "probe");
+        ::close(fd);
+        return "http://127.0.0.1:" + std::to_string(port) + "/soap/checkout";
+    }
+    // An order sent from a walk to the summary, whose answer is lost; "later", and the checkout is cancelled. The
+    // shop holds it (its number is answered) and it is pending.
+    std::string loseTheAnswerOfAnOrder() {
+        auto summary = walkToTheSummary();
+        if (!summary) return {};
+        server.soapServices().dropAnswer("placeOrder", 1);
+        summary->sendButtonAction();
+        auto alert = waitForOutcomeAlert();
+        if (!alert) return {};
+        alert->pressButton(alert->cancelButtonIndex());  // "later"
+        processor->abort();
+        advance(1);
+        return server.soapServices().orders().empty() ? std::string() : server.soapServices().orders().back().number;
+    }
     // Walks from the start to the summary, accepting the terms there.
     std::shared_ptr<CheckoutSummaryViewController> walkToTheSummary(const std::string& voucherCode = {}) {
         processor->startWithTransitionType(P::kStartCheckout, navigation);
+        return walkOnToTheSummary(voucherCode);
+    }
+    // From the delivery method to the summary, accepting the terms there.
+    std::shared_ptr<CheckoutSummaryViewController> walkOnToTheSummary(const std::string& voucherCode = {}) {
         auto method = waitFor<CheckoutDeliveryMethodViewController>();
         if (!method) return nullptr;
         method->nextButtonAction();
@@ -427,26 +464,153 @@ TEST_F(CheckoutFlowTest, AfterALostAnswerEveryWayBackToSendingPlacesTheOrderOnce
     }
 }
 
-TEST_F(CheckoutFlowTest, AChangedBasketAfterALostAnswerIsANewCheckout) {
+// Asking again while the shop refuses connections does not reach it: the order whose answer was lost is still
+// pending, and once the shop is back, sending the same basket gets the one order it holds.
+TEST_F(CheckoutFlowTest, AskingAgainWhileTheShopCannotBeReachedKeepsTheOrderPending) {
     auto summary = walkToTheSummary();
     ASSERT_NE(summary, nullptr);
-    auto first = processor->checkoutModel()->checkoutId();
     server.soapServices().dropAnswer("placeOrder", 1);
     summary->sendButtonAction();
     auto alert = waitForOutcomeAlert();
     ASSERT_NE(alert, nullptr);
-    alert->pressButton(alert->cancelButtonIndex());
+    const auto pending = host.pendingOrder();
+    ASSERT_TRUE(pending);
+
+    const auto online = env.host->checkoutURL_;
+    env.host->checkoutURL_ = unreachableCheckoutURL();
+    alert->pressButton(alert->indexOfButtonWithTitle(ZDRLocalizedString("check_order_again")));
+    auto again = waitForAlertTitled("order_outcome_unknown_title", alert);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again->message().find(ZDRLocalizedString("order_still_pending")), std::string::npos) << again->message();
+    EXPECT_NE(again->indexOfButtonWithTitle(ZDRLocalizedString("check_order_again")), -1);
+    EXPECT_EQ(host.pendingOrder(), pending);
+
+    // Back online: OK, cancel, the same basket checked out and sent.
+    env.host->checkoutURL_ = online;
+    again->pressButton(again->cancelButtonIndex());
+    processor->abort();
+    advance(1);
+    summary = walkToTheSummary();
+    ASSERT_NE(summary, nullptr);
+    summary->sendButtonAction();
+    ASSERT_NE(waitFor<CustomCheckoutOrderAcknowledgeViewController>(), nullptr);
+    ASSERT_EQ(server.soapServices().orders().size(), 1u);
+    EXPECT_EQ(processor->checkoutModel()->orderName(), server.soapServices().orders()[0].number);
+    EXPECT_FALSE(host.pendingOrder());
+}
+
+// After a lost answer the user changes the basket and checks out: the shop is asked about the first order
+// before anything else, the user hears that it holds it and finds it among the orders, and its articles are
+// ordered again only when the user goes on.
+TEST_F(CheckoutFlowTest, AChangedBasketAfterALostAnswerFirstHearsOfTheOrderTheShopHolds) {
+    for (bool goOn : {false, true}) {
+        SCOPED_TRACE(goOn ? "continue" : "check the basket");
+        host.basket = checkouttest::FakeModelHost::demoOrder();  // a basket of its own for each case
+        host.basket->position()[0]->setQuantity(goOn ? 4 : 3);
+        const size_t before = server.soapServices().orders().size();
+        const std::string held = loseTheAnswerOfAnOrder();
+        ASSERT_FALSE(held.empty());
+        ASSERT_EQ(server.soapServices().orders().size(), before + 1);
+        host.storedOrders.clear();
+
+        host.basket->position()[0]->setQuantity(9);  // the basket changed since
+        processor->startWithTransitionType(P::kStartCheckout, navigation);
+        auto found = waitForAlertTitled("earlier_order_found_title");
+        ASSERT_NE(found, nullptr);
+        EXPECT_NE(found->message().find(held), std::string::npos) << found->message();
+        EXPECT_EQ(found->buttonTitleAtIndex(found->cancelButtonIndex()), ZDRLocalizedString("edit_basket"));
+        EXPECT_EQ(host.storedOrders, std::vector<std::string>{held});  // in "Bestellungen"
+        EXPECT_FALSE(host.pendingOrder());
+        EXPECT_EQ(host.basketEmptied, 0);
+        EXPECT_EQ(server.soapServices().orders().size(), before + 1);
+        EXPECT_EQ(processor->state(), P::kStateWaiting);  // no step shown yet
+        EXPECT_EQ(navigation->presentedViewController(), nullptr);
+
+        if (!goOn) {
+            found->pressButton(found->cancelButtonIndex());
+            advance(1);
+            EXPECT_EQ(processor->state(), CommonProcessor::kNoState);
+            EXPECT_EQ(server.soapServices().orders().size(), before + 1);
+            continue;
+        }
+        // Going on is the user's word: the changed basket becomes an order of its own.
+        found->pressButton(found->indexOfButtonWithTitle(ZDRLocalizedString("continue_checkout")));
+        auto summary = walkOnToTheSummary();
+        ASSERT_NE(summary, nullptr);
+        summary->sendButtonAction();
+        ASSERT_NE(waitFor<CustomCheckoutOrderAcknowledgeViewController>(), nullptr);
+        ASSERT_EQ(server.soapServices().orders().size(), before + 2);
+        EXPECT_NE(server.soapServices().orders().back().number, held);
+        EXPECT_EQ(server.soapServices().orders().back().lines[0].quantity, 9);
+    }
+}
+
+// The question about an earlier order: the shop does not hold it (it refuses the old checkout), and the
+// checkout goes on; the shop cannot be reached, and the checkout ends with the order still pending.
+TEST_F(CheckoutFlowTest, AnEarlierOrderTheShopDoesNotHoldOrCannotBeAskedAbout) {
+    const CheckoutModelHost::PendingOrder earlier{webservice::SoapData{7, 7, 7}, "another basket", "", 9589};
+
+    ASSERT_TRUE(host.setPendingOrder(earlier));
+    platform::UIAlertBase::clearHistory();
+    processor->startWithTransitionType(P::kStartCheckout, navigation);
+    ASSERT_NE(waitFor<CheckoutDeliveryMethodViewController>(), nullptr);
+    EXPECT_FALSE(host.pendingOrder());
+    ASSERT_FALSE(platform::UIAlertBase::history().empty());
+    EXPECT_EQ(platform::UIAlertBase::history().back().message, ZDRLocalizedString("earlier_order_not_placed"));
     processor->abort();
     advance(1);
 
-    host.basket = checkouttest::FakeModelHost::demoOrder();
-    host.basket->position()[0]->setQuantity(9);
-    summary = walkToTheSummary();
+    ASSERT_TRUE(host.setPendingOrder(earlier));
+    env.host->checkoutURL_ = unreachableCheckoutURL();
+    platform::UIAlertBase::clearHistory();
+    processor->startWithTransitionType(P::kStartCheckout, navigation);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return processor->state() == CommonProcessor::kNoState; }, std::chrono::seconds(20)));
+    EXPECT_EQ(host.pendingOrder(), earlier);
+    ASSERT_FALSE(platform::UIAlertBase::history().empty());
+    EXPECT_EQ(platform::UIAlertBase::history().back().message, ZDRLocalizedString("earlier_order_unknown"));
+    EXPECT_EQ(navigation->presentedViewController(), nullptr);
+    EXPECT_TRUE(server.soapServices().orders().empty());
+}
+
+// The navigation's own back (as the driver's) leaves the flow at the summary: "next" from an earlier step, or
+// any "next" while the summary is not shown, sends nothing.
+TEST_F(CheckoutFlowTest, NextFromAStepThatIsNotTheCurrentOneSendsNothing) {
+    auto summary = walkToTheSummary();
     ASSERT_NE(summary, nullptr);
-    EXPECT_NE(processor->checkoutModel()->checkoutId(), first);
-    summary->sendButtonAction();
-    ASSERT_NE(waitFor<CustomCheckoutOrderAcknowledgeViewController>(), nullptr);
-    EXPECT_EQ(server.soapServices().orders().size(), 2u);
+    std::shared_ptr<platform::UIViewController> voucher;
+    for (const auto& entry : processor->processorStack().entries())
+        if (entry->state() == P::kStateReduction) voucher = entry->viewController();
+    ASSERT_NE(voucher, nullptr);
+    auto checkoutNavigation = summary->navigationController();
+    ASSERT_NE(checkoutNavigation, nullptr);
+    for (int i = 0; i < 3; ++i) checkoutNavigation->popViewControllerAnimated(false);
+    advance(1);
+    ASSERT_EQ(checkoutNavigation->topViewController(), voucher);
+    ASSERT_EQ(processor->state(), P::kStateSummary);
+
+    std::static_pointer_cast<CustomCheckoutReductionViewController>(voucher)->nextButtonAction();
+    processor->nextWithTransitionType(P::kForward);  // as a step of its own button does
+    advance(1);
+    EXPECT_FALSE(busy());
+    EXPECT_TRUE(server.soapServices().orders().empty());
+    EXPECT_FALSE(host.pendingOrder());
+}
+
+// Whatever sends "next" at the summary, the order leaves only with the terms accepted.
+TEST_F(CheckoutFlowTest, AnOrderWhoseTermsAreNotAcceptedIsNeverSent) {
+    auto summary = walkToTheSummary();
+    ASSERT_NE(summary, nullptr);
+    auto accept = summary->cellConfigurationForRowAtIndexPath(*summary->acceptTermsCellIndexPath());
+    CheckoutKeyPath::write(accept.target, accept.keyPath, false);
+    platform::UIAlertBase::clearHistory();
+    processor->nextWithTransitionType(P::kForward);
+    advance(1);
+    EXPECT_FALSE(busy());
+    EXPECT_TRUE(server.soapServices().orders().empty());
+    EXPECT_FALSE(host.pendingOrder());
+    ASSERT_FALSE(platform::UIAlertBase::history().empty());
+    EXPECT_EQ(platform::UIAlertBase::history().back().message, ZDRLocalizedString("terms_and_conditions_not_accepted"));
+    EXPECT_EQ(processor->state(), P::kStateSummary);
 }
 
 TEST_F(CheckoutFlowTest, AnOrderTheShopRefusedIsNotPendingAndItsFaultIsTold) {

@@ -1,5 +1,6 @@
 #include "toolkit/SearchDatasource.h"
 #include <atomic>
+#include "engine/actors/ZDRBgRelease.h"
 #include "engine/search/ZDRSearch.h"
 #include "foundation/ZDRFormat.h"
 #include "foundation/ZDRLocalization.h"
@@ -78,10 +79,12 @@ uint32_t resourceOf(uint64_t sectionKey) { return uint32_t(sectionKey & 0xFFFFFF
 // The engine's receiver of one query: filters each resource's hits on the search thread and hands them, with
 // the query's number, to the data source on the main thread. It holds the data source only weakly and never
 // locks it on the search thread, so a data source is never destroyed there; a search that outlives its screen
-// delivers to nobody.
+// delivers to nobody. The backend it holds weakly too: the search thread's job may hold the receiver last, and
+// a backend that owns that thread would join it from its own destructor. The backend locked for filtering is
+// the data source's share, whose last release leaves the search thread.
 class SearchDatasource::QueryReceiver : public SearchDelegate {
 public:
-    QueryReceiver(std::weak_ptr<SearchDatasource> source, std::shared_ptr<Backend> backend, uint64_t generation,
+    QueryReceiver(std::weak_ptr<SearchDatasource> source, std::weak_ptr<Backend> backend, uint64_t generation,
                   bool visibilityCheck, uint32_t warehouseIndex)
         : source_(std::move(source)), backend_(std::move(backend)), generation_(generation), visibilityCheck_(visibilityCheck),
           warehouseIndex_(warehouseIndex) {}
@@ -91,9 +94,11 @@ public:
         platform::log::write(platform::LogLevel::Debug, "search finished: " + std::to_string(result->resourceId()) + ", " +
                                                             std::to_string(result->objectIds().size()));
         if (source_.expired()) return;
+        auto backend = backend_.lock();
+        if (!backend) return;
         FilteredHits hits;
         try {
-            hits = filterSearchResult(*backend_, *result, visibilityCheck_, warehouseIndex_);
+            hits = filterSearchResult(*backend, *result, visibilityCheck_, warehouseIndex_);
         } catch (const std::exception& e) {
             // A resource the data source does not list: a programming error, logged, its hits dropped.
             SC_LOG_ERR(e.what());
@@ -114,7 +119,7 @@ public:
 
 private:
     std::weak_ptr<SearchDatasource> source_;
-    std::shared_ptr<Backend> backend_;
+    std::weak_ptr<Backend> backend_;
     uint64_t generation_;
     bool visibilityCheck_;
     uint32_t warehouseIndex_;
@@ -141,8 +146,10 @@ SearchDatasource::~SearchDatasource() {
     if (longtail_) longtail_->resetDelegate();
 }
 
+void SearchDatasource::setBackend(std::shared_ptr<Backend> backend) { backend_ = shareReleasedOffWorkers(std::move(backend)); }
+
 std::shared_ptr<SearchDatasource::Backend> SearchDatasource::backend() {
-    if (!backend_) backend_ = resourceAccessBackend(store_);
+    if (!backend_) backend_ = shareReleasedOffWorkers(resourceAccessBackend(store_));
     return backend_;
 }
 

@@ -49,7 +49,9 @@ public:
 // hits on its search thread, where they are filtered ("hasCatalogVisibilityCheck": departments must be
 // visible, articles must have a stock other than the hidden marker at the preferred warehouse; both through
 // synchronous loads, which block only the search thread); the filtered hits are then posted to the main
-// thread, never waited for. Each query carries a number: hits and omitted counts of a query other than the
+// thread, never waited for. What the search thread holds of the data source and its backend is weak, and a
+// backend it locks there is let go off that thread (shareReleasedOffWorkers): a backend that owns the search
+// thread is never destroyed on it. Each query carries a number: hits and omitted counts of a query other than the
 // newest are dropped, so only the latest query's results are shown, and a keystroke's query starts on the
 // next turn of the main loop only when no later keystroke came meanwhile.
 class SearchDatasource : public platform::Object,
@@ -96,7 +98,9 @@ public:
     virtual void initWithSearchResources(std::vector<uint32_t> resourceIds);
     std::shared_ptr<SearchDatasourceDelegate> searchDatasourceDelegate() const { return owner_.lock(); }
     const std::vector<uint32_t>& resourceIds() const { return resourceIds_; }
-    void setBackend(std::shared_ptr<Backend> backend) { backend_ = std::move(backend); }
+    // The backend is held through a share whose last release never happens on a search thread (a backend
+    // owning its thread joins it when destroyed): the queries' receivers only hold it weakly.
+    void setBackend(std::shared_ptr<Backend> backend);
     // The store services whose resource access the default backend searches (the maker hands its own in
     // before the first search; kept weakly).
     void setStore(std::weak_ptr<ModelServices> store) { store_ = std::move(store); }

@@ -3,6 +3,10 @@
 // remote hits beside the local ones, and a tap opening the hit.
 #include <gtest/gtest.h>
 #include <array>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include "ListTestSupport.h"
 #include "ToolkitTestSupport.h"
@@ -18,6 +22,7 @@
 #include "model/RRawRecord.h"
 #include "model/RTeaser.h"
 #include "model/RStock.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "toolkit/SearchDatasource.h"
 #include "toolkit/ZDRTableViewDelegate.h"
@@ -439,4 +444,112 @@ TEST_F(SearchDatasourceTest, RowsTakeTheZebraColoursOnlyWhenTheShopNamesThem) {
             }
         }
     }
+}
+
+namespace {
+
+// A backend that owns its search thread, as an engine does: each query is a job on that thread, and its
+// destructor joins the thread. Destroyed on that very thread it records the fault (and detaches, so that the
+// test reports it instead of ending in "Resource deadlock avoided"). With `holdJobs`, a job keeps its receiver
+// until the test has let go of the data source: the search thread then holds the query's last references.
+class ThreadedBackend : public FakeBackend {
+public:
+    struct Counts {
+        std::atomic<int> destroyed{0}, destroyedOnItsThread{0};
+    };
+    // The thread's own state: it outlives the backend when the backend is destroyed on the thread.
+    struct Queue {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<std::function<void()>> jobs;
+        bool stop = false;
+        bool sourceDropped = false;
+        void dropSource() {
+            {
+                std::lock_guard lock(mutex);
+                sourceDropped = true;
+            }
+            wake.notify_all();
+        }
+    };
+    // A held job is let go when the test has dropped the data source, or when the backend goes.
+    ThreadedBackend(std::shared_ptr<Counts> counts, bool holdJobs)
+        : counts_(std::move(counts)), holdJobs_(holdJobs), thread_([queue = queue_] { run(*queue); }) {}
+    ~ThreadedBackend() override {
+        {
+            std::lock_guard lock(queue_->mutex);
+            queue_->stop = true;
+        }
+        queue_->wake.notify_all();
+        ++counts_->destroyed;
+        if (thread_.get_id() == std::this_thread::get_id()) {
+            ++counts_->destroyedOnItsThread;
+            thread_.detach();
+        } else {
+            thread_.join();
+        }
+    }
+    const std::shared_ptr<Queue>& queue() const { return queue_; }
+    void searchWithQuery(const ZDRQueryPtr& query, std::shared_ptr<SearchDelegate> delegate, const std::vector<uint32_t>&,
+                         const std::vector<ZDRSearchFilterPtr>&) override {
+        std::lock_guard lock(queue_->mutex);
+        queue_->jobs.push_back([queue = queue_.get(), hold = holdJobs_, query, delegate] {
+            delegate->searchFinished(std::make_shared<const ZDRSearchResult>(1, std::vector<uint32_t>{1, 2}));
+            platform::MainLoop::post([delegate] { delegate->omittedResults(0); });
+            if (!hold) return;
+            std::unique_lock lock(queue->mutex);
+            queue->wake.wait_for(lock, std::chrono::seconds(5), [queue] { return queue->sourceDropped || queue->stop; });
+        });
+        queue_->wake.notify_all();
+    }
+
+private:
+    static void run(Queue& queue) {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(queue.mutex);
+                queue.wake.wait(lock, [&] { return queue.stop || !queue.jobs.empty(); });
+                if (queue.jobs.empty()) return;
+                job = std::move(queue.jobs.front());
+                queue.jobs.pop_front();
+            }
+            job();  // the job, and what it holds, end here on the search thread
+        }
+    }
+    const std::shared_ptr<Counts> counts_;
+    const bool holdJobs_;
+    const std::shared_ptr<Queue> queue_ = std::make_shared<Queue>();
+    std::thread thread_;
+};
+
+}  // namespace
+
+// A keystroke, its hits, and the screen gone while the search thread still holds the query: a few hundred
+// times, the search thread holding the query's last references in every other round (and, in the others,
+// letting go of them while the data source goes). The backend is always destroyed, and never on its own thread.
+TEST_F(SearchDatasourceTest, ABackendIsNeverDestroyedOnTheSearchThreadItOwns) {
+    config.emplace("");
+    auto counts = std::make_shared<ThreadedBackend::Counts>();
+    UISearchBar bar(CGRectMake(0, 0, 320, 44));
+    constexpr int kRounds = 300;
+    for (int round = 0; round < kRounds; ++round) {
+        const bool hold = round % 2 == 0;
+        auto backend = std::make_shared<ThreadedBackend>(counts, hold);
+        auto queue = backend->queue();
+        auto source = std::make_shared<SearchDatasource>();
+        source->setBackend(std::move(backend));
+        source->initWithSearchDelegate(owner);
+        int updated = owner->updated;
+        source->textDidChange(bar, "drill");
+        turn();
+        // Holding: the hits and the omitted count are in, and the job alone holds the query's receiver.
+        if (hold) {
+            ASSERT_TRUE(RunLoop::runUntil([&] { return owner->updated > updated; }, std::chrono::seconds(5))) << round;
+        }
+        source.reset();
+        queue->dropSource();
+        ASSERT_TRUE(RunLoop::runUntil([&] { return counts->destroyed == round + 1; }, std::chrono::seconds(5))) << round;
+    }
+    EXPECT_EQ(counts->destroyedOnItsThread.load(), 0);
 }

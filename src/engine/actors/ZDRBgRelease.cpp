@@ -6,6 +6,8 @@
 #include "platform/Log.h"
 #include "platform/Thread.h"
 #include "platform/Mutex.h"
+#include "platform/RunLoop.h"
+#include "platform/ThreadChecker.h"
 
 void ZDRDestructionSignal::signal() {
     {
@@ -64,4 +66,13 @@ void performBgRelease(std::function<void()> release) {
         runRelease(*pending);
         *pending = nullptr;
     }
+}
+
+void releaseOffWorker(std::shared_ptr<const void> held) {
+    if (!held) return;
+    if (platform::RunLoop::isMainThread() || isBgReleaseThread()) {
+        held.reset();
+        return;
+    }
+    performBgRelease([held = std::move(held)]() mutable { held.reset(); });
 }

@@ -73,3 +73,18 @@ template <class T>
 std::shared_ptr<T> makeBgReleased(T* object) {
     return std::shared_ptr<T>(object, ZDRBgReleaseDeleter{});
 }
+
+// Lets go of `held` where it can never be the thread its object joins: at once on the main thread (nothing
+// joins it) or on a "bgrelease" thread, through performBgRelease anywhere else.
+void releaseOffWorker(std::shared_ptr<const void> held);
+
+// Shares an object made elsewhere (a plain shared_ptr, an object of a test or a customer) through a reference
+// count of its own whose last release, on whichever thread it comes, goes through releaseOffWorker. The jobs of
+// the object's own threads may then hold this share, or lock a weak reference to it, without the object ever
+// being destroyed on one of them (where its destructor would join the thread running it).
+template <class T>
+std::shared_ptr<T> shareReleasedOffWorkers(std::shared_ptr<T> object) {
+    T* raw = object.get();
+    if (!raw) return nullptr;
+    return std::shared_ptr<T>(raw, [held = std::move(object)](T*) mutable { releaseOffWorker(std::move(held)); });
+}

@@ -211,4 +211,58 @@ void setDatabaseAside(const std::string& path, const std::string& reason, const 
     moveAside(path, reason, lost, {path + ".wal"});
 }
 
+bool hasCommittedSync(const ZDRCorePathConfig& paths, uint32_t domainId) {
+    // The state file: stamp (8 bytes), state (4), protocol version (4); 2 and later is committed.
+    auto bytes = ZDRFileUtil::readFileAtPath(paths.syncStatePathForDomain(domainId));
+    if (!bytes || bytes->size() != 16) return false;
+    int32_t state = 0;
+    std::memcpy(&state, bytes->data() + 8, 4);
+    return state >= 2;
+}
+
+namespace {
+struct Losses {
+    std::mutex mutex;
+    std::vector<DeviceDataLoss> noted;
+    std::function<void(const DeviceDataLoss&)> observer;
+    uint64_t token = 0;  // of the observer installed last
+};
+Losses& losses() {
+    static auto* held = new Losses;  // never destroyed: a store thread may note one while the process ends
+    return *held;
+}
+}  // namespace
+
+void noteDeviceDataLost(const DeviceDataLoss& loss) {
+    std::function<void(const DeviceDataLoss&)> observer;
+    {
+        std::lock_guard lock(losses().mutex);
+        losses().noted.push_back(loss);
+        observer = losses().observer;
+    }
+    if (observer) observer(loss);  // outside the lock: the observer may ask for the losses
+}
+
+std::vector<DeviceDataLoss> deviceDataLosses() {
+    std::lock_guard lock(losses().mutex);
+    return losses().noted;
+}
+
+uint64_t watchLosses(std::function<void(const DeviceDataLoss&)> observer, std::vector<DeviceDataLoss>& before) {
+    std::lock_guard lock(losses().mutex);
+    losses().observer = std::move(observer);
+    before = losses().noted;
+    return ++losses().token;
+}
+
+void unwatchLosses(uint64_t token) {
+    std::lock_guard lock(losses().mutex);
+    if (losses().token == token) losses().observer = nullptr;
+}
+
+void forgetDeviceDataLosses() {
+    std::lock_guard lock(losses().mutex);
+    losses().noted.clear();
+}
+
 }  // namespace ZDRDomainRepair

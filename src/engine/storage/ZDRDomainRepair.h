@@ -65,4 +65,25 @@ bool setNamedObjectAside(const ZDRStorage& storage, const std::string& name, con
 // Moves a damaged database file aside, with its transaction log when there is one, in one log line (moveAside).
 void setDatabaseAside(const std::string& path, const std::string& reason, const std::string& lost);
 
+// Whether the domain's sync state says a sync was committed (whatever the marks say). Read only: a damaged state
+// is left to the sync, which sets it aside.
+bool hasCommittedSync(const ZDRCorePathConfig& paths, uint32_t domainId);
+
+// Data kept on this device only that a repair lost (a damaged store set aside, a store file found missing): the
+// stores log it, and the interface tells the user. Kept until a new key-value store starts (a new engine), so
+// that a screen made after the repair still learns of it; a watcher also hears of later ones, on the thread of
+// the repair.
+struct DeviceDataLoss {
+    uint32_t domainId = 0;
+    uint32_t resourceId = 0;
+};
+void noteDeviceDataLost(const DeviceDataLoss& loss);
+std::vector<DeviceDataLoss> deviceDataLosses();
+// Installs the one watcher of later losses (in place of any other); answers its token, and in `before` the losses
+// noted before it. unwatchLosses removes it while it is still the one installed.
+uint64_t watchLosses(std::function<void(const DeviceDataLoss&)> observer, std::vector<DeviceDataLoss>& before);
+void unwatchLosses(uint64_t token);
+// Forgets the losses noted (a new engine starts over the stores as they are now).
+void forgetDeviceDataLosses();
+
 }  // namespace ZDRDomainRepair

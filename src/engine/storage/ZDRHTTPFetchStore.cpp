@@ -47,6 +47,8 @@ public:
         std::string type = response.header("Content-Type").value_or("");
         if (ZDRMIMETypeUtil::isContentType(type, acceptedContentTypes(*load->resource()))) return;
         connection.cancel();  // nothing more reaches this delegate for it
+        SC_LOG_WNG("Fetch of " + load->resource()->name() + " " + load->key()->identifier() +
+                   " refused: content type \"" + type + "\" is not one the resource takes");
         load->ackNOK(storageFailure("Invalid content type received: " + type));
         post(load);
     }

@@ -3,8 +3,10 @@
 #include <tcutil.h>
 #include <tchdb.h>
 
+#include <fcntl.h>
 #include <link.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -104,6 +106,57 @@ extern "C" int sched_yield() noexcept {
     return int(::syscall(SYS_sched_yield));
 }
 
+// ---- a full disk
+//
+// The library writes records through its mapping of the file: it first makes the file longer (ftruncate), which
+// on every file system we meet only sets the length and reserves no block, then copies the record into the mapped
+// pages. When the disk cannot back such a page, the copy kills the process with SIGBUS. So, for the library's own
+// calls, the length it adds is reserved first (posix_fallocate): without space the call fails with ENOSPC, the
+// library reports the write as failed, and the command fails plainly ("disk full"). The process's definition takes
+// the place of the C library's for calls through the dynamic linker, as for sched_yield above; every other
+// caller gets the system call unchanged.
+namespace {
+thread_local int tReserveError = 0;  // the errno of the last reservation refused on this thread
+
+int reserveFor(int fd, off64_t from, off64_t to) {
+    if (to <= from) return 0;
+    if (auto hook = ZDRHashDatabase::reservationHook(); hook && *hook) return (*hook)(fd, from, to);
+    return ::posix_fallocate(fd, from, to - from);
+}
+}  // namespace
+
+extern "C" int ftruncate64(int fd, off64_t length) noexcept {
+    static const CodeRange library = tokyoCabinetCode();
+    if (library.contains(reinterpret_cast<uintptr_t>(__builtin_return_address(0)))) {
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && length > info.st_size) {
+            int refused = reserveFor(fd, info.st_size, length);
+            if (refused != 0) {
+                tReserveError = refused;
+                errno = refused;
+                return -1;
+            }
+        }
+    }
+    return int(::syscall(SYS_ftruncate, fd, length));
+}
+
+std::function<int(int, int64_t, int64_t)>* ZDRHashDatabase::reservationHook() {
+    static std::function<int(int, int64_t, int64_t)> hook;
+    return &hook;
+}
+
+void ZDRHashDatabase::beforeWrite() {
+    tReserveError = 0;
+    errno = 0;
+}
+
+void ZDRHashDatabase::noteFailure() {
+    const int lastErrno = errno;
+    diskFull_ = tReserveError == ENOSPC || lastErrno == ENOSPC || lastErrno == EDQUOT;
+    tReserveError = 0;
+}
+
 ZDRHashDatabase::OpenResult ZDRHashDatabase::open(const std::string& path, const ZDRHashDatabaseTuning& tuning,
                                                   std::unique_ptr<ZDRHashDatabase>& out, std::string* error) {
     out.reset();
@@ -121,7 +174,29 @@ ZDRHashDatabase::OpenResult ZDRHashDatabase::open(const std::string& path, const
     if (!tchdbtune(hdb, tuning.buckets, tuning.alignmentPower, tuning.freeBlockPoolPower, tuning.options))
         return fail("db tune error: ");
     if (!tchdbsetxmsiz(hdb, tuning.extraMappedMemory)) return fail("db setxmsiz error: ");
-    if (!tchdbopen(hdb, path.c_str(), HDBOWRITER | HDBOCREAT | HDBONOLCK)) return fail("db open error: ");
+    std::error_code ec;
+    const bool existed = std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
+    tReserveError = 0;
+    errno = 0;
+    if (!tchdbopen(hdb, path.c_str(), HDBOWRITER | HDBOCREAT | HDBONOLCK)) {
+        const bool full = tReserveError == ENOSPC || errno == ENOSPC || errno == EDQUOT;
+        tReserveError = 0;
+        // A file this opening made and could not finish (no space for its header) holds nothing: it goes, so
+        // that the next start does not take it for a store that was cut off.
+        if (!existed) {
+            std::filesystem::remove(path, ec);
+            std::filesystem::remove(path + ".wal", ec);
+        }
+        if (error) *error = std::string("db open error: ") + tchdberrmsg(tchdbecode(hdb)) + (full ? " (disk full)" : "");
+        return OpenResult::Failed;
+    }
+    // A file grown by an earlier version may have lengths no block backs yet: reserved now, so that no write
+    // through the mapping meets a hole the disk cannot fill. Without space the file is used as it is.
+    struct stat info {};
+    if (::fstat(H(hdb)->fd, &info) == 0 && info.st_size > 0) {
+        int refused = reserveFor(H(hdb)->fd, 0, info.st_size);
+        if (refused != 0 && error) *error = std::string("space of ") + path + " not reserved: " + std::strerror(refused);
+    }
     noteOpened();
     db->open_ = true;
     out = std::move(db);
@@ -143,6 +218,7 @@ ZDRHashDatabase::~ZDRHashDatabase() {
 }
 
 std::optional<ZDRHashRecord> ZDRHashDatabase::get(std::string_view key) {
+    diskFull_ = false;  // says what the last call met
     int size = 0;
     void* buffer = tchdbget(H(hdb_), key.data(), int(key.size()), &size);
     if (!buffer) return std::nullopt;
@@ -150,22 +226,30 @@ std::optional<ZDRHashRecord> ZDRHashDatabase::get(std::string_view key) {
 }
 
 bool ZDRHashDatabase::put(std::string_view key, std::string_view value) {
-    return tchdbput(H(hdb_), key.data(), int(key.size()), value.data(), int(value.size()));
+    beforeWrite();
+    return checked(tchdbput(H(hdb_), key.data(), int(key.size()), value.data(), int(value.size())));
 }
 
 bool ZDRHashDatabase::putWithHeader(std::string_view key, uint32_t header, const uint8_t* bytes, size_t size) {
     putBuffer_.resize(4 + size);
     for (int i = 0; i < 4; ++i) putBuffer_[i] = char((header >> (8 * i)) & 0xff);
     if (size) putBuffer_.replace(4, size, reinterpret_cast<const char*>(bytes), size);
-    bool ok = tchdbput(H(hdb_), key.data(), int(key.size()), putBuffer_.data(), int(putBuffer_.size()));
+    beforeWrite();
+    bool ok = checked(tchdbput(H(hdb_), key.data(), int(key.size()), putBuffer_.data(), int(putBuffer_.size())));
     // Keep a large buffer from staying around after one big object.
     if (putBuffer_.capacity() > (1u << 20)) std::string().swap(putBuffer_);
     return ok;
 }
 
-bool ZDRHashDatabase::out(std::string_view key) { return tchdbout(H(hdb_), key.data(), int(key.size())); }
+bool ZDRHashDatabase::out(std::string_view key) {
+    beforeWrite();
+    return checked(tchdbout(H(hdb_), key.data(), int(key.size())));
+}
 
-bool ZDRHashDatabase::vanish() { return tchdbvanish(H(hdb_)); }
+bool ZDRHashDatabase::vanish() {
+    beforeWrite();
+    return checked(tchdbvanish(H(hdb_)));
+}
 
 bool ZDRHashDatabase::forEachKey(const std::function<bool(std::string_view)>& visitor) {
     if (!tchdbiterinit(H(hdb_))) return false;
@@ -179,12 +263,21 @@ bool ZDRHashDatabase::forEachKey(const std::function<bool(std::string_view)>& vi
 
 bool ZDRHashDatabase::inTransaction() const { return H(hdb_)->tran; }
 
-bool ZDRHashDatabase::transactionBegin() { return H(hdb_)->tran || tchdbtranbegin(H(hdb_)); }
-bool ZDRHashDatabase::transactionCommit() { return tchdbtrancommit(H(hdb_)); }
+bool ZDRHashDatabase::transactionBegin() {
+    if (H(hdb_)->tran) return true;
+    beforeWrite();
+    return checked(tchdbtranbegin(H(hdb_)));
+}
+bool ZDRHashDatabase::transactionCommit() {
+    beforeWrite();
+    return checked(tchdbtrancommit(H(hdb_)));
+}
 bool ZDRHashDatabase::transactionAbort() { return tchdbtranabort(H(hdb_)); }
 
 int ZDRHashDatabase::errorCode() const { return tchdbecode(H(hdb_)); }
-std::string ZDRHashDatabase::errorMessage() const { return tchdberrmsg(tchdbecode(H(hdb_))); }
+std::string ZDRHashDatabase::errorMessage() const {
+    return std::string(tchdberrmsg(tchdbecode(H(hdb_)))) + (diskFull_ ? " (disk full)" : "");
+}
 int ZDRHashDatabase::notFoundCode() { return TCENOREC; }
 std::string ZDRHashDatabase::messageForCode(int code) { return tchdberrmsg(code); }
 

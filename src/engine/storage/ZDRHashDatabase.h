@@ -91,7 +91,14 @@ public:
     bool inTransaction() const;
 
     int errorCode() const;
-    std::string errorMessage() const;  // the library's text for the current error code
+    std::string errorMessage() const;  // the library's text for the current error code; " (disk full)" added
+    // Whether the last failed write failed for want of space (the disk, or the user's quota, is full). The library
+    // never writes through its mapping into space that is not reserved (ZDRHashDatabase.cpp), so a full disk
+    // fails the write instead of killing the process.
+    bool diskFull() const { return diskFull_; }
+    // Tests: answers for the reservation of file space before the library makes a file longer (an errno, 0 when
+    // reserved) in place of posix_fallocate; an empty function restores it. Not for use while a store writes.
+    static std::function<int(int fd, int64_t from, int64_t to)>* reservationHook();
     static int notFoundCode();
     static std::string messageForCode(int code);
 
@@ -101,7 +108,18 @@ public:
 private:
     ZDRHashDatabase(void* hdb, std::string path) : hdb_(hdb), path_(std::move(path)) {}
 
+    // The result of a write: a failure notes whether it was for want of space.
+    bool checked(bool ok) {
+        if (ok) diskFull_ = false;
+        else noteFailure();
+        return ok;
+    }
+    // Before a write: what the write meets is noted afresh.
+    void beforeWrite();
+    void noteFailure();
+
     void* hdb_;  // TCHDB*, kept out of this header
+    bool diskFull_ = false;
     std::string path_;
     bool open_ = false;
     std::string putBuffer_;

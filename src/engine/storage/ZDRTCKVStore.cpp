@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "engine/core/ZDRResource.h"
 #include "engine/storage/ZDRDomainRepair.h"
@@ -15,6 +16,13 @@
 
 namespace {
 std::string withCode(const std::string& text, int code) { return text + " (" + std::to_string(code) + ")"; }
+// A failed write names a full disk plainly: the command's error is what a failed sync reports; the log says which
+// file could not grow.
+std::string withCode(const std::string& text, ZDRKVDatabase& db) {
+    if (!db.hashDatabase().diskFull()) return withCode(text, db.errorCode());
+    SC_LOG_ERR("Disk full: " + db.hashDatabase().path() + " cannot grow; " + text + " fails, what the store held stays");
+    return withCode(text, db.errorCode()) + ": disk full";
+}
 
 // The object bytes of a loaded record, without copying: the block frees the library's whole buffer.
 ZDRData objectData(ZDRKVDatabase::Loaded& loaded) {
@@ -27,7 +35,10 @@ ZDRData objectData(ZDRKVDatabase::Loaded& loaded) {
 ZDRTCKVStore::ZDRTCKVStore(std::weak_ptr<ZDRActorProtocol> delegate,
                            std::shared_ptr<const ZDRCorePathConfig> pathConfig, std::shared_ptr<platform::Clock> clock)
     : ZDRSingleDelegateActor("StoreKV", 1, std::move(delegate)), pathConfig_(std::move(pathConfig)),
-      clock_(clock ? std::move(clock) : platform::Clock::defaultClock()) {}
+      clock_(clock ? std::move(clock) : platform::Clock::defaultClock()) {
+    // The losses told to the user are those of the stores in use from now on.
+    ZDRDomainRepair::forgetDeviceDataLosses();
+}
 
 ZDRTCKVStore::~ZDRTCKVStore() = default;  // closes every database; an open transaction is rolled back
 
@@ -48,17 +59,61 @@ bool ZDRTCKVStore::openFailedOnDamage(const std::string& error) {
     return false;
 }
 
+namespace {
+std::string everyRecordOf(const std::string& resourceName, uint32_t domainId) {
+    return "every " + (resourceName.empty() ? std::string("record") : resourceName + " record") + " of domain " +
+           std::to_string(int32_t(domainId));
+}
+}  // namespace
+
 void ZDRTCKVStore::repairDamaged(const std::string& path, uint32_t domainId, const std::string& resourceName,
-                                 const std::string& reason) {
+                                 const std::string& reason, std::optional<uint32_t> resourceId) {
     // A domain that was never synced (the device's own data) gets nothing back.
     std::error_code ec;
     bool synced = std::filesystem::exists(pathConfig_->syncStatePathForDomain(domainId), ec);
     ZDRDomainRepair::setDatabaseAside(path, reason,
-                                      "every " + (resourceName.empty() ? std::string("record") : resourceName + " record") +
-                                          " of domain " + std::to_string(int32_t(domainId)) +
+                                      everyRecordOf(resourceName, domainId) +
                                           (synced ? "; what the server holds comes back with the domain's next, full sync"
                                                   : "; it was kept on this device only"));
     ZDRDomainRepair::markForFullSync(*pathConfig_, domainId, "store " + path + " was damaged");
+    if (!synced && resourceId) ZDRDomainRepair::noteDeviceDataLost({domainId, *resourceId});
+}
+
+// A store's file that is not there when it is first opened in a run was deleted, unless the store is new. A store
+// of a domain that holds a committed sync was made by that sync (every sync opens all of its domain's stores). The
+// device's own data is never synced: its domain keeps the names of the stores made in it in "stores.made" beside
+// them, so a store that is named there and missing was deleted (stores made before that file was kept are added
+// the first time they are opened). Either way one line says what is gone; a synced domain's next sync is a full
+// one, which brings the records back; the device's own data is told to the user.
+void ZDRTCKVStore::noteIfMissing(const std::string& path, uint32_t domainId, const ZDRResource& resource) {
+    namespace fs = std::filesystem;
+    checked_.insert(path);
+    std::error_code ec;
+    const bool missing = fs::symlink_status(path, ec).type() == fs::file_type::not_found;
+    // A record fetched from an address is fetched again when it is asked for.
+    if (resource.url() || resource.bulkURL()) return;
+    if (fs::exists(pathConfig_->syncStatePathForDomain(domainId), ec)) {
+        if (!missing || !ZDRDomainRepair::hasCommittedSync(*pathConfig_, domainId)) return;
+        SC_LOG_ERR("Missing file " + path + ": the store of " + everyRecordOf(resource.name(), domainId) +
+                   " is gone; the domain's next sync is a full one");
+        ZDRDomainRepair::markForFullSync(*pathConfig_, domainId, "store " + path + " is missing");
+        return;
+    }
+    const fs::path file(path);
+    const std::string name = (file.parent_path().filename() / file.filename()).string();
+    const fs::path made = file.parent_path().parent_path() / "stores.made";
+    bool known = false;
+    std::ifstream in(made);
+    for (std::string line; !known && std::getline(in, line);) known = line == name;
+    if (!known) {
+        fs::create_directories(made.parent_path(), ec);
+        std::ofstream(made, std::ios::app) << name << "\n";
+        return;
+    }
+    if (!missing) return;
+    SC_LOG_ERR("Missing file " + path + ": the store was deleted; lost: " + everyRecordOf(resource.name(), domainId) +
+               "; it was kept on this device only");
+    ZDRDomainRepair::noteDeviceDataLost({domainId, resource.id()});
 }
 
 // A database whose library reports damage is closed and moved aside at once, so that nothing more is read
@@ -72,14 +127,55 @@ void ZDRTCKVStore::checkDamage(ZDRStorageCommand& command) {
     std::string path = it->second->hashDatabase().path();
     std::string reason = "library error " + it->second->hashDatabase().errorMessage();
     dbs_.erase(it);
-    repairDamaged(path, command.domainId(), resource->name(), reason);
+    repairDamaged(path, command.domainId(), resource->name(), reason, resource->id());
     command.ackNOK(storageFailure("Damaged store: " + reason));
+}
+
+// After a write the disk had no room for, the library takes its handle for broken and refuses every later write.
+// The database is closed, which rolls its open transaction back (the file as before it), and the store refuses
+// writes until its transaction is rolled back or a new one begins: a write of the failed sync still queued must
+// not land outside a transaction.
+void ZDRTCKVStore::closeIfDiskFull(ZDRStorageCommand& command) {
+    const auto& resource = command.resource();
+    if (!resource || !resource->storageDescriptor()) return;
+    uint64_t id = (uint64_t(command.domainId()) << 32) | resource->storageDescriptor()->storeId();
+    auto it = dbs_.find(id);
+    if (it == dbs_.end() || !it->second->hashDatabase().diskFull()) return;
+    SC_LOG_ERR("Disk full: " + it->second->hashDatabase().path() +
+               " is closed and its open transaction rolled back; its writes fail until the next transaction");
+    dbs_.erase(it);
+    fullDiskRefused_.insert(id);
+}
+
+bool ZDRTCKVStore::refusedForFullDisk(ZDRStorageCommand& command) {
+    const auto& resource = command.resource();
+    if (!resource || !resource->storageDescriptor()) return false;
+    uint64_t id = (uint64_t(command.domainId()) << 32) | resource->storageDescriptor()->storeId();
+    if (!fullDiskRefused_.count(id)) return false;
+    switch (command.type()) {
+        case kZDRStorageCommandTransactionBegin: fullDiskRefused_.erase(id); return false;
+        case kZDRStorageCommandTransactionRollback:
+            fullDiskRefused_.erase(id);
+            command.ackOK();  // rolled back when it was closed
+            return true;
+        case kZDRStorageCommandStore:
+        case kZDRStorageCommandStoreBulk:
+        case kZDRStorageCommandDelete:
+        case kZDRStorageCommandDeleteBulk:
+        case kZDRStorageCommandDeleteAll:
+        case kZDRStorageCommandTransactionCommit:
+            command.ackNOK(storageFailure("Disk full: the store's transaction was rolled back"));
+            return true;
+        default: return false;  // reads go on
+    }
 }
 
 void ZDRTCKVStore::doProcess(ZDRStorageCommand& command) {
     platform::MutexLock lock(workMutex_);
+    if (refusedForFullDisk(command)) return;
     doProcessCommand(command);
     checkDamage(command);
+    closeIfDiskFull(command);
 }
 
 bool ZDRTCKVStore::readHere(ZDRStorageCommand& command) {
@@ -126,30 +222,35 @@ ZDRHashDatabaseTuning ZDRTCKVStore::tuningFor(ZDRStorageDescriptor::RecordSize r
                                                                  : ZDRHashDatabaseTuning::keyValueStore();
 }
 
-ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, uint32_t storeId, const std::string& resourceName,
-                                      ZDRStorageDescriptor::RecordSize recordSize) {
+ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, const ZDRResource& resource) {
+    const auto& descriptor = *resource.storageDescriptor();
+    const uint32_t storeId = descriptor.storeId();
+    const std::string& resourceName = resource.name();
     uint64_t id = (uint64_t(domainId) << 32) | storeId;
     if (auto it = dbs_.find(id); it != dbs_.end()) return it->second.get();
     std::string path = pathConfig_->storeFilePathForDomainWithFormat(domainId, storeId,
                                                                      std::to_string(int32_t(storeId)) + ".dat");
     std::unique_ptr<ZDRHashDatabase> hdb;
     std::string error;
-    const ZDRHashDatabaseTuning tuning = tuningFor(recordSize);
-    if (auto damage = ZDRDomainRepair::hashDatabaseDamage(path)) repairDamaged(path, domainId, resourceName, *damage);
+    const ZDRHashDatabaseTuning tuning = tuningFor(descriptor.recordSize());
+    if (!checked_.count(path)) noteIfMissing(path, domainId, resource);
+    if (auto damage = ZDRDomainRepair::hashDatabaseDamage(path))
+        repairDamaged(path, domainId, resourceName, *damage, resource.id());
     auto opened = ZDRHashDatabase::open(path, tuning, hdb, &error);
     if (opened == ZDRHashDatabase::OpenResult::Failed && openFailedOnDamage(error)) {
-        repairDamaged(path, domainId, resourceName, error);
+        repairDamaged(path, domainId, resourceName, error, resource.id());
         opened = ZDRHashDatabase::open(path, tuning, hdb, &error);
     }
     switch (opened) {
-        case ZDRHashDatabase::OpenResult::Opened: break;
+        case ZDRHashDatabase::OpenResult::Opened: lastOpenError_.clear(); break;
         case ZDRHashDatabase::OpenResult::CannotCreateDirectories:
             // Kept unopened: every later command on it fails in the library until the store is made anew.
             SC_LOG_ERR("db cannot create dirs");
             break;
         case ZDRHashDatabase::OpenResult::Failed:
-            if (error.rfind("db open", 0) == 0) SC_LOG_ERR(error);
+            if (error.rfind("db open", 0) == 0) SC_LOG_ERR(error + ": " + path);
             else SC_LOG_WNG(error);
+            lastOpenError_ = error;
             return nullptr;  // the next command tries again
     }
     auto db = std::make_unique<ZDRKVDatabase>(std::move(hdb));
@@ -161,8 +262,7 @@ ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, uint32_t storeId, const
 ZDRKVDatabase* ZDRTCKVStore::databaseFor(ZDRStorageCommand& command) {
     const auto& resource = command.resource();
     if (!resource || !resource->storageDescriptor()) return nullptr;
-    const auto& descriptor = *resource->storageDescriptor();
-    ZDRKVDatabase* db = createDB(command.domainId(), descriptor.storeId(), resource->name(), descriptor.recordSize());
+    ZDRKVDatabase* db = createDB(command.domainId(), *resource);
     if (!db) return nullptr;
     if (!db->ownerResource) {
         db->ownerResource = resource->id();
@@ -174,6 +274,11 @@ ZDRKVDatabase* ZDRTCKVStore::databaseFor(ZDRStorageCommand& command) {
                    "; store ids must not be shared");
     }
     return db;
+}
+
+platform::ErrorPtr ZDRTCKVStore::noDatabase(const std::string& text) const {
+    // Why the store's file could not be opened (a full disk names itself), when an opening failed.
+    return storageFailure(lastOpenError_.empty() ? text : text + ": " + lastOpenError_);
 }
 
 bool ZDRTCKVStore::refuseShared(ZDRStorageCommand& command, ZDRKVDatabase& db) {
@@ -248,7 +353,7 @@ void ZDRTCKVStore::loadState(ZDRStorageCommand& base) {
 void ZDRTCKVStore::loadBulk(ZDRStorageCommand& base) {
     auto& command = static_cast<ZDRStorageCommandLoadBulk&>(base);
     ZDRKVDatabase* db = databaseFor(command);
-    if (!db) return command.ackNOK(storageFailure("Cannot get DB (loadBulk)"));
+    if (!db) return command.ackNOK(noDatabase("Cannot get DB (loadBulk)"));
     const auto& keyClass = command.resource()->keyClazz();
     const uint32_t now = clock_->secondsSince1970();
     for (const auto& key : command.keys()) {
@@ -274,7 +379,7 @@ void ZDRTCKVStore::loadBulk(ZDRStorageCommand& base) {
 
 void ZDRTCKVStore::loadAll(ZDRStorageCommand& command, bool keysOnly) {
     ZDRKVDatabase* db = databaseFor(command);
-    if (!db) return command.ackNOK(storageFailure(keysOnly ? "Cannot get DB (loadAllKeys)" : "Cannot get DB (loadAll)"));
+    if (!db) return command.ackNOK(noDatabase(keysOnly ? "Cannot get DB (loadAllKeys)" : "Cannot get DB (loadAll)"));
     if (refuseShared(command, *db)) return;
     const auto& resource = *command.resource();
     std::vector<ZDRIdentPtr> keys;
@@ -301,23 +406,23 @@ void ZDRTCKVStore::loadAll(ZDRStorageCommand& command, bool keysOnly) {
 void ZDRTCKVStore::store(ZDRStorageCommand& base) {
     auto& command = static_cast<ZDRStorageCommandStore&>(base);
     ZDRKVDatabase* db = databaseFor(command);
-    if (!db) return command.ackNOK(storageFailure("Cannot get DB (store)"));
+    if (!db) return command.ackNOK(noDatabase("Cannot get DB (store)"));
     auto key = storekeys::kvKeyForms(command.resource()->keyClazz(), *command.key());
     if (!key) return command.ackNOK(storageFailure("Cannot store (key is not a number)"));
     const ZDRData& data = command.data();
     if (db->store(*key, clock_->secondsSince1970(), data.data(), data.size(), command.deleteVariants(), command.trackChanges()))
         command.ackOK();
     else
-        command.ackNOK(storageFailure(withCode("Cannot store", db->errorCode())));
+        command.ackNOK(storageFailure(withCode("Cannot store", *db)));
 }
 
 void ZDRTCKVStore::storeBulk(ZDRStorageCommand& base) {
     auto& command = static_cast<ZDRStorageCommandStoreBulk&>(base);
     ZDRKVDatabase* db = databaseFor(command);
-    if (!db) return command.ackNOK(storageFailure("Cannot get DB (storeBulk)"));
+    if (!db) return command.ackNOK(noDatabase("Cannot get DB (storeBulk)"));
     bool own = command.autocommit() && !db->inTransaction();
     if (own && !db->transactionBegin(true))
-        return command.ackNOK(storageFailure(withCode("Cannot begin bulk transaction", db->errorCode())));
+        return command.ackNOK(storageFailure(withCode("Cannot begin bulk transaction", *db)));
     const auto& keyClass = command.resource()->keyClazz();
     uint32_t now = clock_->secondsSince1970();
     platform::ErrorPtr error;
@@ -325,7 +430,9 @@ void ZDRTCKVStore::storeBulk(ZDRStorageCommand& base) {
         auto forms = storekeys::kvKeyForms(keyClass, *key);
         if (!forms || !db->store(*forms, now, data.data(), data.size(), command.deleteVariants(),
                                  command.trackChanges())) {
-            error = storageFailure("Cannot store instance (storeBulk): " + key->identifier());
+            error = storageFailure(db->hashDatabase().diskFull()
+                                       ? withCode("Cannot store instance (storeBulk): " + key->identifier(), *db)
+                                       : "Cannot store instance (storeBulk): " + key->identifier());
             break;
         }
     }
@@ -334,7 +441,7 @@ void ZDRTCKVStore::storeBulk(ZDRStorageCommand& base) {
             if (!db->transactionRollback())
                 SC_LOG_WNG("Cannot rollback transaction: " + std::to_string(db->errorCode()));
         } else if (!db->transactionCommit()) {
-            error = storageFailure(withCode("Cannot commit bulk transaction", db->errorCode()));
+            error = storageFailure(withCode("Cannot commit bulk transaction", *db));
         }
     }
     if (error) command.ackNOK(error);
@@ -344,7 +451,7 @@ void ZDRTCKVStore::storeBulk(ZDRStorageCommand& base) {
 void ZDRTCKVStore::deleteOne(ZDRStorageCommand& base) {
     auto& command = static_cast<ZDRStorageCommandDelete&>(base);
     ZDRKVDatabase* db = databaseFor(command);
-    if (!db) return command.ackNOK(storageFailure("Cannot get DB (delete)"));
+    if (!db) return command.ackNOK(noDatabase("Cannot get DB (delete)"));
     if (auto forms = storekeys::kvKeyForms(command.resource()->keyClazz(), *command.key()))
         db->remove(*forms, command.trackChanges());
     command.ackOK();  // also when nothing was there
@@ -353,7 +460,7 @@ void ZDRTCKVStore::deleteOne(ZDRStorageCommand& base) {
 void ZDRTCKVStore::deleteBulk(ZDRStorageCommand& base) {
     auto& command = static_cast<ZDRStorageCommandDeleteBulk&>(base);
     ZDRKVDatabase* db = databaseFor(command);
-    if (!db) return command.ackNOK(storageFailure("Cannot get DB (deleteBulk)"));
+    if (!db) return command.ackNOK(noDatabase("Cannot get DB (deleteBulk)"));
     const auto& keyClass = command.resource()->keyClazz();
     for (const auto& key : command.keys())
         if (auto forms = storekeys::kvKeyForms(keyClass, *key)) db->remove(*forms, command.trackChanges());
@@ -363,7 +470,7 @@ void ZDRTCKVStore::deleteBulk(ZDRStorageCommand& base) {
 void ZDRTCKVStore::deleteAll(ZDRStorageCommand& base) {
     auto& command = static_cast<ZDRStorageCommandDeleteAll&>(base);
     ZDRKVDatabase* db = databaseFor(command);
-    if (!db) return command.ackNOK(storageFailure("Cannot get DB (deleteAll)"));
+    if (!db) return command.ackNOK(noDatabase("Cannot get DB (deleteAll)"));
     if (refuseShared(command, *db)) return;
     const auto& resource = *command.resource();
     std::vector<ZDRIdentPtr> keys;
@@ -374,21 +481,22 @@ void ZDRTCKVStore::deleteAll(ZDRStorageCommand& base) {
 
 void ZDRTCKVStore::transBegin(ZDRStorageCommand& command) {
     ZDRKVDatabase* db = databaseFor(command);
-    if (!db) return command.ackNOK(storageFailure("Cannot get DB (transBegin)"));
+    if (!db) return command.ackNOK(noDatabase("Cannot get DB (transBegin)"));
     if (db->transactionBegin()) command.ackOK();
-    else command.ackNOK(storageFailure(withCode("Cannot begin bulk transaction", db->errorCode())));
+    else command.ackNOK(storageFailure(withCode("Cannot begin bulk transaction", *db)));
 }
 
 void ZDRTCKVStore::transCommit(ZDRStorageCommand& command) {
     ZDRKVDatabase* db = databaseFor(command);
-    if (!db) return command.ackNOK(storageFailure("Cannot get DB (transCommit)"));
+    if (!db) return command.ackNOK(noDatabase("Cannot get DB (transCommit)"));
     if (db->transactionCommit()) command.ackOK();
-    else command.ackNOK(storageFailure(withCode("Cannot commit transaction", db->errorCode())));
+    else command.ackNOK(storageFailure(withCode("Cannot commit transaction", *db)));
 }
 
 void ZDRTCKVStore::transRollback(ZDRStorageCommand& command) {
     ZDRKVDatabase* db = databaseFor(command);
-    if (!db) return command.ackNOK(storageFailure("Cannot get DB (transRollback)"));
+    if (!db) return command.ackNOK(noDatabase("Cannot get DB (transRollback)"));
+    if (!db->inTransaction()) return command.ackOK();  // nothing to roll back (closed since, which rolled it back)
     if (db->transactionRollback()) command.ackOK();
-    else command.ackNOK(storageFailure(withCode("Cannot abort transaction", db->errorCode())));
+    else command.ackNOK(storageFailure(withCode("Cannot abort transaction", *db)));
 }

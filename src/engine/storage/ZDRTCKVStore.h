@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -36,7 +37,8 @@ class ZDRResource;
 //
 // A damaged database file (its header on opening, or the library's errors on reading) is closed, moved aside
 // and replaced by an empty one, and its domain is marked for a full sync (ZDRDomainRepair.h); the command that
-// met the damage fails.
+// met the damage fails. A file deleted from a synced domain marks it too; one deleted from the device's own data
+// is told (noteIfMissing).
 //
 // Records carry no resource id, so a database must belong to one resource: the whole-database commands (load
 // all, all keys, delete all) fail with 100100 on a database that several resources have used.
@@ -70,14 +72,23 @@ private:
     // Damaged databases: found before opening (header), when opening fails, or by a command's library error.
     static bool openFailedOnDamage(const std::string& error);
     // Moves a damaged store aside (one log line naming what was lost) and marks its domain for a full sync.
+    // A store of the device's own data (`resourceId` known) is noted as lost (ZDRDomainRepair::noteDeviceDataLost).
     void repairDamaged(const std::string& path, uint32_t domainId, const std::string& resourceName,
-                       const std::string& reason);
+                       const std::string& reason, std::optional<uint32_t> resourceId = std::nullopt);
+    // Before a store's first opening in this run: a missing file that must have been there (see the
+    // implementation) is logged, and its domain marked for a full sync or its loss noted.
+    void noteIfMissing(const std::string& path, uint32_t domainId, const ZDRResource& resource) SC_REQUIRES(workMutex_);
     void checkDamage(ZDRStorageCommand& command) SC_REQUIRES(workMutex_);
+    // A database whose write failed for want of space is closed (its transaction rolled back); its store refuses
+    // writes until the next transaction begins or the failed one is rolled back.
+    void closeIfDiskFull(ZDRStorageCommand& command) SC_REQUIRES(workMutex_);
+    bool refusedForFullDisk(ZDRStorageCommand& command) SC_REQUIRES(workMutex_);
     // Opens the database of a store on its first use; the first resource to use it decides its tuning.
-    ZDRKVDatabase* createDB(uint32_t domainId, uint32_t storeId, const std::string& resourceName,
-                            ZDRStorageDescriptor::RecordSize recordSize) SC_REQUIRES(workMutex_);
+    ZDRKVDatabase* createDB(uint32_t domainId, const ZDRResource& resource) SC_REQUIRES(workMutex_);
     ZDRKVDatabase* databaseFor(ZDRStorageCommand& command) SC_REQUIRES(workMutex_);
     bool refuseShared(ZDRStorageCommand& command, ZDRKVDatabase& db);
+    // The error of a command whose store could not be opened.
+    platform::ErrorPtr noDatabase(const std::string& text) const SC_REQUIRES(workMutex_);
 
     void load(ZDRStorageCommand& command) SC_REQUIRES(workMutex_);
     // Removes a fetched resource's record that cannot be read (logged), so that it is fetched again; true when it
@@ -104,4 +115,8 @@ private:
     std::unordered_map<uint64_t, std::unique_ptr<ZDRKVDatabase>> dbs_ SC_GUARDED_BY(workMutex_);
     // The records removed by setAsideIfUnreadable in this run ("<domain>/<resource>/<key>").
     std::set<std::string> refetched_ SC_GUARDED_BY(workMutex_);
+    std::string lastOpenError_ SC_GUARDED_BY(workMutex_);  // of the last opening that failed
+    std::set<uint64_t> fullDiskRefused_ SC_GUARDED_BY(workMutex_);  // stores closed by closeIfDiskFull
+    // The store files looked at by noteIfMissing in this run (once a run each).
+    std::set<std::string> checked_ SC_GUARDED_BY(workMutex_);
 };

@@ -279,7 +279,9 @@ bool ZDRSync::repairInterruptedCommit(uint32_t domainId) {
         if (resource && resource->storageDescriptor() && resource->bidiSyncMode() == 0) serverOwned.push_back(id);
     }
     SC_LOG_ERR("The last commit of domain " + std::to_string(int32_t(domainId)) +
-               " was cut off: its catalogue is emptied until the next (full) sync");
+               " was cut off: its catalogue is emptied until the next (full) sync, which the start makes at once");
+    // The mark makes the start sync (whatever the catalogue's expiry says), and that sync a full one.
+    ZDRDomainRepair::markForFullSync(*config_->pathConfig(), domainId, "the last commit was cut off");
     ErrorPtr error;
     if (!serverOwned.empty() && !storage_->deleteResourcesSynchronously(serverOwned, domainId, &error))
         SC_LOG_ERR("Cannot empty domain " + std::to_string(int32_t(domainId)) + ": " +

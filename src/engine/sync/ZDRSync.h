@@ -83,8 +83,9 @@ public:
     // At start, before anything reads the domain: a commit that was cut off (state "committing") may have
     // left some stores at the new sync and others at the old one. The stores and indexes of the domain's
     // server-owned resources (no two-way sync: nothing of the user's is lost) are emptied and the state goes
-    // back to "no sync yet", so readers see no mixed catalogue and the next sync is a full one. True when
-    // the domain was repaired so.
+    // back to "no sync yet", so readers see no mixed catalogue and the next sync is a full one; the domain is
+    // marked for a full sync (ZDRDomainRepair.h), which makes the start sync at once. True when the domain was
+    // repaired so.
     bool repairInterruptedCommit(uint32_t domainId);
     // The stored stamp as a date, whatever the state.
     platform::Date lastSuccessfulSyncTime(uint32_t domainId) const;

@@ -6,9 +6,12 @@
 #include "engine/core/ZDRStorageError.h"
 #include "engine/sync/ZDRKVSyncStorage.h"
 #include "engine/storage/ZDRDomainRepair.h"
+#include "engine/storage/ZDRHashDatabase.h"
 #include "engine/storage/ZDRStorage.h"
 #include "platform/Log.h"
+#include "support/LogCapture.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -195,6 +198,9 @@ TEST(ResourceManagerTest, ACommitCutOffBetweenStoresLeavesNoMixedCatalogue) {
     EXPECT_TRUE(engine.stored(1).empty());
     EXPECT_TRUE(engine.stored(2).empty());
     EXPECT_EQ(engine.manager->sync()->readSyncInfo(1), ZDRSyncInfo{});
+    // Marked, so that the start syncs at once (whatever the catalogue's expiry says) rather than showing an empty
+    // catalogue until the next sync is due.
+    EXPECT_TRUE(ZDRDomainRepair::fullSyncMark(*engine.manager->config()->pathConfig(), 1));
     EXPECT_FALSE(engine.manager->sync()->isDomainComplete(1));
     ASSERT_TRUE(engine.sync());
     EXPECT_EQ(engine.stored(1), articles);
@@ -259,6 +265,88 @@ TEST(ResourceManagerTest, AFailedDeletionOfStoresIsReportedAndLogged) {
 
     manager.shutdown();
     EXPECT_FALSE(manager.deleteDomainSynchronously(1));  // nothing is deleted after a shutdown
+}
+
+// Mended fault: a store file deleted from a synced domain was never noticed: the next syncs were updates, which
+// bring only what changed, and the kind stayed empty for good. Found when the domain is registered at start, it
+// is named in one line and the domain marked, so the next sync is a full one.
+TEST(ResourceManagerTest, AStoreDeletedFromASyncedDomainIsNamedAndBroughtBackByAFullSync) {
+    RestartedEngine engine;
+    engine.start();
+    ASSERT_TRUE(engine.sync());
+    const auto prices = engine.stored(2);
+    ASSERT_FALSE(prices.empty());
+    const std::string file = engine.storeFile(2);
+    engine.stop();
+    ASSERT_TRUE(std::filesystem::remove(file));
+
+    std::vector<std::string> lines;
+    {
+        testsupport::LogCapture log;
+        engine.start();
+        lines = log.lines();
+    }
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find("Missing file "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("/2/2.dat: the store of every "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("the domain's next sync is a full one"), std::string::npos) << lines[0];
+    EXPECT_TRUE(ZDRDomainRepair::fullSyncMark(*engine.manager->config()->pathConfig(), 1));
+    EXPECT_FALSE(engine.manager->sync()->isDomainComplete(1));
+    ASSERT_TRUE(engine.sync());
+    EXPECT_EQ(engine.stored(2), prices);
+    EXPECT_TRUE(engine.manager->sync()->isDomainComplete(1));
+    engine.stop();
+
+    // The store made anew is not missing at the next start: no line, no mark.
+    testsupport::LogCapture log;
+    engine.start();
+    EXPECT_TRUE(log.lines().empty()) << testing::PrintToString(log.lines());
+    EXPECT_FALSE(ZDRDomainRepair::fullSyncMark(*engine.manager->config()->pathConfig(), 1));
+}
+
+// Mended fault: the library writes records through its mapping of the file after making the file longer, which
+// reserves no block, so a full disk killed the process with SIGBUS in the middle of a sync. The space is reserved
+// first (here a reservation refused as a full disk would refuse it): the sync fails plainly, naming the full
+// disk, the stores keep what they held, and the next sync with space completes. The same on a first sync.
+TEST(ResourceManagerTest, AFullDiskFailsTheSyncPlainlyAndKeepsTheOldData) {
+    auto* hook = ZDRHashDatabase::reservationHook();
+    struct Restore {
+        std::function<int(int, int64_t, int64_t)>* hook;
+        ~Restore() { *hook = nullptr; }
+    } restore{hook};
+    auto diskFull = [] { return ENOSPC; };
+    auto failedForAFullDisk = [](const platform::ErrorPtr& error) {
+        return error && error->description().find("disk full") != std::string::npos;
+    };
+    RestartedEngine engine;
+    engine.start();
+    *hook = [&](int, int64_t, int64_t) { return diskFull(); };
+    ASSERT_TRUE(engine.manager->sync()->syncDomains({1}));
+    ASSERT_TRUE(engine.delegate->wait());
+    EXPECT_TRUE(failedForAFullDisk(engine.delegate->error))
+        << (engine.delegate->error ? engine.delegate->error->description() : "finished");
+    EXPECT_NE(engine.manager->sync()->readSyncInfo(1).state, ZDRSyncInfo::kCommitted);
+    *hook = nullptr;
+    ASSERT_TRUE(engine.sync());
+    const auto articles = engine.stored(1);
+    ASSERT_EQ(articles.size(), 40u);
+    const auto synced = engine.manager->sync()->readSyncInfo(1);
+
+    // An update that makes the store grow by some 2 MB.
+    engine.server.withCatalogue([](demo::DemoCatalogue& c) {
+        for (uint32_t id = 1000; id < 1500; ++id)
+            c.putRecord(1, "article", ZDRIdent32::make(id), {{"", std::string(4096, char('a' + id % 26))}}, 1000000 + id);
+    });
+    *hook = [&](int, int64_t, int64_t) { return diskFull(); };
+    ASSERT_TRUE(engine.manager->sync()->syncDomains({1}));
+    ASSERT_TRUE(engine.delegate->wait());
+    EXPECT_TRUE(failedForAFullDisk(engine.delegate->error))
+        << (engine.delegate->error ? engine.delegate->error->description() : "finished");
+    EXPECT_EQ(engine.stored(1), articles);  // the old data whole
+    EXPECT_EQ(engine.manager->sync()->readSyncInfo(1), synced);
+    *hook = nullptr;
+    ASSERT_TRUE(engine.sync());
+    EXPECT_EQ(engine.stored(1).size(), 540u);
 }
 
 }  // namespace

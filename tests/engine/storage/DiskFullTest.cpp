@@ -1,0 +1,106 @@
+// A database on a file system that runs out of space: a small tmpfs mounted in a mount namespace of its own (the
+// test program runs itself there, through unshare(1)), so nothing of the machine's disks is filled. Skipped where
+// no namespace may be made.
+#include <sys/wait.h>
+#include <unistd.h>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "StorageTestSupport.h"
+#include "engine/storage/ZDRHashDatabase.h"
+
+using storagetest::TempDir;
+
+namespace {
+
+constexpr const char* kTinyDisk = "SHOPCLIENT_TINY_DISK";
+constexpr int kNoNamespace = 77;
+
+std::string shellQuoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// Runs the test named `filter` of this program in a mount namespace with a tmpfs of `size` at `dir`, its output
+// into `log`. The wait status of the run; kNoNamespace as its exit code when no namespace could be made.
+int runOnTinyDisk(const std::string& filter, const std::string& dir, const std::string& size, const std::string& log) {
+    char self[PATH_MAX] = {};
+    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return kNoNamespace << 8;
+    // Private mounts first: the tmpfs must not show in the namespace the test was started in.
+    std::string inner = "mount --make-rprivate / && mount -t tmpfs -o size=" + size + " tiny " + shellQuoted(dir) + " && " +
+                        kTinyDisk + "=" + shellQuoted(dir) + " exec " + shellQuoted(self) + " --gtest_filter=" + shellQuoted(filter);
+    std::string script = "if unshare -m true 2>/dev/null; then u='unshare -m'; elif unshare -rm true 2>/dev/null; "
+                         "then u='unshare -rm'; else exit " + std::to_string(kNoNamespace) + "; fi; exec $u sh -c " +
+                         shellQuoted(inner) + " >" + shellQuoted(log) + " 2>&1";
+    return std::system(script.c_str());
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+// Mended fault: records were written through the library's mapping of the file after it was made longer without
+// reserving a block, so the first record the full disk could not hold killed the process with SIGBUS. Now the
+// write fails, names the full disk, and what the database held stays readable; a transaction cut short by it rolls
+// back whole.
+TEST(DiskFullTest, AFullDiskFailsTheWriteInsteadOfKillingTheProcess) {
+    TempDir dir, logs;
+    const std::string log = logs.path() + "/run.txt";
+    int status = runOnTinyDisk("DiskFullOnTinyDisk.*", dir.path(), "3m", log);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kNoNamespace) GTEST_SKIP() << "no mount namespace here";
+    ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status) << " (" << strsignal(WTERMSIG(status))
+                                      << ")\n" << readAll(log);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << readAll(log);
+    EXPECT_NE(readAll(log).find("[  PASSED  ] 1 test"), std::string::npos) << readAll(log);
+}
+
+// The run inside the namespace (DiskFullTest above starts it): a store on a 3 MB disk (the library maps 64 MB of
+// it) filled with records until a write fails.
+TEST(DiskFullOnTinyDisk, WritesUntilTheDiskIsFull) {
+    const char* disk = std::getenv(kTinyDisk);
+    if (!disk) GTEST_SKIP() << "runs only on the tiny disk DiskFullTest makes";
+    std::unique_ptr<ZDRHashDatabase> db;
+    std::string error;
+    ASSERT_EQ(ZDRHashDatabase::open(std::string(disk) + "/1/1.dat", ZDRHashDatabaseTuning::keyValueStore(), db, &error),
+              ZDRHashDatabase::OpenResult::Opened)
+        << error;
+    ASSERT_TRUE(db->put("first", "kept"));
+    const std::string record(8192, 'r');
+    int written = 0;
+    while (written < 10000 && db->put("record " + std::to_string(written), record)) ++written;
+    ASSERT_LT(written, 10000) << "the disk never filled";
+    EXPECT_GT(written, 10);
+    EXPECT_TRUE(db->diskFull());
+    EXPECT_NE(db->errorMessage().find("disk full"), std::string::npos) << db->errorMessage();
+    auto first = db->get("first");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->view(), "kept");
+
+    // A transaction that fails for want of space is rolled back: the records before it stay as they were.
+    ASSERT_TRUE(db->out("record 0") && db->out("record 1"));  // room for the transaction's own log
+    auto before = db->get("record 2");
+    ASSERT_TRUE(before);
+    if (db->transactionBegin()) {
+        bool failed = false;
+        for (int i = 0; i < 1000 && !failed; ++i) failed = !db->put("more " + std::to_string(i), record);
+        EXPECT_TRUE(failed);
+        EXPECT_TRUE(db->transactionAbort() || !db->inTransaction());
+    }
+    auto after = db->get("record 2");
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->view(), before->view());
+    EXPECT_FALSE(db->get("more 0"));
+}

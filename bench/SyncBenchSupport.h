@@ -239,8 +239,8 @@ inline double bulkPut(const ZDRDataByKey& articles, const std::vector<std::pair<
     auto start = std::chrono::steady_clock::now();
     std::atomic<bool> writeFailed{false};
     std::vector<std::thread> writers;
+    std::vector<std::string> files;  // outlives the writers
     if (!details.empty()) {
-        std::vector<std::string> files;
         files.reserve(details.size());
         std::set<std::string> made;
         for (const auto& detail : details) {
@@ -253,7 +253,9 @@ inline double bulkPut(const ZDRDataByKey& articles, const std::vector<std::pair<
                 for (size_t i = size_t(w); i < details.size(); i += kFileWriters) {
                     const std::string& bytes = details[i].second;
                     int fd = ::open(files[i].c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-                    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) writeFailed = true;
+                    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) {
+                        if (!writeFailed.exchange(true)) std::perror(files[i].c_str());
+                    }
                     if (fd >= 0) ::close(fd);
                 }
             });

@@ -281,6 +281,15 @@ void BM_SqliteFts5Build(benchmark::State& state, const FtsTable& table) {
             state.SkipWithError(error.c_str());
             return;
         }
+        // The database's bytes, beside the string index's index_MB and positions_MB.
+        double bytes = 1;
+        for (const char* pragma : {"PRAGMA page_count", "PRAGMA page_size"}) {
+            sqlite3_stmt* statement = nullptr;
+            s->prepare(db, pragma, -1, &statement, nullptr);
+            if (statement && s->step(statement) == kRow) bytes *= s->columnInt(statement, 0);
+            s->finalize(statement);
+        }
+        state.counters["db_MB"] = bytes / 1e6;
         s->close(db);
     }
 }

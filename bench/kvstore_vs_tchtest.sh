@@ -2,7 +2,9 @@
 # Puts and random gets through the key-value store's record code (engine_kvstore, with and without the actor
 # hop when that program has it) beside Tokyo Cabinet's own `tchtest write` / `tchtest read -rnd` for the same
 # number of records and the same tuning (65535 buckets, alignment 2^2, free pool 2^8, 64 MiB mapped, no lock),
-# measured in the same run. Prints the times and our time divided by tchtest's.
+# measured in the same run. Prints the times and our time divided by tchtest's. For reference only: `tchtest
+# write` calls sched_yield about once per put, which our code never does, so the fair anchors are
+# engine_kvstore's own plain Tokyo Cabinet loops (BM_TokyoCabinet*, and the record rows' x_tc).
 #
 #   bench/kvstore_vs_tchtest.sh [records]        (default 1000000; BUILD_DIR default: build)
 #

@@ -13,9 +13,11 @@
 // needs once its prices are there, for reference. Run by hand.
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -172,11 +174,21 @@ void BM_HandReload500(benchmark::State& state) {
         line.writeToWriter(buffer);
         stored.emplace_back(hand.key, std::vector<uint8_t>(buffer.bytes(), buffer.bytes() + buffer.length()));
     }
-    auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        std::unordered_map<std::string, PositionPtr> index;
-        bool taken = false;
-        std::thread reader([&] {
+    // One reading thread for the whole run, as the store's threads are there before a reload asks them.
+    std::mutex mutex;
+    std::condition_variable asked;
+    uint64_t asks = 0, served = 0;
+    bool stopping = false;
+    std::unordered_map<std::string, PositionPtr> index;
+    bool taken = false;
+    std::thread reader([&] {
+        for (;;) {
+            {
+                std::unique_lock lock(mutex);
+                asked.wait(lock, [&] { return stopping || asks > served; });
+                if (stopping) return;
+                ++served;
+            }
             std::vector<std::pair<std::string, PositionPtr>> positions;
             positions.reserve(stored.size());
             for (const auto& [key, bytes] : stored) {
@@ -185,16 +197,32 @@ void BM_HandReload500(benchmark::State& state) {
                 positions.emplace_back(key, std::make_shared<BenchArticlePosition>(buffer, kind));
             }
             platform::RunLoop::main()->post([&, positions = std::move(positions)] {
+                index.clear();
                 index.reserve(positions.size());
                 for (const auto& [key, p] : positions) index.emplace(key, p);
                 taken = true;
             });
-        });
+        }
+    });
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        taken = false;
+        {
+            std::lock_guard lock(mutex);
+            ++asks;
+        }
+        asked.notify_one();
         platform::RunLoop::runUntil([&] { return taken; });
-        reader.join();
         benchmark::DoNotOptimize(index.size());
     }
-    handMicros["reload"] = meanMicros(state, std::chrono::steady_clock::now() - start);
+    auto spent = std::chrono::steady_clock::now() - start;
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+    }
+    asked.notify_one();
+    reader.join();
+    handMicros["reload"] = meanMicros(state, spent);
     state.counters["us"] = handMicros["reload"];
 }
 BENCHMARK(BM_HandReload500)->Unit(benchmark::kMicrosecond);

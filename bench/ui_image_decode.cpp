@@ -1,13 +1,15 @@
 // Decoding pictures at the size they are shown: a 2048 x 2048 JPEG and PNG decoded whole (the anchor, as
 // every picture was decoded before) and at a 256-pixel icon's size (libjpeg's scaling; the PNG shrunk a row at
 // a time), and the same bytes asked for again (the decoded-picture cache). Each is timed over several rounds;
-// the medians and their ratios to the whole decode of the same picture are printed, with the bitmap bytes made.
+// the medians and their ratios to the whole decode of the same picture are printed, with the bitmap bytes made,
+// and the time of the cache's key alone (the last column then gives the picture's encoded bytes).
 //
 //     ui_image_decode
 #include <cairo.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 #include "platform/ui/UIImage.h"
@@ -76,9 +78,20 @@ int main() {
         }
         std::sort(again.begin(), again.end());
         const double cached = again[again.size() / 2];
+        // What of a cache hit is the key: the bytes are hashed whole at every ask.
+        std::vector<double> keys;
+        for (int i = 0; i < kRounds; ++i) {
+            auto start = std::chrono::steady_clock::now();
+            auto key = UIImage::decodedCacheKey(p.bytes, 1, icon);
+            keys.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            if (key.empty()) std::abort();
+        }
+        std::sort(keys.begin(), keys.end());
+        const double keyed = keys[keys.size() / 2];
         std::printf("%-16s %-22s %10.3f %8.3f %12zu\n", p.name, "whole (anchor)", whole, 1.0, wholeBytes);
         std::printf("%-16s %-22s %10.3f %8.3f %12zu\n", p.name, "at 256 x 256", small, small / whole, iconBytes);
         std::printf("%-16s %-22s %10.3f %8.3f %12s\n", p.name, "again (cached)", cached, cached / whole, "-");
+        std::printf("%-16s %-22s %10.3f %8.3f %12zu\n", p.name, "its key alone", keyed, keyed / whole, p.bytes.size());
     }
     return 0;
 }

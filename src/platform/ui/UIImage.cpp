@@ -465,10 +465,25 @@ DecodedCache& decodedCache() {
     return *cache;
 }
 
+// FNV-1a over eight bytes a step (the tail byte by byte): independent of std::hash, and eight times quicker than
+// the byte-wise form over a megabyte picture, which every lookup of a cached picture hashes whole.
+uint64_t wordwiseFnv1a(std::span<const uint8_t> bytes) {
+    uint64_t hash = kFnv1aSeed;
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        hash = fnv1aStep(hash, word);
+        hash ^= hash >> 29;  // carries the high bits of the product down into the next step's
+    }
+    for (; i < bytes.size(); ++i) hash = fnv1aStep(hash, bytes[i]);
+    return hash;
+}
+
 // Identifies the bytes by two independent 64-bit hashes and their length, with what shapes the result.
 std::string cacheKey(std::span<const uint8_t> bytes, double scale, CGSize bounds) {
     std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const uint64_t fnv = fnv1a(bytes.data(), bytes.size());
+    const uint64_t fnv = wordwiseFnv1a(bytes);
     char key[160];
     std::snprintf(key, sizeof key, "%016llx%016zx:%zu:%g:%g:%g:%llu", static_cast<unsigned long long>(fnv),
                   std::hash<std::string_view>{}(view), bytes.size(), scale, std::max(0.0, bounds.width),

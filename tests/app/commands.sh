@@ -38,6 +38,15 @@ for _ in $(seq 1 100); do [ -s "$out/holder.port" ] && break; sleep 0.1; done
 held=$(cat "$out/holder.port")
 expect 1 "cannot listen on 127.0.0.1:$held: Address already in use" -- "$server" --port "$held"
 
+# A second demo server on the port of a running one is refused, instead of sharing its connections.
+. "$src/tools/demo-server/start.sh"
+if start_demo_server "$server" "$out/first-server.log"; then
+  trap 'stop_demo_server; kill $holder 2>/dev/null' EXIT
+  expect 1 "cannot listen on 127.0.0.1:$demo_server_port: Address already in use" -- "$server" --port "$demo_server_port"
+else
+  fail "the first demo server did not start"
+fi
+
 expect 0 "SIGKILL" -- bash "$src/tools/kill-sweep.sh" --help
 expect 2 "KILLS must be a whole number, not 'build'" -- bash "$src/tools/kill-sweep.sh" build
 expect 2 "no build folder '$out/nowhere'" -- bash "$src/tools/kill-sweep.sh" 3 "$out/nowhere"

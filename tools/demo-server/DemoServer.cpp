@@ -36,6 +36,12 @@ DemoServer::~DemoServer() { stop(); }
 int DemoServer::start(int port) {
     if (server_) return port_;
     server_ = std::make_unique<httplib::Server>();
+    // The library's default also sets SO_REUSEPORT, with which a second server binds the port of a running one
+    // and the kernel splits the connections between the two: a port in use must be refused instead.
+    server_->set_socket_options([](httplib::socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const void*>(&yes), sizeof yes);
+    });
     server_->set_payload_max_length(kMaxRequestBytes);
     server_->set_read_timeout(10, 0);
     server_->set_write_timeout(10, 0);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include "platform/Locale.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UINavigationController.h"
@@ -277,6 +278,13 @@ TEST_F(CheckoutBillRowTest, VatCaptionsShowTheRateInPerCent) {
     EXPECT_EQ(CheckoutInvoiceTableViewCell::vatCaption("VAT", 80), "VAT 8.0%");
     EXPECT_EQ(CheckoutInvoiceTableViewCell::vatCaption("MwSt.", 77), "MwSt. 7.7%");
     EXPECT_EQ(CheckoutInvoiceTableViewCell::vatCaption("VAT", 255), "VAT 25.5%");
+    // In the shop's number format, as its amounts are.
+    platform::Locale::setCurrent(platform::Locale("fr_CH"));
+    EXPECT_EQ(CheckoutInvoiceTableViewCell::vatCaption("TVA", 81), "TVA 8,1%");
+    EXPECT_EQ(CheckoutInvoiceTableViewCell::vatCaption("TVA", 77), "TVA 7,7%");
+    platform::Locale::setCurrent(platform::Locale("de_CH"));
+    EXPECT_EQ(CheckoutInvoiceTableViewCell::vatCaption("MwSt.", 77), "MwSt. 7.7%");
+    platform::Locale::resetCurrent();
 }
 
 TEST_F(CheckoutBillRowTest, TheRebateNoteCountsThePointsTheOrderEarns) {

@@ -301,7 +301,7 @@ TEST_F(PickerContextsTest, TheKeypadEditsTheNumberAlone) {
         {"add mode starts at one step", 0, false, "", "1", true, 1},
         {"add mode: 0 adds nothing", 0, false, "0", "0", false, 0},
         {"letters are refused", 2, true, "x", "2", true, 2},
-        {"at most nine digits", 2, true, "1234567891", "123456789", true, 50},
+        {"at most nine digits", 2, true, "1234567891", "123456789", true, 2},  // told and not saved: see below
     };
     object->perOrder = 50;
     object->maximum = 50;
@@ -321,9 +321,55 @@ TEST_F(PickerContextsTest, TheKeypadEditsTheNumberAlone) {
         EXPECT_EQ(picker->numField()->text(), c.field);
         EXPECT_EQ(picker->isOkButtonEnabled(), c.ok);
         if (c.ok) picker->saveObject();
-        else picker->hidePicker();
+        if (picker->isShown()) picker->hidePicker();  // not OK, or a quantity the wheel could not take
         EXPECT_EQ(held(l), c.saved);
     }
+}
+
+// A typed quantity the wheel cannot take becomes the nearest it can, and the user is told before anything is
+// saved: the picker stays open with that quantity in the field, and OK again saves it.
+TEST_F(PickerContextsTest, AnAdjustedTypedQuantityIsToldBeforeItIsSaved) {
+    struct Case {
+        const char* typed;
+        int32_t step;
+        uint32_t saved;       // after the second OK
+        const char* message;  // the alert's text; "" when the quantity is taken as typed
+    };
+    const Case cases[] = {
+        {"21", 1, 20, "21 pcs. is not possible (at most 20 pcs.). The quantity is now 20 pcs."},
+        {"123456789", 1, 20, "123456789 pcs. is not possible (at most 20 pcs.). The quantity is now 20 pcs."},
+        {"5", 2, 6, "5 pcs. is not possible (sold in steps of 2 pcs.). The quantity is now 6 pcs."},
+        {"20", 1, 20, ""},
+        {"6", 2, 6, ""},
+    };
+    object->perOrder = 20;
+    object->maximum = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        object->step = c.step;
+        auto l = listHolding(0);
+        tap(l, true, kPickerContextBasket);
+        ASSERT_TRUE(picker->isShown());
+        picker->toggle();
+        picker->numField()->setText(c.typed);
+        const size_t alertsBefore = platform::UIAlertBase::history().size();
+        picker->saveObject();
+        if (*c.message) {
+            EXPECT_EQ(picker->lastOutcome(), Outcome::Adjusted);
+            ASSERT_EQ(platform::UIAlertBase::history().size(), alertsBefore + 1);
+            EXPECT_EQ(lastAlertTitle(), "Quantity adjusted");
+            EXPECT_EQ(platform::UIAlertBase::history().back().message, c.message);
+            EXPECT_TRUE(picker->isShown());
+            EXPECT_EQ(held(l), 0u);
+            EXPECT_EQ(picker->numField()->text(), std::to_string(c.saved));
+            platform::UIAlertBase::dismissAllSilently();
+            picker->saveObject();
+        }
+        EXPECT_EQ(picker->lastOutcome(), Outcome::Saved);
+        EXPECT_EQ(held(l), c.saved);
+        EXPECT_FALSE(picker->isShown());
+    }
+    object->step = 1;
 }
 
 // The phone's picker in same-position mode with the keypad, in German: typed through the driver on the keypad,

@@ -35,7 +35,15 @@ std::vector<CheckoutInvoiceDifference> CheckoutInvoiceDifferences::between(const
     return differences;
 }
 
+namespace {
+// An amount is not broken between its currency and its number where the notice wraps.
+std::string unbroken(std::string amount) {
+    for (size_t at; (at = amount.find(' ')) != std::string::npos;) amount.replace(at, 1, "\u00A0");
+    return amount;
+}
+}  // namespace
+
 std::string CheckoutInvoiceDifferences::text(const CheckoutInvoiceDifference& difference) {
     return formatWithObjects(ZDRLocalizedString("summary_price_difference"),
-                             {difference.name, difference.basketText, difference.billText});
+                             {difference.name, unbroken(difference.basketText), unbroken(difference.billText)});
 }

@@ -43,6 +43,6 @@ public:
                                                           const std::string& subtotalCaption, const Money& money);
 
     // The line a difference is told in: the string table's "summary_price_difference" with the name, the
-    // basket's text and the bill's text.
+    // basket's text and the bill's text (each amount kept on one line where the text wraps).
     static std::string text(const CheckoutInvoiceDifference& difference);
 };

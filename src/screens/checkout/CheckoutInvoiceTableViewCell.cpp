@@ -100,7 +100,11 @@ std::string CheckoutInvoiceTableViewCell::vatCaption(const std::string& vat, lon
 
 std::string CheckoutInvoiceTableViewCell::reductionText(CheckoutInvoiceDelegate& delegate, const Value& amount) {
     double value = amount.toDouble();
-    return "\u2212" + delegate.textFromAmount(value < 0 ? Value(-value) : amount);
+    std::string text = delegate.textFromAmount(value < 0 ? Value(-value) : amount);
+    // The minus stands before the number, after a currency written first ("Euro −21.00").
+    size_t number = text.find_first_of("0123456789");
+    text.insert(number == std::string::npos ? 0 : number, "\u2212");
+    return text;
 }
 
 double CheckoutInvoiceTableViewCell::captionWidth(double contentWidth) {

@@ -271,6 +271,11 @@ TEST_F(CheckoutBillRowTest, AReusedCellShowsTheReductionsOfTheSummaryItShows) {
     }
     // A reduction the shop sends as a negative amount is still shown once as a reduction.
     EXPECT_EQ(CheckoutInvoiceTableViewCell::reductionText(*delegate, platform::Value(-8514)), "\u221285.14 EUR");
+    // With the currency written first, the minus stands before the number.
+    class CurrencyFirst : public BillEuroDelegate {
+        std::string textFromAmount(const platform::Value& amount) override { return "Euro " + BillEuroDelegate::textFromAmount(amount).substr(0, 5); }
+    } currencyFirst;
+    EXPECT_EQ(CheckoutInvoiceTableViewCell::reductionText(currencyFirst, platform::Value(2100)), "Euro \u221221.00");
 }
 
 TEST_F(CheckoutBillRowTest, VatCaptionsShowTheRateInPerCent) {

@@ -408,6 +408,40 @@ TEST_F(PickerContextsTest, TheKeypadPictureShowsTheNumberAndTheApplyButtonOnScre
     ZDRLocalization::sharedLocalization().setLocaleIdentifier("en");
 }
 
+// Typed through the driver on the German keypad, 21 of an article limited to 20: the apply button keeps the
+// picker open with 20 and an alert that says why; the picture shows both.
+TEST_F(PickerContextsTest, TheKeypadPictureTellsAQuantityAboveTheMaximum) {
+    platform::TextMeasurer::setCurrent(platform::TextMeasurer::pango());
+    ZDRLocalization::sharedLocalization().setLocaleIdentifier("de");
+    object->perOrder = 20;
+    object->maximum = 20;
+    auto l = listHolding(2);
+    tap(l, true, kPickerContextBasket);
+    ASSERT_TRUE(picker->isShown());
+    picker->toggle();
+    std::string picture = screenstest::pictureDir() + "/picker-keypad-adjusted-phone-de.png";
+    std::istringstream script("tap text 2\n"
+                              "tap text 1\n"
+                              "tap text \"\u00DCbernehmen\"\n"
+                              "wait alert 5\n"
+                              "screenshot " + picture + "\n"
+                              "expect legible\n");
+    std::ostringstream out, err;
+    platform::Driver driver(out, err);
+    int status = driver.run(script, "keypad");
+    EXPECT_EQ(status, 0) << err.str() << out.str();
+    const auto& told = platform::UIAlertBase::history().back();
+    EXPECT_EQ(told.title, "Menge angepasst");
+    EXPECT_EQ(told.message, "21 Stk. sind nicht m\u00F6glich (h\u00F6chstens 20 Stk.). Die Menge ist jetzt 20 Stk.");
+    EXPECT_EQ(held(l), 2u);
+    EXPECT_EQ(picker->numField()->text(), "20");
+    platform::UIAlertBase::dismissAllSilently();
+    picker->saveObject();
+    EXPECT_EQ(held(l), 20u);
+    platform::TextMeasurer::setCurrent(platform::TextMeasurer::fixed());
+    ZDRLocalization::sharedLocalization().setLocaleIdentifier("en");
+}
+
 }  // namespace
 
 namespace {

@@ -245,12 +245,15 @@ TEST_F(BasketValueTest, DeliveriesAreThrottledToTheLatestValue) {
     answerPrices(0, {{1, "1"}});
     answerArticles(0, {{1, "x"}});
     calculator->valueForLines({{1, 2}});
+    EXPECT_FALSE(calculator->isSettled());  // its answers have not come
     answerPrices(1, {{1, "1"}});
     answerArticles(1, {{1, "x"}});
     advance(0.29);
     EXPECT_EQ(basket->values.size(), 1u);
+    EXPECT_FALSE(calculator->isSettled());  // its value waits for the throttle: the basket shows the old one
     advance(0.01);
     ASSERT_EQ(basket->values.size(), 2u);
+    EXPECT_TRUE(calculator->isSettled());
     EXPECT_EQ(basket->values[1].total.toString(), "2");
     EXPECT_NEAR(basket->times[1] - basket->times[0], 0.3, 1e-6);
 }

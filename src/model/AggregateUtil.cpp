@@ -47,14 +47,32 @@ Kept& keptValues() {
     return k;
 }
 
-// The shared formatter: decimal style, exactly two fraction digits, the locale of the application. One
-// thread at a time uses it.
+// A shared formatter of the shop's locale (made again when the locale changes); one thread at a time uses it.
 struct Formatter {
     platform::Mutex mutex;
     std::string locale SC_GUARDED_BY(mutex);
     std::unique_ptr<platform::NumberFormatter> formatter SC_GUARDED_BY(mutex);
+
+    // A number formatted in `style` with exactly `digits` fraction digits.
+    std::string format(platform::NumberFormatter::Style style, int digits, const Decimal& number) {
+        platform::Locale shopLocale = aggregates::locale();
+        platform::MutexLock lock(mutex);
+        if (!formatter || locale != shopLocale.identifier()) {
+            formatter = std::make_unique<platform::NumberFormatter>(style, shopLocale);
+            formatter->setMinimumFractionDigits(digits);
+            formatter->setMaximumFractionDigits(digits);
+            locale = shopLocale.identifier();
+        }
+        return number.format(*formatter);
+    }
 };
+// Money: decimal style, exactly two fraction digits.
 Formatter& sharedFormatter() {
+    static Formatter f;
+    return f;
+}
+// Percentages: percent style, one fraction digit.
+Formatter& percentFormatter() {
     static Formatter f;
     return f;
 }
@@ -147,17 +165,20 @@ DecimalFraction AggregateUtil::exchangedPrice(const DecimalFraction& price) {
     return ratio ? price.dividedByRatio(*ratio) : price / DecimalFraction::of(Decimal::fromFloat(rate));
 }
 
+Decimal AggregateUtil::shownAmount(const Decimal& amount) { return amount.rounded(2); }
+
 std::string AggregateUtil::formattedAmount(const Decimal& amount) {
-    platform::Locale locale = aggregates::locale();
-    auto& shared = sharedFormatter();
-    platform::MutexLock lock(shared.mutex);
-    if (!shared.formatter || shared.locale != locale.identifier()) {
-        shared.formatter = std::make_unique<platform::NumberFormatter>(platform::NumberFormatter::Style::Decimal, locale);
-        shared.formatter->setMinimumFractionDigits(2);
-        shared.formatter->setMaximumFractionDigits(2);
-        shared.locale = locale.identifier();
-    }
-    return amount.rounded(2).format(*shared.formatter);
+    return sharedFormatter().format(platform::NumberFormatter::Style::Decimal, 2, shownAmount(amount));
+}
+
+std::string AggregateUtil::formattedMoney(const std::string& currency, const Decimal& amount) {
+    std::string number = formattedAmount(amount);
+    return currency.empty() ? number : currency + " " + number;
+}
+
+std::string AggregateUtil::formattedPercent(int64_t perMille) {
+    return percentFormatter().format(platform::NumberFormatter::Style::Percent, 1,
+                                     Decimal::fromUnits(perMille, 1000));
 }
 
 std::optional<std::string> AggregateUtil::formattedSinglePrice(const RPrice* price, bool old) {
@@ -193,9 +214,7 @@ std::vector<std::string> AggregateUtil::priceLines(AggregateObject& aggregate, s
     uint64_t total = number * step;
     auto shop = currentShop();
     std::string currency = shop ? shop->currency(currencyIndex()) : std::string();
-    auto line = [&](uint64_t quantity, bool old) {
-        return currency + " " + formattedTotalPrice(price.get(), quantity, old).value_or("");
-    };
+    auto line = [&](uint64_t quantity, bool old) { return formattedMoney(currency, totalPrice(price.get(), quantity, old)); };
     bool scale = price->priceType() == RPrice::kScale;
     if (keyPath == "price.totalPrice") return {line(total, false)};
     if (scale && keyPath == "price.singlePrice") return {line(step, true)};

@@ -21,7 +21,7 @@ class RPrice;
 // Money is exact through the whole chain (`DecimalFraction`: VAT, divisor, exchange rate and the quantity) and
 // rounded once at its end to four fraction digits (halves away from zero), for unit prices, lines and totals
 // alike; the quantity is never cut. The shown text is that amount rounded to two fraction digits the same way
-// before the locale's formatter writes it. The configuration
+// before the formatter of the shop's locale writes it (money and percentages alike). The configuration
 // floats (divisor, exchange rates) count as the decimal numbers they were written as.
 //
 // Stateless apart from two values kept for the life of the process (the "invisibleQtyStep" switch, read on
@@ -64,6 +64,14 @@ public:
     // A money amount as the screens show it: two fraction digits, halves away from zero, the locale's
     // separators.
     static std::string formattedAmount(const Decimal& amount);
+    // The amount a screen shows of a money amount: rounded to its two fraction digits, halves away from zero. A
+    // sum of rows (the basket's total) adds these, so that it is the sum of what the rows show.
+    static Decimal shownAmount(const Decimal& amount);
+    // Money as every screen shows it, the one form for prices, totals and the bill: the currency's text, a
+    // blank, the formatted amount ("Euro 230,98"); the amount alone when there is no currency text.
+    static std::string formattedMoney(const std::string& currency, const Decimal& amount);
+    // A rate in per mille as a percentage in the shop's locale, with one fraction digit ("8,1 %", "19.0%").
+    static std::string formattedPercent(int64_t perMille);
 
     // The lines a price cell shows for the price at `keyPath` of the aggregate ("price.totalPrice",
     // "price.singlePrice", "price.rebatePrice" or another key path of a price); empty without a price.

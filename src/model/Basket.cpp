@@ -583,6 +583,7 @@ void Basket::valueDidChange(const BasketValue& value) {
     // Older calculations never deliver, so the value is in the currency of the latest one.
     if (valueCurrency_ != calculatingCurrency_) announceNextValue_ = true;
     valueCurrency_ = calculatingCurrency_;
+    lineValues_ = value.lines;
     setValue(value.total);
 }
 
@@ -673,6 +674,11 @@ std::string Basket::basketTotal() const {
     // Rounded as the lines are (halves away from zero), so a one-line basket shows its line's amount; the
     // formatter's own rounding (halves to even) never gets a third digit.
     return AggregateUtil::formattedAmount(*value_);
+}
+
+std::string Basket::basketTotalWithCurrency(const std::string& currency) const {
+    if (!value_) return {};
+    return AggregateUtil::formattedMoney(currency, *value_);
 }
 
 // ---- Listeners

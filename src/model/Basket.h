@@ -162,6 +162,12 @@ public:
     bool valueIsComplete() const { return valueIsComplete_; }
     void setValue(std::optional<Decimal> value);
     void valueDidChange(const BasketValue& value) override;
+    // The lines of the value last delivered, each with the amount its row shows (in the currency of
+    // valueCurrencyIndex), in basket order: what a bill of the basket is held against.
+    const std::vector<BasketLineValue>& lineValues() const { return lineValues_; }
+    // False while a total is being computed or waits to be delivered: the total shown may still be that of
+    // the lines as they were (a driver waits for this before it reads the total).
+    bool valueIsSettled() const { return !valueCalculator_ || valueCalculator_->isSettled(); }
     // Made on first use by the installed factory (the application's, with the shop's price rules), else over
     // the resource access's bulk loads with default rules.
     std::shared_ptr<BasketValueCalculator> valueCalculator();
@@ -173,8 +179,8 @@ public:
     std::vector<BasketLine> valueLines() const;
     // The total with exactly two fraction digits in the application's locale; empty while there is none.
     std::string basketTotal() const;
-    // The shop's currency, a space, and the total.
-    std::string basketTotalWithCurrency(const std::string& currency) const { return currency + " " + basketTotal(); }
+    // The shop's currency, a space, and the total (AggregateUtil::formattedMoney); empty while there is none.
+    std::string basketTotalWithCurrency(const std::string& currency) const;
     // The index of the user's currency the total is in (the one chosen when it was computed): a total and its
     // currency are shown together, never a new currency before the total in it has come.
     uint32_t valueCurrencyIndex() const { return valueCurrency_; }
@@ -240,6 +246,7 @@ private:
     ChangedPositions changedPositions_;
     std::shared_ptr<BasketValueCalculator> valueCalculator_;
     bool valueIsComplete_ = true;
+    std::vector<BasketLineValue> lineValues_;
     platform::ErrorPtr lastStoreError_;
     // The load out (numbered, so that only the latest one's answer counts) and what changed while it is out.
     bool loading_ = false;

@@ -63,6 +63,11 @@ std::optional<BasketValue> BasketValueCalculator::lastValue() const {
     return last_;
 }
 
+bool BasketValueCalculator::isSettled() const {
+    platform::MutexLock lock(mutex_);
+    return current_.waitingForArticles.empty() && current_.waitingForPrices.empty() && !pending_;
+}
+
 void BasketValueCalculator::valueForLines(std::vector<BasketLine> lines) {
     SC_ASSERT_MAIN_THREAD();
     if (timeoutTask_) platform::RunLoop::main()->cancel(timeoutTask_);
@@ -178,12 +183,13 @@ std::optional<Decimal> BasketValueCalculator::priceForLine(const BasketLine& lin
     if (!options_.pricing.unitPrice) {
         Decimal total = AggregateUtil::totalPrice(&price, quantity);
         if (total.isNaN()) return std::nullopt;
-        return total;
+        return AggregateUtil::shownAmount(total);
     }
     auto unit = options_.pricing.unitPrice(price, quantity);
     if (!unit || unit->isNaN()) return std::nullopt;
-    // The product is rounded to 4 places, halves away from zero, by the decimal type itself.
-    return *unit * Decimal(int64_t(quantity));
+    // The product is rounded to 4 places, halves away from zero, by the decimal type itself; then to what the
+    // row shows.
+    return AggregateUtil::shownAmount(*unit * Decimal(int64_t(quantity)));
 }
 
 bool BasketValueCalculator::calculateLocked() {
@@ -198,6 +204,7 @@ bool BasketValueCalculator::calculateLocked() {
         if (!c.failedArticles.contains(line.articleId) && !c.failedPrices.contains(line.articleId) &&
             price != c.prices.end() && article != c.articles.end())
             lineValue = priceForLine(line, *price->second, article->second.get());
+        value.lines.push_back(BasketLineValue{line.articleId, line.quantity, lineValue});
         if (lineValue) {
             value.total += *lineValue;
         } else if (std::find(value.failedArticleIds.begin(), value.failedArticleIds.end(), line.articleId) ==

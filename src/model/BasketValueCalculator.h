@@ -22,11 +22,22 @@ struct BasketLine {
     uint32_t quantity = 0;
 };
 
+// One line's value as its row shows it (rounded to the shown cents); none when the line could not be priced.
+struct BasketLineValue {
+    uint32_t articleId = 0;
+    uint32_t quantity = 0;
+    std::optional<Decimal> value;
+    bool operator==(const BasketLineValue&) const = default;
+};
+
 // A delivered basket value: the sum of the lines that could be priced, and the article ids of the lines that
 // could not (the article or its price failed to load, or never came). A value with failed lines is a lower
-// bound that the basket shows as incomplete.
+// bound that the basket shows as incomplete. The total is the sum of what the rows show: each line rounded to
+// the shown cents first, so that rows and total agree after any currency's conversion.
 struct BasketValue {
     Decimal total;
+    // The lines in basket order, each with its value.
+    std::vector<BasketLineValue> lines;
     std::vector<uint32_t> failedArticleIds;
     // The calculation this value belongs to (1 for the first).
     uint64_t calculation = 0;
@@ -51,7 +62,7 @@ struct BasketLinePricing {
 
 // Computes the basket's total from its lines: loads the prices and articles of all its articles in two bulk
 // requests, sums quantity times unit price in decimal (each line rounded once to 4 places, halves away
-// from zero, after its quantity; the sum is exact) and hands the value to its delegate on the main thread, at most once per minimum interval (0.3 s),
+// from zero, after its quantity, and then to the cents its row shows; the sum is exact) and hands the value to its delegate on the main thread, at most once per minimum interval (0.3 s),
 // only the latest value of those due.
 //
 // Each calculation is tagged: answers of an earlier calculation that arrive after a new one began are dropped,
@@ -92,9 +103,13 @@ public:
 
     // The value of the last complete calculation, if any (any thread).
     std::optional<BasketValue> lastValue() const;
+    // True when the latest calculation has its answers and its value has reached the delegate: what the
+    // basket shows is the value of its lines as they are (any thread; for waiting on a settled screen).
+    bool isSettled() const;
 
-    // Value of one line from its records: unit price for the quantity times the quantity, rounded to 4 places;
-    // none when the price gives no unit price.
+    // Value of one line from its records as its row shows it: unit price for the quantity times the quantity,
+    // rounded to 4 places, then to the shown cents (AggregateUtil::shownAmount); none when the price gives no
+    // unit price.
     std::optional<Decimal> priceForLine(const BasketLine& line, const RPrice& price, const RArticle* article) const;
 
 private:

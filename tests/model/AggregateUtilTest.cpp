@@ -127,6 +127,14 @@ TEST_F(AggregateUtilTest, VatRulesByAccountTypeAndCatalogSwitches) {
         EXPECT_EQ(AggregateUtil::formattedSinglePrice(price.get(), false), c.shown) << trace;
         EXPECT_EQ(AggregateUtil::vatText(), ZDRLocalizedString(c.vatIncludedText ? "vat_incl" : "vat_excl")) << trace;
     }
+    // Without the switches (a shop configuration that names none) a private or company account sees net prices,
+    // and the label says so: "exkl." with the net price, never "inkl." beside a price without VAT.
+    services->setEntries("<float name=\"priceDivisor\" value=\"100\"/>");
+    for (int32_t type : {0, 1}) {
+        services->user->setAccountType(type);
+        EXPECT_EQ(AggregateUtil::formattedSinglePrice(price.get(), false), "10.00") << type;
+        EXPECT_EQ(AggregateUtil::vatText(), ZDRLocalizedString("vat_excl")) << type;
+    }
 }
 
 TEST_F(AggregateUtilTest, ScaleStepsOldPricesAndCurrencies) {

@@ -181,8 +181,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BasketValueCase{"EmptyBasketIsZero", {}, false, {}, false, {}, "0", {}},
         BasketValueCase{"QuantityTimesUnitPrice", {{1, 3}}, false, {{'p', {{1, "2.5"}}, {}}, {'a', {{1, "x"}}, {}}}, false, {1}, "7.5", {}},
-        BasketValueCase{"FourDecimalPlaces", {{1, 1}}, false, {{'p', {{1, "0.123456"}}, {}}, {'a', {{1, "x"}}, {}}}, false, {1},
-             "0.1235", {}},
+        // A line counts as its row shows it: rounded to the cents, halves away from zero.
+        BasketValueCase{"ALineCountsItsShownCents", {{1, 1}}, false, {{'p', {{1, "0.123456"}}, {}}, {'a', {{1, "x"}}, {}}}, false, {1},
+             "0.12", {}},
+        BasketValueCase{"AHalfCentRoundsUp", {{1, 1}}, false, {{'p', {{1, "0.125"}}, {}}, {'a', {{1, "x"}}, {}}}, false, {1},
+             "0.13", {}},
+        // Prices converted at 1.08 (89.99 and 119.99 EUR): the rows show 83.32 and 111.10, so the total is
+        // 194.42, not the 194.43 that the unrounded lines (83.3241 + 111.1019) would give.
+        BasketValueCase{"ConvertedLinesAddUpToTheirRows", {{1, 1}, {2, 1}}, false,
+             {{'p', {{1, "83.3241"}, {2, "111.1019"}}, {}}, {'a', {{1, "x"}, {2, "x"}}, {}}}, false, {1, 2}, "194.42", {}},
         BasketValueCase{"NoSinglePrecisionLoss", {{1, 1}, {2, 1000}}, false,
              {{'p', {{1, "12345.67"}, {2, "16777217.01"}}, {}}, {'a', {{1, "x"}, {2, "x"}}, {}}}, false, {1, 2},
              "16777229355.67", {}},
@@ -238,12 +245,15 @@ TEST_F(BasketValueTest, DeliveriesAreThrottledToTheLatestValue) {
     answerPrices(0, {{1, "1"}});
     answerArticles(0, {{1, "x"}});
     calculator->valueForLines({{1, 2}});
+    EXPECT_FALSE(calculator->isSettled());  // its answers have not come
     answerPrices(1, {{1, "1"}});
     answerArticles(1, {{1, "x"}});
     advance(0.29);
     EXPECT_EQ(basket->values.size(), 1u);
+    EXPECT_FALSE(calculator->isSettled());  // its value waits for the throttle: the basket shows the old one
     advance(0.01);
     ASSERT_EQ(basket->values.size(), 2u);
+    EXPECT_TRUE(calculator->isSettled());
     EXPECT_EQ(basket->values[1].total.toString(), "2");
     EXPECT_NEAR(basket->times[1] - basket->times[0], 0.3, 1e-6);
 }
@@ -283,10 +293,15 @@ TEST(BasketValueOverTheDemoShop, PricesByTheShopsRules) {
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !basket->values.empty(); }));
     auto p1 = a.ra->loadPriceSynchronous(1), p2 = a.ra->loadPriceSynchronous(2);
     ASSERT_TRUE(p1 && p2);
-    Decimal expected = AggregateUtil::totalPrice(p1.get(), 2) + AggregateUtil::totalPrice(p2.get(), 1);
+    Decimal expected = AggregateUtil::shownAmount(AggregateUtil::totalPrice(p1.get(), 2)) +
+                       AggregateUtil::shownAmount(AggregateUtil::totalPrice(p2.get(), 1));
     EXPECT_FALSE(expected.isZero());
     EXPECT_EQ(basket->values[0].total, expected);
     EXPECT_EQ(basket->values[0].failedArticleIds, std::vector<uint32_t>{999999});
+    // Each line with the value its row shows, in basket order; the unpriced one without.
+    ASSERT_EQ(basket->values[0].lines.size(), 3u);
+    EXPECT_EQ(basket->values[0].lines[0], (BasketLineValue{1, 2, AggregateUtil::shownAmount(AggregateUtil::totalPrice(p1.get(), 2))}));
+    EXPECT_EQ(basket->values[0].lines[2], (BasketLineValue{999999, 1, std::nullopt}));
     calculator.reset();
     a.ra->shutDown();
 }

@@ -1,5 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 #include "DemoCatalogue.h"
 
 namespace demo {
@@ -28,5 +32,19 @@ inline constexpr uint64_t kDemoCatalogueEpoch = 1796112000000ull;
 const std::string& demoCatalogueDirectory();
 // Adds the demo shop; raises std::runtime_error when the generated directory cannot be read.
 void addDemoShop(DemoCatalogue& catalogue);
+
+// An article as a shop's checkout prices it, read from the records the sync serves for that shop (its "PRICE"
+// and "ARTICLE" records): the name, the unit price in the stored unit (cents) with its scale steps (from a
+// quantity on, a lower price) and the VAT rate in per mille. A warehouse price counts with its default record.
+struct DemoPricedArticle {
+    std::string name;
+    int64_t price = 0;
+    std::vector<std::pair<int64_t, int64_t>> steps;  // (from quantity, unit price), in record order
+    int32_t vatPerMille = 0;
+    int64_t unitPrice(int64_t quantity) const;
+};
+// The priced articles of one shop (sync domain) of a catalogue, by article id; a record that does not decode
+// is left out (the checkout then does not know the article).
+std::map<uint32_t, DemoPricedArticle> pricedArticles(const DemoCatalogue& catalogue, uint32_t shopDomainId);
 
 }  // namespace demo

@@ -1,6 +1,4 @@
 #include "DemoSoapServices.h"
-#include <filesystem>
-#include <nlohmann/json.hpp>
 
 #include <httplib.h>
 #include <libxml/tree.h>
@@ -228,41 +226,51 @@ std::optional<std::string> pbkdf2(const std::string& password, const std::string
 
 }  // namespace
 
-DemoSoapServices::DemoSoapServices(const std::string& usersFile) : shops_(builtInShops()) {
+namespace {
+// The built-in demo catalogue's priced articles per shop, read once per process: the checkout's prices unless a
+// server hands its own catalogue.
+const std::map<uint32_t, std::map<uint32_t, DemoPricedArticle>>& builtInShopArticles() {
+    static const auto articles = [] {
+        std::map<uint32_t, std::map<uint32_t, DemoPricedArticle>> byShop;
+        try {
+            DemoCatalogue catalogue = DemoCatalogue::builtIn();
+            for (uint32_t shop : {kDemoShopId, kDemoSecondShopId}) byShop[shop] = pricedArticles(catalogue, shop);
+        } catch (const std::exception&) {
+            // Without the generated catalogue the checkout prices by article id.
+        }
+        return byShop;
+    }();
+    return articles;
+}
+}  // namespace
+
+DemoSoapServices::DemoSoapServices(const std::string& usersFile)
+    : shops_(builtInShops()), shopArticles_(builtInShopArticles()) {
     std::string error;
     auto users = loadUsers(usersFile.empty() ? defaultUsersFile() : usersFile, &error);
     if (users) users_ = std::move(*users);
-    articles_ = loadArticles(std::filesystem::path(defaultUsersFile()).parent_path() / "catalogue" / "demo-catalogue.json");
 }
 
-int64_t DemoSoapServices::PricedArticle::unitPrice(int32_t quantity) const {
-    int64_t unit = price;
-    for (const auto& [from, stepPrice] : steps)
-        if (quantity >= from) unit = stepPrice;
-    return unit;
-}
-
-std::map<uint32_t, DemoSoapServices::PricedArticle> DemoSoapServices::loadArticles(const std::string& path) {
-    std::map<uint32_t, PricedArticle> articles;
-    std::ifstream in(path);
-    if (!in) return articles;
-    auto description = nlohmann::json::parse(in, nullptr, false);
-    if (description.is_discarded() || !description.contains("articles")) return articles;
-    int32_t defaultVat = description.value("articleDefaults", nlohmann::json::object()).value("vat", 190);
-    for (const auto& entry : description["articles"]) {
-        if (!entry.is_object() || !entry.contains("id") || !entry.contains("price")) continue;
-        PricedArticle article;
-        article.name = entry.value("name", "");
-        article.vatPerMille = entry.value("vat", defaultVat);
-        nlohmann::json price = entry["price"];
-        if (price.value("type", "") == "warehouse") price = price.value("default", nlohmann::json::object());
-        article.price = price.value("price", int64_t(0));
-        if (price.contains("steps"))
-            for (const auto& step : price["steps"])
-                if (step.is_array() && step.size() == 2) article.steps.emplace_back(step[0].get<int32_t>(), step[1].get<int64_t>());
-        articles[entry["id"].get<uint32_t>()] = std::move(article);
+void DemoSoapServices::setCatalogue(const DemoCatalogue& catalogue) {
+    std::map<uint32_t, std::map<uint32_t, DemoPricedArticle>> byShop;
+    for (const auto& [domainId, domain] : catalogue.domains()) {
+        auto articles = pricedArticles(catalogue, domainId);
+        if (!articles.empty()) byShop[domainId] = std::move(articles);
     }
-    return articles;
+    std::lock_guard lock(mutex_);
+    shopArticles_ = std::move(byShop);
+}
+
+void DemoSoapServices::setCheckoutPrice(uint32_t shopDomainId, uint32_t articleId, std::optional<int64_t> cents) {
+    std::lock_guard lock(mutex_);
+    if (cents) checkoutPrices_[{shopDomainId, articleId}] = *cents;
+    else checkoutPrices_.erase({shopDomainId, articleId});
+}
+
+void DemoSoapServices::setVatRate(uint32_t shopDomainId, std::optional<int32_t> perMille) {
+    std::lock_guard lock(mutex_);
+    if (perMille) vatRates_[shopDomainId] = *perMille;
+    else vatRates_.erase(shopDomainId);
 }
 
 DemoSoapServices::~DemoSoapServices() { releaseStalls(); }
@@ -374,6 +382,45 @@ void DemoSoapServices::addRoutes(httplib::Server& server) {
         misbehaveNext(it->second, req.get_param_value("operation"), count, status);
         res.set_content("the next " + std::to_string(count) + " answers of " + req.get_param_value("operation") + " misbehave (" +
                             it->first + ")\n", "text/plain");
+    });
+    server.Post("/demo/vat", [this](const httplib::Request& req, httplib::Response& res) {
+        std::optional<int32_t> perMille;
+        uint32_t shop = 0;
+        try {
+            shop = uint32_t(std::stoul(req.get_param_value("shop")));
+            if (req.has_param("perMille")) perMille = std::stoi(req.get_param_value("perMille"));
+        } catch (const std::exception&) {
+            shop = 0;
+        }
+        if (shop == 0 || (perMille && (*perMille < 0 || *perMille > 255))) {
+            res.status = 400;
+            res.set_content("shop=<domain id> and perMille from 0 to 255 (or none) are needed\n", "text/plain");
+            return;
+        }
+        setVatRate(shop, perMille);
+        res.set_content("the checkout of shop " + std::to_string(shop) + " bills VAT at " +
+                            (perMille ? std::to_string(*perMille) + " per mille" : std::string("its articles' rates")) + "\n",
+                        "text/plain");
+    });
+    server.Post("/demo/price", [this](const httplib::Request& req, httplib::Response& res) {
+        std::optional<int64_t> cents;
+        uint32_t shop = 0, article = 0;
+        try {
+            shop = uint32_t(std::stoul(req.get_param_value("shop")));
+            article = uint32_t(std::stoul(req.get_param_value("article")));
+            if (req.has_param("cents")) cents = std::stoll(req.get_param_value("cents"));
+        } catch (const std::exception&) {
+            shop = 0;
+        }
+        if (shop == 0 || article == 0 || (cents && *cents < 0)) {
+            res.status = 400;
+            res.set_content("shop=<domain id>, article=<id> and cents from 0 (or none) are needed\n", "text/plain");
+            return;
+        }
+        setCheckoutPrice(shop, article, cents);
+        res.set_content("the checkout of shop " + std::to_string(shop) + " bills article " + std::to_string(article) + " at " +
+                            (cents ? std::to_string(*cents) + " cents" : std::string("the catalogue's price")) + "\n",
+                        "text/plain");
     });
     server.Get("/demo/orders", [this](const httplib::Request&, httplib::Response& res) {
         std::string text;
@@ -699,6 +746,16 @@ DemoSoapServices::Answer DemoSoapServices::handle(const std::string& service, co
     return answer;
 }
 
+uint32_t DemoSoapServices::shopDomain(const _xmlNode* operation) const {
+    const _xmlNode* context = platform::xml::child(operation, "requestContext");
+    bool found = false;
+    const std::string domain = context ? platform::xml::attribute(context, "domainId", &found) : std::string();
+    std::lock_guard lock(mutex_);
+    for (const auto& shop : shops_)
+        if (found && std::to_string(shop.domainId) == domain) return uint32_t(shop.domainId);
+    return shops_.empty() ? kDemoShopId : uint32_t(shops_.front().domainId);
+}
+
 std::string DemoSoapServices::shopLanguage(const _xmlNode* operation) const {
     const _xmlNode* context = platform::xml::child(operation, "requestContext");
     if (!context) return "";
@@ -789,19 +846,35 @@ DemoSoapServices::Answer DemoSoapServices::getSummary(const _xmlNode* operation)
             if (m.id == *id) method = &m;
         if (!method) return clientFault("Unknown delivery method.");
     }
-    // The articles at the catalogue's prices (scale prices by quantity), VAT included at each article's rate.
+    // The articles at the prices the sync serves this shop (scale prices by quantity), VAT included at each
+    // article's rate, or at the rate the shop's control sets.
+    const uint32_t shop = shopDomain(operation);
+    std::map<uint32_t, DemoPricedArticle> articles;
+    std::optional<int32_t> shopVat;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = shopArticles_.find(shop); it != shopArticles_.end()) articles = it->second;
+        if (auto it = vatRates_.find(shop); it != vatRates_.end()) shopVat = it->second;
+        for (const auto& [key, cents] : checkoutPrices_) {
+            if (key.first != shop) continue;
+            DemoPricedArticle& changed = articles[key.second];
+            if (changed.name.empty()) changed.vatPerMille = 190;
+            changed.price = cents;
+            changed.steps.clear();
+        }
+    }
     int64_t subTotal = 0;
     std::string positions;
     std::map<int32_t, int64_t> grossByRate;
     for (const auto& line : *lines) {
-        auto known = articles_.find(line.articleId);
-        std::string name = known != articles_.end() && !known->second.name.empty()
+        auto known = articles.find(line.articleId);
+        std::string name = known != articles.end() && !known->second.name.empty()
                                ? known->second.name
                                : "Article " + std::to_string(line.articleId);
-        int64_t unit = known != articles_.end() ? known->second.unitPrice(line.quantity) : unitPrice(line.articleId);
+        int64_t unit = known != articles.end() ? known->second.unitPrice(line.quantity) : unitPrice(line.articleId);
         int64_t amount = unit * line.quantity;
         subTotal += amount;
-        grossByRate[known != articles_.end() ? known->second.vatPerMille : 190] += amount;
+        grossByRate[shopVat.value_or(known != articles.end() ? known->second.vatPerMille : 190)] += amount;
         // A bill line is one line of a narrow column: the quantity only when there are several.
         if (line.quantity != 1) name += " \xC3\x97 " + std::to_string(line.quantity);
         positions += "<types:summaryPosition name=\"" + escape(name) + "\" amount=\"" + std::to_string(amount) + "\"/>";

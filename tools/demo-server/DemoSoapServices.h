@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "DemoShopCatalogue.h"
 #include "DemoShops.h"
 
 struct _xmlNode;
@@ -120,6 +121,18 @@ public:
     // Every session ends: the next call with one gets the authentication fault.
     void expireSessions();
     void setShops(std::vector<DemoShop> shops);
+    // The checkout prices each shop's articles as `catalogue` serves them to the sync (names, prices with their
+    // scale steps, VAT rates). By default it is the built-in demo catalogue, the one the demo server serves; a
+    // server that serves another (or changes its catalogue) hands it here.
+    void setCatalogue(const DemoCatalogue& catalogue);
+    // The VAT rate (per mille, included in the prices) the checkout of a shop bills instead of its articles'
+    // own; none goes back to the articles' rates. Also "POST /demo/vat?shop=<domain id>&perMille=<rate>" on the
+    // loopback port (without perMille: back to the articles' rates).
+    void setVatRate(uint32_t shopDomainId, std::optional<int32_t> perMille);
+    // The unit price (cents, every quantity) the checkout of a shop bills for an article instead of the
+    // catalogue's, as a shop whose price changed since the device's last sync does; none goes back to the
+    // catalogue's. Also "POST /demo/price?shop=<domain id>&article=<id>&cents=<price>" (without cents: back).
+    void setCheckoutPrice(uint32_t shopDomainId, uint32_t articleId, std::optional<int64_t> cents);
 
     std::vector<PlacedOrder> orders() const;
     // The addresses the delivery information gives the user, in order.
@@ -157,18 +170,6 @@ private:
                                   std::string* why) const;
     // Requires the mutex.
     std::vector<DemoAddress> addressBookLocked(const std::string& user) const;
-    // An article of the demo catalogue as the checkout prices it: its name, its unit price by quantity (scale
-    // steps: from a quantity on, a lower price) and its VAT rate in per mille, included in the price.
-    struct PricedArticle {
-        std::string name;
-        int64_t price = 0;
-        std::vector<std::pair<int32_t, int64_t>> steps;
-        int32_t vatPerMille = 190;
-        int64_t unitPrice(int32_t quantity) const;
-    };
-    // The articles of the demo catalogue's description (demo-catalogue.json beside the users file); none when
-    // it cannot be read, and the checkout then prices by article id.
-    static std::map<uint32_t, PricedArticle> loadArticles(const std::string& path);
     struct Misbehaviour {
         SoapReplyMode mode;
         std::string operation;
@@ -184,6 +185,9 @@ private:
     Answer placeOrder(const _xmlNode* operationNode);
     // The user of the request's session; none when it is unknown or expired.
     std::optional<std::string> sessionUser(const _xmlNode* operationNode);
+    // The shop (sync domain) the request's context names; the first shop offered when it names none the server
+    // offers.
+    uint32_t shopDomain(const _xmlNode* operationNode) const;
     // The language of the shop the request's context names ("de", "fr"); empty for a shop the server does not
     // offer, whose texts stay English.
     std::string shopLanguage(const _xmlNode* operationNode) const;
@@ -208,7 +212,10 @@ private:
     };
     std::optional<Drop> drop_;
     std::vector<DemoShop> shops_;
-    std::map<uint32_t, PricedArticle> articles_;
+    // Per shop (sync domain): the articles as the sync serves them, and a VAT rate that replaces theirs.
+    std::map<uint32_t, std::map<uint32_t, DemoPricedArticle>> shopArticles_;
+    std::map<uint32_t, int32_t> vatRates_;
+    std::map<std::pair<uint32_t, uint32_t>, int64_t> checkoutPrices_;  // by (shop, article)
     uint32_t nextOrderNumber_ = 100001;
 };
 

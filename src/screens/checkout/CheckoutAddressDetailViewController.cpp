@@ -69,10 +69,10 @@ void CheckoutAddressDetailViewController::didInitWithModel() {
     auto edited = model() && model()->address() ? model()->address()->copy() : initAdddress();
     addressValues_ = std::make_shared<CheckoutAddressValues>(edited);
 
+    std::string language = ZDRLocalization::sharedLocalization().locale().languageCode();
     if (model()) {
         for (const auto& entry : model()->genders())
             genderItems_.push_back(std::make_shared<CheckoutChooserItem>(entry, Value(entry)));
-        std::string language = ZDRLocalization::sharedLocalization().locale().languageCode();
         for (const auto& code : model()->countryCodes())
             countryItems_.push_back(
                 std::make_shared<CheckoutChooserItem>(platform::localizedCountryName(code, language), Value(code)));
@@ -81,10 +81,19 @@ void CheckoutAddressDetailViewController::didInitWithModel() {
         for (const auto& item : genderItems_)
             if (item->item() == Value(*natural->prefix)) formValues_->setValueForKeyPath(item->item(), "gender");
     if (edited->postalAddress()) {
+        // The address's own country is shown (and stays a choice) even when the shop's list lacks it or there
+        // is no list: the form shows the country that is kept and sent, never an empty mandatory row.
+        const auto& code = edited->postalAddress()->countryCode;
+        auto isCode = [&](const std::shared_ptr<CheckoutChooserItem>& item) {
+            return item->item().isString() && sameCountryCode(item->item().string(), *code);
+        };
+        if (code && !code->empty() && std::none_of(countryItems_.begin(), countryItems_.end(), isCode))
+            countryItems_.push_back(
+                std::make_shared<CheckoutChooserItem>(platform::localizedCountryName(*code, language), Value(*code)));
         std::sort(countryItems_.begin(), countryItems_.end(), CheckoutChooserItem::countryItemLess);
-        if (const auto& code = edited->postalAddress()->countryCode)
+        if (code && !code->empty())
             for (const auto& item : countryItems_)
-                if (item->item() == Value(*code)) formValues_->setValueForKeyPath(item->item(), "countryCode");
+                if (isCode(item)) formValues_->setValueForKeyPath(item->item(), "countryCode");
     } else {
         countryItems_.clear();
     }

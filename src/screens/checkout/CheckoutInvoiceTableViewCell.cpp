@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <functional>
 #include "foundation/ZDRFormat.h"
+#include "model/AggregateUtil.h"
 #include "screens/checkout/CheckoutFormLook.h"
 #include "screens/checkout/CheckoutInvoiceDelegate.h"
 #include "screens/checkout/CheckoutKeyPath.h"
@@ -93,14 +94,17 @@ CheckoutInvoiceTableViewCell::CheckoutInvoiceTableViewCell(const std::string& re
 
 std::string CheckoutInvoiceTableViewCell::vatCaption(const std::string& vat, long perMill) {
     if (perMill == 0) return vat;
-    char rate[32];
-    std::snprintf(rate, sizeof rate, " %.1f%%", double(perMill) / 10);
-    return vat + rate;
+    // The rate in the shop's number format, as its amounts are ("TVA 8,1 %", "MwSt. 7.7%").
+    return vat + " " + AggregateUtil::formattedPercent(perMill);
 }
 
 std::string CheckoutInvoiceTableViewCell::reductionText(CheckoutInvoiceDelegate& delegate, const Value& amount) {
     double value = amount.toDouble();
-    return "\u2212" + delegate.textFromAmount(value < 0 ? Value(-value) : amount);
+    std::string text = delegate.textFromAmount(value < 0 ? Value(-value) : amount);
+    // The minus stands before the number, after a currency written first ("Euro −21.00").
+    size_t number = text.find_first_of("0123456789");
+    text.insert(number == std::string::npos ? 0 : number, "\u2212");
+    return text;
 }
 
 double CheckoutInvoiceTableViewCell::captionWidth(double contentWidth) {

@@ -33,10 +33,11 @@ public:
     bool selectCellMissingInput() override;
     void layoutSubviews() override;
 
-    // The VAT caption of a rate in per mill: "vat" alone for 0, else "vat 8.0%".
+    // The VAT caption of a rate in per mill: "vat" alone for 0, else "vat" and the rate as a percentage in the
+    // shop's number format, one fraction digit ("VAT 8.0%", "TVA 8,1 %").
     static std::string vatCaption(const std::string& vat, long perMill);
-    // A reduction's text: the delegate's text of its size behind a minus sign ("−85.14 EUR"), whatever the sign
-    // the shop gives it.
+    // A reduction's text: the delegate's text of its size with a minus sign before the number ("Euro −85.14",
+    // "−85.14 EUR"), whatever the sign the shop gives it.
     static std::string reductionText(CheckoutInvoiceDelegate& delegate, const platform::Value& amount);
     // How many lines a caption takes in a caption column of that width (at least one).
     static size_t captionLines(const std::string& caption, double width);

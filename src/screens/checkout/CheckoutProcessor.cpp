@@ -8,6 +8,7 @@
 #include "foundation/ZDRLocalization.h"
 #include "platform/ClassRegistry.h"
 #include "platform/DeviceProfile.h"
+#include "model/AggregateUtil.h"
 #include "model/RPaymentMethod.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
@@ -505,11 +506,13 @@ void CheckoutProcessor::alertViewClickedButtonAtIndex(platform::UIAlertView& ale
 std::string CheckoutProcessor::currencyText() { return CheckoutModelHost::shared()->currencyText(false); }
 
 std::string CheckoutProcessor::textFromAmount(const platform::Value& amount) {
-    double divisor = CheckoutModelHost::shared()->priceDivisor();
-    if (divisor == 0) divisor = 1.0;
-    char number[64];
-    std::snprintf(number, sizeof number, "%.2f", amount.toDouble() / divisor);
-    return std::string(number) + " " + currencyText();
+    auto host = CheckoutModelHost::shared();
+    // Whole amounts (the shop's cents) stay exact; the divisor counts as the decimal it was written as.
+    Decimal value = amount.type() == platform::Value::Type::Integer ? Decimal(amount.toInt()) : Decimal::fromDouble(amount.toDouble());
+    if (auto divisor = Decimal::ratioOfFloat(host->priceDivisor()); divisor && divisor->numerator != 0)
+        value = value.dividedByRatio(*divisor);
+    // The currency by the name every other screen shows, whatever code a customer's processor would give.
+    return AggregateUtil::formattedMoney(host->currencyText(false), value);
 }
 
 bool CheckoutProcessor::hasVoucherReduction() {

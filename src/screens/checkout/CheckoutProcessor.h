@@ -185,8 +185,9 @@ public:
     void alertViewClickedButtonAtIndex(platform::UIAlertView& alert, long index) override;
 
     // ---- The bill
-    // The amount divided by the checkout scope's "priceDivisor" (0 counts as 1), "%.2f <currency>"; the
-    // generic flow writes the currency's display text, the customer's its ISO code.
+    // The amount divided by the checkout scope's "priceDivisor" (0 counts as 1), as money is shown on every
+    // screen: the shop's main currency by its display text (its name, "Euro"), the amount in the shop's number
+    // format ("Euro 230,98" in the French shop, "Euro 1'214.33" in the German one).
     std::string textFromAmount(const platform::Value& amount) override;
     // Whether the summary shown takes a voucher or rebate points off: the bill then shows the line, so that its
     // lines add up to its total.
@@ -227,7 +228,7 @@ public:
                                                                    const std::function<uint32_t()>& random);
 
 protected:
-    // The currency text of the bill: the display text here.
+    // The display text of the shop's main currency (its name, else its ISO code): the bill's currency.
     virtual std::string currencyText();
     void perform(const Move& move);
 

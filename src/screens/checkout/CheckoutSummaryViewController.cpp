@@ -2,7 +2,14 @@
 #include "foundation/ZDRLocalization.h"
 #include "screens/checkout/CheckoutActionTableViewCell.h"
 #include "screens/checkout/CheckoutBoolTableViewCell.h"
+#include "screens/checkout/CheckoutInvoiceNoticeTableViewCell.h"
 #include "screens/checkout/CheckoutInvoiceTableViewCell.h"
+#include "screens/checkout/CheckoutModelHost.h"
+#include "model/AggregateUtil.h"
+#include "model/Basket.h"
+#include "model/ModelServices.h"
+#include "model/RShop.h"
+#include "model/User.h"
 #include "screens/checkout/CheckoutProcessor.h"
 #include "screens/checkout/CustomCheckoutModel.h"
 #include "platform/ThreadChecker.h"
@@ -21,17 +28,67 @@ bool CheckoutSummaryViewController::termsAndConditionsAreAccepted() const {
     return values_->valueForKey("termsAndConditionsAreAccepted").toBool();
 }
 
+std::vector<CheckoutInvoiceDifference> CheckoutSummaryViewController::invoiceDifferences() const {
+    SC_ASSERT_MAIN_THREAD();
+    auto summary = model() ? model()->summary() : nullptr;
+    auto store = CheckoutModelHost::applicationServices().store();
+    auto basket = store ? store->basket() : nullptr;
+    if (!summary || !basket || !basket->valueIsComplete()) return {};
+    // The rows are in the currency they were computed in; only that currency is the user's now can the bill be
+    // converted to it.
+    auto user = store->lUser();
+    if (basket->valueCurrencyIndex() != (user ? user->currencyIndex() : 0)) return {};
+    auto host = CheckoutModelHost::shared();
+    auto divisor = Decimal::ratioOfFloat(host->priceDivisor());
+    auto processor = checkoutProcessor();
+    auto shop = store->rshop();
+    std::string basketCurrency = shop ? shop->currency(basket->valueCurrencyIndex()) : std::string();
+    CheckoutInvoiceDifferences::Money money;
+    money.inBasketCurrency = [divisor](int64_t amount) -> std::optional<Decimal> {
+        DecimalFraction value(amount);
+        if (divisor && divisor->numerator != 0) value = value.dividedByRatio(*divisor);
+        Decimal shown = AggregateUtil::shownAmount(AggregateUtil::exchangedPrice(value).rounded());
+        if (shown.isNaN()) return std::nullopt;
+        return shown;
+    };
+    money.converted = !shop || basket->valueCurrencyIndex() != shop->mainCurrencyIndex();
+    money.basketText = [basketCurrency](const Decimal& amount) { return AggregateUtil::formattedMoney(basketCurrency, amount); };
+    money.billText = [processor](int64_t amount) {
+        return processor ? processor->textFromAmount(platform::Value(amount)) : std::to_string(amount);
+    };
+    return CheckoutInvoiceDifferences::between(*summary, basket->lineValues(), ZDRLocalizedString("subtotal"), money);
+}
+
 CheckoutDataSourceConfiguration CheckoutSummaryViewController::dataSourceConfigurationForSummaryAtIndexPath(
     const platform::NSIndexPath& path) {
     SC_ASSERT_MAIN_THREAD();
     CheckoutDataSourceConfiguration form;
-    form.numberOfSectionsInTableView = 2;
+    // What differs from the basket comes first, before the terms and the bill, so that it is read before Send.
+    differences_ = invoiceDifferences();
+    const long noticeSections = differences_.empty() ? 0 : 1;
+    form.numberOfSectionsInTableView = int32_t(2 + noticeSections);
     auto& row = form.cellConfiguration;
-    if (path.section == 0) {
+    if (noticeSections == 1 && path.section == 0) {
+        form.titleForHeaderInSection = ZDRLocalizedString("summary_prices_differ");
+        form.numberOfRowsInSection = int32_t(differences_.size());
+        row.cellClass = &checkoutCellClass<CheckoutInvoiceNoticeTableViewCell>("CheckoutInvoiceNoticeTableViewCell");
+        row.label = size_t(path.row) < differences_.size() ? CheckoutInvoiceDifferences::text(differences_[size_t(path.row)]) : "";
+        row.selectable = false;
+        return form;
+    }
+    platform::NSIndexPath own = platform::NSIndexPath::indexPathForRow(path.row, path.section - noticeSections);
+    return ownSectionAtIndexPath(form, own, path);
+}
+
+CheckoutDataSourceConfiguration CheckoutSummaryViewController::ownSectionAtIndexPath(CheckoutDataSourceConfiguration form,
+                                                                                    const platform::NSIndexPath& own,
+                                                                                    const platform::NSIndexPath& path) {
+    auto& row = form.cellConfiguration;
+    if (own.section == 0) {
         form.titleForHeaderInSection = ZDRLocalizedString("terms_and_conditions");
         form.numberOfRowsInSection = 2;
         row.target = platform::Value(std::static_pointer_cast<platform::Object>(values_));
-        if (path.row == 0) {
+        if (own.row == 0) {
             if (!actions_)
                 actions_ = std::make_shared<CheckoutActionForwarder>(
                     std::dynamic_pointer_cast<CheckoutActionTarget>(shared_from_this()));
@@ -39,14 +96,14 @@ CheckoutDataSourceConfiguration CheckoutSummaryViewController::dataSourceConfigu
             row.cellClass = &checkoutCellClass<CheckoutActionTableViewCell>("CheckoutActionTableViewCell");
             row.label = ZDRLocalizedString("read_terms_and_conditions");
             row.keyPath = "readTermsAndConditionsButtonAction:";
-        } else if (path.row == 1) {
+        } else if (own.row == 1) {
             row.cellClass = &checkoutCellClass<CheckoutBoolTableViewCell>("CheckoutBoolTableViewCell");
             row.label = ZDRLocalizedString("accept_terms_and_conditions");
             row.keyPath = "termsAndConditionsAreAccepted";
             row.mandatory = true;
             acceptTermsCellIndexPath_ = path;
         }
-    } else if (path.section == 1) {
+    } else if (own.section == 1) {
         form.titleForHeaderInSection = ZDRLocalizedString("invoice");
         form.numberOfRowsInSection = 1;
         row.cellClass = &checkoutCellClass<CheckoutInvoiceTableViewCell>("CheckoutInvoiceTableViewCell");
@@ -67,7 +124,7 @@ void CheckoutSummaryViewController::sendButtonAction() {
         processor->nextWithTransitionType(CheckoutProcessor::kForward);
         return;
     }
-    selectRowAtIndexPath(acceptTermsCellIndexPath_.value_or(platform::NSIndexPath::indexPathForRow(1, 0)), true);
+    selectRowAtIndexPath(acceptTermsCellIndexPath_.value_or(platform::NSIndexPath::indexPathForRow(1, differences_.empty() ? 0 : 1)), true);
     processor->termsAndConditionsNotAcceptedError();
 }
 

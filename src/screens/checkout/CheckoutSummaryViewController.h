@@ -4,10 +4,12 @@
 #include "screens/checkout/CheckoutActionForwarder.h"
 #include "screens/checkout/CheckoutDataSourceConfiguration.h"
 #include "screens/checkout/CheckoutFormValues.h"
+#include "screens/checkout/CheckoutInvoiceDifferences.h"
 #include "screens/checkout/CheckoutStepViewController.h"
 
-// The last step before the order: a link to the terms and conditions, a switch to accept them (mandatory), and
-// the bill of the summary reply (the model's "summary", not selectable). Send places the order when the terms
+// The last step before the order: the amounts of the bill that differ from the basket the user saw (a section
+// of its own, first, only when there are any), a link to the terms and conditions, a switch to accept them
+// (mandatory), and the bill of the summary reply (the model's "summary", not selectable). Send places the order when the terms
 // are accepted; otherwise the switch's row is marked and an alert says why. Back keeps the summary the shop
 // sent (a summary kept from an earlier bill, firstSummary, is put back only when there is one), so a later
 // visit never shows an empty bill; the processor refuses to send an order without a summary. Main thread only.
@@ -25,9 +27,17 @@ public:
     CheckoutDataSourceConfiguration dataSourceConfigurationForSummaryAtIndexPath(const platform::NSIndexPath& path);
 
     bool termsAndConditionsAreAccepted() const;
+    // The bill's amounts that differ from the basket's rows as the basket last showed them (CheckoutInvoiceDifferences):
+    // none when there is no summary, no complete basket value, or the basket is in a currency no longer chosen.
+    std::vector<CheckoutInvoiceDifference> invoiceDifferences() const;
     const std::optional<platform::NSIndexPath>& acceptTermsCellIndexPath() const { return acceptTermsCellIndexPath_; }
 
 private:
+    // The terms and the bill, by their own index path (`path` the table's).
+    CheckoutDataSourceConfiguration ownSectionAtIndexPath(CheckoutDataSourceConfiguration form,
+                                                          const platform::NSIndexPath& own, const platform::NSIndexPath& path);
+
+    std::vector<CheckoutInvoiceDifference> differences_;
     std::shared_ptr<CheckoutFormValues> values_;
     std::shared_ptr<CheckoutActionForwarder> actions_;
     std::optional<platform::NSIndexPath> acceptTermsCellIndexPath_;

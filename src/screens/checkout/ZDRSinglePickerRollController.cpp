@@ -164,7 +164,10 @@ void ZDRSinglePickerRollController::saveObject() {
         hidePicker();
         return;
     }
-    if (numField_ && pickerView_ && pickerView_->isHidden()) updatePickerFromTextField();
+    if (numField_ && pickerView_ && pickerView_->isHidden() && !updatePickerFromTextField()) {
+        lastOutcome_ = Outcome::Adjusted;
+        return;
+    }
     datasource_->setAmount(value_);
     auto changed = datasource_->position()->positionWithNumber(uint32_t(std::max(0, value_)));
     // A save goes where the tap counted: the save list, else the basket.
@@ -416,10 +419,37 @@ void ZDRSinglePickerRollController::textFieldChanged() {
     if (numField_) setOkButtonEnabled(shouldOkButtonBeEnabledForText(numField_->text()));
 }
 
-void ZDRSinglePickerRollController::updatePickerFromTextField() {
+bool ZDRSinglePickerRollController::updatePickerFromTextField() {
     SC_ASSERT_MAIN_THREAD();
-    if (!numField_ || !datasource_) return;
-    selectRow(datasource_->rowForText(numField_->text()), true);
+    if (!numField_ || !datasource_) return true;
+    const std::string typed = numField_->text();
+    selectRow(datasource_->rowForText(typed), true);
+    auto told = adjustmentText(typed, value_);
+    if (!told) return true;
+    SC_LOG_WNG("The typed quantity " + typed + " became " + std::to_string(value_));
+    if (!numField_->isHidden()) showNumberOfRow(selectedRow());
+    auto alert = std::make_shared<UIAlertView>(ZDRLocalizedString("quantity_adjusted"), *told, nullptr, ZDRLocalizedString("ok"));
+    alert->show();
+    return false;
+}
+
+std::optional<std::string> ZDRSinglePickerRollController::adjustmentText(const std::string& typed, int64_t chosen) const {
+    SC_ASSERT_MAIN_THREAD();
+    if (!datasource_ || typed.empty() || !std::all_of(typed.begin(), typed.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const int64_t wanted = std::strtoll(typed.c_str(), nullptr, 10);
+    // Nothing (the delete row, or no quantity in add mode, which OK does not take) is not a quantity to adjust.
+    if (wanted == chosen || wanted == 0) return std::nullopt;
+    auto pieces = [](int64_t quantity) {
+        return ZDRLocalization::sharedLocalization().localizedFormat("quantity_format", {std::to_string(quantity)});
+    };
+    const int64_t rows = std::min(datasource_->numberOfRows(), kMaxWheelRows);
+    const int64_t most = rows > 0 ? datasource_->quantityForRow(rows - 1) : 0;
+    if (wanted > most)
+        return ZDRLocalization::sharedLocalization().localizedFormat("quantity_adjusted_maximum",
+                                                                     {pieces(wanted), pieces(most), pieces(chosen)});
+    return ZDRLocalization::sharedLocalization().localizedFormat(
+        "quantity_adjusted_step", {pieces(wanted), pieces(datasource_->quantityStep()), pieces(chosen)});
 }
 
 bool ZDRSinglePickerRollController::textFieldShouldReturn(UITextField& field) {

@@ -44,7 +44,7 @@ class ZDRSinglePickerRollController : public platform::UIViewController,
                                       public platform::UITextFieldDelegate {
 public:
     // What the last tap or save did, for the callers' tests and the log.
-    enum class Outcome { None, QuickAdded, Saved, Deleted, NotStored, MaximumReached, WheelShown, Ignored };
+    enum class Outcome { None, QuickAdded, Saved, Deleted, NotStored, MaximumReached, WheelShown, Ignored, Adjusted };
 
     ZDRSinglePickerRollController();
     ~ZDRSinglePickerRollController() override;
@@ -74,7 +74,8 @@ public:
     void setAddLimit(int32_t limit) { addLimit_ = limit; }
 
     // ---- Actions
-    // The add or apply button.
+    // The add or apply button. A quantity typed on the keypad that the wheel cannot take is not saved: the
+    // picker stays open with the quantity it can take, and says so (updatePickerFromTextField); OK again saves.
     void saveObject();
     virtual void showPicker();
     void hidePicker() override;
@@ -97,7 +98,14 @@ public:
     static constexpr size_t kMaxTypedDigits = 9;
     void textFieldChanged();
     bool shouldOkButtonBeEnabledForText(const std::string& text) const;
-    void updatePickerFromTextField();
+    // Selects the wheel row of the typed quantity. The wheel has only whole steps up to its last row: a typed
+    // quantity it cannot take becomes the nearest it can (more than the last row: the last; between steps: the
+    // next step up). That is never done without a word: an alert says what was typed, why it cannot be and
+    // what the quantity is now, and the field shows it. True when the quantity was taken as typed (or nothing
+    // was typed).
+    bool updatePickerFromTextField();
+    // The sentence that tells how a typed quantity became `chosen`; none when it was taken as typed.
+    std::optional<std::string> adjustmentText(const std::string& typed, int64_t chosen) const;
 
     // ---- State
     const std::shared_ptr<ZDRPickerDatasource>& datasource() const { return datasource_; }

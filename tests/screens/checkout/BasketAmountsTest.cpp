@@ -24,18 +24,18 @@ struct AmountCase {
     const char* voucher;      // 10 %, half up to the cent
     const char* billTotal;    // subtotal + standard delivery 5.90 - voucher
     const char* vatIncluded;  // 19 % included in the bill's total
-    const char* totalInUsd;   // the basket's total at 1.08 USD per EUR, each line exact until rounded
+    const char* totalInUsd;   // the basket's total at 1.08 USD per EUR: the sum of its rows, each in USD cents
 };
 
 const AmountCase kCases[] = {
     // 8999 × 10 % = 899.9 cents: 9.00, not the 8.99 a truncation gives.
-    {"one drill", {{1, 1}}, "89.99", "9.00", "86.89", "13.87", "83.3241"},
+    {"one drill", {{1, 1}}, "89.99", "9.00", "86.89", "13.87", "83.32"},
     // From 5 pieces the screwdriver set costs 22.99 instead of 24.99.
-    {"scale price reached, and two hammers", {{7, 5}, {6, 2}}, "152.93", "15.29", "143.54", "22.92", "141.6019"},
-    {"two scale prices", {{14, 10}, {23, 6}}, "99.30", "9.93", "95.27", "15.21", "91.9444"},
-    {"the highest scale step", {{31, 20}, {4, 1}}, "124.30", "12.43", "117.77", "18.80", "115.0926"},
+    {"scale price reached, and two hammers", {{7, 5}, {6, 2}}, "152.93", "15.29", "143.54", "22.92", "141.61"},
+    {"two scale prices", {{14, 10}, {23, 6}}, "99.30", "9.93", "95.27", "15.21", "91.94"},
+    {"the highest scale step", {{31, 20}, {4, 1}}, "124.30", "12.43", "117.77", "18.80", "115.09"},
     // 14997 × 10 % = 1499.7 cents: 15.00.
-    {"a rebate price, three pieces", {{3, 3}}, "149.97", "15.00", "140.87", "22.49", "138.8611"},
+    {"a rebate price, three pieces", {{3, 3}}, "149.97", "15.00", "140.87", "22.49", "138.86"},
 };
 
 Decimal decimal(const char* text) { return Decimal::parse(text).value_or(Decimal::notANumber()); }
@@ -49,8 +49,9 @@ std::optional<Decimal> centsAttribute(const std::string& body, const std::string
 
 class BasketAmountsTest : public screenstest::DemoCatalogueFixture {
 protected:
-    // The demo shop's answer to a getSummary of the lines with the voucher DEMO10 and the standard delivery.
-    std::string shopSummary(const std::vector<AmountLine>& lines) {
+    // The demo shop's answer to a getSummary of the lines with the voucher DEMO10 and the standard delivery, in
+    // the shop of that sync domain.
+    std::string shopSummary(const std::vector<AmountLine>& lines, uint32_t shopId = demo::kDemoShopId) {
         auto& shop = server.soapServices();
         const std::string soap = "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>";
         auto login = shop.handle("login", "", soap + "<login><username>demo</username><password>demo-pass</password>"
@@ -67,7 +68,7 @@ protected:
                          platform::base64::encode(article, 4) + "\" quantity=\"" + std::to_string(line.quantity) + "\"/>";
         }
         return shop.handle("checkout", "", soap + "<getSummary><order>" + positions + "</order><voucher>DEMO10</voucher>"
-                                               "<sessionId>" + session[1].str() + "</sessionId></getSummary>"
+                                               "<requestContext domainId=\"" + std::to_string(shopId) + "\"/><sessionId>" + session[1].str() + "</sessionId></getSummary>"
                                                "</soap:Body></soap:Envelope>").body;
     }
     // The basket's total once its calculation for the lines as they are now has come.
@@ -114,4 +115,28 @@ TEST_F(BasketAmountsTest, TheBasketAndTheShopAgreeToTheCent) {
         EXPECT_EQ(basket->valueCurrencyIndex(), 1u);
     }
     user->setCurrencyIndex(0);
+}
+
+// The French shop's checkout prices its articles as the sync serves that shop (its price factor, its VAT of
+// 8.1 %), not as the German shop's: the drill and the impact driver are 98.99 and 131.99 there, as its basket
+// shows. The shop's VAT control bills another rate (7.7 %) on the same amounts.
+TEST_F(BasketAmountsTest, TheFrenchShopBillsItsOwnPricesAndVat) {
+    const std::vector<AmountLine> drillAndDriver = {{1, 1}, {2, 1}};
+    std::string summary = shopSummary(drillAndDriver, demo::kDemoSecondShopId);
+    EXPECT_EQ(centsAttribute(summary, "subTotal"), decimal("230.98")) << summary;
+    EXPECT_NE(summary.find("amount=\"9899\""), std::string::npos) << summary;
+    EXPECT_NE(summary.find("amount=\"13199\""), std::string::npos) << summary;
+    // 230.98 + 5.90 - 23.10 = 213.78, of which 8.1 % VAT included: 16.02.
+    EXPECT_EQ(centsAttribute(summary, "total"), decimal("213.78")) << summary;
+    EXPECT_NE(summary.find("perMill=\"81\" amount=\"1602\""), std::string::npos) << summary;
+    EXPECT_EQ(summary.find("perMill=\"190\""), std::string::npos) << summary;
+
+    server.soapServices().setVatRate(demo::kDemoSecondShopId, 77);
+    summary = shopSummary(drillAndDriver, demo::kDemoSecondShopId);
+    EXPECT_EQ(centsAttribute(summary, "total"), decimal("213.78")) << summary;
+    EXPECT_NE(summary.find("perMill=\"77\" amount=\"1528\""), std::string::npos) << summary;
+    // The German shop keeps its own.
+    EXPECT_NE(shopSummary(drillAndDriver).find("perMill=\"190\""), std::string::npos);
+    server.soapServices().setVatRate(demo::kDemoSecondShopId, std::nullopt);
+    EXPECT_NE(shopSummary(drillAndDriver, demo::kDemoSecondShopId).find("perMill=\"81\""), std::string::npos);
 }

@@ -491,8 +491,9 @@ TEST_F(CheckoutAddressesTest, ChangingOneFieldKeepsEveryOtherFieldUpToTheSentAdd
     stored->postalAddress()->poBox = "Postfach 12";
     stored->postalAddress()->countryCode = "CH";
     model->setAddress(stored);
-    auto form = showForm();  // no country list: the country row offers no choice
-    ASSERT_TRUE(form->countryItems().empty());
+    auto form = showForm();  // no country list: the country row shows the kept country, its only choice
+    ASSERT_EQ(form->countryItems().size(), 1u);
+    EXPECT_EQ(form->countryCode(), "CH");
     auto town = form->cellConfigurationForRowAtIndexPath(NSIndexPath::indexPathForRow(5, 0));
     ASSERT_EQ(town.keyPath, "postalAddress.town");
     ASSERT_TRUE(CheckoutKeyPath::write(town.target, town.keyPath, "Winterthur"));
@@ -546,6 +547,31 @@ TEST_F(CheckoutAddressesTest, CountriesAreNamedInTheLanguageAndSortedWithSwitzer
     EXPECT_EQ(form->genderItems().size(), 2u);
     EXPECT_EQ(platform::localizedCountryName("ch", "fr"), "Suisse");
     EXPECT_EQ(platform::localizedCountryName("Q!", "de"), "Q!");
+}
+
+// The country an address keeps (and sends) is what its form shows, also when the shop sends no list of
+// countries or one without it: never an empty mandatory "country" row over a kept "CH".
+TEST_F(CheckoutAddressesTest, TheKeptCountryIsShownWhateverTheShopsList) {
+    ZDRLocalization::sharedLocalization().setLocaleIdentifier("de");
+    struct Case {
+        std::vector<std::string> list;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {{{}, {"Schweiz"}}, {{"DE", "AT"}, {"Schweiz", "Deutschland", "Österreich"}}, {{"ch"}, {"Schweiz"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list.size());
+        model->setAddressValues({}, c.list);
+        auto edited = newAddress("Kim", "Bern");
+        edited->postalAddress()->countryCode = "CH";
+        model->setAddress(edited);
+        checkouttest::dismissSteps(navigation);
+        auto form = showForm();
+        std::vector<std::string> names;
+        for (const auto& item : form->countryItems()) names.push_back(item->name());
+        EXPECT_EQ(names, c.names);
+        ASSERT_TRUE(form->countryCode());
+        EXPECT_TRUE(*form->countryCode() == "CH" || *form->countryCode() == "ch");
+    }
 }
 
 TEST_F(CheckoutAddressesTest, AnAddressBookImportFillsTheFieldsAndACancelPutsTheAddressBack) {

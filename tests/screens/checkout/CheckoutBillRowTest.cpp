@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include "platform/Locale.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UINavigationController.h"
@@ -270,6 +271,11 @@ TEST_F(CheckoutBillRowTest, AReusedCellShowsTheReductionsOfTheSummaryItShows) {
     }
     // A reduction the shop sends as a negative amount is still shown once as a reduction.
     EXPECT_EQ(CheckoutInvoiceTableViewCell::reductionText(*delegate, platform::Value(-8514)), "\u221285.14 EUR");
+    // With the currency written first, the minus stands before the number.
+    class CurrencyFirst : public BillEuroDelegate {
+        std::string textFromAmount(const platform::Value& amount) override { return "Euro " + BillEuroDelegate::textFromAmount(amount).substr(0, 5); }
+    } currencyFirst;
+    EXPECT_EQ(CheckoutInvoiceTableViewCell::reductionText(currencyFirst, platform::Value(2100)), "Euro \u221221.00");
 }
 
 TEST_F(CheckoutBillRowTest, VatCaptionsShowTheRateInPerCent) {
@@ -277,6 +283,13 @@ TEST_F(CheckoutBillRowTest, VatCaptionsShowTheRateInPerCent) {
     EXPECT_EQ(CheckoutInvoiceTableViewCell::vatCaption("VAT", 80), "VAT 8.0%");
     EXPECT_EQ(CheckoutInvoiceTableViewCell::vatCaption("MwSt.", 77), "MwSt. 7.7%");
     EXPECT_EQ(CheckoutInvoiceTableViewCell::vatCaption("VAT", 255), "VAT 25.5%");
+    // In the shop's number format, as its amounts are.
+    platform::Locale::setCurrent(platform::Locale("fr_CH"));
+    EXPECT_EQ(CheckoutInvoiceTableViewCell::vatCaption("TVA", 81), "TVA 8,1%");
+    EXPECT_EQ(CheckoutInvoiceTableViewCell::vatCaption("TVA", 77), "TVA 7,7%");
+    platform::Locale::setCurrent(platform::Locale("de_CH"));
+    EXPECT_EQ(CheckoutInvoiceTableViewCell::vatCaption("MwSt.", 77), "MwSt. 7.7%");
+    platform::Locale::resetCurrent();
 }
 
 TEST_F(CheckoutBillRowTest, TheRebateNoteCountsThePointsTheOrderEarns) {

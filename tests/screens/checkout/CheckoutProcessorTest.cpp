@@ -6,6 +6,7 @@
 #include "model/RPaymentMethod.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Error.h"
+#include "platform/Locale.h"
 #include "screens/ScreensTestSupport.h"
 #include "screens/checkout/CheckoutProcessor.h"
 #include "screens/checkout/CustomCheckoutModel.h"
@@ -99,27 +100,36 @@ TEST_F(CheckoutProcessorTest, TheInstanceIsTheCustomersAndWithoutItTheGenericFlo
     EXPECT_EQ(generic->screenClassForState(P::kStateAcknowledge), "CheckoutOrderAcknowledgeViewController");
 }
 
-TEST_F(CheckoutProcessorTest, AmountsAreDividedAndCarryTheCurrency) {
+TEST_F(CheckoutProcessorTest, AmountsAreShownAsEveryScreenShowsMoney) {
+    // The shop's cents divided by the divisor, in the shop's number format, behind the currency's name (the
+    // customer's processor too: no ISO code beside the names every other screen shows).
     struct Case {
-        double amount;
+        platform::Value amount;
         float divisor;
-        const char* generic;
-        const char* customer;
+        const char* locale;
+        const char* text;
     };
     const Case cases[] = {
-        {12345, 100, "123.45 Swiss franc", "123.45 CHF"},
-        {12345, 0, "12345.00 Swiss franc", "12345.00 CHF"},
-        {1, 3, "0.33 Swiss franc", "0.33 CHF"},
-        {0, 100, "0.00 Swiss franc", "0.00 CHF"},
+        {platform::Value(int64_t(12345)), 100, "en_US", "Swiss franc 123.45"},
+        {platform::Value(int64_t(12345)), 0, "en_US", "Swiss franc 12,345.00"},
+        {platform::Value(int64_t(1)), 3, "en_US", "Swiss franc 0.33"},
+        {platform::Value(int64_t(2)), 3, "en_US", "Swiss franc 0.67"},  // halves and more round up
+        {platform::Value(int64_t(0)), 100, "en_US", "Swiss franc 0.00"},
+        {platform::Value(int64_t(23098)), 100, "fr_CH", "Swiss franc 230,98"},
+        {platform::Value(int64_t(121433)), 100, "de_CH", "Swiss franc 1’214.33"},
+        {platform::Value(209.98), 1, "de_CH", "Swiss franc 209.98"},
+        {platform::Value(), 100, "en_US", "Swiss franc 0.00"},  // an absent amount counts as 0
     };
     auto generic = std::make_shared<CheckoutProcessor>();
     auto customer = std::make_shared<CustomCheckoutProcessor>();
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + c.text);
+        platform::Locale::setCurrent(platform::Locale(c.locale));
         host.divisor = c.divisor;
-        EXPECT_EQ(generic->textFromAmount(c.amount), c.generic);
-        EXPECT_EQ(customer->textFromAmount(c.amount), c.customer);
+        EXPECT_EQ(generic->textFromAmount(c.amount), c.text);
+        EXPECT_EQ(customer->textFromAmount(c.amount), c.text);
     }
-    EXPECT_EQ(customer->textFromAmount(platform::Value()), "0.00 CHF");  // an absent amount counts as 0
+    platform::Locale::resetCurrent();
     // The bill shows a reduction line when the summary takes something off, so that its lines add up.
     EXPECT_FALSE(customer->hasVoucherReduction());
     auto summary = std::make_shared<webservice::types_Summary>();

@@ -301,7 +301,7 @@ TEST_F(PickerContextsTest, TheKeypadEditsTheNumberAlone) {
         {"add mode starts at one step", 0, false, "", "1", true, 1},
         {"add mode: 0 adds nothing", 0, false, "0", "0", false, 0},
         {"letters are refused", 2, true, "x", "2", true, 2},
-        {"at most nine digits", 2, true, "1234567891", "123456789", true, 50},
+        {"at most nine digits", 2, true, "1234567891", "123456789", true, 2},  // told and not saved: see below
     };
     object->perOrder = 50;
     object->maximum = 50;
@@ -321,9 +321,55 @@ TEST_F(PickerContextsTest, TheKeypadEditsTheNumberAlone) {
         EXPECT_EQ(picker->numField()->text(), c.field);
         EXPECT_EQ(picker->isOkButtonEnabled(), c.ok);
         if (c.ok) picker->saveObject();
-        else picker->hidePicker();
+        if (picker->isShown()) picker->hidePicker();  // not OK, or a quantity the wheel could not take
         EXPECT_EQ(held(l), c.saved);
     }
+}
+
+// A typed quantity the wheel cannot take becomes the nearest it can, and the user is told before anything is
+// saved: the picker stays open with that quantity in the field, and OK again saves it.
+TEST_F(PickerContextsTest, AnAdjustedTypedQuantityIsToldBeforeItIsSaved) {
+    struct Case {
+        const char* typed;
+        int32_t step;
+        uint32_t saved;       // after the second OK
+        const char* message;  // the alert's text; "" when the quantity is taken as typed
+    };
+    const Case cases[] = {
+        {"21", 1, 20, "21 pcs. is not possible (at most 20 pcs.). The quantity is now 20 pcs."},
+        {"123456789", 1, 20, "123456789 pcs. is not possible (at most 20 pcs.). The quantity is now 20 pcs."},
+        {"5", 2, 6, "5 pcs. is not possible (sold in steps of 2 pcs.). The quantity is now 6 pcs."},
+        {"20", 1, 20, ""},
+        {"6", 2, 6, ""},
+    };
+    object->perOrder = 20;
+    object->maximum = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        object->step = c.step;
+        auto l = listHolding(0);
+        tap(l, true, kPickerContextBasket);
+        ASSERT_TRUE(picker->isShown());
+        picker->toggle();
+        picker->numField()->setText(c.typed);
+        const size_t alertsBefore = platform::UIAlertBase::history().size();
+        picker->saveObject();
+        if (*c.message) {
+            EXPECT_EQ(picker->lastOutcome(), Outcome::Adjusted);
+            ASSERT_EQ(platform::UIAlertBase::history().size(), alertsBefore + 1);
+            EXPECT_EQ(lastAlertTitle(), "Quantity adjusted");
+            EXPECT_EQ(platform::UIAlertBase::history().back().message, c.message);
+            EXPECT_TRUE(picker->isShown());
+            EXPECT_EQ(held(l), 0u);
+            EXPECT_EQ(picker->numField()->text(), std::to_string(c.saved));
+            platform::UIAlertBase::dismissAllSilently();
+            picker->saveObject();
+        }
+        EXPECT_EQ(picker->lastOutcome(), Outcome::Saved);
+        EXPECT_EQ(held(l), c.saved);
+        EXPECT_FALSE(picker->isShown());
+    }
+    object->step = 1;
 }
 
 // The phone's picker in same-position mode with the keypad, in German: typed through the driver on the keypad,
@@ -358,6 +404,40 @@ TEST_F(PickerContextsTest, TheKeypadPictureShowsTheNumberAndTheApplyButtonOnScre
     EXPECT_LE(onScreen.origin.x + onScreen.size.width, window->bounds().size.width);
     picker->saveObject();
     EXPECT_EQ(held(l), 12u);
+    platform::TextMeasurer::setCurrent(platform::TextMeasurer::fixed());
+    ZDRLocalization::sharedLocalization().setLocaleIdentifier("en");
+}
+
+// Typed through the driver on the German keypad, 21 of an article limited to 20: the apply button keeps the
+// picker open with 20 and an alert that says why; the picture shows both.
+TEST_F(PickerContextsTest, TheKeypadPictureTellsAQuantityAboveTheMaximum) {
+    platform::TextMeasurer::setCurrent(platform::TextMeasurer::pango());
+    ZDRLocalization::sharedLocalization().setLocaleIdentifier("de");
+    object->perOrder = 20;
+    object->maximum = 20;
+    auto l = listHolding(2);
+    tap(l, true, kPickerContextBasket);
+    ASSERT_TRUE(picker->isShown());
+    picker->toggle();
+    std::string picture = screenstest::pictureDir() + "/picker-keypad-adjusted-phone-de.png";
+    std::istringstream script("tap text 2\n"
+                              "tap text 1\n"
+                              "tap text \"\u00DCbernehmen\"\n"
+                              "wait alert 5\n"
+                              "screenshot " + picture + "\n"
+                              "expect legible\n");
+    std::ostringstream out, err;
+    platform::Driver driver(out, err);
+    int status = driver.run(script, "keypad");
+    EXPECT_EQ(status, 0) << err.str() << out.str();
+    const auto& told = platform::UIAlertBase::history().back();
+    EXPECT_EQ(told.title, "Menge angepasst");
+    EXPECT_EQ(told.message, "21 Stk. sind nicht m\u00F6glich (h\u00F6chstens 20 Stk.). Die Menge ist jetzt 20 Stk.");
+    EXPECT_EQ(held(l), 2u);
+    EXPECT_EQ(picker->numField()->text(), "20");
+    platform::UIAlertBase::dismissAllSilently();
+    picker->saveObject();
+    EXPECT_EQ(held(l), 20u);
     platform::TextMeasurer::setCurrent(platform::TextMeasurer::fixed());
     ZDRLocalization::sharedLocalization().setLocaleIdentifier("en");
 }

@@ -1,0 +1,48 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+#include "foundation/Decimal.h"
+#include "model/BasketValueCalculator.h"
+#include "webservice/TypesSchema.h"
+
+// The amounts of the shop's bill that differ from the basket the user saw, told on the summary before the order
+// is sent: a line whose amount is not its basket row's, and the subtotal when it is not the basket's total.
+//
+// The bill's lines come in the order of the order's positions, which is the basket's order of its article
+// lines; they are held against the basket's rows one by one when there are as many of both, and the subtotal is
+// told beside a line that differs. A bill that joins or splits lines is held against the basket by its subtotal
+// alone. A bill amount is compared in the
+// basket's currency, rounded to the cents a row shows, so that a basket shown in another currency than the
+// shop's differs only where the prices do.
+struct CheckoutInvoiceDifference {
+    std::string name;        // the bill line's name, or the subtotal's caption
+    std::string basketText;  // the amount as the basket shows it
+    std::string billText;    // the amount as the bill shows it
+    bool operator==(const CheckoutInvoiceDifference&) const = default;
+};
+
+class CheckoutInvoiceDifferences {
+public:
+    // How amounts are read and written: a bill amount in the basket's currency and cents (none when it cannot
+    // be converted), the basket's text of an amount, the bill's text of one of its amounts.
+    struct Money {
+        std::function<std::optional<Decimal>(int64_t billAmount)> inBasketCurrency;
+        std::function<std::string(const Decimal&)> basketText;
+        std::function<std::string(int64_t billAmount)> billText;
+        // The basket is shown in another currency than the bill's: a total converted whole may lie up to half
+        // a cent per line from the sum of the lines converted one by one, and that is no difference.
+        bool converted = false;
+    };
+
+    // The differences, bill lines first and then the subtotal; none when the basket's value is not known
+    // (no lines, or a line without a value).
+    static std::vector<CheckoutInvoiceDifference> between(const webservice::types_Summary& summary,
+                                                          const std::vector<BasketLineValue>& basket,
+                                                          const std::string& subtotalCaption, const Money& money);
+
+    // The line a difference is told in: the string table's "summary_price_difference" with the name, the
+    // basket's text and the bill's text (each amount kept on one line where the text wraps).
+    static std::string text(const CheckoutInvoiceDifference& difference);
+};

@@ -1,0 +1,84 @@
+// The bill held against the basket the user saw: which amounts differ is told before the order is sent.
+#include <gtest/gtest.h>
+#include <ostream>
+#include "screens/checkout/CheckoutInvoiceDifferences.h"
+
+void PrintTo(const CheckoutInvoiceDifference& d, std::ostream* os) {
+    *os << d.name << ": " << d.basketText << " / " << d.billText;
+}
+
+namespace {
+
+using Difference = CheckoutInvoiceDifference;
+
+struct BillLine {
+    const char* name;
+    int32_t amount;  // cents
+};
+
+std::shared_ptr<webservice::types_Summary> bill(std::vector<BillLine> lines, std::optional<int32_t> subTotal) {
+    auto summary = std::make_shared<webservice::types_Summary>();
+    for (const auto& line : lines) {
+        auto position = std::make_shared<webservice::types_SummaryPosition>();
+        position->setName(std::string(line.name));
+        position->setAmount(line.amount);
+        summary->addSummaryPosition(position);
+    }
+    summary->setSubTotal(subTotal);
+    return summary;
+}
+
+std::vector<BasketLineValue> basket(std::vector<const char*> amounts) {
+    std::vector<BasketLineValue> lines;
+    uint32_t article = 0;
+    for (const char* amount : amounts)
+        lines.push_back({++article, 1, amount ? Decimal::parse(amount) : std::optional<Decimal>()});
+    return lines;
+}
+
+// Cents of the shop divided by 100, converted at `rate` (1: the shop's currency), rounded to cents.
+CheckoutInvoiceDifferences::Money money(const char* rate = "1") {
+    CheckoutInvoiceDifferences::Money m;
+    Decimal r = *Decimal::parse(rate);
+    m.inBasketCurrency = [r](int64_t cents) -> std::optional<Decimal> { return (Decimal::fromUnits(cents, 100) / r).rounded(2); };
+    m.basketText = [](const Decimal& amount) { return "B " + amount.toString(2); };
+    m.billText = [](int64_t cents) { return "S " + Decimal::fromUnits(cents, 100).toString(2); };
+    m.converted = r != Decimal(1);
+    return m;
+}
+
+struct Case {
+    const char* what;
+    std::vector<BillLine> lines;
+    std::optional<int32_t> subTotal;
+    std::vector<const char*> basket;
+    const char* rate;
+    std::vector<Difference> told;
+};
+
+TEST(CheckoutInvoiceDifferencesTest, TheAmountsThatDifferFromTheBasketAreNamed) {
+    const Case cases[] = {
+        {"the same amounts", {{"Drill", 8999}, {"Driver", 11999}}, 20998, {"89.99", "119.99"}, "1", {}},
+        {"a line's price changed: the line and the subtotal",
+         {{"Drill", 8999}, {"Driver", 12999}}, 21998, {"89.99", "119.99"}, "1",
+         {{"Driver", "B 119.99", "S 129.99"}, {"Subtotal", "B 209.98", "S 219.98"}}},
+        {"a basket in another currency is compared converted",
+         {{"Drill", 8999}, {"Driver", 11999}}, 20998, {"83.32", "111.10"}, "1.08", {}},
+        {"a converted line that differs, and the subtotal beside it",
+         {{"Drill", 8999}, {"Driver", 12999}}, 21998, {"83.32", "111.10"}, "1.08",
+         {{"Driver", "B 111.10", "S 129.99"}, {"Subtotal", "B 194.42", "S 219.98"}}},
+        {"a converted bill that joins lines: its subtotal within the lines' rounding",
+         {{"Drill and driver", 20998}}, 20998, {"83.32", "111.10"}, "1.08", {}},
+        {"a bill that joins lines is held against the basket by its subtotal",
+         {{"Drill and driver", 21998}}, 21998, {"89.99", "119.99"}, "1", {{"Subtotal", "B 209.98", "S 219.98"}}},
+        {"a basket row without its amount says nothing", {{"Drill", 9999}}, 9999, {nullptr}, "1", {}},
+        {"no basket, nothing to tell", {{"Drill", 9999}}, 9999, {}, "1", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto told = CheckoutInvoiceDifferences::between(*bill(c.lines, c.subTotal), basket(c.basket), "Subtotal", money(c.rate));
+        EXPECT_EQ(told, c.told);
+    }
+}
+
+}  // namespace

@@ -9,6 +9,8 @@
 #include "UiTestSupport.h"
 #include "support/TempDir.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ui/CGContext.h"
+#include "platform/RunLoop.h"
 #include "platform/ui/CAAnimation.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/Driver.h"
@@ -337,6 +339,50 @@ TEST_F(DriverTest, StillWaitsUntilNoViewIsAnimated) {
                              pictures.path() + "/moving.png (still: UIView is animated)\n");
     EXPECT_FALSE(std::filesystem::exists(pictures.path() + "/moving.png"));
     CALayerAnimations::removeAll(*flying->layer());
+}
+
+// A picture waits until what the window shows has settled: a total recomputed a moment after its screen
+// appeared, a row drawn a moment later. A window whose text keeps changing fails, naming the change.
+TEST_F(DriverTest, AScreenshotWaitsUntilTheTextsShownHaveSettled) {
+    ASSERT_EQ(run("window 320 300\nadd label frame=10,10,200,20 tag=1 text=\"Euro 259.97\"\n"), 0) << err.str();
+    auto total = std::dynamic_pointer_cast<UILabel>(driver.find("tag", "1"));
+    ASSERT_TRUE(total);
+    // A row that draws its text itself, blank until its record arrives.
+    class DrawnRow : public UIView {
+    public:
+        using UIView::UIView;
+        std::string text;
+        void drawRect(const CGRect&) override {
+            if (auto context = UIGraphicsGetCurrentContext(); context && !text.empty())
+                context->drawTextAtPoint(text, CGPointMake(4, 4), UIFont::systemFontOfSize(14));
+        }
+    };
+    auto row = std::make_shared<DrawnRow>(CGRectMake(10, 40, 300, 30));
+    driver.window()->addSubview(row);
+    RunLoop::main()->postDelayed([total] { total->setText("Euro 169.98"); }, Clock::fromSeconds(0.25));
+    RunLoop::main()->postDelayed([row] { row->text = "Impact Driver"; row->setNeedsDisplay(); }, Clock::fromSeconds(0.3));
+    testsupport::TempDir pictures{"driver-settled-pictures"};
+    EXPECT_EQ(run("screenshot " + pictures.path() + "/settled.png\n"), 0) << err.str();
+    EXPECT_EQ(total->text(), "Euro 169.98");
+    EXPECT_EQ(row->text, "Impact Driver");
+    EXPECT_EQ(run("expect beside \"Euro 169.98\" \"Impact Driver\"\n"), 1);  // not on its line, not in its row
+
+    // A text that never settles: the picture is refused.
+    std::function<void()> tick;
+    int n = 0;
+    tick = [&] {
+        total->setText("Euro " + std::to_string(++n));
+        RunLoop::main()->postDelayed(tick, Clock::fromSeconds(0.1));
+    };
+    tick();
+    driver.setDefaultTimeout(1);
+    err.str("");
+    EXPECT_EQ(run("screenshot " + pictures.path() + "/changing.png\n"), 1);
+    EXPECT_NE(err.str().find("waiting for what the window shows to settle"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("(still changing: 10,10 Euro "), std::string::npos) << err.str();
+    EXPECT_FALSE(std::filesystem::exists(pictures.path() + "/changing.png"));
+    tick = [] {};
+    RunLoop::main()->cancelDelayed();
 }
 
 // A screen's own title view (a label) keeps to the room between the bar's buttons as a title does: it never lies

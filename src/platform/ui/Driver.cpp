@@ -309,7 +309,9 @@ std::vector<ShownText> shownTexts(UIView& window) {
 }
 
 // Checks that the value is shown beside the caption: on its line (the two overlap from top to bottom) or in its
-// table row. Answers what is shown there instead, or that no caption is shown; empty when the value is there.
+// table row when that row shows one thing (at most kOneThingRowHeight high). Answers what is shown there
+// instead, or that no caption is shown; empty when the value is there.
+constexpr double kOneThingRowHeight = 100;
 std::string valueBeside(UIView& window, const std::string& caption, const std::string& value) {
     auto shown = shownTexts(window);
     std::vector<std::string> instead;
@@ -322,7 +324,9 @@ std::string valueBeside(UIView& window, const std::string& caption, const std::s
             if (&v == &c || (v.view != c.view && (v.view->isDescendantOfView(c.view) || c.view->isDescendantOfView(v.view))))
                 continue;
             bool sameLine = CGRectGetMinY(v.rect) < CGRectGetMaxY(c.rect) && CGRectGetMinY(c.rect) < CGRectGetMaxY(v.rect);
-            bool sameRow = c.cell && v.cell == c.cell;
+            // A row of one thing (an article, a setting) holds its values wherever they stand in it; a taller
+            // one (a bill of many lines) is read line by line.
+            bool sameRow = c.cell && v.cell == c.cell && c.cell->bounds().size.height <= kOneThingRowHeight;
             if (!sameLine && !sameRow) continue;
             if (showsValue(v.text, value)) return {};
             if (std::find(instead.begin(), instead.end(), v.text) == instead.end()) instead.push_back(v.text);

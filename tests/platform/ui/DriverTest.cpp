@@ -19,6 +19,7 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UIScrollView.h"
+#include "platform/ui/UITableViewCell.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/UIWords.h"
@@ -497,6 +498,30 @@ TEST_F(DriverTest, ExpectBesideFailsOnAWrongPrice) {
     EXPECT_EQ(run("expect beside \"Solar Garden Light\" \"Euro 4.99\"\n"), 1);
     EXPECT_EQ(run("expect beside Summe \"Euro 209.98\"\n"), 1);
     EXPECT_NE(err.str().find("no text \"Summe\" is shown"), std::string::npos) << err.str();
+
+    // A row of one article holds its price below its name; a bill of many lines in one row is read line by line.
+    auto cellWith = [&](const CGRect& frame, std::vector<std::pair<CGRect, std::string>> labels) {
+        auto cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Default, "row");
+        cell->setFrame(frame);
+        for (const auto& [rect, text] : labels) {
+            auto label = std::make_shared<UILabel>(rect);
+            label->setText(text);
+            cell->contentView()->addSubview(label);
+        }
+        driver.window()->addSubview(cell);
+    };
+    cellWith(CGRectMake(0, 70, 320, 80), {{CGRectMake(10, 5, 200, 20), "Impact Driver"}, {CGRectMake(200, 50, 110, 20), "Euro 119.99"}});
+    cellWith(CGRectMake(0, 160, 320, 130), {{CGRectMake(10, 5, 150, 20), "Zwischensumme"}, {CGRectMake(200, 5, 110, 20), "209.98 EUR"},
+                                            {CGRectMake(10, 100, 150, 20), "Total"}, {CGRectMake(200, 100, 110, 20), "203.88 EUR"}});
+    err.str("");
+    EXPECT_EQ(run("expect beside \"Impact Driver\" \"Euro 119.99\"\n"
+                  "expect beside \"Zwischensumme\" \"209.98 EUR\"\n"
+                  "expect beside \"Total\" \"203.88 EUR\"\n"),
+              0)
+        << err.str();
+    EXPECT_EQ(run("expect beside \"Total\" \"209.98 EUR\"\n"), 1);
+    EXPECT_NE(err.str().find("beside \"Total\" the window shows \"203.88 EUR\", not \"209.98 EUR\""), std::string::npos)
+        << err.str();
 }
 
 // The layer's own words come from the installed source; what it lacks is shown in English and listed by

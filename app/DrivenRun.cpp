@@ -81,6 +81,10 @@ std::string applicationIsBusyWith(platform::URLNavigator& navigator) {
     }
     auto sync = SyncProcessor::instance();
     if (sync && sync->state() != SyncProcessor::kNoState) return "the sync flow is in state " + std::to_string(sync->state());
+    // The basket's total (its tab, the tablet's bar) is worked out after its lines change: not settled until it is in.
+    auto delegate = AppDelegate::shared();
+    if (auto basket = delegate ? delegate->basket() : nullptr; basket && !basket->valueIsSettled())
+        return "the basket's total is being worked out";
     return {};
 }
 

@@ -29,7 +29,11 @@ std::optional<long> numberParam(const httplib::Request& req, const char* name) {
 }  // namespace
 
 DemoServer::DemoServer(DemoCatalogue catalogue)
-    : catalogue_(std::make_shared<DemoCatalogue>(std::move(catalogue))), soap_(std::make_unique<DemoSoapServices>()) {}
+    : catalogue_(std::make_shared<DemoCatalogue>(std::move(catalogue))), soap_(std::make_unique<DemoSoapServices>()) {
+    // The checkout bills what this server's sync serves (a catalogue directory, generated articles), not the
+    // built-in catalogue.
+    soap_->setCatalogue(*catalogue_);
+}
 
 DemoServer::~DemoServer() { stop(); }
 
@@ -38,7 +42,7 @@ int DemoServer::start(int port) {
     server_ = std::make_unique<httplib::Server>();
     // The library's default also sets SO_REUSEPORT, with which a second server binds the port of a running one
     // and the kernel splits the connections between the two: a port in use must be refused instead.
-    server_->set_socket_options([](httplib::socket_t sock) {
+    server_->set_socket_options([](auto sock) {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const void*>(&yes), sizeof yes);
     });
@@ -91,6 +95,7 @@ void DemoServer::withCatalogue(const std::function<void(DemoCatalogue&)>& change
     // Copies are taken under the lock only, so a count of one means no answer is reading it.
     if (catalogue_.use_count() > 1) catalogue_ = std::make_shared<DemoCatalogue>(*catalogue_);
     change(*catalogue_);
+    soap_->setCatalogue(*catalogue_);
 }
 
 void DemoServer::readCatalogue(const std::function<void(const DemoCatalogue&)>& read) const {

@@ -308,8 +308,10 @@ std::vector<ShownText> shownTexts(UIView& window) {
     return shown;
 }
 
-// Checks that the value is shown beside the caption: on its line (the two overlap from top to bottom) or in its
-// table row. Answers what is shown there instead, or that no caption is shown; empty when the value is there.
+// Checks that the value is shown beside the caption: on its line (the middle of one within the other) or in its
+// table row when that row shows one thing (at most kOneThingRowHeight high). Answers what is shown there
+// instead, or that no caption is shown; empty when the value is there.
+constexpr double kOneThingRowHeight = 100;
 std::string valueBeside(UIView& window, const std::string& caption, const std::string& value) {
     auto shown = shownTexts(window);
     std::vector<std::string> instead;
@@ -321,8 +323,12 @@ std::string valueBeside(UIView& window, const std::string& caption, const std::s
             // A view's own drawn texts stand beside each other; a label inside a button is the button's text.
             if (&v == &c || (v.view != c.view && (v.view->isDescendantOfView(c.view) || c.view->isDescendantOfView(v.view))))
                 continue;
-            bool sameLine = CGRectGetMinY(v.rect) < CGRectGetMaxY(c.rect) && CGRectGetMinY(c.rect) < CGRectGetMaxY(v.rect);
-            bool sameRow = c.cell && v.cell == c.cell;
+            // On its line: the middle of one lies within the other's height (lines set close touch, no more).
+            auto within = [](double y, const CGRect& r) { return y >= CGRectGetMinY(r) && y <= CGRectGetMaxY(r); };
+            bool sameLine = within(CGRectGetMidY(v.rect), c.rect) || within(CGRectGetMidY(c.rect), v.rect);
+            // A row of one thing (an article, a setting) holds its values wherever they stand in it; a taller
+            // one (a bill of many lines) is read line by line.
+            bool sameRow = c.cell && v.cell == c.cell && c.cell->bounds().size.height <= kOneThingRowHeight;
             if (!sameLine && !sameRow) continue;
             if (showsValue(v.text, value)) return {};
             if (std::find(instead.begin(), instead.end(), v.text) == instead.end()) instead.push_back(v.text);

@@ -265,7 +265,8 @@ void AccountListController::showRows() {
         } else {
             navigationItem()->setRightBarButtonItem(nullptr);
         }
-        setTitle(localized("shopping_lists"));
+        // A short title: the bar holds it beside the back button and "Bearbeiten" without breaking the word.
+        setTitle(localized("shopping_lists_title"));
     }
     if (flag("simpleBackButton", config::kScopeAccount)) setTitle(localized("back"));
     tableView_->reloadData();  // the rows read above, kept until the next reload

@@ -9,6 +9,8 @@
 #include "UiTestSupport.h"
 #include "support/TempDir.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ui/CGContext.h"
+#include "platform/RunLoop.h"
 #include "platform/ui/CAAnimation.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/Driver.h"
@@ -17,6 +19,7 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UIScrollView.h"
+#include "platform/ui/UITableViewCell.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/UIWords.h"
@@ -339,6 +342,50 @@ TEST_F(DriverTest, StillWaitsUntilNoViewIsAnimated) {
     CALayerAnimations::removeAll(*flying->layer());
 }
 
+// A picture waits until what the window shows has settled: a total recomputed a moment after its screen
+// appeared, a row drawn a moment later. A window whose text keeps changing fails, naming the change.
+TEST_F(DriverTest, AScreenshotWaitsUntilTheTextsShownHaveSettled) {
+    ASSERT_EQ(run("window 320 300\nadd label frame=10,10,200,20 tag=1 text=\"Euro 259.97\"\n"), 0) << err.str();
+    auto total = std::dynamic_pointer_cast<UILabel>(driver.find("tag", "1"));
+    ASSERT_TRUE(total);
+    // A row that draws its text itself, blank until its record arrives.
+    class DrawnRow : public UIView {
+    public:
+        using UIView::UIView;
+        std::string text;
+        void drawRect(const CGRect&) override {
+            if (auto context = UIGraphicsGetCurrentContext(); context && !text.empty())
+                context->drawTextAtPoint(text, CGPointMake(4, 4), UIFont::systemFontOfSize(14));
+        }
+    };
+    auto row = std::make_shared<DrawnRow>(CGRectMake(10, 40, 300, 30));
+    driver.window()->addSubview(row);
+    RunLoop::main()->postDelayed([total] { total->setText("Euro 169.98"); }, Clock::fromSeconds(0.25));
+    RunLoop::main()->postDelayed([row] { row->text = "Impact Driver"; row->setNeedsDisplay(); }, Clock::fromSeconds(0.3));
+    testsupport::TempDir pictures{"driver-settled-pictures"};
+    EXPECT_EQ(run("screenshot " + pictures.path() + "/settled.png\n"), 0) << err.str();
+    EXPECT_EQ(total->text(), "Euro 169.98");
+    EXPECT_EQ(row->text, "Impact Driver");
+    EXPECT_EQ(run("expect beside \"Euro 169.98\" \"Impact Driver\"\n"), 1);  // not on its line, not in its row
+
+    // A text that never settles: the picture is refused.
+    std::function<void()> tick;
+    int n = 0;
+    tick = [&] {
+        total->setText("Euro " + std::to_string(++n));
+        RunLoop::main()->postDelayed(tick, Clock::fromSeconds(0.1));
+    };
+    tick();
+    driver.setDefaultTimeout(1);
+    err.str("");
+    EXPECT_EQ(run("screenshot " + pictures.path() + "/changing.png\n"), 1);
+    EXPECT_NE(err.str().find("waiting for what the window shows to settle"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("(still changing: 10,10 Euro "), std::string::npos) << err.str();
+    EXPECT_FALSE(std::filesystem::exists(pictures.path() + "/changing.png"));
+    tick = [] {};
+    RunLoop::main()->cancelDelayed();
+}
+
 // A screen's own title view (a label) keeps to the room between the bar's buttons as a title does: it never lies
 // under a button, shrinks its text to fit there, and grows back once there is room.
 TEST_F(DriverTest, ATitleViewKeepsBetweenTheBarsButtons) {
@@ -451,6 +498,30 @@ TEST_F(DriverTest, ExpectBesideFailsOnAWrongPrice) {
     EXPECT_EQ(run("expect beside \"Solar Garden Light\" \"Euro 4.99\"\n"), 1);
     EXPECT_EQ(run("expect beside Summe \"Euro 209.98\"\n"), 1);
     EXPECT_NE(err.str().find("no text \"Summe\" is shown"), std::string::npos) << err.str();
+
+    // A row of one article holds its price below its name; a bill of many lines in one row is read line by line.
+    auto cellWith = [&](const CGRect& frame, std::vector<std::pair<CGRect, std::string>> labels) {
+        auto cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Default, "row");
+        cell->setFrame(frame);
+        for (const auto& [rect, text] : labels) {
+            auto label = std::make_shared<UILabel>(rect);
+            label->setText(text);
+            cell->contentView()->addSubview(label);
+        }
+        driver.window()->addSubview(cell);
+    };
+    cellWith(CGRectMake(0, 70, 320, 80), {{CGRectMake(10, 5, 200, 20), "Impact Driver"}, {CGRectMake(200, 50, 110, 20), "Euro 119.99"}});
+    cellWith(CGRectMake(0, 160, 320, 130), {{CGRectMake(10, 5, 150, 20), "Zwischensumme"}, {CGRectMake(200, 5, 110, 20), "209.98 EUR"},
+                                            {CGRectMake(10, 100, 150, 20), "Total"}, {CGRectMake(200, 100, 110, 20), "203.88 EUR"}});
+    err.str("");
+    EXPECT_EQ(run("expect beside \"Impact Driver\" \"Euro 119.99\"\n"
+                  "expect beside \"Zwischensumme\" \"209.98 EUR\"\n"
+                  "expect beside \"Total\" \"203.88 EUR\"\n"),
+              0)
+        << err.str();
+    EXPECT_EQ(run("expect beside \"Total\" \"209.98 EUR\"\n"), 1);
+    EXPECT_NE(err.str().find("beside \"Total\" the window shows \"203.88 EUR\", not \"209.98 EUR\""), std::string::npos)
+        << err.str();
 }
 
 // The layer's own words come from the installed source; what it lacks is shown in English and listed by

@@ -101,7 +101,7 @@ TEST_F(AccountListsTest, ListsAreDeletedUnlessReadOnlyAndTheLastTakesTheEditButt
     delegate->userLists()->storeShoppingList(shopList);
     delegate->userLists()->storeShoppingList(std::make_shared<ShoppingList>(std::string("Garten")));
     auto screen = open<AccountListController>("account/list/list");
-    EXPECT_EQ(screen->title(), "Einkaufslisten");
+    EXPECT_EQ(screen->title(), "Listen");  // short: it stands between "< Mein Konto" and "Bearbeiten"
     EXPECT_EQ(texts(*screen), (std::vector<std::string>{"Garten", "Vom Shop"}));
     auto edit = screen->navigationItem()->rightBarButtonItem();
     ASSERT_NE(edit, nullptr);

@@ -119,6 +119,15 @@ TEST_F(ListCellsLayoutTest, TheCatalogueRowPlacesItsTextsAndPrices) {
     EXPECT_TRUE(screws.count("Euro 24,99"));
     EXPECT_EQ(screws["Euro 24,99"].y, 47);
     EXPECT_TRUE(screws.count("+5 22,99") || screws.count("+5 22,99  +20 19,99"));
+
+    // A warehouse price whose entry is a scale price: the entry's base price and steps, as for the screws (not
+    // the warehouse record's own amount, which is none: "Euro 0,00" under "Euro 24,99").
+    auto light = textsOf(draw(*articleRow(27), 0, false));
+    EXPECT_TRUE(light.count("Euro 24,99"));
+    EXPECT_EQ(light["Euro 24,99"].y, 47);
+    EXPECT_EQ(light["Euro 24,99"].size, 14);
+    EXPECT_TRUE(light.count("+2 21,99"));
+    EXPECT_FALSE(light.count("Euro 0,00"));
 }
 
 TEST_F(ListCellsLayoutTest, RowsLeaveThePricesOutWhileTheUserHidesThem) {

@@ -298,15 +298,22 @@ void StoreLocatorViewController::cancelGeocoding() {
 void StoreLocatorViewController::geocodingDidFinishWithResults(ZDRGeocodingConnection&,
                                                                const std::vector<ZDRGeocodingResultPtr>& results) {
     // A place the map cannot show is no result.
-    results_.clear();
+    std::vector<ZDRGeocodingResultPtr> usable;
     for (const auto& result : results) {
         if (result && ZDRIsUsableCoordinate(result->geometry().location()))
-            results_.push_back(result);
+            usable.push_back(result);
         else
             log::write(LogLevel::Warning, "store locator: a place search result left out, its coordinates being out of range");
     }
     geocoding_.reset();
     if (indicator_) indicator_->stopAnimating();
+    if (placingStart_) {
+        // The start place only moves the map: a search the user began meanwhile stays as it is.
+        if (usable.empty()) endPlacingStart();
+        else showGeocodingResult(usable.front());
+        return;
+    }
+    results_ = std::move(usable);
     if (search_) search_->searchResultsTableView()->reloadData();
     if (results_.size() == 1) {
         showGeocodingResult(results_.front());
@@ -314,7 +321,6 @@ void StoreLocatorViewController::geocodingDidFinishWithResults(ZDRGeocodingConne
     } else {
         if (dimming_) dimming_->setHidden(true);
         showResultsTable(true);
-        endPlacingStart();
     }
 }
 
@@ -327,8 +333,8 @@ void StoreLocatorViewController::endPlacingStart() {
 
 void StoreLocatorViewController::geocodingDidFailWithError(ZDRGeocodingConnection&, const ErrorPtr&) {
     geocoding_.reset();
-    endPlacingStart();
     if (indicator_) indicator_->stopAnimating();
+    if (placingStart_) return endPlacingStart();  // a search the user began meanwhile stays
     if (search_) search_->setActive(false, true);
 }
 

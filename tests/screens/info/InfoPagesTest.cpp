@@ -344,7 +344,7 @@ TEST_F(DocumentPagesTest, APageThatCannotLoadSaysSoAndEveryShopHasItsDocuments) 
         for (const char* name : {"agb%u", "impressum%u", "deliverycost%u"})
             EXPECT_FALSE(URLDocumentViewController::bundleDocumentURL(name, shop).empty()) << name;
         std::string costs = fileText(URLDocumentViewController::bundleDocumentURL("deliverycost%u", shop));
-        for (const char* amount : {"EUR 5,90", "EUR 14,90"}) EXPECT_NE(costs.find(amount), std::string::npos) << amount;
+        for (const char* amount : {"EUR&#160;5,90", "EUR&#160;14,90"}) EXPECT_NE(costs.find(amount), std::string::npos) << amount;
         EXPECT_EQ(costs.find("CHF"), std::string::npos);
     }
     // A page that loads shows no message.

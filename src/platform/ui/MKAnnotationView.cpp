@@ -127,7 +127,8 @@ void MKCalloutView::drawRect(const CGRect&) {
     if (!c) return;
     CGRect b = bounds();
     double mx = CGRectGetMidX(b);
-    c->setFillColor(UIColor::colorWithWhite(0.1, 0.88));
+    // Opaque: the pins below a callout must not show through its text.
+    c->setFillColor(UIColor::colorWithWhite(0.1, 1));
     c->beginPath();
     c->addRect(CGRectMake(0, 0, b.size.width, kHeight));
     c->fillPath();

@@ -1,4 +1,5 @@
 #include "platform/ui/MKMapView.h"
+#include "platform/ui/TextMeasurer.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -402,25 +403,36 @@ void MKMapView::drawRect(const CGRect&) {
     auto font = UIFont::systemFontOfSize(9);
     c->setStrokeColor(UIColor::colorWithWhite(1, 0.9));
     c->setLineWidth(1);
+    // Labels are whole or left out: one that would run into the label before it, or out of the map, is not
+    // drawn (its line is); the latitudes keep clear of the band of longitude labels along the top.
+    constexpr double kLabelHeight = 12, kGap = 4;
+    double lastRight = -kGap;
     for (double lon = std::ceil(west / lonStep) * lonStep; lon < west + region_.span.longitudeDelta; lon += lonStep) {
         double x = std::round(convertCoordinateToPoint({0, lon}).x) + 0.5;
         c->beginPath();
         c->moveToPoint(x, 0);
         c->addLineToPoint(x, b.size.height);
         c->strokePath();
+        std::string label = degrees(lon, lonStep);
+        double width = std::ceil(sizeWithFont(label, font).width);
+        if (x + 2 < lastRight + kGap || x + 2 + width > b.size.width) continue;
         c->setFillColor(UIColor::colorWithWhite(0.45));
-        c->drawText(degrees(lon, lonStep), CGRectMake(x + 2, 2, 60, 12), font, NSLineBreakMode::Clip,
-                    NSTextAlignment::Left);
+        c->drawText(label, CGRectMake(x + 2, 2, width, kLabelHeight), font, NSLineBreakMode::Clip, NSTextAlignment::Left);
+        lastRight = x + 2 + width;
     }
+    double lastBottom = 2 + kLabelHeight;
     for (double lat = std::floor(north / latStep) * latStep; lat > north - region_.span.latitudeDelta; lat -= latStep) {
         double y = std::round(convertCoordinateToPoint({lat, 0}).y) + 0.5;
         c->beginPath();
         c->moveToPoint(0, y);
         c->addLineToPoint(b.size.width, y);
         c->strokePath();
+        if (y + 1 < lastBottom + 1 || y + 1 + kLabelHeight > b.size.height) continue;
+        std::string label = degrees(lat, latStep);
         c->setFillColor(UIColor::colorWithWhite(0.45));
-        c->drawText(degrees(lat, latStep), CGRectMake(2, y + 1, 60, 12), font, NSLineBreakMode::Clip,
-                    NSTextAlignment::Left);
+        c->drawText(label, CGRectMake(2, y + 1, std::ceil(sizeWithFont(label, font).width), kLabelHeight), font,
+                    NSLineBreakMode::Clip, NSTextAlignment::Left);
+        lastBottom = y + 1 + kLabelHeight;
     }
     if (showsUser_ && user_.located) {
         CGPoint p = convertCoordinateToPoint(user_.coordinate);

@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include "platform/Locale.h"
 #include "platform/ui/CGContext.h"
+#include "platform/ui/TextMeasurer.h"
 
 namespace platform {
 
@@ -228,11 +230,64 @@ std::string UIDatePicker::displayedText() const {
     }
     std::time_t t = std::time_t(std::floor(date_.seconds));
     std::tm tm{};
-    gmtime_r(&t, &tm);
+    localtime_r(&t, &tm);
     const char* format = mode_ == UIDatePickerMode::Date ? "%Y-%m-%d" : mode_ == UIDatePickerMode::Time ? "%H:%M" : "%Y-%m-%d %H:%M";
     char buffer[64];
     std::strftime(buffer, sizeof buffer, format, &tm);
     return buffer;
+}
+
+Date UIDatePicker::addingDays(Date date, int days) {
+    std::time_t t = std::time_t(std::floor(date.seconds));
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    tm.tm_mday += days;
+    tm.tm_isdst = -1;  // the rules of the day reached, not of the day left
+    std::time_t moved = std::mktime(&tm);
+    if (moved == std::time_t(-1)) return date.adding(86400.0 * days);
+    return Date(double(moved) + (date.seconds - std::floor(date.seconds)));
+}
+
+namespace {
+
+Locale pickerLocale(const std::string& identifier) {
+    if (!identifier.empty())
+        if (auto made = Locale::make(identifier)) return *made;
+    return Locale::current();
+}
+
+}  // namespace
+
+std::vector<std::string> UIDatePicker::rowTexts() const {
+    if (mode_ != UIDatePickerMode::Date && mode_ != UIDatePickerMode::Time) return {displayedText()};
+    Locale locale = pickerLocale(locale_);
+    bool date = mode_ == UIDatePickerMode::Date;
+    // The longest style of the locale that fits the wheel ("Mittwoch, 16. Dezember 2026" is wider than a phone's
+    // wheel in its font; "16. Dezember 2026" is not).
+    std::vector<DateFormatter::Style> styles = {DateFormatter::Style::Full, DateFormatter::Style::Long,
+                                                DateFormatter::Style::Medium};
+    if (!date) styles = {DateFormatter::Style::Short};
+    double room = std::max(0.0, bounds().size.width - 40);
+    std::vector<Date> values;
+    for (int step = -1; step <= 1; ++step)
+        values.push_back(date ? addingDays(date_, step) : date_.adding(double(step * minuteInterval_) * 60));
+    std::vector<std::string> rows;
+    for (size_t i = 0; i < styles.size(); ++i) {
+        DateFormatter formatter(date ? styles[i] : DateFormatter::Style::None, date ? DateFormatter::Style::None : styles[i],
+                                locale);
+        rows.clear();
+        double widest = 0;
+        for (const Date& value : values) {
+            bool outside = (minimum_ && value.seconds < minimum_->seconds &&
+                            (date ? formatter.format(value) != formatter.format(*minimum_) : true)) ||
+                           (maximum_ && value.seconds > maximum_->seconds &&
+                            (date ? formatter.format(value) != formatter.format(*maximum_) : true));
+            rows.push_back(outside ? std::string() : formatter.format(value));
+            widest = std::max(widest, sizeWithFont(rows.back(), UIFont::boldSystemFontOfSize(kChosenFontSize)).width);
+        }
+        if (widest <= room || i + 1 == styles.size()) break;
+    }
+    return rows;
 }
 
 void UIDatePicker::drawRect(const CGRect&) {
@@ -241,13 +296,26 @@ void UIDatePicker::drawRect(const CGRect&) {
     CGRect b = CGRectInset(bounds(), 10, 8);
     c->setFillColor(UIColor::whiteColor());
     c->fillRect(b);
-    auto font = UIFont::boldSystemFontOfSize(22);
-    double h = font->lineHeight();
+    auto chosen = UIFont::boldSystemFontOfSize(kChosenFontSize);
+    auto other = UIFont::systemFontOfSize(kOtherFontSize);
+    double h = chosen->lineHeight();
+    double mid = CGRectGetMidY(b);
     c->setFillColor(UIColor::colorWithRed(0.4, 0.5, 0.85, 0.35));
-    c->fillRect(CGRectMake(b.origin.x, CGRectGetMidY(b) - 22, b.size.width, 44));
+    c->fillRect(CGRectMake(b.origin.x, mid - 22, b.size.width, 44));
+    auto rows = rowTexts();
+    if (rows.size() == 3) {
+        // The neighbours a row's height above and below the band, grey as on a wheel.
+        double oh = other->lineHeight();
+        c->setFillColor(UIColor::colorWithWhite(0.45, 1));
+        c->drawText(rows[0], CGRectMake(b.origin.x, mid - 22 - 8 - oh, b.size.width, oh), other, NSLineBreakMode::Clip,
+                    NSTextAlignment::Center);
+        c->drawText(rows[2], CGRectMake(b.origin.x, mid + 22 + 8, b.size.width, oh), other, NSLineBreakMode::Clip,
+                    NSTextAlignment::Center);
+    }
+    std::string shown = rows.size() == 3 ? rows[1] : rows.empty() ? std::string() : rows.front();
     c->setFillColor(UIColor::blackColor());
-    c->drawText(displayedText(), CGRectMake(b.origin.x, CGRectGetMidY(b) - h / 2, b.size.width, h), font,
-                NSLineBreakMode::Clip, NSTextAlignment::Center);
+    c->drawText(shown, CGRectMake(b.origin.x, mid - h / 2, b.size.width, h), chosen, NSLineBreakMode::Clip,
+                NSTextAlignment::Center);
 }
 
 }  // namespace platform

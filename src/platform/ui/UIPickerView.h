@@ -87,7 +87,9 @@ enum class UIDatePickerMode : int { Time = 0, Date = 1, DateAndTime = 2, CountDo
 
 // Picks a date (and time) between optional bounds, in steps of the minute interval. Dates the user picks
 // (setDateByUser) are rounded down to the interval, kept within the bounds and sent as value-changed; setDate
-// itself only clamps. Shows the date in UTC (the application formats dates for people itself).
+// itself only clamps. Days and times are those of the device's time zone (TZ), as the application reads and
+// sends the dates it picks. The wheel shows the chosen value in the picker's locale (its identifier, else the
+// process's), with the neighbouring values above and below it as on a wheel (rowTexts).
 class UIDatePicker : public UIControl {
 public:
     explicit UIDatePicker(const CGRect& frame = CGRectZero);
@@ -108,11 +110,21 @@ public:
     void setCountDownDuration(double seconds);
     const std::string& localeIdentifier() const { return locale_; }
     void setLocaleIdentifier(std::string identifier) { locale_ = std::move(identifier); }
-    // What the picker shows, by its mode ("2024-05-01", "14:30", "2024-05-01 14:30", "1 h 30 min").
+    // The value by its mode, machine-readable, in the device's time zone ("2024-05-01", "14:30",
+    // "2024-05-01 14:30", "1 h 30 min").
     std::string displayedText() const;
+    // The rows the wheel shows, top to bottom, the chosen value in the middle, in the locale: in the date mode
+    // the day before, the day, the day after ("15. Dezember 2026", ...); in the time mode the times one
+    // interval apart; otherwise the displayed text alone. Rows outside the bounds are empty.
+    std::vector<std::string> rowTexts() const;
+    // A local calendar day moved by whole days at the same wall-clock time (a day of 23 or 25 hours included).
+    static Date addingDays(Date date, int days);
 
     CGSize sizeThatFits(CGSize size) const override { return {size.width > 0 ? size.width : 320, 216}; }
     void drawRect(const CGRect& rect) override;
+
+    static constexpr double kChosenFontSize = 22;
+    static constexpr double kOtherFontSize = 18;
 
 private:
     Date clamp(Date date) const;

@@ -214,6 +214,22 @@ bool UIPopoverController::touchOutside(CGPoint windowPoint) {
     return true;
 }
 
+size_t UIPopoverController::dismissPopoversAnchoredIn(const UIView& view, bool animated) {
+    SC_ASSERT_MAIN_THREAD();
+    size_t dismissed = 0;
+    for (auto& popover : visiblePopovers()) {
+        auto anchor = popover->anchorView_.lock();
+        // A popover's own content never takes its popover along (its anchor lies outside it).
+        if (anchor && !anchor->isDescendantOfView(&view)) continue;
+        if (anchor && popover->frame_ && anchor->isDescendantOfView(popover->frame_.get())) continue;
+        auto delegate = popover->delegate_.lock();
+        popover->dismissPopoverAnimated(animated);
+        if (delegate) delegate->popoverControllerDidDismissPopover(*popover);
+        ++dismissed;
+    }
+    return dismissed;
+}
+
 std::vector<std::shared_ptr<UIPopoverController>> UIPopoverController::visiblePopovers() {
     std::vector<std::shared_ptr<UIPopoverController>> out;
     for (auto& w : shown())

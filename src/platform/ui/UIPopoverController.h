@@ -34,7 +34,8 @@ public:
 // kept inside the window. The content appears when the popover is presented and disappears when it is
 // dismissed (did-disappear on a later turn with animation). A touch outside (touchOutside) asks the delegate
 // and dismisses; touches on the passthrough views do not. On a phone presenting is refused, as the platform
-// does. The popover keeps itself alive while it is visible. Main thread only.
+// does. The popover keeps itself alive while it is visible; it goes when the screen whose view holds its anchor
+// begins to disappear (dismissPopoversAnchoredIn). Main thread only.
 class UIPopoverController : public Object {
 public:
     explicit UIPopoverController(std::shared_ptr<UIViewController> content);
@@ -71,6 +72,10 @@ public:
 
     // The popovers that show now, oldest first.
     static std::vector<std::shared_ptr<UIPopoverController>> visiblePopovers();
+    // A popover goes with the screen that presented it: the visible popovers whose anchor lies in the view (a
+    // screen's view that begins to disappear: popped, covered, its tab left) are dismissed, and their delegates
+    // told as after a touch outside. A popover whose anchor view is gone is dismissed too. Answers how many went.
+    static size_t dismissPopoversAnchoredIn(const UIView& view, bool animated);
 
     static constexpr double kArrowHeight = 13;
     static constexpr double kMargin = 10;

@@ -93,6 +93,8 @@ void UIViewController::beginAppearanceTransition(bool appearing, bool animated) 
         if (appearance_ == UIAppearanceState::Disappearing || appearance_ == UIAppearanceState::Disappeared) return;
         appearance_ = UIAppearanceState::Disappearing;
         appearanceAnimated_ = animated;
+        // Popovers presented from this screen go with it.
+        if (view_) UIPopoverController::dismissPopoversAnchoredIn(*view_, animated);
         viewWillDisappear(animated);
     }
     forwardAppearance(appearing, true, animated);

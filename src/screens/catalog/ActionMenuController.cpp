@@ -123,6 +123,9 @@ bool ActionMenuController::hasWriteableShoppingLists() const {
 void ActionMenuController::loadView() {
     SC_ASSERT_MAIN_THREAD();
     UIViewController::loadView();
+    // Over the window the menu's own view is clear, so that its backdrop dims the article below rather than
+    // covering it with a flat grey.
+    if (modal_) view()->setBackgroundColor(UIColor::clearColor());
     if (modal_) updateViewForOrientation();
     CGRect bounds = view()->bounds();
     overlay_ = std::make_shared<UIButton>(bounds);

@@ -65,6 +65,7 @@ void ArticleDetailViewCellBase::subscribe(const std::shared_ptr<AggregateArticle
     auto self = std::static_pointer_cast<ArticleDetailViewCellBase>(shared_from_this());
     subscriptions_.push_back(bound->addArticleListener(std::static_pointer_cast<ArticleListener>(self)));
     subscriptions_.push_back(bound->addImageListener(std::static_pointer_cast<ImageListener>(self)));
+    subscriptions_.push_back(bound->addIconListener(std::static_pointer_cast<IconListener>(self)));
 }
 
 void ArticleDetailViewCellBase::setAggregateObject(const DatasourceElementPtr& element, uint32_t rowIndex) {
@@ -199,8 +200,11 @@ UIImagePtr ArticleDetailViewCellBase::picture(bool& hasIcon) const {
     auto record = bound ? bound->article() : nullptr;
     hasIcon = record && record->iconId();
     if (!hasIcon) return UIImage::imageNamed("no_image.png");
-    auto image = bound->image();
-    return image ? image->image() : nullptr;
+    if (auto image = bound->image())
+        if (auto picture = image->image()) return picture;
+    // The icon until the detail's own picture is in, and for good when the detail names none.
+    auto icon = bound->icon();
+    return icon ? icon->image() : nullptr;
 }
 
 bool ArticleDetailViewCellBase::zoomQuery(NavigatorQuery& query) const {
@@ -225,3 +229,4 @@ void ArticleDetailViewCellBase::loadArticleError(const platform::ErrorPtr&, Aggr
 }
 
 void ArticleDetailViewCellBase::updatedImage(const RecordPtr<RImage>&, AggregateObject&) { setNeedsRefresh(); }
+void ArticleDetailViewCellBase::updatedIcon(const RecordPtr<RImage>&, AggregateObject&) { setNeedsRefresh(); }

@@ -25,7 +25,7 @@ class ZDRPickerButton;
 // registers it once), so nothing reaches a cell for an article it no longer shows; going away ends them. Listener
 // calls may arrive on engine threads: the cell only asks for a redraw or a content update, which the async base
 // runs on the main thread. Owned by the detail screen. Main thread only otherwise.
-class ArticleDetailViewCellBase : public AsyncTableViewCell, public ArticleListener, public ImageListener {
+class ArticleDetailViewCellBase : public AsyncTableViewCell, public ArticleListener, public ImageListener, public IconListener {
 public:
     ArticleDetailViewCellBase(platform::UITableViewCellStyle style = platform::UITableViewCellStyle::Default,
                               std::string reuseIdentifier = {});
@@ -74,12 +74,14 @@ public:
     // Without its record the article cannot go into the basket: the button goes.
     void loadArticleError(const platform::ErrorPtr& error, AggregateObject& aggregate) override;
     void updatedImage(const RecordPtr<RImage>& image, AggregateObject& aggregate) override;
+    void updatedIcon(const RecordPtr<RImage>& icon, AggregateObject& aggregate) override;
 
     std::string className() const override { return "ArticleDetailViewCellBase"; }
 
 protected:
     // The picture the cell shows: the image record's when the article has an icon id (possibly none yet), else
-    // the bundle's "no_image.png". `hasIcon` tells which.
+    // the bundle's "no_image.png". `hasIcon` tells which. Until the detail's picture is in (and for an article
+    // whose detail names none) the article's icon shows, as in its list row, rather than an empty panel.
     platform::UIImagePtr picture(bool& hasIcon) const;
     // The picker button's frame: (0, 0) and the button size, snapped outward to whole points.
     static platform::CGRect pickerButtonFrame();

@@ -39,8 +39,9 @@ void CustomArticleDetailViewCell::drawBackground(CGContext& context, const CGRec
                                                                      {"article_unit", &record->unit()},
                                                                      {"supplier", &record->supplier()},
                                                                      {"article_type", &record->description()}}};
+    double top = drawTitle(context, *record, bounds, X);
     int n = fieldCount(*record);
-    double y = H / 2 - n * (L + S) / 2;
+    double y = top + (H - top) / 2 - n * (L + S) / 2;
     context.setFillColor(UIColor::blackColor());
     for (const auto& [key, field] : lines) {
         if (field->empty()) continue;
@@ -50,6 +51,8 @@ void CustomArticleDetailViewCell::drawBackground(CGContext& context, const CGRec
         y += L + S;
     }
 }
+
+double CustomArticleDetailViewCell::drawTitle(CGContext&, const RArticle&, const CGRect&, double) { return 0; }
 
 std::shared_ptr<ZDRPickerButton> CustomArticleDetailViewCell::pickerButton() {
     if (button()) return button();

@@ -22,4 +22,10 @@ public:
     std::shared_ptr<ZDRPickerButton> pickerButton() override;
 
     std::string className() const override { return "CustomArticleDetailViewCell"; }
+
+protected:
+    // Draws what stands above the block of lines in the text column from x; answers its bottom (the block is
+    // centred between it and the cell's bottom). The phone cell draws nothing there (0): its screen names the
+    // article in a row of its own.
+    virtual double drawTitle(platform::CGContext& context, const RArticle& record, const platform::CGRect& bounds, double x);
 };

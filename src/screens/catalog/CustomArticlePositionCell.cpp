@@ -44,10 +44,7 @@ void CustomArticlePositionCell::drawPriceBlock(CGContext& context, const CGRect&
     if (!effective || !showPrice() || !cellprices::pricesVisible(services().store())) return;
     double D = (bounds.size.width - 113) / 2 - 10;
     if (effective->isScale()) {
-        drawLine(context, cellprices::scaleStepsText(*bound, D), CGRectMake(D + 61, c + 38, D, 20), system10(), grey(),
-                 NSTextAlignment::Right);
-        drawLine(context, cellprices::scaleBaseText(*bound), CGRectMake(D + 61, c + 47, D, 20), system14(), black(),
-                 NSTextAlignment::Right);
+        cellprices::drawScalePrice(context, *bound, D + 61, D, c, bounds.size.height);
         return;
     }
     cellprices::drawPositionPrice(context, *price, D + 61, D, c);

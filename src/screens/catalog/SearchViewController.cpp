@@ -223,6 +223,28 @@ void SearchViewController::refresh() {
     TableModelTableViewController::refresh();
 }
 
+// ---- Results
+
+void SearchViewController::searchFinished() {
+    TableModelTableViewController::searchFinished();
+    showWhetherAnythingWasFound();
+}
+
+void SearchViewController::searchResultsUpdated() {
+    TableModelTableViewController::searchResultsUpdated();
+    showWhetherAnythingWasFound();
+}
+
+void SearchViewController::showWhetherAnythingWasFound() {
+    SC_ASSERT_MAIN_THREAD();
+    if (!searchPrepared_) return;
+    auto results = searchResultsTableView();
+    if (!results) return;
+    // A text typed and its answer in: an empty list means no hit (an empty text shows no list at all).
+    bool asked = !TableModelViewController::searchBar()->text().empty();
+    noHits_.update(*results, ZDRLocalizedString("no_search_results"), asked);
+}
+
 // ---- Closing
 
 bool SearchViewController::closePickerIfShown() {

@@ -6,6 +6,7 @@
 #include "platform/ui/UISearchBar.h"
 #include "platform/ui/UISearchDisplayController.h"
 #include "platform/ui/UITableView.h"
+#include "screens/common/EmptyResultNote.h"
 #include "screens/common/ZDRSinglePicker.h"
 #include "toolkit/AsyncTableViewCell.h"
 #include "toolkit/TableModelTableViewController.h"
@@ -77,6 +78,10 @@ public:
 
     // ---- Search data source
     void searchBarCancelButtonClicked(platform::UISearchBar&) override { dismissAutoActivatedSearch(); }
+    // A search answered without a hit says so ("no_search_results") over the empty results.
+    void searchFinished() override;
+    void searchResultsUpdated() override;
+    const EmptyResultNote& noHitsNote() const { return noHits_; }
 
     // ---- Result cells and the picker
     void actionOccurredForCell(AsyncTableViewCell& cell, platform::Object* sender) override;
@@ -98,7 +103,10 @@ private:
     // The dimmed area of an auto-activated search closes it (and the screen).
     void takeOverDimming();
 
+    void showWhetherAnythingWasFound();
+
     bool searchPrepared_ = false;
+    EmptyResultNote noHits_;
     std::weak_ptr<platform::UITableViewCell> cell_;
     std::shared_ptr<ZDRTab> zdrTabBarItem_;
     platform::Subscription keyboardShown_, keyboardHidden_;

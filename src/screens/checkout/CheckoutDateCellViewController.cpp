@@ -1,4 +1,5 @@
 #include "screens/checkout/CheckoutDateCellViewController.h"
+#include "foundation/ZDRLocalization.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/checkout/CheckoutKeyPath.h"
@@ -21,6 +22,7 @@ void CheckoutDateCellViewController::loadView() {
         platform::CGRectMake((bounds.size.width - kWheelWidth) / 2, bounds.size.height - kWheelHeight, kWheelWidth,
                              kWheelHeight));
     datePicker_->setDatePickerMode(platform::UIDatePickerMode::Date);
+    datePicker_->setLocaleIdentifier(ZDRLocalization::sharedLocalization().locale().identifier());
     datePicker_->setDate(date_);
     datePicker_->setAutoresizingMask(platform::UIViewAutoresizingFlexibleLeftMargin |
                                      platform::UIViewAutoresizingFlexibleRightMargin |

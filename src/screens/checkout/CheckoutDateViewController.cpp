@@ -36,6 +36,7 @@ void CheckoutDateViewController::loadView() {
     CheckoutStepViewController::loadView();
     datePicker_ = std::make_shared<platform::UIDatePicker>(CGRectMake(0, 0, kWheelWidth, kWheelHeight));
     datePicker_->setDatePickerMode(platform::UIDatePickerMode::Date);
+    datePicker_->setLocaleIdentifier(ZDRLocalization::sharedLocalization().locale().identifier());
     datePicker_->setMinimumDate(date_);
     datePicker_->setDate(date_);
     datePicker_->setAutoresizingMask(platform::UIViewAutoresizingFlexibleLeftMargin |
@@ -95,8 +96,14 @@ void CheckoutDateViewController::buttonTabbed(const platform::UIControl& sender)
     SC_ASSERT_MAIN_THREAD();
     platform::Date now = platform::Date::now();
     if (datePicker_ && &sender == todayButton_.get()) datePicker_->setDate(now, true);
-    else if (datePicker_ && &sender == tomorrowButton_.get()) datePicker_->setDate(now.adding(kOneDay), true);
+    // Tomorrow is the next day of the calendar: 24 hours on would be the day after it at the end of a day of 23
+    // hours (the spring's change of clocks).
+    else if (datePicker_ && &sender == tomorrowButton_.get()) datePicker_->setDate(tomorrow(now), true);
     changeDate();
+}
+
+platform::Date CheckoutDateViewController::tomorrow(platform::Date now) {
+    return platform::UIDatePicker::addingDays(now, 1);
 }
 
 void CheckoutDateViewController::layoutViews() {

@@ -24,6 +24,8 @@ public:
 
     // The wheel's value changed.
     void changeDate();
+    // The same time on the next day of the device's calendar.
+    static platform::Date tomorrow(platform::Date now);
     // A shortcut button was tapped: today or tomorrow from now.
     void buttonTabbed(const platform::UIControl& sender);
     void layoutViews();

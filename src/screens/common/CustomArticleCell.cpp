@@ -37,14 +37,20 @@ std::string priceText(const RPrice& price, bool old) {
     return currency + " " + amountText(price, old);
 }
 
-std::string scaleStepsText(AggregateObject& aggregate, double width) {
+// The scale texts read the effective price ("salesPrice": the entry of the user's warehouse for a warehouse
+// price, else the record itself). A warehouse record has no steps and no amount of its own: read directly, its
+// steps were its one total line and its single price 0.00.
+constexpr const char* kEffectivePrice = "price.salesPrice";
+constexpr const char* kEffectiveSinglePrice = "price.salesPrice.singlePrice";
+
+std::string scaleStepsText(AggregateObject& aggregate, double width, const UIFontPtr& font) {
     auto price = aggregate.priceRecord();
     if (!price || !price->totalPrice() || !price->totalPrice()->isScale()) return {};
     std::string text;
-    for (const auto& line : AggregateUtil::priceLines(aggregate, "price")) {
+    for (const auto& line : AggregateUtil::priceLines(aggregate, kEffectivePrice)) {
         std::string longer = text.empty() ? line : text + "  " + line;
         // Whole steps only: a step cut in the middle would show a wrong price.
-        if (sizeWithFont(longer, celldrawing::system10()).width > width) break;
+        if (sizeWithFont(longer, font).width > width) break;
         text = longer;
     }
     return text;
@@ -53,7 +59,7 @@ std::string scaleStepsText(AggregateObject& aggregate, double width) {
 std::string scaleBaseText(AggregateObject& aggregate) {
     auto price = aggregate.priceRecord();
     if (!price || !price->totalPrice() || !price->totalPrice()->isScale()) return {};
-    auto lines = AggregateUtil::priceLines(aggregate, "price.singlePrice");
+    auto lines = AggregateUtil::priceLines(aggregate, kEffectiveSinglePrice);
     return lines.empty() ? std::string() : lines.front();
 }
 
@@ -85,6 +91,25 @@ void drawPositionPrice(CGContext& context, const RPrice& price, double x, double
     drawLine(context, old, CGRectMake(x, top + kRebateTop + 15, width, 20), system10(), black(), NSTextAlignment::Right);
     double struck = std::min(width, sizeWithFont(old, system10()).width);
     strokeLine(context, x + width - struck, x + width, top + kRebateTop + 21, black());
+}
+
+void drawScalePrice(CGContext& context, AggregateObject& aggregate, double x, double width, double top, double height) {
+    if (height >= top + CustomArticleCell::kStepsBelowTop + CustomArticleCell::kStepsLineHeight) {
+        // Room below: the base price, which is what one piece costs, where a plain price stands, and the scale
+        // steps under it, clear of the unit above.
+        drawLine(context, scaleBaseText(aggregate), CGRectMake(x, top + 44, width, 20), system14(), black(),
+                 NSTextAlignment::Right);
+        auto steps = UIFont::systemFontOfSize(CustomArticleCell::kStepsFontSize);
+        drawLine(context, scaleStepsText(aggregate, width, steps),
+                 CGRectMake(x, top + CustomArticleCell::kStepsBelowTop, width, CustomArticleCell::kStepsLineHeight), steps,
+                 grey(), NSTextAlignment::Right);
+        return;
+    }
+    // A low row: the scale steps small above the base price.
+    drawLine(context, scaleStepsText(aggregate, width, system10()), CGRectMake(x, top + 38, width, 20), system10(), grey(),
+             NSTextAlignment::Right);
+    drawLine(context, scaleBaseText(aggregate), CGRectMake(x, top + 47, width, 20), system14(), black(),
+             NSTextAlignment::Right);
 }
 
 bool pricesVisible(const std::shared_ptr<ModelServices>& store) {
@@ -176,6 +201,9 @@ RecordPtr<RArticle> CustomArticleCell::drawArticleColumns(CGContext& context, co
     drawIconPanel(context, icon, c, H);
     auto article = listcell::article(*bound);
     if (!article) return nullptr;
+    // An article without an icon keeps the column of pictures with the bundle's placeholder, so that its row
+    // does not open a gap among rows with pictures.
+    if (!article->iconId()) celldrawing::drawIconPanel(context, platform::UIImage::imageNamed("no_image.png"), c, H);
     // The row is one picture: its label is how the driver and assistive tools read it.
     setAccessibilityLabel(article->name());
     drawLine(context, article->name(), CGRectMake(61, c + 4, W - 113, 20), bold14(), black());
@@ -209,11 +237,7 @@ void CustomArticleCell::drawPriceBlock(CGContext& context, const CGRect& bounds,
         drawLine(context, now, CGRectMake(D + 61, c + 47, D, 20), cellprices::fittingFont(now, system14(), D), red(),
                  NSTextAlignment::Right);
     } else if (effective->isScale()) {
-        // The scale steps small above the base price, which is what one piece costs.
-        drawLine(context, cellprices::scaleStepsText(*bound, D), CGRectMake(D + 61, c + 38, D, 20), system10(), grey(),
-                 NSTextAlignment::Right);
-        drawLine(context, cellprices::scaleBaseText(*bound), CGRectMake(D + 61, c + 47, D, 20), system14(), black(),
-                 NSTextAlignment::Right);
+        cellprices::drawScalePrice(context, *bound, D + 61, D, c, bounds.size.height);
     } else {
         std::string text = cellprices::priceText(*price, false);
         drawLine(context, text, CGRectMake(D + 61, c + 44, D, 20), cellprices::fittingFont(text, system14(), D), black(),

@@ -14,14 +14,16 @@ class ModelServices;
 // The customer's drawn article row (catalogue lists), and the base of the search, position and fulfilment
 // rows. Layout for a row W × H, content moved down by the highlight offset c, D = (W − 113) / 2 − 10:
 //
-//   white icon panel (0, c, 54, H) and the icon fitted into (2, c + 8, 50, 50), when the icon has a picture
+//   white icon panel (0, c, 54, H) and the icon fitted into (2, c + 8, 50, 50), when the icon has a picture;
+//                the bundle's "no_image.png" there for an article without an icon
 //   name         bold 14, black   (61, c + 4, W − 113, 20)
 //   description  14, grey         (61, c + 24, W − 173, 20)
 //   supplier     14, grey         (61, c + 44, D, 20)
 //   unit         14, grey, right  (W − 132, c + 24, 60, 20)
 //   price        drawPriceBlock (plain: "<currency> <amount>" 14 black right-aligned in (D + 61, c + 44, D, 20);
-//                rebate: the old amount small and struck through above the red new one; scale: the scale
-//                steps small above the base price)
+//                rebate: the old amount small and struck through above the red new one; scale: the base
+//                price where a plain one stands and the scale steps in 12 points below it, when the row has
+//                room (kStepsBelowTop + kStepsLineHeight), else the steps in 10 points above the base price)
 //
 // The basket button (a CustomPickerButton, mode 4 here) is the cell's accessory and its only subview; a tap
 // opens the quantity picker for the article (context 0), unless its stock is locked.
@@ -46,6 +48,7 @@ public:
     void prepareForReuse() override;
 
     static platform::CGSize buttonSize() { return {40, 40}; }
+    static constexpr double kStepsBelowTop = 62, kStepsLineHeight = 15, kStepsFontSize = 12;
     virtual void customizePickerButton(CustomPickerButton& button);
     const std::shared_ptr<CustomPickerButton>& button() const { return button_; }
     uint32_t quantityStep() const;
@@ -87,7 +90,11 @@ std::string priceText(const RPrice& price, bool old);
 std::string amountText(const RPrice& price, bool old);
 // The scale steps of a scale price, "+5 22.99  +20 19.99", as many whole steps as fit the width; empty
 // for another price.
-std::string scaleStepsText(AggregateObject& aggregate, double width);
+std::string scaleStepsText(AggregateObject& aggregate, double width, const platform::UIFontPtr& font);
+// A scale price in the price column (x, width) of a row of the height whose content starts at top: see the
+// class comment (steps below the base price when the row has room, else small above it).
+void drawScalePrice(platform::CGContext& context, AggregateObject& aggregate, double x, double width, double top,
+                    double height);
 // A scale price's base price line ("price.singlePrice"), or empty for another price.
 std::string scaleBaseText(AggregateObject& aggregate);
 // The price of a position row in the column (x, width) of a row whose content starts at top: a rebate as

@@ -136,8 +136,10 @@ void StoreLocatorViewController::loadView() {
 
     bool present = false;
     std::string start = text("storeLocatorStartLocation", &present);
-    if (present && !start.empty())
+    if (present && !start.empty()) {
         startGeocodingWithSearchString(start);
+        placingStart_ = true;
+    }
     else
         follow_ = true;
 }
@@ -147,6 +149,8 @@ void StoreLocatorViewController::viewDidLoad() {
     if (!source_) source_ = PhysicalStoreDatasource::of(services());
     if (source_)
         listening_ = source_->addListener(std::dynamic_pointer_cast<PhysicalStoreDatasourceListener>(selfPtr()));
+    else
+        storesIn_ = true;  // no store source: no store to wait for
     supportsOverlays_ = true;
     map_->addOverlay(std::make_shared<DummyOverlay>());
     setShouldFollowUserLocation(follow_);
@@ -165,6 +169,7 @@ void StoreLocatorViewController::physicalStoresDidBecomeAvailable(const RecordsB
         visible_.reset();
     }
     stores_.clear();
+    storesIn_ = true;
     std::string unusable;
     size_t unusableCount = 0;
     for (const auto& [id, store] : stores) {
@@ -205,6 +210,7 @@ bool StoreLocatorViewController::isHeatMapShown() const {
 void StoreLocatorViewController::updateMapInfo() {
     SC_ASSERT_MAIN_THREAD();
     if (!map_) return;
+    if (!storesIn_ || placingStart_) return setMapLabelText(localized("catalog_loading_short"));
     const ZDRCoordinateBounds box = visibleBox();
     std::vector<std::shared_ptr<PhysicalStoreMapAnnotation>> inside;
     for (const auto& store : stores_) {
@@ -278,6 +284,7 @@ void StoreLocatorViewController::startGeocodingWithSearchString(const std::strin
 
 void StoreLocatorViewController::cancelGeocoding() {
     SC_ASSERT_MAIN_THREAD();
+    endPlacingStart();
     if (geocoding_) {
         geocoding_->setDelegate(nullptr);
         geocoding_->cancel();
@@ -291,15 +298,22 @@ void StoreLocatorViewController::cancelGeocoding() {
 void StoreLocatorViewController::geocodingDidFinishWithResults(ZDRGeocodingConnection&,
                                                                const std::vector<ZDRGeocodingResultPtr>& results) {
     // A place the map cannot show is no result.
-    results_.clear();
+    std::vector<ZDRGeocodingResultPtr> usable;
     for (const auto& result : results) {
         if (result && ZDRIsUsableCoordinate(result->geometry().location()))
-            results_.push_back(result);
+            usable.push_back(result);
         else
             log::write(LogLevel::Warning, "store locator: a place search result left out, its coordinates being out of range");
     }
     geocoding_.reset();
     if (indicator_) indicator_->stopAnimating();
+    if (placingStart_) {
+        // The start place only moves the map: a search the user began meanwhile stays as it is.
+        if (usable.empty()) endPlacingStart();
+        else showGeocodingResult(usable.front());
+        return;
+    }
+    results_ = std::move(usable);
     if (search_) search_->searchResultsTableView()->reloadData();
     if (results_.size() == 1) {
         showGeocodingResult(results_.front());
@@ -310,9 +324,17 @@ void StoreLocatorViewController::geocodingDidFinishWithResults(ZDRGeocodingConne
     }
 }
 
+void StoreLocatorViewController::endPlacingStart() {
+    if (!placingStart_) return;
+    placingStart_ = false;
+    // The map is where it starts (or stays where it was, the place not found): its stores can be counted.
+    platform::MainLoop::post(weak_from_this(), [this] { updateMapInfo(); });
+}
+
 void StoreLocatorViewController::geocodingDidFailWithError(ZDRGeocodingConnection&, const ErrorPtr&) {
     geocoding_.reset();
     if (indicator_) indicator_->stopAnimating();
+    if (placingStart_) return endPlacingStart();  // a search the user began meanwhile stays
     if (search_) search_->setActive(false, true);
 }
 
@@ -356,6 +378,7 @@ void StoreLocatorViewController::delayedShowGeocodingResult(const ZDRGeocodingRe
         if (usable) map_->setRegion(region, true);
         else map_->setCenterCoordinate(currentResult_->coordinate(), true);
     }
+    endPlacingStart();
 }
 
 std::shared_ptr<UITableViewCell> StoreLocatorViewController::cellForRowAtIndexPath(UITableView& table,

@@ -74,6 +74,8 @@ public:
     // ---- Place search
     void startGeocodingWithSearchString(const std::string& text);
     void cancelGeocoding();
+    // The start place is found (or not): the map's label counts its stores from now on.
+    void endPlacingStart();
     // From any thread: the result is shown on a later turn of the main loop.
     void showGeocodingResult(const ZDRGeocodingResultPtr& result);
     void geocodingDidFinishWithResults(ZDRGeocodingConnection&, const std::vector<ZDRGeocodingResultPtr>& results) override;
@@ -150,6 +152,10 @@ private:
     std::vector<ZDRGeocodingResultPtr> results_;
     bool follow_ = false;
     bool supportsOverlays_ = false;
+    // Until the stores are read and the start place is found, the map is not yet where it will be: its label
+    // says it is loading rather than "no store in this region" (over a map still at 0°/0°).
+    bool storesIn_ = false;
+    bool placingStart_ = false;
     bool followButtonMade_ = false;
     platform::RunLoop::TaskId pendingUpdate_ = 0;
 };

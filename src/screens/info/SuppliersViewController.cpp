@@ -110,6 +110,7 @@ void SuppliersViewController::loadView() {
 void SuppliersViewController::viewWillAppear(bool animated) {
     ScreenViewController::viewWillAppear(animated);
     if (auto navigation = navigationController()) navigation->setToolbarHidden(true, animated);
+    if (table_) noSuppliers_.update(*table_, localized("no_suppliers"), suppliersDatasource()->hasSuppliers());
     std::weak_ptr<SuppliersViewController> weak = std::static_pointer_cast<SuppliersViewController>(selfPtr());
     keyboardHidden_ = NotificationCenter::defaultCenter().addObserver(
         UIKeyboardDidHideNotification, nullptr, RunLoop::main(), [weak](const Notification&) {
@@ -146,8 +147,19 @@ void SuppliersViewController::searchFinished() {
 }
 
 void SuppliersViewController::suppliersArrived() {
-    if (table_) table_->reloadData();
-    if (search_ && suppliersDatasource()->isSearching()) search_->searchResultsTableView()->reloadData();
+    if (table_) {
+        table_->reloadData();
+        // The store's answer is in: a shop without suppliers says so rather than showing a blank list.
+        noSuppliers_.update(*table_, localized("no_suppliers"), suppliersDatasource()->hasSuppliers());
+    }
+    if (search_ && suppliersDatasource()->isSearching()) searchResultsAvailable();
+}
+
+void SuppliersViewController::searchResultsAvailable() {
+    if (!search_) return;
+    auto& results = search_->searchResultsTableView();
+    results->reloadData();
+    noHits_.update(*results, localized("no_search_results"), suppliersDatasource()->isSearching());
 }
 
 std::string SuppliersViewController::urlForSupplier(const RSupplier& supplier) {

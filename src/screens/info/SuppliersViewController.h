@@ -4,6 +4,7 @@
 #include "platform/ui/UISearchBar.h"
 #include "platform/ui/UISearchDisplayController.h"
 #include "platform/ui/UITableView.h"
+#include "screens/common/EmptyResultNote.h"
 #include "screens/info/SuppliersDatasource.h"
 #include "toolkit/ScreenViewController.h"
 #include "toolkit/ZDRTab.h"
@@ -37,6 +38,7 @@ public:
     void searchDidStart() override;
     void searchFinished() override;
     void suppliersArrived() override;
+    void searchResultsAvailable() override;
     void selectedSupplier(const std::shared_ptr<const RSupplier>& supplier) override;
 
     // The URL and query a supplier opens.
@@ -46,6 +48,9 @@ public:
     const std::shared_ptr<platform::UITableView>& tableView();
     const std::shared_ptr<platform::UISearchBar>& searchBar();
     const std::shared_ptr<platform::UISearchDisplayController>& searchController() const { return search_; }
+    // Said over an empty list ("no_suppliers") and over a search without hits ("no_search_results").
+    const EmptyResultNote& noSuppliersNote() const { return noSuppliers_; }
+    const EmptyResultNote& noHitsNote() const { return noHits_; }
     std::string className() const override { return "SuppliersViewController"; }
 
 private:
@@ -57,4 +62,5 @@ private:
     std::shared_ptr<platform::UISearchDisplayController> search_;
     std::shared_ptr<ZDRTab> tab_;
     platform::Subscription keyboardHidden_;
+    EmptyResultNote noSuppliers_, noHits_;
 };

@@ -7,6 +7,7 @@
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIBarItems.h"
+#include "platform/ui/UIFont.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIScreen.h"
 #include "screens/common/ContentLinkPolicy.h"
@@ -84,9 +85,37 @@ void URLDocumentViewController::startLoading() {
     webView_->stopLoading();
     webView_->setDelegate(std::dynamic_pointer_cast<UIWebViewDelegate>(selfPtr()));
     webView_->setDataDetectorTypes(0);
-    indicator_->startAnimating();
+    if (message_) message_->setHidden(true);
     webView_->setHidden(true);
-    if (!documentURL_.empty()) webView_->loadRequest(documentURL_);
+    if (documentURL_.empty()) {
+        // No page to load (the shop has no document of this kind): the screen says so instead of waiting.
+        SC_LOG_WNG("A document page has no document to show (" + className() + ")");
+        indicator_->stopAnimating();
+        showMessage(localized("document_load_error"));
+        return;
+    }
+    indicator_->startAnimating();
+    webView_->loadRequest(documentURL_);
+}
+
+void URLDocumentViewController::showMessage(const std::string& text) {
+    SC_ASSERT_MAIN_THREAD();
+    if (!message_) {
+        CGRect bounds = view()->bounds();
+        message_ = std::make_shared<UILabel>(CGRectMake(20, 0, bounds.size.width - 40, bounds.size.height / 2));
+        message_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleBottomMargin);
+        message_->setFont(UIFont::boldSystemFontOfSize(17));
+        message_->setTextColor(UIColor::whiteColor());
+        message_->setBackgroundColor(UIColor::clearColor());
+        message_->setTextAlignment(NSTextAlignment::Center);
+        message_->setNumberOfLines(0);
+        message_->setAccessibilityLabel("document message");
+        view()->addSubview(message_);
+    }
+    // On the dark red of a failed page.
+    view()->setBackgroundColor(UIColor::colorWithRed(127.0 / 255, 0, 0, 1));
+    message_->setText(text);
+    message_->setHidden(false);
 }
 
 bool URLDocumentViewController::shouldStartLoadWithRequest(UIWebView&, const std::string& url, UIWebViewNavigationType) {
@@ -106,9 +135,11 @@ void URLDocumentViewController::webViewDidFinishLoad(UIWebView&) {
 }
 
 void URLDocumentViewController::didFailLoadWithError(UIWebView&, const ErrorPtr&) {
+    // A later load (a link inside a shown page) that fails leaves the page as it is.
+    if (!webView_->isHidden()) return;
     UIView::animateWithDuration(0.3, [this] {
         indicator_->stopAnimating();
-        view()->setBackgroundColor(UIColor::colorWithRed(127.0 / 255, 0, 0, 1));
+        showMessage(localized("document_load_error"));
     });
 }
 

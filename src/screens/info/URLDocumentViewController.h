@@ -11,7 +11,8 @@ class UILabel;
 }
 
 // A document page: one document (an HTML file of the application, or a web address) in a web view that fades in
-// once the first load has finished; a failed load turns the page dark red. Opened by the route "url" (query
+// once the first load has finished; a page that cannot load (no document, or a failed first load) turns dark red
+// and says so (messageLabel), so that no page waits without end. Opened by the route "url" (query
 // "url"), it also offers the document to the system's browser after a confirmation. Documents show web
 // addresses and the application's own files only, and run no scripts. Main thread only.
 class URLDocumentViewController : public ScreenViewController,
@@ -42,6 +43,8 @@ public:
 
     const std::shared_ptr<platform::UIWebView>& webView() const { return webView_; }
     const std::shared_ptr<platform::UIActivityIndicatorView>& indicator() const { return indicator_; }
+    // The message of a page that cannot load; none until one is shown.
+    const std::shared_ptr<platform::UILabel>& messageLabel() const { return message_; }
     bool openedByRoute() const { return openedByRoute_; }
     std::string className() const override { return "URLDocumentViewController"; }
 
@@ -51,6 +54,8 @@ private:
     std::shared_ptr<platform::UIWebView> webView_;
     std::shared_ptr<platform::UIActivityIndicatorView> indicator_;
     std::shared_ptr<platform::UILabel> titleLabel_;
+    std::shared_ptr<platform::UILabel> message_;
+    void showMessage(const std::string& text);
 };
 
 // The shop's terms ("agb<shop id>.html"): the title in the navigation bar, the tab bar hidden while pushed.

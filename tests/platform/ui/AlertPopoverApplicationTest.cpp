@@ -116,6 +116,62 @@ TEST_F(AlertPopoverApplicationTest, PopoverOnTheTabletPointsAtItsAnchor) {
     popover->dismissPopoverAnimated(false);
 }
 
+// The delegate's record of dismissals a user caused (not those made in code).
+class PopoverLog : public UIPopoverControllerDelegate {
+public:
+    void popoverControllerDidDismissPopover(UIPopoverController&) override { ++dismissed; }
+    int dismissed = 0;
+};
+
+TEST_F(AlertPopoverApplicationTest, APopoverGoesWithTheScreenThatPresentedIt) {
+    useTablet();
+    auto list = std::make_shared<UIViewController>();
+    auto nav = UINavigationController::withRoot(list);
+    window->setRootViewController(nav);
+    settle();
+    auto presentIn = [&](const std::shared_ptr<UIView>& in) {
+        auto anchor = std::make_shared<UIView>(CGRectMake(100, 100, 40, 40));
+        in->addSubview(anchor);
+        auto popover = std::make_shared<UIPopoverController>(std::make_shared<UIViewController>());
+        EXPECT_TRUE(popover->presentPopoverFromRect(anchor->bounds(), anchor, UIPopoverArrowDirectionAny, false));
+        settle();
+        return popover;
+    };
+    auto present = [&](const std::shared_ptr<UIViewController>& screen) { return presentIn(screen->view()); };
+    // A detail pushed over the list presents a popover; back to the list takes it away (its delegate told,
+    // as after a touch outside), and nothing of it stays in the window.
+    auto detail = std::make_shared<UIViewController>();
+    nav->pushViewController(detail, false);
+    settle();
+    auto log = std::make_shared<PopoverLog>();
+    auto stock = present(detail);
+    stock->setDelegate(log);
+    auto kept = presentIn(window);  // anchored outside the detail: it stays
+    ASSERT_TRUE(stock->isPopoverVisible());
+    nav->popViewControllerAnimated(true);
+    settle();
+    EXPECT_FALSE(stock->isPopoverVisible());
+    EXPECT_EQ(stock->popoverView()->window(), nullptr);
+    EXPECT_EQ(log->dismissed, 1);
+    EXPECT_TRUE(kept->isPopoverVisible());
+    kept->dismissPopoverAnimated(false);
+
+    // A screen covered by another goes as well: its popover with it. The covering screen's own popover stays
+    // while it shows.
+    auto again = present(list);
+    auto cover = std::make_shared<UIViewController>();
+    list->presentViewController(cover, false);
+    settle();
+    EXPECT_FALSE(again->isPopoverVisible());
+    auto onCover = present(cover);
+    EXPECT_TRUE(onCover->isPopoverVisible());
+    EXPECT_EQ(UIPopoverController::visiblePopovers().size(), 1u);
+    list->dismissViewController(false);
+    settle();
+    EXPECT_FALSE(onCover->isPopoverVisible());
+    EXPECT_TRUE(UIPopoverController::visiblePopovers().empty());
+}
+
 TEST_F(AlertPopoverApplicationTest, PopoversAreRefusedOnAPhone) {
     auto root = std::make_shared<UIViewController>();
     window->setRootViewController(root);

@@ -5,6 +5,8 @@
 #include "UiTestSupport.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/MKMapView.h"
+#include "platform/ui/RecordingContext.h"
+#include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIWindow.h"
 
@@ -250,6 +252,45 @@ TEST_F(MapTest, PictureOfAStoreLocatorWithPinsCalloutAndHeatMap) {
     map->addAnnotation(std::make_shared<MKPointAnnotation>(CLLocationCoordinate2D{52.53, 13.41}, "Result"));
     map->selectAnnotation(chosen);
     uitest::writePicture(*window, "map-store-locator", 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The grid's labels, as drawn: each whole inside the map and clear of the others (a Swiss-wide region on a
+// tablet's narrow map put "6.0°" over "47.8°" and cut its last longitude to "8").
+TEST_F(MapTest, GridLabelsNeitherOverlapNorRunOutOfTheMap) {
+    struct Case {
+        CGRect frame;
+        MKCoordinateRegion region;
+    };
+    const Case cases[] = {
+        {CGRectMake(0, 0, 320, 372), {{46.8182, 8.2275}, {2.0, 4.6}}},
+        {CGRectMake(0, 0, 200, 300), {{46.8182, 8.2275}, {2.0, 4.6}}},
+        {CGRectMake(0, 0, 768, 911), {{47.37, 8.54}, {0.04, 0.055}}},
+    };
+    for (const auto& c : cases) {
+        map->setFrame(c.frame);
+        map->setRegion(c.region);
+        RecordingContext recording;
+        UIGraphicsPushContext(&recording);
+        map->drawRect(map->bounds());
+        UIGraphicsPopContext();
+        std::vector<CGRect> labels;
+        for (const auto& op : recording.ops())
+            if (op.name == "drawText") {
+                CGRect r = CGRectMake(op.numbers[0], op.numbers[1], op.numbers[2], op.numbers[3]);
+                EXPECT_GE(sizeWithFont(op.text, op.font).width, 0);
+                EXPECT_LE(r.origin.x + sizeWithFont(op.text, op.font).width, c.frame.size.width + 1e-9) << op.text;
+                EXPECT_LE(CGRectGetMaxY(r), c.frame.size.height + 1e-9) << op.text;
+                labels.push_back(CGRectMake(r.origin.x, r.origin.y, sizeWithFont(op.text, op.font).width, r.size.height));
+            }
+        EXPECT_GE(labels.size(), 4u);
+        for (size_t i = 0; i < labels.size(); ++i)
+            for (size_t j = i + 1; j < labels.size(); ++j)
+                EXPECT_FALSE(CGRectIntersectsRect(labels[i], labels[j])) << i << " and " << j;
+    }
 }
 
 }  // namespace

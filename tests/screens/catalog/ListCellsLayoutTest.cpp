@@ -119,6 +119,44 @@ TEST_F(ListCellsLayoutTest, TheCatalogueRowPlacesItsTextsAndPrices) {
     EXPECT_TRUE(screws.count("Euro 24,99"));
     EXPECT_EQ(screws["Euro 24,99"].y, 47);
     EXPECT_TRUE(screws.count("+5 22,99") || screws.count("+5 22,99  +20 19,99"));
+
+    // A warehouse price whose entry is a scale price: the entry's base price and steps, as for the screws (not
+    // the warehouse record's own amount, which is none: "Euro 0,00" under "Euro 24,99").
+    auto light = textsOf(draw(*articleRow(27), 0, false));
+    EXPECT_TRUE(light.count("Euro 24,99"));
+    EXPECT_EQ(light["Euro 24,99"].y, 47);
+    EXPECT_EQ(light["Euro 24,99"].size, 14);
+    EXPECT_TRUE(light.count("+2 21,99"));
+    EXPECT_FALSE(light.count("Euro 0,00"));
+
+    // An article without an icon (the screws) keeps the picture column: the placeholder in the icon's place.
+    auto screwsRow = draw(*articleRow(7), 0, false);
+    std::vector<CGRect> pictures;
+    for (const auto& op : screwsRow.ops())
+        if (op.name == "drawImage") pictures.push_back(CGRectMake(op.numbers[0], op.numbers[1], op.numbers[2], op.numbers[3]));
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_LE(CGRectGetMaxX(pictures[0]), 52);
+}
+
+// A row of the height of the demo's lists (80 points) has room for the scale steps below the base price: they no
+// longer touch the unit above it.
+TEST_F(ListCellsLayoutTest, AHighRowPutsTheScaleStepsBelowTheBasePrice) {
+    launchSynced();
+    auto screws = articleRow(7);
+    ASSERT_NE(screws, nullptr);
+    RecordingContext recording;
+    screws->drawBackground(recording, CGRectMake(0, 0, 320, 80), 0, false);
+    auto texts = textsOf(recording);
+    ASSERT_TRUE(texts.count("Euro 24,99"));
+    EXPECT_EQ(texts["Euro 24,99"].y, 44);
+    const Text* steps = nullptr;
+    for (const auto& [text, placed] : texts)
+        if (text.rfind("+5 22,99", 0) == 0) steps = &placed;
+    ASSERT_NE(steps, nullptr);
+    EXPECT_EQ(steps->y, CustomArticleCell::kStepsBelowTop);
+    EXPECT_EQ(steps->size, CustomArticleCell::kStepsFontSize);
+    EXPECT_LE(steps->y + steps->h, 80);
+    EXPECT_GE(steps->y, texts["Stück"].y + 20);  // below the unit's line and the base price's top
 }
 
 TEST_F(ListCellsLayoutTest, RowsLeaveThePricesOutWhileTheUserHidesThem) {

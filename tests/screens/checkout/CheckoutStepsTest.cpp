@@ -1,5 +1,7 @@
 // The checkout's step screens on their own: what each shows, stores and asks of the flow.
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <ctime>
 #include "CheckoutTestSupport.h"
 #include "DemoServer.h"
 #include "platform/RunLoop.h"
@@ -154,6 +156,28 @@ TEST_F(CheckoutStepsTest, TheDateWheelAndItsButtonsFollowTheBitsAndTheOrientatio
     auto only = show<CheckoutDateViewController>(P::kStateDate);
     EXPECT_EQ(only->todayButton(), nullptr);
     EXPECT_EQ(only->tomorrowButton()->frame(), platform::CGRectMake(40, 96, 240, 50));
+}
+
+TEST_F(CheckoutStepsTest, TomorrowIsTheNextDayOfTheCalendarAlsoWhenTheClocksChange) {
+    // 23:30 in Berlin the evening before the clocks go forward (28 March 2026): 24 hours on is 00:30 on the
+    // 30th, the day after tomorrow; the button means the 29th.
+    const char* before = std::getenv("TZ");
+    std::string kept = before ? before : "";
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    auto dayOf = [](platform::Date date) {
+        std::time_t t = std::time_t(date.seconds);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        return tm.tm_mday;
+    };
+    platform::Date evening(1774737000);  // 2026-03-28T22:30:00Z, 23:30 in Berlin
+    EXPECT_EQ(dayOf(evening), 28);
+    EXPECT_EQ(dayOf(CheckoutDateViewController::tomorrow(evening)), 29);
+    EXPECT_EQ(dayOf(CheckoutDateViewController::tomorrow(platform::Date(1774695600))), 29);  // 12:00 on the 28th
+    if (before) setenv("TZ", kept.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
 }
 
 TEST_F(CheckoutStepsTest, AnOrderCommentKeepsToItsMaximumAndNoMaximumIsNoLimit) {

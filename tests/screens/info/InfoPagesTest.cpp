@@ -1,6 +1,8 @@
 // The fixed information tables: the rows' heights and lines, what a row does when selected, the menu by the
 // shop's switches, pages that leave out what is not configured, and the map page of one place.
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/URLNavigator.h"
@@ -13,6 +15,10 @@
 #include "screens/info/PavuViewController.h"
 #include "screens/info/PlistContactViewController.h"
 #include "screens/info/StaticTableRows.h"
+#include "screens/info/URLDocumentViewController.h"
+#include "platform/ui/UIActivityIndicatorView.h"
+#include "foundation/ZDRLocalization.h"
+#include "platform/RunLoop.h"
 #include "shell/ZDRURL.h"
 
 using namespace platform;
@@ -299,3 +305,54 @@ TEST_F(InfoPagesTest, TheBrandedTabItsAboutAndContactPages) {
     EXPECT_TRUE(other->title().empty());
     EXPECT_TRUE(other->sections().empty());
 }
+
+namespace {
+
+// A document page that cannot load says so, and every demo shop has its own documents, which name the costs the
+// demo shop charges (5.90 and 14.90 EUR) and no other currency.
+class DocumentPagesTest : public infotest::InfoTest {};
+
+std::string fileText(const std::string& url) {
+    std::ifstream in(url.substr(std::string("file://").size()));
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(DocumentPagesTest, APageThatCannotLoadSaysSoAndEveryShopHasItsDocuments) {
+    useDemoConfig();
+    struct Case {
+        const char* url;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"", "no document (a shop without its page)"},
+        {"file:///no/such/page.html", "a file that cannot be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        auto page = std::make_shared<URLDocumentViewController>(c.url);
+        page->view();
+        RunLoop::runUntil([&] { return page->messageLabel() && !page->messageLabel()->isHidden(); }, std::chrono::seconds(5));
+        ASSERT_NE(page->messageLabel(), nullptr);
+        EXPECT_FALSE(page->messageLabel()->isHidden());
+        EXPECT_EQ(page->messageLabel()->text(), ZDRLocalizedString("document_load_error"));
+        EXPECT_FALSE(page->indicator()->isAnimating());
+    }
+    for (uint32_t shop : {1u, 2u}) {
+        SCOPED_TRACE("shop " + std::to_string(shop));
+        for (const char* name : {"agb%u", "impressum%u", "deliverycost%u"})
+            EXPECT_FALSE(URLDocumentViewController::bundleDocumentURL(name, shop).empty()) << name;
+        std::string costs = fileText(URLDocumentViewController::bundleDocumentURL("deliverycost%u", shop));
+        for (const char* amount : {"EUR&#160;5,90", "EUR&#160;14,90"}) EXPECT_NE(costs.find(amount), std::string::npos) << amount;
+        EXPECT_EQ(costs.find("CHF"), std::string::npos);
+    }
+    // A page that loads shows no message.
+    auto loaded = std::make_shared<URLDocumentViewController>(URLDocumentViewController::bundleDocumentURL("deliverycost%u", 1));
+    loaded->view();
+    RunLoop::runUntil([&] { return !loaded->webView()->isHidden(); }, std::chrono::seconds(5));
+    EXPECT_FALSE(loaded->webView()->isHidden());
+    EXPECT_TRUE(!loaded->messageLabel() || loaded->messageLabel()->isHidden());
+}
+
+}  // namespace

@@ -1,8 +1,10 @@
 // The store source, the store list and the store locator: pins or the heat map by the number of stores in view,
 // the label, the place search's answers, following the user, and screens that stop listening when they go.
 #include <atomic>
+#include <future>
 #include <cmath>
 #include <limits>
+#include "foundation/ZDRLocalization.h"
 #include "platform/ui/MKMapView.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIBarItems.h"
@@ -419,6 +421,62 @@ TEST(HeatMapOverlayViewTest, SplatsSitOnTheirPointsAtAConstantSize) {
     ASSERT_EQ(zoomed.size(), 2u);
     EXPECT_NEAR(zoomed[0].size.width, 20, 1e-6);
     EXPECT_NEAR(zoomed[0].origin.x, 64 - 10, 1e-6);
+}
+
+}  // namespace
+
+namespace {
+
+// The start place's answer comes after the user has begun a search of their own: it moves the map to the start
+// place, and the user's search stays active with its bar taking the typing (the answer ended it, so the first
+// letters typed went nowhere). Until then the label says the map is loading, never "no store" over 0°/0°.
+class StoreLocatorStartTest : public infotest::InfoTest {};
+
+TEST_F(StoreLocatorStartTest, TheStartPlaceMovesTheMapAndLeavesTheUsersSearchAlone) {
+    useDemoConfig();
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    testsupport::RawHttpServer placeSearch([released](int fd, const testsupport::RawHttpServer::Request&) {
+        released.wait_for(std::chrono::seconds(20));
+        testsupport::RawHttpServer::respond(
+            fd, 200,
+            R"({"status":"OK","results":[{"formatted_address":"Switzerland","types":["country"],"geometry":{"location":{"lat":46.8182,"lng":8.2275},)"
+            R"("location_type":"APPROXIMATE","viewport":{"southwest":{"lat":45.8179,"lng":5.9559},"northeast":{"lat":47.8084,"lng":10.4921}}}}]})",
+            "application/json");
+    });
+    std::string previous = ZDRGeocodingConnection::defaultServiceURL();
+    ZDRGeocodingConnection::setDefaultServiceURL(placeSearch.url(""));
+    auto source = PhysicalStoreDatasource::make(nullptr);
+    makeWindow();
+    auto locator = std::make_shared<StoreLocatorViewController>();
+    locator->setDatasource(source);
+    auto navigation = std::make_shared<UINavigationController>();
+    navigation->pushViewController(locator, false);
+    window->setRootViewController(navigation);
+    advance(1);
+    source->setAllPhysicalStores(storesAround(3));
+    advance(1);
+    ASSERT_TRUE(locator->geocodingConnection());
+    EXPECT_EQ(locator->mapLabel()->text(), ZDRLocalizedString("catalog_loading_short"));
+
+    // The user taps the place search while the start place is still being looked up.
+    locator->searchBar()->becomeFirstResponder();
+    advance(1);
+    ASSERT_TRUE(locator->searchController()->isActive());
+    release.set_value();
+    EXPECT_TRUE(RunLoop::runUntil([&] { return !locator->geocodingConnection(); }, std::chrono::seconds(20)));
+    advance(StoreLocatorViewController::kUpdateDelay + 1);
+    EXPECT_TRUE(locator->searchController()->isActive());
+    EXPECT_TRUE(locator->searchBar()->isFirstResponderOrEditing());
+    EXPECT_NEAR(locator->mapView()->region().center.latitude, 46.81, 0.05);
+    EXPECT_NE(locator->mapLabel()->text(), ZDRLocalizedString("catalog_loading_short"));
+
+    locator->searchController()->setActive(false, false);
+    locator.reset();
+    navigation.reset();
+    window->setRootViewController(nullptr);
+    advance(1);
+    ZDRGeocodingConnection::setDefaultServiceURL(previous);
 }
 
 }  // namespace

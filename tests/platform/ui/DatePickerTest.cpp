@@ -1,0 +1,109 @@
+// The date wheel: the days of the device's time zone, a day later by the calendar (also across a change of
+// clocks), and the rows it shows in its locale rather than as ISO text.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+#include "UiTestSupport.h"
+#include "platform/ui/UIPickerView.h"
+
+using namespace platform;
+
+namespace {
+
+// Runs the test in a time zone and puts the process's zone back afterwards.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone) {
+        if (const char* was = std::getenv("TZ")) before_ = was;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ScopedTimeZone() {
+        if (before_) setenv("TZ", before_->c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::optional<std::string> before_;
+};
+
+Date utc(int year, int month, int day, int hour, int minute) {
+    std::tm tm{};
+    tm.tm_year = year - 1900, tm.tm_mon = month - 1, tm.tm_mday = day, tm.tm_hour = hour, tm.tm_min = minute;
+    return Date(double(timegm(&tm)));
+}
+
+std::string localDay(Date date) {
+    UIDatePicker picker(CGRectMake(0, 0, 320, 216));
+    picker.setDatePickerMode(UIDatePickerMode::Date);
+    picker.setDate(date);
+    return picker.displayedText();
+}
+
+class DatePickerTest : public uitest::UiTest {};
+
+TEST_F(DatePickerTest, ADayLaterIsTheNextDayOfTheLocalCalendar) {
+    struct Case {
+        const char* zone;
+        Date from;
+        const char* day;       // the local day of "from"
+        const char* nextDay;   // the local day a calendar day later
+    };
+    const Case cases[] = {
+        // 23:30 in Berlin the evening before the clocks go forward: 24 hours on is already the day after.
+        {"Europe/Berlin", utc(2026, 3, 28, 22, 30), "2026-03-28", "2026-03-29"},
+        // The evening before they go back: 24 hours on is still the next day, an hour earlier on the clock.
+        {"Europe/Berlin", utc(2026, 10, 24, 21, 30), "2026-10-24", "2026-10-25"},
+        // Late in the evening in New York is the next day in UTC: the wheel shows the local day.
+        {"America/New_York", utc(2026, 12, 16, 3, 0), "2026-12-15", "2026-12-16"},
+        {"UTC", utc(2026, 12, 15, 9, 0), "2026-12-15", "2026-12-16"},
+    };
+    for (const auto& c : cases) {
+        ScopedTimeZone zone(c.zone);
+        SCOPED_TRACE(c.zone);
+        EXPECT_EQ(localDay(c.from), c.day);
+        Date next = UIDatePicker::addingDays(c.from, 1);
+        EXPECT_EQ(localDay(next), c.nextDay);
+        EXPECT_EQ(localDay(UIDatePicker::addingDays(next, -1)), c.day);
+    }
+}
+
+TEST_F(DatePickerTest, TheWheelShowsTheDayAndItsNeighboursInItsLocale) {
+    ScopedTimeZone zone("UTC");
+    UIDatePicker picker(CGRectMake(0, 0, 320, 216));
+    picker.setDatePickerMode(UIDatePickerMode::Date);
+    picker.setDate(utc(2026, 12, 16, 10, 0));
+    struct Case {
+        const char* locale;
+        const char* before;
+        const char* chosen;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"de_DE", "15. Dezember 2026", "16. Dezember 2026", "17. Dezember 2026"},
+        {"fr_FR", "15 décembre 2026", "16 décembre 2026", "17 décembre 2026"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        picker.setLocaleIdentifier(c.locale);
+        auto rows = picker.rowTexts();
+        ASSERT_EQ(rows.size(), 3u);
+        // The longest form that fits may carry the weekday: the day itself is what must be there, never ISO.
+        EXPECT_NE(rows[0].find(c.before), std::string::npos) << rows[0];
+        EXPECT_NE(rows[1].find(c.chosen), std::string::npos) << rows[1];
+        EXPECT_NE(rows[2].find(c.after), std::string::npos) << rows[2];
+        EXPECT_EQ(rows[1].find("2026-12-16"), std::string::npos);
+    }
+    // A day before the earliest one allowed is no row.
+    picker.setMinimumDate(utc(2026, 12, 16, 8, 0));
+    picker.setLocaleIdentifier("de_DE");
+    auto rows = picker.rowTexts();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], "");
+    EXPECT_NE(rows[1].find("16. Dezember 2026"), std::string::npos);
+}
+
+}  // namespace

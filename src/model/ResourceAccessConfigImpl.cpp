@@ -165,11 +165,15 @@ std::optional<std::vector<uint32_t>> ResourceAccessConfigImpl::sharedSyncResourc
 }
 
 std::optional<std::vector<uint32_t>> ResourceAccessConfigImpl::privateSyncResourceIds() const {
-    // The standard list, then the catalogue resources that later screens load.
+    // The standard list, then the catalogue resources that later screens load: department details (the
+    // department pages' detail page) and physical stores (the store locator, the store pages, the user's stores);
+    // then the configurator's profiles and article groups, which no screen reads yet.
     return std::vector<uint32_t>{0, 1, 2, 3, 29, 4, 13, 5, 30, 28, 8, 14, 31, 32};
 }
 
 std::optional<std::vector<uint32_t>> ResourceAccessConfigImpl::localResourceIds() const {
+    // The standard list, then the favourite articles: unregistered, the favourites would be lost at every end of
+    // the application.
     return std::vector<uint32_t>{26, 20, 33, 21, 22, 23, 24, 10, 11, 35};
 }
 

@@ -172,11 +172,18 @@ void DoublePageScrollView::addToScrollView(const std::shared_ptr<UIViewControlle
     view->setFrame(frameForPage(page));
     if (!hasBackgroundView(*view)) view->insertSubviewAtIndex(backgroundForFrame(view->frame()), 0);
     scrollView_->addSubview(view);
+    // The pages are no children of a container that forwards appearance, and they lay themselves out as they
+    // appear (an article page places its picture, price and stock boxes then): the row tells them itself.
+    controller->beginAppearanceTransition(true, false);
+    controller->endAppearanceTransition();
 }
 
 void DoublePageScrollView::removeFromScrollView(const std::shared_ptr<UIViewController>& controller) {
     SC_ASSERT_MAIN_THREAD();
-    if (controller && controller->isViewLoaded()) controller->view()->removeFromSuperview();
+    if (!controller || !controller->isViewLoaded()) return;
+    controller->beginAppearanceTransition(false, false);
+    controller->view()->removeFromSuperview();
+    controller->endAppearanceTransition();
 }
 
 void DoublePageScrollView::updateControllerAtPage(int32_t page) {

@@ -5,6 +5,7 @@
 #include "model/ModelServices.h"
 #include "model/RShop.h"
 #include "platform/MainLoop.h"
+#include "platform/ui/CAAnimation.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UINavigationController.h"
@@ -30,6 +31,20 @@ std::optional<uint32_t> shellRootDepartmentId() {
 }
 
 CGPoint shellCentreOf(const CGRect& r) { return {r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2}; }
+
+// The zoom's fade of the swipe layer, on its layer for the zoom's whole time: whoever waits until nothing on the
+// screen moves (a person, a picture) waits for the zoom, and so does not touch the pages while the shell ignores
+// touches. Taken off when the zoom completes, not before.
+constexpr const char* kZoomKey = "shellZoom";
+void markZooming(UIView& layer, double from, double to) {
+    auto fade = platform::CABasicAnimation::animationWithKeyPath("opacity");
+    fade->setFromValue(from);
+    fade->setToValue(to);
+    fade->setDuration(ScrollViewControllerIPad::kZoomDuration);
+    fade->setRemovedOnCompletion(false);
+    platform::CALayerAnimations::add(layer.layer(), fade, kZoomKey);
+}
+void markZoomed(UIView& layer) { platform::CALayerAnimations::remove(*layer.layer(), kZoomKey); }
 
 }  // namespace
 
@@ -283,6 +298,7 @@ void ScrollViewControllerIPad::animateZoomIn() {
     setAnimating(true);
     swipeView_->setTransform(animationTransform());
     topView_->bringSubviewToFront(swipeView_);
+    markZooming(*swipeView_, 0, 1);
     std::weak_ptr<ScrollViewControllerIPad> weak = self();
     UIView::animateWithDuration(
         kZoomDuration,
@@ -295,6 +311,7 @@ void ScrollViewControllerIPad::animateZoomIn() {
         [weak](bool) {
             auto shell = weak.lock();
             if (!shell || !shell->scrollView_) return;
+            markZoomed(*shell->swipeView_);
             shell->setAnimating(false);
             if (shell->base_) shell->base_->view()->setHidden(true);
             if (shell->scrollView_->needsLayoutAfterAnimation()) {
@@ -309,6 +326,7 @@ void ScrollViewControllerIPad::animateZoomOut() {
     if (!swipeView_) return;
     if (base_) base_->view()->setHidden(false);
     setAnimating(true);
+    markZooming(*swipeView_, 1, 0);
     std::weak_ptr<ScrollViewControllerIPad> weak = self();
     UIView::animateWithDuration(
         kZoomDuration,
@@ -321,6 +339,7 @@ void ScrollViewControllerIPad::animateZoomOut() {
         [weak](bool) {
             auto shell = weak.lock();
             if (!shell || !shell->scrollView_) return;
+            markZoomed(*shell->swipeView_);
             if (shell->base_) {
                 shell->base_->view()->setHidden(false);
                 shell->topView_->bringSubviewToFront(shell->base_->view());

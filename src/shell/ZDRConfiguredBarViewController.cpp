@@ -109,6 +109,16 @@ void ZDRConfiguredBarViewController::pushViewController(const std::shared_ptr<UI
     scrollViewController_->addViewController(controller, animated);
 }
 
+// The navigator's push asks whether the controller was taken; a page the shell holds is not on this stack, so
+// the plain answer (on the stack?) would be no, and the navigator would then show the page modally, outside the
+// shell, with no way back to the grid.
+bool ZDRConfiguredBarViewController::addSubcontroller(const std::shared_ptr<UIViewController>& controller,
+                                                      bool animated, int) {
+    if (!controller || controller->canContainControllers()) return false;
+    pushViewController(controller, animated);
+    return true;
+}
+
 std::vector<std::shared_ptr<UIViewController>> ZDRConfiguredBarViewController::popToRootViewControllerAnimated(bool animated) {
     scrollViewController_->popToRootViewController();
     return UINavigationController::popToRootViewControllerAnimated(animated);

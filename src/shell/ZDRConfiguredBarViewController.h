@@ -40,6 +40,9 @@ public:
     void loadDepartmentError(const platform::ErrorPtr&, AggregateObject&) override {}
 
     void pushViewController(const std::shared_ptr<platform::UIViewController>& controller, bool animated) override;
+    // What the URL navigator pushes goes the same way: into the page shell, never shown on its own instead.
+    bool addSubcontroller(const std::shared_ptr<platform::UIViewController>& controller, bool animated,
+                          int transition) override;
     std::vector<std::shared_ptr<platform::UIViewController>> popToRootViewControllerAnimated(bool animated) override;
     void setNavigationBarHidden(bool hidden, bool animated) override;
     void setNavigationBarMode(int mode) { setNavigationBarMode(mode, false); }

@@ -1,4 +1,5 @@
 #include "toolkit/ZDRButton.h"
+#include <algorithm>
 #include <cmath>
 #include "config/ConfigLook.h"
 #include "config/ZDRShopConfig.h"
@@ -114,20 +115,43 @@ void ZDRButton::layoutSubviews() {
 }
 
 void ZDRButton::drawRect(const CGRect& rect) {
-    if (!normalTitleColor_ && !normalTitleFont_) {
-        UISegmentedControl::drawRect(rect);
-        return;
-    }
     // The button's own title look holds for this control's drawing only: the control draws from the shared
-    // appearance, which is put back as it was however the drawing ends.
-    struct SharedTitleLook {
-        platform::UISegmentedControlAppearance& shared = UISegmentedControl::appearance();
-        const platform::UISegmentedControlAppearance saved = shared;
-        ~SharedTitleLook() { shared = saved; }
-    } look;
-    if (normalTitleColor_) look.shared.normalTextColor = normalTitleColor_;
-    if (normalTitleFont_) look.shared.normalFont = normalTitleFont_;
-    UISegmentedControl::drawRect(rect);
+    // appearance, which is put back as it was however the drawing ends. Unless a screen gives its own, the title
+    // is the button's bold system font of 17 (the width was measured with it), white on the bar tint, whatever
+    // regular font the shared appearance holds for the screens' segmented controls.
+    {
+        struct SharedTitleLook {
+            platform::UISegmentedControlAppearance& shared = UISegmentedControl::appearance();
+            const platform::UISegmentedControlAppearance saved = shared;
+            ~SharedTitleLook() { shared = saved; }
+        } look;
+        look.shared.normalTextColor = normalTitleColor_ ? normalTitleColor_ : platform::UIColor::whiteColor();
+        look.shared.normalFont = normalTitleFont_ ? normalTitleFont_ : titleFont();
+        UISegmentedControl::drawRect(rect);
+    }
+    // A bar segment on a bar of its own tint shows its edge, as the bar's bordered buttons do.
+    auto* c = platform::UIGraphicsGetCurrentContext();
+    if (!c) return;
+    CGRect box = platform::CGRectInset(bounds(), 0.5, 0.5);
+    const double r = std::min(4.0, std::min(box.size.width, box.size.height) / 2);
+    platform::CGPath edge;
+    edge.arc(platform::CGRectGetMinX(box) + r, platform::CGRectGetMinY(box) + r, r, M_PI, 1.5 * M_PI, false);
+    edge.arc(platform::CGRectGetMaxX(box) - r, platform::CGRectGetMinY(box) + r, r, 1.5 * M_PI, 2 * M_PI, false);
+    edge.arc(platform::CGRectGetMaxX(box) - r, platform::CGRectGetMaxY(box) - r, r, 0, 0.5 * M_PI, false);
+    edge.arc(platform::CGRectGetMinX(box) + r, platform::CGRectGetMaxY(box) - r, r, 0.5 * M_PI, M_PI, false);
+    edge.close();
+    c->beginPath();
+    c->addPath(edge);
+    c->setStrokeColor(platform::UIColor::colorWithWhite(0, 0.45));
+    c->setLineWidth(1);
+    c->strokePath();
+}
+
+platform::UIFontPtr ZDRButton::titleFont() const {
+    // The font the width was measured with, smaller only where a frame of a screen's own is too low for it.
+    auto font = platform::UIFont::boldSystemFontOfSize(kButtonTitleFontSize);
+    if (font->lineHeight() <= bounds().size.height - 4) return font;
+    return platform::UIFont::boldSystemFontOfSize(std::max(10.0, std::floor(kButtonTitleFontSize * (bounds().size.height - 4) / font->lineHeight())));
 }
 
 // The segmented control's own tracking is not run: it would send the touch events a second time.

@@ -72,6 +72,7 @@ public:
     std::string className() const override { return "ZDRButton"; }
 
 private:
+    platform::UIFontPtr titleFont() const;
     platform::UIInterfaceOrientation currentOrientation_ = platform::UIInterfaceOrientation::Portrait;
     double portraitHeight_ = 0;
     bool touching_ = false;

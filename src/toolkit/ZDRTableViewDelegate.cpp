@@ -1,4 +1,7 @@
 #include "toolkit/ZDRTableViewDelegate.h"
+#include "model/AggregateDepartment.h"
+#include "model/AggregateListeners.h"
+#include "platform/MainLoop.h"
 #include "platform/Mutex.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
@@ -31,6 +34,20 @@ std::shared_ptr<TableSelectionNavigator> ZDRTableViewDelegate::navigator() {
     platform::MutexLock lock(navigatorMutex());
     return installedNavigator();
 }
+
+namespace {
+// Tells when a department's record has come (on whatever thread it comes).
+class DepartmentRecordArrival : public DepartmentListener {
+public:
+    explicit DepartmentRecordArrival(std::function<void()> arrived) : arrived_(std::move(arrived)) {}
+    void updatedDepartment(const RecordPtr<RDepartment>& department, AggregateObject&) override {
+        if (department) arrived_();
+    }
+
+private:
+    std::function<void()> arrived_;
+};
+}  // namespace
 
 std::shared_ptr<platform::UIViewController> owningViewController(const platform::UIView& view) {
     for (auto responder = view.nextResponder(); responder; responder = responder->nextResponder())
@@ -84,7 +101,33 @@ void ZDRTableViewDelegate::willDisplayCell(platform::UITableView&, platform::UIT
     ZDRAdditions::setZebraWithIndexPath(cell, path);
 }
 
+void ZDRTableViewDelegate::selectWhenLoaded(platform::UITableView& table, const NSIndexPath& path,
+                                            const DatasourceElementPtr& element) {
+    auto department = std::dynamic_pointer_cast<AggregateDepartment>(element);
+    if (!department) return;
+    std::weak_ptr<platform::UITableView> weakTable = std::static_pointer_cast<platform::UITableView>(table.shared_from_this());
+    auto listener = std::make_shared<DepartmentRecordArrival>(std::function<void()>());
+    std::weak_ptr<DepartmentListener> weakListener = listener;
+    // The listener lives as long as this delegate waits; the post runs only while it does.
+    auto arrived = [this, weakListener, weakTable, path, element] {
+        platform::MainLoop::post(weakListener, [this, weakTable, path, element] {
+            auto table = weakTable.lock();
+            pendingSubscription_.reset();
+            pendingListener_.reset();
+            if (table && controller_ && controller_->objectAtIndexPath(path) == element)
+                didSelectRowAtIndexPath(*table, path);
+        });
+    };
+    *listener = DepartmentRecordArrival(arrived);
+    pendingListener_ = listener;
+    pendingSubscription_ = department->addDepartmentListener(listener);
+    if (department->department()) arrived();  // asking starts the load; it may have come meanwhile
+}
+
 void ZDRTableViewDelegate::didSelectRowAtIndexPath(platform::UITableView& table, const NSIndexPath& path) {
+    // A newer selection replaces one that waits for its record.
+    pendingSubscription_.reset();
+    pendingListener_.reset();
     table.deselectRowAtIndexPath(path, true);
     auto cell = table.cellForRowAtIndexPath(path);
     auto element = controller_ ? controller_->objectAtIndexPath(path) : nullptr;
@@ -106,7 +149,10 @@ void ZDRTableViewDelegate::didSelectRowAtIndexPath(platform::UITableView& table,
         }
         if (navigator) navigator->navigateToObject(from, element, query, true);
     } else if (isKindOf(*element, "AggregateDepartment")) {
-        if (!hasLoaded(*element, "department")) return;
+        if (!hasLoaded(*element, "department")) {
+            selectWhenLoaded(table, path, element);
+            return;
+        }
         platform::NavigatorQuery query{{"department", elementValue}};
         if (ListShopConfig::getBoolean(config::kScopeCatalog, "showCase")) {
             bool hasChildren = false;

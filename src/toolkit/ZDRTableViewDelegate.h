@@ -2,9 +2,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include "platform/Subscription.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UIViewController.h"
 #include "toolkit/ZDRAsyncFetchedResultsController.h"
+
+class DepartmentListener;
 
 // How a list opens the screen of a selected element. The application's router implements it (it turns model
 // objects into application URLs); until one is installed, selecting opens nothing.
@@ -23,7 +26,9 @@ public:
 // The table delegate over a fetched-results controller: row heights from the shop configuration by the kind of
 // element, section headers for a grouped list, the zebra colours (the row index of list cells) before display,
 // and the detail screen
-// of a selected department, article or basket position. Main thread only.
+// of a selected department, article or basket position. A department row selected before its record has come
+// (the tablet's page shell selects a list's first row as soon as the list is placed) opens once the record is
+// in, unless another row is selected first. Main thread only.
 class ZDRTableViewDelegate : public platform::UITableViewDelegate {
 public:
     explicit ZDRTableViewDelegate(std::shared_ptr<ZDRAsyncFetchedResultsController> controller);
@@ -44,7 +49,10 @@ public:
     static std::shared_ptr<TableSelectionNavigator> navigator();
 
 private:
+    void selectWhenLoaded(platform::UITableView& table, const NSIndexPath& path, const DatasourceElementPtr& element);
     std::shared_ptr<ZDRAsyncFetchedResultsController> controller_;
+    std::shared_ptr<DepartmentListener> pendingListener_;  // the row waiting for its record
+    platform::Subscription pendingSubscription_;
 };
 
 // The nearest view controller up the responder chain of the view, or none.

@@ -257,3 +257,21 @@ TEST_F(PageShellTest, TheBarsButtonsDriveTheShell) {
 }
 
 }  // namespace
+
+// The URL navigator pushes through the container interface and shows a controller modally when the container says
+// it did not take it: a page opened from a list must land in the shell's row (and be told it appears there, so it
+// lays itself out), never over the shell with no way back to the grid.
+TEST_F(PageShellTest, WhatTheNavigatorPushesGoesIntoTheRow) {
+    owner->pushViewController(std::make_shared<TestGrid>(), false);
+    settleAll();
+    auto shell = owner->scrollViewController();
+    source.install(*shell->rebuilder());
+    auto page = pageOf(10, 1, 1, 1);
+    EXPECT_TRUE(owner->addSubcontroller(page, true, 0));
+    settleAll();
+    EXPECT_EQ(owner->presentedViewController(), nullptr);
+    EXPECT_EQ(idsOf(*shell->scrollView()->viewControllers()), (std::vector<uint32_t>{10}));
+    EXPECT_EQ(page->appearanceState(), platform::UIAppearanceState::Appeared);
+    // A container is no page.
+    EXPECT_FALSE(owner->addSubcontroller(std::make_shared<platform::UINavigationController>(), false, 0));
+}

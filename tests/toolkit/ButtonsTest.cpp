@@ -146,7 +146,7 @@ TEST_F(ButtonsTest, AButtonsOwnTitleLookHoldsForItsDrawingOnly) {
         return out;
     };
     EXPECT_EQ(title(*own), (std::pair<double, std::string>{14, "setFillColor(rgba 1 0 0 1)"}));
-    EXPECT_EQ(title(*plain).first, 11);
+    EXPECT_EQ(title(*plain).first, 17);  // its own bold 17, not the regular font the screens give theirs
     EXPECT_EQ(shared.normalFont->pointSize(), 11);
     EXPECT_FALSE(shared.normalTextColor);
     platform::UISegmentedControl::resetAppearance();

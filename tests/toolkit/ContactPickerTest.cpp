@@ -102,7 +102,7 @@ TEST_F(ContactPickerTest, AnEmptyListFinishesAsSoonAsThePersonIsChosen) {
     EXPECT_EQ(delegate->log, (std::vector<std::string>{"person Kim Lee", "finish"}));
     EXPECT_TRUE(picker.lock()->selectedValues().empty());
     EXPECT_EQ(picker.lock()->selectedPerson()->compositeName(), "Kim Lee");
-    EXPECT_EQ(people->viewControllers().size(), 0u);  // no card of the picker's own
+    EXPECT_EQ(people->viewControllers().size(), 1u);  // the people list only: no card of the picker's own
     dismissModalContactPickerController(*parent, picker.lock(), false);
     settle();
     EXPECT_FALSE(parent->presentedViewController());
@@ -132,6 +132,8 @@ TEST_F(ContactPickerTest, SeveralAddressesAreChosenOnTheCardAndTheWalkGoesOn) {
     EXPECT_EQ(values.size(), 4u);
     EXPECT_EQ(values.at(kABPersonEmailProperty), Value("kim@example.net"));
     EXPECT_EQ(values.at(kABPersonAddressProperty)[kABPersonAddressCountryKey], Value("Switzerland"));
+    // The card names its country; the form chooses countries by code.
+    EXPECT_EQ(values.at(kABPersonAddressProperty)[kABPersonAddressCountryCodeKey], Value("CH"));
     dismissModalContactPickerController(*parent, picker.lock(), false);
     settle();
 }

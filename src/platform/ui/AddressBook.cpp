@@ -1,4 +1,10 @@
 #include "platform/ui/AddressBook.h"
+#include <unicode/uloc.h>
+#include "platform/Bundle.h"
+#include "platform/CountryNames.h"
+#include "platform/ui/UIBarItems.h"
+#include "platform/ui/UITableView.h"
+#include "platform/ui/UITableViewCell.h"
 #include "platform/ui/UIWords.h"
 #include <algorithm>
 #include <cctype>
@@ -173,6 +179,28 @@ std::string ABRecord::compositeName() const {
     return name.empty() ? value(kABPersonOrganizationProperty).toString() : name;
 }
 
+namespace {
+std::string lowered(std::string text) {
+    for (auto& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The ISO code of a card's country: two letters as they stand, else the country whose name in one of the
+// languages the shops speak (and English) is the card's, letter case aside.
+std::string countryCodeOf(const std::string& country) {
+    if (country.size() == 2 && std::isalpha(static_cast<unsigned char>(country[0])) &&
+        std::isalpha(static_cast<unsigned char>(country[1])))
+        return {char(std::toupper(static_cast<unsigned char>(country[0]))),
+                char(std::toupper(static_cast<unsigned char>(country[1])))};
+    const std::string wanted = lowered(country);
+    if (wanted.empty()) return {};
+    for (const char* const* code = uloc_getISOCountries(); code && *code; ++code)
+        for (const char* language : {"en", "de", "fr", "it"})
+            if (lowered(localizedCountryName(*code, language)) == wanted) return *code;
+    return {};
+}
+}  // namespace
+
 ABVCardResult ABPersonCreatePeopleFromVCardRepresentation(const std::string& text) {
     ABVCardResult result;
     if (text.size() > kMaxVCardBytes) {
@@ -240,6 +268,7 @@ ABVCardResult ABPersonCreatePeopleFromVCardRepresentation(const std::string& tex
             put(kABPersonAddressStateKey, parts[4]);
             put(kABPersonAddressZIPKey, parts[5]);
             put(kABPersonAddressCountryKey, parts[6]);
+            put(kABPersonAddressCountryCodeKey, countryCodeOf(parts[6]));
             if (!address.empty()) addMulti(kABPersonAddressProperty, Value(std::move(address)));
         }
     }
@@ -263,12 +292,79 @@ ABVCardResult ABPersonCreatePeopleFromVCardFile(const std::string& path) {
 
 // ---- ABPeoplePickerNavigationController
 
-ABPeoplePickerNavigationController::ABPeoplePickerNavigationController() { setTitle(uiWord("all_contacts", "All Contacts")); }
+namespace {
+// The picker's first screen: the people by name.
+class ABPeopleList : public UIViewController, public UITableViewDataSource, public UITableViewDelegate {
+public:
+    void loadView() override {
+        UIViewController::loadView();
+        table_ = std::make_shared<UITableView>(view()->bounds(), UITableViewStyle::Plain);
+        table_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+        table_->setDataSource(std::dynamic_pointer_cast<UITableViewDataSource>(shared_from_this()));
+        table_->setTableDelegate(std::dynamic_pointer_cast<UITableViewDelegate>(shared_from_this()));
+        view()->addSubview(table_);
+    }
+    long numberOfRowsInSection(UITableView&, long) override { return long(people().size()); }
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table, const NSIndexPath& path) override {
+        auto cell = table.dequeueReusableCellWithIdentifier("person");
+        if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Default, "person");
+        const auto& all = people();
+        std::string name = size_t(path.row) < all.size() ? all[size_t(path.row)]->compositeName() : std::string();
+        cell->textLabel()->setText(name.empty() ? uiWord("no_name", "No Name") : name);
+        return cell;
+    }
+    void didSelectRowAtIndexPath(UITableView& table, const NSIndexPath& path) override {
+        table.deselectRowAtIndexPath(path, false);
+        if (auto picker = std::dynamic_pointer_cast<ABPeoplePickerNavigationController>(navigationController()))
+            picker->selectPerson(size_t(path.row));
+    }
+    void reload() {
+        if (table_) table_->reloadData();
+    }
+
+private:
+    const std::vector<ABRecordRef>& people() const {
+        static const std::vector<ABRecordRef> none;
+        auto picker = std::dynamic_pointer_cast<ABPeoplePickerNavigationController>(navigationController());
+        return picker ? picker->people() : none;
+    }
+    std::shared_ptr<UITableView> table_;
+};
+}  // namespace
+
+ABPeoplePickerNavigationController::ABPeoplePickerNavigationController() {
+    setTitle(uiWord("all_contacts", "All Contacts"));
+    if (auto bundle = Bundle::main())
+        if (auto path = bundle->pathForResource("contacts", "vcf")) loadPeopleFromVCardFile(*path);
+}
+
+void ABPeoplePickerNavigationController::loadView() {
+    UINavigationController::loadView();
+    if (!viewControllers().empty()) return;
+    list_ = std::make_shared<ABPeopleList>();
+    list_->setTitle(title());
+    std::weak_ptr<ABPeoplePickerNavigationController> weak =
+        std::static_pointer_cast<ABPeoplePickerNavigationController>(shared_from_this());
+    list_->navigationItem()->setRightBarButtonItem(std::make_shared<UIBarButtonItem>(
+        uiWord("cancel", "Cancel"), UIBarButtonItemStyle::Bordered, [weak](UIBarButtonItem&) {
+            if (auto picker = weak.lock()) picker->cancel();
+        }));
+    setViewControllers({list_});
+}
+
+void ABPeoplePickerNavigationController::setPeople(std::vector<ABRecordRef> people) {
+    people_ = std::move(people);
+    reloadList();
+}
+
+void ABPeoplePickerNavigationController::reloadList() {
+    if (auto list = std::dynamic_pointer_cast<ABPeopleList>(list_)) list->reload();
+}
 
 ErrorPtr ABPeoplePickerNavigationController::loadPeopleFromVCardFile(const std::string& path) {
     auto result = ABPersonCreatePeopleFromVCardFile(path);
     if (result.error) return result.error;
-    people_ = std::move(result.people);
+    setPeople(std::move(result.people));
     return nullptr;
 }
 
@@ -289,6 +385,107 @@ void ABPeoplePickerNavigationController::cancel() {
 }
 
 // ---- ABPersonViewController
+
+// The card's table: a row per value, its label on the left.
+class ABCardTable : public UITableViewDataSource, public UITableViewDelegate {
+public:
+    explicit ABCardTable(std::weak_ptr<ABPersonViewController> card) : card_(std::move(card)) {}
+    long numberOfRowsInSection(UITableView&, long) override {
+        auto card = card_.lock();
+        return card ? long(card->rows().size()) : 0;
+    }
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table, const NSIndexPath& path) override {
+        auto cell = table.dequeueReusableCellWithIdentifier("value");
+        if (!cell) cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Value2, "value");
+        auto card = card_.lock();
+        if (!card) return cell;
+        auto rows = card->rows();
+        if (size_t(path.row) >= rows.size()) return cell;
+        auto [property, index] = rows[size_t(path.row)];
+        const auto& person = card->displayedPerson();
+        std::string label = propertyName(property), text;
+        if (index >= 0) {
+            auto values = person->multiValue(property);
+            if (!values->labelAtIndex(size_t(index)).empty()) label = values->labelAtIndex(size_t(index));
+            text = valueText(values->valueAtIndex(size_t(index)));
+        } else {
+            text = valueText(person->value(property));
+        }
+        cell->textLabel()->setText(label);
+        if (cell->detailTextLabel()) cell->detailTextLabel()->setText(text);
+        return cell;
+    }
+    void didSelectRowAtIndexPath(UITableView& table, const NSIndexPath& path) override {
+        table.deselectRowAtIndexPath(path, false);
+        auto card = card_.lock();
+        if (!card) return;
+        auto rows = card->rows();
+        if (size_t(path.row) < rows.size()) card->selectValue(rows[size_t(path.row)].first, rows[size_t(path.row)].second);
+    }
+
+private:
+    static std::string propertyName(ABPropertyID property) {
+        switch (property) {
+            case kABPersonPhoneProperty: return uiWord("phone", "phone");
+            case kABPersonEmailProperty: return uiWord("email", "email");
+            case kABPersonAddressProperty: return uiWord("address", "address");
+            case kABPersonURLProperty: return uiWord("url", "URL");
+            case kABPersonOrganizationProperty: return uiWord("company", "company");
+            case kABPersonJobTitleProperty: return uiWord("job_title", "job title");
+            case kABPersonNoteProperty: return uiWord("notes", "notes");
+            default: return {};
+        }
+    }
+    // An address reads street, ZIP and town, country, on one line.
+    static std::string valueText(const Value& value) {
+        if (!value.isDictionary()) return value.toString();
+        std::string out;
+        auto add = [&](const std::string& part, const char* separator) {
+            if (part.empty()) return;
+            out += (out.empty() ? "" : separator) + part;
+        };
+        std::string street = value[kABPersonAddressStreetKey].toString();
+        std::replace(street.begin(), street.end(), '\n', ' ');
+        add(street, ", ");
+        std::string town = value[kABPersonAddressZIPKey].toString();
+        const std::string city = value[kABPersonAddressCityKey].toString();
+        if (!city.empty()) town += (town.empty() ? "" : " ") + city;
+        add(town, ", ");
+        add(value[kABPersonAddressCountryKey].toString(), ", ");
+        return out;
+    }
+    std::weak_ptr<ABPersonViewController> card_;
+};
+
+void ABPersonViewController::loadView() {
+    UIViewController::loadView();
+    auto table = std::make_shared<UITableView>(view()->bounds(), UITableViewStyle::Grouped);
+    table->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    table_ = std::make_shared<ABCardTable>(std::static_pointer_cast<ABPersonViewController>(shared_from_this()));
+    table->setDataSource(table_);
+    table->setTableDelegate(table_);
+    view()->addSubview(table);
+}
+
+std::vector<std::pair<ABPropertyID, long>> ABPersonViewController::rows() const {
+    std::vector<std::pair<ABPropertyID, long>> out;
+    if (!person_) return out;
+    static const ABPropertyID kShown[] = {kABPersonPhoneProperty,        kABPersonEmailProperty,
+                                          kABPersonAddressProperty,      kABPersonURLProperty,
+                                          kABPersonOrganizationProperty, kABPersonJobTitleProperty,
+                                          kABPersonNoteProperty};
+    for (ABPropertyID property : kShown) {
+        if (!properties_.empty() && std::find(properties_.begin(), properties_.end(), property) == properties_.end())
+            continue;
+        if (ABPropertyTypeIsMulti(ABPersonGetTypeOfProperty(property))) {
+            if (auto values = person_->multiValue(property))
+                for (size_t i = 0; i < values->count(); ++i) out.emplace_back(property, long(i));
+        } else if (!person_->value(property).toString().empty()) {
+            out.emplace_back(property, -1);
+        }
+    }
+    return out;
+}
 
 bool ABPersonViewController::selectValue(ABPropertyID property, long index) {
     if (!person_) return false;

@@ -41,6 +41,9 @@ inline constexpr const char* kABPersonAddressCityKey = "City";
 inline constexpr const char* kABPersonAddressStateKey = "State";
 inline constexpr const char* kABPersonAddressZIPKey = "ZIP";
 inline constexpr const char* kABPersonAddressCountryKey = "Country";
+// The ISO 3166 code of the country: a card's two-letter country, or the code of a country name in English,
+// German, French or Italian ("Switzerland", "Schweiz" → "CH"); absent when the name is none of these.
+inline constexpr const char* kABPersonAddressCountryCodeKey = "CountryCode";
 
 enum class ABPropertyType : int { Invalid = 0, String = 1, MultiString = 257, MultiDictionary = 261 };
 
@@ -115,16 +118,18 @@ public:
                                                                         ABMultiValueIdentifier identifier) = 0;
 };
 
-// The people picker: a navigation controller whose people are given (a vCard file, or records); the user's
-// choice of a person or a cancel is what a test or the driver does (selectPerson, cancel).
+// The people picker: a navigation controller whose people are given (a vCard file, or records): at first those of
+// the bundle's "contacts.vcf", when it has one. Its first screen lists them by name, with a cancel button in
+// its bar; a touch on a name or the driver picks a person (selectPerson), the button or the driver cancels.
 class ABPeoplePickerNavigationController : public UINavigationController {
 public:
     ABPeoplePickerNavigationController();
+    void loadView() override;
     std::shared_ptr<ABPeoplePickerNavigationControllerDelegate> peoplePickerDelegate() const { return delegate_.lock(); }
     void setPeoplePickerDelegate(std::weak_ptr<ABPeoplePickerNavigationControllerDelegate> d) { delegate_ = std::move(d); }
 
     const std::vector<ABRecordRef>& people() const { return people_; }
-    void setPeople(std::vector<ABRecordRef> people) { people_ = std::move(people); }
+    void setPeople(std::vector<ABRecordRef> people);
     // Replaces the people by those of the file; the error of a file that gives none (the people stay).
     ErrorPtr loadPeopleFromVCardFile(const std::string& path);
 
@@ -134,8 +139,10 @@ public:
     void cancel();
 
 private:
+    void reloadList();
     std::weak_ptr<ABPeoplePickerNavigationControllerDelegate> delegate_;
     std::vector<ABRecordRef> people_;
+    std::shared_ptr<UIViewController> list_;
 };
 
 class ABPersonViewControllerDelegate {
@@ -147,9 +154,11 @@ public:
                                                                 ABMultiValueIdentifier identifier) = 0;
 };
 
-// A person's card, showing the displayed properties; a tap on a value (selectValue) asks the delegate.
+// A person's card, showing the displayed properties' values in a table (label and value a row); a tap on a
+// value, or selectValue, asks the delegate.
 class ABPersonViewController : public UIViewController {
 public:
+    void loadView() override;
     const ABRecordRef& displayedPerson() const { return person_; }
     void setDisplayedPerson(ABRecordRef person) { person_ = std::move(person); }
     // Empty: every property.
@@ -162,9 +171,13 @@ public:
     // false when the card does not show it.
     bool selectValue(ABPropertyID property, long index);
 
+    // The rows the card shows: property and index (-1 for a single value), in order.
+    std::vector<std::pair<ABPropertyID, long>> rows() const;
+
 private:
     ABRecordRef person_;
     std::vector<ABPropertyID> properties_;
+    std::shared_ptr<class ABCardTable> table_;
     std::weak_ptr<ABPersonViewControllerDelegate> delegate_;
 };
 

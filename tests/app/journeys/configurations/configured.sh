@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# A journey under one of the demo bundle's further shop configurations (data/demo/demoShop<Name>.xml: the demo
+# shop with switches turned on that the plain demo shop leaves off). The script's first line names it:
+#   # configuration: demoShopNavBar
+# The journey runs as journey.sh runs one (the demo servers, a fresh English-speaking phone or tablet), on a copy
+# of the demo bundle in which the demo shop's configuration is that one, so that choosing "Demo-Shop" from the shop
+# list reaches what the switches change. By hand: the same copy made by tests/app/journeys/configurations/bundle.sh.
+#   configured.sh SHOPCLIENT DEMO_SERVER SOURCE_DIR SCRIPT phone|tablet OUT_DIR
+set -euo pipefail
+app=$1 server_bin=$2 src=$3 script=$4 device=$5 out=$6
+configuration=$(sed -n '1s/^# configuration: *//p' "$script")
+[ -n "$configuration" ] || { echo "configured: $script names no configuration on its first line" >&2; exit 1; }
+. "$src/tests/app/journeys/helpers.sh"
+open_journey configured "$server_bin" "$src" "$out" "$device"
+export SHOPCLIENT_BUNDLE=$out/bundle
+bash "$src/tests/app/journeys/configurations/bundle.sh" "$src/data/demo" "$configuration" "$SHOPCLIENT_BUNDLE" ||
+  fail "no bundle with the configuration $configuration"
+# The opening's scripts are found beside the journeys.
+ln -s "$src/tests/app/journeys/opening" "$out/opening"
+cp "$script" "$out/journey.txt"
+"$app" --sync-port "$demo_server_port" --drive "$out/journey.txt" >"$out/journey.log" 2>&1 || { cat "$out/journey.log"; exit 1; }
+echo "journey: passed ($(basename "$script") under $configuration on the $device, pictures in $out)"

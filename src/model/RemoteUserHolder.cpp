@@ -6,6 +6,7 @@
 #include "model/ResourceAccessCalls.h"
 #include "platform/ThreadChecker.h"
 #include "platform/Log.h"
+#include "platform/MainLoop.h"
 #include "platform/Mutex.h"
 
 RemoteUserHolder::Loader RemoteUserHolder::storedUserLoader(std::weak_ptr<ModelServices> store) {
@@ -38,26 +39,75 @@ std::shared_ptr<RemoteUserHolder> RemoteUserHolder::make(Loader loader, std::fun
 
 std::shared_ptr<RUser> RemoteUserHolder::rUser() {
     platform::MutexLock lock(mutex_);
-    if (!user_ && !backgroundLoad_) {
-        backgroundLoad_ = true;
-        // The thread keeps the holder alive until it has stored its result.
-        std::thread([self = shared_from_this()] {
-            {
-                platform::MutexLock lock(self->mutex_);
-                self->loadingThread_ = std::this_thread::get_id();
-            }
-            try {
-                self->loadRUser();
-            } catch (const std::exception& e) {
-                SC_LOG_ERR(std::string("Loading the remote user failed: ") + e.what());
-            }
+    if (!user_ && !backgroundLoad_) startBackgroundLoad();
+    return user_;
+}
+
+void RemoteUserHolder::startBackgroundLoad() {
+    backgroundLoad_ = true;
+    // The thread keeps the holder alive until it has stored its result.
+    std::thread([self = shared_from_this()] {
+        {
+            platform::MutexLock lock(self->mutex_);
+            self->loadingThread_ = std::this_thread::get_id();
+        }
+        try {
+            self->loadRUser();
+        } catch (const std::exception& e) {
+            SC_LOG_ERR(std::string("Loading the remote user failed: ") + e.what());
+        }
+        bool waited = false;
+        {
             platform::MutexLock lock(self->mutex_);
             self->backgroundLoad_ = false;
             self->loadingThread_ = {};
-            self->idle_.notify_all();
-        }).detach();
+            waited = !self->waiting_.empty();
+        }
+        self->idle_.notify_all();
+        if (waited) self->postDelivery();
+    }).detach();
+}
+
+void RemoteUserHolder::withUser(UserCall then) {
+    SC_ASSERT_MAIN_THREAD();
+    if (!then) return;
+    std::shared_ptr<RUser> user;
+    {
+        platform::MutexLock lock(mutex_);
+        // A background load still running would store what it read over what the call changes: the calls
+        // come once it has ended (it posts the delivery), as a wait for it would have had them.
+        if (!user_ || backgroundLoad_ || !waiting_.empty()) {
+            waiting_.push_back(std::move(then));
+            if (!user_ && !backgroundLoad_) startBackgroundLoad();
+            if (!user_ || backgroundLoad_) return;
+        } else {
+            user = user_;
+        }
     }
-    return user_;
+    if (user) then(user);
+    else postDelivery();
+}
+
+void RemoteUserHolder::postDelivery() {
+    platform::MainLoop::post([weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->deliverToWaiting();
+    });
+}
+
+void RemoteUserHolder::deliverToWaiting() {
+    SC_ASSERT_MAIN_THREAD();
+    for (;;) {
+        UserCall next;
+        std::shared_ptr<RUser> user;
+        {
+            platform::MutexLock lock(mutex_);
+            if (!user_ || backgroundLoad_ || waiting_.empty()) return;
+            next = std::move(waiting_.front());
+            waiting_.pop_front();
+            user = user_;
+        }
+        next(user);
+    }
 }
 
 std::shared_ptr<RUser> RemoteUserHolder::loadRUser() { return takeLoaded(loader_ ? loader_() : nullptr); }
@@ -66,16 +116,25 @@ std::shared_ptr<RUser> RemoteUserHolder::takeLoaded(std::shared_ptr<RUser> loade
     if (!loaded) loaded = std::make_shared<RUser>();
     loaded->setStore(store_);
     std::shared_ptr<RUser> held;
+    bool waited = false;
     {
         platform::MutexLock lock(mutex_);
         if (user_) held = user_;
         else user_ = loaded;
+        waited = !waiting_.empty();
     }
     // The copy notifies the user's listeners: outside the lock, so that they may ask for the user.
     if (held) held->updateWithRUser(*loaded);
     if (loaded_) loaded_();
+    // Those who asked for the user on the main thread hear of it there, on a later turn.
+    if (waited) postDelivery();
     platform::MutexLock lock(mutex_);
     return user_;
+}
+
+std::shared_ptr<RUser> RemoteUserHolder::takeLoadedUnlessChanged(std::shared_ptr<RUser> loaded, uint64_t changesWhenAsked) {
+    if (localChanges() != changesWhenAsked && heldRUser()) return heldRUser();
+    return takeLoaded(std::move(loaded));
 }
 
 std::shared_ptr<RUser> RemoteUserHolder::heldRUser() {
@@ -85,11 +144,17 @@ std::shared_ptr<RUser> RemoteUserHolder::heldRUser() {
 
 void RemoteUserHolder::setRUser(std::shared_ptr<RUser> user) {
     if (user) user->setStore(store_);
-    platform::MutexLock lock(mutex_);
-    user_ = std::move(user);
+    bool waited = false;
+    {
+        platform::MutexLock lock(mutex_);
+        user_ = std::move(user);
+        waited = user_ && !waiting_.empty();
+    }
+    if (waited) postDelivery();
 }
 
 void RemoteUserHolder::waitForBackgroundLoad() {
+    SC_ASSERT_MAY_WAIT();
     platform::MutexLock lock(mutex_);
     if (loadingThread_ == std::this_thread::get_id()) return;
     while (backgroundLoad_) idle_.wait(lock);

@@ -1,5 +1,7 @@
 #pragma once
+#include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -45,13 +47,31 @@ public:
     std::shared_ptr<RUser> takeLoaded(std::shared_ptr<RUser> loaded);
     // Replaces the held user.
     void setRUser(std::shared_ptr<RUser> user);
+    // Changes made to the held user on the main thread (a login, a logout), counted so that a read asked for
+    // before one of them is not stored over it: takeLoadedUnlessChanged drops such an answer (the change's
+    // own save is queued behind that read, and the next read sees it).
+    void noteLocalChange() { localChanges_.fetch_add(1); }
+    uint64_t localChanges() const { return localChanges_.load(); }
+    std::shared_ptr<RUser> takeLoadedUnlessChanged(std::shared_ptr<RUser> loaded, uint64_t changesWhenAsked);
     // Blocks until no background load runs (tests; shutting the application down). On the loading thread
-    // itself (its owner released from `loaded`) it returns at once: that load cannot end while it waits.
+    // itself (its owner released from `loaded`) it returns at once: that load cannot end while it waits. It is
+    // a wait: the main thread never calls it (SC_ASSERT_MAY_WAIT), and uses withUser instead.
     void waitForBackgroundLoad();
+    // Main thread: `then` gets the held user at once; while none is held or the background load runs, on a
+    // later turn of the main loop once a user is held and that load has ended (it is started unless one runs),
+    // so that what it read is not stored over what the call changes. The calls come in the order they were
+    // asked for: one asked for while earlier ones wait comes after them.
+    using UserCall = std::function<void(const std::shared_ptr<RUser>&)>;
+    void withUser(UserCall then);
 
 private:
     RemoteUserHolder(Loader loader, std::function<void()> loaded, std::weak_ptr<ModelServices> store)
         : loader_(std::move(loader)), loaded_(std::move(loaded)), store_(std::move(store)) {}
+
+    void startBackgroundLoad() SC_REQUIRES(mutex_);
+    // Runs the waiting calls while a user is held (main thread).
+    void deliverToWaiting();
+    void postDelivery();
 
     const Loader loader_;
     const std::function<void()> loaded_;
@@ -61,4 +81,6 @@ private:
     std::shared_ptr<RUser> user_ SC_GUARDED_BY(mutex_);
     bool backgroundLoad_ SC_GUARDED_BY(mutex_) = false;
     std::thread::id loadingThread_ SC_GUARDED_BY(mutex_);
+    std::deque<UserCall> waiting_ SC_GUARDED_BY(mutex_);
+    std::atomic<uint64_t> localChanges_{0};
 };

@@ -4,6 +4,7 @@
 #include "model/ResourceAccess.h"
 #include "platform/Log.h"
 #include "platform/Thread.h"
+#include "platform/ThreadChecker.h"
 
 // The calls run on a platform thread's loop, in the order posted. Each call holds the access it runs against, so
 // the access (and with it this object) can only end when no call is queued: when the running call held it last,
@@ -22,6 +23,9 @@ ResourceAccessCalls::ResourceAccessCalls(std::weak_ptr<ResourceAccess> access)
 }
 
 ResourceAccessCalls::~ResourceAccessCalls() {
+    // The access's end: after its shutDown() (the wait that counts) nothing is queued any more; an access
+    // dropped without it writes what is left before it goes.
+    platform::threadcheck::MainThreadWaitAllowance ending("the store calls' end");
     drain();
     state_->thread.stop();
 }
@@ -47,6 +51,7 @@ void ResourceAccessCalls::run(Work work) {
 
 void ResourceAccessCalls::drain() {
     if (isCallThread()) return;  // what is queued behind the running call cannot run while it waits
+    SC_ASSERT_MAY_WAIT();
     state_->thread.runLoop()->postAndWait([] {});
 }
 

@@ -155,6 +155,7 @@ bool RunLoop::postAndWait(Task task) {
         task();
         return true;
     }
+    SC_ASSERT_MAY_WAIT();  // another thread's loop: the caller waits for it
     auto waiter = std::make_shared<Waiter>();
     {
         platform::MutexLock lock(mutex_);

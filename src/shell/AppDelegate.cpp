@@ -160,7 +160,10 @@ AppDelegate::AppDelegate(platform::URLNavigator* navigator)
       storePreparation_(std::make_unique<StorePreparation>(*storeHost_)) {}
 
 AppDelegate::~AppDelegate() {
-    if (remoteUser_) remoteUser_->waitForBackgroundLoad();
+    if (remoteUser_) {
+        platform::threadcheck::MainThreadWaitAllowance ending("the application's end: the remote user's load");
+        remoteUser_->waitForBackgroundLoad();
+    }
     if (shopNavigator_) shopNavigator_->cancelAsynchronousOperations();
 }
 
@@ -362,7 +365,10 @@ void AppDelegate::uninstallHosts() {
 }
 
 void AppDelegate::applicationWillTerminate() {
-    waitForRUserLoad();
+    {
+        platform::threadcheck::MainThreadWaitAllowance ending("the application's end: the remote user's load");
+        waitForRUserLoad();
+    }
     writeRefusedChangesAgain();  // queued before the access below is shut down, which writes what is queued
     if (shopNavigator_) shopNavigator_->cancelAsynchronousOperations();
     ZDRTableViewDelegate::setNavigator(nullptr);
@@ -379,7 +385,11 @@ void AppDelegate::applicationWillTerminate() {
         access = std::move(ra_);
         ra_.reset();
     }
-    if (access) access->shutDown();
+    if (access) {
+        // The end waits for what is queued to be written and for the engine's threads to end.
+        platform::threadcheck::MainThreadWaitAllowance ending("the application's end: the stores shut down");
+        access->shutDown();
+    }
     User::setEnvironment(nullptr);
     if (exitAlertView_) exitAlertView_->setDelegate(nullptr);
     if (rateQuestionAlertView_) rateQuestionAlertView_->setDelegate(nullptr);
@@ -838,6 +848,10 @@ std::shared_ptr<RUser> AppDelegate::heldRUser() { return remoteUserHolder()->hel
 
 void AppDelegate::waitForRUserLoad() { remoteUserHolder()->waitForBackgroundLoad(); }
 
+void AppDelegate::withRUser(std::function<void(const std::shared_ptr<RUser>&)> then) {
+    remoteUserHolder()->withUser(std::move(then));
+}
+
 std::shared_ptr<RUser> AppDelegate::loadedRUser() {
     waitForRUserLoad();
     if (auto user = heldRUser()) return user;
@@ -852,13 +866,18 @@ void AppDelegate::loadRUser() { remoteUserHolder()->loadRUser(); }
 void AppDelegate::reloadRUserLater() {
     auto access = ra();
     if (!access) return;
+    // A login or logout made before the answer is taken is newer than what the read finds.
+    auto holder = remoteUserHolder();
     access->calls().run([](ResourceAccess& store) { return store.loadUserSynchronously(); },
-                        std::weak_ptr<RemoteUserHolder>(remoteUserHolder()),
-                        [](RemoteUserHolder& holder, std::shared_ptr<RUser> loaded) { holder.takeLoaded(std::move(loaded)); });
+                        std::weak_ptr<RemoteUserHolder>(holder),
+                        [since = holder->localChanges()](RemoteUserHolder& holder, std::shared_ptr<RUser> loaded) {
+                            holder.takeLoadedUnlessChanged(std::move(loaded), since);
+                        });
 }
 
 void AppDelegate::resetRUser() {
     SC_ASSERT_MAIN_THREAD();
+    platform::threadcheck::MainThreadWaitAllowance resetting("resetRUser: the remote user's synchronous reset");
     waitForRUserLoad();
     if (auto access = ra()) {
         access->deleteUserSynchronously();
@@ -1137,8 +1156,11 @@ void AppDelegate::didLogout() {
     login_->setUsername(std::nullopt);
     login_->setPassword(std::nullopt);
     if (auto user = lUser()) user->didLogout();
-    // Tells the remote user's login-state listeners NO.
-    if (auto remote = loadedRUser()) remote->didLogout();
+    // Tells the remote user's login-state listeners NO (once it has loaded, when it is still loading).
+    withRUser([holder = std::weak_ptr<RemoteUserHolder>(remoteUserHolder())](const std::shared_ptr<RUser>& remote) {
+        if (auto held = holder.lock()) held->noteLocalChange();
+        if (remote) remote->didLogout();
+    });
     auto lists = userLists();
     if (isBidiSynchronized()) {
         if (auto access = ra()) access->deleteUserDomain();
@@ -1161,20 +1183,30 @@ void AppDelegate::didLogout() {
 void AppDelegate::didLoginAccountType(int32_t accountType, const std::optional<std::string>& username,
                                       const std::optional<std::string>& password, bool remember,
                                       const std::optional<ZDRData>& warehouseId) {
+    recordLogin(accountType, username, password, remember,
+                [warehouseId](RUser& remote) { remote.didLoginWarehouseId(warehouseId); });
+}
+
+void AppDelegate::didLoginUsername(const std::optional<std::string>& username, const std::optional<std::string>& password) {
+    recordLogin(0, username, password, true, [](RUser& remote) { remote.didLoginWarehouseId(remote.defaultWarehouseId()); });
+}
+
+void AppDelegate::recordLogin(int32_t accountType, const std::optional<std::string>& username,
+                              const std::optional<std::string>& password, bool remember,
+                              std::function<void(RUser&)> tellRemote) {
     SC_ASSERT_MAIN_THREAD();
     // The remember flag first, so the password goes into the key chain only when asked.
     login_->setRememberPassword(remember);
     login_->setUsername(username);
     login_->setPassword(password);
     if (auto user = lUser()) user->didLoginAccountType(accountType);
-    // Tells the remote user's login-state listeners YES.
-    if (auto remote = loadedRUser()) remote->didLoginWarehouseId(warehouseId);
+    // Tells the remote user's login-state listeners YES (once it has loaded, when it is still loading).
+    withRUser([tellRemote = std::move(tellRemote),
+               holder = std::weak_ptr<RemoteUserHolder>(remoteUserHolder())](const std::shared_ptr<RUser>& remote) {
+        if (auto held = holder.lock()) held->noteLocalChange();
+        if (remote) tellRemote(*remote);
+    });
     userLists()->notifyDidLogin();
-}
-
-void AppDelegate::didLoginUsername(const std::optional<std::string>& username, const std::optional<std::string>& password) {
-    auto remote = loadedRUser();
-    didLoginAccountType(0, username, password, true, remote ? remote->defaultWarehouseId() : std::nullopt);
 }
 
 // ---- Services of the shell
@@ -1264,7 +1296,9 @@ public:
     explicit StoreHost(AppDelegate& app) : app_(app) {}
 
     void stopEngine(bool forReset) override {
-        // A remote-user load in flight reads the stores about to be deleted: it ends first.
+        // The reset waits: for a remote-user load in flight (it reads the stores about to be deleted) and for
+        // the old engine's queued writes and threads.
+        platform::threadcheck::MainThreadWaitAllowance resetting("the stores' reset: the old engine ends");
         if (forReset) app_.waitForRUserLoad();
         std::shared_ptr<ResourceAccess> old;
         {

@@ -231,10 +231,14 @@ public:
     void loadRUser();
     // Reads the stored remote user again without waiting; the held user takes it over on a later turn.
     void reloadRUserLater();
-    // The remote user for those who cannot do with none (a login or logout, a listener registering): a load in
-    // flight is waited for, and with none held it is loaded here, so that nothing is lost on a user that was
-    // still loading. Main thread.
+    // The remote user for those who cannot do with none: a load in flight is waited for, and with none held it
+    // is loaded here, so that nothing is lost on a user that was still loading. A wait: never on the main thread
+    // (SC_ASSERT_MAY_WAIT), which uses withRUser.
     std::shared_ptr<RUser> loadedRUser();
+    // Main thread: `then` gets the remote user at once when one is held, else on a later turn once the load
+    // has stored it (a login or logout, a listener registering): nothing is lost on a user still loading, and
+    // the main thread never waits for it. Calls come in the order they were asked for.
+    void withRUser(std::function<void(const std::shared_ptr<RUser>&)> then);
     void setLUser(std::shared_ptr<User> user);
     // Runs `then` on the main thread once the start's reads are in (the profile's, at launch and again after a
     // rebuild of the stores; the shop record's, see readShopAhead): at once when none is out, else on the turn
@@ -366,6 +370,11 @@ private:
 
     // The remote user held now, without starting a load (any thread).
     std::shared_ptr<RUser> heldRUser();
+    // A login's remembered name and password and the local user's account type; the remote user hears of it
+    // through tellRemote (withRUser), then the login listeners.
+    void recordLogin(int32_t accountType, const std::optional<std::string>& username,
+                     const std::optional<std::string>& password, bool rememberPassword,
+                     std::function<void(RUser&)> tellRemote);
     void waitForRUserLoad();
     // The basket's and the favourites' changes the store refused, queued once more (at resign and end).
     void writeRefusedChangesAgain();

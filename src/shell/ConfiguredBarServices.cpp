@@ -56,12 +56,17 @@ std::optional<int> ConfiguredBarServices::personPrefixIndex() {
 
 platform::Subscription ConfiguredBarServices::addLoginStateObserver(
     const std::shared_ptr<config::ConfiguredBarLoginObserver>& observer) {
-    // A bar made while the remote user still loads registers once it is there, so it hears every login.
-    auto delegate = AppDelegate::shared();
-    auto user = delegate ? delegate->loadedRUser() : barRemoteUser();
-    if (!observer || !user) return {};
+    if (!observer) return {};
     // The user's list holds the relay weakly: the handle keeps it alive, and ends its registration.
     auto relay = std::make_shared<Relay>(observer);
-    auto listening = std::make_shared<platform::Subscription>(user->addUserLoginStateListener(relay));
+    auto listening = std::make_shared<platform::Subscription>();
+    auto subscribe = [weakRelay = std::weak_ptr<Relay>(relay), listening](const std::shared_ptr<RUser>& user) {
+        auto relay = weakRelay.lock();
+        if (relay && user) *listening = user->addUserLoginStateListener(relay);
+    };
+    // A bar made while the remote user still loads registers once it is there (before any login or logout
+    // asked for after it reaches the user), so it hears every one; the main thread does not wait for the load.
+    if (auto delegate = AppDelegate::shared()) delegate->withRUser(subscribe);
+    else subscribe(barRemoteUser());
     return platform::Subscription([relay, listening] { listening->reset(); });
 }

@@ -55,8 +55,11 @@ TEST_F(StoreCallsTest, CallsRunInTheirOrderAndAnswerOnALaterTurnOnlyReceiversTha
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return kept->seen.size() == 2; }));
     EXPECT_EQ(kept->seen, (std::vector<std::string>{"first", "second"}));
     EXPECT_TRUE(closedWatch.expired());
-    // The last answer can reach this thread before the call thread has counted its call done.
-    calls.drain();
+    // The last answer can reach this thread before the call thread has counted its call done: the test waits.
+    {
+        platform::threadcheck::MainThreadWaitAllowance counting("StoreCallsTest count");
+        calls.drain();
+    }
     EXPECT_EQ(calls.pending(), 0u);
     EXPECT_TRUE(broken.empty());
 }

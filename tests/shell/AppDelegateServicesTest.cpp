@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 #include "ShellFixture.h"
+#include "support/RecordedThreadChecks.h"
 #include "shell/RememberedLogin.h"
 #include "config/ConfiguredBarHost.h"
 #include "config/ProjectManager.h"
@@ -26,6 +27,7 @@
 #include "platform/ClassRegistry.h"
 #include "platform/Locale.h"
 #include "platform/RunLoop.h"
+#include "platform/ThreadChecker.h"
 #include "platform/ui/MFMailComposeViewController.h"
 #include "platform/ui/StandIns.h"
 #include "platform/ui/UIApplication.h"
@@ -130,17 +132,22 @@ struct BarObserver : config::ConfiguredBarLoginObserver {
 // a configured bar that registered in the meantime.
 TEST_F(AppDelegateServicesTest, LoginBeforeTheRemoteUserHasLoadedReachesIt) {
     auto app = launch();
+    // The launch's own read of the remote user answers first (an answer read before the login and taken after
+    // it would still put the stored user back over the login in memory).
+    settleStoreCalls();
     app->rUser();  // starts the background load
     auto bar = std::make_shared<BarObserver>();
     auto listening = config::ConfiguredBarHost::current()->addLoginStateObserver(bar);
     app->didLoginAccountType(1, "kim", "kim-pass", false, ZDRData::copyOf(std::string("W2")));
+    EXPECT_EQ(app->lUser()->accountType(), 1);
+    // The main thread does not wait for the load: the bar registers, and then hears the login, once it is in.
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !bar->states.empty(); }));
     EXPECT_EQ(bar->states, std::vector<bool>{true});
     listening.reset();
     auto remote = app->rUser();
     ASSERT_TRUE(remote);
     ASSERT_TRUE(remote->defaultWarehouseId());
     EXPECT_EQ(remote->defaultWarehouseId()->view(), "W2");
-    EXPECT_EQ(app->lUser()->accountType(), 1);
     // The records read that choice (the shop has no warehouse list yet: no preferred index).
     EXPECT_EQ(RecordContext::warehouseChoice().defaultWarehouseId.view(), "W2");
     EXPECT_EQ(RecordContext::warehouseChoice().preferredWarehouseIndex, UINT32_MAX);
@@ -152,6 +159,33 @@ TEST_F(AppDelegateServicesTest, LoginBeforeTheRemoteUserHasLoadedReachesIt) {
     EXPECT_EQ(bar->states, std::vector<bool>{true});
     terminate();
     EXPECT_TRUE(RecordContext::warehouseChoice().defaultWarehouseId.empty());
+}
+
+// The main thread never waits for the remote user's load: a login, a logout and a bar registering while it
+// loads pass the checked build's wait check and reach the user once it is in, in the order they were asked;
+// loadedRUser(), which waits, fails the check on the main thread and passes it on another.
+TEST_F(AppDelegateServicesTest, TheMainThreadNeverWaitsForTheRemoteUser) {
+    if (!platform::threadcheck::kEnabled) GTEST_SKIP() << "thread checks are not compiled in";
+    auto app = launch();
+    settleStoreCalls();
+    app->lUser();  // the profile's read is in (its own wait is not this test's)
+    testsupport::RecordedThreadChecks checks;
+    struct WaitsChecked {
+        WaitsChecked() { platform::threadcheck::setMainThreadWaitsFail(true); }
+        ~WaitsChecked() { platform::threadcheck::setMainThreadWaitsFail(false); }
+    } checked;
+    app->rUser();  // starts the background load
+    auto bar = std::make_shared<BarObserver>();
+    auto listening = config::ConfiguredBarHost::current()->addLoginStateObserver(bar);
+    app->didLoginUsername("kim", "kim-pass");
+    app->didLogout();
+    EXPECT_TRUE(checks.rules().empty());
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return bar->states.size() == 2; }));
+    EXPECT_EQ(bar->states, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(app->loadedRUser());
+    EXPECT_EQ(checks.rules(), std::vector<std::string>{"main thread waits on an engine thread"});
+    std::thread([&] { EXPECT_TRUE(app->loadedRUser()); }).join();
+    EXPECT_EQ(checks.rules().size(), 1u);
 }
 
 // Price visibility is decided on the engine's threads too: they see a remembered login from launch on.

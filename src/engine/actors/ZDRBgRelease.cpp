@@ -7,7 +7,6 @@
 #include "platform/Thread.h"
 #include "platform/Mutex.h"
 #include "platform/RunLoop.h"
-#include "platform/ThreadChecker.h"
 
 void ZDRDestructionSignal::signal() {
     {

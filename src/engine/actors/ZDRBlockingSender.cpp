@@ -2,6 +2,7 @@
 #include "engine/core/ZDRStorageError.h"
 #include "platform/Exception.h"
 #include "platform/Mutex.h"
+#include "platform/ThreadChecker.h"
 
 // Holds the command for the runtime. The runtime gets only references that share the flight's ownership, the
 // caller keeps its own: when the flight goes, the runtime has let go of the command.
@@ -48,6 +49,7 @@ void ZDRBlockingSender::send(std::shared_ptr<ZDRMessage> message) {
         throw platform::Exception(platform::kInternalInconsistencyException,
                                   "Synchronous send on a thread of the answering actor " + actor->name() +
                                       " would wait for itself");
+    SC_ASSERT_MAY_WAIT();  // the caller is parked until the actor answers
     {
         platform::MutexLock lock(mutex_);
         awaited_ = command.get();

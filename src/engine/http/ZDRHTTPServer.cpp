@@ -10,6 +10,7 @@
 #include <optional>
 #include <cerrno>
 #include <cstring>
+#include "engine/actors/ZDRBgRelease.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Thread.h"
@@ -172,7 +173,19 @@ std::shared_ptr<ZDRHTTPServer> ZDRHTTPHandler::server() const {
 
 // ---- server
 
-std::shared_ptr<ZDRHTTPServer> ZDRHTTPServer::make(int port) { return std::make_shared<ZDRHTTPServer>(port); }
+namespace {
+// The server whose thread this is ("http_server"), none elsewhere.
+thread_local const ZDRHTTPServer* tServing = nullptr;
+}  // namespace
+
+std::shared_ptr<ZDRHTTPServer> ZDRHTTPServer::make(int port) {
+    // The server's thread holds the server for moments (a connection made, a handler asked for): when that is
+    // the last reference, the destructor, which joins that thread, runs on a "bgrelease" thread instead.
+    return std::shared_ptr<ZDRHTTPServer>(new ZDRHTTPServer(port), [](ZDRHTTPServer* server) {
+        if (tServing == server) performBgRelease([server] { delete server; });
+        else delete server;
+    });
+}
 
 ZDRHTTPServer::ZDRHTTPServer(int port) : port_(port) {}
 
@@ -278,6 +291,7 @@ void ZDRHTTPServer::start() {
     stopRequested_ = false;
     thread_ = std::thread([this] {
         platform::Thread::setCurrentName("http_server");
+        tServing = this;
         run();
     });
     setState(Running);
@@ -318,9 +332,10 @@ void ZDRHTTPServer::run() {
         fds.push_back({wakePipe_[0], POLLIN, 0});
         const auto now = Clock::now();
         auto nextDeadline = Clock::time_point::max();
-        // New connections only while there is room for them and descriptors are not known to be out.
+        // New connections only while there is room for them (or an idle one can make room) and descriptors are
+        // not known to be out.
         const bool paused = acceptPausedUntil_ > now;
-        const bool accepting = !paused && connections_.size() < maxConnections_;
+        const bool accepting = !paused && (connections_.size() < maxConnections_ || hasIdleConnection());
         fds.push_back({accepting ? listenFd_ : -1, POLLIN, 0});
         if (paused) nextDeadline = acceptPausedUntil_;
         for (auto& connection : connections_) {
@@ -370,9 +385,38 @@ void ZDRHTTPServer::run() {
     }
 }
 
+bool ZDRHTTPServer::hasIdleConnection() const {
+    return std::any_of(connections_.begin(), connections_.end(), [](const std::shared_ptr<ZDRHTTPConnection>& c) {
+        platform::MutexLock lock(c->mutex_);
+        return c->phase_ == ZDRHTTPConnection::Phase::Reading;
+    });
+}
+
+bool ZDRHTTPServer::evictOldestIdle() {
+    // Connections are kept in the order they were accepted: the first one still reading is the oldest.
+    auto oldest = std::find_if(connections_.begin(), connections_.end(), [](const std::shared_ptr<ZDRHTTPConnection>& c) {
+        platform::MutexLock lock(c->mutex_);
+        if (c->phase_ != ZDRHTTPConnection::Phase::Reading) return false;
+        c->phase_ = ZDRHTTPConnection::Phase::Closed;
+        closeFd(c->fd_);
+        return true;
+    });
+    if (oldest == connections_.end()) return false;
+    connections_.erase(oldest);
+    if (idleEvictions_++ % 100 == 0)
+        SC_LOG_WNG("HTTPServer: " + std::to_string(maxConnections_) +
+                   " connections open; the oldest one waiting for its request closed to serve a new client");
+    return true;
+}
+
 void ZDRHTTPServer::acceptAll() {
     while (true) {
-        if (connections_.size() >= maxConnections_) return;  // the rest wait in the listen queue
+        // Full: an idle connection makes room; with none, the rest wait in the listen queue. The client is
+        // looked at first, so that no idle connection goes for a client that is not there.
+        if (connections_.size() >= maxConnections_) {
+            pollfd pending{listenFd_, POLLIN, 0};
+            if (::poll(&pending, 1, 0) <= 0 || !(pending.revents & POLLIN) || !evictOldestIdle()) return;
+        }
         int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;

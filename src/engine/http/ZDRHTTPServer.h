@@ -125,9 +125,12 @@ struct ZDRHTTPHandlerClass {
 // resolved to the loopback address (DNS rebinding) cannot read what is served. HTTP/1.0 requests may omit
 // the Host field.
 //
-// At most maxConnections connections are open at once; further clients wait in the listen queue. When the
-// process runs out of file descriptors, accepting pauses for acceptBackoff instead of retrying at once, so
-// the server never spins, and goes on answering the connections it has.
+// At most maxConnections connections are open at once. When a new client comes while they are all open,
+// the oldest connection still waiting for its request header is closed to make room, so idle clients can
+// never keep a request from being served; only while every connection is being answered do further clients
+// wait in the listen queue. When the process runs out of file descriptors, accepting pauses for
+// acceptBackoff instead of retrying at once, so the server never spins, and goes on answering the
+// connections it has.
 //
 // State changes post "ZDRHTTPServerNotificationStateChanged" with the server as object.
 class ZDRHTTPServer : public platform::Object {
@@ -138,7 +141,7 @@ public:
     static constexpr size_t kDefaultMaxHeaderBytes = 16384;
     static constexpr size_t kDefaultMaxConnections = 256;
 
-    // Port 0 takes a free port (see boundPort).
+    // Port 0 takes a free port (see boundPort). Its last release never happens on the server's own thread.
     static std::shared_ptr<ZDRHTTPServer> make(int port);
     explicit ZDRHTTPServer(int port);
     ~ZDRHTTPServer() override;
@@ -171,6 +174,8 @@ public:
     void setFallbackToFreePort(bool fallback) { fallbackToFreePort_ = fallback; }
     // Times accepting was paused for want of file descriptors.
     size_t acceptPauses() const { return acceptPauses_.load(); }
+    // Idle connections closed to make room for a new client.
+    size_t idleEvictions() const { return idleEvictions_.load(); }
     // Whether a request's host names this server (see the class comment).
     bool isOwnHost(const ZDRHTTPRequest& request) const;
 
@@ -200,6 +205,10 @@ private:
     void setError(platform::ErrorPtr error);
     void run();
     void acceptAll();
+    // Whether a connection still waits for its request header (one that could make room).
+    bool hasIdleConnection() const;
+    // Closes and forgets the oldest such connection; false when there is none.
+    bool evictOldestIdle();
     void readFrom(const std::shared_ptr<ZDRHTTPConnection>& connection);
     void flush(ZDRHTTPConnection& connection);
     void requestComplete(const std::shared_ptr<ZDRHTTPConnection>& connection, ZDRHTTPRequest request);
@@ -220,6 +229,7 @@ private:
     bool fallbackToFreePort_ = false;
     std::chrono::steady_clock::time_point acceptPausedUntil_;  // the server thread's alone
     std::atomic<size_t> acceptPauses_{0};
+    std::atomic<size_t> idleEvictions_{0};
     mutable platform::Mutex mutex_;
     platform::ErrorPtr error_ SC_GUARDED_BY(mutex_);
     std::vector<Registration> registered_ SC_GUARDED_BY(mutex_);

@@ -121,7 +121,8 @@ ZDRHTTPHandlerClass ZDRResourceHTTPHandler::handlerClass() {
 }
 
 bool ZDRResourceHTTPHandler::canHandleRequest(const ZDRHTTPRequest& request) {
-    auto parts = split(request.target, '/');
+    // The parsed path: an absolute-form target ("http://127.0.0.1:<port>/resources/...") names the same one.
+    auto parts = split(request.path, '/');
     return parts.size() >= 5 && parts[1] == "resources";
 }
 

@@ -392,8 +392,11 @@ TEST_F(HTTPServerTest, OnlyRequestsNamingThisServerAreAnswered) {
         {"GET /resources/5/1/7 HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n", 200},
         {"GET /resources/5/1/7 HTTP/1.1\r\nhost: LocalHost:" + port + "\r\n", 200},
         {"GET /resources/5/1/7 HTTP/1.0\r\n", 200},  // HTTP/1.0 may leave the host out
-        // The absolute form naming this server passes the host check (the handler serves the origin form only).
-        {"GET http://127.0.0.1:" + port + "/resources/5/1/7 HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n", 404},
+        // The absolute form naming this server is served as the origin form is (HTTP/1.1 servers take both).
+        {"GET http://127.0.0.1:" + port + "/resources/5/1/7 HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n", 200},
+        {"GET http://localhost:" + port + "/resources/5/1/7?x=1 HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n", 200},
+        {"GET http://127.0.0.1:" + port + "/resources/5/1/9 HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n", 404},
+        {"GET http://127.0.0.1:" + port + "/other/5/1/7 HTTP/1.1\r\nHost: 127.0.0.1:" + port + "\r\n", 404},
         // A page of another site whose name resolves to the loopback address (DNS rebinding), and the like.
         {"GET /resources/5/1/7 HTTP/1.1\r\nHost: attacker.example:" + port + "\r\n", 400},
         {"GET /resources/5/1/7 HTTP/1.1\r\nHost: attacker.example\r\n", 400},
@@ -412,7 +415,7 @@ TEST_F(HTTPServerTest, OnlyRequestsNamingThisServerAreAnswered) {
             EXPECT_EQ(answer.find("PNG"), std::string::npos);
         }
     }
-    EXPECT_EQ(storage_->takeLoads().size(), 3u);  // the refused requests never reached the storage
+    EXPECT_EQ(storage_->takeLoads().size(), 6u);  // the refused requests never reached the storage
 }
 
 TEST_F(HTTPServerTest, TheInternalResourceAndDomainAreNeverServed) {
@@ -551,29 +554,80 @@ TEST(HTTPServerLimitsTest, StillAnswersAfterAFloodThatExhaustsFileDescriptors) {
     server->stop();
 }
 
-TEST(HTTPServerLimitsTest, ConnectionsBeyondTheCapWaitTheirTurn) {
+// Connections that never send a request cannot keep one from being served: a client beyond the cap takes the
+// place of the oldest of them. Only while every connection is being answered does a new client wait its turn.
+TEST(HTTPServerLimitsTest, AClientBeyondTheCapTakesThePlaceOfTheOldestIdleOne) {
     auto server = ZDRHTTPServer::make(0);
     auto storage = std::make_shared<ServedStorage>();
     storage->put("5/1/7", std::make_shared<Image>("\x89PNG capped"));
+    storage->put("5/1/8", std::make_shared<Image>("\x89PNG slow"));
     server->registerHandler(ZDRResourceHTTPHandler::handlerClass(), storage, 0);
     server->setMaxConnections(4);
     server->start();
     const int port = server->boundPort();
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
     std::vector<int> idle;
     for (int i = 0; i < 4; ++i) idle.push_back(connectTo(port));
-    // A fifth client is accepted only once one of the idle ones has gone.
+    EXPECT_EQ(rawExchange(port, "GET /resources/5/1/7 HTTP/1.1\r\n" + host + "\r\n").rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+    // The first idle client was closed for it, the others are still open.
+    char c;
+    EXPECT_EQ(::recv(idle.front(), &c, 1, 0), 0);
+    EXPECT_EQ(::recv(idle.back(), &c, 1, MSG_DONTWAIT), -1);
+    EXPECT_EQ(server->idleEvictions(), 1u);
+    for (int fd : idle) ::close(fd);
+
+    // Four requests being answered (their objects not loaded yet) are never closed for a newcomer.
+    storage->setDelayed("5/1/8", true);
+    std::vector<int> busy;
+    for (int i = 0; i < 4; ++i) {
+        busy.push_back(connectTo(port));
+        std::string request = "GET /resources/5/1/8 HTTP/1.1\r\n" + host + "\r\n";
+        ::send(busy.back(), request.data(), request.size(), MSG_NOSIGNAL);
+    }
+    for (int i = 0; i < 1000 && storage->pendingCount() < 4; ++i) std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(storage->pendingCount(), 4u);
     std::string answer;
     std::atomic<bool> answered{false};
     std::thread client([&] {
-        answer = rawExchange(port, "GET /resources/5/1/7 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n");
+        answer = rawExchange(port, "GET /resources/5/1/7 HTTP/1.1\r\n" + host + "\r\n");
         answered = true;
     });
     std::this_thread::sleep_for(100ms);
     EXPECT_FALSE(answered);
-    ::close(idle.back());
-    idle.pop_back();
+    storage->deliverPendingFromAnotherThread();
     client.join();
     EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer;
+    for (int fd : busy) {
+        std::string got;
+        char buffer[512];
+        ssize_t n;
+        while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) got.append(buffer, size_t(n));
+        EXPECT_EQ(got.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << got;
+        ::close(fd);
+    }
+    server->stop();
+}
+
+// More idle connections than the default cap: a request coming after them is answered at once, not when the
+// header deadline (30 s) has dropped the idle ones.
+TEST(HTTPServerLimitsTest, ThreeHundredIdleConnectionsDoNotHoldUpARequest) {
+    auto server = ZDRHTTPServer::make(0);
+    auto storage = std::make_shared<ServedStorage>();
+    storage->put("5/1/7", std::make_shared<Image>("\x89PNG crowded"));
+    server->registerHandler(ZDRResourceHTTPHandler::handlerClass(), storage, 0);
+    server->start();
+    const int port = server->boundPort();
+    std::vector<int> idle;
+    for (int i = 0; i < 300; ++i) {
+        int fd = connectTo(port);
+        ASSERT_GE(fd, 0) << i;
+        idle.push_back(fd);
+    }
+    // Bounded by the client's receive time-out (10 s), a third of the header deadline: without room made, the
+    // answer would come only after that deadline.
+    std::string answer = rawExchange(port, "GET /resources/5/1/7 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n");
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer;
+    EXPECT_GE(server->idleEvictions(), 300u - ZDRHTTPServer::kDefaultMaxConnections);
     for (int fd : idle) ::close(fd);
     server->stop();
 }

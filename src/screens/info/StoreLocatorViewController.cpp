@@ -325,6 +325,7 @@ void StoreLocatorViewController::geocodingDidFinishWithResults(ZDRGeocodingConne
 }
 
 void StoreLocatorViewController::endPlacingStart() {
+    SC_ASSERT_MAIN_THREAD();
     if (!placingStart_) return;
     placingStart_ = false;
     // The map is where it starts (or stays where it was, the place not found): its stores can be counted.

@@ -1,11 +1,14 @@
 #include "shell/StorePreparation.h"
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include "engine/core/ZDRCorePathConfig.h"
 #include "engine/storage/ZDRDomainRepair.h"
 #include "foundation/ZDRFileUtil.h"
 #include "model/RUser.h"
+#include "model/ResourceAccessConfigDelegate.h"
 #include "model/User.h"
 #include "platform/Bundle.h"
 #include "platform/Clock.h"
@@ -45,8 +48,35 @@ bool anyStoreOnDisk() {
     return false;
 }
 
-// The settings file was damaged (and set aside) in this run while stores are on disk.
-bool settingsLostWithStoresKept() { return platform::UserDefaults::standard()->wasDamaged() && anyStoreOnDisk(); }
+// A sync state of this build's stores: committed (state 2 or later) by the sync protocol this build speaks. The
+// stores of a version before the format version was kept never hold one, so a state like this beside absent
+// version keys means the settings were lost (the file deleted, or emptied), not that the stores are old.
+bool currentSyncStateOnDisk() {
+    auto resourceConfig = makeResourceAccessConfig();
+    const uint32_t protocol = resourceConfig ? resourceConfig->syncProtocolVersion() : 0;
+    if (protocol == 0) return false;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(caches("sync"), error), end; !error && it != end;
+         it.increment(error)) {
+        std::error_code inner;
+        if (it->path().filename() != "state" || !it->is_regular_file(inner) || it->file_size(inner) != 16) continue;
+        uint8_t bytes[16] = {};
+        if (!std::ifstream(it->path(), std::ios::binary).read(reinterpret_cast<char*>(bytes), sizeof bytes)) continue;
+        int32_t state = 0;
+        uint32_t version = 0;
+        std::memcpy(&state, bytes + 8, 4);
+        std::memcpy(&version, bytes + 12, 4);
+        if (state >= ZDRSyncInfo::kCommitted && version == protocol) return true;
+    }
+    return false;
+}
+
+// The settings were lost while this build's stores stayed: the settings file was damaged (and set aside) in this
+// run, or it is gone (deleted, or made anew without the version keys) beside a catalogue this build synced.
+bool settingsLostWithStoresKept() {
+    if (!anyStoreOnDisk()) return false;
+    return platform::UserDefaults::standard()->wasDamaged() || currentSyncStateOnDisk();
+}
 
 }  // namespace
 
@@ -59,7 +89,10 @@ bool settingsLostWithStoresKept() { return platform::UserDefaults::standard()->w
 //   2 / 170        | expired, no sync cancelled in this run                    | none                    | 2
 //   2 / 170        | expired, a sync was cancelled in this run                 | none                    | 1
 //   2 / 170        | a store file damaged (damagedStoreFound)                  | none                    | 2
-//   absent, the settings file was damaged and stores are there: settings rebuilt, taken as 2 / 170 (above)
+//   2 / 170        | a synced domain marked for a full sync (a store damaged   | none                    | 2
+//                  | or deleted, a commit cut off)                             |                         |
+//   absent, the settings file was damaged, or is gone beside a catalogue committed by this sync protocol, and
+//          stores are there: settings lost, not the stores; rebuilt, taken as 2 / 170 (above)
 //   absent         | local user record 2.6 or 2.80-2.169                       | reset, its login kept   | 2
 //   absent         | local user record 2.0-2.79 (the remote user's login)      | reset, its login kept   | 2
 //   absent         | any other user record                                     | reset, logged out       | 3
@@ -80,7 +113,12 @@ StorePreparation::Result StorePreparation::prepare(bool syncCancelled) {
         uint32_t major = serializationVersionMajor(), minor = serializationVersionMinor();
         if (major == kAbsent && minor == kAbsent && settingsLostWithStoresKept()) {
             // The settings were lost, not the stores: nothing of the user's is reset for it. They are rebuilt
-            // from what the stores hold; the lost expiry date makes the catalogue expired, so it is synced.
+            // from what the stores hold; the lost expiry date makes the catalogue expired, so it is synced. A
+            // damaged file was named when it was set aside; a missing one is named here.
+            if (!defaults->wasDamaged())
+                SC_LOG_ERR("user defaults: " + defaults->path() +
+                           " is missing (or holds no format version) beside this version's stores; the settings are "
+                           "taken from the stores, and the catalogue is synced");
             rebuildSettingsFromStores();
             major = kSerializationVersionMajor;
             minor = kSerializationVersionMinor;
@@ -91,7 +129,8 @@ StorePreparation::Result StorePreparation::prepare(bool syncCancelled) {
             if (!usable) {
                 reset(false);
                 result = kFirstStart;
-            } else if (defaults->objectForKey(kMigrationCompletedKey).isNone() || damagedStoreFound()) {
+            } else if (defaults->objectForKey(kMigrationCompletedKey).isNone() || damagedStoreFound() ||
+                       syncedDomainMarkedForFullSync()) {
                 result = kSyncNeeded;
             } else if (!isSyncExpired()) {
                 result = kStoresUsable;
@@ -146,6 +185,22 @@ bool StorePreparation::damagedStoreFound() {
         }
     }
     return found;
+}
+
+// The mark ("state.full" beside a domain's sync state) is made by the engine for a store found damaged or missing
+// when it opened the stores of a synced domain at its registration, and for a commit cut off: each left the
+// domain's catalogue short. Only a domain that has a sync state counts: a sync clears its mark when it commits,
+// while a mark of a domain that no sync serves would make every start sync.
+bool StorePreparation::syncedDomainMarkedForFullSync() {
+    for (const auto& root : {caches("sync"), documents("sync")}) {
+        std::error_code error;
+        for (std::filesystem::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+            if (it->path().filename() != "state.full") continue;
+            std::error_code inner;
+            if (std::filesystem::exists(it->path().parent_path() / "state", inner)) return true;
+        }
+    }
+    return false;
 }
 
 void StorePreparation::setMetaFileAside(const std::string& path, const std::string& domainName,

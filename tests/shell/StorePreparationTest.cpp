@@ -9,6 +9,7 @@
 #include "model/ArticlePosition.h"
 #include "model/Basket.h"
 #include "model/FavoriteList.h"
+#include "model/ModelClasses.h"
 #include "model/ResourceAccess.h"
 #include "model/User.h"
 #include "platform/RunLoop.h"
@@ -213,6 +214,55 @@ TEST_F(StorePreparationFixture, DamagedSettingsAreRebuiltFromTheStoresAndADamage
     EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
     std::filesystem::remove(catalogue);
     std::filesystem::create_directories(catalogue);
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
+    EXPECT_TRUE(host.events.empty());
+}
+
+// Mended fault: a settings file that was deleted (not damaged) took the road of a first installation: every store
+// was rebuilt and the basket emptied. Beside a catalogue this build's sync protocol committed, missing settings
+// are settings lost, as damaged ones are: rebuilt from the stores, said in one line, the catalogue synced. Without
+// such a sync state (a fresh installation, stores of an old version) the table above holds.
+TEST_F(StorePreparationFixture, DeletedSettingsBesideThisBuildsStoresAreRebuiltNotAFirstStart) {
+    registerModelClasses();  // the resource configuration names this build's sync protocol
+    std::string basket = ZDRFileUtil::pathForDocumentFilename("resources/4711/33/33.dat");
+    std::string state = ZDRCorePathConfig().syncStatePathForDomain(1);
+    touch(basket);
+    std::filesystem::create_directories(std::filesystem::path(state).parent_path());
+    const uint8_t committed[16] = {5, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 20, 0, 0, 0};  // stamp 5, committed, protocol 20
+    std::ofstream(state, std::ios::binary).write(reinterpret_cast<const char*>(committed), sizeof committed);
+    ASSERT_FALSE(exists(UserDefaults::standard()->path()));
+    ASSERT_FALSE(UserDefaults::standard()->wasDamaged());
+
+    EXPECT_EQ(StorePreparation::storedSerializationVersion(), (std::pair<int64_t, int64_t>{2, 170}));  // the profile's read
+    testsupport::LogCapture log;
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
+    EXPECT_TRUE(exists(basket));
+    EXPECT_TRUE(host.events.empty()) << host.events.front();  // no reset, no logout
+    EXPECT_TRUE(UserDefaults::standard()->boolForKey("migrationFromOrvo2.0IsCompleted"));
+    size_t named = 0;
+    for (const auto& line : log.lines()) named += line.find("user defaults: ") != std::string::npos;
+    EXPECT_EQ(named, 1u) << testing::PrintToString(log.lines());
+
+    // A state of another protocol is no catalogue of this build: the first-start road, as before.
+    std::filesystem::remove(UserDefaults::standard()->path());
+    UserDefaults::resetStandard();
+    const uint8_t older[16] = {5, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 19, 0, 0, 0};
+    std::ofstream(state, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(older), sizeof older);
+    EXPECT_EQ(StorePreparation::storedSerializationVersion(), (std::pair<int64_t, int64_t>{-1, -1}));
+}
+
+// A domain marked for a full sync (a store deleted or damaged, found when the engine registered the domain; a
+// commit cut off) makes the start sync, so that its catalogue is filled at once; a mark of a domain no sync serves
+// (no sync state) does not, or every start would sync again.
+TEST_F(StorePreparationFixture, ASyncedDomainMarkedForAFullSyncMakesTheStartSync) {
+    UserDefaults::standard()->setInteger(2, "serializationVersionMajor");
+    UserDefaults::standard()->setInteger(170, "serializationVersionMinor");
+    UserDefaults::standard()->setBool(true, "migrationFromOrvo2.0IsCompleted");
+    StorePreparation::updateSyncExpirationDate(3600);
+    ZDRDomainRepair::markForFullSync(ZDRCorePathConfig(), 900, "a test");
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
+    touch(ZDRCorePathConfig().syncStatePathForDomain(1));
+    ZDRDomainRepair::markForFullSync(ZDRCorePathConfig(), 1, "a test");
     EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
     EXPECT_TRUE(host.events.empty());
 }

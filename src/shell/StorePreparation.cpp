@@ -89,8 +89,8 @@ bool settingsLostWithStoresKept() {
 //   2 / 170        | expired, no sync cancelled in this run                    | none                    | 2
 //   2 / 170        | expired, a sync was cancelled in this run                 | none                    | 1
 //   2 / 170        | a store file damaged (damagedStoreFound)                  | none                    | 2
-//   2 / 170        | a synced domain marked for a full sync (a store damaged   | none                    | 2
-//                  | or deleted, a commit cut off)                             |                         |
+//   2 / 170        | a synced domain needs a full sync (marked for one, its    | none                    | 2
+//                  | commit cut off, a store of it deleted)                    |                         |
 //   absent, the settings file was damaged, or is gone beside a catalogue committed by this sync protocol, and
 //          stores are there: settings lost, not the stores; rebuilt, taken as 2 / 170 (above)
 //   absent         | local user record 2.6 or 2.80-2.169                       | reset, its login kept   | 2
@@ -130,7 +130,7 @@ StorePreparation::Result StorePreparation::prepare(bool syncCancelled) {
                 reset(false);
                 result = kFirstStart;
             } else if (defaults->objectForKey(kMigrationCompletedKey).isNone() || damagedStoreFound() ||
-                       syncedDomainMarkedForFullSync()) {
+                       syncedDomainNeedsFullSync()) {
                 result = kSyncNeeded;
             } else if (!isSyncExpired()) {
                 result = kStoresUsable;
@@ -187,17 +187,35 @@ bool StorePreparation::damagedStoreFound() {
     return found;
 }
 
-// The mark ("state.full" beside a domain's sync state) is made by the engine for a store found damaged or missing
-// when it opened the stores of a synced domain at its registration, and for a commit cut off: each left the
-// domain's catalogue short. Only a domain that has a sync state counts: a sync clears its mark when it commits,
-// while a mark of a domain that no sync serves would make every start sync.
-bool StorePreparation::syncedDomainMarkedForFullSync() {
-    for (const auto& root : {caches("sync"), documents("sync")}) {
+// What leaves a synced domain's catalogue short until a full sync, found here before anything opens a store (the
+// shop's domains are registered with the engine later on the road of usable stores, and the engine repairs and
+// names what it finds only then): a mark for a full sync ("state.full" beside the domain's state: a store damaged
+// or deleted, found by an earlier run), a commit cut off (the state "committing"), or a store the domain made
+// ("stores.made" beside its stores) whose file is gone while its state says committed. Only a domain that has a
+// sync state counts: a sync clears its mark when it commits, while a mark of a domain no sync serves would make
+// every start sync.
+bool StorePreparation::syncedDomainNeedsFullSync() {
+    namespace fs = std::filesystem;
+    for (const auto& base : {std::string("caches"), std::string("documents")}) {
+        auto at = [&](const std::string& name) { return base == "caches" ? caches(name) : documents(name); };
         std::error_code error;
-        for (std::filesystem::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-            if (it->path().filename() != "state.full") continue;
+        for (fs::directory_iterator it(at("sync"), error), end; !error && it != end; it.increment(error)) {
             std::error_code inner;
-            if (std::filesystem::exists(it->path().parent_path() / "state", inner)) return true;
+            const fs::path state = it->path() / "state";
+            if (!fs::is_regular_file(state, inner)) continue;
+            if (fs::exists(it->path() / "state.full", inner)) return true;
+            uint8_t bytes[16] = {};
+            if (fs::file_size(state, inner) != 16 ||
+                !std::ifstream(state, std::ios::binary).read(reinterpret_cast<char*>(bytes), sizeof bytes))
+                continue;
+            int32_t stateValue = 0;
+            std::memcpy(&stateValue, bytes + 8, 4);
+            if (stateValue == ZDRSyncInfo::kCommitting) return true;
+            if (stateValue < ZDRSyncInfo::kCommitted) continue;
+            const fs::path domain = fs::path(at("resources")) / it->path().filename();
+            std::ifstream made(domain / "stores.made");
+            for (std::string line; std::getline(made, line);)
+                if (!line.empty() && !fs::exists(fs::symlink_status(domain / line, inner))) return true;
         }
     }
     return false;

@@ -106,8 +106,9 @@ private:
     // Whether a key-value store or meta file of the caches directory is damaged (ZDRDomainRepair::hashDatabaseDamage);
     // a damaged meta file is set aside on the way and its domain marked for a full sync.
     static bool damagedStoreFound();
-    // Whether a domain with a sync state is marked for a full sync (ZDRDomainRepair::markForFullSync).
-    static bool syncedDomainMarkedForFullSync();
+    // Whether a domain with a sync state needs a full sync: marked for one (ZDRDomainRepair::markForFullSync), its
+    // last commit cut off, or a store it made deleted.
+    static bool syncedDomainNeedsFullSync();
     // Sets a damaged meta file ("access.dat", "changes.dat", "order.dat") of the domain's folder aside, saying what
     // is lost, and marks the domain for a full sync.
     static void setMetaFileAside(const std::string& path, const std::string& domainName, const std::string& damage);

@@ -251,17 +251,37 @@ TEST_F(StorePreparationFixture, DeletedSettingsBesideThisBuildsStoresAreRebuiltN
     EXPECT_EQ(StorePreparation::storedSerializationVersion(), (std::pair<int64_t, int64_t>{-1, -1}));
 }
 
-// A domain marked for a full sync (a store deleted or damaged, found when the engine registered the domain; a
-// commit cut off) makes the start sync, so that its catalogue is filled at once; a mark of a domain no sync serves
-// (no sync state) does not, or every start would sync again.
-TEST_F(StorePreparationFixture, ASyncedDomainMarkedForAFullSyncMakesTheStartSync) {
+// Mended faults: a store file deleted from a synced domain, or a commit cut off by a kill, left the catalogue
+// short until the catalogue expired. A synced domain that needs a full sync makes the start sync, so that its
+// catalogue is filled at once; a mark of a domain no sync serves (no sync state) does not, or every start would
+// sync again.
+TEST_F(StorePreparationFixture, ASyncedDomainThatNeedsAFullSyncMakesTheStartSync) {
     UserDefaults::standard()->setInteger(2, "serializationVersionMajor");
     UserDefaults::standard()->setInteger(170, "serializationVersionMinor");
     UserDefaults::standard()->setBool(true, "migrationFromOrvo2.0IsCompleted");
     StorePreparation::updateSyncExpirationDate(3600);
     ZDRDomainRepair::markForFullSync(ZDRCorePathConfig(), 900, "a test");
     EXPECT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
-    touch(ZDRCorePathConfig().syncStatePathForDomain(1));
+    // A commit cut off (the state "committing"): the engine empties the domain when it registers it, so the
+    // start syncs at once rather than showing an empty catalogue until the catalogue expires.
+    const std::string state = ZDRCorePathConfig().syncStatePathForDomain(1);
+    std::filesystem::create_directories(std::filesystem::path(state).parent_path());
+    const uint8_t committing[16] = {5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20, 0, 0, 0};
+    std::ofstream(state, std::ios::binary).write(reinterpret_cast<const char*>(committing), sizeof committing);
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
+    // Committed, with a store it made gone.
+    const uint8_t committed[16] = {5, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 20, 0, 0, 0};
+    std::ofstream(state, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(committed), sizeof committed);
+    // (Named so that the damage check, which reads "<store>.dat" files, leaves it alone.)
+    const std::string prices = ZDRFileUtil::pathForCacheFilename("resources/1/2/2.store");
+    touch(prices);
+    std::ofstream(ZDRFileUtil::pathForCacheFilename("resources/1/stores.made")) << "2/2.store\n";
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
+    std::filesystem::remove(prices);
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
+    std::filesystem::remove(ZDRFileUtil::pathForCacheFilename("resources/1/stores.made"));
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
+    // Marked for a full sync.
     ZDRDomainRepair::markForFullSync(ZDRCorePathConfig(), 1, "a test");
     EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
     EXPECT_TRUE(host.events.empty());

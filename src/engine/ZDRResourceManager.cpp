@@ -36,11 +36,7 @@ void ZDRResourceManager::registerDomain(ZDRDomainPtr domain) {
     uint32_t domainId = domain->id();
     config_->registerDomain(std::move(domain));
     if (sync_->beginExclusive(domainId)) {
-        // A store of a synced domain damaged or deleted since the last run is found on its first opening, which
-        // marks the domain for a full sync: opened now, the start that follows learns of it (and syncs) before
-        // anything reads the domain, rather than at a sync that may be a day away.
-        if (!sync_->repairInterruptedCommit(domainId) && sync_->readSyncInfo(domainId).state >= ZDRSyncInfo::kCommitted)
-            sync_->openStoresOfDomain(domainId);
+        sync_->repairInterruptedCommit(domainId);
         sync_->endExclusive(domainId);
     }
 }

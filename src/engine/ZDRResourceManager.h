@@ -46,8 +46,7 @@ public:
     void registerResource(std::shared_ptr<ZDRResource> resource);
     std::shared_ptr<ZDRResource> resourceForId(uint32_t id) const;
     // A domain whose last commit was cut off is repaired here, before anything reads it
-    // (ZDRSync::repairInterruptedCommit); the stores of a synced domain are opened, so that one damaged or
-    // deleted since the last run marks the domain for a full sync now (ZDRDomainRepair.h).
+    // (ZDRSync::repairInterruptedCommit).
     void registerDomain(ZDRDomainPtr domain);
     // Unloads the domain's indexes, then forgets the domain.
     void unregisterDomain(uint32_t domainId);

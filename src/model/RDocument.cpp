@@ -12,7 +12,8 @@ std::optional<std::string> storedDocumentDamage(const ZDRData& record) {
     // trailer of a later update) may follow.
     constexpr size_t kWithin = 1024;
     std::string_view bytes = record.view();
-    if (bytes.empty()) return std::nullopt;
+    // Nothing at all is no document either: a file cut to nothing, or a transfer that ended before its first byte.
+    if (bytes.empty()) return std::string("an empty document (0 bytes)");
     if (bytes.substr(0, kWithin).find("%PDF-") == std::string_view::npos)
         return "no PDF document (" + std::to_string(bytes.size()) + " bytes)";
     if (bytes.substr(bytes.size() > kWithin ? bytes.size() - kWithin : 0).find("%%EOF") == std::string_view::npos)

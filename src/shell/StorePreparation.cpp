@@ -1,11 +1,14 @@
 #include "shell/StorePreparation.h"
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include "engine/core/ZDRCorePathConfig.h"
 #include "engine/storage/ZDRDomainRepair.h"
 #include "foundation/ZDRFileUtil.h"
 #include "model/RUser.h"
+#include "model/ResourceAccessConfigDelegate.h"
 #include "model/User.h"
 #include "platform/Bundle.h"
 #include "platform/Clock.h"
@@ -45,8 +48,35 @@ bool anyStoreOnDisk() {
     return false;
 }
 
-// The settings file was damaged (and set aside) in this run while stores are on disk.
-bool settingsLostWithStoresKept() { return platform::UserDefaults::standard()->wasDamaged() && anyStoreOnDisk(); }
+// A sync state of this build's stores: committed (state 2 or later) by the sync protocol this build speaks. The
+// stores of a version before the format version was kept never hold one, so a state like this beside absent
+// version keys means the settings were lost (the file deleted, or emptied), not that the stores are old.
+bool currentSyncStateOnDisk() {
+    auto resourceConfig = makeResourceAccessConfig();
+    const uint32_t protocol = resourceConfig ? resourceConfig->syncProtocolVersion() : 0;
+    if (protocol == 0) return false;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(caches("sync"), error), end; !error && it != end;
+         it.increment(error)) {
+        std::error_code inner;
+        if (it->path().filename() != "state" || !it->is_regular_file(inner) || it->file_size(inner) != 16) continue;
+        uint8_t bytes[16] = {};
+        if (!std::ifstream(it->path(), std::ios::binary).read(reinterpret_cast<char*>(bytes), sizeof bytes)) continue;
+        int32_t state = 0;
+        uint32_t version = 0;
+        std::memcpy(&state, bytes + 8, 4);
+        std::memcpy(&version, bytes + 12, 4);
+        if (state >= ZDRSyncInfo::kCommitted && version == protocol) return true;
+    }
+    return false;
+}
+
+// The settings were lost while this build's stores stayed: the settings file was damaged (and set aside) in this
+// run, or it is gone (deleted, or made anew without the version keys) beside a catalogue this build synced.
+bool settingsLostWithStoresKept() {
+    if (!anyStoreOnDisk()) return false;
+    return platform::UserDefaults::standard()->wasDamaged() || currentSyncStateOnDisk();
+}
 
 }  // namespace
 
@@ -59,7 +89,10 @@ bool settingsLostWithStoresKept() { return platform::UserDefaults::standard()->w
 //   2 / 170        | expired, no sync cancelled in this run                    | none                    | 2
 //   2 / 170        | expired, a sync was cancelled in this run                 | none                    | 1
 //   2 / 170        | a store file damaged (damagedStoreFound)                  | none                    | 2
-//   absent, the settings file was damaged and stores are there: settings rebuilt, taken as 2 / 170 (above)
+//   2 / 170        | a synced domain needs a full sync (marked for one, its    | none                    | 2
+//                  | commit cut off, a store of it deleted)                    |                         |
+//   absent, the settings file was damaged, or is gone beside a catalogue committed by this sync protocol, and
+//          stores are there: settings lost, not the stores; rebuilt, taken as 2 / 170 (above)
 //   absent         | local user record 2.6 or 2.80-2.169                       | reset, its login kept   | 2
 //   absent         | local user record 2.0-2.79 (the remote user's login)      | reset, its login kept   | 2
 //   absent         | any other user record                                     | reset, logged out       | 3
@@ -80,7 +113,12 @@ StorePreparation::Result StorePreparation::prepare(bool syncCancelled) {
         uint32_t major = serializationVersionMajor(), minor = serializationVersionMinor();
         if (major == kAbsent && minor == kAbsent && settingsLostWithStoresKept()) {
             // The settings were lost, not the stores: nothing of the user's is reset for it. They are rebuilt
-            // from what the stores hold; the lost expiry date makes the catalogue expired, so it is synced.
+            // from what the stores hold; the lost expiry date makes the catalogue expired, so it is synced. A
+            // damaged file was named when it was set aside; a missing one is named here.
+            if (!defaults->wasDamaged())
+                SC_LOG_ERR("user defaults: " + defaults->path() +
+                           " is missing (or holds no format version) beside this version's stores; the settings are "
+                           "taken from the stores, and the catalogue is synced");
             rebuildSettingsFromStores();
             major = kSerializationVersionMajor;
             minor = kSerializationVersionMinor;
@@ -91,7 +129,8 @@ StorePreparation::Result StorePreparation::prepare(bool syncCancelled) {
             if (!usable) {
                 reset(false);
                 result = kFirstStart;
-            } else if (defaults->objectForKey(kMigrationCompletedKey).isNone() || damagedStoreFound()) {
+            } else if (defaults->objectForKey(kMigrationCompletedKey).isNone() || damagedStoreFound() ||
+                       syncedDomainNeedsFullSync()) {
                 result = kSyncNeeded;
             } else if (!isSyncExpired()) {
                 result = kStoresUsable;
@@ -146,6 +185,40 @@ bool StorePreparation::damagedStoreFound() {
         }
     }
     return found;
+}
+
+// What leaves a synced domain's catalogue short until a full sync, found here before anything opens a store (the
+// shop's domains are registered with the engine later on the road of usable stores, and the engine repairs and
+// names what it finds only then): a mark for a full sync ("state.full" beside the domain's state: a store damaged
+// or deleted, found by an earlier run), a commit cut off (the state "committing"), or a store the domain made
+// ("stores.made" beside its stores) whose file is gone while its state says committed. Only a domain that has a
+// sync state counts: a sync clears its mark when it commits, while a mark of a domain no sync serves would make
+// every start sync.
+bool StorePreparation::syncedDomainNeedsFullSync() {
+    namespace fs = std::filesystem;
+    for (const auto& base : {std::string("caches"), std::string("documents")}) {
+        auto at = [&](const std::string& name) { return base == "caches" ? caches(name) : documents(name); };
+        std::error_code error;
+        for (fs::directory_iterator it(at("sync"), error), end; !error && it != end; it.increment(error)) {
+            std::error_code inner;
+            const fs::path state = it->path() / "state";
+            if (!fs::is_regular_file(state, inner)) continue;
+            if (fs::exists(it->path() / "state.full", inner)) return true;
+            uint8_t bytes[16] = {};
+            if (fs::file_size(state, inner) != 16 ||
+                !std::ifstream(state, std::ios::binary).read(reinterpret_cast<char*>(bytes), sizeof bytes))
+                continue;
+            int32_t stateValue = 0;
+            std::memcpy(&stateValue, bytes + 8, 4);
+            if (stateValue == ZDRSyncInfo::kCommitting) return true;
+            if (stateValue < ZDRSyncInfo::kCommitted) continue;
+            const fs::path domain = fs::path(at("resources")) / it->path().filename();
+            std::ifstream made(domain / "stores.made");
+            for (std::string line; std::getline(made, line);)
+                if (!line.empty() && !fs::exists(fs::symlink_status(domain / line, inner))) return true;
+        }
+    }
+    return false;
 }
 
 void StorePreparation::setMetaFileAside(const std::string& path, const std::string& domainName,

@@ -100,11 +100,15 @@ private:
     Result prepareStoresWithoutVersion();
     // Whether any store is on disk (the settings may be lost while the stores are not).
     static bool storesArePresent();
-    // After the settings file was damaged: the format version and the completed first sync taken from the stores.
+    // After the settings file was damaged or lost: the format version and the completed first sync taken from the
+    // stores.
     void rebuildSettingsFromStores();
     // Whether a key-value store or meta file of the caches directory is damaged (ZDRDomainRepair::hashDatabaseDamage);
     // a damaged meta file is set aside on the way and its domain marked for a full sync.
     static bool damagedStoreFound();
+    // Whether a domain with a sync state needs a full sync: marked for one (ZDRDomainRepair::markForFullSync), its
+    // last commit cut off, or a store it made deleted.
+    static bool syncedDomainNeedsFullSync();
     // Sets a damaged meta file ("access.dat", "changes.dat", "order.dat") of the domain's folder aside, saying what
     // is lost, and marks the domain for a full sync.
     static void setMetaFileAside(const std::string& path, const std::string& domainName, const std::string& damage);

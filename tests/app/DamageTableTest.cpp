@@ -1,5 +1,5 @@
 // The damage table: a logged-in, synced data directory with a filled basket, favourites and a shopping list is
-// made once per run of the table (by whichever case comes first, for all of them); then every store file of one kind (a parameter) is damaged in each of five ways, one file and one
+// made once per run of the table (by whichever case comes first, for all of them); then every store file of one kind (a parameter) is damaged in each of six ways (deleted, too), one file and one
 // way per start, on a copy of it. The next start must end with the shop chosen and its whole catalogue, the
 // basket, the favourites, the list, the login and the installation id as they were, and a file that was
 // repaired (set aside) must be named in exactly one log line, which for the stores of the user's own data says
@@ -34,6 +34,7 @@
 #include "model/ShoppingList.h"
 #include "model/UserLists.h"
 #include "platform/ui/Driver.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIView.h"
 #include "shell/AppDelegate.h"
 #include "support/LogCapture.h"
@@ -175,6 +176,7 @@ const Damage kDamages[] = {
          fs::remove(p);
          fs::create_directories(p / "inside");
      }},
+    {"deleted", [](const fs::path& p) { fs::remove(p); }},
 };
 
 // The kinds of store file, by their place in the data directory.
@@ -226,7 +228,8 @@ const Kind kKinds[] = {
 
 // The lines a repair writes: they name the file it repaired.
 bool isRepairLine(const std::string& line) {
-    return line.find("Damaged file ") != std::string::npos || line.find("user defaults: ") != std::string::npos ||
+    return line.find("Damaged file ") != std::string::npos || line.find("Missing file ") != std::string::npos ||
+           line.find("user defaults: ") != std::string::npos ||
            line.find("key chain: ") != std::string::npos || line.find("cut off: its catalogue is emptied") != std::string::npos;
 }
 
@@ -259,14 +262,20 @@ protected:
                 delegate->userLists()->storeShoppingList(std::make_shared<ShoppingList>(std::string("Garten")));
                 d.settle();
             });
-            driver.registerTestCommand("facts", "facts", [&](Driver&, const Driver::Arguments&) { facts = currentFacts(); });
+            driver.registerTestCommand("facts", "facts", [&](Driver&, const Driver::Arguments&) {
+                facts = currentFacts();
+                told_.clear();
+                for (const auto& alert : UIAlertBase::history()) told_ += alert.title + ": " + alert.message + "\n";
+            });
         };
         ZDRUserIdUtil::resetCache();  // the id as this start finds it, not as the last one left it in memory
+        UIAlertBase::clearHistory();  // what this start tells the user
         int status = runDriven(run, out, out);
         EXPECT_EQ(status, 0) << out.str();
         return facts;
     }
 
+    std::string told_;  // the alerts of the last start, a line each
     testsupport::TempDir scripts{"shopclient-damage-scripts"};
     DemoApplication application;
 };
@@ -362,9 +371,24 @@ TEST_P(DamageTableTest, EveryDamagedFileIsRepairedWithoutLosingTheUsersData) {
             std::error_code ec;
             for (fs::directory_iterator it(path.parent_path(), ec), end; !ec && it != end; it.increment(ec))
                 setAside |= it->path().filename().string().find(path.filename().string() + ".damaged") == 0;
+            // A deleted file that the start needed is named (as missing, or the settings as lost): it counts as
+            // repaired.
+            const bool deleted = std::string(damage.name) == "deleted";
+            const bool repaired = setAside || (deleted && !repairs.empty());
             // Exactly one line for a repaired file, naming it; none for a file that was not repaired.
-            EXPECT_EQ(repairs.size(), setAside ? 1u : 0u) << logged;
-            if (setAside && !repairs.empty()) {
+            EXPECT_EQ(repairs.size(), repaired ? 1u : 0u) << logged;
+            if (deleted) {
+                // The stores of what the user keeps by hand (read at every start) and the settings are named when
+                // deleted; a catalogue store the start reads is named and filled again (the facts below).
+                const bool mustBeNamed = file == "Documents/resources/4711/33/33.dat" ||
+                                         file == "Documents/resources/4711/21/21.dat" ||
+                                         file == "Documents/resources/4711/35/35.dat" ||
+                                         startsWith(file, "Library/Preferences/");
+                if (mustBeNamed) {
+                    EXPECT_TRUE(repaired) << "no line names the deleted file\n" << logged;
+                }
+            }
+            if (repaired && !repairs.empty() && !startsWith(file, "Library/Preferences/")) {
                 // Named as the store knows it (its folders may be joined with a doubled slash); the key chain
                 // names its folder.
                 std::string tail = startsWith(file, "Library/Keychains/")
@@ -380,13 +404,25 @@ TEST_P(DamageTableTest, EveryDamagedFileIsRepairedWithoutLosingTheUsersData) {
                 {"Documents/resources/4711/21/21.dat", {"every SHOPPINGLIST record", &Facts::lists}},
                 {"Documents/resources/4711/35/35.dat", {"every FAVORITEARTICLE record", &Facts::favourites}},
             };
+            const std::pair<const char*, const char*> kToldLoss[] = {
+                {"Documents/resources/4711/33/33.dat", "Der gespeicherte Warenkorb fehlte oder war beschädigt"},
+                {"Documents/resources/4711/21/21.dat", "Die gespeicherten Einkaufslisten fehlten oder waren beschädigt"},
+                {"Documents/resources/4711/35/35.dat", "Die gespeicherten Favoriten fehlten oder waren beschädigt"},
+            };
             for (const auto& [store, loss] : kOwnData) {
-                if (file != store || !setAside || repairs.empty()) continue;
+                if (file != store || !repaired || repairs.empty()) continue;
                 expected.*(loss.second) = after.*(loss.second);
                 EXPECT_NE(repairs[0].find(loss.first), std::string::npos) << repairs[0];
                 EXPECT_NE(repairs[0].find("kept on this device only"), std::string::npos) << repairs[0];
+                // What held something is gone, and the user is told so.
+                if (after.*(loss.second) < seeded.*(loss.second)) {
+                    for (const auto& [toldStore, text] : kToldLoss) {
+                        if (toldStore != file) continue;
+                        EXPECT_NE(told_.find(text), std::string::npos) << "told:\n" << told_;
+                    }
+                }
             }
-            if (startsWith(file, "Library/Keychains/") && setAside) {
+            if (startsWith(file, "Library/Keychains/") && (setAside || deleted)) {
                 // The key chain's secrets are gone with it: the remembered login and the installation id. A new
                 // id is made and kept from then on.
                 expected.loggedIn = after.loggedIn;

@@ -352,6 +352,20 @@ TEST_F(ContentRecordsSyncTest, AStoredDocumentThatIsNoWholePdfIsFetchedAgainOnce
     }
     EXPECT_EQ(storedFile(first), firstPath);  // stored whole again
 
+    // Mended fault: a stored document cut to 0 bytes was taken for a document and opened as a blank page.
+    const std::string third = asString(classDemoBytes("shared/document-3.pdf"));
+    ASSERT_EQ(load(3), third);
+    const std::string thirdPath = storedFile(third);
+    ASSERT_FALSE(thirdPath.empty());
+    std::ofstream(thirdPath, std::ios::binary | std::ios::trunc).close();
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(load(3), third);
+        auto lines = log.lines();
+        ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+        EXPECT_NE(lines[0].find("an empty document (0 bytes)"), std::string::npos) << lines[0];
+    }
+
     testsupport::LogCapture log;
     std::ofstream(firstPath, std::ios::binary | std::ios::trunc) << cut;
     EXPECT_EQ(load(1), cut);

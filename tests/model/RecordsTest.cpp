@@ -306,6 +306,31 @@ TEST_F(RecordsTest, ImagesAreKeptAsBytesDecodedOnceAndSniffed) {
     EXPECT_EQ(header.size(), std::make_pair(0.0f, 0.0f));
 }
 
+// Mended fault: a picture whose bytes were damaged inside a record that is whole (its PNG chunks all there, a
+// stretch of them changed) was read, decoded to nothing and shown blank for ever; as the reader refuses it, the
+// store sets it aside and it is fetched again. A chunk's CRC names the damage; the pictures of the demo pass.
+TEST_F(RecordsTest, APngWhoseBytesDoNotMatchTheirChecksumIsRefusedByItsReader) {
+    auto png = recordsDemoBytes("shared/image-4.png");
+    using Bytes = std::vector<uint8_t>;
+    auto reason = [](const Bytes& bytes) -> std::string {
+        try {
+            ZDRInMemoryBuffer buffer{std::span<const uint8_t>(bytes)};
+            RImage image(buffer);
+            return "read";
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+    };
+    EXPECT_EQ(reason(png), "read");
+    Bytes damaged = png;
+    for (size_t i = damaged.size() / 2; i < damaged.size() / 2 + 16; ++i) damaged[i] = uint8_t(~damaged[i]);
+    EXPECT_NE(reason(damaged).find("a PNG picture with damaged bytes (chunk \"IDAT\""), std::string::npos) << reason(damaged);
+    Bytes cut(png.begin(), png.begin() + png.size() / 2);
+    EXPECT_NE(reason(cut).find("a PNG picture cut short"), std::string::npos) << reason(cut);
+    for (const char* picture : {"shared/image-1.png", "shared/image-2.png", "shared/image-3.png"})
+        EXPECT_EQ(reason(recordsDemoBytes(picture)), "read") << picture;
+}
+
 // Every damaged record is refused with the reader's exception: cut at each byte, counts far beyond the
 // bytes, unknown value types and nesting without end.
 TEST_F(RecordsTest, EveryRecordOfTheDemoCatalogueDecodesWhole) {

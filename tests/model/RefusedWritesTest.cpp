@@ -15,6 +15,8 @@
 #include "model/Basket.h"
 #include "model/BasketStoreNotice.h"
 #include "model/FavoriteList.h"
+#include "model/StoredDataNotice.h"
+#include "engine/storage/ZDRDomainRepair.h"
 #include "model/ResourceAccessCalls.h"
 #include "model/ResourceAccessConfigDelegate.h"
 #include "model/ResourceAccessImpl.h"
@@ -433,6 +435,38 @@ TEST_F(RefusedWritesTest, AFavouriteTheStoreRefusedIsWrittenAgainAndAStoreThatKe
     }
     EXPECT_EQ(favouritesAfterRestart(), "5 7");
     EXPECT_TRUE(broken.empty()) << broken.front();
+}
+
+// Mended fault: a favourite the store refused was only logged. The notice tells it once a spell (the next refusal
+// after everything was written is told again), and tells a loss of the user's own stores the repair noted, before
+// it watched or after, once each.
+TEST_F(RefusedWritesTest, TheUserIsToldOfRefusedFavouritesAndOfLostStoresOnce) {
+    using positiontest::article;
+    auto favourites = loadedFavourites();
+    ZDRDomainRepair::noteDeviceDataLost({4711, 33});  // the basket's store, lost before the notice watches
+    std::vector<StoredDataNotice::Kind> told;
+    auto notice = StoredDataNotice::watch(favourites, nullptr, [&](StoredDataNotice::Kind kind) { told.push_back(kind); });
+    EXPECT_TRUE(platform::RunLoop::runUntil([&] { return !told.empty(); }));
+    ZDRDomainRepair::noteDeviceDataLost({4711, 35});
+    ZDRDomainRepair::noteDeviceDataLost({4711, 33});  // told already
+    ZDRDomainRepair::noteDeviceDataLost({4711, 22});  // not kept by hand: the log line says it
+    EXPECT_TRUE(platform::RunLoop::runUntil([&] { return told.size() >= 2; }));
+    answered();
+
+    refusing->refuseAll();
+    favourites->addArticlePosition(article(4, 1));
+    favourites->addArticlePosition(article(5, 1));
+    answered();
+    refusing->refuseNext(0);
+    favourites->writeUnsavedAgain();
+    answered();
+    refusing->refuseNext(1);
+    favourites->addArticlePosition(article(6, 1));
+    answered();
+    using K = StoredDataNotice::Kind;
+    EXPECT_EQ(told, (std::vector<K>{K::BasketLost, K::FavoritesLost, K::FavoritesNotSaved, K::FavoritesNotSaved}));
+    EXPECT_STREQ(StoredDataNotice::messageKey(K::FavoritesNotSaved), "favorites_not_saved");
+    ZDRDomainRepair::forgetDeviceDataLosses();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "model/ArticlePosition.h"
 #include "model/Basket.h"
 #include "model/FavoriteList.h"
+#include "model/ModelClasses.h"
 #include "model/ResourceAccess.h"
 #include "model/User.h"
 #include "platform/RunLoop.h"
@@ -213,6 +214,75 @@ TEST_F(StorePreparationFixture, DamagedSettingsAreRebuiltFromTheStoresAndADamage
     EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
     std::filesystem::remove(catalogue);
     std::filesystem::create_directories(catalogue);
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
+    EXPECT_TRUE(host.events.empty());
+}
+
+// Mended fault: a settings file that was deleted (not damaged) took the road of a first installation: every store
+// was rebuilt and the basket emptied. Beside a catalogue this build's sync protocol committed, missing settings
+// are settings lost, as damaged ones are: rebuilt from the stores, said in one line, the catalogue synced. Without
+// such a sync state (a fresh installation, stores of an old version) the table above holds.
+TEST_F(StorePreparationFixture, DeletedSettingsBesideThisBuildsStoresAreRebuiltNotAFirstStart) {
+    registerModelClasses();  // the resource configuration names this build's sync protocol
+    std::string basket = ZDRFileUtil::pathForDocumentFilename("resources/4711/33/33.dat");
+    std::string state = ZDRCorePathConfig().syncStatePathForDomain(1);
+    touch(basket);
+    std::filesystem::create_directories(std::filesystem::path(state).parent_path());
+    const uint8_t committed[16] = {5, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 20, 0, 0, 0};  // stamp 5, committed, protocol 20
+    std::ofstream(state, std::ios::binary).write(reinterpret_cast<const char*>(committed), sizeof committed);
+    ASSERT_FALSE(exists(UserDefaults::standard()->path()));
+    ASSERT_FALSE(UserDefaults::standard()->wasDamaged());
+
+    EXPECT_EQ(StorePreparation::storedSerializationVersion(), (std::pair<int64_t, int64_t>{2, 170}));  // the profile's read
+    testsupport::LogCapture log;
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
+    EXPECT_TRUE(exists(basket));
+    EXPECT_TRUE(host.events.empty()) << host.events.front();  // no reset, no logout
+    EXPECT_TRUE(UserDefaults::standard()->boolForKey("migrationFromOrvo2.0IsCompleted"));
+    size_t named = 0;
+    for (const auto& line : log.lines()) named += line.find("user defaults: ") != std::string::npos;
+    EXPECT_EQ(named, 1u) << testing::PrintToString(log.lines());
+
+    // A state of another protocol is no catalogue of this build: the first-start road, as before.
+    std::filesystem::remove(UserDefaults::standard()->path());
+    UserDefaults::resetStandard();
+    const uint8_t older[16] = {5, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 19, 0, 0, 0};
+    std::ofstream(state, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(older), sizeof older);
+    EXPECT_EQ(StorePreparation::storedSerializationVersion(), (std::pair<int64_t, int64_t>{-1, -1}));
+}
+
+// Mended faults: a store file deleted from a synced domain, or a commit cut off by a kill, left the catalogue
+// short until the catalogue expired. A synced domain that needs a full sync makes the start sync, so that its
+// catalogue is filled at once; a mark of a domain no sync serves (no sync state) does not, or every start would
+// sync again.
+TEST_F(StorePreparationFixture, ASyncedDomainThatNeedsAFullSyncMakesTheStartSync) {
+    UserDefaults::standard()->setInteger(2, "serializationVersionMajor");
+    UserDefaults::standard()->setInteger(170, "serializationVersionMinor");
+    UserDefaults::standard()->setBool(true, "migrationFromOrvo2.0IsCompleted");
+    StorePreparation::updateSyncExpirationDate(3600);
+    ZDRDomainRepair::markForFullSync(ZDRCorePathConfig(), 900, "a test");
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
+    // A commit cut off (the state "committing"): the engine empties the domain when it registers it, so the
+    // start syncs at once rather than showing an empty catalogue until the catalogue expires.
+    const std::string state = ZDRCorePathConfig().syncStatePathForDomain(1);
+    std::filesystem::create_directories(std::filesystem::path(state).parent_path());
+    const uint8_t committing[16] = {5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20, 0, 0, 0};
+    std::ofstream(state, std::ios::binary).write(reinterpret_cast<const char*>(committing), sizeof committing);
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
+    // Committed, with a store it made gone.
+    const uint8_t committed[16] = {5, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 20, 0, 0, 0};
+    std::ofstream(state, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(committed), sizeof committed);
+    // (Named so that the damage check, which reads "<store>.dat" files, leaves it alone.)
+    const std::string prices = ZDRFileUtil::pathForCacheFilename("resources/1/2/2.store");
+    touch(prices);
+    std::ofstream(ZDRFileUtil::pathForCacheFilename("resources/1/stores.made")) << "2/2.store\n";
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
+    std::filesystem::remove(prices);
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
+    std::filesystem::remove(ZDRFileUtil::pathForCacheFilename("resources/1/stores.made"));
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
+    // Marked for a full sync.
+    ZDRDomainRepair::markForFullSync(ZDRCorePathConfig(), 1, "a test");
     EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
     EXPECT_TRUE(host.events.empty());
 }

@@ -79,11 +79,12 @@ void ZDRTCKVStore::repairDamaged(const std::string& path, uint32_t domainId, con
     if (!synced && resourceId) ZDRDomainRepair::noteDeviceDataLost({domainId, *resourceId});
 }
 
-// A store's file that is not there when it is first opened in a run was deleted, unless the store is new. A store
-// of a domain that holds a committed sync was made by that sync (every sync opens all of its domain's stores). The
-// device's own data is never synced: its domain keeps the names of the stores made in it in "stores.made" beside
-// them, so a store that is named there and missing was deleted (stores made before that file was kept are added
-// the first time they are opened). Either way one line says what is gone; a synced domain's next sync is a full
+// A store's file that is not there when it is first opened in a run was deleted, unless the store is new. Every
+// domain keeps the names of the stores made in it in "stores.made" beside them (stores made before that file was
+// kept are added the first time they are opened; not those of records fetched from an address, which come back
+// when asked for). A store of a domain that holds a committed sync was made by that sync (every sync opens all
+// of its domain's stores). The device's own data is never synced: a store named in "stores.made" and missing was
+// deleted. Either way one line says what is gone; a synced domain's next sync is a full
 // one, which brings the records back; the device's own data is told to the user.
 void ZDRTCKVStore::noteIfMissing(const std::string& path, uint32_t domainId, const ZDRResource& resource) {
     namespace fs = std::filesystem;
@@ -92,13 +93,6 @@ void ZDRTCKVStore::noteIfMissing(const std::string& path, uint32_t domainId, con
     const bool missing = fs::symlink_status(path, ec).type() == fs::file_type::not_found;
     // A record fetched from an address is fetched again when it is asked for.
     if (resource.url() || resource.bulkURL()) return;
-    if (fs::exists(pathConfig_->syncStatePathForDomain(domainId), ec)) {
-        if (!missing || !ZDRDomainRepair::hasCommittedSync(*pathConfig_, domainId)) return;
-        SC_LOG_ERR("Missing file " + path + ": the store of " + everyRecordOf(resource.name(), domainId) +
-                   " is gone; the domain's next sync is a full one");
-        ZDRDomainRepair::markForFullSync(*pathConfig_, domainId, "store " + path + " is missing");
-        return;
-    }
     const fs::path file(path);
     const std::string name = (file.parent_path().filename() / file.filename()).string();
     const fs::path made = file.parent_path().parent_path() / "stores.made";
@@ -106,11 +100,18 @@ void ZDRTCKVStore::noteIfMissing(const std::string& path, uint32_t domainId, con
     std::ifstream in(made);
     for (std::string line; !known && std::getline(in, line);) known = line == name;
     if (!known) {
+        // Noted for every domain: the start reads it to learn, before anything opens a store, that one is gone.
         fs::create_directories(made.parent_path(), ec);
         std::ofstream(made, std::ios::app) << name << "\n";
+    }
+    if (fs::exists(pathConfig_->syncStatePathForDomain(domainId), ec)) {
+        if (!missing || !ZDRDomainRepair::hasCommittedSync(*pathConfig_, domainId)) return;
+        SC_LOG_ERR("Missing file " + path + ": the store of " + everyRecordOf(resource.name(), domainId) +
+                   " is gone; the domain's next sync is a full one");
+        ZDRDomainRepair::markForFullSync(*pathConfig_, domainId, "store " + path + " is missing");
         return;
     }
-    if (!missing) return;
+    if (!known || !missing) return;
     SC_LOG_ERR("Missing file " + path + ": the store was deleted; lost: " + everyRecordOf(resource.name(), domainId) +
                "; it was kept on this device only");
     ZDRDomainRepair::noteDeviceDataLost({domainId, resource.id()});

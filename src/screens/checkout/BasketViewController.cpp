@@ -1,5 +1,8 @@
 #include "screens/checkout/BasketViewController.h"
 #include "model/BasketStoreNotice.h"
+#include "model/StoredDataNotice.h"
+#include "model/UserLists.h"
+#include "toolkit/services/ListServices.h"
 #include "config/ProjectManager.h"
 #include "model/AggregatePosition.h"
 #include "foundation/ZDRLocalization.h"
@@ -100,6 +103,17 @@ void BasketViewController::initWithMode(const std::string& mode, const Navigator
                 auto alert = std::make_shared<UIAlertView>(ZDRLocalizedString("quantity_not_saved"),
                                                            ZDRLocalizedString("quantity_not_saved_store"), nullptr,
                                                            ZDRLocalizedString("ok"));
+                alert->show();
+            });
+        // It also tells of the user's own data the stores found missing or damaged (the basket, the favourites,
+        // the lists: gone with their store), and of a change of the favourites or the lists the store refused.
+        auto lists = services().lists();
+        storedDataNotice_ = StoredDataNotice::watch(
+            lists ? lists->favoriteList() : nullptr, std::dynamic_pointer_cast<UserLists>(services().userLists()),
+            [](StoredDataNotice::Kind kind) {
+                auto alert = std::make_shared<UIAlertView>(ZDRLocalizedString(StoredDataNotice::titleKey(kind)),
+                                                           ZDRLocalizedString(StoredDataNotice::messageKey(kind)),
+                                                           nullptr, ZDRLocalizedString("ok"));
                 alert->show();
             });
     }

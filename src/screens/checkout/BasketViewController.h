@@ -12,6 +12,7 @@
 #include "toolkit/ZDRTab.h"
 
 class BasketStoreNotice;
+class StoredDataNotice;
 class ZDRActivityBarButtonItem;
 namespace platform {
 class UINavigationController;
@@ -35,7 +36,8 @@ struct BasketCheckoutHooks {
 // delegate as the active basket screen, which switches it off before the interface is rebuilt.
 //
 // The main basket screen tells the user, once per spell, that the basket could not store a change
-// (BasketStoreNotice: "quantity_not_saved").
+// (BasketStoreNotice: "quantity_not_saved"), and that the user's own data the stores found missing or damaged is
+// lost, or a change of the favourites or the lists was not stored (StoredDataNotice).
 //
 // The tab reads "basket" while the basket's value leaves out a line whose price could not be read, while the
 // user's prices are hidden, or a guest's total is not to be shown
@@ -127,5 +129,6 @@ private:
     std::shared_ptr<ZDRTab> zdrTab_;
     platform::Subscription basketListening_;  // to the basket's value and timestamp and the user, while shown
     std::shared_ptr<BasketStoreNotice> storeNotice_;  // the main basket screen's: a refused write is told
+    std::shared_ptr<StoredDataNotice> storedDataNotice_;  // the main basket screen's: lost or unsaved user data is told
     bool active_ = true;
 };

@@ -1,5 +1,6 @@
 #include "screens/info/DocumentManager.h"
 #include <algorithm>
+#include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
@@ -185,6 +186,9 @@ void DocumentManager::setDocument(const RecordPtr<RDocument>& document, uint32_t
 }
 
 void DocumentManager::loadDocumentError(const platform::ErrorPtr& error, uint32_t id) {
+    // The alert names no reason; the log does, so that a refused document can be traced to its cause.
+    SC_LOG_WNG("Document " + std::to_string(id) + " could not be loaded: " +
+               (error ? error->description() : std::string("no error given")));
     std::weak_ptr<DocumentManager> weak = std::static_pointer_cast<DocumentManager>(shared_from_this());
     platform::MainLoop::post([weak] {
         if (auto self = weak.lock()) self->documentLoadErrorAlert();

@@ -268,8 +268,8 @@ TEST(ResourceManagerTest, AFailedDeletionOfStoresIsReportedAndLogged) {
 }
 
 // Mended fault: a store file deleted from a synced domain was never noticed: the next syncs were updates, which
-// bring only what changed, and the kind stayed empty for good. Found when the domain is registered at start, it
-// is named in one line and the domain marked, so the next sync is a full one.
+// bring only what changed, and the kind stayed empty for good. The sync opens its domain's stores before it reads
+// their marks: the missing file is named in one line, the domain marked, and that sync is the full one.
 TEST(ResourceManagerTest, AStoreDeletedFromASyncedDomainIsNamedAndBroughtBackByAFullSync) {
     RestartedEngine engine;
     engine.start();
@@ -280,28 +280,31 @@ TEST(ResourceManagerTest, AStoreDeletedFromASyncedDomainIsNamedAndBroughtBackByA
     engine.stop();
     ASSERT_TRUE(std::filesystem::remove(file));
 
-    std::vector<std::string> lines;
+    auto missingLines = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> found;
+        for (const auto& line : lines)
+            if (line.find("Missing file ") != std::string::npos) found.push_back(line);
+        return found;
+    };
+    engine.start();
     {
         testsupport::LogCapture log;
-        engine.start();
-        lines = log.lines();
+        ASSERT_TRUE(engine.sync());
+        auto lines = missingLines(log.lines());
+        ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(log.lines());
+        EXPECT_NE(lines[0].find("/2/2.dat: the store of every "), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("the domain's next sync is a full one"), std::string::npos) << lines[0];
     }
-    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
-    EXPECT_NE(lines[0].find("Missing file "), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find("/2/2.dat: the store of every "), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find("the domain's next sync is a full one"), std::string::npos) << lines[0];
-    EXPECT_TRUE(ZDRDomainRepair::fullSyncMark(*engine.manager->config()->pathConfig(), 1));
-    EXPECT_FALSE(engine.manager->sync()->isDomainComplete(1));
-    ASSERT_TRUE(engine.sync());
     EXPECT_EQ(engine.stored(2), prices);
     EXPECT_TRUE(engine.manager->sync()->isDomainComplete(1));
+    EXPECT_FALSE(ZDRDomainRepair::fullSyncMark(*engine.manager->config()->pathConfig(), 1));
     engine.stop();
 
-    // The store made anew is not missing at the next start: no line, no mark.
-    testsupport::LogCapture log;
+    // The store made anew is not missing at the next start: no line.
     engine.start();
-    EXPECT_TRUE(log.lines().empty()) << testing::PrintToString(log.lines());
-    EXPECT_FALSE(ZDRDomainRepair::fullSyncMark(*engine.manager->config()->pathConfig(), 1));
+    testsupport::LogCapture log;
+    ASSERT_TRUE(engine.sync());
+    EXPECT_TRUE(missingLines(log.lines()).empty()) << testing::PrintToString(log.lines());
 }
 
 // Mended fault: the library writes records through its mapping of the file after making the file longer, which

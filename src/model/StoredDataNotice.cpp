@@ -1,0 +1,84 @@
+#include "model/StoredDataNotice.h"
+#include <algorithm>
+#include "engine/storage/ZDRDomainRepair.h"
+#include "model/ResourceIds.h"
+#include "platform/MainLoop.h"
+#include "platform/ThreadChecker.h"
+
+std::shared_ptr<StoredDataNotice> StoredDataNotice::watch(const std::shared_ptr<FavoriteList>& favorites,
+                                                          const std::shared_ptr<UserLists>& lists, Tell tell) {
+    SC_ASSERT_MAIN_THREAD();
+    auto notice = std::make_shared<StoredDataNotice>(std::move(tell));
+    if (favorites) notice->favoritesListening_ = favorites->addFavoriteListListener(notice);
+    if (lists) notice->listsListening_ = lists->addStoreListener(notice);
+    std::weak_ptr<StoredDataNotice> weak = notice;
+    std::vector<ZDRDomainRepair::DeviceDataLoss> before;
+    notice->watching_ = ZDRDomainRepair::watchLosses(
+        [weak](const ZDRDomainRepair::DeviceDataLoss& loss) {
+            platform::MainLoop::post(weak, [id = loss.resourceId](StoredDataNotice& n) { n.lost(id); });
+        },
+        before);
+    for (const auto& loss : before)
+        platform::MainLoop::post(weak, [id = loss.resourceId](StoredDataNotice& n) { n.lost(id); });
+    return notice;
+}
+
+StoredDataNotice::~StoredDataNotice() { ZDRDomainRepair::unwatchLosses(watching_); }
+
+const char* StoredDataNotice::titleKey(Kind kind) {
+    switch (kind) {
+        case Kind::BasketLost:
+        case Kind::FavoritesLost:
+        case Kind::ListsLost: return "stored_data_lost";
+        case Kind::FavoritesNotSaved:
+        case Kind::ListsNotSaved: return "quantity_not_saved";
+    }
+    return "error";
+}
+
+const char* StoredDataNotice::messageKey(Kind kind) {
+    switch (kind) {
+        case Kind::BasketLost: return "stored_basket_lost";
+        case Kind::FavoritesLost: return "stored_favorites_lost";
+        case Kind::ListsLost: return "stored_lists_lost";
+        case Kind::FavoritesNotSaved: return "favorites_not_saved";
+        case Kind::ListsNotSaved: return "lists_not_saved";
+    }
+    return "error";
+}
+
+void StoredDataNotice::lost(uint32_t resourceId) {
+    SC_ASSERT_MAIN_THREAD();
+    Kind kind;
+    switch (resourceId) {
+        case kResourceBasketPosition: kind = Kind::BasketLost; break;
+        case kResourceFavoriteArticle: kind = Kind::FavoritesLost; break;
+        case kResourceShoppingList: kind = Kind::ListsLost; break;
+        default: return;  // the stores' log line names it; nothing the user keeps by hand
+    }
+    if (std::find(lostTold_.begin(), lostTold_.end(), kind) != lostTold_.end()) return;
+    lostTold_.push_back(kind);
+    if (tell_) tell_(kind);
+}
+
+void StoredDataNotice::favoritesStoreChanged(const platform::ErrorPtr& unsaved) {
+    SC_ASSERT_MAIN_THREAD();
+    if (!unsaved) {
+        favoritesTold_ = false;
+        return;
+    }
+    if (favoritesTold_) return;
+    favoritesTold_ = true;
+    if (tell_) tell_(Kind::FavoritesNotSaved);
+}
+
+void StoredDataNotice::userListsStoreChanged(const platform::ErrorPtr& unsaved) {
+    SC_ASSERT_MAIN_THREAD();
+    if (!unsaved) {
+        listsTold_ = false;
+        return;
+    }
+    if (listsTold_) return;
+    listsTold_ = true;
+    if (tell_) tell_(Kind::ListsNotSaved);
+}

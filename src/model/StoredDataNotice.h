@@ -1,0 +1,46 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <vector>
+#include "model/FavoriteList.h"
+#include "model/UserLists.h"
+#include "platform/Subscription.h"
+
+// Tells the user when something of theirs that is kept on this device alone is not (or no longer) stored: the
+// basket, the favourites or the shopping lists found missing or damaged by the stores (their records are gone,
+// ZDRDomainRepair::noteDeviceDataLost), and a change of the favourites or of the lists that the store refused
+// (kept in memory and written again by its owner; without a word a disk that keeps failing would lose it at the
+// next start). Each loss is told once; a refusal once per spell, as BasketStoreNotice does for the basket.
+//
+// Main thread only; the losses, noted on a store's thread, come in through the main loop.
+class StoredDataNotice : public FavoriteListListener,
+                         public UserListsStoreListener,
+                         public std::enable_shared_from_this<StoredDataNotice> {
+public:
+    enum class Kind { BasketLost, FavoritesLost, ListsLost, FavoritesNotSaved, ListsNotSaved };
+    using Tell = std::function<void(Kind kind)>;
+
+    // Listens until the returned notice is let go; the losses noted before are told on a later turn.
+    // `favorites` and `lists` may be none.
+    static std::shared_ptr<StoredDataNotice> watch(const std::shared_ptr<FavoriteList>& favorites,
+                                                   const std::shared_ptr<UserLists>& lists, Tell tell);
+    explicit StoredDataNotice(Tell tell) : tell_(std::move(tell)) {}
+    ~StoredDataNotice() override;
+
+    // The localisation keys of a kind's title and message.
+    static const char* titleKey(Kind kind);
+    static const char* messageKey(Kind kind);
+
+    void changedFavorite(uint32_t, bool) override {}
+    void favoritesStoreChanged(const platform::ErrorPtr& unsaved) override;
+    void userListsStoreChanged(const platform::ErrorPtr& unsaved) override;
+
+private:
+    void lost(uint32_t resourceId);
+
+    Tell tell_;
+    bool favoritesTold_ = false, listsTold_ = false;
+    std::vector<Kind> lostTold_;
+    uint64_t watching_ = 0;  // the loss observer installed (ZDRDomainRepair::watchLosses)
+    platform::Subscription favoritesListening_, listsListening_;
+};

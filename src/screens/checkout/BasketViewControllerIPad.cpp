@@ -89,6 +89,12 @@ void BasketViewControllerIPad::updatedBasketValue(const std::optional<Decimal>& 
 
 void BasketViewControllerIPad::updatedPriceVisibility(bool) { updateBasketTotalItem(); }
 
+// A logout hides the prices of a shop that shows them only to its users: the bar's total goes with them.
+void BasketViewControllerIPad::userLoginStateChanged(bool loggedIn) {
+    BasketViewController::userLoginStateChanged(loggedIn);
+    updateBasketTotalItem();
+}
+
 void BasketViewControllerIPad::loadView() {
     BasketViewController::loadView();
     basketTotalLabel_ = std::make_shared<UILabel>();

@@ -24,6 +24,7 @@ public:
     bool presentActionMenuModal() const override { return false; }
     void updatedBasketValue(const std::optional<Decimal>& value, Basket& basket) override;
     void updatedPriceVisibility(bool visible) override;
+    void userLoginStateChanged(bool loggedIn) override;
     void syncBasket();
 
     void loadView() override;

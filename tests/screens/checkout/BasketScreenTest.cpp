@@ -134,6 +134,9 @@ TEST_F(BasketScreenTest, TheTabletTotalStaysHiddenWhereThePricesAre) {
     delegate->didLogout();
     RunLoop::main()->runPending();
     ASSERT_FALSE(delegate->lUser()->isPriceVisible());
+    // The screen that was open when the user logged out drops its total with the rows' prices.
+    EXPECT_EQ(screen->basketTotalLabel()->text().find(delegate->basket()->basketTotal()), std::string::npos)
+        << screen->basketTotalLabel()->text();
     fillBasket();
     auto guest = open<BasketViewControllerIPad>();
     guest->view();

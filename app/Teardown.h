@@ -16,7 +16,7 @@ void tearDownApplication(std::shared_ptr<AppDelegate>& delegate);
 
 // The application's end, before applicationWillTerminate, while the resource access still runs: every request
 // loader still under way ends, so that nothing of this start's work runs in a later start of the process (a
-// loader queued behind the waiting overlay would send its request once the overlay's animation ended, into
+// loader queued behind the waiting overlay would send its request on the main loop's next turn, into
 // whatever runs then). One whose request has not gone out is withdrawn and never sends it; one running is
 // cancelled as its loader cancels (a sync stopped by the engine, which keeps the catalogue it had; an order's
 // call stopped with the order still marked as being sent, so that it is asked for under its id, never placed

@@ -54,6 +54,23 @@ struct TableHost : FakeHost {
     }
 };
 
+// The loaders' host in the window of `env`, speaking `language` from the demo bundle's string table, made the
+// shared one; null (with the failure recorded) when the table cannot be read.
+std::shared_ptr<TableHost> hostSpeaking(const char* language, LoaderEnvironment& env) {
+    auto host = std::make_shared<TableHost>();
+    host->window_ = env.host->window_;
+    std::string why;
+    auto table = platform::StringsFile::readFile(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo/" + language +
+                                                 ".lproj/Localizable.strings", &why);
+    if (!table) {
+        ADD_FAILURE() << why;
+        return nullptr;
+    }
+    host->table = *table;
+    LoaderHost::setShared(host);
+    return host;
+}
+
 std::string envelope(const std::string& body) {
     return "<?xml version=\"1.0\"?>\n<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" "
            "xmlns:LoginService=\"urn:com/quorvane/xml\"><soap:Body>" +
@@ -175,14 +192,8 @@ TEST(LoaderFailureTest, EachKindOfFailureHasItsOwnTextAndLogLine) {
     platform::UIView::setAnimationsEnabled(false);
     for (const char* language : {"de", "en"}) {
         LoaderEnvironment env(false);
-        auto host = std::make_shared<TableHost>();
-        host->window_ = env.host->window_;
-        std::string why;
-        auto table = platform::StringsFile::readFile(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo/" + language +
-                                                     ".lproj/Localizable.strings", &why);
-        ASSERT_TRUE(table) << why;
-        host->table = *table;
-        LoaderHost::setShared(host);
+        auto host = hostSpeaking(language, env);
+        ASSERT_TRUE(host);
         for (const auto& c : kCases) {
             SCOPED_TRACE(std::string(language) + " " + c.path);
             testsupport::LogCapture log;
@@ -226,15 +237,9 @@ TEST(LoaderFailureTest, ARedirectedLoginSendsNothingElsewhereAndIsTold) {
     platform::UIView::setAnimationsEnabled(false);
     for (const char* language : {"de", "en", "fr"}) {
         LoaderEnvironment env(false);
-        auto host = std::make_shared<TableHost>();
-        host->window_ = env.host->window_;
-        std::string why;
-        auto table = platform::StringsFile::readFile(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo/" + language +
-                                                     ".lproj/Localizable.strings", &why);
-        ASSERT_TRUE(table) << why;
-        ASSERT_TRUE(table->count("service_redirected"));
-        host->table = *table;
-        LoaderHost::setShared(host);
+        auto host = hostSpeaking(language, env);
+        ASSERT_TRUE(host);
+        ASSERT_TRUE(host->table.count("service_redirected"));
         for (int status : {301, 302, 303, 307, 308}) {
             SCOPED_TRACE(std::string(language) + " " + std::to_string(status));
             testsupport::LogCapture log;
@@ -243,7 +248,7 @@ TEST(LoaderFailureTest, ARedirectedLoginSendsNothingElsewhereAndIsTold) {
             env.alerts->shown.clear();
             loader->execute();
             ASSERT_TRUE(RunLoop::runUntil([&] { return !env.alerts->shown.empty(); }, std::chrono::seconds(20)));
-            EXPECT_EQ(env.alerts->shown.front().message, table->at("service_redirected"));
+            EXPECT_EQ(env.alerts->shown.front().message, host->table.at("service_redirected"));
             env.alerts->press();
             ASSERT_TRUE(RunLoop::runUntil([&] { return !loader->isExecuting(); }, std::chrono::seconds(5)));
             EXPECT_EQ(handler->outcomes, std::vector<std::string>{"failed LoginBindingResponseHTTP"});

@@ -70,6 +70,24 @@ std::string day(int plusDays = 0) {
     return text;
 }
 
+// "yyyy-MM-dd" of the day `text` starts with, `plusDays` later; none when it starts with no such day.
+std::optional<std::string> dayAfter(std::string_view text, int plusDays) {
+    int year = 0, month = 0, dayOfMonth = 0;
+    if (text.size() < 10 || std::sscanf(std::string(text.substr(0, 10)).c_str(), "%4d-%2d-%2d", &year, &month, &dayOfMonth) != 3 ||
+        month < 1 || month > 12 || dayOfMonth < 1 || dayOfMonth > 31)
+        return std::nullopt;
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = dayOfMonth + plusDays;
+    tm.tm_hour = 12;
+    std::time_t t = timegm(&tm);
+    gmtime_r(&t, &tm);
+    char out[16];
+    std::strftime(out, sizeof out, "%Y-%m-%d", &tm);
+    return std::string(out);
+}
+
 std::string cents(int64_t amount) {
     std::string sign = amount < 0 ? "-" : "";
     if (amount < 0) amount = -amount;
@@ -909,14 +927,19 @@ DemoSoapServices::Answer DemoSoapServices::getSummary(const _xmlNode* operation)
                        std::to_string(method->cost) + "\" voucherReduction=\"" + std::to_string(voucherReduction) +
                        "\" total=\"" + std::to_string(total) + "\">" + vats + positions + "</CheckoutService:summary>";
     // The warehouse holds one piece of each article: a line of more comes in two deliveries, the rest a week on.
+    // The first comes on the day the user asked for (never before tomorrow), else the day after tomorrow.
+    std::string firstDay = day(2);
+    if (auto asked = dayAfter(childText(operation, "deliveryDate").value_or(""), 0))
+        firstDay = std::max(*asked, day(1));
+    const std::string laterDay = dayAfter(firstDay, 7).value_or(day(9));
     for (const auto& line : *lines) {
         DemoOrderLine first = line, rest = line;
         first.quantity = line.quantity > 1 ? 1 : line.quantity;
         rest.quantity = line.quantity - first.quantity;
-        body += "<CheckoutService:fullfillment date=\"" + day(2) + "\">" + positionXml("types:position", first) +
+        body += "<CheckoutService:fullfillment date=\"" + firstDay + "\">" + positionXml("types:position", first) +
                 "</CheckoutService:fullfillment>";
         if (rest.quantity > 0)
-            body += "<CheckoutService:fullfillment date=\"" + day(9) + "\">" + positionXml("types:position", rest) +
+            body += "<CheckoutService:fullfillment date=\"" + laterDay + "\">" + positionXml("types:position", rest) +
                     "</CheckoutService:fullfillment>";
     }
     body += "</CheckoutService:result></CheckoutService:getSummaryResponse>";

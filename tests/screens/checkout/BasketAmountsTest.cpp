@@ -51,7 +51,8 @@ class BasketAmountsTest : public screenstest::DemoCatalogueFixture {
 protected:
     // The demo shop's answer to a getSummary of the lines with the voucher DEMO10 and the standard delivery, in
     // the shop of that sync domain.
-    std::string shopSummary(const std::vector<AmountLine>& lines, uint32_t shopId = demo::kDemoShopId) {
+    std::string shopSummary(const std::vector<AmountLine>& lines, uint32_t shopId = demo::kDemoShopId,
+                            const std::string& deliveryDate = {}) {
         auto& shop = server.soapServices();
         const std::string soap = "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>";
         auto login = shop.handle("login", "", soap + "<login><username>demo</username><password>demo-pass</password>"
@@ -67,7 +68,8 @@ protected:
             positions += "<position id=\"" + platform::base64::encode(id, 1) + "\" articleId=\"" +
                          platform::base64::encode(article, 4) + "\" quantity=\"" + std::to_string(line.quantity) + "\"/>";
         }
-        return shop.handle("checkout", "", soap + "<getSummary><order>" + positions + "</order><voucher>DEMO10</voucher>"
+        const std::string date = deliveryDate.empty() ? "" : "<deliveryDate>" + deliveryDate + "</deliveryDate>";
+        return shop.handle("checkout", "", soap + "<getSummary><order>" + positions + "</order>" + date + "<voucher>DEMO10</voucher>"
                                                "<requestContext domainId=\"" + std::to_string(shopId) + "\"/><sessionId>" + session[1].str() + "</sessionId></getSummary>"
                                                "</soap:Body></soap:Envelope>").body;
     }
@@ -79,6 +81,17 @@ protected:
 };
 
 }  // namespace
+
+// The delivery plan's first delivery comes on the day the user chose, the rest of a line a week later; a day
+// before tomorrow (or none) is not one the shop can keep.
+TEST_F(BasketAmountsTest, TheShopsDeliveryPlanStartsOnTheChosenDay) {
+    const std::vector<AmountLine> twoDrills = {{1, 2}};
+    const std::string summary = shopSummary(twoDrills, demo::kDemoShopId, "2099-12-30");
+    EXPECT_NE(summary.find("fullfillment date=\"2099-12-30\""), std::string::npos) << summary;
+    EXPECT_NE(summary.find("fullfillment date=\"2100-01-06\""), std::string::npos) << summary;
+    const std::string past = shopSummary(twoDrills, demo::kDemoShopId, "2000-01-01");
+    EXPECT_EQ(past.find("fullfillment date=\"2000-01-01\""), std::string::npos) << past;
+}
 
 TEST_F(BasketAmountsTest, TheBasketAndTheShopAgreeToTheCent) {
     launchSynced();

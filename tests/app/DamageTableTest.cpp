@@ -183,6 +183,8 @@ const Damage kDamages[] = {
 struct Kind {
     const char* name;
     std::function<bool(const std::string& relative)> holds;
+    // Only the first file (by name) of each store folder is taken.
+    bool onePerStore = false;
 };
 
 bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
@@ -201,13 +203,9 @@ const Kind kKinds[] = {
     {"catalogue_stores", [](const std::string& r) { return isKeyValueStore(r, "Library/Caches/resources/") && startsWith(r, "Library/Caches/resources/1/"); }},
     {"catalogue_objects", [](const std::string& r) {
          // One object file of each object store of the catalogue.
-         static std::set<std::string> stores;
-         if (!startsWith(r, "Library/Caches/resources/1/") || isKeyValueStore(r, "Library/Caches/resources/") ||
-             !endsWith(r, ".dat") || fs::path(r).parent_path().parent_path() == "Library/Caches/resources")
-             return false;
-         std::string store = fs::path(r).parent_path().parent_path().string();
-         return stores.insert(store).second;
-     }},
+         return startsWith(r, "Library/Caches/resources/1/") && !isKeyValueStore(r, "Library/Caches/resources/") &&
+                endsWith(r, ".dat") && fs::path(r).parent_path().parent_path() != "Library/Caches/resources";
+     }, true},
     {"other_server_stores", [](const std::string& r) {
          return isKeyValueStore(r, "Library/Caches/resources/") && !startsWith(r, "Library/Caches/resources/1/");
      }},
@@ -340,6 +338,12 @@ TEST_P(DamageTableTest, EveryDamagedFileIsRepairedWithoutLosingTheUsersData) {
         if (entry.is_regular_file() && kind.holds(relative)) files.push_back(relative);
     }
     std::sort(files.begin(), files.end());
+    if (kind.onePerStore) {
+        std::set<std::string> stores;
+        std::erase_if(files, [&](const std::string& r) {
+            return !stores.insert(fs::path(r).parent_path().parent_path().string()).second;
+        });
+    }
     ASSERT_FALSE(files.empty()) << "no file of this kind: nothing is checked";
 
     // The used data directories are removed on threads of their own while the next start runs (FreshInstallation::

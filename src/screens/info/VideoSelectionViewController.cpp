@@ -1,5 +1,6 @@
 #include "screens/info/VideoSelectionViewController.h"
 #include <filesystem>
+#include "foundation/ZDRLocalization.h"
 #include "platform/Bundle.h"
 #include "platform/PropertyList.h"
 #include "platform/ThreadChecker.h"
@@ -51,7 +52,9 @@ void VideoSelectionTableViewCell::setDict(const Value::Dictionary& dict) {
     if (dict == dict_) return;
     dict_ = dict;
     thumb_->setImage(UIImage::imageNamed(textOf(dict_, "screen")));
-    title_->setText(textOf(dict_, "name"));
+    // The list names its films in the demo's own words; the string tables give them in the shop's language (a
+    // name they lack is shown as it stands).
+    title_->setText(ZDRLocalization::sharedLocalization().localizedStringForKey(textOf(dict_, "name")));
 }
 
 VideoSelectionViewController::VideoSelectionViewController() { setTitle(localized("video")); }

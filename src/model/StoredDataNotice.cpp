@@ -63,22 +63,21 @@ void StoredDataNotice::lost(uint32_t resourceId) {
 
 void StoredDataNotice::favoritesStoreChanged(const platform::ErrorPtr& unsaved) {
     SC_ASSERT_MAIN_THREAD();
-    if (!unsaved) {
-        favoritesTold_ = false;
-        return;
-    }
-    if (favoritesTold_) return;
-    favoritesTold_ = true;
-    if (tell_) tell_(Kind::FavoritesNotSaved);
+    tellOncePerSpell(unsaved, favoritesTold_, Kind::FavoritesNotSaved);
 }
 
 void StoredDataNotice::userListsStoreChanged(const platform::ErrorPtr& unsaved) {
     SC_ASSERT_MAIN_THREAD();
+    tellOncePerSpell(unsaved, listsTold_, Kind::ListsNotSaved);
+}
+
+// A refused write is told once until a write goes through again, then once more at the next refusal.
+void StoredDataNotice::tellOncePerSpell(const platform::ErrorPtr& unsaved, bool& told, Kind kind) {
     if (!unsaved) {
-        listsTold_ = false;
+        told = false;
         return;
     }
-    if (listsTold_) return;
-    listsTold_ = true;
-    if (tell_) tell_(Kind::ListsNotSaved);
+    if (told) return;
+    told = true;
+    if (tell_) tell_(kind);
 }

@@ -36,6 +36,7 @@ public:
     void userListsStoreChanged(const platform::ErrorPtr& unsaved) override;
 
 private:
+    void tellOncePerSpell(const platform::ErrorPtr& unsaved, bool& told, Kind kind);
     void lost(uint32_t resourceId);
 
     Tell tell_;

@@ -1,12 +1,17 @@
 // The list detail screen over the synced demo catalogue: the interaction modes against the user's taps (selection
 // and bars), a change batch saved or cancelled against the stored list, a swipe deletion outside a batch that is
-// stored, the chosen rows' quantity raise kept out of the list, the logout that ends a running batch, and the list
-// wheel that saves into the list it shows.
+// stored, the chosen rows' quantity raise kept out of the list, the logout that ends a running batch, the list
+// wheel that saves into the list it shows, and rows the shop's configuration keeps out of the choice.
 #include "model/AggregateArticlePosition.h"
 #include "model/ArticlePosition.h"
 #include "model/Basket.h"
 #include "model/ShoppingList.h"
 #include "model/UserLists.h"
+#include <filesystem>
+#include <fstream>
+#include "config/ConfigHost.h"
+#include "config/ZDRShopConfig.h"
+#include "toolkit/ListShopConfig.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/account/AccountScreensFixture.h"
@@ -230,6 +235,59 @@ TEST_F(ListDetailTest, TheWheelSavesIntoTheListItShows) {
     picker->setPositions({std::make_shared<ArticlePosition>(6, 2)});
     picker->updateList();
     EXPECT_EQ(reread("B list"), nullptr);
+}
+
+// The shop's "cellChosableKeyPath" names a value of the row: a row where it is YES, or where it is missing, cannot
+// be chosen: it is left out of "every row", a tap on it does nothing, and the choice of all the others is "all".
+TEST_F(ListDetailTest, RowsTheShopMarksAsNotChoosableStayOutOfTheChoice) {
+    launchSynced();
+    auto basket = delegate->basket();
+    basket->emptyList();
+    basket->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(6, 1));
+    auto list = storedList("Chosen", {{1, 1}, {6, 1}, {8, 1}});
+    struct Host : config::ConfigHost {
+        std::optional<std::string> localUserShopConfig() override { return std::string("fixture"); }
+        std::shared_ptr<config::ZDRApplicationConfig> applicationConfig() override { return nullptr; }
+        std::string syncMessageFromError(const platform::Error*) override { return {}; }
+    };
+    auto host = std::make_shared<Host>();
+    const auto dir = std::filesystem::path(::testing::TempDir()) / "chosable-rows";
+    std::filesystem::create_directories(dir);
+    auto useKeyPath = [&](const std::string& keyPath) {
+        std::ofstream(dir / "fixture.xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<shop><body>\n"
+                                           << "<string name=\"cellChosableKeyPath\" value=\"" << keyPath << "\"/>\n"
+                                           << "</body></shop>\n";
+        auto made = std::make_shared<config::ZDRShopConfig>(host, [dir](const std::string& file) -> std::optional<std::string> {
+            auto path = dir / file;
+            if (!std::filesystem::exists(path)) return std::nullopt;
+            return path.string();
+        });
+        ASSERT_FALSE(made->lastError());
+        ListShopConfig::set(made);
+    };
+    struct Case {
+        const char* keyPath;
+        size_t chosenOnEdit;  // "every row"
+        size_t chosenAfterTappingRow1;  // the driver, in the basket
+        int32_t state;  // after the tap
+    } cases[] = {
+        {"quantityInBasket", 2, 2, 2},  // the driver is in the basket: never chosen, the other two are all
+        {"noSuchValue", 0, 0, 0},       // a value no row has: no row can be chosen
+    };
+    for (const auto& c : cases) {
+        useKeyPath(c.keyPath);
+        auto screen = open(list, "list");
+        auto& table = *screen->tableView();
+        screen->setInteractionModeModify();
+        EXPECT_EQ(screen->listDelegate()->selectedIndexPaths().size(), c.chosenOnEdit) << c.keyPath;
+        EXPECT_FALSE(screen->listDelegate()->selectedIndexPaths().count(NSIndexPath::indexPathForRow(1, 0))) << c.keyPath;
+        screen->listDelegate()->didSelectRowAtIndexPath(table, NSIndexPath::indexPathForRow(1, 0));
+        EXPECT_EQ(screen->listDelegate()->selectedIndexPaths().size(), c.chosenAfterTappingRow1) << c.keyPath;
+        EXPECT_EQ(screen->listDelegate()->selectionState(), c.state) << c.keyPath;
+        screen->cancel();
+        RunLoop::main()->runPending();
+    }
+    ListShopConfig::set(nullptr);
 }
 
 }  // namespace

@@ -71,8 +71,9 @@ std::string ZDRConfiguredButton::imageNameForObject(const platform::Object* obje
 
 platform::UIImagePtr ZDRConfiguredButton::imageWithName(const std::string& name, platform::CGSize size, int leftCap,
                                                         int topCap) {
-    std::string key = name + "_" + std::to_string(int(size.width)) + std::to_string(int(size.height)) + "_" +
-                      std::to_string(leftCap) + std::to_string(topCap);
+    // The figures are kept apart: run together, 30 by 44 and 304 by 4 (or caps 1, 12 and 11, 2) would share a key.
+    std::string key = name + "_" + std::to_string(int(size.width)) + "x" + std::to_string(int(size.height)) + "_" +
+                      std::to_string(leftCap) + "x" + std::to_string(topCap);
     {
         platform::MutexLock lock(cacheMutex());
         if (auto found = buttonImages().find(key); found != buttonImages().end()) return found->second;

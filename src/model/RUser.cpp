@@ -443,7 +443,10 @@ int32_t RUser::preferredWarehouseIndex() {
     auto services = store();
     auto shop = services ? services->rshop() : nullptr;
     platform::MutexLock lock(mutex_);
-    if (preferredWarehouseIndex_ >= 0) return preferredWarehouseIndex_;
+    // A shop record read after a sync replaces the held one a turn after the sync ends: an index worked out
+    // meanwhile from the old record would point at another warehouse of the new list, or beyond it.
+    if (preferredWarehouseIndex_ >= 0 && preferredWarehouseShop_.lock() == shop) return preferredWarehouseIndex_;
+    preferredWarehouseShop_ = shop;
     if (!shop || shop->warehouses().empty()) return preferredWarehouseIndex_ = -1;
     const auto& warehouses = shop->warehouses();
     if (warehouses.size() == 1 || !f_.defaultWarehouseId) return preferredWarehouseIndex_ = 0;

@@ -166,7 +166,8 @@ public:
     void notifyUserLoginStateChanged(bool loggedIn);
 
     // The index of the preferred warehouse in the current shop's warehouse list: the default warehouse's,
-    // else 0; -1 when the shop lists no warehouse. Cached until invalidated (a new shop, login, logout).
+    // else 0; -1 when the shop lists no warehouse. Cached for the shop record it was worked out from, until
+    // invalidated (login, logout, a new default warehouse) or that record is replaced.
     int32_t preferredWarehouseIndex();
     void invalidatePreferredWarehouseIndex();
     // The id of the warehouse at the preferred index; none when there is none.
@@ -224,6 +225,7 @@ private:
     std::optional<std::string> migrationPassword_ SC_GUARDED_BY(mutex_);
     std::optional<ZDRData> tempWarehouseId_ SC_GUARDED_BY(mutex_);
     int32_t preferredWarehouseIndex_ SC_GUARDED_BY(mutex_) = -1;
+    std::weak_ptr<const RShop> preferredWarehouseShop_ SC_GUARDED_BY(mutex_);  // what the index was worked out from
 
     ZDRListeners<UserLoginStateListener> loginListeners_;
     ZDRListeners<InvoiceAddressListener> invoiceListeners_;

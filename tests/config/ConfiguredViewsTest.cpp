@@ -337,6 +337,22 @@ TEST_F(ConfiguredViewsTest, ButtonKeepsItsImageWhileTheValueStaysAndReloadRefres
     EXPECT_EQ(button.imageNameForObject(object.get()), "%@");
 }
 
+// Button images are kept per name, size and caps: sizes or caps whose figures read alike one after the other
+// (30 by 44 and 304 by 4, caps 1 and 12 and caps 11 and 2) are different images.
+TEST_F(ConfiguredViewsTest, ButtonImagesOfSizesAndCapsThatReadAlikeAreKeptApart) {
+    auto wide = ZDRConfiguredButton::imageWithName("basket.png", {30, 44}, 0, 0);
+    auto narrow = ZDRConfiguredButton::imageWithName("basket.png", {304, 4}, 0, 0);
+    ASSERT_TRUE(wide && narrow);
+    EXPECT_EQ(wide->size(), (CGSize{30, 44}));
+    EXPECT_EQ(narrow->size(), (CGSize{304, 4}));
+
+    auto first = ZDRConfiguredButton::imageWithName("basket.png", {40, 40}, 1, 12);
+    auto second = ZDRConfiguredButton::imageWithName("basket.png", {40, 40}, 11, 2);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(std::make_pair(first->leftCapWidth(), first->topCapHeight()), std::make_pair(1, 12));
+    EXPECT_EQ(std::make_pair(second->leftCapWidth(), second->topCapHeight()), std::make_pair(11, 2));
+}
+
 // A touch on a rendered button opens its action URL for the data object, only while its condition holds.
 TEST_F(ConfiguredViewsTest, ButtonOpensItsActionForTheObject) {
     auto container = ZDRConfigurationContainer::configurationWithName("articleRebateCell");

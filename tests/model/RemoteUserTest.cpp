@@ -155,30 +155,34 @@ TEST_F(RemoteUserTest, PreferredWarehouseIndex) {
         EXPECT_EQ(user.preferredWarehouseIndex(), c.index) << c.defaultId.value_or("-");
         EXPECT_EQ(user.preferredWarehouseId(), c.id ? std::optional(remoteUserBytes(*c.id)) : std::nullopt);
     }
-    // Cached until invalidated.
+    // Cached for the shop record it was worked out from. After a sync the new record replaces the held one a
+    // turn after the index was invalidated: an index worked out in between, from the old record, is not kept
+    // for the new one (B moved to the front; before, 1 stayed and named A).
     services->setWarehouses({"A", "B", "C"});
     RUser user;
     user.setStore(services);
     user.didLoginWarehouseId(remoteUserBytes("B"));
     EXPECT_EQ(user.preferredWarehouseIndex(), 1);
     services->setWarehouses({"B", "A"});
-    EXPECT_EQ(user.preferredWarehouseIndex(), 1);
+    EXPECT_EQ(user.preferredWarehouseIndex(), 0);
+    EXPECT_EQ(user.preferredWarehouseId(), remoteUserBytes("B"));
     user.invalidatePreferredWarehouseIndex();
     EXPECT_EQ(user.preferredWarehouseIndex(), 0);
     auto choice = user.warehouseChoice();
     EXPECT_EQ(choice.defaultWarehouseId, remoteUserBytes("B"));
     EXPECT_EQ(choice.preferredWarehouseId, remoteUserBytes("B"));
     EXPECT_EQ(choice.preferredWarehouseIndex, 0u);
-    // A new default warehouse is worked out again at once; the same id keeps the cache.
+    // A new default warehouse is worked out again at once.
     services->setWarehouses({"A", "B", "C"});
     user.invalidatePreferredWarehouseIndex();
     EXPECT_EQ(user.preferredWarehouseIndex(), 1);
     user.setDefaultWarehouseId(remoteUserBytes("C"));
     EXPECT_EQ(user.preferredWarehouseIndex(), 2);
     EXPECT_EQ(user.preferredWarehouseId(), remoteUserBytes("C"));
+    // The same default in a new shop record of two warehouses: its own place, never 2, beyond the list.
     services->setWarehouses({"C", "A"});
     user.setDefaultWarehouseId(remoteUserBytes("C"));
-    EXPECT_EQ(user.preferredWarehouseIndex(), 2);
+    EXPECT_EQ(user.preferredWarehouseIndex(), 0);
     services->setWarehouses({});
     user.invalidatePreferredWarehouseIndex();
     EXPECT_EQ(user.warehouseChoice().preferredWarehouseIndex, UINT32_MAX);

@@ -230,10 +230,13 @@ std::vector<std::string> AggregateUtil::priceLines(AggregateObject& aggregate, s
 }
 
 std::string AggregateUtil::vatText() {
+    // The label says what the prices shown are (vatPrice): they include VAT when it is added for the account,
+    // and also when the stored prices already include it, which an account that is shown no VAT sees unchanged.
     int32_t type = accountType();
-    bool included = true;
-    if (type == 1) included = configBoolean(config::kScopeCatalog, "showCompanyAccountVat");
-    else if (type == 0) included = configBoolean(config::kScopeCatalog, "showPrivateAccountVat");
+    bool added = true;
+    if (type == 1) added = configBoolean(config::kScopeCatalog, "showCompanyAccountVat");
+    else if (type == 0) added = configBoolean(config::kScopeCatalog, "showPrivateAccountVat");
+    bool included = added || configBoolean(config::kScopeCatalog, "isPriceInclusiveVat");
     return ZDRLocalizedString(included ? "vat_incl" : "vat_excl");
 }
 

@@ -4,6 +4,7 @@
 #include "platform/ui/CALayer.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/TextMeasurer.h"
+#include "toolkit/ZDRTabBar.h"
 #include "toolkit/ZDRViewAdditions.h"
 #include "platform/ThreadChecker.h"
 
@@ -69,7 +70,16 @@ void ZDRTab::layoutSubviews() {
 
 platform::FittedTabTitle ZDRTab::fittedTitle() const {
     SC_ASSERT_MAIN_THREAD();
-    return platform::fitTabTitle(title(), font_, bounds().size.width - 2 * kTabTitleSide);
+    const double width = bounds().size.width - 2 * kTabTitleSide;
+    // The titles of a bar share one size: the largest at which each of its placed tabs' titles fits.
+    auto font = font_;
+    if (auto bar = std::dynamic_pointer_cast<ZDRTabBar>(superview())) {
+        std::vector<std::string> titles;
+        for (size_t i = 0; i < bar->tabs().size(); ++i)
+            if (!bar->isTabHidden(i) && bar->tabs()[i]) titles.push_back(bar->tabs()[i]->title());
+        font = platform::tabTitlesFont(titles, font_, width);
+    }
+    return platform::fitTabTitle(title(), font, width);
 }
 
 void ZDRTab::stateDidChange() {

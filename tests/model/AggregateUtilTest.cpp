@@ -108,8 +108,11 @@ TEST_F(AggregateUtilTest, VatRulesByAccountTypeAndCatalogSwitches) {
         const char* shown;
         bool vatIncludedText;
     } cases[] = {
-        {0, false, true, false, "10.00", false}, {0, true, false, false, "10.80", true},
-        {0, true, false, true, "10.00", true},   {1, true, false, false, "10.00", false},
+        // The four combinations of the account's switch and stored prices with VAT, for each account type: the
+        // label says what the price shown is; stored prices with VAT stay with VAT, also where none is added.
+        {0, false, true, false, "10.00", false}, {0, false, true, true, "10.00", true},
+        {0, true, false, false, "10.80", true},  {0, true, false, true, "10.00", true},
+        {1, true, false, false, "10.00", false}, {1, true, false, true, "10.00", true},
         {1, false, true, false, "10.80", true},  {1, false, true, true, "10.00", true},
         {2, false, false, false, "10.80", true}, {2, false, false, true, "10.00", true},
     };

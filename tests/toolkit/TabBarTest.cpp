@@ -202,7 +202,8 @@ TEST_F(TabBarTest, ALongTabTitleIsFittedToItsTab) {
         {"Shop", "Shop", 10},                // fits as it is
         {"Mein Konto", "Mein Konto", 10},    // 60 points: just fits
         {"Mein Konto!", "Mein Konto!", 9},   // a point smaller
-        {"Euro 1,234.00", "1,234.00", 8},    // too wide even at 8 points: the last word
+        {"Euro 1,234.00", "Euro 1234.00", 8},  // too wide at 8 points: the amount without its thousands' comma
+        {"Mein Konto ist hier", "ist hier", 8},  // no amount: leading words dropped
     };
     for (const auto& c : cases) {
         auto tab = std::make_shared<ZDRTab>(c.title, nullptr);

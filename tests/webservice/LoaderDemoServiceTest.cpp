@@ -3,10 +3,16 @@
 #include <limits>
 #include "DemoServer.h"
 #include "DemoSoapServices.h"
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <cerrno>
 #include "LoaderTestSupport.h"
 #include "webservice/CheckoutRequestLoader.h"
 #include "webservice/LoginRequestLoader.h"
 #include "webservice/RDevice.h"
+#include "platform/HttpClient.h"
 
 using namespace webservice;
 using namespace loadertest;
@@ -64,6 +70,46 @@ protected:
     std::shared_ptr<FakeCheckoutModel> model = std::make_shared<FakeCheckoutModel>();
     std::shared_ptr<Recorder> handler = std::make_shared<Recorder>();
 };
+
+
+// One HTTP/1.0 request on loopback (the server closes the connection after its answer): the status line and
+// the body, or none when the connection is refused (`refused` set) or fails.
+struct PlainAnswer {
+    int status = 0;
+    std::string body;
+};
+std::optional<PlainAnswer> plainRequest(int port, const std::string& method, const std::string& path, bool* refused = nullptr) {
+    if (refused) *refused = false;
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return std::nullopt;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (refused) *refused = errno == ECONNREFUSED;
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string request = method + " " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n";
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size())) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string reply;
+    char chunk[4096];
+    for (ssize_t got; (got = ::recv(fd, chunk, sizeof chunk, 0)) > 0;) reply.append(chunk, size_t(got));
+    ::close(fd);
+    size_t space = reply.find(' '), end = reply.find("\r\n\r\n");
+    if (space == std::string::npos || end == std::string::npos) return std::nullopt;
+    return PlainAnswer{std::atoi(reply.c_str() + space + 1), reply.substr(end + 4)};
+}
+
+bool refusesConnections(int port) {
+    bool refused = false;
+    plainRequest(port, "GET", "/shops", &refused);
+    return refused;
+}
 
 }  // namespace
 
@@ -234,4 +280,43 @@ TEST_F(LoaderDemoServiceTest, ACheckoutModelFreedDuringTheCallIsLeftAlone) {
     EXPECT_TRUE(watch.expired());
     ASSERT_TRUE(RunLoop::runUntil([&] { return !loader->isExecuting(); }, std::chrono::seconds(20)));
     EXPECT_EQ(handler->outcomes.back(), "completed");
+}
+
+// The demo shop's control puts it out of reach as a device without a network to it sees it: its port refuses
+// connections, also to a client that kept one open, so an order sent meanwhile fails as never sent; once the
+// port takes connections again the same order is placed, once.
+TEST_F(LoaderDemoServiceTest, AShopOutOfReachRefusesConnectionsUntilItIsReachableAgain) {
+    ASSERT_EQ(run(std::make_shared<LoginRequestLoader>(handler, "demo", "demo-pass", 1), handler),
+              std::vector<std::string>{"completed"});
+    ASSERT_EQ(run(GetSummaryLoader::wrappedLoaderWithResponseHandler(handler, model), handler),
+              std::vector<std::string>{"completed"});
+
+    auto answer = plainRequest(server.port(), "POST", "/demo/unreachable");
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->status, 200);
+    ASSERT_EQ(answer->body.rfind("127.0.0.1:", 0), 0u) << answer->body;
+    const int control = std::stoi(answer->body.substr(10));
+    auto closed = plainRequest(control, "GET", "/demo/unreachable");
+    ASSERT_TRUE(closed);
+    ASSERT_EQ(closed->status, 200) << closed->body;
+    EXPECT_TRUE(refusesConnections(server.port()));
+
+    EXPECT_EQ(run(PlaceOrderLoader::wrappedLoaderWithResponseHandler(handler, model), handler),
+              std::vector<std::string>{"failed " + std::string(platform::kHttpErrorDomain)});
+    ASSERT_TRUE(handler->error);
+    EXPECT_EQ(handler->error->code(), int(platform::HttpErrorCode::CannotConnect));
+    EXPECT_FALSE(PlaceOrderLoader::outcomeIsUnknown(handler->error));
+    EXPECT_TRUE(server.soapServices().orders().empty());
+
+    auto opened = plainRequest(control, "POST", "/demo/reachable");
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(opened->status, 200) << opened->body;
+    EXPECT_EQ(run(PlaceOrderLoader::wrappedLoaderWithResponseHandler(handler, model), handler),
+              std::vector<std::string>{"completed"});
+    EXPECT_EQ(server.soapServices().orders().size(), 1u);
+
+    // A second spell, ended by stopping the server.
+    EXPECT_GT(server.setUnreachable(), 0);
+    EXPECT_TRUE(server.waitUntilUnreachable(std::chrono::seconds(30)));
+    EXPECT_TRUE(refusesConnections(server.port()));
 }

@@ -38,44 +38,151 @@ DemoServer::DemoServer(DemoCatalogue catalogue)
 DemoServer::~DemoServer() { stop(); }
 
 int DemoServer::start(int port) {
-    if (server_) return port_;
-    server_ = std::make_unique<httplib::Server>();
-    // The library's default also sets SO_REUSEPORT, with which a second server binds the port of a running one
-    // and the kernel splits the connections between the two: a port in use must be refused instead.
-    server_->set_socket_options([](auto sock) {
-        int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const void*>(&yes), sizeof yes);
-    });
-    server_->set_payload_max_length(kMaxRequestBytes);
-    server_->set_read_timeout(10, 0);
-    server_->set_write_timeout(10, 0);
-    server_->Post("/sync", [this](const httplib::Request& req, httplib::Response& res) { handleSync(&req, &res); });
-    soap_->addRoutes(*server_);
-    addResourceRoutes(*server_, *this);
-    addZoomImageRoutes(*server_, demoCatalogueDirectory());
-    addGeocodingRoutes(*server_);
-    addGalleryRoutes(*server_, demoCatalogueDirectory());
-    if (port == 0) {
-        port_ = server_->bind_to_any_port("127.0.0.1");
-    } else {
-        port_ = server_->bind_to_port("127.0.0.1", port) ? port : -1;
-    }
-    if (port_ <= 0) {
-        server_.reset();
-        port_ = -1;
-        return -1;
-    }
-    thread_ = std::thread([server = server_.get()] { server->listen_after_bind(); });
-    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::lock_guard lock(listenMutex_);
+    if (server_ || control_) return port_;
+    port_ = listenLocked(port);
     return port_;
 }
 
+int DemoServer::listenLocked(int port) {
+    auto server = std::make_unique<httplib::Server>();
+    // The library's default also sets SO_REUSEPORT, with which a second server binds the port of a running one
+    // and the kernel splits the connections between the two: a port in use must be refused instead.
+    server->set_socket_options([](auto sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const void*>(&yes), sizeof yes);
+    });
+    server->set_payload_max_length(kMaxRequestBytes);
+    server->set_read_timeout(10, 0);
+    server->set_write_timeout(10, 0);
+    server->Post("/sync", [this](const httplib::Request& req, httplib::Response& res) { handleSync(&req, &res); });
+    server->Post("/demo/unreachable", [this](const httplib::Request&, httplib::Response& res) {
+        int control = setUnreachable();
+        if (control < 0) {
+            res.status = 503;
+            res.set_content("no control port could be opened\n", "text/plain");
+            return;
+        }
+        res.set_content("127.0.0.1:" + std::to_string(control) + "\n", "text/plain");
+    });
+    soap_->addRoutes(*server);
+    addResourceRoutes(*server, *this);
+    addZoomImageRoutes(*server, demoCatalogueDirectory());
+    addGeocodingRoutes(*server);
+    addGalleryRoutes(*server, demoCatalogueDirectory());
+    int bound = port == 0 ? server->bind_to_any_port("127.0.0.1") : (server->bind_to_port("127.0.0.1", port) ? port : -1);
+    if (bound <= 0) return -1;
+    thread_ = std::thread([this, listening = server.get()] {
+        listening->listen_after_bind();
+        // Returns once every connection has ended.
+        std::lock_guard lock(listenMutex_);
+        if (closing_.get() == listening) {
+            closed_ = true;
+            closedCv_.notify_all();
+        }
+    });
+    while (!server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    server_ = std::move(server);
+    return bound;
+}
+
+int DemoServer::openControlLocked() {
+    auto control = std::make_unique<httplib::Server>();
+    control->Get("/demo/unreachable", [this](const httplib::Request&, httplib::Response& res) {
+        if (!waitUntilUnreachable(std::chrono::seconds(30))) {
+            res.status = 503;
+            res.set_content("connections to the shop's port are still open\n", "text/plain");
+            return;
+        }
+        res.set_content("the shop's port refuses connections\n", "text/plain");
+    });
+    control->Post("/demo/reachable", [this](const httplib::Request&, httplib::Response& res) {
+        if (!setReachable()) {
+            res.status = 503;
+            res.set_content("the shop's port could not be opened again\n", "text/plain");
+            return;
+        }
+        res.set_content("the shop's port takes connections again\n", "text/plain");
+    });
+    int port = control->bind_to_any_port("127.0.0.1");
+    if (port <= 0) return -1;
+    controlThread_ = std::thread([listening = control.get()] { listening->listen_after_bind(); });
+    while (!control->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    control_ = std::move(control);
+    return port;
+}
+
+int DemoServer::setUnreachable() {
+    std::vector<std::pair<std::unique_ptr<httplib::Server>, std::thread>> stopped;
+    int control;
+    {
+        std::lock_guard lock(listenMutex_);
+        stopped.swap(stopped_);  // control servers of earlier spells, stopped by their own handlers
+        if (server_) {
+            // Closing the listening socket refuses new connections at once; the thread ends when the open
+            // ones have (a handler of this very server may be the caller).
+            server_->stop();
+            closing_ = std::move(server_);
+            closingThread_ = std::move(thread_);
+            closed_ = false;
+        }
+        if (!control_ && closing_) controlPort_ = openControlLocked();
+        control = controlPort_;
+    }
+    for (auto& [server, thread] : stopped)
+        if (thread.joinable()) thread.join();
+    return control;
+}
+
+bool DemoServer::waitUntilUnreachable(std::chrono::milliseconds limit) {
+    std::unique_lock lock(listenMutex_);
+    return closedCv_.wait_for(lock, limit, [this] { return closed_; });
+}
+
+bool DemoServer::setReachable() {
+    if (!waitUntilUnreachable(std::chrono::seconds(30))) return false;
+    std::unique_ptr<httplib::Server> closed;
+    std::thread closedThread;
+    bool listening;
+    {
+        std::lock_guard lock(listenMutex_);
+        if (server_) return true;
+        if (!closing_) return false;  // stopped, or never started
+        closed = std::move(closing_);
+        closedThread = std::move(closingThread_);
+        listening = listenLocked(port_) == port_;
+        if (listening && control_) {
+            control_->stop();  // the caller may be one of its handlers: joined later
+            stopped_.emplace_back(std::move(control_), std::move(controlThread_));
+            controlPort_ = -1;
+        }
+    }
+    if (closedThread.joinable()) closedThread.join();
+    return listening;
+}
+
 void DemoServer::stop() {
-    if (!server_) return;
     soap_->releaseStalls();
-    server_->stop();
-    if (thread_.joinable()) thread_.join();
-    server_.reset();
+    std::vector<std::pair<std::unique_ptr<httplib::Server>, std::thread>> servers;
+    {
+        std::lock_guard lock(listenMutex_);
+        if (server_) {
+            server_->stop();
+            servers.emplace_back(std::move(server_), std::move(thread_));
+        }
+        if (closing_) servers.emplace_back(std::move(closing_), std::move(closingThread_));
+        if (control_) {
+            control_->stop();
+            servers.emplace_back(std::move(control_), std::move(controlThread_));
+            controlPort_ = -1;
+        }
+        for (auto& each : stopped_) servers.push_back(std::move(each));
+        stopped_.clear();
+        closed_ = true;
+        closedCv_.notify_all();
+    }
+    for (auto& [server, thread] : servers)
+        if (thread.joinable()) thread.join();
 }
 
 std::string DemoServer::syncURL() const { return "http://127.0.0.1:" + std::to_string(port_) + "/sync?"; }

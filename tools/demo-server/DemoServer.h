@@ -1,11 +1,15 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <condition_variable>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 #include "DemoCatalogue.h"
 #include "DemoSyncAnswer.h"
 
@@ -75,11 +79,39 @@ public:
     // The SOAP login and checkout services and the shops list on the same port (DemoSoapServices.h).
     DemoSoapServices& soapServices() { return *soap_; }
 
+    // The shop out of reach, as a device without a network to it sees it: its port refuses connections (a
+    // connection already open ends once its request is answered) until `setReachable`. While it is, a control
+    // port of its own stays open on 127.0.0.1 (answered; -1 when it cannot listen) with two requests:
+    // "GET /demo/unreachable" answers once no connection to the shop's port is left, "POST /demo/reachable"
+    // opens the shop's port again. "POST /demo/unreachable" on the shop's port does the same and answers the
+    // control port's address ("127.0.0.1:<port>").
+    int setUnreachable();
+    // Opens the shop's port again; false when it cannot listen on it. Waits until the connections of the
+    // unreachable spell are gone.
+    bool setReachable();
+    // Waits (up to `limit`) until the port refuses connections and none is left open; true when it has.
+    bool waitUntilUnreachable(std::chrono::milliseconds limit);
+
 private:
     void handleSync(const void* request, void* response);
+    // A server with the shop's routes, listening on `port` (0: a free one) and served by a thread of its own;
+    // -1 when it cannot listen. Requires listenMutex_.
+    int listenLocked(int port);
+    int openControlLocked();
 
+    // The listeners: the shop's port, the one closing while the shop is out of reach, and the control port of
+    // that spell. A server stopped from one of its own handlers is joined by the next change or by stop().
+    std::mutex listenMutex_;
+    std::condition_variable closedCv_;
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
+    std::unique_ptr<httplib::Server> closing_;
+    std::thread closingThread_;
+    bool closed_ = true;  // no connection of the closing server left
+    std::unique_ptr<httplib::Server> control_;
+    std::thread controlThread_;
+    int controlPort_ = -1;
+    std::vector<std::pair<std::unique_ptr<httplib::Server>, std::thread>> stopped_;  // to be joined
     int port_ = -1;
     mutable std::mutex mutex_;
     // Shared with the answers being sent; copied before a change while one is.

@@ -41,21 +41,98 @@ void UITabBarButton::setSelected(bool selected) {
     setNeedsDisplay();
 }
 
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Where the title's last word starts when that word is a number: digits first and last, with separators
+// between them (",", ".", "’", a narrow space); npos otherwise.
+size_t numberStart(const std::string& title) {
+    size_t start = title.rfind(' ');
+    start = start == std::string::npos ? 0 : start + 1;
+    if (start >= title.size() || !isDigit(title[start]) || !isDigit(title.back())) return std::string::npos;
+    for (size_t i = start; i < title.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(title[i]);
+        if (c < 0x80 && !isDigit(title[i]) && c != ',' && c != '.' && c != '\'') return std::string::npos;
+    }
+    return start;
+}
+
+// The title without the separators of the thousands of its number ("Euro 12,345.67" becomes "Euro 12345.67"):
+// every separator but the last, when the last stands before the cents (one or two digits) and each earlier one
+// before three digits; the title as it is otherwise (a number without decimals leaves no way to tell them).
+std::string withoutThousandsSeparators(const std::string& title) {
+    size_t start = numberStart(title);
+    if (start == std::string::npos) return title;
+    std::vector<std::string> groups(1), separators;
+    for (size_t i = start; i < title.size(); ++i) {
+        if (isDigit(title[i])) {
+            if (groups.size() == separators.size()) groups.emplace_back();
+            groups.back() += title[i];
+        } else {
+            if (separators.size() < groups.size()) separators.emplace_back();
+            separators.back() += title[i];
+        }
+    }
+    if (separators.size() < 2 || groups.back().size() > 2) return title;
+    for (size_t i = 1; i + 1 < groups.size(); ++i)
+        if (groups[i].size() != 3) return title;
+    std::string plain = title.substr(0, start);
+    for (size_t i = 0; i + 1 < groups.size(); ++i) plain += groups[i];
+    return plain + separators.back() + groups.back();
+}
+
+}  // namespace
+
 FittedTabTitle fitTabTitle(const std::string& title, const UIFontPtr& font, double width) {
     FittedTabTitle fitted{title, font};
     if (!font || width <= 0) return fitted;
+    const bool amount = numberStart(title) != std::string::npos;
+    std::vector<std::string> forms{title};
+    if (amount)
+        if (auto plain = withoutThousandsSeparators(title); plain != title) forms.push_back(plain);
+    const double smallest = amount ? kTabTitleMinimumAmountFontSize : kTabTitleMinimumFontSize;
+    for (double size = font->pointSize();;) {
+        auto sized = size == font->pointSize() ? font : font->fontWithSize(size);
+        for (const auto& form : forms)
+            if (sizeWithFont(form, sized).width <= width) return {form, sized};
+        fitted = {forms.back(), sized};
+        // Whole points down to the usual smallest size, then half points for an amount.
+        double next = size - (size > kTabTitleMinimumFontSize ? 1 : 0.5);
+        if (next < smallest) break;
+        size = next;
+    }
+    if (amount) return fitted;  // cut by its label rather than shown without its currency
+    fitted.text = title;
     auto fits = [&] { return sizeWithFont(fitted.text, fitted.font).width <= width; };
-    while (!fits() && fitted.font->pointSize() - 1 >= kTabTitleMinimumFontSize)
-        fitted.font = fitted.font->fontWithSize(fitted.font->pointSize() - 1);
     for (size_t space; !fits() && (space = fitted.text.find(' ')) != std::string::npos;)
         fitted.text.erase(0, space + 1);
     return fitted;
 }
 
+UIFontPtr tabTitlesFont(const std::vector<std::string>& titles, const UIFontPtr& font, double width) {
+    if (!font) return font;
+    UIFontPtr shared = font;
+    for (const auto& title : titles) {
+        auto fitted = fitTabTitle(title, font, width);
+        if (fitted.font && fitted.font->pointSize() < shared->pointSize()) shared = fitted.font;
+    }
+    return shared;
+}
+
+UIFontPtr UITabBar::titleFont(double width) const {
+    std::vector<std::string> titles;
+    for (const auto& item : items_) titles.push_back(item ? item->title() : std::string());
+    return tabTitlesFont(titles, UIFont::boldSystemFontOfSize(10), width);
+}
+
 void UITabBarButton::layoutSubviews() {
     CGRect b = bounds();
     constexpr double kSide = 2;
-    auto fitted = fitTabTitle(item_ ? item_->title() : "", UIFont::boldSystemFontOfSize(10), b.size.width - 2 * kSide);
+    const double width = b.size.width - 2 * kSide;
+    // The bar's titles share one size: the largest at which each fits.
+    auto bar = std::dynamic_pointer_cast<UITabBar>(superview());
+    auto fitted = fitTabTitle(item_ ? item_->title() : "", bar ? bar->titleFont(width) : UIFont::boldSystemFontOfSize(10), width);
     label_->setText(fitted.text);
     label_->setFont(fitted.font);
     label_->setFrame(CGRectMake(kSide, b.size.height - 16, std::max(0.0, b.size.width - 2 * kSide), 14));

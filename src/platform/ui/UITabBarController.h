@@ -48,6 +48,8 @@ public:
     std::shared_ptr<UITabBarItem> selectedItem() const;
     void setSelectedIndex(long index);
     const std::vector<std::shared_ptr<UITabBarButton>>& buttons() const { return buttons_; }
+    // The one font of the titles of the bar's items for a title width (TabTitleFit.h).
+    UIFontPtr titleFont(double width) const;
     // The bar's own colour (none: the appearance's bar tint, else a dark grey).
     const UIColorPtr& tintColor() const { return tint_; }
     void setTintColor(UIColorPtr tint);

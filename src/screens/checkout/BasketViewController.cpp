@@ -197,7 +197,12 @@ std::string BasketViewController::basketTotalText(const Basket& shown) const {
 void BasketViewController::retitleTabs() {
     const auto title = basketTabText();
     if (tabBarItem()) tabBarItem()->setTitle(title);
-    if (zdrTab_) zdrTab_->setTitle(title);
+    if (zdrTab_) {
+        zdrTab_->setTitle(title);
+        // The bar's titles share one size, which the new title may change.
+        if (auto bar = zdrTab_->superview())
+            for (const auto& tab : bar->subviews()) tab->setNeedsLayout();
+    }
     // The tab bar shows the navigation controller's tab when the basket is its root.
     if (auto navigation = navigationController()) {
         if (navigation->tabBarItem()) navigation->tabBarItem()->setTitle(title);

@@ -36,6 +36,17 @@ bool sameCountryCode(std::string_view a, std::string_view b) {
            });
 }
 
+// A country code the form may take without a list of the shop's: two letters that name a country ("ch" gives
+// "CH"); none for anything else.
+std::optional<std::string> knownCountryCode(std::string_view code) {
+    if (code.size() != 2 || !std::isalpha(static_cast<unsigned char>(code[0])) ||
+        !std::isalpha(static_cast<unsigned char>(code[1])))
+        return std::nullopt;
+    std::string upper{char(std::toupper(static_cast<unsigned char>(code[0]))), char(std::toupper(static_cast<unsigned char>(code[1])))};
+    if (platform::localizedCountryName(upper, "en") == upper) return std::nullopt;  // no country of that code
+    return upper;
+}
+
 Value chooserItemsValue(const std::vector<std::shared_ptr<CheckoutChooserItem>>& items) {
     Value::Array array;
     for (const auto& item : items) array.push_back(Value(std::static_pointer_cast<platform::Object>(item)));
@@ -99,6 +110,17 @@ void CheckoutAddressDetailViewController::didInitWithModel() {
     }
     publishChoices();
     setupMode();
+}
+
+void CheckoutAddressDetailViewController::offerCountry(const std::string& code) {
+    auto isCode = [&](const std::shared_ptr<CheckoutChooserItem>& item) {
+        return item->item().isString() && sameCountryCode(item->item().string(), code);
+    };
+    if (std::any_of(countryItems_.begin(), countryItems_.end(), isCode)) return;
+    std::string language = ZDRLocalization::sharedLocalization().locale().languageCode();
+    countryItems_.push_back(std::make_shared<CheckoutChooserItem>(platform::localizedCountryName(code, language), Value(code)));
+    std::sort(countryItems_.begin(), countryItems_.end(), CheckoutChooserItem::countryItemLess);
+    publishChoices();
 }
 
 void CheckoutAddressDetailViewController::publishChoices() {
@@ -312,9 +334,18 @@ void CheckoutAddressDetailViewController::contactPickerDidSelectValue(ZDRContact
             if (addressContainsCountry) {
                 postal.countryCode.reset();
                 auto code = nonEmptyAddressText(value[kAddressCountryCodeKey]);
-                if (code && model())
-                    for (const auto& known : model()->countryCodes())
-                        if (sameCountryCode(known, *code)) postal.countryCode = known;
+                if (code && model()) {
+                    // The shop's list decides where it gives one; without one (as the shop's checkout sends
+                    // none) any country's code is taken, so that "Land" shows the contact's country, which is
+                    // then kept and sent as an edited address's country is.
+                    if (!model()->countryCodes().empty()) {
+                        for (const auto& known : model()->countryCodes())
+                            if (sameCountryCode(known, *code)) postal.countryCode = known;
+                    } else {
+                        postal.countryCode = knownCountryCode(*code);
+                    }
+                }
+                if (postal.countryCode) offerCountry(*postal.countryCode);
                 setCountryCode(postal.countryCode);
             }
             break;
@@ -331,7 +362,11 @@ void CheckoutAddressDetailViewController::contactPickerDidFinish(ZDRContactPicke
 }
 
 void CheckoutAddressDetailViewController::contactPickerDidCancel(ZDRContactPickerController&) {
-    if (keepAddress_) addressValues_->setAddress(keepAddress_);
+    if (keepAddress_) {
+        addressValues_->setAddress(keepAddress_);
+        // The country chosen on the form is what a save writes: it goes back with the address.
+        if (keepAddress_->postalAddress()) setCountryCode(keepAddress_->postalAddress()->countryCode);
+    }
     keepAddress_.reset();
     if (picker_) dismissModalContactPickerController(*this, picker_, true);
     picker_.reset();

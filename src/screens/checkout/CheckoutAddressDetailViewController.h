@@ -74,6 +74,8 @@ private:
     // A new address: a fresh id that no listed address has, a company, an empty postal address.
     std::shared_ptr<RAddress> initAdddress() const;
     void publishChoices();
+    // Adds the country of `code` to the choices (sorted, published) unless it is one of them.
+    void offerCountry(const std::string& code);
     std::shared_ptr<ZDRContactPickerController> picker_;
 
     std::shared_ptr<CheckoutAddressValues> addressValues_;

@@ -24,7 +24,9 @@ CheckoutQuantityDifferenceTableViewCell::CheckoutQuantityDifferenceTableViewCell
         label->setTextAlignment(platform::NSTextAlignment::Right);
     }
     arrowLabel_->setText("\u279C");
-    if (auto missing = CheckoutFormLook::color("missingCell")) willDeliverLabel_->setTextColor(missing);
+    // The shortfall is marked in the colour of missing input, whose configured alpha is meant for a row's fill:
+    // as the colour of text it is drawn opaque, or the amount would be too pale to read.
+    if (auto missing = CheckoutFormLook::color("missingCell")) willDeliverLabel_->setTextColor(missing->colorWithAlphaComponent(1));
     for (const auto& label : {articleNameLabel_, orderedLabel_, arrowLabel_, willDeliverLabel_}) contentView()->addSubview(label);
 }
 

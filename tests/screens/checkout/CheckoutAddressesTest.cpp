@@ -621,6 +621,52 @@ TEST_F(CheckoutAddressesTest, AnAddressBookImportFillsTheFieldsAndACancelPutsThe
     EXPECT_EQ(edited->person()->name, "Old name");  // the model's address was never touched
 }
 
+// The shop's checkout sends no list of countries: a contact's country still fills "Land" (any country's code),
+// is kept with the address and goes back when the import is cancelled; a code that names no country fills nothing.
+TEST_F(CheckoutAddressesTest, AContactsCountryFillsTheFormWithoutAListOfTheShops) {
+    using namespace platform;
+    ZDRLocalization::sharedLocalization().setLocaleIdentifier("de");
+    model->setAddressValues({}, {});
+    auto edited = newAddress("Kim", "Bern");
+    edited->postalAddress()->countryCode = "DE";
+    model->setAddress(edited);
+    auto form = showForm();
+    auto picker = ZDRContactPickerController::make();
+    auto names = [&] {
+        std::vector<std::string> shown;
+        for (const auto& item : form->countryItems()) shown.push_back(item->name());
+        return shown;
+    };
+    const struct {
+        const char* contactCode;
+        std::optional<std::string> kept;
+    } cases[] = {{"ch", "CH"}, {"AT", "AT"}, {"xx", std::nullopt}, {"Switzerland", std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.contactCode);
+        form->takeFromAddressBookButtonAction();
+        Value::Dictionary postal{{kABPersonAddressStreetKey, "Bahnhofstrasse 12"},
+                                 {kABPersonAddressZIPKey, "8001"},
+                                 {kABPersonAddressCityKey, "Zürich"},
+                                 {CheckoutAddressDetailViewController::kAddressCountryCodeKey, c.contactCode}};
+        form->contactPickerDidSelectValue(*picker, Value(postal), kABPersonAddressProperty);
+        EXPECT_EQ(form->address()->postalAddress()->countryCode, c.kept);
+        if (c.kept) {
+            EXPECT_EQ(form->countryCode(), c.kept);
+        }
+        form->contactPickerDidFinish(*picker);
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{"Schweiz", "Deutschland", "Österreich"}));  // Switzerland first
+
+    // Cancelled: the address and the form's country are as before the import.
+    form->takeFromAddressBookButtonAction();
+    form->contactPickerDidSelectValue(*picker, Value(Value::Dictionary{{CheckoutAddressDetailViewController::kAddressCountryCodeKey, "ch"}}),
+                                      kABPersonAddressProperty);
+    EXPECT_EQ(form->countryCode(), "CH");
+    form->contactPickerDidCancel(*picker);
+    EXPECT_EQ(form->address()->postalAddress()->countryCode, std::nullopt);
+    EXPECT_EQ(form->countryCode(), std::nullopt);
+}
+
 TEST_F(CheckoutAddressesTest, TheGenericFormShowsCompanyOrPersonSections) {
     auto form = show<CheckoutAddressDetailViewController>(P::kStateAddressForm);
     EXPECT_EQ(form->numberOfSections(), 4);

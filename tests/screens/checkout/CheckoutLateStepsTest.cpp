@@ -476,8 +476,11 @@ TEST_F(CheckoutLateStepsTest, QuantityDifferencesShowOrderedAndDeliverableWhole)
     EXPECT_EQ(cell->arrowLabel()->text(), "\u279C");
     auto missing = CheckoutFormLook::color("missingCell");
     ASSERT_TRUE(missing);
-    EXPECT_TRUE(cell->willDeliverLabel()->textColor()->isEqual(*missing));
-    EXPECT_FALSE(cell->orderedLabel()->textColor()->isEqual(*missing));
+    // Its hue, opaque (the configured colour is a pale fill).
+    EXPECT_LT(missing->alpha(), 1);
+    EXPECT_TRUE(cell->willDeliverLabel()->textColor()->isEqual(*missing->colorWithAlphaComponent(1)));
+    EXPECT_EQ(cell->willDeliverLabel()->textColor()->alpha(), 1);
+    EXPECT_FALSE(cell->orderedLabel()->textColor()->isEqual(*missing->colorWithAlphaComponent(1)));
     // From the right edge leftwards: deliverable, arrow, ordered, on one line below the name.
     cell->layoutIfNeeded();
     double width = cell->contentView()->bounds().size.width;

@@ -137,6 +137,8 @@ void BasketViewController::subscribe() {
         parts.push_back(shown->addTimestampListener(std::static_pointer_cast<TimestampListener>(self)));
     }
     if (auto user = localUser(services())) parts.push_back(user->addUserListener(std::static_pointer_cast<UserListener>(self)));
+    if (auto store = services().store(); store && store->rUser())
+        parts.push_back(store->rUser()->addUserLoginStateListener(std::static_pointer_cast<UserLoginStateListener>(self)));
     basketListening_ = platform::joined(std::move(parts));
 }
 

@@ -28,6 +28,7 @@ void BasketViewControllerIPad::updateBasketTotalItem() {
 void BasketViewControllerIPad::updateTitle() {
     setTitle(localized("basket"));
     navigationItem()->setTitle(localized("basket"));
+    retitleTabs();
 }
 
 std::shared_ptr<UIBarButtonItem> BasketViewControllerIPad::syncItem() {

@@ -12,12 +12,12 @@
 #    below them (or the router).
 # Only quoted includes whose first path element names a library are looked at; system and third-party headers
 # are not ours to order.
-# It also fails on a call of the application's service locators, AppDelegate::shared(), ModelServices::shared() or
-# UserListServices::shared() (gone from the tree; it must not come back), in a source of the model, the toolkit or
-# the screens: they get the services handed in (the screens through ScreenViewController::setServices, see
-# toolkit/services/ScreenServices.h). The files that still call them are
-# listed, one path below src/ a line, in cmake/SharedCallsToMove.txt of the tree; the list only shrinks: a listed
-# file that no longer calls them fails too, so that it leaves the list.
+# It also fails on a call of a locator, any Class::shared(), in a source of the model, the toolkit or the screens:
+# they get what it answers handed in (the screens their services through ScreenViewController::setServices, see
+# toolkit/services/ScreenServices.h). AppDelegate::shared(), ModelServices::shared() and UserListServices::shared()
+# are gone from them and must not come back. The calls still to move are listed, "path-below-src Class" a line,
+# in cmake/SharedCallsToMove.txt of the tree; the list only shrinks: a file that calls a locator its line does not
+# name fails, and so does a line whose file no longer calls that locator, so that it leaves the list.
 
 cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...)
 if(NOT SOURCE_DIR)
@@ -141,22 +141,30 @@ function(check_tree dir lib check_folders)
     endif()
     if(check_folders AND lib IN_LIST SERVICE_LOCATOR_FREE)
       file(RELATIVE_PATH below_src "${SOURCE_DIR}/src" "${file}")
-      file(STRINGS "${file}" calls REGEX "(AppDelegate|ModelServices|UserListServices)::shared\\(\\)")
-      set(calling FALSE)
+      file(STRINGS "${file}" calls REGEX "::shared\\(\\)")
+      set(named "")
       foreach(call IN LISTS calls)
         string(REGEX REPLACE "//.*" "" code "${call}")
-        if(code MATCHES "(AppDelegate|ModelServices|UserListServices)::shared\\(\\)")
-          set(calling TRUE)
-          if(NOT below_src IN_LIST SHARED_CALLS_TO_MOVE)
-            file(RELATIVE_PATH shown "${SOURCE_DIR}" "${file}")
-            set_property(GLOBAL APPEND PROPERTY layer_violations
-                         "${shown}: ${lib} calls ${CMAKE_MATCH_1}::shared(): take the service handed in")
+        string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*::shared\\(\\)" found "${code}")
+        foreach(match IN LISTS found)
+          string(REGEX REPLACE "::shared\\(\\)$" "" locator "${match}")
+          if(locator IN_LIST named)
+            continue()
           endif()
-        endif()
+          list(APPEND named ${locator})
+          set_property(GLOBAL APPEND PROPERTY shared_calls_seen "${below_src} ${locator}")
+          if(NOT "${below_src} ${locator}" IN_LIST SHARED_CALLS_TO_MOVE)
+            file(RELATIVE_PATH shown "${SOURCE_DIR}" "${file}")
+            if(locator MATCHES "^(AppDelegate|ModelServices|UserListServices)$")
+              set_property(GLOBAL APPEND PROPERTY layer_violations
+                           "${shown}: ${lib} calls ${locator}::shared(): take the service handed in")
+            else()
+              set_property(GLOBAL APPEND PROPERTY layer_violations
+                           "${shown}: ${lib} calls ${locator}::shared(), a locator: take what it answers handed in")
+            endif()
+          endif()
+        endforeach()
       endforeach()
-      if(calling)
-        set_property(GLOBAL APPEND PROPERTY shared_calls_seen "${below_src}")
-      endif()
     endif()
     file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
     foreach(line IN LISTS lines)
@@ -217,8 +225,11 @@ endforeach()
 get_property(seen GLOBAL PROPERTY shared_calls_seen)
 foreach(listed IN LISTS SHARED_CALLS_TO_MOVE)
   if(NOT listed IN_LIST seen)
+    string(REGEX MATCH "^([^ ]*) *(.*)$" parts "${listed}")
+    set(listed_file "${CMAKE_MATCH_1}")
+    set(listed_locator "${CMAKE_MATCH_2}")
     set_property(GLOBAL APPEND PROPERTY layer_violations
-                 "cmake/SharedCallsToMove.txt: src/${listed} calls no service locator any more: take it off the list")
+                 "cmake/SharedCallsToMove.txt: src/${listed_file} calls ${listed_locator}::shared() no more: take it off the list")
   endif()
 endforeach()
 get_property(violations GLOBAL PROPERTY layer_violations)

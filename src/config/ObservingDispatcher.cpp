@@ -118,9 +118,7 @@ void ObservingDispatcher::updateOnMain(const std::string& ident, const std::shar
     if (auto elementView = view->viewForConfiguration(*config)) {
         elementView->setNeedsReload();
         std::weak_ptr<ZDRConfiguredContainerViewProtocol> weakView = view;
-        platform::MainLoop::post([weakView] {
-            if (auto v = weakView.lock()) v->setNeedsRefresh();
-        });
+        platform::MainLoop::post(weakView, [](auto& v) { v.setNeedsRefresh(); });
     }
 }
 

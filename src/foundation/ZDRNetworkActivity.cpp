@@ -59,9 +59,8 @@ void ZDRNetworkActivity::setIndicatorHandler(std::function<void(bool)> handler) 
 }
 
 void ZDRNetworkActivity::evaluateDelayed() {
-    auto main = platform::RunLoop::main();
     if (platform::RunLoop::isMainThread())
-        main->postDelayed([] { evaluate(); }, platform::Clock::fromSeconds(1.0));
+        platform::MainLoop::postDelayed([] { evaluate(); }, platform::Clock::fromSeconds(1.0));
     else  // the second counts from when the main thread takes it
         platform::MainLoop::post([] { evaluateDelayed(); });
 }

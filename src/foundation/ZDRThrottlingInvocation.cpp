@@ -23,7 +23,7 @@ int32_t ZDRThrottlingInvocation::countSkipped() const {
 }
 
 double ZDRThrottlingInvocation::nowSeconds() const {
-    return platform::Clock::toSeconds(platform::RunLoop::main()->now().time_since_epoch());
+    return platform::Clock::toSeconds(platform::MainLoop::now().time_since_epoch());
 }
 
 void ZDRThrottlingInvocation::invokeWithObject(platform::Value object) {
@@ -51,12 +51,12 @@ void ZDRThrottlingInvocation::invokeOrDelay() {
             skip = true;
         }
     }
-    auto main = platform::RunLoop::main();
     if (remaining > 0)
-        main->postDelayed([self = shared_from_this()] { self->invokeNow(); }, platform::Clock::fromSeconds(remaining));
+        platform::MainLoop::postDelayed([self = shared_from_this()] { self->invokeNow(); },
+                                        platform::Clock::fromSeconds(remaining));
     else if (skip)
-        main->postDelayed([self = shared_from_this()] { self->invokeOrDelay(); },
-                          platform::Clock::fromSeconds(interval_));
+        platform::MainLoop::postDelayed([self = shared_from_this()] { self->invokeOrDelay(); },
+                                        platform::Clock::fromSeconds(interval_));
     else
         invokeNow();
 }

@@ -56,7 +56,7 @@ AggregateLongtail::AggregateLongtail(std::weak_ptr<AggregateLongtailDelegate> de
       delegate_(std::move(delegate)), source_(std::move(source)), answerTimeoutSeconds_(answerTimeoutSeconds) {}
 
 AggregateLongtail::~AggregateLongtail() {
-    if (timeoutTask_) platform::RunLoop::main()->cancel(timeoutTask_);
+    if (timeoutTask_) platform::MainLoop::cancel(timeoutTask_);
 }
 
 std::weak_ptr<AggregateLongtail> AggregateLongtail::weakSelf() {
@@ -66,7 +66,7 @@ std::weak_ptr<AggregateLongtail> AggregateLongtail::weakSelf() {
 void AggregateLongtail::resetArticleIds(const std::vector<uint32_t>& articleIds) {
     SC_ASSERT_MAIN_THREAD();
     ++generation_;
-    if (timeoutTask_) platform::RunLoop::main()->cancel(timeoutTask_);
+    if (timeoutTask_) platform::MainLoop::cancel(timeoutTask_);
     timeoutTask_ = 0;
     articleIds_ = articleIds;
     objectList_.clear();
@@ -97,10 +97,8 @@ void AggregateLongtail::resetArticleIds(const std::vector<uint32_t>& articleIds)
             if (auto loader = weak.lock(); loader && loader->generation_ == generation) loader->checkCompletion();
         });
     } else {
-        timeoutTask_ = platform::RunLoop::main()->postDelayed(
-            [weak = weakSelf(), generation] {
-                if (auto loader = weak.lock()) loader->giveUpWaiting(generation);
-            },
+        timeoutTask_ = platform::MainLoop::postDelayed(
+            weakSelf(), [generation](AggregateLongtail& loader) { loader.giveUpWaiting(generation); },
             platform::Clock::fromSeconds(answerTimeoutSeconds_), this);
     }
 }
@@ -184,7 +182,7 @@ void AggregateLongtail::checkCompletion() {
     for (const auto& waiting : waitingFor_)
         if (!waiting.empty()) return;
     complete_ = true;
-    if (timeoutTask_) platform::RunLoop::main()->cancel(timeoutTask_);
+    if (timeoutTask_) platform::MainLoop::cancel(timeoutTask_);
     timeoutTask_ = 0;
     auto delegate = delegate_.lock();
     delegate_.reset();  // told at most once

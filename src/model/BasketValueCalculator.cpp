@@ -4,6 +4,7 @@
 #include "model/AggregateUtil.h"
 #include "model/RArticle.h"
 #include "platform/Log.h"
+#include "platform/MainLoop.h"
 #include "platform/ThreadChecker.h"
 
 // The receiver of one calculation's two bulk loads: it carries the calculation's tag, so that answers of a
@@ -45,7 +46,7 @@ BasketValueCalculator::BasketValueCalculator(std::weak_ptr<BasketValueDelegate> 
 
 BasketValueCalculator::~BasketValueCalculator() {
     invocation_->setTarget({});
-    if (timeoutTask_) platform::RunLoop::main()->cancel(timeoutTask_);
+    if (timeoutTask_) platform::MainLoop::cancel(timeoutTask_);
 }
 
 std::weak_ptr<BasketValueDelegate> BasketValueCalculator::delegate() const {
@@ -70,7 +71,7 @@ bool BasketValueCalculator::isSettled() const {
 
 void BasketValueCalculator::valueForLines(std::vector<BasketLine> lines) {
     SC_ASSERT_MAIN_THREAD();
-    if (timeoutTask_) platform::RunLoop::main()->cancel(timeoutTask_);
+    if (timeoutTask_) platform::MainLoop::cancel(timeoutTask_);
     timeoutTask_ = 0;
     uint64_t tag;
     std::vector<uint32_t> ids;
@@ -102,12 +103,11 @@ void BasketValueCalculator::valueForLines(std::vector<BasketLine> lines) {
     source_->loadBulkPrices(ids, receiver);
     source_->loadBulkArticles(ids, receiver);
     // The answers may already be complete (a source that answers at once); the time-out then finds nothing.
-    timeoutTask_ = platform::RunLoop::main()->postDelayed(
-        [weak = weak_from_this(), tag] {
-            if (auto c = weak.lock()) {
-                c->timeoutTask_ = 0;
-                c->giveUpWaiting(tag);
-            }
+    timeoutTask_ = platform::MainLoop::postDelayed(
+        weak_from_this(),
+        [tag](BasketValueCalculator& c) {
+            c.timeoutTask_ = 0;
+            c.giveUpWaiting(tag);
         },
         platform::Clock::fromSeconds(options_.answerTimeoutSeconds), this);
 }

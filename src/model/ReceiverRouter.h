@@ -4,7 +4,8 @@
 #include "model/Receivers.h"
 
 // The engine's delegate for the resource access's asynchronous loads: it routes each result, by resource
-// id, to the one receiver method of that kind, at once, on the engine thread of the callback. It keeps no
+// id, to the one receiver method of that kind that the resource's row in the resource table names (its
+// deliverer, ResourceDeliverer.h), at once, on the engine thread of the callback. It keeps no
 // state, so one shared instance serves every resource access (and the engine, which keeps the delegate of a
 // request until its last delivery, never keeps a resource access alive).
 //

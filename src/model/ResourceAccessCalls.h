@@ -48,9 +48,7 @@ public:
         run([work = std::move(work), receiver = std::move(receiver), answer = std::move(answer)](ResourceAccess& ra) mutable {
             if constexpr (std::is_void_v<Result>) {
                 work(ra);
-                platform::MainLoop::post([receiver, answer]() mutable {
-                    if (auto strong = receiver.lock()) answer(*strong);
-                });
+                platform::MainLoop::post(receiver, [answer](auto& strong) mutable { answer(strong); });
             } else {
                 auto result = std::make_shared<Result>(work(ra));
                 platform::MainLoop::post([receiver, answer, result]() mutable {

@@ -7,13 +7,14 @@
 // The shop's resource table and the constants the engine and the domain model ask for at start-up. Created
 // by name ("ResourceAccessConfigImpl", registered by registerModelClasses); holds no state.
 //
-// Besides the 23 resources of the standard table it registers nine that the resource access asks for, each of
+// Besides the 23 resources of the standard table it registers seven that the resource access asks for, each of
 // which would otherwise fail on every request: department details 8 (synced; a department's page), physical
 // stores 14 (synced; the store locator and the remote user's stores), tiles 15 and tiled image properties 16
 // (fetched by their address; zoomable images), longtail 17 (fetched singly and in bulk; long article lists),
-// remote search 25 (fetched, never stored), configuration profiles 31 and article groups 32 (synced; the
-// configurator) and favourite articles 35 (local; without a store they would be lost at exit). Payment methods are stored encrypted with the
-// user record's key (see ResourceAccessImpl), never in the clear.
+// remote search 25 (fetched, never stored) and favourite articles 35 (local; without a store they would be lost
+// at exit). The configurator's profiles 31 and article groups 32 are not registered: no screen reads them, so a
+// load of one fails (unregisteredKinds). Payment methods are stored encrypted with the user record's key (see
+// ResourceAccessImpl), never in the clear.
 class ResourceAccessConfigImpl : public platform::Object, public ResourceAccessConfigDelegate {
 public:
     std::string className() const override { return "ResourceAccessConfigImpl"; }
@@ -42,4 +43,16 @@ public:
     std::string accessString() const;
     // The rows, in registration order.
     static const std::vector<ResourceTableEntry>& table();
+    // Kinds with receivers whose resource the table does not register (their loads fail): only their deliverers
+    // are used.
+    static const std::vector<ResourceTableEntry>& unregisteredKinds();
+    // One row. Its deliverer has no default: a record kind's row says where its asynchronous results go
+    // (ResourceDeliverer::none() when it is read synchronously only).
+    static ResourceTableEntry row(uint32_t id, const char* name, const ZDRIdentClass& key, int32_t storeType,
+                                  const char* recordClass, ResourceDeliverer deliverer,
+                                  ResourceTableEntry::Strategy init = ResourceTableEntry::Strategy::EngineDefault,
+                                  ResourceTableEntry::Strategy update = ResourceTableEntry::Strategy::EngineDefault);
+    // The deliverer of a resource's row (the second numbering of articles, prices and stock included); none
+    // for an id without a row. Any thread.
+    static const ResourceDeliverer* delivererFor(uint32_t resourceId);
 };

@@ -5,6 +5,7 @@
 #include <vector>
 #include "engine/core/ZDRResourceSyncStrategy.h"
 #include "foundation/ZDRIdent.h"
+#include "model/ResourceDeliverer.h"
 
 // One row of the resource table: everything the engine needs to register one resource. Record classes are
 // named, not linked (RecordClasses resolves them), so that the table does not change when they do.
@@ -23,6 +24,8 @@ struct ResourceTableEntry {
     // Objects of tens of kilobytes and more (pictures): their key-value store maps little of its file.
     bool largeRecords = false;
     const char* recordClass = "";
+    // Where the results of its asynchronous loads go (ReceiverRouter calls it).
+    ResourceDeliverer deliverer;
     // EngineDefault on both: no strategies are set (the engine's NoSync stays).
     Strategy initStrategy = Strategy::EngineDefault;
     Strategy updateStrategy = Strategy::EngineDefault;

@@ -10,6 +10,7 @@
 #include "platform/RunLoop.h"
 #include "platform/Thread.h"
 #include "platform/Mutex.h"
+#include "platform/ThreadChecker.h"
 
 namespace platform {
 namespace {
@@ -329,6 +330,7 @@ bool HttpConnection::deliverChunk(std::vector<uint8_t> chunk) {
     size_t size = chunk.size();
     {
         platform::MutexLock lock(mutex_);
+        SC_ASSERT_MAY_WAIT();  // the transfer thread waits for the receiving loop to take what it was given
         while (!(cancelled_ || undelivered_ == 0 || undelivered_ + size <= limits_.deliveryWindow)) windowCv_.wait(lock);
         if (cancelled_) return false;
         undelivered_ += size;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include "config/ConfigLook.h"
 #include "config/ZDRShopConfig.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIImage.h"
@@ -48,7 +49,7 @@ std::shared_ptr<UIView> CustomScrollView::hitTest(CGPoint point, const platform:
 DoublePageScrollView::DoublePageScrollView(const CGRect& frame) : UIView(frame), oldFrame_(platform::CGRectZero) {}
 
 DoublePageScrollView::~DoublePageScrollView() {
-    if (currentTimer_) platform::RunLoop::main()->cancel(currentTimer_);
+    if (currentTimer_) platform::MainLoop::cancel(currentTimer_);
 }
 
 std::shared_ptr<DoublePageScrollView> DoublePageScrollView::make(const CGRect& frame) {
@@ -310,12 +311,10 @@ void DoublePageScrollView::scrollViewDidEndDragging(platform::UIScrollView& scro
     const CGPoint velocity = pan->velocityInView(&scrollView);
     if (std::fabs(velocity.x) > kFlickVelocity) {
         scrollView.setPagingEnabled(false);
-        auto loop = platform::RunLoop::main();
-        if (currentTimer_) loop->cancel(currentTimer_);
+        if (currentTimer_) platform::MainLoop::cancel(currentTimer_);
         std::weak_ptr<DoublePageScrollView> weak = std::static_pointer_cast<DoublePageScrollView>(shared_from_this());
-        currentTimer_ = loop->addTimer(platform::Clock::fromSeconds(kStopDecelerationDelay), false, [weak] {
-            if (auto self = weak.lock()) self->stopDeceleration();
-        });
+        currentTimer_ = platform::MainLoop::addTimer(weak, platform::Clock::fromSeconds(kStopDecelerationDelay), false,
+                                                     [](DoublePageScrollView& self) { self.stopDeceleration(); });
         return;
     }
     const CGPoint translation = pan->translationInView(this);

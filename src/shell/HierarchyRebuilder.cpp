@@ -225,9 +225,7 @@ void HierarchyRebuilder::topControllerIsReadyForRebuild() {
 void HierarchyRebuilder::setDepartment(const RecordPtr<RDepartment>& department, uint32_t id, bool) {
     // The answer comes on the store thread; screens are made on the main thread only.
     std::weak_ptr<HierarchyRebuilder> weak = self();
-    platform::MainLoop::post([weak, department, id] {
-        if (auto rebuilder = weak.lock()) rebuilder->departmentArrived(department, id);
-    });
+    platform::MainLoop::post(weak, [department, id](auto& rebuilder) { rebuilder.departmentArrived(department, id); });
 }
 
 void HierarchyRebuilder::departmentArrived(const RecordPtr<RDepartment>& department, uint32_t id) {

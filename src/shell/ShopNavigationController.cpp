@@ -81,7 +81,5 @@ void ShopNavigationController::updatedDepartment(const RecordPtr<RDepartment>&, 
     if (&aggregate != rootDepartment_.get()) return;
     std::weak_ptr<ShopNavigationController> weakSelf =
         std::dynamic_pointer_cast<ShopNavigationController>(weak_from_this().lock());
-    platform::MainLoop::post([weakSelf] {
-        if (auto self = weakSelf.lock()) self->pushRootDepartmentIfNeccessary();
-    });
+    platform::MainLoop::post(weakSelf, [](auto& self) { self.pushRootDepartmentIfNeccessary(); });
 }

@@ -3,6 +3,7 @@
 #include "config/ZDRShopConfig.h"
 #include "model/ModelServices.h"
 #include "platform/Clock.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/StartSteps.h"
 #include "platform/ThreadChecker.h"
@@ -37,7 +38,7 @@ const PlatformTabName kPlatformTabNames[] = {
 TabBarController::TabBarController() = default;
 
 TabBarController::~TabBarController() {
-    platform::RunLoop::main()->cancelDelayed(this);
+    platform::MainLoop::cancelDelayed(this);
 }
 
 std::vector<std::string> TabBarController::splitNames(const std::string& text) {
@@ -121,9 +122,8 @@ void TabBarController::viewWillAppear(bool animated) {
 void TabBarController::viewDidAppear(bool animated) {
     UITabBarController::viewDidAppear(animated);
     std::weak_ptr<TabBarController> weakSelf = std::dynamic_pointer_cast<TabBarController>(selfPtr());
-    platform::RunLoop::main()->postDelayed([weakSelf] {
-        if (auto self = weakSelf.lock()) self->updateBasketAnimationEndPoint();
-    }, platform::Clock::fromSeconds(kEndPointDelay), this);
+    platform::MainLoop::postDelayed(weakSelf, [](TabBarController& self) { self.updateBasketAnimationEndPoint(); },
+                                    platform::Clock::fromSeconds(kEndPointDelay), this);
 }
 
 std::pair<CGPoint, CGPoint> TabBarController::animationEndPoints() {

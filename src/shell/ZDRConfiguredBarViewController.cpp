@@ -93,9 +93,7 @@ void ZDRConfiguredBarViewController::pushRootDepartmentIfNeccessary() {
 void ZDRConfiguredBarViewController::updatedDepartment(const RecordPtr<RDepartment>&, AggregateObject& aggregate) {
     if (&aggregate != rootDepartment_.get()) return;
     std::weak_ptr<ZDRConfiguredBarViewController> weak = self();
-    platform::MainLoop::post([weak] {
-        if (auto controller = weak.lock()) controller->pushRootDepartmentIfNeccessary();
-    });
+    platform::MainLoop::post(weak, [](auto& controller) { controller.pushRootDepartmentIfNeccessary(); });
 }
 
 void ZDRConfiguredBarViewController::pushViewController(const std::shared_ptr<UIViewController>& controller,

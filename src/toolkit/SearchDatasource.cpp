@@ -105,8 +105,8 @@ public:
             return;
         }
         uint32_t resourceId = result->resourceId();
-        platform::MainLoop::post([weak = source_, generation = generation_, resourceId, hits = std::move(hits)]() mutable {
-            if (auto source = weak.lock()) source->applyHits(generation, resourceId, std::move(hits));
+        platform::MainLoop::post(source_, [generation = generation_, resourceId, hits = std::move(hits)](auto& source) mutable {
+            source.applyHits(generation, resourceId, std::move(hits));
         });
     }
     void omittedResults(uint32_t count) override {
@@ -260,9 +260,7 @@ void SearchDatasource::updateTableViewSection(uint64_t sectionKey, std::vector<Z
 void SearchDatasource::resetSearchList() {
     if (!platform::RunLoop::isMainThread()) {
         auto weak = std::weak_ptr<SearchDatasource>(std::static_pointer_cast<SearchDatasource>(shared_from_this()));
-        platform::MainLoop::post([weak] {
-            if (auto source = weak.lock()) source->resetSearchList();
-        });
+        platform::MainLoop::post(weak, [](auto& source) { source.resetSearchList(); });
         return;
     }
     // Whatever is still on its way belongs to a query that no longer shows.
@@ -344,8 +342,8 @@ void SearchDatasource::deliverRemoteAnswer(std::weak_ptr<SearchDatasource> sourc
     if (!result || !query) return;
     auto ids = remoteAnswerIds(result->bytes());
     std::string text = query->originalString();
-    platform::MainLoop::post([source = std::move(source), ids = std::move(ids), text = std::move(text)] {
-        if (auto self = source.lock()) self->remoteAnswerOnMainThread(ids, text);
+    platform::MainLoop::post(std::move(source), [ids = std::move(ids), text = std::move(text)](auto& self) {
+        self.remoteAnswerOnMainThread(ids, text);
     });
 }
 

@@ -149,9 +149,7 @@ void ZDRAsyncFetchedResultsController::addObjectList(const std::vector<Datasourc
     } else {
         std::weak_ptr<ZDRAsyncFetchedResultsController> weak =
             std::static_pointer_cast<ZDRAsyncFetchedResultsController>(shared_from_this());
-        platform::MainLoop::post([weak] {
-            if (auto self = weak.lock()) self->didChangeContent(kFetchedResultsChangeInsert);
-        });
+        platform::MainLoop::post(weak, [](auto& self) { self.didChangeContent(kFetchedResultsChangeInsert); });
     }
 }
 
@@ -318,8 +316,8 @@ void ZDRAsyncFetchedResultsController::sectionNameDidChange(const std::optional<
     }
     std::weak_ptr<ZDRAsyncFetchedResultsController> weak =
         std::static_pointer_cast<ZDRAsyncFetchedResultsController>(shared_from_this());
-    platform::MainLoop::post([weak, element, hasOldName] {
-        if (auto self = weak.lock()) self->sectionNameDidChangeOnMain(element, hasOldName);
+    platform::MainLoop::post(weak, [element, hasOldName](auto& self) {
+        self.sectionNameDidChangeOnMain(element, hasOldName);
     });
 }
 

@@ -21,8 +21,8 @@ ZDRBufferedWebView::ZDRBufferedWebView(const CGRect& frame, double timeout) : UI
 }
 
 ZDRBufferedWebView::~ZDRBufferedWebView() {
-    for (auto& [view, task] : timeouts_) RunLoop::main()->cancel(task);
-    if (displayTask_) RunLoop::main()->cancel(displayTask_);
+    for (auto& [view, task] : timeouts_) MainLoop::cancel(task);
+    if (displayTask_) MainLoop::cancel(displayTask_);
 }
 
 std::shared_ptr<ZDRBufferedWebView> ZDRBufferedWebView::self() {
@@ -52,11 +52,9 @@ void ZDRBufferedWebView::loadRequest(const std::string& url) {
         std::weak_ptr<ZDRBufferedWebView> weakSelf = me;
         std::weak_ptr<UIWebView> weakView = webView;
         const UIWebView* key = webView.get();
-        timeouts_[key] = RunLoop::main()->postDelayed([weakSelf, weakView, key] {
-            auto view = weakSelf.lock();
-            if (!view) return;
-            view->timeouts_.erase(key);
-            if (auto web = weakView.lock()) view->cancelLoadWebView(web);
+        timeouts_[key] = MainLoop::postDelayed(weakSelf, [weakView, key](ZDRBufferedWebView& view) {
+            view.timeouts_.erase(key);
+            if (auto web = weakView.lock()) view.cancelLoadWebView(web);
         }, Clock::fromSeconds(timeout_));
     }
     webView->setHidden(true);
@@ -87,7 +85,7 @@ std::shared_ptr<UIWebView> ZDRBufferedWebView::webView() const {
 void ZDRBufferedWebView::withdrawTimeout(const UIWebView* webView) {
     auto it = timeouts_.find(webView);
     if (it == timeouts_.end()) return;
-    RunLoop::main()->cancel(it->second);
+    MainLoop::cancel(it->second);
     timeouts_.erase(it);
 }
 
@@ -163,13 +161,10 @@ void ZDRBufferedWebView::displayWebViewDelayed(const std::shared_ptr<UIWebView>&
         return;
     }
     webViewToDisplay_ = webView;
-    if (displayTask_) RunLoop::main()->cancel(displayTask_);
-    std::weak_ptr<ZDRBufferedWebView> weak = self();
-    displayTask_ = RunLoop::main()->postDelayed([weak] {
-        if (auto view = weak.lock()) {
-            view->displayTask_ = 0;
-            view->displayWebViewNow();
-        }
+    if (displayTask_) MainLoop::cancel(displayTask_);
+    displayTask_ = MainLoop::postDelayed(std::weak_ptr<ZDRBufferedWebView>(self()), [](ZDRBufferedWebView& view) {
+        view.displayTask_ = 0;
+        view.displayWebViewNow();
     }, Clock::fromSeconds(kDisplayDelay));
 }
 

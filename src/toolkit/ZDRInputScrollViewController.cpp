@@ -3,6 +3,7 @@
 #include "platform/Bundle.h"
 #include "platform/Clock.h"
 #include "platform/Exception.h"
+#include "platform/MainLoop.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/UIApplication.h"
@@ -39,7 +40,7 @@ std::shared_ptr<UIView> ZDRInputRootView::hitTest(CGPoint point, const UIEvent* 
 ZDRInputScrollViewController::ZDRInputScrollViewController() = default;
 
 ZDRInputScrollViewController::~ZDRInputScrollViewController() {
-    RunLoop::main()->cancelDelayed(this);
+    MainLoop::cancelDelayed(this);
     if (inputRootView_) inputRootView_->removeFromSuperview();
 }
 
@@ -160,10 +161,9 @@ void ZDRInputScrollViewController::inputBindingWillBeginEditing(ZDRInputBinding&
 }
 
 void ZDRInputScrollViewController::inputBindingDidBeginEditing(ZDRInputBinding&) {
-    std::weak_ptr<ZDRInputScrollViewController> weak = self();
-    RunLoop::main()->postDelayed([weak] {
-        if (auto s = weak.lock()) s->scrollToCurrentBinding(true);
-    }, Clock::fromSeconds(0.2), this);
+    MainLoop::postDelayed(std::weak_ptr<ZDRInputScrollViewController>(self()),
+                          [](ZDRInputScrollViewController& s) { s.scrollToCurrentBinding(true); },
+                          Clock::fromSeconds(0.2), this);
 }
 
 void ZDRInputScrollViewController::inputBindingWillEndEditing(ZDRInputBinding& binding) {
@@ -204,10 +204,8 @@ void ZDRInputScrollViewController::delayUpdateKeyboardSize(CGSize size, std::sha
     delayedInputAccessoryView_ = std::move(accessoryView);
     delayedAnimated_ = animated;
     shouldUpdate_ = true;
-    std::weak_ptr<ZDRInputScrollViewController> weak = self();
-    RunLoop::main()->postDelayed([weak] {
-        if (auto s = weak.lock()) s->delayedInputViewUpdate();
-    }, Clock::Duration::zero(), this);
+    MainLoop::postDelayed(std::weak_ptr<ZDRInputScrollViewController>(self()),
+                          &ZDRInputScrollViewController::delayedInputViewUpdate, Clock::Duration::zero(), this);
 }
 
 void ZDRInputScrollViewController::delayedInputViewUpdate() {
@@ -369,10 +367,8 @@ void ZDRInputScrollViewController::updateKeyboardSize(CGSize size, std::shared_p
 void ZDRInputScrollViewController::updateInputAccessoryView(std::shared_ptr<UIView> accessory,
                                                             std::shared_ptr<UIView> container, double delay,
                                                             double duration) {
-    std::weak_ptr<ZDRInputScrollViewController> weak = self();
-    auto apply = [weak, accessory, container, duration] {
-        auto s = weak.lock();
-        if (!s) return;
+    auto apply = [accessory, container, duration](ZDRInputScrollViewController& view) {
+        auto* s = &view;
         auto old = s->inputAccessoryView_;
         UIView::beginAnimations("IAV", old.get());
         UIView::setAnimationDuration(duration);
@@ -390,7 +386,8 @@ void ZDRInputScrollViewController::updateInputAccessoryView(std::shared_ptr<UIVi
         UIView::commitAnimations();
     };
     // The wait happens on the main loop's clock, so the accessory move keeps its order with the other updates.
-    RunLoop::main()->postDelayed(apply, Clock::fromSeconds(std::max(0.0, delay)), this);
+    MainLoop::postDelayed(std::weak_ptr<ZDRInputScrollViewController>(self()), apply,
+                          Clock::fromSeconds(std::max(0.0, delay)), this);
 }
 
 void ZDRInputScrollViewController::adjustScrollViewForInputHeight(double height, bool) {

@@ -168,7 +168,7 @@ ZDRThumbScrollView::ZDRThumbScrollView(const CGRect& frame) : UIView(frame) {
 }
 
 ZDRThumbScrollView::~ZDRThumbScrollView() {
-    if (fadeInTimer_) RunLoop::main()->cancel(fadeInTimer_);
+    if (fadeInTimer_) MainLoop::cancel(fadeInTimer_);
 }
 
 void ZDRThumbScrollView::linkScroller() {
@@ -276,7 +276,7 @@ void ZDRThumbScrollView::recalculateWhiteTransparency() {
 
 void ZDRThumbScrollView::thumbSelectionEnded(ZDRThumbImageView& thumb) {
     cancelAnimations_ = true;
-    if (fadeInTimer_) RunLoop::main()->cancel(fadeInTimer_);
+    if (fadeInTimer_) MainLoop::cancel(fadeInTimer_);
     fadeInTimer_ = 0;
     setAlpha(1);
     auto index = int32_t(thumb.tag());
@@ -290,9 +290,7 @@ void ZDRThumbScrollView::fadeIn() {
         return;
     }
     std::weak_ptr<ZDRThumbScrollView> weak = std::static_pointer_cast<ZDRThumbScrollView>(shared_from_this());
-    MainLoop::post([weak] {
-        if (auto self = weak.lock()) self->fadeInOnMainThread();
-    });
+    MainLoop::post(weak, [](auto& self) { self.fadeInOnMainThread(); });
 }
 
 void ZDRThumbScrollView::fadeInOnMainThread() {
@@ -305,11 +303,9 @@ void ZDRThumbScrollView::fadeInOnMainThread() {
 
 void ZDRThumbScrollView::fadeOutWithDelay(double seconds) {
     SC_ASSERT_MAIN_THREAD();
-    if (fadeInTimer_) RunLoop::main()->cancel(fadeInTimer_);
+    if (fadeInTimer_) MainLoop::cancel(fadeInTimer_);
     std::weak_ptr<ZDRThumbScrollView> weak = std::static_pointer_cast<ZDRThumbScrollView>(shared_from_this());
-    fadeInTimer_ = RunLoop::main()->addTimer(Clock::fromSeconds(seconds), false, [weak] {
-        if (auto self = weak.lock()) self->fadeOutWithTimer();
-    });
+    fadeInTimer_ = MainLoop::addTimer(weak, Clock::fromSeconds(seconds), false, &ZDRThumbScrollView::fadeOutWithTimer);
 }
 
 void ZDRThumbScrollView::fadeOutWithTimer() {
@@ -335,9 +331,7 @@ void ZDRThumbScrollView::reloadImageWithIndex(int32_t index) {
         return;
     }
     std::weak_ptr<ZDRThumbScrollView> weak = std::static_pointer_cast<ZDRThumbScrollView>(shared_from_this());
-    MainLoop::post([weak, index] {
-        if (auto self = weak.lock()) self->reloadImageOnMainThreadWithIndex(index);
-    });
+    MainLoop::post(weak, [index](auto& self) { self.reloadImageOnMainThreadWithIndex(index); });
 }
 
 void ZDRThumbScrollView::reloadImageOnMainThreadWithIndex(int32_t index) {

@@ -63,7 +63,7 @@ ZDRWebView::ZDRWebView(const CGRect& frame, double timeout) : UIView(frame), tim
 }
 
 ZDRWebView::~ZDRWebView() {
-    if (timeoutTask_) RunLoop::main()->cancel(timeoutTask_);
+    if (timeoutTask_) MainLoop::cancel(timeoutTask_);
     if (webView_) webView_->setDelegate(nullptr);
 }
 
@@ -86,11 +86,9 @@ void ZDRWebView::loadRequest(const std::string& url) {
     webView_->loadRequest(url);
     if (timeout_ > 0) {
         std::weak_ptr<ZDRWebView> weak = self;
-        timeoutTask_ = RunLoop::main()->postDelayed([weak] {
-            if (auto view = weak.lock()) {
-                view->timeoutTask_ = 0;
-                view->cancelLoadWebView();
-            }
+        timeoutTask_ = MainLoop::postDelayed(weak, [](ZDRWebView& view) {
+            view.timeoutTask_ = 0;
+            view.cancelLoadWebView();
         }, Clock::fromSeconds(timeout_));
     }
 }
@@ -107,7 +105,7 @@ void ZDRWebView::stopLoading() {
 }
 
 void ZDRWebView::withdrawTimeout() {
-    if (timeoutTask_) RunLoop::main()->cancel(timeoutTask_);
+    if (timeoutTask_) MainLoop::cancel(timeoutTask_);
     timeoutTask_ = 0;
 }
 

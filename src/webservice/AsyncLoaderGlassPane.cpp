@@ -152,7 +152,7 @@ AsyncLoaderGlassPane::AsyncLoaderGlassPane(const CGRect& frame) : UIView(frame),
 }
 
 AsyncLoaderGlassPane::~AsyncLoaderGlassPane() {
-    if (timer_) platform::RunLoop::main()->cancel(timer_);
+    if (timer_) platform::MainLoop::cancel(timer_);
 }
 
 std::shared_ptr<AsyncLoaderGlassPane> AsyncLoaderGlassPane::make(const CGRect& frame) {
@@ -207,7 +207,7 @@ void AsyncLoaderGlassPane::retireShared() {
     }
     if (old) {
         // Nothing will lower the old overlay any more: take it out of the window.
-        if (old->timer_) platform::RunLoop::main()->cancel(old->timer_);
+        if (old->timer_) platform::MainLoop::cancel(old->timer_);
         old->timer_ = 0;
         old->setHidden(true);
         old->removeFromSuperview();
@@ -319,7 +319,7 @@ void AsyncLoaderGlassPane::prepare(const std::shared_ptr<AsyncLoader>& loader) {
         platform::noteStartStep("waiting overlay comes");
         // The button is offered as long after the fade-in's end as before, although the request goes out as
         // the fade-in starts.
-        fadeInEnds_ = platform::RunLoop::main()->now() + platform::Clock::fromSeconds(kAnimationDuration);
+        fadeInEnds_ = platform::MainLoop::now() + platform::Clock::fromSeconds(kAnimationDuration);
         suppress("prepare", loader->suppressGlassPane(), true, loader);
         return;
     }
@@ -337,10 +337,9 @@ void AsyncLoaderGlassPane::preExecute(const std::shared_ptr<AsyncLoader>& loader
         return;
     auto id = std::make_shared<platform::RunLoop::TaskId>(0);
     std::weak_ptr<AsyncLoaderGlassPane> weak = std::static_pointer_cast<AsyncLoaderGlassPane>(shared_from_this());
-    auto untilFadedIn = std::max(fadeInEnds_ - platform::RunLoop::main()->now(), platform::Clock::Duration::zero());
-    timer_ = platform::RunLoop::main()->addTimer(untilFadedIn + platform::Clock::fromSeconds(kCancelButtonDelay), false, [weak, id] {
-        if (auto p = weak.lock()) p->showCancelButton(*id);
-    });
+    auto untilFadedIn = std::max(fadeInEnds_ - platform::MainLoop::now(), platform::Clock::Duration::zero());
+    timer_ = platform::MainLoop::addTimer(weak, untilFadedIn + platform::Clock::fromSeconds(kCancelButtonDelay), false,
+                                          [id](AsyncLoaderGlassPane& p) { p.showCancelButton(*id); });
     *id = timer_;
 }
 
@@ -365,7 +364,7 @@ void AsyncLoaderGlassPane::suppress(const std::string& animationID, bool suppres
                                     std::shared_ptr<AsyncLoader> context) {
     if (suppressGlassPane) {
         // Lowering withdraws any pending offer of the button.
-        if (timer_) platform::RunLoop::main()->cancel(timer_);
+        if (timer_) platform::MainLoop::cancel(timer_);
         timer_ = 0;
     } else if (suppressCancelButton) {
         if (isHidden()) setAlpha(0);

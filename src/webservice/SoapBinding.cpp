@@ -9,6 +9,7 @@
 #include "platform/Base64.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
+#include "platform/ThreadChecker.h"
 #include "platform/Xml.h"
 #include "platform/soap/SoapNamespaceRegistry.h"
 #include "webservice/SOAPFault.h"
@@ -317,6 +318,7 @@ void SoapBinding::performAsynchronousOperation(const std::shared_ptr<SoapBinding
 }
 
 void SoapBinding::waitForCompletion(const std::shared_ptr<SoapBindingOperation>& operation) {
+    SC_ASSERT_MAY_WAIT();  // the caller is held until the shop answers
     // The call ends by itself (its time-out bounds it); the limit only keeps a stopped loop from spinning.
     platform::RunLoop::runUntil([&] { return operation->isFinished() || operation->isCancelled(); },
                                 std::chrono::hours(24));

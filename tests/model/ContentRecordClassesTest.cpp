@@ -221,12 +221,11 @@ protected:
 };
 
 TEST_F(ContentRecordsSyncTest, ASyncOfTheDemoShopDeliversThemDecodedAndACutRecordAsAnError) {
-    // An article group whose record the server cuts short.
-    auto cut = classDemoBytes("common/configurationarticlegroup-1.bin");
+    // An article whose record the server cuts short.
+    auto cut = classDemoBytes("shop-1/article-1.bin");
     cut.resize(cut.size() - 3);
     shop.server.withCatalogue([&](demo::DemoCatalogue& c) {
-        c.putRecord(demo::kDemoShopId, "CONFIGURATIONARTICLEGROUP", ZDRIdent32::make(9),
-                    {{"", std::string(cut.begin(), cut.end())}}, 11);
+        c.putRecord(demo::kDemoShopId, "ARTICLE", ZDRIdent32::make(9999), {{"", std::string(cut.begin(), cut.end())}}, 11);
     });
     auto a = shop.open(nullptr, demo::kDemoShopId);
     ASSERT_TRUE(a.ra->syncWithShopId(demo::kDemoShopId));
@@ -250,18 +249,38 @@ TEST_F(ContentRecordsSyncTest, ASyncOfTheDemoShopDeliversThemDecodedAndACutRecor
 
     auto receiver = std::make_shared<ContentReceiver>();
     a.ra->loadSupplier(2, receiver);
+    struct Articles : BulkArticleReceiver {
+        void setBulkArticles(const RecordsById<RArticle>& articles, const ErrorsById& errors, const FollowUpIds&) override {
+            std::string text = "articles";
+            for (const auto& [id, article] : articles) text += " " + std::to_string(id);
+            for (const auto& [id, e] : errors)
+                text += " " + std::to_string(id) + " error " + (e ? std::to_string(e->code()) : "none");
+            std::lock_guard lock(mutex);
+            line = text;
+        }
+        std::string seen() {
+            std::lock_guard lock(mutex);
+            return line;
+        }
+        std::mutex mutex;
+        std::string line;
+    };
+    auto articles = std::make_shared<Articles>();
+    a.ra->loadBulkArticles({1, 9999}, articles);
+    // The configurator's kinds are not synced (no screen reads them): their loads find nothing.
     a.ra->loadConfigurationProfile(ZDRIdent32::make(1), receiver);
-    a.ra->loadBulkConfigurationArticleGroups({1, 2, 9}, receiver);
+    a.ra->loadBulkConfigurationArticleGroups({1, 2}, receiver);
     a.ra->loadDocument(1, receiver);  // fetched from the resource server
-    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return receiver->lines().size() >= 4; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return receiver->lines().size() >= 4 && !articles->seen().empty(); },
+                                            std::chrono::seconds(20)));
+    EXPECT_EQ(articles->seen(), "articles 1 9999 error 100100");
     auto lines = receiver->lines();
     std::sort(lines.begin(), lines.end());
     auto pdfSize = std::to_string(classDemoBytes("shared/document-1.pdf").size());
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "document %PDF-1.4, " + pdfSize + " bytes",
-                         "groups 1=Batteries 2=Drill bits 9 error 100100",
-                         "profile Cordless drill kit: Drill kit [ Drill 1..1 Batteries 0..3 Accessories 0..5 ]"
-                         " > Workshop > Drilling (Drill kit XL of 10)",
+                         "groups 1 error 100000 2 error 100000",
+                         "profile 1 error ZDRStorageError",
                          "supplier Greenleaf, Greenleaf (html), departments 201",
                      }));
     // The data sheet is a PDF that the platform opens.

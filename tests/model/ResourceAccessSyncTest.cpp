@@ -219,7 +219,7 @@ private:
     std::map<uint32_t, std::string> answers_;
 };
 
-TEST_F(ResourceAccessSyncTest, TheNineAddedResourcesSyncOrLoad) {
+TEST_F(ResourceAccessSyncTest, TheSevenAddedResourcesSyncOrLoadAndTheConfiguratorsKindsFail) {
     // Tiles and their properties are fetched from their own addresses, as records (the properties' XML as a
     // blob with a 4-byte length, the tile's bytes whole).
     const std::string tileBytes = "\x89PNG tile bytes";
@@ -250,8 +250,9 @@ TEST_F(ResourceAccessSyncTest, TheNineAddedResourcesSyncOrLoad) {
         {16, "2048x1536"},
         {17, "longtail 2: 2 3 4"},
         {25, "1;2;3"},
-        {31, "profile 1"},
-        {32, "2 groups"},
+        // The configurator's profiles and article groups are not registered: their loads find nothing.
+        {31, "error 1"},
+        {32, "0 groups"},
     };
     EXPECT_EQ(nine->answers(), expected);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "ModelTestSupport.h"
 #include "engine/ZDRResourceManager.h"
 #include "model/ResourceAccessConfigImpl.h"
@@ -45,7 +47,7 @@ TEST(ResourceTableTest, TheConfigurationIsFoundByNameAndAnswersTheConstants) {
     EXPECT_FALSE(c->userSyncResourceIds());  // none, not an empty list
     EXPECT_EQ(c->sharedSyncResourceIds(), (std::vector<uint32_t>{27, 18, 7, 34}));
     // The standard order first, then the catalogue resources later screens load.
-    EXPECT_EQ(c->privateSyncResourceIds(), (std::vector<uint32_t>{0, 1, 2, 3, 29, 4, 13, 5, 30, 28, 8, 14, 31, 32}));
+    EXPECT_EQ(c->privateSyncResourceIds(), (std::vector<uint32_t>{0, 1, 2, 3, 29, 4, 13, 5, 30, 28, 8, 14}));
     EXPECT_EQ(c->localResourceIds(), (std::vector<uint32_t>{26, 20, 33, 21, 22, 23, 24, 10, 11, 35}));
     EXPECT_EQ(c->migrationAccessStringForResourceId(20), "qmwz");
     EXPECT_FALSE(c->migrationAccessStringForResourceId(24));
@@ -66,7 +68,7 @@ TEST(ResourceTableTest, EveryRowIsRegisteredAsTheTableSays) {
     ZDRResourceManager rm(0, 20, "http://127.0.0.1:1/sync?", nullptr, parts);
     config()->configureResourceManager(rm, "http://h/r?resourceName=%@&tenantId=%u&domainId=%u&instanceId=%@",
                                        "http://h/r?resourceName=%@&tenantId=%u&domainId=%u");
-    EXPECT_EQ(ResourceAccessConfigImpl::table().size(), 32u);  // 23 standard rows and 9 added
+    EXPECT_EQ(ResourceAccessConfigImpl::table().size(), 30u);  // 23 standard rows and 7 added
 
     struct Row {
         uint32_t id;
@@ -107,8 +109,6 @@ TEST(ResourceTableTest, EveryRowIsRegisteredAsTheTableSays) {
         {8, "DEPARTMENTDETAIL", "ZDRIdent32", 1, 0, F, D, false, false},
         {14, "PHYSICALSTORE", "ZDRIdent32", 1, 0, F, F, false, false},
         {17, "LONGTAIL", "ZDRIdent32", 1, 0, N, N, true, true},
-        {31, "CONFIGURATIONPROFILE", "ZDRIdent32", 1, 0, F, D, false, false},
-        {32, "CONFIGURATIONARTICLEGROUP", "ZDRIdent32", 1, 0, F, D, false, false},
         {35, "FAVORITEARTICLE", "ZDRIdentByteArray", 1, 0, N, N, false, false},
     };
     for (const auto& row : rows) {
@@ -148,6 +148,9 @@ TEST(ResourceTableTest, EveryRowIsRegisteredAsTheTableSays) {
     EXPECT_TRUE(rm.resourceForId(15)->isExternal());
     EXPECT_TRUE(rm.resourceForId(16)->isExternal());
     EXPECT_FALSE(rm.resourceForId(25)->storageDescriptor());  // fetched, never stored
+    // The configurator's kinds are not registered: nothing syncs or stores them.
+    EXPECT_FALSE(rm.resourceForId(31));
+    EXPECT_FALSE(rm.resourceForId(32));
     // Only the pictures' key-value stores map little of their files (icons and images).
     for (const auto& row : rows) {
         bool large = rm.resourceForId(row.id)->storageDescriptor()->recordSize() == ZDRStorageDescriptor::RecordSize::Large;
@@ -206,3 +209,38 @@ TEST(ResourceTableTest, TheAccessStringIsTheHmacOfTheSeedDigestKeyedWithTheInsta
 }
 
 }  // namespace
+
+// A row cannot be made without saying where its kind's asynchronous results go: forgetting it does not compile
+// (the router's switches it replaced compiled and dropped the results of a forgotten kind).
+template <class... A>
+concept MakesARow = requires(A... a) { ResourceAccessConfigImpl::row(a...); };
+static_assert(MakesARow<uint32_t, const char*, const ZDRIdentClass&, int32_t, const char*, ResourceDeliverer>);
+static_assert(!MakesARow<uint32_t, const char*, const ZDRIdentClass&, int32_t, const char*>);
+
+TEST(ResourceTableTest, EveryRowSaysWhereItsResultsGo) {
+    // The kinds read synchronously only; a new one joins this list on purpose, or its row names its receiver.
+    const std::set<uint32_t> readSynchronously = {
+        kResourceShop,          kResourceInformation, kResourceUser,   kResourceBasketPosition,
+        kResourceShoppingList,  kResourceOrder,       kResourceAddress, kResourcePaymentMethod,
+        kResourceString,        kResourceData,        kResourceTiledImage, kResourceFavoriteArticle};
+    for (const auto& row : ResourceAccessConfigImpl::table()) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ResourceAccessConfigImpl::delivererFor(row.id), &row.deliverer);
+        EXPECT_EQ(row.deliverer.deliversSomething(), !readSynchronously.contains(row.id));
+        // Whatever can be delivered can also fail.
+        EXPECT_EQ(bool(row.deliverer.loaded), bool(row.deliverer.failed));
+        EXPECT_EQ(bool(row.deliverer.all), bool(row.deliverer.allFailed));
+    }
+    // The configurator's kinds have receivers but no registered resource.
+    for (const auto& kind : ResourceAccessConfigImpl::unregisteredKinds()) {
+        SCOPED_TRACE(kind.name);
+        EXPECT_TRUE(kind.deliverer.deliversSomething());
+        EXPECT_EQ(ResourceAccessConfigImpl::delivererFor(kind.id), &kind.deliverer);
+    }
+    // The second numbering of articles, prices and stock goes where the first does; an id without a row nowhere.
+    EXPECT_EQ(ResourceAccessConfigImpl::delivererFor(kResourceArticleAlt),
+              ResourceAccessConfigImpl::delivererFor(kResourceArticle));
+    EXPECT_EQ(ResourceAccessConfigImpl::delivererFor(kResourceStockAlt),
+              ResourceAccessConfigImpl::delivererFor(kResourceStock));
+    EXPECT_EQ(ResourceAccessConfigImpl::delivererFor(9999), nullptr);
+}

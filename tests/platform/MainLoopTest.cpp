@@ -75,3 +75,37 @@ TEST(MainLoopTest, ACallbackCarriesCopiesOfItsArgumentsToALaterTurn) {
     platform::RunLoop::main()->runPending();
     EXPECT_TRUE(weak.expired());
 }
+
+TEST(MainLoopTest, DelayedTasksAndTimersRunOnTheLoopsClockWhileTheirTargetExists) {
+    using platform::MainLoop;
+    auto main = platform::RunLoop::main();
+    auto clock = std::make_shared<platform::ManualClock>();
+    auto saved = main->clock();
+    main->setClock(clock);
+    auto probe = std::make_shared<MainLoopProbe>();
+    std::weak_ptr<MainLoopProbe> weak = probe;
+
+    MainLoop::postDelayed(weak, [](MainLoopProbe& p) { p.take("delayed", 1); }, std::chrono::seconds(2));
+    auto timer = MainLoop::addTimer(weak, std::chrono::seconds(1), true, [](MainLoopProbe& p) { p.take("timer", 0); });
+    auto cancelled =
+        MainLoop::postDelayed(weak, [](MainLoopProbe& p) { p.take("cancelled", 9); }, std::chrono::seconds(1));
+    EXPECT_TRUE(MainLoop::cancel(cancelled));
+    main->runPending();
+    EXPECT_TRUE(probe->seen.empty());  // nothing before its time
+    main->runFor(std::chrono::seconds(2));
+    EXPECT_EQ(probe->seen, (std::vector<std::string>{"timer/0", "delayed/1", "timer/0"}));
+
+    // A target gone by the deadline is not called; a tagged task goes with its tag.
+    probe->seen.clear();
+    int calls = 0;
+    MainLoop::postDelayed(weak, [&] { ++calls; }, std::chrono::seconds(1));
+    int tagged = 0;
+    MainLoop::postDelayed(weak, [&] { ++tagged; }, std::chrono::seconds(1), &tagged);
+    EXPECT_EQ(MainLoop::cancelDelayed(&tagged), 1u);
+    MainLoop::cancel(timer);
+    probe.reset();
+    main->runFor(std::chrono::seconds(3));
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(tagged, 0);
+    main->setClock(saved);
+}

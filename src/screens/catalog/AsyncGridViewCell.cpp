@@ -42,9 +42,7 @@ void AsyncGridViewCell::reloadOnMain(const std::shared_ptr<AsyncImage>& loader) 
         return;
     }
     std::weak_ptr<AsyncGridViewCell> weak = std::static_pointer_cast<AsyncGridViewCell>(shared_from_this());
-    MainLoop::post([weak, loader] {
-        if (auto self = weak.lock()) self->reloadImage(*loader);
-    });
+    MainLoop::post(weak, [loader](auto& self) { self.reloadImage(*loader); });
 }
 
 void AsyncGridViewCell::reloadImage(AsyncImage&) {}

@@ -389,9 +389,7 @@ void AsynchronousSwipeDatasource::reloadTableIfLoadingComplete() {
         return;
     }
     std::weak_ptr<AsynchronousSwipeDatasource> weak = self();
-    MainLoop::post([weak] {
-        if (auto source = weak.lock()) source->reloadTable();
-    });
+    MainLoop::post(weak, [](auto& source) { source.reloadTable(); });
 }
 
 void AsynchronousSwipeDatasource::reloadTable() {

@@ -86,9 +86,7 @@ void HeaderCellView::startSlideDownAnimation() {
         return;
     }
     std::weak_ptr<HeaderCellView> weak = std::static_pointer_cast<HeaderCellView>(shared_from_this());
-    MainLoop::post([weak] {
-        if (auto self = weak.lock()) self->startSlideDownAnimationOnMainThread();
-    });
+    MainLoop::post(weak, [](auto& self) { self.startSlideDownAnimationOnMainThread(); });
 }
 
 void HeaderCellView::startSlideDownAnimationOnMainThread() {

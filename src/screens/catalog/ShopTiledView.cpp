@@ -17,14 +17,11 @@ class ShopTiledView::Answers : public TiledImagePropertiesReceiver {
 public:
     explicit Answers(std::weak_ptr<ShopTiledView> view) : view_(std::move(view)) {}
     void setTiledImageProperties(const RecordPtr<RTiledImageProperties>& properties, const ZDRIdentPtr& key) override {
-        platform::MainLoop::post([view = view_, properties, key] {
-            if (auto self = view.lock()) self->setTiledImageProperties(properties, key);
-        });
+        platform::MainLoop::post(view_,
+                                 [properties, key](auto& self) { self.setTiledImageProperties(properties, key); });
     }
     void loadTiledImagePropertiesError(const platform::ErrorPtr& error, const ZDRIdentPtr& key) override {
-        platform::MainLoop::post([view = view_, error, key] {
-            if (auto self = view.lock()) self->loadTiledImagePropertiesError(error, key);
-        });
+        platform::MainLoop::post(view_, [error, key](auto& self) { self.loadTiledImagePropertiesError(error, key); });
     }
 
 private:

@@ -182,9 +182,7 @@ void ZDRScanOverlayController::searchForCode(const std::string& code, bool sameR
     std::weak_ptr<ZDRScanOverlayController> weak = std::static_pointer_cast<ZDRScanOverlayController>(shared_from_this());
     // On the next turn of the loop, as the kit's callback has returned.
     platform::log::write(platform::LogLevel::Debug, "the scanner searches for the code " + code);
-    platform::MainLoop::post([weak, code] {
-        if (auto self = weak.lock()) self->searchDatasource()->searchWithQuery(code);
-    });
+    platform::MainLoop::post(weak, [code](auto& self) { self.searchDatasource()->searchWithQuery(code); });
 }
 
 size_t ZDRScanOverlayController::totalRows() {

@@ -1,5 +1,6 @@
 #include "screens/catalog/ZDRTapDetectingView.h"
 #include "platform/Clock.h"
+#include "platform/MainLoop.h"
 
 using platform::CGPoint;
 
@@ -29,7 +30,7 @@ size_t ZDRTapDetectingView::touchesOfThisView(const platform::UIEvent* event) co
 }
 
 void ZDRTapDetectingView::cancelPendingSingleTap() {
-    if (pendingSingleTap_) platform::RunLoop::main()->cancel(pendingSingleTap_);
+    if (pendingSingleTap_) platform::MainLoop::cancel(pendingSingleTap_);
     pendingSingleTap_ = 0;
 }
 
@@ -49,12 +50,11 @@ void ZDRTapDetectingView::touchesEnded(const platform::UITouchSet& touches, cons
         if (touch->tapCount() == 1) {
             std::weak_ptr<ZDRTapDetectingView> weak =
                 std::static_pointer_cast<ZDRTapDetectingView>(shared_from_this());
-            pendingSingleTap_ = platform::RunLoop::main()->postDelayed(
-                [weak] {
-                    if (auto self = weak.lock()) {
-                        self->pendingSingleTap_ = 0;
-                        self->handleSingleTap();
-                    }
+            pendingSingleTap_ = platform::MainLoop::postDelayed(
+                weak,
+                [](ZDRTapDetectingView& self) {
+                    self.pendingSingleTap_ = 0;
+                    self.handleSingleTap();
                 },
                 platform::Clock::fromSeconds(kSingleTapDelay));
         } else if (touch->tapCount() == 2) {

@@ -6,6 +6,7 @@
 #include "model/RAddress.h"
 #include "model/UserRecordCoding.h"
 #include "platform/Clock.h"
+#include "platform/MainLoop.h"
 #include "platform/ThreadChecker.h"
 #include "screens/checkout/CheckoutAddTableViewCell.h"
 #include "screens/checkout/CheckoutAddressTableViewCell.h"
@@ -20,7 +21,7 @@ bool sameId(const RAddress& address, const webservice::SoapData& id) { return us
 }  // namespace
 
 CheckoutAddressListViewController::~CheckoutAddressListViewController() {
-    if (pendingReload_) platform::RunLoop::main()->cancel(pendingReload_);
+    if (pendingReload_) platform::MainLoop::cancel(pendingReload_);
 }
 
 void CheckoutAddressListViewController::didInitWithModel() {
@@ -93,7 +94,7 @@ bool CheckoutAddressListViewController::canEditAddresses() const {
 }
 
 void CheckoutAddressListViewController::reload(bool later) {
-    if (pendingReload_) platform::RunLoop::main()->cancel(pendingReload_);
+    if (pendingReload_) platform::MainLoop::cancel(pendingReload_);
     pendingReload_ = 0;
     // The rows follow the mode at once, so the table never shows rows of the other mode; the later reload
     // comes after the table's own editing transition.
@@ -101,12 +102,11 @@ void CheckoutAddressListViewController::reload(bool later) {
     if (!later) return;
     std::weak_ptr<CheckoutAddressListViewController> weak =
         std::static_pointer_cast<CheckoutAddressListViewController>(shared_from_this());
-    pendingReload_ = platform::RunLoop::main()->postDelayed(
-        [weak] {
-            if (auto screen = weak.lock()) {
-                screen->pendingReload_ = 0;
-                screen->reload(false);
-            }
+    pendingReload_ = platform::MainLoop::postDelayed(
+        weak,
+        [](CheckoutAddressListViewController& screen) {
+            screen.pendingReload_ = 0;
+            screen.reload(false);
         },
         platform::Clock::fromSeconds(kReloadDelay));
 }

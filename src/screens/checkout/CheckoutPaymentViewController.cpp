@@ -2,6 +2,7 @@
 #include "foundation/ZDRLocalization.h"
 #include "model/RPaymentMethod.h"
 #include "model/UserRecordCoding.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "screens/checkout/CheckoutAddTableViewCell.h"
 #include "screens/checkout/CheckoutCheckMarkTableViewCell.h"
@@ -79,9 +80,8 @@ void CheckoutPaymentViewController::reload() {
 void CheckoutPaymentViewController::reloadLater() {
     std::weak_ptr<CheckoutPaymentViewController> weak =
         std::static_pointer_cast<CheckoutPaymentViewController>(shared_from_this());
-    platform::RunLoop::main()->postDelayed([weak] {
-        if (auto screen = weak.lock()) screen->reload();
-    }, platform::Clock::fromSeconds(kReloadDelay));
+    platform::MainLoop::postDelayed(weak, [](CheckoutPaymentViewController& screen) { screen.reload(); },
+                                    platform::Clock::fromSeconds(kReloadDelay));
 }
 
 void CheckoutPaymentViewController::setupMode() {

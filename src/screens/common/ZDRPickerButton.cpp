@@ -102,9 +102,7 @@ void ZDRPickerButton::refresh(bool nextTurn) {
         return;
     }
     std::weak_ptr<ZDRPickerButton> weak = std::static_pointer_cast<ZDRPickerButton>(shared_from_this());
-    MainLoop::post([weak] {
-        if (auto self = weak.lock()) self->refreshOnMain();
-    });
+    MainLoop::post(weak, [](auto& self) { self.refreshOnMain(); });
 }
 
 void ZDRPickerButton::refreshOnMain() {

@@ -1,4 +1,5 @@
 #include "screens/diagnostics/FirstRequestLoader.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "screens/diagnostics/SecondRequestLoaderWrapper.h"
 #include "webservice/SyncRequestLoader.h"
@@ -13,12 +14,11 @@ void FirstRequestLoader::onPreExecute() {
     first_ = false;
     ++requests_;
     std::weak_ptr<AsyncLoader> weak = sharedLoader();
-    platform::RunLoop::main()->postDelayed(
-        [weak, fail] {
-            auto self = weak.lock();
-            if (!self) return;
-            if (fail) self->onError(nullptr);
-            else self->onPostExecute(nullptr);
+    platform::MainLoop::postDelayed(
+        weak,
+        [fail](AsyncLoader& self) {
+            if (fail) self.onError(nullptr);
+            else self.onPostExecute(nullptr);
         },
         platform::Clock::fromSeconds(kAnswerDelay));
     AsyncLoader::onPreExecute();

@@ -142,13 +142,12 @@ void TestViewController::startDotTimer() {
         dotCount_ = -1;
     }
     std::weak_ptr<TestViewController> weak = std::static_pointer_cast<TestViewController>(selfPtr());
-    dotTimer_ = RunLoop::main()->addTimer(Clock::fromSeconds(kDotInterval), true, [weak] {
-        if (auto self = weak.lock()) self->drawDot();
-    });
+    dotTimer_ = MainLoop::addTimer(weak, Clock::fromSeconds(kDotInterval), true,
+                                   [](TestViewController& self) { self.drawDot(); });
 }
 
 void TestViewController::stopDotTimer() {
-    if (dotTimer_) RunLoop::main()->cancel(dotTimer_);
+    if (dotTimer_) MainLoop::cancel(dotTimer_);
     dotTimer_ = 0;
 }
 
@@ -158,9 +157,7 @@ void TestViewController::onMain(std::function<void(TestViewController&)> change)
         return;
     }
     std::weak_ptr<TestViewController> weak = std::static_pointer_cast<TestViewController>(selfPtr());
-    MainLoop::post([weak, change = std::move(change)] {
-        if (auto self = weak.lock()) change(*self);
-    });
+    MainLoop::post(weak, [change = std::move(change)](auto& self) { change(self); });
 }
 
 // ---- Runner delegate

@@ -18,9 +18,7 @@ void ZDRLogScrollView::onMain(std::function<void(ZDRLogScrollView&)> change) {
         return;
     }
     std::weak_ptr<ZDRLogScrollView> weak = std::static_pointer_cast<ZDRLogScrollView>(shared_from_this());
-    MainLoop::post([weak, change = std::move(change)] {
-        if (auto self = weak.lock()) change(*self);
-    });
+    MainLoop::post(weak, [change = std::move(change)](auto& self) { change(self); });
 }
 
 void ZDRLogScrollView::adjustContent(double moved) {
@@ -29,12 +27,11 @@ void ZDRLogScrollView::adjustContent(double moved) {
     setContentSize(view_->frame().size);
     if (fromBottom <= kFollowDistance) {
         std::weak_ptr<ZDRLogScrollView> weak = std::static_pointer_cast<ZDRLogScrollView>(shared_from_this());
-        RunLoop::main()->postDelayed(
-            [weak] {
-                auto self = weak.lock();
-                if (!self) return;
-                double bottom = self->contentSize().height - self->bounds().size.height;
-                self->setContentOffset({0, std::max(0.0, bottom)}, true);
+        MainLoop::postDelayed(
+            weak,
+            [](ZDRLogScrollView& self) {
+                double bottom = self.contentSize().height - self.bounds().size.height;
+                self.setContentOffset({0, std::max(0.0, bottom)}, true);
             },
             Clock::fromSeconds(kFollowDelay), this);
     } else if (view_->maxHeight() > 0 && view_->curY() > view_->maxHeight() && moved > 0) {

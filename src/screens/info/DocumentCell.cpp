@@ -130,9 +130,7 @@ public:
             state_.waiting = true;
             cell = cell_;
         }
-        MainLoop::post([cell] {
-            if (auto self = cell.lock()) self->updateProgress();
-        });
+        MainLoop::post(cell, [](auto& self) { self.updateProgress(); });
     }
     void setDocument(const RecordPtr<RDocument>&, uint32_t, bool) override {}
     void loadDocumentError(const ErrorPtr&, uint32_t) override {}

@@ -157,9 +157,7 @@ void DocumentManager::tellDeletedOnMain(uint32_t documentId) {
         return;
     }
     std::weak_ptr<DocumentManager> weak = std::static_pointer_cast<DocumentManager>(shared_from_this());
-    platform::MainLoop::post([weak, documentId] {
-        if (auto self = weak.lock()) self->tellDeleted(documentId);
-    });
+    platform::MainLoop::post(weak, [documentId](auto& self) { self.tellDeleted(documentId); });
 }
 
 template <class F>
@@ -190,9 +188,7 @@ void DocumentManager::loadDocumentError(const platform::ErrorPtr& error, uint32_
     SC_LOG_WNG("Document " + std::to_string(id) + " could not be loaded: " +
                (error ? error->description() : std::string("no error given")));
     std::weak_ptr<DocumentManager> weak = std::static_pointer_cast<DocumentManager>(shared_from_this());
-    platform::MainLoop::post([weak] {
-        if (auto self = weak.lock()) self->documentLoadErrorAlert();
-    });
+    platform::MainLoop::post(weak, [](auto& self) { self.documentLoadErrorAlert(); });
     fanOut(id, [&](DocumentReceiver& receiver) { receiver.loadDocumentError(error, id); });
 }
 

@@ -272,9 +272,7 @@ void DocumentsSource::onMainOf(const std::weak_ptr<DocumentsSource>& weak, std::
         return;
     }
     // Not locked here: the source is let go on the main thread only.
-    MainLoop::post([weak, task = std::move(task)] {
-        if (auto self = weak.lock()) task(*self);
-    });
+    MainLoop::post(weak, [task = std::move(task)](auto& self) { task(self); });
 }
 
 void DocumentsSource::onMain(std::function<void(DocumentsSource&)> task) {
@@ -283,9 +281,7 @@ void DocumentsSource::onMain(std::function<void(DocumentsSource&)> task) {
         return;
     }
     std::weak_ptr<DocumentsSource> weak = std::static_pointer_cast<DocumentsSource>(shared_from_this());
-    MainLoop::post([weak, task = std::move(task)] {
-        if (auto self = weak.lock()) task(*self);
-    });
+    MainLoop::post(weak, [task = std::move(task)](auto& self) { task(self); });
 }
 
 void DocumentsSource::setDocument(const RecordPtr<RDocument>& document, uint32_t id, bool) {

@@ -45,7 +45,7 @@ StoreLocatorViewController::StoreLocatorViewController() {
 }
 
 StoreLocatorViewController::~StoreLocatorViewController() {
-    if (pendingUpdate_) RunLoop::main()->cancel(pendingUpdate_);
+    if (pendingUpdate_) MainLoop::cancel(pendingUpdate_);
     if (geocoding_) {
         geocoding_->setDelegate(nullptr);
         geocoding_->cancel();
@@ -443,18 +443,16 @@ void StoreLocatorViewController::didUpdateUserLocation(MKMapView&, const MKUserL
 // ---- Map
 
 void StoreLocatorViewController::regionWillChangeAnimated(MKMapView&, bool) {
-    if (pendingUpdate_) RunLoop::main()->cancel(pendingUpdate_);
+    if (pendingUpdate_) MainLoop::cancel(pendingUpdate_);
     pendingUpdate_ = 0;
 }
 
 void StoreLocatorViewController::regionDidChangeAnimated(MKMapView& map, bool) {
-    if (pendingUpdate_) RunLoop::main()->cancel(pendingUpdate_);
+    if (pendingUpdate_) MainLoop::cancel(pendingUpdate_);
     std::weak_ptr<StoreLocatorViewController> weak = std::static_pointer_cast<StoreLocatorViewController>(selfPtr());
-    pendingUpdate_ = RunLoop::main()->postDelayed([weak] {
-        if (auto screen = weak.lock()) {
-            screen->pendingUpdate_ = 0;
-            screen->updateMapInfo();
-        }
+    pendingUpdate_ = MainLoop::postDelayed(weak, [](StoreLocatorViewController& screen) {
+        screen.pendingUpdate_ = 0;
+        screen.updateMapInfo();
     }, Clock::fromSeconds(kUpdateDelay));
     const MKUserLocation& user = map.userLocation();
     if (user.located) {

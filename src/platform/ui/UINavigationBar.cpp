@@ -77,7 +77,11 @@ UIBarButtonView::UIBarButtonView(std::shared_ptr<UIBarButtonItem> item, bool isB
     }
     addSubview(std::make_shared<BarItemImageView>());
     addSubview(label_);
-    if (auto glyph = makeBarItemGlyphView(item_.get())) addSubview(glyph);
+    if (auto glyph = makeBarItemGlyphView(item_.get())) {
+        addSubview(glyph);
+        // Read by the glyph's name, as a titled button is read by its title.
+        if (accessibilityLabel().empty()) setAccessibilityLabel(barItemGlyphName(item_->systemItem()));
+    }
 }
 
 namespace {

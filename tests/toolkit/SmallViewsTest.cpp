@@ -64,6 +64,9 @@ TEST_F(SmallViewsTest, TheToolsToolbarDrawsNoBackground) {
     auto toolbar = std::make_shared<ZDRToolsToolbar>(platform::CGRectMake(0, 0, 100, 44));
     EXPECT_DOUBLE_EQ(toolbar->backgroundColor()->alpha(), 0);
     EXPECT_FALSE(toolbar->isOpaque());
+    // A tint colours its items, not its ground: a tinted toolbar on a coloured bar shows the bar.
+    toolbar->setTintColor(platform::UIColor::whiteColor());
+    EXPECT_DOUBLE_EQ(toolbar->backgroundColor()->alpha(), 0);
     auto host = std::make_shared<platform::UIView>(platform::CGRectMake(0, 0, 100, 44));
     host->setBackgroundColor(platform::UIColor::redColor());
     host->addSubview(toolbar);

@@ -19,6 +19,17 @@ std::shared_ptr<BarItemGlyphView> makeBarItemGlyphView(const UIBarButtonItem* it
     return std::make_shared<BarItemGlyphView>(item->systemItem());
 }
 
+std::string barItemGlyphName(UIBarButtonSystemItem item) {
+    switch (item) {
+        case UIBarButtonSystemItem::Compose: return "compose";
+        case UIBarButtonSystemItem::Action: return "action";
+        case UIBarButtonSystemItem::Search: return "search";
+        case UIBarButtonSystemItem::Refresh: return "refresh";
+        case UIBarButtonSystemItem::Trash: return "trash";
+        default: return {};
+    }
+}
+
 void BarItemGlyphView::drawRect(const CGRect&) {
     CGContext* c = UIGraphicsGetCurrentContext();
     if (!c) return;

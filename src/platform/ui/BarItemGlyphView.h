@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <string>
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UIView.h"
 
@@ -20,5 +21,9 @@ private:
 
 // The glyph view for the item, or none when the item is not drawn as a glyph.
 std::shared_ptr<BarItemGlyphView> makeBarItemGlyphView(const UIBarButtonItem* item);
+
+// The name a glyph item is read by, as a title item is read by its title ("action", "trash", ...); empty for
+// another item.
+std::string barItemGlyphName(UIBarButtonSystemItem item);
 
 }  // namespace platform

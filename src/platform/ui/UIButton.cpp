@@ -197,7 +197,14 @@ void UIButton::drawRect(const CGRect&) {
     if (!c) return;
     CGRect back = backgroundRectForBounds(bounds());
     if (auto image = currentBackgroundImage()) {
+        // Faded as the image is: without a picture of its own for the state, a disabled button would look pressable.
+        bool faded = !isEnabled() && adjustsImageWhenDisabled_ && !backgrounds_.count(UIControlStateDisabled);
+        if (faded) {
+            c->saveGState();
+            c->setAlpha(0.5);
+        }
         image->drawInRect(*c, back);
+        if (faded) c->restoreGState();
     } else if (type_ == UIButtonType::RoundedRect) {
         CGRect box = CGRectInset(back, 0.5, 0.5);
         double r = std::min(8.0, box.size.height / 2);

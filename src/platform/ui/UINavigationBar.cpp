@@ -77,7 +77,11 @@ UIBarButtonView::UIBarButtonView(std::shared_ptr<UIBarButtonItem> item, bool isB
     }
     addSubview(std::make_shared<BarItemImageView>());
     addSubview(label_);
-    if (auto glyph = makeBarItemGlyphView(item_.get())) addSubview(glyph);
+    if (auto glyph = makeBarItemGlyphView(item_.get())) {
+        addSubview(glyph);
+        // Read by the glyph's name, as a titled button is read by its title.
+        if (accessibilityLabel().empty()) setAccessibilityLabel(barItemGlyphName(item_->systemItem()));
+    }
 }
 
 namespace {
@@ -355,6 +359,22 @@ void UINavigationBar::layoutSubviews() {
 
 // ---- UIToolbar
 
+namespace {
+// A toolbar that draws no ground of its own (made clear and not opaque, its items sitting on whatever lies behind
+// it) keeps it clear when tinted: the tint then colours its items only.
+bool fillsGroundWithTint(const UIToolbar& toolbar) {
+    auto ground = toolbar.backgroundColor();
+    return toolbar.isOpaque() || !ground || ground->alpha() > 0;
+}
+
+// The colour the items' texts are chosen for: the toolbar's own ground, or, without one, a bar of its tint (which
+// the caller picks to go with what lies behind the toolbar).
+UIColorPtr itemsGround(const UIToolbar& toolbar, const UIColorPtr& tint) {
+    if (fillsGroundWithTint(toolbar)) return toolbar.backgroundColor();
+    return tint ? tint : defaultBarColor();
+}
+}  // namespace
+
 UIToolbar::UIToolbar(const CGRect& frame) : UIView(frame) {
     setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
     setBackgroundColor(defaultBarColor());
@@ -368,7 +388,7 @@ void UIToolbar::setItems(std::vector<std::shared_ptr<UIBarButtonItem>> items, bo
         if (!item) continue;
         items_.push_back(item);
         auto view = std::make_shared<UIBarButtonView>(item);
-        view->setTint(tint_, backgroundColor());
+        view->setTint(tint_, itemsGround(*this, tint_));
         item->setView(view);
         buttons_.push_back(view);
         addSubview(view);
@@ -379,8 +399,8 @@ void UIToolbar::setItems(std::vector<std::shared_ptr<UIBarButtonItem>> items, bo
 
 void UIToolbar::setTintColor(UIColorPtr tint) {
     tint_ = std::move(tint);
-    setBackgroundColor(tint_ ? tint_ : defaultBarColor());
-    for (auto& b : buttons_) b->setTint(tint_, backgroundColor());
+    if (fillsGroundWithTint(*this)) setBackgroundColor(tint_ ? tint_ : defaultBarColor());
+    for (auto& b : buttons_) b->setTint(tint_, itemsGround(*this, tint_));
 }
 
 void UIToolbar::layoutSubviews() {

@@ -42,6 +42,9 @@ TEST_F(BarItemsTest, GlyphItemsHaveNoTitleAndDrawTheirGlyphCentredInTheButton) {
         EXPECT_EQ(button.frame().size.width, UIBarButtonItem::kGlyphItemWidth);
         EXPECT_EQ(view->frame(), button.bounds()) << "the glyph follows its button";
         EXPECT_EQ(view->systemItem(), items[i]->systemItem());
+        // Read by its glyph's name, as a titled button is read by its title.
+        const char* const names[] = {"action", "trash", "compose", "refresh", "search"};
+        EXPECT_EQ(button.accessibilityLabel(), names[i]);
         RecordingContext c;
         UIGraphicsPushContext(&c);
         view->drawRect(view->bounds());

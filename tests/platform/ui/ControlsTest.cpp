@@ -101,6 +101,28 @@ TEST_F(ControlsTest, ButtonStateValuesFallBackToNormal) {
     EXPECT_EQ(button.titleLabel()->frame().origin.x, 10 + 72 + 20);
 }
 
+// A disabled button draws its background picture faded, as it fades its image, unless it has a picture of its
+// own for the disabled state: a button that cannot be pressed must not look as one that can.
+TEST_F(ControlsTest, ADisabledButtonFadesItsBackgroundPicture) {
+    auto white = UIImage::imageWithBitmap(Bitmap{10, 10, std::vector<uint32_t>(100, 0xFFFFFFFF)});
+    auto drawn = [&](bool enabled, bool ownDisabledPicture, bool adjusts) {
+        auto ground = std::make_shared<UIView>(CGRectMake(0, 0, 40, 20));
+        ground->setBackgroundColor(UIColor::blackColor());
+        auto button = UIButton::buttonWithType(UIButtonType::Custom);
+        button->setFrame(CGRectMake(0, 0, 40, 20));
+        button->setBackgroundImage(white, UIControlStateNormal);
+        if (ownDisabledPicture) button->setBackgroundImage(white, UIControlStateDisabled);
+        button->setAdjustsImageWhenDisabled(adjusts);
+        button->setEnabled(enabled);
+        ground->addSubview(button);
+        return ground->snapshotImage(1)->bitmap().rgbaAt(20, 10).r;
+    };
+    EXPECT_EQ(drawn(true, false, true), 255);
+    EXPECT_NEAR(drawn(false, false, true), 128, 2);
+    EXPECT_EQ(drawn(false, true, true), 255);
+    EXPECT_EQ(drawn(false, false, false), 255);
+}
+
 // A subclass that moves its title, as screens do.
 class TitleBelowButton : public UIButton {
 public:

@@ -417,7 +417,7 @@ TEST_F(RecordsTest, IndexersOverTheDemoCatalogueGiveTheFoldedTexts) {
         std::string text;
     } cases[] = {
         {"shop-1/article-1.bin", articles,
-         "akkuschrauber18v|4000001|zweiakkusundladegerat|ferrumtools|4006381333931|ft182b"},
+         "akkubohrer18v|4000001|zweiakkusundladegerat|ferrumtools|4006381333931|ft182b"},
         {"shop-1/article-7.bin", articles, "schraubendreherset|4000007|achtstuckschlitzundkreuz|ferrumtools|"},
         {"shop-1/article-29.bin", articles,
          "wandfarbewei#10l|4000029|matthohedeckkraft|farbwerkmuller|4045678000029|"},
@@ -520,7 +520,7 @@ TEST_F(RecordsTest, TheDemoDrillsDetailCellsSpeakEachShopsLanguage) {
         const char* documentName;
     };
     for (const auto& c : std::vector<ShopCells>{
-             {"shop-1/articledetail-1.bin", "Technische Daten", "Spannung", "Akkuschrauber 18 V: Datenblatt"},
+             {"shop-1/articledetail-1.bin", "Technische Daten", "Spannung", "Akkubohrer 18 V: Datenblatt"},
              {"shop-2/articledetail-1.bin", "Caractéristiques techniques", "Tension", "Perceuse-visseuse 18 V : fiche technique"}}) {
         auto detail = recordsReadAll<RArticleDetail>(recordsDemoBytes(c.file));
         ASSERT_FALSE(detail->cellGroups().empty()) << c.file;

@@ -117,7 +117,7 @@ TEST_F(ResourceAccessSyncTest, AsynchronousLoadsReachTheirReceivers) {
     EXPECT_TRUE(contains(calls, "department 101 Garden|7 articles"));
     EXPECT_TRUE(contains(calls, "department 200 Ferrum Tools|13 articles"));
     EXPECT_TRUE(contains(calls, "supplier 2 Greenleaf|1 departments"));
-    EXPECT_TRUE(contains(calls, "bulk articles: 1=Akkuschrauber 18 V|4000001|Ferrum Tools "
+    EXPECT_TRUE(contains(calls, "bulk articles: 1=Akkubohrer 18 V|4000001|Ferrum Tools "
                                 "2=Schlagschrauber|4000002|Ferrum Tools no follow-up"));
     EXPECT_TRUE(contains(calls, "stores 3"));
     a.ra->shutDown();

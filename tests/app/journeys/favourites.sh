@@ -12,7 +12,7 @@ open_journey favourites "$server_bin" "$src" "$out" "$device"
 # The favourites shown in the view tree printed after the echoed marker, up to the next marker, one a line.
 shown() {
   awk -v m="rows: $2" '$0 ~ m {on=1; next} /^rows: / {on=0} on' "$1" |
-    grep -oE 'label="(Akkuschrauber 18 V|Klauenhammer|Schlagschrauber)"' | sort -u | tr '\n' ' ' || true
+    grep -oE 'label="(Akkubohrer 18 V|Klauenhammer|Schlagschrauber)"' | sort -u | tr '\n' ' ' || true
 }
 
 journeys=$src/tests/app/journeys/favourites
@@ -20,7 +20,7 @@ for run in first second; do
   "$app" --sync-port "$demo_server_port" --drive "$journeys/favourites-$run.txt" >"$out/$run.log" 2>&1 \
     || fail "the $run start failed" "$out/$run.log"
 done
-all='label="Akkuschrauber 18 V" label="Klauenhammer" label="Schlagschrauber" '
+all='label="Akkubohrer 18 V" label="Klauenhammer" label="Schlagschrauber" '
 [ "$(shown "$out/first.log" "three marked")" = "$all" ] || fail "three favourites expected" "$out/first.log"
 [ "$(shown "$out/second.log" "after the restart")" = "$all" ] || fail "the favourites did not come back" "$out/second.log"
 left='label="Klauenhammer" label="Schlagschrauber" '

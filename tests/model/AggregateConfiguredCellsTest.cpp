@@ -149,9 +149,9 @@ TEST_F(AggregateConfiguredCellsTest, DemoCellsShowSyncedAggregates) {
 
     // Texts from the records, through the aggregates.
     EXPECT_EQ(labelFor(*rebateCell, "name")->currentText(), paint->article()->name());
-    EXPECT_EQ(labelFor(*rebateCell, "name")->currentText(), "Wall Paint White 10 l");
+    EXPECT_EQ(labelFor(*rebateCell, "name")->currentText(), "Wandfarbe Weiß 10 l");
     EXPECT_EQ(labelFor(*rebateCell, "stock.deliveryState")->currentText(), "auf Lager");
-    EXPECT_EQ(labelFor(*articleCell, "name")->currentText(), "Screwdriver Set");
+    EXPECT_EQ(labelFor(*articleCell, "name")->currentText(), "Schraubendreher-Set");
     auto prices = elementViews<config::ZDRConfiguredPrice>(*rebateCell);
     ASSERT_EQ(prices.size(), 2u);
     for (auto* price : prices) {

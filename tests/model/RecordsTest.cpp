@@ -417,11 +417,11 @@ TEST_F(RecordsTest, IndexersOverTheDemoCatalogueGiveTheFoldedTexts) {
         std::string text;
     } cases[] = {
         {"shop-1/article-1.bin", articles,
-         "cordlessdrill18v|4000001|twobatteriesandcharger|ferrumtools|4006381333931|ft182b"},
-        {"shop-1/article-7.bin", articles, "screwdriverset|4000007|eightpiecesslottedandcross|ferrumtools|"},
+         "akkubohrer18v|4000001|zweiakkusundladegerat|ferrumtools|4006381333931|ft182b"},
+        {"shop-1/article-7.bin", articles, "schraubendreherset|4000007|achtstuckschlitzundkreuz|ferrumtools|"},
         {"shop-1/article-29.bin", articles,
-         "wallpaintwhite10l|4000029|matthighcoverage|farbwerkmuller|4045678000029|"},
-        {"shop-1/article-18.bin", articles, "chefsknife|4000018|20cmbladeforged|kochhaus|4023456000018|kh20f"},
+         "wandfarbewei#10l|4000029|matthohedeckkraft|farbwerkmuller|4045678000029|"},
+        {"shop-1/article-18.bin", articles, "kochmesser|4000018|klinge20cmgeschmiedet|kochhaus|4023456000018|kh20f"},
         // The soft hyphen is no Latin letter: it folds to "#" like every other such character.
         {"common/department-110.bin", departments, "power#tools"},
         {"common/supplierdepartment-202.bin", departments, "lumina"},
@@ -520,8 +520,8 @@ TEST_F(RecordsTest, TheDemoDrillsDetailCellsSpeakEachShopsLanguage) {
         const char* documentName;
     };
     for (const auto& c : std::vector<ShopCells>{
-             {"shop-1/articledetail-1.bin", "Technische Daten", "Spannung", "Cordless Drill 18 V: Datenblatt"},
-             {"shop-2/articledetail-1.bin", "Caractéristiques techniques", "Tension", "Cordless Drill 18 V : fiche technique"}}) {
+             {"shop-1/articledetail-1.bin", "Technische Daten", "Spannung", "Akkubohrer 18 V: Datenblatt"},
+             {"shop-2/articledetail-1.bin", "Caractéristiques techniques", "Tension", "Perceuse-visseuse 18 V : fiche technique"}}) {
         auto detail = recordsReadAll<RArticleDetail>(recordsDemoBytes(c.file));
         ASSERT_FALSE(detail->cellGroups().empty()) << c.file;
         const auto& facts = *detail->cellGroups()[0];

@@ -111,14 +111,14 @@ TEST_F(ResourceAccessSyncTest, AsynchronousLoadsReachTheirReceivers) {
     a.ra->loadAllPhysicalStores(c);
     ASSERT_TRUE(c->waitFor(8)) << testing::PrintToString(c->calls());
     auto calls = c->calls();
-    EXPECT_TRUE(contains(calls, "article 7 Screwdriver Set|4000007|Ferrum Tools")) << testing::PrintToString(calls);
+    EXPECT_TRUE(contains(calls, "article 7 Schraubendreher-Set|4000007|Ferrum Tools")) << testing::PrintToString(calls);
     EXPECT_TRUE(contains(calls, "article 999 error 100000"));
     EXPECT_TRUE(contains(calls, "price 7 type 3 2499"));
     EXPECT_TRUE(contains(calls, "department 101 Garden|7 articles"));
     EXPECT_TRUE(contains(calls, "department 200 Ferrum Tools|13 articles"));
     EXPECT_TRUE(contains(calls, "supplier 2 Greenleaf|1 departments"));
-    EXPECT_TRUE(contains(calls, "bulk articles: 1=Cordless Drill 18 V|4000001|Ferrum Tools "
-                                "2=Impact Driver|4000002|Ferrum Tools no follow-up"));
+    EXPECT_TRUE(contains(calls, "bulk articles: 1=Akkubohrer 18 V|4000001|Ferrum Tools "
+                                "2=Schlagschrauber|4000002|Ferrum Tools no follow-up"));
     EXPECT_TRUE(contains(calls, "stores 3"));
     a.ra->shutDown();
 }
@@ -287,11 +287,11 @@ TEST_F(ResourceAccessSyncTest, SynchronousLoadsAndALimitedLocalSearch) {
     syncShop(a);
     auto article = a.ra->loadArticleSynchronous(3);
     ASSERT_TRUE(article);
-    EXPECT_EQ(Collector::text(article), "Angle Grinder 125 mm|4000003|Ferrum Tools");
+    EXPECT_EQ(Collector::text(article), "Winkelschleifer 125 mm|4000003|Ferrum Tools");
     EXPECT_FALSE(a.ra->loadArticleSynchronous(999));
     auto articles = a.ra->loadArticlesSynchronous({4, 999, 5});
     ASSERT_EQ(articles.size(), 2u);
-    EXPECT_EQ(Collector::text(articles.at(5)), "Orbital Sander|4000005|Ferrum Tools");
+    EXPECT_EQ(Collector::text(articles.at(5)), "Schwingschleifer|4000005|Ferrum Tools");
     EXPECT_TRUE(a.ra->loadArticlesSynchronous({}).empty());
     EXPECT_EQ(a.ra->loadPricesSynchronous({1, 2}).size(), 2u);
     EXPECT_EQ(Collector::text(a.ra->loadShop()), "Euro|2 warehouses");
@@ -338,12 +338,12 @@ TEST_F(ResourceAccessSyncTest, TheSearchFindsDemoArticlesByNameNumberAndSupplier
         uint32_t resource;
         std::vector<uint32_t> ids;
     } cases[] = {
-        {"grinder", kResourceArticle, {3}},                          // name
+        {"winkelschleifer", kResourceArticle, {3}},                  // name
         {"4000017", kResourceArticle, {17}},                         // number
         {"kochhaus", kResourceArticle, {18, 19, 20, 21, 22, 23}},    // supplier
         {"M\u00dcLLER", kResourceArticle, {29, 30, 31, 32, 33}},  // supplier "Farbwerk Müller", folded
         {"4006381333948", kResourceArticle, {2}},                    // GTIN
-        {"ferrum drill", kResourceArticle, {1, 34}},                 // every word
+        {"ferrum akku", kResourceArticle, {1, 35}},                  // every word
         {"garden", kResourceDepartment, {101}},
         {"nothing", kResourceArticle, {}},
     };

@@ -157,8 +157,8 @@ TEST_F(SoapBindingTest, LoginAndTheThreeCheckoutCallsAgainstTheDemoServices) {
     EXPECT_EQ(summary->result()->summary()->subTotal(), 2 * 2499 + 1999);
     EXPECT_EQ(summary->result()->summary()->total(), 2 * 2499 + 1999 + 1490);
     ASSERT_EQ(summary->result()->summary()->summaryPosition().size(), 2u);
-    EXPECT_EQ(summary->result()->summary()->summaryPosition()[0]->name(), "Screwdriver Set \xC3\x97 2");
-    EXPECT_EQ(summary->result()->summary()->summaryPosition()[1]->name(), "Pruning Shears");
+    EXPECT_EQ(summary->result()->summary()->summaryPosition()[0]->name(), "Schraubendreher-Set \xC3\x97 2");
+    EXPECT_EQ(summary->result()->summary()->summaryPosition()[1]->name(), "Gartenschere");
     ASSERT_TRUE(summary->result()->checkoutId());
     // Two pieces of the screwdrivers come in two deliveries, the shears in one.
     ASSERT_EQ(summary->result()->fullfillment().size(), 3u);

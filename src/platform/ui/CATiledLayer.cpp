@@ -53,6 +53,16 @@ void CATiledLayer::drawInContext(CGContext& context) {
                 if (!CGRectIsEmpty(rect)) tiles.push_back({rect, scale, column, row, {}});
             }
     }
+    // A tile reaches a point into its right and lower neighbours (inside the bounds): an edge falling between
+    // the screen's pixels is then covered by the first tile whole and the second draws over it, where two
+    // half-covered edges would leave a pale seam of the ground between them.
+    CGRect inside = bounds();
+    double overlap = 1 / std::max(showing, 1e-6);
+    auto overlapping = [&](CGRect rect) {
+        if (CGRectGetMaxX(rect) < CGRectGetMaxX(inside)) rect.size.width = std::min(rect.size.width + overlap, CGRectGetMaxX(inside) - rect.origin.x);
+        if (CGRectGetMaxY(rect) < CGRectGetMaxY(inside)) rect.size.height = std::min(rect.size.height + overlap, CGRectGetMaxY(inside) - rect.origin.y);
+        return rect;
+    };
     // The tiles go to the workers; each draws into a recording of its own.
     std::vector<RecordingContext> drawn(tiles.size());
     std::atomic<size_t> next{0};
@@ -62,7 +72,7 @@ void CATiledLayer::drawInContext(CGContext& context) {
             tiles[i].thread = std::this_thread::get_id();
             RecordingContext& tile = drawn[i];
             tile.scaleCTM(scale, scale);
-            tile.clipToRect(tiles[i].rect);
+            tile.clipToRect(overlapping(tiles[i].rect));
             if (drawer) drawer->drawLayerInContext(*this, tile);
         }
     };

@@ -31,6 +31,7 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIPickerView.h"
 #include "platform/ui/UISearchBar.h"
 #include "platform/ui/UISegmentedControl.h"
 #include "platform/ui/UITabBarController.h"
@@ -338,6 +339,33 @@ std::string valueBeside(UIView& window, const std::string& caption, const std::s
     std::string list;
     for (const auto& text : instead) list += (list.empty() ? "" : ", ") + quoted(text);
     return "beside " + quoted(caption) + " the window shows " + (list.empty() ? "nothing" : list) + ", not " + quoted(value);
+}
+
+// What the frontmost wheel (a date picker or a picker of rows) shows in its middle band: the chosen date in the
+// picker's locale, or each wheel's chosen row. Empty when no wheel is shown.
+std::vector<std::string> chosenOnWheel(UIView& window) {
+    std::vector<std::string> chosen;
+    std::function<void(const UIView&)> visit = [&](const UIView& view) {
+        if (!visible(view)) return;
+        if (auto dates = dynamic_cast<const UIDatePicker*>(&view)) {
+            auto rows = dates->rowTexts();
+            chosen = {rows.empty() ? dates->displayedText() : rows[rows.size() / 2]};
+        } else if (auto picker = dynamic_cast<const UIPickerView*>(&view)) {
+            chosen.clear();
+            for (long component = 0; component < picker->numberOfComponents(); ++component) {
+                long row = picker->selectedRowInComponent(component);
+                if (row < 0) continue;
+                std::string title = picker->titleForRow(row, component);
+                if (title.empty())
+                    if (auto shownRow = picker->viewShownForRow(row)) title = Driver::textOf(*shownRow);
+                chosen.push_back(title);
+            }
+        }
+        // Later subviews lie on top: the last wheel met is the frontmost.
+        for (const auto& sub : view.subviews()) visit(*sub);
+    };
+    visit(window);
+    return chosen;
 }
 
 // What the window shows, as far as a picture of it says it: each visible text with its place, each picture
@@ -948,7 +976,8 @@ void Driver::registerBuiltins() {
                               "expect fitted  (every text seen is whole: not truncated, not clipped by its view, an "
                               "ancestor or the window, no word broken across lines, no placeholder cut)  or  expect beside CAPTION VALUE  "
                               "(the value is shown on the caption's line or in its table row: a price beside its "
-                              "article, a total beside \"Gesamt\")",
+                              "article, a total beside \"Gesamt\")  or  expect chosen VALUE  (the frontmost wheel, "
+                              "a date picker or a picker of rows, shows VALUE in its middle band)",
                     [](Driver& d, const Arguments& a) {
         if (a.size() == 1 && a[0] == "fitted") {
             d.settle();
@@ -970,13 +999,22 @@ void Driver::registerBuiltins() {
             for (const auto& text : illegible) list += "\n  " + text;
             throw DriverError("text drawn in the colour of its ground:" + list);
         }
+        if (a.size() == 2 && a[0] == "chosen") {
+            d.settle();
+            auto chosen = chosenOnWheel(*d.window());
+            if (std::find(chosen.begin(), chosen.end(), a[1]) != chosen.end()) return;
+            std::string list;
+            for (const auto& text : chosen) list += (list.empty() ? "" : ", ") + quoted(text);
+            throw DriverError(chosen.empty() ? "no wheel is shown" : "the wheel shows " + list + " chosen, not " + quoted(a[1]));
+        }
         if (a.size() == 3 && a[0] == "beside") {
             d.settle();
             std::string wrong = valueBeside(*d.window(), a[1], a[2]);
             if (!wrong.empty()) throw DriverError(wrong);
             return;
         }
-        expectArgs(a, 2, 2, "expect text|label|tag|button VALUE  or  expect beside CAPTION VALUE  or  expect legible  or  expect fitted");
+        expectArgs(a, 2, 2, "expect text|label|tag|button VALUE  or  expect beside CAPTION VALUE  or  expect chosen VALUE  or  "
+                           "expect legible  or  expect fitted");
         if (!d.find(a[0], a[1])) throw DriverError("no view with " + a[0] + " " + quoted(a[1]) + whatIsSeen(a[0]));
     }, Kind::Looks);
     static const std::string waitUsage = "wait notification NAME|condition NAME|text VALUE|label VALUE|button VALUE [SECONDS]  or  wait alert [SECONDS]  "

@@ -167,8 +167,12 @@ void UIPickerView::drawRect(const CGRect&) {
         }
     }
     if (showsIndicator_ && numberOfComponents() > 0) {
+        // The band lies across the wheels' white faces, never beyond them onto the frame around them.
+        CGRect faces = CGRectInset(rectForComponent(0), 2, 8);
+        for (long comp = 1; comp < numberOfComponents(); ++comp)
+            faces = CGRectUnion(faces, CGRectInset(rectForComponent(comp), 2, 8));
         c->setFillColor(UIColor::colorWithRed(0.4, 0.5, 0.85, 0.35));
-        c->fillRect(CGRectMake(b.origin.x + 4, mid - kRowHeight / 2, b.size.width - 8, kRowHeight));
+        c->fillRect(CGRectMake(faces.origin.x, mid - kRowHeight / 2, faces.size.width, kRowHeight));
     }
 }
 

@@ -37,23 +37,39 @@ CGSize documentButtonSize(const std::string& title) {
 }
 
 // The name's size within `width`: one line, shrunk down to the label's smallest size when it must; a name too
-// long even then ("Cordless Drill 18 V : fiche technique" beside the download button of a phone) wraps in its own
-// size, over up to three lines. Cell heights and the layout measure alike.
+// long even then ("Perceuse-visseuse 18 V : fiche technique" beside the download button of a phone) wraps over
+// up to three lines, in its own size unless a word of it is wider than the line: then in the largest size, down
+// to the smallest, in which every word fits whole. Cell heights and the layout measure alike.
 constexpr double kSmallestNameSize = 12;
 constexpr int kMostNameLines = 3;
 struct NameFit {
     CGSize size;
     int lines;
+    UIFontPtr font;
 };
 NameFit fitDocumentName(const std::string& text, const UIFontPtr& font, double width) {
     CGSize one = sizeWithFont(text, font);
-    if (one.width <= width) return {one, 1};
+    if (one.width <= width) return {one, 1, font};
     auto smallest = font->fontWithSize(std::min(kSmallestNameSize, font->pointSize()));
-    if (sizeWithFont(text, smallest).width <= width) return {CGSize{width, one.height}, 1};
-    double line = font->lineHeight();
-    CGSize wrapped = sizeWithFont(text, font, CGSize{width, kMostNameLines * line + 1}, NSLineBreakMode::WordWrap);
+    if (sizeWithFont(text, smallest).width <= width) return {CGSize{width, one.height}, 1, font};
+    auto wrapping = font;
+    auto widestWord = [&](const UIFontPtr& f) {
+        double widest = 0;
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find(' ', start);
+            if (end == std::string::npos) end = text.size();
+            if (end > start) widest = std::max(widest, sizeWithFont(text.substr(start, end - start), f).width);
+            start = end + 1;
+        }
+        return widest;
+    };
+    while (wrapping->pointSize() - 0.5 >= smallest->pointSize() && widestWord(wrapping) > width)
+        wrapping = wrapping->fontWithSize(wrapping->pointSize() - 0.5);
+    double line = wrapping->lineHeight();
+    CGSize wrapped = sizeWithFont(text, wrapping, CGSize{width, kMostNameLines * line + 1}, NSLineBreakMode::WordWrap);
     int lines = std::clamp(int(std::lround(wrapped.height / line)), 2, kMostNameLines);
-    return {CGSize{width, std::max(wrapped.height, one.height)}, lines};
+    return {CGSize{width, std::max(wrapped.height, sizeWithFont(text, wrapping).height)}, lines, wrapping};
 }
 
 std::shared_ptr<UILabel> documentLabel(int lines, NSLineBreakMode mode) {
@@ -318,7 +334,10 @@ void DocumentCell::layoutSubviews() {
                                                           size.height)));
         width -= size.width + 10;
     }
-    NameFit fit = fitDocumentName(nameLabel_->text(), nameLabel_->font(), width);
+    // Measured from the look's size, not from a size an earlier layout shrank the label to.
+    auto nameFont = look_ ? (hasArticleText_ ? look_->smallNameFont : look_->titleFont) : nameLabel_->font();
+    NameFit fit = fitDocumentName(nameLabel_->text(), nameFont, width);
+    nameLabel_->setFont(fit.font);
     nameLabel_->setNumberOfLines(fit.lines);
     nameLabel_->setLineBreakMode(fit.lines == 1 ? NSLineBreakMode::TruncateMiddle : NSLineBreakMode::WordWrap);
     nameLabel_->setAdjustsFontSizeToFitWidth(fit.lines == 1);

@@ -136,7 +136,8 @@ std::shared_ptr<StaticTableViewSection> infoMenuSection() {
 std::shared_ptr<StaticTableViewSection> aboutCompanySection() {
     auto section = StaticTableViewSection::sectionWithCapacity(4);
     section->addRow(imageHeader(logoImage("contactPdfLogo", "contactPngLogo")));
-    if (auto copyright = infolook::text(kScopeInfo, "copyright")) section->addRow(textHeader(*copyright));
+    // The configured line in the shop's language where the string tables give it (it is their key).
+    if (auto copyright = infolook::text(kScopeInfo, "copyright")) section->addRow(textHeader(ZDRLocalizedString(*copyright)));
     section->addRow(linkRow("phone", infolook::text(kScopeInfo, "contactPhone"), "tel:"));
     section->addRow(linkRow("email", infolook::text(kScopeInfo, "contactEmail"), "mailto:"));
     return section;

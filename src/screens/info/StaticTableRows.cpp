@@ -278,6 +278,8 @@ void AboutInfoRow::didSelect(UITableView& table, const NSIndexPath& path) {
         if (MFMailComposeViewController::canSendMail()) {
             if (auto owner = owningController(table)) {
                 auto composer = MFMailComposeViewController::make();
+                // The bar of every composer the application shows, as the sharing of a basket or list has it.
+                composer->navigationBar()->setTintColor(ScreenLook::color("navigationTint"));
                 composer->setToRecipients({info_});
                 composer->setMailComposeDelegate(shared_from_this());
                 owner->presentViewController(composer, true);

@@ -19,8 +19,8 @@ done
 [ "$(rows "$out/first.log" "three added")" = 3 ] || fail "three rows expected after the adds" "$out/first.log"
 [ "$(rows "$out/first.log" "one swiped away")" = 2 ] || fail "two rows expected after the swipe" "$out/first.log"
 [ "$(rows "$out/second.log" "after the restart")" = 2 ] || fail "the swiped row came back after the restart" "$out/second.log"
-has "$out/second.log" "1 x Impact Driver" second
-has "$out/second.log" "1 x Angle Grinder 125 mm" second
+has "$out/second.log" "1 x Schlagschrauber" second
+has "$out/second.log" "1 x Winkelschleifer 125 mm" second
 has "$out/second.log" 'mail sent: "Meine Einkaufsliste", 0 recipient(s), 0 attachment(s)' second
 for f in basket-1-three basket-2-swiped basket-3-synced basket-4-menu basket-5-naming basket-6-wheel basket-7-mail; do
   [ -s "$out/$f.png" ] || fail "no picture $f.png" "$out/second.log"

@@ -7,7 +7,9 @@
 # that the logs and pictures of the failing run outlive the next run (which empties OUT_DIR). It sets
 # $demo_server_port, $JOURNEY_OUT, $SHOPCLIENT_HOME, $SHOPCLIENT_DEVICE, the x of the basket
 # buttons at the right edge of a catalogue list's rows ($JOURNEY_BASKET_BUTTON_X) and the class-name suffix of
-# the device's own screens ($JOURNEY_SCREEN_SUFFIX). It defines `fail MESSAGE [LOG]`, which says what failed
+# the device's own screens ($JOURNEY_SCREEN_SUFFIX), and the days ahead a journey may choose or expect: tomorrow and
+# five days on, as "YYYY-MM-DD" ($JOURNEY_DAY_1, $JOURNEY_DAY_5) and as German screens write them
+# ($JOURNEY_DAY_1_DE, $JOURNEY_DAY_5_DE: "16. Dezember 2026"). It defines `fail MESSAGE [LOG]`, which says what failed
 # (named NAME), shows the log and ends the script, and `has LOG TEXT WHAT`, which fails unless the log holds
 # the text.
 open_journey() {
@@ -23,6 +25,17 @@ open_journey() {
     tablet) export JOURNEY_BASKET_BUTTON_X=738 JOURNEY_SCREEN_SUFFIX=IPad ;;
     *) export JOURNEY_BASKET_BUTTON_X=290 JOURNEY_SCREEN_SUFFIX= ;;
   esac
+  journey_days
+}
+# The days ahead, counted from the day the journey starts: a journey started in the last minute of a day waits
+# for the next, so that its days are the application's days all through the run.
+journey_days() {
+  while [ "$(date +%H%M)" = 2359 ]; do sleep 1; done
+  local months=(Januar Februar März April Mai Juni Juli August September Oktober November Dezember) n
+  for n in 1 5; do
+    export "JOURNEY_DAY_$n=$(date -d "12:00 today +$n days" +%F)"
+    export "JOURNEY_DAY_${n}_DE=$(date -d "12:00 today +$n days" +%-d). ${months[$(( 10#$(date -d "12:00 today +$n days" +%m) - 1 ))]} $(date -d "12:00 today +$n days" +%Y)"
+  done
 }
 keep_failed_run() {
   [ "$1" = 0 ] && return

@@ -382,4 +382,29 @@ TEST_F(ControlsTest, RendersAFormOfControls) {
     EXPECT_TRUE(image->writePNG(std::string(SHOPCLIENT_BINARY_DIR) + "/controls-form.png"));
 }
 
+// The chosen row's band lies across the wheel's white face, not over the dark frame beside it.
+TEST_F(ControlsTest, ThePickersBandStaysOnItsWheel) {
+    struct Rows : UIPickerViewDataSource, UIPickerViewDelegate {
+        long numberOfComponentsInPickerView(UIPickerView&) override { return 1; }
+        long numberOfRowsInComponent(UIPickerView&, long) override { return 3; }
+        std::optional<std::string> titleForRow(UIPickerView&, long row, long) override { return "List " + std::to_string(row); }
+    };
+    auto rows = std::make_shared<Rows>();
+    auto picker = std::make_shared<UIPickerView>(CGRectMake(0, 0, 320, 216));
+    picker->setBackgroundColor(UIColor::blackColor());
+    picker->setDataSource(rows);
+    picker->setDelegate(rows);
+    picker->setShowsSelectionIndicator(true);
+    window->addSubview(picker);
+    UIView::runUpdatePass();
+    auto image = picker->snapshotImage(1);
+    ASSERT_TRUE(image);
+    CGRect face = CGRectInset(picker->rectForComponent(0), 2, 8);
+    int mid = 108;
+    auto frame = image->bitmap().rgbaAt(int(CGRectGetMinX(face)) - 2, mid);
+    EXPECT_LT(frame.r + frame.g + frame.b, 30) << "the band spills onto the frame";
+    auto band = image->bitmap().rgbaAt(int(CGRectGetMinX(face)) + 2, mid);
+    EXPECT_GT(band.b, band.r) << "the band is on the face";
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UIPickerView.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UITableViewCell.h"
 #include "platform/ui/UITextField.h"
@@ -522,6 +523,26 @@ TEST_F(DriverTest, ExpectBesideFailsOnAWrongPrice) {
     EXPECT_EQ(run("expect beside \"Total\" \"209.98 EUR\"\n"), 1);
     EXPECT_NE(err.str().find("beside \"Total\" the window shows \"203.88 EUR\", not \"209.98 EUR\""), std::string::npos)
         << err.str();
+}
+
+// A date chosen on a wheel is checked against what the wheel shows in its middle band, not against its
+// neighbours above and below it.
+TEST_F(DriverTest, ExpectChosenReadsTheMiddleOfTheFrontmostWheel) {
+    ASSERT_EQ(run("window 320 300\n"), 0) << err.str();
+    EXPECT_EQ(run("expect chosen \"16. Dezember 2026\"\n"), 1);
+    EXPECT_NE(err.str().find("no wheel is shown"), std::string::npos) << err.str();
+    auto wheel = std::make_shared<UIDatePicker>(CGRectMake(0, 40, 320, 216));
+    wheel->setDatePickerMode(UIDatePickerMode::Date);
+    wheel->setLocaleIdentifier("de_DE");
+    wheel->setDate(Date(1797422400));  // 16 December 2026, noon UTC
+    driver.window()->addSubview(wheel);
+    err.str("");
+    EXPECT_EQ(run("expect chosen \"16. Dezember 2026\"\n"), 0) << err.str();
+    EXPECT_EQ(run("expect chosen \"17. Dezember 2026\"\n"), 1);
+    EXPECT_NE(err.str().find("the wheel shows \"16. Dezember 2026\" chosen, not \"17. Dezember 2026\""), std::string::npos)
+        << err.str();
+    err.str("");
+    EXPECT_EQ(run("date 2026-12-20 12:00\nexpect chosen \"20. Dezember 2026\"\n"), 0) << err.str();
 }
 
 // The layer's own words come from the installed source; what it lacks is shown in English and listed by

@@ -135,10 +135,18 @@ TEST_F(TiledLayerTest, TilesDrawnOnWorkerThreadsMatchTheZoom) {
             EXPECT_EQ(tile.rect.origin.y, tile.row * edge) << c.zoom;
             EXPECT_NE(tile.thread, std::this_thread::get_id()) << "tiles draw on worker threads";
         }
-        // The drawing saw the level's scale and its tile as the clip box.
+        // The drawing saw the level's scale and its tile as the clip box, reaching a point of the screen into
+        // its right and lower neighbours within the image.
+        double point = 1 / c.zoom;
         for (const auto& s : seen) {
             EXPECT_EQ(s.scale, c.level) << c.zoom;
-            EXPECT_TRUE(std::any_of(tiles.begin(), tiles.end(), [&](auto& t) { return t.rect == s.clip; })) << c.zoom;
+            EXPECT_TRUE(std::any_of(tiles.begin(), tiles.end(), [&](auto& t) {
+                auto reach = [&](double tileEnd, double clipEnd) {
+                    return tileEnd >= 2048 ? clipEnd == tileEnd : std::abs(clipEnd - tileEnd - std::min(point, 2048 - tileEnd)) < 1e-9;
+                };
+                return t.rect.origin == s.clip.origin && reach(CGRectGetMaxX(t.rect), CGRectGetMaxX(s.clip)) &&
+                       reach(CGRectGetMaxY(t.rect), CGRectGetMaxY(s.clip));
+            })) << c.zoom;
         }
     }
     // Scrolled to the far corner at zoom 1, the tiles there are asked for.
@@ -150,6 +158,40 @@ TEST_F(TiledLayerTest, TilesDrawnOnWorkerThreadsMatchTheZoom) {
     ASSERT_FALSE(tiles.empty());
     EXPECT_EQ(tiles.back().column, 7);
     EXPECT_EQ(tiles.back().row, 7);
+}
+
+// One colour drawn tile by tile at a zoom that puts the tiles' edges between the screen's pixels shows no
+// seam of the ground between two tiles.
+TEST_F(TiledLayerTest, TilesMeetWithoutASeam) {
+    struct Solid : UIView {
+        Solid() : UIView(CGRectMake(0, 0, 2048, 2048), std::make_shared<CATiledLayer>()) {}
+        void drawLayerInContext(CALayer&, CGContext& c) override {
+            c.setFillColor(UIColor::colorWithRed(0.8, 0.2, 0.2));
+            c.fillRect(c.clipBoundingBox());
+        }
+    };
+    auto solid = std::make_shared<Solid>();
+    static_cast<CATiledLayer&>(*solid->layer()).setTileSize({256, 256});
+    static_cast<CATiledLayer&>(*solid->layer()).setLevelsOfDetail(3);
+    image->removeFromSuperview();
+    zooming->view = solid;
+    scroll->addSubview(solid);
+    window->setBackgroundColor(UIColor::whiteColor());
+    scroll->setZoomScale(0.7);
+    scroll->setContentOffset({13.3, 7.7});
+    solid->setNeedsDisplay();
+    UIView::runUpdatePass();
+    auto picture = window->snapshotImage(2);
+    ASSERT_TRUE(picture);
+    const auto& pixels = picture->bitmap();
+    int pale = 0;
+    for (int y = 0; y < pixels.height; y += 7)
+        for (int x = 0; x < pixels.width; ++x)
+            if (pixels.rgbaAt(x, y).g > 80) ++pale;
+    for (int x = 0; x < pixels.width; x += 7)
+        for (int y = 0; y < pixels.height; ++y)
+            if (pixels.rgbaAt(x, y).g > 80) ++pale;
+    EXPECT_EQ(pale, 0) << "pixels of the ground seen between the tiles";
 }
 
 TEST_F(TiledLayerTest, PicturesOfTilesAtTwoLevels) {

@@ -84,8 +84,8 @@ TEST_F(ListCellsLayoutTest, TheCatalogueRowPlacesItsTextsAndPrices) {
     ASSERT_NE(grinder, nullptr);
     auto recorded = draw(*grinder, 0, false);
     auto texts = textsOf(recorded);
-    ASSERT_TRUE(texts.count("Angle Grinder 125 mm"));
-    const auto& name = texts["Angle Grinder 125 mm"];
+    ASSERT_TRUE(texts.count("Winkelschleifer 125 mm"));
+    const auto& name = texts["Winkelschleifer 125 mm"];
     EXPECT_EQ((std::array<double, 5>{name.x, name.y, name.w, name.h, name.size}), (std::array<double, 5>{61, 4, 207, 20, 14}));
     EXPECT_EQ(name.rgba, kBlack);
     EXPECT_EQ(texts["Ferrum Tools"].y, 44);
@@ -93,7 +93,7 @@ TEST_F(ListCellsLayoutTest, TheCatalogueRowPlacesItsTextsAndPrices) {
     EXPECT_EQ(texts["Ferrum Tools"].rgba, kGrey);
     EXPECT_EQ(texts["Stück"].x, 188);
     // The description stops before the unit.
-    EXPECT_EQ(texts["850 W with safety switch"].w, 121);
+    EXPECT_EQ(texts["850 W mit Sicherheitsschalter"].w, 121);
     // A rebate: the old amount small, without currency, struck through; the new one red with its currency.
     ASSERT_TRUE(texts.count("64,99"));
     EXPECT_EQ((std::array<double, 4>{texts["64,99"].x, texts["64,99"].y, texts["64,99"].w, texts["64,99"].size}),
@@ -174,7 +174,7 @@ TEST_F(ListCellsLayoutTest, RowsLeaveThePricesOutWhileTheUserHidesThem) {
     User::setEnvironment(hiding);
     user->setPriceHidden(true);
     auto hammer = textsOf(draw(*articleRow(6), 0, false));
-    EXPECT_TRUE(hammer.count("Claw Hammer")) << "the row itself stays";
+    EXPECT_TRUE(hammer.count("Klauenhammer")) << "the row itself stays";
     EXPECT_FALSE(hammer.count("Euro 18,99"));
     auto rebate = draw(*cellFor("BasketArticlePositionCell", position(3, 4)), 0, false);
     EXPECT_FALSE(textsOf(rebate).count("Euro 49,99"));
@@ -212,7 +212,7 @@ TEST_F(ListCellsLayoutTest, BackgroundsStripeAndAHighlightedRowMovesDown) {
         EXPECT_EQ(recorded.ops()[0].color->rgba(), r.fill->rgba());
         EXPECT_EQ(recorded.ops()[1].name, "fillRect");
         EXPECT_EQ(recorded.ops()[1].numbers[3], r.height);
-        EXPECT_EQ(textsOf(recorded)["Claw Hammer"].y, r.nameTop);
+        EXPECT_EQ(textsOf(recorded)["Klauenhammer"].y, r.nameTop);
     }
 }
 
@@ -268,8 +268,8 @@ TEST_F(ListCellsLayoutTest, AUnitWiderThanItsColumnShowsWholeAndTheDescriptionGi
         const auto& unit = texts["Schachtel"];
         EXPECT_GE(unit.w, unitWidth);
         EXPECT_DOUBLE_EQ(unit.x + unit.w, c.right);
-        ASSERT_TRUE(texts.count("Zinc plated"));
-        EXPECT_DOUBLE_EQ(texts["Zinc plated"].x + texts["Zinc plated"].w, unit.x - 6);
+        ASSERT_TRUE(texts.count("Verzinkt"));
+        EXPECT_DOUBLE_EQ(texts["Verzinkt"].x + texts["Verzinkt"].w, unit.x - 6);
     }
     // A unit that fits keeps the designed column.
     auto drill = textsOf(draw(*cellFor("BasketArticlePositionCell", position(1, 1)), 0, false));

@@ -89,7 +89,7 @@ TEST_F(DocumentsDemoTest, ADataSheetIsDownloadedWithProgressOpenedAsPdfAndDelete
     auto& table = *documents->tableView();
     auto cell = std::dynamic_pointer_cast<DocumentCell>(table.cellForRowAtIndexPath({0, 0}));
     ASSERT_TRUE(cell);
-    EXPECT_EQ(cell->nameLabel()->text(), "Cordless Drill 18 V: Datenblatt");
+    EXPECT_EQ(cell->nameLabel()->text(), "Akkubohrer 18 V: Datenblatt");
     cell->buttonPressed();
     ASSERT_TRUE(waitFor([&] {
         auto shown = std::dynamic_pointer_cast<DocumentCell>(table.cellForRowAtIndexPath({0, 0}));
@@ -108,7 +108,7 @@ TEST_F(DocumentsDemoTest, ADataSheetIsDownloadedWithProgressOpenedAsPdfAndDelete
     ASSERT_TRUE(waitFor([&] { return std::dynamic_pointer_cast<DocumentPdfViewController>(delegate->navigator().topViewController()) != nullptr; }));
     auto pdf = std::dynamic_pointer_cast<DocumentPdfViewController>(delegate->navigator().topViewController());
     ASSERT_TRUE(waitFor([&] { return pdf->webView()->pdfView() && !pdf->webView()->isLoading(); }));
-    EXPECT_EQ(pdf->title(), "Cordless Drill 18 V: Datenblatt");
+    EXPECT_EQ(pdf->title(), "Akkubohrer 18 V: Datenblatt");
     EXPECT_EQ(pdf->webView()->pdfView()->pageCount(), 30u);
     EXPECT_FALSE(pdf->articleId());  // it came with the article
     EXPECT_TRUE(waitFor([&] {

@@ -122,6 +122,14 @@ TEST_F(InfoPagesTest, PagesShowTheConfiguredDataAndLeaveOutWhatIsMissing) {
     AboutViewController about;
     EXPECT_EQ(about.sections().size(), 3u);
     EXPECT_EQ(rowLines(about).at(1), "header © Demo Shop & Co.\nAll rights reserved.");
+    // The configured line in the shop's language, as the string tables give it.
+    for (const auto& [language, line] : std::vector<std::pair<std::string, std::string>>{
+             {"de", "© Demo Shop & Co.\nAlle Rechte vorbehalten."}, {"fr", "© Demo Shop & Co.\nTous droits réservés."}}) {
+        ZDRLocalization::sharedLocalization().setLocaleIdentifier(language);
+        AboutViewController translated;
+        EXPECT_EQ(rowLines(translated).at(1), "header " + line) << language;
+    }
+    ZDRLocalization::sharedLocalization().setLocaleIdentifier(std::nullopt);
 
     // Nothing configured: no dialable placeholder, no mail to nowhere, no address row.
     useConfigBody("<info/>");

@@ -28,6 +28,7 @@
 #include "screens/checkout/CheckoutProcessor.h"
 #include "shell/SyncFlow.h"
 #include "shell/SyncProcessor.h"
+#include "toolkit/ScreenViewController.h"
 #include "webservice/AsyncLoaderGlassPane.h"
 
 namespace {
@@ -59,10 +60,20 @@ std::string interfaceBeingBuilt() {
     }
 }
 
+// The first screen shown in `controller` (itself, or a child it shows, at any depth) that still waits for what it
+// shows, as the reason it is busy; empty when none does.
+std::string aShownScreenStillLoads(const platform::UIViewController& controller) {
+    if (auto screen = dynamic_cast<const ScreenViewController*>(&controller); screen && screen->isStillLoading())
+        return controller.className() + " is still loading";
+    for (const auto& child : controller.childViewControllersForAppearance())
+        if (auto why = child ? aShownScreenStillLoads(*child) : std::string(); !why.empty()) return why;
+    return {};
+}
+
 // What keeps the application from having settled, empty when it has: the start-up's reads out, a waiting overlay
-// up or fading, a screen on its way in or out, the interface being built (at launch, and again after a sync),
-// the sync flow running (a sync runs inside it). The start-up flow's own states stay after it has opened the
-// interface, so the interface's own mark says when the start is over.
+// up or fading, a screen on its way in or out, the top screen still loading what it shows, the interface being
+// built (at launch, and again after a sync), the sync flow running (a sync runs inside it). The start-up flow's
+// own states stay after it has opened the interface, so the interface's own mark says when the start is over.
 std::string applicationIsBusyWith(platform::URLNavigator& navigator) {
     using namespace platform;
     // First, and alone: the sync flow's processor is made on first use and asks for the profile as it is made.
@@ -77,7 +88,12 @@ std::string applicationIsBusyWith(platform::URLNavigator& navigator) {
             return controller->className() + " is on its way " +
                    (controller->appearanceState() == UIAppearanceState::Appearing ? "in" : "out");
         auto presented = controller->presentedViewController();
-        controller = presented ? presented : controller->topSubcontroller();
+        auto next = presented ? presented : controller->topSubcontroller();
+        // The top screen, and the screens it shows beside each other (the tablet's pages).
+        if (!next) {
+            if (auto loading = aShownScreenStillLoads(*controller); !loading.empty()) return loading;
+        }
+        controller = next;
     }
     auto sync = SyncProcessor::instance();
     if (sync && sync->state() != SyncProcessor::kNoState) return "the sync flow is in state " + std::to_string(sync->state());

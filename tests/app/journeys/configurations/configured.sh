@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A journey under one of the demo bundle's further shop configurations (data/demo/demoShop<Name>.xml: the demo
-# shop with switches turned on that the plain demo shop leaves off). The script's first line names it:
+# shop with switches turned on that the plain demo shop leaves off), the application's "debug" switch, or both
+# joined by "+" (see bundle.sh). The script's first line names it:
 #   # configuration: demoShopNavBar
 # The journey runs as journey.sh runs one (the demo servers, a fresh English-speaking phone or tablet), on a copy
 # of the demo bundle in which the demo shop's configuration is that one, so that choosing "Demo-Shop" from the shop

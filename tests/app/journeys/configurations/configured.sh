@@ -16,6 +16,9 @@ open_journey configured "$server_bin" "$src" "$out" "$device"
 export SHOPCLIENT_BUNDLE=$out/bundle
 bash "$src/tests/app/journeys/configurations/bundle.sh" "$src/data/demo" "$configuration" "$SHOPCLIENT_BUNDLE" ||
   fail "no bundle with the configuration $configuration"
+# Journeys reach the loopback host only: a web address the configuration names for a page the application fetches
+# (the directions to a store) is moved to the demo server.
+sed -i "s|https://maps.example.org/|http://127.0.0.1:$demo_server_port/|g" "$SHOPCLIENT_BUNDLE/demoShop.xml"
 # The opening's scripts are found beside the journeys.
 ln -s "$src/tests/app/journeys/opening" "$out/opening"
 cp "$script" "$out/journey.txt"

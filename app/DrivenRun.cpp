@@ -16,6 +16,7 @@
 #include "platform/StartSteps.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/URLNavigator.h"
@@ -28,6 +29,7 @@
 #include "screens/checkout/CheckoutProcessor.h"
 #include "shell/SyncFlow.h"
 #include "shell/SyncProcessor.h"
+#include "toolkit/ScreenViewController.h"
 #include "webservice/AsyncLoaderGlassPane.h"
 
 namespace {
@@ -59,10 +61,31 @@ std::string interfaceBeingBuilt() {
     }
 }
 
+// The sync flow's state as a person sees it.
+std::string syncFlowStep(uint32_t state) {
+    switch (state) {
+        case SyncFlow::kStateShopChoice: return "the shop choice";
+        case SyncFlow::kStateLogin: return "the login";
+        case SyncFlow::kStateSync: return "a sync";
+        case SyncFlow::kStateShopChangeAfterConfigChange: return "the shop choice after the shop list changed";
+        default: return "state " + std::to_string(state);
+    }
+}
+
+// The first screen shown in `controller` (itself, or a child it shows, at any depth) that still waits for what it
+// shows, as the reason it is busy; empty when none does.
+std::string aShownScreenStillLoads(const platform::UIViewController& controller) {
+    if (auto screen = dynamic_cast<const ScreenViewController*>(&controller); screen && screen->isStillLoading())
+        return controller.className() + " is still loading";
+    for (const auto& child : controller.childViewControllersForAppearance())
+        if (auto why = child ? aShownScreenStillLoads(*child) : std::string(); !why.empty()) return why;
+    return {};
+}
+
 // What keeps the application from having settled, empty when it has: the start-up's reads out, a waiting overlay
-// up or fading, a screen on its way in or out, the interface being built (at launch, and again after a sync),
-// the sync flow running (a sync runs inside it). The start-up flow's own states stay after it has opened the
-// interface, so the interface's own mark says when the start is over.
+// up or fading, a screen on its way in or out, the top screen still loading what it shows, the interface being
+// built (at launch, and again after a sync), the sync flow running (a sync runs inside it). The start-up flow's
+// own states stay after it has opened the interface, so the interface's own mark says when the start is over.
 std::string applicationIsBusyWith(platform::URLNavigator& navigator) {
     using namespace platform;
     // First, and alone: the sync flow's processor is made on first use and asks for the profile as it is made.
@@ -77,10 +100,21 @@ std::string applicationIsBusyWith(platform::URLNavigator& navigator) {
             return controller->className() + " is on its way " +
                    (controller->appearanceState() == UIAppearanceState::Appearing ? "in" : "out");
         auto presented = controller->presentedViewController();
-        controller = presented ? presented : controller->topSubcontroller();
+        auto next = presented ? presented : controller->topSubcontroller();
+        // The top screen, and the screens it shows beside each other (the tablet's pages).
+        if (!next) {
+            if (auto loading = aShownScreenStillLoads(*controller); !loading.empty()) return loading;
+        }
+        controller = next;
     }
     auto sync = SyncProcessor::instance();
-    if (sync && sync->state() != SyncProcessor::kNoState) return "the sync flow is in state " + std::to_string(sync->state());
+    if (sync && sync->state() != SyncProcessor::kNoState) {
+        std::string why = "the sync flow is in " + syncFlowStep(sync->state());
+        // A question the flow asks (the shop list changed after a sync, say) waits for the user, not for the flow.
+        if (auto alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert()))
+            why += ", waiting for an answer to the alert \"" + (alert->message().empty() ? alert->title() : alert->message()) + "\"";
+        return why;
+    }
     // The basket's total (its tab, the tablet's bar) is worked out after its lines change: not settled until it is in.
     auto delegate = AppDelegate::shared();
     if (auto basket = delegate ? delegate->basket() : nullptr; basket && !basket->valueIsSettled())
@@ -97,17 +131,6 @@ std::string anIndicatorTurns(const platform::UIView& view) {
     for (const auto& sub : view.subviews())
         if (auto why = anIndicatorTurns(*sub); !why.empty()) return why;
     return {};
-}
-
-// The sync flow's state as a person sees it.
-std::string syncFlowStep(uint32_t state) {
-    switch (state) {
-        case SyncFlow::kStateShopChoice: return "the shop choice";
-        case SyncFlow::kStateLogin: return "the login";
-        case SyncFlow::kStateSync: return "a sync";
-        case SyncFlow::kStateShopChangeAfterConfigChange: return "the shop choice after the shop list changed";
-        default: return "state " + std::to_string(state);
-    }
 }
 
 // Starts the sync flow as the account tab's sync row does: on the main screens, so once the interface is whole.

@@ -273,10 +273,14 @@ void DoublePageScrollView::rebuildFinishedWithAction(int32_t action) {
         layoutView();
         showLastPageAnimated(false);
     }
-    if (pages_->size() == 1 && pagesPerFrame_ >= 2) {
-        if (auto list = std::dynamic_pointer_cast<DepartmentListPageIPad>(pages_->front()))
-            list->selectRowAsTouched(platform::NSIndexPath::indexPathForRow(0, 0));
-    }
+    fillSecondHalf();
+}
+
+void DoublePageScrollView::fillSecondHalf() {
+    SC_ASSERT_MAIN_THREAD();
+    if (pages_->size() != 1 || pagesPerFrame_ < 2) return;
+    if (auto list = std::dynamic_pointer_cast<DepartmentListPageIPad>(pages_->front()))
+        list->selectRowAsTouched(platform::NSIndexPath::indexPathForRow(0, 0));
 }
 
 void DoublePageScrollView::pagesChangeRequest(int32_t change, PageControlView&) {

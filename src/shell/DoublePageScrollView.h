@@ -89,6 +89,11 @@ public:
     bool hasTableViewController() const { return !pages_->empty(); }
     // After the hierarchy rebuilder changed the row: 0 appended, 1 last replaced, 2 scrolled, 3 rebuilt.
     void rebuildFinishedWithAction(int32_t action);
+    // A row of one department list page on a screen that shows two: its first row is selected as a touch would
+    // select it, so that its first entry fills the second half. Done after every rebuild, and again when the
+    // shell's zoom ends, because an entry that opens while the zoom runs (a department whose record came in
+    // meanwhile) is ignored by the shell.
+    void fillSecondHalf();
 
     // Page indicator.
     void pagesChangeRequest(int32_t change, PageControlView& pageControl) override;

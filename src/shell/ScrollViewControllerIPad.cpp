@@ -318,6 +318,8 @@ void ScrollViewControllerIPad::animateZoomIn() {
                 shell->scrollView_->layoutView();
                 shell->scrollView_->showLastPageAnimated(false);
             }
+            // The first entry of a lone list page may have tried to open while the zoom ignored openings.
+            shell->scrollView_->fillSecondHalf();
         });
 }
 

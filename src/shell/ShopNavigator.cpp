@@ -287,6 +287,11 @@ std::shared_ptr<platform::UIViewController> ShopNavigator::viewControllerForAggr
     SC_ASSERT_MAIN_THREAD();
     if (!department) return nullptr;
     std::string className = departmentClassForAggregate(*department, isRootDepartment);
+    // The opener asks for the showcase (the catalogue's "showCase" switch, for a department without
+    // sub-departments): below the root the showcase is shown whatever the record's own style.
+    if (auto style = query.find("departmentStyle");
+        !isRootDepartment && style != query.end() && style->second.isNumber() && style->second.toInt() == 2)
+        className = "DepartmentShowcaseViewController";
     if (className.empty()) {
         SC_LOG_WNG("department " + department->identifier() + " has a style without a screen");
         return nullptr;

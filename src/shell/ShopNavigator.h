@@ -106,6 +106,7 @@ public:
     virtual std::string departmentClassForAggregate(const RoutedDepartment& department, bool isRootDepartment) const;
     // A new department screen for the style, initialised with initWithDepartment:query: (it reads the
     // aggregate from the query's "department"); none when the style has no screen or its class is not there.
+    // Below the root, a query's "departmentStyle" 2 asks for the showcase whatever the style.
     std::shared_ptr<platform::UIViewController> viewControllerForAggregateDepartment(
         const std::shared_ptr<RoutedDepartment>& department, const platform::NavigatorQuery& query, bool isRootDepartment);
 

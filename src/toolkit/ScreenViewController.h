@@ -54,6 +54,10 @@ public:
     const ScreenServices& services() const { return services_; }
     void setServices(ScreenServices services) { services_ = std::move(services); }
 
+    // True while the screen still waits for what it shows (its records on their way from the store, say), so
+    // that whoever waits for the application to settle waits for it too. The default: nothing to wait for.
+    virtual bool isStillLoading() const { return false; }
+
     // How many subscriptions the screen keeps (for tests and diagnostics).
     size_t subscriptionCount() const { return subscriptions_.size(); }
 

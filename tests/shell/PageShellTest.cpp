@@ -6,6 +6,7 @@
 #include "config/ViewHost.h"
 #include "config/ZDRShopConfig.h"
 #include "platform/Bundle.h"
+#include "platform/MainLoop.h"
 #include "platform/ui/ControllerTestSupport.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
@@ -192,6 +193,53 @@ TEST_F(PageShellTest, ASecondOpeningDuringAZoomIsIgnored) {
     // After the rebuild the zoom target is the grid tile of the row's first department, found by its id.
     auto grid = std::dynamic_pointer_cast<TestGrid>(shell->baseViewController());
     EXPECT_EQ(shell->topView()->lastDepartmentView(), grid->tiles[1]);
+}
+
+// A department whose first row is a department not yet read: the row's entry opens when its record comes in,
+// which is during the zoom, and the zoom ignores openings. Once the zoom ends the row is selected again, and its
+// entry fills the second half.
+TEST_F(PageShellTest, TheFirstEntryOpensBesideItsListOnceTheZoomEnds) {
+    owner->pushViewController(std::make_shared<TestGrid>(), false);
+    settleAll();
+    auto shell = owner->scrollViewController();
+    source.install(*shell->rebuilder());
+    auto list = pageOf(10, 1, 1, 1);
+    int touches = 0;
+    bool openedDuringTheZoom = false;
+    list->onTouch = [&](const platform::NSIndexPath&) {
+        if (++touches == 1) {
+            // The record is not in yet: the entry opens on a later turn, when the zoom runs.
+            platform::MainLoop::post([&] {
+                openedDuringTheZoom = shell->animationInProgress();
+                owner->pushViewController(pageOf(20, 0.9, 0.9, 1), true);
+            });
+        } else {
+            owner->pushViewController(pageOf(20, 0.9, 0.9, 1), true);
+        }
+    };
+    owner->pushViewController(list, true);
+    settleAll();
+    EXPECT_TRUE(openedDuringTheZoom);
+    EXPECT_EQ(touches, 2);
+    EXPECT_EQ(idsOf(*shell->scrollView()->viewControllers()), (std::vector<uint32_t>{10, 20}));
+}
+
+// An entry that opens at once (an article already read) is opened once: the end of the zoom finds two pages.
+TEST_F(PageShellTest, AFirstEntryOpenedAtOnceIsNotOpenedAgain) {
+    owner->pushViewController(std::make_shared<TestGrid>(), false);
+    settleAll();
+    auto shell = owner->scrollViewController();
+    source.install(*shell->rebuilder());
+    auto list = pageOf(10, 1, 1, 1);
+    int touches = 0;
+    list->onTouch = [&](const platform::NSIndexPath&) {
+        ++touches;
+        owner->pushViewController(pageOf(20, 0.9, 0.9, 1), true);
+    };
+    owner->pushViewController(list, true);
+    settleAll();
+    EXPECT_EQ(touches, 1);
+    EXPECT_EQ(idsOf(*shell->scrollView()->viewControllers()), (std::vector<uint32_t>{10, 20}));
 }
 
 TEST_F(PageShellTest, TheZoomStartsAtTheCentreWithoutATile) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -81,6 +82,7 @@ public:
     void scrollToIndexPath(const platform::NSIndexPath& path) override { log.push_back("scroll to " + std::to_string(path.row)); }
     void selectRowAsTouched(const platform::NSIndexPath& path) override {
         log.push_back("touch row " + std::to_string(path.row));
+        if (onTouch) onTouch(path);
     }
 
     void loadView() override {
@@ -102,6 +104,8 @@ public:
     bool content = false;
     int layouts = 0;
     platform::UIColorPtr color;
+    // What a touched row does (opens its entry, as the catalogue's list does).
+    std::function<void(const platform::NSIndexPath&)> onTouch;
     std::vector<std::string> log;
     std::weak_ptr<SwipeNavigationDelegateIPad> swipe;
     std::weak_ptr<HierarchyRebuilder> listener;

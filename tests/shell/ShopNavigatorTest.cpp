@@ -366,6 +366,17 @@ TEST_F(ShopNavigatorTest, DepartmentURLOpensTheStyleScreenWithTheAggregate) {
     EXPECT_EQ(navigator.openedURLs().back().url, "shop://catalog/department/12");
 }
 
+// An opener that asks for the showcase ("departmentStyle" 2) gets it for a department of another style; the root
+// keeps its own.
+TEST_F(ShopNavigatorTest, AskingForTheShowcaseOpensItWhateverTheStyle) {
+    ScopedScreens screens({"DepartmentShowcaseViewController"});
+    auto department = std::make_shared<FakeDepartment>("12", 0);
+    const NavigatorQuery query{{"department", Value(std::static_pointer_cast<Object>(department))}, {"departmentStyle", Value(2)}};
+    EXPECT_TRUE(router->viewControllerForAggregateDepartment(department, query, false));
+    EXPECT_FALSE(router->viewControllerForAggregateDepartment(department, query, true));
+    EXPECT_FALSE(router->viewControllerForAggregateDepartment(department, {{"departmentStyle", Value(1)}}, false));
+}
+
 // A supplier of one department is opened by its department's URL with the supplier and no department: the
 // department table makes the department itself.
 TEST_F(ShopNavigatorTest, ASuppliersDepartmentURLOpensTheDepartmentTable) {

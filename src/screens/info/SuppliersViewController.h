@@ -33,6 +33,8 @@ public:
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     bool shouldAutorotateToInterfaceOrientation(platform::UIInterfaceOrientation) const override { return true; }
+    // Until the store's suppliers are in: the list, its sections and its index come with them.
+    bool isStillLoading() const override { return datasource_ && !datasource_->hasSuppliers(); }
 
     void searchWillStart() override;
     void searchDidStart() override;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A journey under one of the demo bundle's further shop configurations (data/demo/demoShop<Name>.xml: the demo
-# shop with switches turned on that the plain demo shop leaves off). The script's first line names it:
+# shop with switches turned on that the plain demo shop leaves off), the application's "debug" switch, or both
+# joined by "+" (see bundle.sh). The script's first line names it:
 #   # configuration: demoShopNavBar
 # The journey runs as journey.sh runs one (the demo servers, a fresh English-speaking phone or tablet), on a copy
 # of the demo bundle in which the demo shop's configuration is that one, so that choosing "Demo-Shop" from the shop
@@ -15,6 +16,9 @@ open_journey configured "$server_bin" "$src" "$out" "$device"
 export SHOPCLIENT_BUNDLE=$out/bundle
 bash "$src/tests/app/journeys/configurations/bundle.sh" "$src/data/demo" "$configuration" "$SHOPCLIENT_BUNDLE" ||
   fail "no bundle with the configuration $configuration"
+# Journeys reach the loopback host only: a web address the configuration names for a page the application fetches
+# (the directions to a store) is moved to the demo server.
+sed -i "s|https://maps.example.org/|http://127.0.0.1:$demo_server_port/|g" "$SHOPCLIENT_BUNDLE/demoShop.xml"
 # The opening's scripts are found beside the journeys.
 ln -s "$src/tests/app/journeys/opening" "$out/opening"
 cp "$script" "$out/journey.txt"

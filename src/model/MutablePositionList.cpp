@@ -193,6 +193,13 @@ void MutablePositionList::cancelMutating() {
     savedList_.reset();
 }
 
+bool MutablePositionList::increaseSnapshotQuantityWithPosition(const PositionPtr& position) {
+    platform::MutexLock lock(batchMutex_);
+    if (!mutating_ || !savedList_ || !position || position->number() == 0) return false;
+    savedList_->MutablePositionList::increasePositionQuantityWithPosition(position);
+    return true;
+}
+
 bool MutablePositionList::isMutating() const {
     platform::MutexLock lock(batchMutex_);
     return mutating_;

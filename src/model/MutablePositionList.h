@@ -102,6 +102,11 @@ protected:
     void notifyPositionListenersChanged();
     // Whether insertions and removals are announced one by one now.
     bool announcesSingleChanges() const { return !mutating_ || strategy_ == 0; }
+    // While a batch is open, adds the position's quantity to the batch's snapshot as well (to the snapshot's
+    // line of that ident, or as a new line), so that a cancel keeps this addition and undoes only the batch's
+    // own changes. A quantity of 0 is left out of the snapshot (such a line stays after a cancel anyway).
+    // True when a batch was open and the snapshot took the addition.
+    bool increaseSnapshotQuantityWithPosition(const PositionPtr& position);
 
     mutable platform::RecursiveMutex batchMutex_;
 

@@ -52,9 +52,21 @@ bool ShoppingList::isLocal() const {
     return ZDRIdGenerator::isLocalId(*listId_);
 }
 
+void ShoppingList::increasePositionQuantityWithPosition(const PositionPtr& position) {
+    MutablePositionList::increasePositionQuantityWithPosition(position);
+    if (increaseSnapshotQuantityWithPosition(position)) addedDuringBatch_ = true;
+}
+
 void ShoppingList::endMutating() {
+    addedDuringBatch_ = false;
     MutablePositionList::endMutating();
     storeSelf();
+}
+
+void ShoppingList::cancelMutating() {
+    const bool added = std::exchange(addedDuringBatch_, false);
+    MutablePositionList::cancelMutating();
+    if (added) storeSelf();
 }
 
 void ShoppingList::emptyList() {

@@ -24,6 +24,12 @@ class types_Shoppinglist;
 //
 // Main thread. Ending a batch or emptying the list stores the whole list (storeSelf) through the user-side
 // lists handed to it (setUserLists): the screen that edits the list hands in its own.
+//
+// Additions (increasePositionQuantityWithPosition, updateWithPositions) are what other screens do to a list: the
+// save-to-list screen and the list wheel add to it and store it at once, also while the list's own screen has
+// an edit batch open. Such an addition belongs to no batch: it goes into the batch's snapshot too, so that
+// "Abbrechen" keeps it, and a cancel after one stores the list, so that the store drops the batch's edits that
+// the mid-batch store took along and holds what memory holds.
 class ShoppingList : public MutablePositionList, public std::enable_shared_from_this<ShoppingList> {
 public:
     ShoppingList();
@@ -46,8 +52,12 @@ public:
     bool isReadOnly() const { return readOnly_; }
     void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
 
+    // The base's; inside a batch the addition also goes into the batch's snapshot.
+    void increasePositionQuantityWithPosition(const PositionPtr& position) override;
     // The base's, then storeSelf.
     void endMutating() override;
+    // The base's, then storeSelf when an addition came during the batch.
+    void cancelMutating() override;
     void emptyList() override;
     // Hands the list to the user-side lists it was given (storeShoppingList). False, and a warning in the log,
     // when there are none to take it.
@@ -67,6 +77,7 @@ public:
 private:
     std::optional<ZDRData> listId_;
     bool readOnly_ = false;
+    bool addedDuringBatch_ = false;
     std::weak_ptr<UserListServices> userLists_;
 };
 

@@ -182,6 +182,32 @@ TEST_F(MutablePositionListTest, CancelRestoresASavedZeroLineWithoutLosingTheOthe
     EXPECT_EQ(listContents(*list), "2:2");
 }
 
+// A list kind whose additions belong to no batch (as a shopping list's, which other screens make).
+class AddingOutsideBatches : public MutablePositionList {
+public:
+    using MutablePositionList::MutablePositionList;
+    using MutablePositionList::increaseSnapshotQuantityWithPosition;
+};
+
+TEST_F(MutablePositionListTest, AnAdditionPutIntoTheSnapshotOutlivesTheCancel) {
+    AddingOutsideBatches adding{std::string("Workshop")};
+    adding.updatePositionQuantityWithPosition(article(1, 1));
+    adding.updatePositionQuantityWithPosition(article(2, 2));
+    EXPECT_FALSE(adding.increaseSnapshotQuantityWithPosition(article(1, 1)));  // no batch open
+    adding.beginMutatingWithNotificationsStrategy(0);
+    adding.updatePositionQuantityWithPosition(article(2, 9));  // the batch's own edit
+    adding.changedPosition(adding.positions()[1]);
+    for (auto added : {article(1, 3), article(5, 2), article(6, 0)}) {
+        adding.increasePositionQuantityWithPosition(added);
+        EXPECT_EQ(adding.increaseSnapshotQuantityWithPosition(added), added->number() != 0);
+    }
+    EXPECT_EQ(listContents(adding), "1:4 2:9 5:2 6:0");
+    adding.cancelMutating();
+    // The edit is undone; the additions stay, the line of quantity 0 too (it never entered the snapshot).
+    EXPECT_EQ(listContents(adding), "1:4 2:2 5:2 6:0");
+    EXPECT_FALSE(adding.increaseSnapshotQuantityWithPosition(article(1, 1)));
+}
+
 TEST_F(MutablePositionListTest, CopiesShareNoPositionsAndAnUnnamedListIsTitledByItsDate) {
     fill({{1, 1}, {2, 2}});
     MutablePositionList copy(std::nullopt, *list);

@@ -1,11 +1,16 @@
-// Shopping lists and list positions: their records, the message conversion, and which ids count as local.
+// Shopping lists and list positions: their records, the message conversion, which ids count as local, and
+// an edit batch that another screen adds to while it is open.
 #include <gtest/gtest.h>
 
+#include "ModelTestSupport.h"
 #include "PositionTestSupport.h"
 #include "model/ListPosition.h"
 #include "model/ShoppingList.h"
+#include "model/UserLists.h"
 #include "model/ZDRIdGenerator.h"
+#include "platform/RunLoop.h"
 
+using namespace modeltest;
 using namespace positiontest;
 
 namespace {
@@ -145,6 +150,131 @@ TEST_F(ShoppingListTest, AListPositionWithThreeMembersReadsAndWritesTheSameBytes
     // A part list id the format cannot hold is refused when writing.
     position->setPartListId(ZDRData::allocate(256));
     EXPECT_ANY_THROW(written(*position));
+}
+
+// "1:3 2:5": article id and quantity of each line in order.
+std::string shoppingListContents(const PositionList& list) {
+    std::string out;
+    for (const auto& p : list.positions())
+        out += (out.empty() ? "" : " ") + std::to_string(p->positionArticleId().value_or(0)) + ":" + std::to_string(p->number());
+    return out;
+}
+
+// A list "Werkstatt" kept by the user-side lists over a real store, and its edit batch as the list's screen runs
+// it: every announced update inside the batch counts as the batch's change (the screen cannot tell its own
+// from another's).
+class ShoppingListBatchTest : public ::testing::Test {
+protected:
+    struct ScreenListening : PositionListPositionListener {
+        void addedPosition(const PositionPtr&, MutablePositionList&) override {}
+        void removedPosition(const PositionPtr&, MutablePositionList&) override {}
+        void updatedPosition(const PositionPtr& p, MutablePositionList& list) override {
+            if (list.isMutating()) list.changedPosition(p);
+        }
+    };
+
+    void SetUp() override {
+        TestArticlePosition::registerKind();
+        ListPosition::registerKind();
+        open();
+        list = std::make_shared<ShoppingList>(std::string("Werkstatt"));
+        for (auto [id, n] : {std::pair{1u, 1u}, {3u, 4u}, {4u, 2u}}) list->updatePositionQuantityWithPosition(article(id, n));
+        list->setUserLists(lists);
+        lists->storeShoppingList(list);
+        ASSERT_TRUE(platform::RunLoop::runUntil([&] { return list->id_().has_value(); }));
+        listening = list->addPositionListPositionListener(screen);
+    }
+    void TearDown() override {
+        if (access.ra) access.ra->shutDown();
+        Position::unregisterKind(Position::kArticlePositionKind);
+        Position::unregisterKind(Position::kListPositionKind);
+    }
+    void open() {
+        if (access.ra) access.ra->shutDown();
+        access = shop.open(binding);
+        UserLists::Environment e;
+        e.ra = [this] { return access.ra; };
+        e.hasUserAccount = [] { return false; };
+        lists = std::make_shared<UserLists>(e);
+    }
+    // What a new start of the application reads back.
+    std::string storedAfterRestart() {
+        open();
+        lists->shoppingLists();
+        if (!platform::RunLoop::runUntil([this] { return !lists->isLoadingShoppingLists(); })) return "(not read)";
+        auto stored = lists->shoppingLists();
+        return stored.size() == 1 ? shoppingListContents(*stored[0]) : "(" + std::to_string(stored.size()) + " lists)";
+    }
+    // The batch's own edits: article 3 removed, article 4 set from 2 to 7.
+    void editInTheBatch() {
+        list->deletePositionWithIdent(article(3, 0)->ident());
+        list->updatePositionQuantityWithPosition(article(4, 7));
+    }
+    // The save-to-list screen: the basket (article 1 once, article 9 once) added to the list and stored.
+    void saveTheBasketIntoTheList() {
+        auto basket = std::make_shared<ShoppingList>();
+        basket->updatePositionQuantityWithPosition(article(1, 1));
+        basket->updatePositionQuantityWithPosition(article(9, 1));
+        list->updateWithPositionList(*basket);
+        lists->storeShoppingList(list);
+    }
+
+    ModelEnvironment env;
+    DemoShop shop;
+    std::shared_ptr<ResourceManagerBinding> binding = std::make_shared<ResourceManagerBinding>();
+    DemoShop::Access access;
+    std::shared_ptr<UserLists> lists;
+    std::shared_ptr<ShoppingList> list;
+    std::shared_ptr<ScreenListening> screen = std::make_shared<ScreenListening>();
+    platform::Subscription listening;
+};
+
+TEST_F(ShoppingListBatchTest, WhatAnotherScreenSavedSurvivesTheCancelInMemoryAndStore) {
+    list->beginMutatingWithNotificationsStrategy(0);
+    editInTheBatch();
+    saveTheBasketIntoTheList();
+    EXPECT_EQ(shoppingListContents(*list), "1:2 4:7 9:1");
+    list->cancelMutating();
+    // The batch's removal and quantity are undone; the added drill and the new line stay.
+    EXPECT_EQ(shoppingListContents(*list), "1:2 3:4 4:2 9:1");
+    EXPECT_FALSE(list->isMutating());
+    EXPECT_EQ(storedAfterRestart(), "1:2 3:4 4:2 9:1");
+}
+
+TEST_F(ShoppingListBatchTest, AnAdditionToALineTheBatchRemovedComesBackWithTheCancel) {
+    list->beginMutatingWithNotificationsStrategy(0);
+    list->deletePositionWithIdent(article(1, 0)->ident());
+    saveTheBasketIntoTheList();
+    list->cancelMutating();
+    // The removal is undone with the addition kept: one drill and the one added (at the line's new place).
+    EXPECT_EQ(shoppingListContents(*list), "3:4 4:2 1:2 9:1");
+    EXPECT_EQ(storedAfterRestart(), "3:4 4:2 1:2 9:1");
+}
+
+TEST_F(ShoppingListBatchTest, APlainBatchIsStillUndoneAndSavedBatchesAndLaterCancelsAddNothing) {
+    // Only the batch's own edits: the cancel undoes them and the store never saw them.
+    list->beginMutatingWithNotificationsStrategy(0);
+    editInTheBatch();
+    list->cancelMutating();
+    EXPECT_EQ(shoppingListContents(*list), "1:1 3:4 4:2");
+    EXPECT_EQ(storedAfterRestart(), "1:1 3:4 4:2");
+
+    // An addition inside a batch that is then saved: everything is kept, the addition counted once.
+    list->setUserLists(lists);
+    list->beginMutatingWithNotificationsStrategy(0);
+    editInTheBatch();
+    saveTheBasketIntoTheList();
+    list->endMutating();
+    EXPECT_EQ(shoppingListContents(*list), "1:2 4:7 9:1");
+    EXPECT_EQ(storedAfterRestart(), "1:2 4:7 9:1");
+
+    // An addition with no batch open, and a later batch's cancel, leave it as it is.
+    list->setUserLists(lists);
+    saveTheBasketIntoTheList();
+    list->beginMutatingWithNotificationsStrategy(0);
+    list->updatePositionQuantityWithPosition(article(4, 1));
+    list->cancelMutating();
+    EXPECT_EQ(shoppingListContents(*list), "1:3 4:7 9:2");
 }
 
 }  // namespace

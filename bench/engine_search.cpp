@@ -18,9 +18,10 @@
 // string index's search prints its median's ratio to each: "x_fts5_prefix_first100", "x_fts5_prefix_ranked",
 // "x_fts5_trigram_first100", "x_fts5_trigram_ranked". It ranks every hit (score, then text), so it answers
 // the ranked question; its hits are a superset of the prefix anchor's and the trigram anchor's hits.
-// The build prints what the positions of three-byte sequences cost beside the rest of the index: their build
-// time (worked out at the publish, "x_positions_time" to filling, compacting and writing the index) and their
-// bytes ("x_positions_memory" to the index's own bytes, the size of its file).
+// The build prints what the positions cost beside the rest of the index: their build time (the positions of
+// three-byte sequences and the sorted positions are worked out at the publish, "x_positions_time" to filling,
+// compacting and writing the index) and their bytes ("x_positions_memory" for the three-byte positions and
+// "x_sorted_memory" for the sorted positions and records, each to the index's own bytes, the size of its file).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <algorithm>
@@ -143,11 +144,12 @@ double reportLatencies(benchmark::State& state, std::vector<double>& micros) {
 void BM_StringIndexBuild(benchmark::State& state) {
     corpus();
     BuildCost cost;
-    size_t indexBytes = 0, positionBytes = 0;
+    size_t indexBytes = 0, positionBytes = 0, sortedBytes = 0;
     for (auto _ : state) {
         auto index = buildIndex(&cost);
         indexBytes = index->calcWriteSize();
         positionBytes = index->trigramPositionBytes();
+        sortedBytes = index->sortedPositionBytes();
         benchmark::DoNotOptimize(index);
     }
     state.counters["articles"] = kArticles;
@@ -157,6 +159,8 @@ void BM_StringIndexBuild(benchmark::State& state) {
     state.counters["index_MB"] = double(indexBytes) / 1e6;
     state.counters["positions_MB"] = double(positionBytes) / 1e6;
     state.counters["x_positions_memory"] = double(positionBytes) / double(indexBytes);
+    state.counters["sorted_MB"] = double(sortedBytes) / 1e6;
+    state.counters["x_sorted_memory"] = double(sortedBytes) / double(indexBytes);
 }
 BENCHMARK(BM_StringIndexBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -11,9 +11,11 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include "engine/search/ZDRQuery.h"
 #include "engine/search/ZDRSearchFilter.h"
 #include "engine/search/ZDRSearchIndexer.h"
+#include "engine/search/ZDRSuffixIndex.h"
 #include "engine/search/ZDRTrigramIndex.h"
 #include "foundation/ZDRData.h"
 #include "foundation/ZDRReader.h"
@@ -36,12 +38,17 @@ struct ZDRStringIndex::Areas {
     mutable std::once_flag gramsOnce;
     mutable std::unique_ptr<const ZDRTrigramIndex> gramsHeld;
     mutable std::atomic<const ZDRTrigramIndex*> grams{nullptr};
+    mutable std::unique_ptr<const ZDRSuffixIndex> suffixesHeld;
+    mutable std::atomic<const ZDRSuffixIndex*> suffixes{nullptr};
 
     void buildGrams() const {
         std::call_once(gramsOnce, [this] {
             static_assert(sizeof(Entry) % sizeof(uint32_t) == 0);
-            gramsHeld = ZDRTrigramIndex::build(str, used, &entries[0].position, sizeof(Entry) / sizeof(uint32_t), count);
+            constexpr size_t stride = sizeof(Entry) / sizeof(uint32_t);
+            gramsHeld = ZDRTrigramIndex::build(str, used, &entries[0].position, stride, count);
             grams.store(gramsHeld.get(), std::memory_order_release);
+            suffixesHeld = ZDRSuffixIndex::build(str, used, &entries[0].position, stride, count);
+            suffixes.store(suffixesHeld.get(), std::memory_order_release);
         });
     }
 
@@ -107,6 +114,10 @@ struct Hit {
 };
 
 constexpr uint32_t kHeadBytes = 8;
+
+// The most positions of one token visited by sorting them into text order; a longer run is read in text order
+// from the three-byte positions instead.
+constexpr uint32_t kSortedVisitLimit = 1u << 17;
 
 uint64_t headOf(const uint8_t* text, uint32_t length) {
     if (length < kHeadBytes) return 0;
@@ -548,9 +559,38 @@ std::vector<uint32_t> ZDRStringIndex::searchWithQuery(const ZDRQuery& query, con
         }
         return end;
     };
+    // A single token of up to sixteen bytes with every id taken: the sorted positions count the records that
+    // hold it and the records sorted by text give those it starts, best first, without a visit of any hit.
+    // When fewer records start with it than are asked for, its hits are visited in text order as below, from
+    // its run of sorted positions when that run is short.
+    bool answered = false;
+    const ZDRSuffixIndex* suffixes = a.suffixes.load(std::memory_order_acquire);
+    if (suffixes && single && acceptsAll && length <= ZDRSuffixIndex::kKeyBytes &&
+        token.find_first_of(std::string_view(";\0", 2)) == std::string::npos) {
+        const auto run = suffixes->positionsOf(needle, length);
+        const auto starting = suffixes->recordsStartingWith(needle, length);
+        if (starting.size() >= t) {
+            // A token without ";" never runs into the next record, so every position of the run is a hit.
+            const uint32_t total = suffixes->distinctRecords(run, length);
+            result.reserve(t);
+            for (uint32_t rank = starting.first; rank < starting.first + t; ++rank)
+                result.push_back(entries[suffixes->recordOfRank(rank)].objectId);
+            if (excessMatches) *excessMatches = total - uint32_t(t);
+            return result;
+        }
+        if (run.size() <= kSortedVisitLimit) {
+            std::vector<uint32_t> at(run.size());
+            for (uint32_t i = 0; i < run.size(); ++i) at[i] = suffixes->positionAt(run.first + i);
+            std::sort(at.begin(), at.end());
+            uint64_t next = 0;
+            for (uint32_t occ : at)
+                if (occ >= next) next = take(occ);
+            answered = true;
+        }
+    }
     // The token's rarest three bytes; none of its bytes need be compared when some three of them stand nowhere
     // in the text.
-    const bool indexed = grams && length >= 3;
+    const bool indexed = !answered && grams && length >= 3;
     bool possible = true;
     size_t offset = 0, fewest = SIZE_MAX;
     if (indexed) {
@@ -562,7 +602,9 @@ std::vector<uint32_t> ZDRStringIndex::searchWithQuery(const ZDRQuery& query, con
             }
         }
     }
-    if (indexed && !possible) {
+    if (answered) {
+        // Visited above.
+    } else if (indexed && !possible) {
         // No record holds the token.
     } else if (indexed) {
         // The text is compared at the rarest sequence's positions; they come in text order, so the first
@@ -643,6 +685,12 @@ size_t ZDRStringIndex::trigramPositionBytes() const {
     Lock lock(mutex_);
     const ZDRTrigramIndex* grams = published_ ? published_->grams.load(std::memory_order_acquire) : nullptr;
     return grams ? grams->memoryBytes() : 0;
+}
+
+size_t ZDRStringIndex::sortedPositionBytes() const {
+    Lock lock(mutex_);
+    const ZDRSuffixIndex* suffixes = published_ ? published_->suffixes.load(std::memory_order_acquire) : nullptr;
+    return suffixes ? suffixes->memoryBytes() : 0;
 }
 
 uint32_t ZDRStringIndex::entryCount() const {

@@ -569,13 +569,44 @@ std::vector<uint32_t> ZDRStringIndex::searchWithQuery(const ZDRQuery& query, con
         token.find_first_of(std::string_view(";\0", 2)) == std::string::npos) {
         const auto run = suffixes->positionsOf(needle, length);
         const auto starting = suffixes->recordsStartingWith(needle, length);
+        // A token without ";" never runs into the next record, so every position of the run is a hit.
+        const uint32_t total = suffixes->distinctRecords(run, length);
         if (starting.size() >= t) {
-            // A token without ";" never runs into the next record, so every position of the run is a hit.
-            const uint32_t total = suffixes->distinctRecords(run, length);
             result.reserve(t);
             for (uint32_t rank = starting.first; rank < starting.first + t; ++rank)
                 result.push_back(entries[suffixes->recordOfRank(rank)].objectId);
             if (excessMatches) *excessMatches = total - uint32_t(t);
+            return result;
+        }
+        if (run.size() > kSortedVisitLimit && length < ZDRSuffixIndex::kKeyBytes) {
+            // Many hits, too few of them starting their record: the records are walked in the order of their
+            // texts, each scored by its first occurrence, until the best are known: enough of score 2, or
+            // enough of scores 2 and 1 once every record holding the token right after a "|" has been seen
+            // (every record of score 2 is one of them).
+            const std::string marked = "|" + token;
+            const auto* markedNeedle = reinterpret_cast<const uint8_t*>(marked.data());
+            const uint32_t withMark =
+                suffixes->distinctRecords(suffixes->positionsOf(markedNeedle, marked.size()), marked.size());
+            const size_t need = t - starting.size();
+            std::vector<uint32_t> second, first;  // records of score 2 and of score 1, best first
+            uint32_t markedSeen = 0;
+            for (uint32_t rank = 0; rank < a.count; ++rank) {
+                if (second.size() >= need || (markedSeen == withMark && second.size() + first.size() >= need)) break;
+                const uint32_t record = suffixes->recordOfRank(rank);
+                const uint32_t start = entries[record].position, end = entries[record + 1].position - 1;  // ";" left out
+                const uint8_t* found = findBytes(a.str + start, end - start, needle, length);
+                if (!found) continue;
+                const bool atStart = found == a.str + start;
+                const bool afterMark = !atStart && found[-1] == '|';
+                if (afterMark) second.push_back(record);
+                else if (!atStart && first.size() < need) first.push_back(record);
+                if (afterMark || findBytes(found, size_t(a.str + end - found), markedNeedle, marked.size())) ++markedSeen;
+            }
+            result.reserve(t);
+            for (uint32_t rank = starting.first; rank < starting.end; ++rank) result.push_back(entries[suffixes->recordOfRank(rank)].objectId);
+            for (const auto* best : {&second, &first})
+                for (size_t i = 0; i < best->size() && result.size() < t; ++i) result.push_back(entries[(*best)[i]].objectId);
+            if (excessMatches) *excessMatches = total - uint32_t(result.size());
             return result;
         }
         if (run.size() <= kSortedVisitLimit) {

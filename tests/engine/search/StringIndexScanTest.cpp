@@ -212,6 +212,44 @@ TEST(StringIndexScanTest, ATableOfTypedQueriesMatchesAPlainSearchOfEveryRecord) 
     }
 }
 
+TEST(StringIndexScanTest, AWordInEveryRecordThatStartsFewOfThemIsRankedAsAPlainSearchRanksIt) {
+    // "stahl" stands six times in every description (so the word has more positions than are visited one by
+    // one), starts fewer records than a page asks for, starts a field in most, and in some records comes
+    // first inside a word before it starts a field (those score 1 although they hold "|stahl"); "rost" alike,
+    // with the few records where it starts a field last in the order of texts.
+    std::mt19937 random(31);
+    const char* words[] = {"hammer", "zange", "feile", "stahlbesen", "säge", "bohrer", "nagel", "winkel"};
+    std::vector<std::string> texts;
+    for (int i = 0; i < 26000; ++i) {
+        std::string name = std::string(words[random() % 8]) + " " + words[random() % 8];
+        if (i % 700 == 0) name = "Stahl " + name;
+        std::string maker = random() % 5 == 0 ? "edelstahl werk" : "werk " + std::to_string(random() % 50);
+        std::string description = random() % 3 ? "Stahl stahl stahl stahl stahl stahl" : "aus Stahlstahlstahlstahlstahlstahl";
+        // "rost" six times in every record's last field, inside a word; in a few records late in the order
+        // of texts it starts that field, in some of those after "rost" inside the name.
+        std::string last = "abrost rost rost rost rost rost";
+        if (i % 1000 == 0) name = "zange " + name, last = "rost rost rost rost rost rost";
+        if (i % 1000 == 500) name = "zange abrost", last = "rost rost rost rost rost rost";
+        texts.push_back(name + "|" + maker + "|" + std::to_string(100000 + i) + "|" + description + "|" + last);
+    }
+    std::vector<std::string> folded;
+    for (const auto& t : texts) folded.push_back(normalizeSearchText(t));
+    std::vector<uint8_t> fileBytes;
+    auto index = scanTestPublishedIndex(texts, fileBytes);
+    ASSERT_GT(index->sortedPositionBytes(), 0u);
+    const auto& all = *ZDRSearchFilterUtil::filterAcceptAll();
+    for (const char* text : {"stahl", "tahl", "ahl", "hls", "ahlst", "stahlstahl", "werk", "erk", "edelstahl", "stahlbesen", "1000", "rost", "ros",
+                             "rostr"}) {
+        ZDRQuery query(text);
+        for (uint16_t topN : {uint16_t(0), uint16_t(1), uint16_t(40), uint16_t(100), uint16_t(5000)}) {
+            ScanRanked expected = scanRankedReferenceOfTokens(folded, query.tokens(), topN);
+            uint32_t omitted = 99999;
+            EXPECT_EQ(index->searchWithQuery(query, all, topN, &omitted), expected.ids) << text << " top " << topN;
+            EXPECT_EQ(omitted, expected.omitted) << text << " top " << topN;
+        }
+    }
+}
+
 // The records a written index file holds, as (id, text without its ";"), read back from the file's bytes.
 void recordsOfFile(const std::vector<uint8_t>& bytes, std::vector<uint32_t>& ids, std::vector<std::string>& texts) {
     auto word = [&](size_t at) {

@@ -118,6 +118,8 @@ constexpr uint32_t kHeadBytes = 8;
 // The most positions of one token visited by sorting them into text order; a longer run is read in text order
 // from the three-byte positions instead.
 constexpr uint32_t kSortedVisitLimit = 1u << 17;
+// The most positions of "|" and a token visited to find the records where the token first stands after a "|".
+constexpr uint32_t kMarkedVisitLimit = 4096;
 
 uint64_t headOf(const uint8_t* text, uint32_t length) {
     if (length < kHeadBytes) return 0;
@@ -578,36 +580,72 @@ std::vector<uint32_t> ZDRStringIndex::searchWithQuery(const ZDRQuery& query, con
             if (excessMatches) *excessMatches = total - uint32_t(t);
             return result;
         }
-        if (run.size() > kSortedVisitLimit && length < ZDRSuffixIndex::kKeyBytes) {
-            // Many hits, too few of them starting their record: the records are walked in the order of their
-            // texts, each scored by its first occurrence, until the best are known: enough of score 2, or
-            // enough of scores 2 and 1 once every record holding the token right after a "|" has been seen
-            // (every record of score 2 is one of them).
-            const std::string marked = "|" + token;
-            const auto* markedNeedle = reinterpret_cast<const uint8_t*>(marked.data());
-            const uint32_t withMark =
-                suffixes->distinctRecords(suffixes->positionsOf(markedNeedle, marked.size()), marked.size());
-            const size_t need = t - starting.size();
-            std::vector<uint32_t> second, first;  // records of score 2 and of score 1, best first
-            uint32_t markedSeen = 0;
-            for (uint32_t rank = 0; rank < a.count; ++rank) {
-                if (second.size() >= need || (markedSeen == withMark && second.size() + first.size() >= need)) break;
-                const uint32_t record = suffixes->recordOfRank(rank);
-                const uint32_t start = entries[record].position, end = entries[record + 1].position - 1;  // ";" left out
-                const uint8_t* found = findBytes(a.str + start, end - start, needle, length);
-                if (!found) continue;
-                const bool atStart = found == a.str + start;
-                const bool afterMark = !atStart && found[-1] == '|';
-                if (afterMark) second.push_back(record);
-                else if (!atStart && first.size() < need) first.push_back(record);
-                if (afterMark || findBytes(found, size_t(a.str + end - found), markedNeedle, marked.size())) ++markedSeen;
-            }
+        // Too few records start with the token. The others of its best hold it right after a "|" (score 2)
+        // or elsewhere (score 1), each scored by its first occurrence. Those holding "|" and the token are
+        // found from that longer needle's positions when they are few; then the records are walked in the
+        // order of their texts for those of score 1, when that walk is expected to be shorter than a visit
+        // of every position. When many hold "|" and the token, the walk takes score 2 and 1 alike and ends
+        // once enough of score 2 are seen, or enough of both after every record holding "|" and the token.
+        const size_t need = t - starting.size();
+        auto firstOccurrence = [&](uint32_t record) {
+            const uint32_t start = entries[record].position, end = entries[record + 1].position - 1;  // ";" left out
+            return findBytes(a.str + start, end - start, needle, length);
+        };
+        auto answerWith = [&](const std::vector<uint32_t>& second, const std::vector<uint32_t>& first) {
             result.reserve(t);
-            for (uint32_t rank = starting.first; rank < starting.end; ++rank) result.push_back(entries[suffixes->recordOfRank(rank)].objectId);
+            for (uint32_t rank = starting.first; rank < starting.end; ++rank)
+                result.push_back(entries[suffixes->recordOfRank(rank)].objectId);
             for (const auto* best : {&second, &first})
                 for (size_t i = 0; i < best->size() && result.size() < t; ++i) result.push_back(entries[(*best)[i]].objectId);
             if (excessMatches) *excessMatches = total - uint32_t(result.size());
             return result;
+        };
+        if (length < ZDRSuffixIndex::kKeyBytes) {
+            const std::string marked = "|" + token;
+            const auto* markedNeedle = reinterpret_cast<const uint8_t*>(marked.data());
+            const auto markedRun = suffixes->positionsOf(markedNeedle, marked.size());
+            const uint32_t withMark = suffixes->distinctRecords(markedRun, marked.size());
+            if (markedRun.size() <= kMarkedVisitLimit) {
+                std::vector<uint32_t> second;  // by rank while collected, records afterwards
+                for (uint32_t i = markedRun.first; i < markedRun.end; ++i) {
+                    const uint32_t occ = suffixes->positionAt(i) + 1;
+                    uint32_t record = grams ? grams->recordNear(occ) : 0;
+                    record = recordAt(entries, a.count, record, occ);
+                    const uint8_t* found = firstOccurrence(record);
+                    if (found == a.str + occ) second.push_back(suffixes->rankOfRecord(record));
+                }
+                std::sort(second.begin(), second.end());
+                second.erase(std::unique(second.begin(), second.end()), second.end());
+                for (uint32_t& rank : second) rank = suffixes->recordOfRank(rank);
+                const size_t wanted = need - std::min(need, second.size());
+                const uint64_t others = total - starting.size() - second.size();
+                const uint64_t walk = others ? uint64_t(wanted) * a.count / others : 0;
+                if (wanted == 0 || walk < run.size() || run.size() > kSortedVisitLimit) {
+                    std::vector<uint32_t> first;
+                    for (uint32_t rank = 0; rank < a.count && first.size() < wanted; ++rank) {
+                        const uint32_t record = suffixes->recordOfRank(rank);
+                        const uint8_t* found = firstOccurrence(record);
+                        if (found && found != a.str + entries[record].position && found[-1] != '|') first.push_back(record);
+                    }
+                    return answerWith(second, first);
+                }
+            } else if (run.size() > kSortedVisitLimit) {
+                std::vector<uint32_t> second, first;
+                uint32_t markedSeen = 0;
+                for (uint32_t rank = 0; rank < a.count; ++rank) {
+                    if (second.size() >= need || (markedSeen == withMark && second.size() + first.size() >= need)) break;
+                    const uint32_t record = suffixes->recordOfRank(rank);
+                    const uint8_t* found = firstOccurrence(record);
+                    if (!found) continue;
+                    const uint32_t start = entries[record].position, end = entries[record + 1].position - 1;
+                    const bool atStart = found == a.str + start;
+                    const bool afterMark = !atStart && found[-1] == '|';
+                    if (afterMark) second.push_back(record);
+                    else if (!atStart && first.size() < need) first.push_back(record);
+                    if (afterMark || findBytes(found, size_t(a.str + end - found), markedNeedle, marked.size())) ++markedSeen;
+                }
+                return answerWith(second, first);
+            }
         }
         if (run.size() <= kSortedVisitLimit) {
             std::vector<uint32_t> at(run.size());

@@ -39,6 +39,7 @@ public:
     Run recordsStartingWith(const uint8_t* needle, size_t length) const;
     // The record (its index in the record table) of a rank.
     uint32_t recordOfRank(uint32_t rank) const { return byText_[rank]; }
+    uint32_t rankOfRecord(uint32_t record) const { return rankOf_[record]; }
     size_t memoryBytes() const;
 
 private:
@@ -57,4 +58,5 @@ private:
     std::vector<uint8_t> shared_;      // per sorted position: leading bytes shared with its record's previous one
     std::vector<uint32_t> repeats_;    // per block and length 1..kKeyBytes: positions before it sharing >= length
     std::vector<uint32_t> byText_;     // record indices, by text (then length, then index)
+    std::vector<uint32_t> rankOf_;     // per record, its place in byText_
 };

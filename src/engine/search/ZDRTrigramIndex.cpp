@@ -274,7 +274,11 @@ std::unique_ptr<const ZDRSuffixIndex> ZDRSuffixIndex::build(const uint8_t* text,
             return x.record < y.record;
         });
         index->byText_.resize(records);
-        for (uint32_t r = 0; r < records; ++r) index->byText_[r] = heads[r].record;
+        index->rankOf_.resize(records);
+        for (uint32_t r = 0; r < records; ++r) {
+            index->byText_[r] = heads[r].record;
+            index->rankOf_[heads[r].record] = r;
+        }
         return index;
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -320,5 +324,5 @@ ZDRSuffixIndex::Run ZDRSuffixIndex::recordsStartingWith(const uint8_t* needle, s
 
 size_t ZDRSuffixIndex::memoryBytes() const {
     return sizeof(*this) + positions_.capacity() * sizeof(uint32_t) + shared_.capacity() + repeats_.capacity() * sizeof(uint32_t) +
-           byText_.capacity() * sizeof(uint32_t);
+           (byText_.capacity() + rankOf_.capacity()) * sizeof(uint32_t);
 }

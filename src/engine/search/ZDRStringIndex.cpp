@@ -585,7 +585,9 @@ std::vector<uint32_t> ZDRStringIndex::searchWithQuery(const ZDRQuery& query, con
         // found from that longer needle's positions when they are few; then the records are walked in the
         // order of their texts for those of score 1, when that walk is expected to be shorter than a visit
         // of every position. When many hold "|" and the token, the walk takes score 2 and 1 alike and ends
-        // once enough of score 2 are seen, or enough of both after every record holding "|" and the token.
+        // once enough of score 2 are seen, or enough of both after every record holding "|" and the token;
+        // it is taken when the records it is expected to read (as if every one holding "|" and the token
+        // scored 2) are fewer than the positions a visit would read.
         const size_t need = t - starting.size();
         auto firstOccurrence = [&](uint32_t record) {
             const uint32_t start = entries[record].position, end = entries[record + 1].position - 1;  // ";" left out
@@ -629,7 +631,7 @@ std::vector<uint32_t> ZDRStringIndex::searchWithQuery(const ZDRQuery& query, con
                     }
                     return answerWith(second, first);
                 }
-            } else if (run.size() > kSortedVisitLimit) {
+            } else if (run.size() > kSortedVisitLimit || uint64_t(need) * a.count / withMark < run.size()) {
                 std::vector<uint32_t> second, first;
                 uint32_t markedSeen = 0;
                 for (uint32_t rank = 0; rank < a.count; ++rank) {

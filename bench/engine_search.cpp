@@ -13,14 +13,18 @@
 //   Fts5Trigram*  the trigram tokenizer over the texts folded as the string index folds them (this SQLite has
 //                 no remove_diacritics for it), queried "ham": the like-for-like anchor, since the string
 //                 index finds the query anywhere in a record, as the trigram index does.
+// A second set of queries cuts 3 to 5 bytes from inside words (never a word's start): the string index's
+// "SubstringSearch" against the trigram anchor's first 100 of the same bytes ("Fts5TrigramSubstringFirst100",
+// "x_fts5_trigram_substring_first100"); no word-prefix anchor finds them.
 // Each is run for the first 100 matches unranked ("First100") and, up to 200,000 articles (beyond, a pass takes
 // minutes), for the best 100 by bm25 ("Ranked"). The
 // string index's search prints its median's ratio to each: "x_fts5_prefix_first100", "x_fts5_prefix_ranked",
 // "x_fts5_trigram_first100", "x_fts5_trigram_ranked". It ranks every hit (score, then text), so it answers
 // the ranked question; its hits are a superset of the prefix anchor's and the trigram anchor's hits.
-// The build prints what the positions of three-byte sequences cost beside the rest of the index: their build
-// time (worked out at the publish, "x_positions_time" to filling, compacting and writing the index) and their
-// bytes ("x_positions_memory" to the index's own bytes, the size of its file).
+// The build prints what the positions cost beside the rest of the index: their build time (the positions of
+// three-byte sequences and the sorted positions are worked out at the publish, "x_positions_time" to filling,
+// compacting and writing the index) and their bytes ("x_positions_memory" for the three-byte positions and
+// "x_sorted_memory" for the sorted positions and records, each to the index's own bytes, the size of its file).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <algorithm>
@@ -54,6 +58,7 @@ constexpr uint16_t kTopN = 100;
 struct Corpus {
     std::vector<std::string> texts;
     std::vector<std::string> prefixes;
+    std::vector<std::string> substrings;  // 3 to 5 bytes from inside a word (never its start)
 };
 
 const Corpus& corpus() {
@@ -83,6 +88,12 @@ const Corpus& corpus() {
         for (int q = 0; q < kQueries; ++q) {
             const std::string& w = words[size_t(pick(3000))];
             c.prefixes.push_back(w.substr(0, size_t(3 + pick(3))));
+        }
+        while (c.substrings.size() < size_t(kQueries)) {
+            const std::string& w = words[size_t(pick(3000))];
+            size_t length = size_t(3 + pick(3));
+            if (w.size() < length + 1) continue;
+            c.substrings.push_back(w.substr(size_t(1 + pick(int(w.size() - length))), length));
         }
         return c;
     }();
@@ -143,11 +154,12 @@ double reportLatencies(benchmark::State& state, std::vector<double>& micros) {
 void BM_StringIndexBuild(benchmark::State& state) {
     corpus();
     BuildCost cost;
-    size_t indexBytes = 0, positionBytes = 0;
+    size_t indexBytes = 0, positionBytes = 0, sortedBytes = 0;
     for (auto _ : state) {
         auto index = buildIndex(&cost);
         indexBytes = index->calcWriteSize();
         positionBytes = index->trigramPositionBytes();
+        sortedBytes = index->sortedPositionBytes();
         benchmark::DoNotOptimize(index);
     }
     state.counters["articles"] = kArticles;
@@ -157,13 +169,15 @@ void BM_StringIndexBuild(benchmark::State& state) {
     state.counters["index_MB"] = double(indexBytes) / 1e6;
     state.counters["positions_MB"] = double(positionBytes) / 1e6;
     state.counters["x_positions_memory"] = double(positionBytes) / double(indexBytes);
+    state.counters["sorted_MB"] = double(sortedBytes) / 1e6;
+    state.counters["x_sorted_memory"] = double(sortedBytes) / double(indexBytes);
 }
 BENCHMARK(BM_StringIndexBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_StringIndexPrefixSearchTop100(benchmark::State& state) {
+void stringIndexSearch(benchmark::State& state, const std::vector<std::string>& texts, const char* anchorSuffix) {
     auto index = buildIndex();
     std::vector<ZDRQuery> queries;
-    for (const auto& p : corpus().prefixes) queries.emplace_back(p);
+    for (const auto& p : texts) queries.emplace_back(p);
     const auto& all = *ZDRSearchFilterUtil::filterAcceptAll();
     std::vector<double> micros;
     size_t hits = 0;
@@ -180,7 +194,7 @@ void BM_StringIndexPrefixSearchTop100(benchmark::State& state) {
     }
     double median = reportLatencies(state, micros);
     for (const auto& [name, us] : anchorMedians())
-        if (us > 0) state.counters["x_fts5_" + name] = median / us;
+        if (us > 0 && (name.find("substring") != std::string::npos) == (*anchorSuffix != 0)) state.counters["x_fts5_" + name] = median / us;
     state.counters["queries"] = double(queries.size());
     state.counters["hits_per_query"] = double(hits) / double(queries.size() * state.iterations());
 }
@@ -297,7 +311,8 @@ BENCHMARK_CAPTURE(BM_SqliteFts5Build, prefix, kPrefixTable)->Unit(benchmark::kMi
 BENCHMARK_CAPTURE(BM_SqliteFts5Build, trigram, kTrigramTable)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Ranked (bm25) like the string index ranks, and the first 100 matches unranked. One table serves both.
-void fts5Search(benchmark::State& state, const FtsTable& table, const char* name, bool ranked) {
+void fts5Search(benchmark::State& state, const FtsTable& table, const char* name, bool ranked,
+                const std::vector<std::string>& texts = corpus().prefixes) {
     if (ranked && kArticles > 200000) {
         // bm25 over every match: 20 to 40 ms a query at 100,000 articles, minutes for the pass at a million.
         state.SkipWithError("the ranked anchors run up to 200,000 articles");
@@ -317,7 +332,7 @@ void fts5Search(benchmark::State& state, const FtsTable& table, const char* name
                           : "SELECT rowid FROM articles WHERE articles MATCH ? LIMIT ?",
                -1, &query, nullptr);
     std::vector<std::string> matches;
-    for (const auto& p : corpus().prefixes)
+    for (const auto& p : texts)
         matches.push_back(table.folded ? "\"" + normalizeSearchText(p) + "\"" : "\"" + p + "\"*");
     std::vector<double> micros;
     size_t hits = 0;
@@ -350,8 +365,18 @@ BENCHMARK(BM_Fts5TrigramFirst100)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_Fts5TrigramRanked(benchmark::State& state) { fts5Search(state, kTrigramTable, "trigram_ranked", true); }
 BENCHMARK(BM_Fts5TrigramRanked)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// After its anchors, so it can print its ratios to them.
+void BM_Fts5TrigramSubstringFirst100(benchmark::State& state) {
+    fts5Search(state, kTrigramTable, "trigram_substring_first100", false, corpus().substrings);
+}
+BENCHMARK(BM_Fts5TrigramSubstringFirst100)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// After their anchors, so they can print their ratios to them.
+void BM_StringIndexPrefixSearchTop100(benchmark::State& state) { stringIndexSearch(state, corpus().prefixes, ""); }
 BENCHMARK(BM_StringIndexPrefixSearchTop100)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_StringIndexSubstringSearchTop100(benchmark::State& state) {
+    stringIndexSearch(state, corpus().substrings, "substring");
+}
+BENCHMARK(BM_StringIndexSubstringSearchTop100)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -11,9 +11,11 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include "engine/search/ZDRQuery.h"
 #include "engine/search/ZDRSearchFilter.h"
 #include "engine/search/ZDRSearchIndexer.h"
+#include "engine/search/ZDRSuffixIndex.h"
 #include "engine/search/ZDRTrigramIndex.h"
 #include "foundation/ZDRData.h"
 #include "foundation/ZDRReader.h"
@@ -36,12 +38,17 @@ struct ZDRStringIndex::Areas {
     mutable std::once_flag gramsOnce;
     mutable std::unique_ptr<const ZDRTrigramIndex> gramsHeld;
     mutable std::atomic<const ZDRTrigramIndex*> grams{nullptr};
+    mutable std::unique_ptr<const ZDRSuffixIndex> suffixesHeld;
+    mutable std::atomic<const ZDRSuffixIndex*> suffixes{nullptr};
 
     void buildGrams() const {
         std::call_once(gramsOnce, [this] {
             static_assert(sizeof(Entry) % sizeof(uint32_t) == 0);
-            gramsHeld = ZDRTrigramIndex::build(str, used, &entries[0].position, sizeof(Entry) / sizeof(uint32_t), count);
+            constexpr size_t stride = sizeof(Entry) / sizeof(uint32_t);
+            gramsHeld = ZDRTrigramIndex::build(str, used, &entries[0].position, stride, count);
             grams.store(gramsHeld.get(), std::memory_order_release);
+            suffixesHeld = ZDRSuffixIndex::build(str, used, &entries[0].position, stride, count);
+            suffixes.store(suffixesHeld.get(), std::memory_order_release);
         });
     }
 
@@ -107,6 +114,12 @@ struct Hit {
 };
 
 constexpr uint32_t kHeadBytes = 8;
+
+// The most positions of one token visited by sorting them into text order; a longer run is read in text order
+// from the three-byte positions instead.
+constexpr uint32_t kSortedVisitLimit = 1u << 17;
+// The most positions of "|" and a token visited to find the records where the token first stands after a "|".
+constexpr uint32_t kMarkedVisitLimit = 4096;
 
 uint64_t headOf(const uint8_t* text, uint32_t length) {
     if (length < kHeadBytes) return 0;
@@ -548,9 +561,107 @@ std::vector<uint32_t> ZDRStringIndex::searchWithQuery(const ZDRQuery& query, con
         }
         return end;
     };
+    // A single token of up to sixteen bytes with every id taken: the sorted positions count the records that
+    // hold it and the records sorted by text give those it starts, best first, without a visit of any hit.
+    // When fewer records start with it than are asked for, its hits are visited in text order as below, from
+    // its run of sorted positions when that run is short.
+    bool answered = false;
+    const ZDRSuffixIndex* suffixes = a.suffixes.load(std::memory_order_acquire);
+    if (suffixes && single && acceptsAll && length <= ZDRSuffixIndex::kKeyBytes &&
+        token.find_first_of(std::string_view(";\0", 2)) == std::string::npos) {
+        const auto run = suffixes->positionsOf(needle, length);
+        const auto starting = suffixes->recordsStartingWith(needle, length);
+        // A token without ";" never runs into the next record, so every position of the run is a hit.
+        const uint32_t total = suffixes->distinctRecords(run, length);
+        if (starting.size() >= t) {
+            result.reserve(t);
+            for (uint32_t rank = starting.first; rank < starting.first + t; ++rank)
+                result.push_back(entries[suffixes->recordOfRank(rank)].objectId);
+            if (excessMatches) *excessMatches = total - uint32_t(t);
+            return result;
+        }
+        // Too few records start with the token. The others of its best hold it right after a "|" (score 2)
+        // or elsewhere (score 1), each scored by its first occurrence. Those holding "|" and the token are
+        // found from that longer needle's positions when they are few; then the records are walked in the
+        // order of their texts for those of score 1, when that walk is expected to be shorter than a visit
+        // of every position. When many hold "|" and the token, the walk takes score 2 and 1 alike and ends
+        // once enough of score 2 are seen, or enough of both after every record holding "|" and the token;
+        // it is taken when the records it is expected to read (as if every one holding "|" and the token
+        // scored 2) are fewer than the positions a visit would read.
+        const size_t need = t - starting.size();
+        auto firstOccurrence = [&](uint32_t record) {
+            const uint32_t start = entries[record].position, end = entries[record + 1].position - 1;  // ";" left out
+            return findBytes(a.str + start, end - start, needle, length);
+        };
+        auto answerWith = [&](const std::vector<uint32_t>& second, const std::vector<uint32_t>& first) {
+            result.reserve(t);
+            for (uint32_t rank = starting.first; rank < starting.end; ++rank)
+                result.push_back(entries[suffixes->recordOfRank(rank)].objectId);
+            for (const auto* best : {&second, &first})
+                for (size_t i = 0; i < best->size() && result.size() < t; ++i) result.push_back(entries[(*best)[i]].objectId);
+            if (excessMatches) *excessMatches = total - uint32_t(result.size());
+            return result;
+        };
+        if (length < ZDRSuffixIndex::kKeyBytes) {
+            const std::string marked = "|" + token;
+            const auto* markedNeedle = reinterpret_cast<const uint8_t*>(marked.data());
+            const auto markedRun = suffixes->positionsOf(markedNeedle, marked.size());
+            const uint32_t withMark = suffixes->distinctRecords(markedRun, marked.size());
+            if (markedRun.size() <= kMarkedVisitLimit) {
+                std::vector<uint32_t> second;  // by rank while collected, records afterwards
+                for (uint32_t i = markedRun.first; i < markedRun.end; ++i) {
+                    const uint32_t occ = suffixes->positionAt(i) + 1;
+                    uint32_t record = grams ? grams->recordNear(occ) : 0;
+                    record = recordAt(entries, a.count, record, occ);
+                    const uint8_t* found = firstOccurrence(record);
+                    if (found == a.str + occ) second.push_back(suffixes->rankOfRecord(record));
+                }
+                std::sort(second.begin(), second.end());
+                second.erase(std::unique(second.begin(), second.end()), second.end());
+                for (uint32_t& rank : second) rank = suffixes->recordOfRank(rank);
+                const size_t wanted = need - std::min(need, second.size());
+                const uint64_t others = total - starting.size() - second.size();
+                const uint64_t walk = others ? uint64_t(wanted) * a.count / others : 0;
+                if (wanted == 0 || walk < run.size() || run.size() > kSortedVisitLimit) {
+                    std::vector<uint32_t> first;
+                    for (uint32_t rank = 0; rank < a.count && first.size() < wanted; ++rank) {
+                        const uint32_t record = suffixes->recordOfRank(rank);
+                        const uint8_t* found = firstOccurrence(record);
+                        if (found && found != a.str + entries[record].position && found[-1] != '|') first.push_back(record);
+                    }
+                    return answerWith(second, first);
+                }
+            } else if (run.size() > kSortedVisitLimit || uint64_t(need) * a.count / withMark < run.size()) {
+                std::vector<uint32_t> second, first;
+                uint32_t markedSeen = 0;
+                for (uint32_t rank = 0; rank < a.count; ++rank) {
+                    if (second.size() >= need || (markedSeen == withMark && second.size() + first.size() >= need)) break;
+                    const uint32_t record = suffixes->recordOfRank(rank);
+                    const uint8_t* found = firstOccurrence(record);
+                    if (!found) continue;
+                    const uint32_t start = entries[record].position, end = entries[record + 1].position - 1;
+                    const bool atStart = found == a.str + start;
+                    const bool afterMark = !atStart && found[-1] == '|';
+                    if (afterMark) second.push_back(record);
+                    else if (!atStart && first.size() < need) first.push_back(record);
+                    if (afterMark || findBytes(found, size_t(a.str + end - found), markedNeedle, marked.size())) ++markedSeen;
+                }
+                return answerWith(second, first);
+            }
+        }
+        if (run.size() <= kSortedVisitLimit) {
+            std::vector<uint32_t> at(run.size());
+            for (uint32_t i = 0; i < run.size(); ++i) at[i] = suffixes->positionAt(run.first + i);
+            std::sort(at.begin(), at.end());
+            uint64_t next = 0;
+            for (uint32_t occ : at)
+                if (occ >= next) next = take(occ);
+            answered = true;
+        }
+    }
     // The token's rarest three bytes; none of its bytes need be compared when some three of them stand nowhere
     // in the text.
-    const bool indexed = grams && length >= 3;
+    const bool indexed = !answered && grams && length >= 3;
     bool possible = true;
     size_t offset = 0, fewest = SIZE_MAX;
     if (indexed) {
@@ -562,7 +673,9 @@ std::vector<uint32_t> ZDRStringIndex::searchWithQuery(const ZDRQuery& query, con
             }
         }
     }
-    if (indexed && !possible) {
+    if (answered) {
+        // Visited above.
+    } else if (indexed && !possible) {
         // No record holds the token.
     } else if (indexed) {
         // The text is compared at the rarest sequence's positions; they come in text order, so the first
@@ -643,6 +756,12 @@ size_t ZDRStringIndex::trigramPositionBytes() const {
     Lock lock(mutex_);
     const ZDRTrigramIndex* grams = published_ ? published_->grams.load(std::memory_order_acquire) : nullptr;
     return grams ? grams->memoryBytes() : 0;
+}
+
+size_t ZDRStringIndex::sortedPositionBytes() const {
+    Lock lock(mutex_);
+    const ZDRSuffixIndex* suffixes = published_ ? published_->suffixes.load(std::memory_order_acquire) : nullptr;
+    return suffixes ? suffixes->memoryBytes() : 0;
 }
 
 uint32_t ZDRStringIndex::entryCount() const {

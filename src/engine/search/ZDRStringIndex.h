@@ -46,7 +46,10 @@ public:
 // positions of their three-byte sequences worked out (ZDRTrigramIndex, about twice the text's size, built
 // outside the lock), a token of three bytes or more is compared only where its rarest three bytes stand;
 // shorter tokens, and searches before the positions are ready, scan the whole text. Both find the same
-// records in the same order.
+// records in the same order. Beside them, every position sorted by the bytes that start there and the records
+// sorted by text (ZDRSuffixIndex, about five bytes per text byte, built with them): a single token of up to
+// sixteen bytes, searched with every id taken, gets its count of hits and, when enough records start with it,
+// its best hits without a visit of any hit; else its hits are visited from its run of sorted positions.
 class ZDRStringIndex {
 public:
     struct Entry {
@@ -104,6 +107,9 @@ public:
     // The bytes held by the published contents' three-byte positions; 0 while they are not ready (searches
     // then scan).
     size_t trigramPositionBytes() const;
+    // The bytes held by the published contents' sorted positions and records (ZDRSuffixIndex); 0 while they
+    // are not ready.
+    size_t sortedPositionBytes() const;
     // Records that count (entries of the working contents, deleted ones included until compaction).
     uint32_t entryCount() const;
 

@@ -100,7 +100,7 @@ struct Shrinker {
     Bitmap* out = nullptr;
     std::vector<uint64_t> sums;    // dstW × (a, r, g, b)
     std::vector<uint32_t> counts;  // dstW
-    std::vector<uint32_t> column;  // srcW: the output column of each source column
+    std::vector<uint32_t> starts;  // dstW + 1: the first source column of each output column, then srcW
     uint32_t current = 0;          // the output row being summed
 
     void begin(uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh, Bitmap& target) {
@@ -111,8 +111,9 @@ struct Shrinker {
         target.height = int(dh);
         sums.assign(size_t(dw) * 4, 0);
         counts.assign(dw, 0);
-        column.resize(sw);
-        for (uint32_t x = 0; x < sw; ++x) column[x] = uint32_t(uint64_t(x) * dw / sw);
+        // Source column x falls on output column x * dw / sw (rounded down): a run of source columns each.
+        starts.assign(size_t(dw) + 1, sw);
+        for (uint32_t x = sw; x-- > 0;) starts[uint32_t(uint64_t(x) * dw / sw)] = x;
         current = 0;
     }
     void add(const uint32_t* row, uint32_t y) {
@@ -121,14 +122,24 @@ struct Shrinker {
             flush();
             current = oy;
         }
-        for (uint32_t x = 0; x < srcW; ++x) {
-            uint32_t p = row[x];
-            uint64_t* s = &sums[size_t(column[x]) * 4];
-            s[0] += p >> 24;
-            s[1] += (p >> 16) & 0xFF;
-            s[2] += (p >> 8) & 0xFF;
-            s[3] += p & 0xFF;
-            ++counts[column[x]];
+        // Each output column's run is summed in two registers, two channels in each (32 bits apiece: a run
+        // of up to 2^24 pixels cannot carry from one into the other), then added to its four sums.
+        constexpr uint32_t kChunk = 1u << 24;
+        for (uint32_t c = 0; c < dstW; ++c) {
+            uint64_t* s = &sums[size_t(c) * 4];
+            for (uint32_t x = starts[c], end = starts[c + 1]; x < end;) {
+                uint64_t alphaGreen = 0, redBlue = 0;
+                for (uint32_t stop = end - x > kChunk ? x + kChunk : end; x < stop; ++x) {
+                    uint64_t p = row[x];
+                    alphaGreen += ((p & 0xFF000000u) << 8) | ((p >> 8) & 0xFF);
+                    redBlue += ((p & 0x00FF0000u) << 16) | (p & 0xFF);
+                }
+                s[0] += alphaGreen >> 32;
+                s[1] += redBlue >> 32;
+                s[2] += alphaGreen & 0xFFFFFFFFu;
+                s[3] += redBlue & 0xFFFFFFFFu;
+            }
+            counts[c] += starts[c + 1] - starts[c];
         }
     }
     void flush() {

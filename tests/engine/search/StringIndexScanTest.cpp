@@ -4,7 +4,9 @@
 // invents hits, for needles of every length and records of every size, in a published and in a loaded index.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstring>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 #include "SearchTestSupport.h"
@@ -21,10 +23,10 @@ struct ScanRanked {
     uint32_t omitted = 0;
 };
 
-// The reference over the folded texts (ids 1, 2, ...): a record is a hit when it holds every token; its
-// score is the best any token's first occurrence earns.
+// The reference over the folded texts (ids 1, 2, ... unless given): a record is a hit when it holds every
+// token; its score is the best any token's first occurrence earns.
 ScanRanked scanRankedReferenceOfTokens(const std::vector<std::string>& folded, const std::vector<std::string>& tokens,
-                                       size_t topN) {
+                                       size_t topN, const std::vector<uint32_t>* ids = nullptr) {
     struct Candidate {
         int score;
         std::string record;  // the text and its ending ";", as the index compares them
@@ -42,7 +44,7 @@ ScanRanked scanRankedReferenceOfTokens(const std::vector<std::string>& folded, c
             }
             score = std::max(score, at == 0 ? 3 : (folded[i][at - 1] == '|' ? 2 : 1));
         }
-        if (all) found.push_back({score, folded[i] + ";", uint32_t(i + 1)});
+        if (all) found.push_back({score, folded[i] + ";", ids ? (*ids)[i] : uint32_t(i + 1)});
     }
     std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
         if (a.score != b.score) return a.score > b.score;
@@ -162,6 +164,157 @@ TEST(StringIndexScanTest, QueriesOfSeveralTokensMatchAPlainSearchOfEveryRecord) 
         EXPECT_EQ(omitted, expected.omitted) << words;
     }
     EXPECT_GT(asked, 100);
+}
+
+TEST(StringIndexScanTest, ATableOfTypedQueriesMatchesAPlainSearchOfEveryRecord) {
+    // Many records start with "ham" (more than a short list asks for, so those are taken without a visit of
+    // the hits), fewer with "hammerk"; others hold the same bytes after "|" or inside a word; umlauts and
+    // accents fold as the query folds them.
+    std::mt19937 random(5);
+    std::vector<std::string> texts;
+    const char* names[] = {"Hammer", "Hammerkopf", "Hämmerchen", "Zange", "Schraubenschlüssel", "Grünspan", "Öldose",
+                           "Straße", "Café crème", "Säge", "Ham", "Feile"};
+    const char* makers[] = {"Hammerwerk", "Stahl & Söhne", "Grün AG", "Müller", "Crème Brûlée GmbH"};
+    for (int i = 0; i < 1500; ++i) {
+        std::string t = std::string(names[random() % 12]) + " " + names[random() % 12] + "|" + makers[random() % 5] + "|" +
+                        std::to_string(100000 + i * 7) + "|" + (random() % 3 ? "aus Stahl, verzinkt" : "Holzgriff");
+        texts.push_back(t);
+    }
+    texts.push_back("Semikolon;im Text|x;y");
+    texts.push_back("abcdefghijklmnopqrstuvwxyz|0123456789abcdefghij");
+    std::vector<std::string> folded;
+    for (const auto& t : texts) folded.push_back(normalizeSearchText(t));
+    std::vector<uint8_t> fileBytes;
+    auto published = scanTestPublishedIndex(texts, fileBytes);
+    auto loaded = scanTestLoadedIndex(fileBytes);
+    ASSERT_GT(published->sortedPositionBytes(), 0u);
+    ASSERT_GT(loaded->sortedPositionBytes(), 0u);
+    const char* queries[] = {
+        "ham", "Ham", "hamm", "hammer", "hammerk", "hammerkopf", "Hämmer", "hammerc", "HAMMERCHEN",  // word prefixes
+        "mmer", "erkopf", "ahl", "stahl", "ahlverz", "verzinkt", "olz", "10001",                  // inside words
+        "grün", "grun", "GRÜN", "öl", "ol", "straße", "strasse", "café", "cafe", "creme", "brûlée", // folded letters
+        "r|st", "|hammer", "zinkt", "|",                                                          // field marks
+        "hammer stahl", "zange grün", "stahl hammer", "ham ham", "kopf 1000", "grün säge holz",     // several words
+        "", " ", "   ", "qqq", "hammerx", "zzzzzzzzzzzzzzzzzzzz",                                  // empty, no hit
+        "abcdefghijklmnop", "abcdefghijklmnopq", "bcdefghijklmnopqrstu", "semikolon;im", "x;y", ";", "n;i"};
+    const auto& all = *ZDRSearchFilterUtil::filterAcceptAll();
+    for (const char* text : queries) {
+        ZDRQuery query(text);
+        for (uint16_t topN : {uint16_t(0), uint16_t(1), uint16_t(3), uint16_t(100), uint16_t(5000)}) {
+            ScanRanked expected = query.tokenCount() == 0 ? ScanRanked{} : scanRankedReferenceOfTokens(folded, query.tokens(), topN);
+            for (ZDRStringIndex* index : {published.get(), loaded.get()}) {
+                uint32_t omitted = 99999;
+                auto ids = index->searchWithQuery(query, all, topN, &omitted);
+                EXPECT_EQ(ids, expected.ids) << "\"" << text << "\" top " << topN;
+                EXPECT_EQ(omitted, expected.omitted) << "\"" << text << "\" top " << topN;
+            }
+        }
+    }
+}
+
+TEST(StringIndexScanTest, AWordInEveryRecordThatStartsFewOfThemIsRankedAsAPlainSearchRanksIt) {
+    // "stahl" stands six times in every description (so the word has more positions than are visited one by
+    // one), starts fewer records than a page asks for, starts a field in most, and in some records comes
+    // first inside a word before it starts a field (those score 1 although they hold "|stahl"); "rost" alike,
+    // with the few records where it starts a field last in the order of texts.
+    std::mt19937 random(31);
+    const char* words[] = {"hammer", "zange", "feile", "stahlbesen", "säge", "bohrer", "nagel", "winkel"};
+    std::vector<std::string> texts;
+    for (int i = 0; i < 26000; ++i) {
+        std::string name = std::string(words[random() % 8]) + " " + words[random() % 8];
+        if (i % 700 == 0) name = "Stahl " + name;
+        std::string maker = random() % 5 == 0 ? "edelstahl werk" : "werk " + std::to_string(random() % 50);
+        std::string description = random() % 3 ? "Stahl stahl stahl stahl stahl stahl" : "aus Stahlstahlstahlstahlstahlstahl";
+        // "rost" six times in every record's last field, inside a word; in a few records late in the order
+        // of texts it starts that field, in some of those after "rost" inside the name.
+        std::string last = "abrost rost rost rost rost rost";
+        if (i % 1000 == 0) name = "zange " + name, last = "rost rost rost rost rost rost";
+        if (i % 1000 == 500) name = "zange abrost", last = "rost rost rost rost rost rost";
+        texts.push_back(name + "|" + maker + "|" + std::to_string(100000 + i) + "|" + description + "|" + last);
+    }
+    std::vector<std::string> folded;
+    for (const auto& t : texts) folded.push_back(normalizeSearchText(t));
+    std::vector<uint8_t> fileBytes;
+    auto index = scanTestPublishedIndex(texts, fileBytes);
+    ASSERT_GT(index->sortedPositionBytes(), 0u);
+    const auto& all = *ZDRSearchFilterUtil::filterAcceptAll();
+    for (const char* text : {"stahl", "tahl", "ahl", "hls", "ahlst", "stahlstahl", "werk", "erk", "edelstahl", "stahlbesen", "1000", "rost", "ros",
+                             "rostr"}) {
+        ZDRQuery query(text);
+        for (uint16_t topN : {uint16_t(0), uint16_t(1), uint16_t(40), uint16_t(100), uint16_t(5000)}) {
+            ScanRanked expected = scanRankedReferenceOfTokens(folded, query.tokens(), topN);
+            uint32_t omitted = 99999;
+            EXPECT_EQ(index->searchWithQuery(query, all, topN, &omitted), expected.ids) << text << " top " << topN;
+            EXPECT_EQ(omitted, expected.omitted) << text << " top " << topN;
+        }
+    }
+}
+
+// The records a written index file holds, as (id, text without its ";"), read back from the file's bytes.
+void recordsOfFile(const std::vector<uint8_t>& bytes, std::vector<uint32_t>& ids, std::vector<std::string>& texts) {
+    auto word = [&](size_t at) {
+        uint32_t v;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    uint32_t count = word(8);
+    size_t textAt = 12 + size_t(count) * 8 + 8;
+    uint32_t length = word(textAt - 4);
+    for (uint32_t k = 0; k < count; ++k) {
+        uint32_t start = word(12 + size_t(k) * 8), end = k + 1 < count ? word(12 + size_t(k + 1) * 8) : length;
+        ids.push_back(word(16 + size_t(k) * 8));
+        texts.emplace_back(reinterpret_cast<const char*>(bytes.data() + textAt + start), end - start - 1);
+    }
+}
+
+TEST(StringIndexScanTest, AFileWithDamagedTextIsSearchedAsItNowReads) {
+    // Bytes of the text changed to other letters, to ";" or "|" (a record that holds its own end mark), or to
+    // bytes no folded text holds: the file still loads, and every search answers exactly what a plain search
+    // of the damaged records answers. A damaged table of records is refused (see StringIndexTest).
+    std::mt19937 random(99);
+    auto texts = generatedCatalogue(random, 400);
+    std::vector<uint8_t> sound;
+    scanTestPublishedIndex(texts, sound);
+    uint32_t count;
+    std::memcpy(&count, sound.data() + 8, 4);
+    const size_t textAt = 12 + size_t(count) * 8 + 8;
+    const uint8_t replacements[] = {'a', 'h', 'm', ';', '|', '1', 0, 0xC3, '#', 'z'};
+    const auto& all = *ZDRSearchFilterUtil::filterAcceptAll();
+    int searched = 0;
+    for (int round = 0; round < 40; ++round) {
+        std::vector<uint8_t> bytes = sound;
+        for (int flips = 1 + int(random() % 8); flips > 0; --flips) {
+            size_t at = textAt + random() % (bytes.size() - textAt);
+            bytes[at] = replacements[random() % 10];
+        }
+        std::unique_ptr<ZDRStringIndex> index;
+        try {
+            index = scanTestLoadedIndex(bytes);
+        } catch (const ZDRStringIndexDamaged&) {
+            continue;  // a record's end mark was hit: refused, as it must be
+        }
+        std::vector<uint32_t> ids;
+        std::vector<std::string> records;
+        recordsOfFile(bytes, ids, records);
+        // Equal records have no defined order between them; such a round is not a question of ranking.
+        if (std::set<std::string>(records.begin(), records.end()).size() != records.size()) continue;
+        for (int n = 0; n < 60; ++n) {
+            const std::string& from = records[random() % records.size()];
+            if (from.empty()) continue;
+            std::string needle = from.substr(random() % from.size(), 1 + random() % 18);
+            if (needle.find('\0') != std::string::npos || needle.find(' ') != std::string::npos) continue;
+            ZDRQuery query(needle);
+            if (query.tokenCount() != 1 || query.longestToken() != needle) continue;  // the bytes as they stand
+            for (uint16_t topN : {uint16_t(1), uint16_t(100)}) {
+                ScanRanked expected = scanRankedReferenceOfTokens(records, {needle}, topN, &ids);
+                uint32_t omitted = 99999;
+                EXPECT_EQ(index->searchWithQuery(query, all, topN, &omitted), expected.ids) << needle;
+                EXPECT_EQ(omitted, expected.omitted) << needle;
+                ++searched;
+            }
+        }
+    }
+    EXPECT_GT(searched, 500);
 }
 
 TEST(StringIndexScanTest, OccurrencesFarApartAndBeyondTheFirst64KilobytesAreFound) {

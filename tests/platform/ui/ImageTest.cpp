@@ -258,6 +258,34 @@ TEST_F(ImageTest, PicturesAreDecodedAtTheSizeTheyAreShown) {
     EXPECT_EQ(quarters->bitmap().rgbaAt(1, 0).r, 255);
     EXPECT_EQ(quarters->bitmap().rgbaAt(0, 1).r, 255);
     EXPECT_EQ(quarters->bitmap().rgbaAt(1, 1).r, 0);
+
+    // Every channel of every pixel is the rounded mean of the premultiplied pixels that fall on it, also when
+    // the sides do not divide (37 x 23 to 10 x 6) and alpha varies.
+    Bitmap varied = solid(37, 23, 0);
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x)
+            varied.pixels[size_t(y) * 37 + size_t(x)] = uint32_t(40 + x * 5) << 24 | uint32_t(x * 7) << 16 | uint32_t(y * 11) << 8 |
+                                                        uint32_t((x * y) & 0xFF);
+    auto bytes = UIImage::imageWithBitmap(varied)->pngData();
+    auto whole = UIImage::imageWithData(bytes, 1, {0, 0});
+    auto shrunk = UIImage::imageWithData(bytes, 1, {10, 10});
+    ASSERT_TRUE(whole && shrunk);
+    ASSERT_EQ(shrunk->bitmap().width, 10);
+    ASSERT_EQ(shrunk->bitmap().height, 6);
+    for (int oy = 0; oy < 6; ++oy)
+        for (int ox = 0; ox < 10; ++ox) {
+            uint64_t sums[4] = {0, 0, 0, 0}, n = 0;
+            for (int y = 0; y < 23; ++y)
+                for (int x = 0; x < 37; ++x) {
+                    if (x * 10 / 37 != ox || y * 6 / 23 != oy) continue;
+                    uint32_t p = whole->bitmap().pixels[size_t(y) * 37 + size_t(x)];
+                    for (int k = 0; k < 4; ++k) sums[k] += (p >> (24 - 8 * k)) & 0xFF;
+                    ++n;
+                }
+            uint32_t expected = 0;
+            for (int k = 0; k < 4; ++k) expected |= uint32_t((sums[k] + n / 2) / n) << (24 - 8 * k);
+            EXPECT_EQ(shrunk->bitmap().pixels[size_t(oy) * 10 + size_t(ox)], expected) << ox << "," << oy;
+        }
 }
 
 TEST_F(ImageTest, DecodedPicturesAreSharedAndTheCacheKeepsToItsBytes) {

@@ -182,10 +182,16 @@ TEST_F(AppDelegateServicesTest, TheMainThreadNeverWaitsForTheRemoteUser) {
     EXPECT_TRUE(checks.rules().empty());
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return bar->states.size() == 2; }));
     EXPECT_EQ(bar->states, (std::vector<bool>{true, false}));
+    // Asked on the main thread, the loaded user is a wait that a checked build names: once for the background
+    // load, and once more when its answer is still on its way to the held user and the user is read again.
     EXPECT_TRUE(app->loadedRUser());
-    EXPECT_EQ(checks.rules(), std::vector<std::string>{"main thread waits on an engine thread"});
+    const auto waits = checks.rules();
+    ASSERT_FALSE(waits.empty());
+    EXPECT_LE(waits.size(), 2u);
+    for (const auto& rule : waits) EXPECT_EQ(rule, "main thread waits on an engine thread");
+    // Another thread may wait: nothing more is named.
     std::thread([&] { EXPECT_TRUE(app->loadedRUser()); }).join();
-    EXPECT_EQ(checks.rules().size(), 1u);
+    EXPECT_EQ(checks.rules().size(), waits.size());
 }
 
 // Price visibility is decided on the engine's threads too: they see a remembered login from launch on.

@@ -27,8 +27,9 @@ public:
 // a transparent touch layer holding the results of the last code: a hint, a count line ("<code>: <count>") and a
 // short result list (at most two rows in sight above the toolbar). Codes are searched through the search data
 // source (made once, through the class-override lookup "SearchDatasource"), which fills the list and reports when
-// its results are complete. A tap on the result area asks the scan screen to go on scanning; a hit's basket
-// button adds one quantity step to the basket (picker context 3) unless the article's stock is locked.
+// its results are complete; on the phone a tapped hit opens as a modal screen with a back item. A tap on the
+// result area asks the scan screen to go on scanning; a hit's basket button adds one quantity step to the basket
+// (picker context 3) unless the article's stock is locked.
 //
 // The kit's delegate must be the scan screen (a ZDRScanOverlayDelegate as well); it is not owned. The overlay is
 // a basket position listener from the moment the scan screen hands it the application's services (setServices)

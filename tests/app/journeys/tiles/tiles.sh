@@ -29,5 +29,5 @@ SHOPCLIENT_HOME=$out/scan-home SHOPCLIENT_LOG=debug \
 # The EAN-13 is read and searched for; the QR code opens its secure address.
 has "$out/scan.log" "the scanner searches for the code 4006381333931" scan
 has "$out/scan.log" "the browser opens the scanned address https://www.example.com/drill" scan
-for f in scan-1-ready scan-2-ean13 scan-3-qr-confirm; do [ -s "$out/$f.png" ] || fail "no picture $f.png" "$out/scan.log"; done
+for f in scan-1-ready scan-2-ean13 scan-2-ean13-hit scan-2-ean13-back scan-3-qr-confirm; do [ -s "$out/$f.png" ] || fail "no picture $f.png" "$out/scan.log"; done
 echo "tiles: passed"

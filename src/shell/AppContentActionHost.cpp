@@ -8,6 +8,7 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/URLNavigator.h"
 #include "shell/ZDRURL.h"
+#include "toolkit/ScreenLook.h"
 
 void AppContentActionHost::openPath(const std::string& path, const platform::Value::Dictionary& query,
                                     const std::shared_ptr<platform::UINavigationController>& navigationController) {
@@ -78,6 +79,8 @@ void AppContentActionHost::sendEmail(const std::vector<std::string>& recipients)
     }
     auto composer = platform::MFMailComposeViewController::make();
     composer->setToRecipients(recipients);
+    // In the shop's bar colour, as the application's other composers.
+    composer->navigationBar()->setTintColor(ScreenLook::color("navigationTint"));
     auto closer = std::make_shared<ComposerCloser>();
     closer->self_ = closer;
     composer->setMailComposeDelegate(closer);

@@ -39,6 +39,7 @@
 #include "shell/ShopNavigator.h"
 #include "shell/TextTemplateEngine.h"
 #include "shell/ZDRNavigationBar.h"
+#include "toolkit/ScreenLook.h"
 #include "toolkit/ScreenViewController.h"
 #include "toolkit/ZDRTableViewDelegate.h"
 #include "toolkit/services/AccountServices.h"
@@ -272,6 +273,10 @@ TEST_F(AppDelegateServicesTest, HostsOfTheLowerLibrariesAreInstalledAtLaunchAndR
     ASSERT_TRUE(composer) << "the composer is on top";
     EXPECT_EQ(composer->mail().toRecipients, std::vector<std::string>{"info@demo-shop.example"});
     EXPECT_TRUE(UIApplication::shared().openedURLs().empty());
+    // In the shop's bar colour, as the application's other composers.
+    auto barTint = ScreenLook::color("navigationTint");
+    ASSERT_TRUE(barTint && composer->navigationBar()->tintColor());
+    EXPECT_TRUE(composer->navigationBar()->tintColor()->isEqual(*barTint));
     composer->finishWithResult(ComposeResult::Cancelled);
     EXPECT_TRUE(RunLoop::runUntil([&] { return !composing(); }, std::chrono::seconds(5))) << "cancelled: it goes";
     // No mail account: the user is told, nothing composed.

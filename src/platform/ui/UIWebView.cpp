@@ -324,6 +324,7 @@ void UIWebView::loadHTMLString(const std::string& html, const std::string& baseU
     if (auto d = delegate(); d && !d->shouldStartLoadWithRequest(*this, baseURL, UIWebViewNavigationType::Other)) return;
     stopLoading();
     uint64_t generation = ++generation_;
+    statusCode_ = 0;
     beginLoad();
     show(html, baseURL);
     MainLoop::post(weak_from_this(), [this, generation] {
@@ -344,6 +345,7 @@ void UIWebView::navigate(const std::string& url, UIWebViewNavigationType type, b
         position_ = history_.size() - 1;
     }
     uint64_t generation = ++generation_;
+    statusCode_ = 0;
     std::weak_ptr<UIWebView> weak = std::static_pointer_cast<UIWebView>(weak_from_this().lock());
     beginLoad();
     std::string low = lower(url.substr(0, 8));
@@ -351,8 +353,9 @@ void UIWebView::navigate(const std::string& url, UIWebViewNavigationType type, b
         auto body = std::make_shared<std::string>();
         auto finalUrl = std::make_shared<std::string>(url);
         HttpHandlers handlers;
-        handlers.response = [finalUrl](const HttpResponse& r) {
+        handlers.response = [weak, generation, finalUrl](const HttpResponse& r) {
             if (!r.url.empty()) *finalUrl = r.url;
+            if (auto self = weak.lock(); self && self->generation_ == generation) self->statusCode_ = r.status;
         };
         handlers.data = [body](const uint8_t* p, size_t n) { body->append(reinterpret_cast<const char*>(p), n); };
         handlers.finish = [weak, generation, body, finalUrl] {

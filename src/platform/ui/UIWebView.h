@@ -70,6 +70,9 @@ public:
     void reload();
     void stopLoading();
     bool isLoading() const { return loading_; }
+    // The HTTP status the server answered for the document shown or loading (0 for one not read over HTTP). An
+    // error status still shows the server's page, as a browser does: whether that is a failure is the owner's call.
+    int statusCode() const { return statusCode_; }
     bool canGoBack() const { return position_ > 0; }
     bool canGoForward() const { return position_ + 1 < history_.size(); }
     void goBack();
@@ -135,6 +138,7 @@ private:
     bool loading_ = false, scalesPageToFit_ = false;
     bool askedAlready_ = false;  // a tapped link's navigation: the delegate was asked already
     unsigned dataDetectors_ = 0;
+    int statusCode_ = 0;
     std::shared_ptr<HttpConnection> connection_;
     uint64_t generation_ = 0;  // loads superseded by a newer one report nothing
 };

@@ -125,6 +125,17 @@ bool URLDocumentViewController::shouldStartLoadWithRequest(UIWebView&, const std
 }
 
 void URLDocumentViewController::webViewDidFinishLoad(UIWebView&) {
+    if (int status = webView_->statusCode(); status >= 400) {
+        // The server's own error page (often empty) is no document: say which error it answered.
+        SC_LOG_WNG("A document page's server answered with error " + std::to_string(status));
+        webView_->setHidden(true);
+        UIView::animateWithDuration(0.3, [this, status] {
+            indicator_->stopAnimating();
+            showMessage(ZDRLocalization::sharedLocalization().localizedFormat("document_load_error_status",
+                                                                              {std::to_string(status)}));
+        });
+        return;
+    }
     if (!webView_->isHidden()) return;  // later loads (links inside the page) change nothing
     webView_->setAlpha(0);
     webView_->setHidden(false);

@@ -11,8 +11,9 @@ class UILabel;
 }
 
 // A document page: one document (an HTML file of the application, or a web address) in a web view that fades in
-// once the first load has finished; a page that cannot load (no document, or a failed first load) turns dark red
-// and says so (messageLabel), so that no page waits without end. Opened by the route "url" (query
+// once the first load has finished; a page that cannot load (no document, a failed first load, or a server that
+// answers with an error status, whose own error page is not shown) turns dark red and says so (messageLabel,
+// naming the status), so that no page waits without end and none stays blank. Opened by the route "url" (query
 // "url"), it also offers the document to the system's browser after a confirmation. Documents show web
 // addresses and the application's own files only, and run no scripts. Main thread only.
 class URLDocumentViewController : public ScreenViewController,

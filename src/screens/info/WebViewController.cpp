@@ -1,4 +1,5 @@
 #include "screens/info/WebViewController.h"
+#include "foundation/ZDRLocalization.h"
 #include "foundation/ZDRStringAdditions.h"
 #include "model/ModelServices.h"
 #include "model/ResourceAccess.h"
@@ -7,6 +8,8 @@
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/UIFont.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UIScreen.h"
 #include "toolkit/services/AccountServices.h"
 
@@ -127,8 +130,43 @@ bool WebViewController::shouldStartLoadWithRequest(UIWebView&, const std::string
     return false;
 }
 
-void WebViewController::webViewDidStartLoad(UIWebView&) { activity_->startAnimating(); }
+void WebViewController::webViewDidStartLoad(UIWebView&) {
+    activity_->startAnimating();
+    if (message_) message_->setHidden(true);
+    webView_->setHidden(false);
+}
 
-void WebViewController::webViewDidFinishLoad(UIWebView&) { activity_->stopAnimating(); }
+void WebViewController::webViewDidFinishLoad(UIWebView& webView) {
+    activity_->stopAnimating();
+    // The server's own error page (often empty) would leave the screen blank or say nothing the shop wrote.
+    if (int status = webView.statusCode(); status >= 400) {
+        SC_LOG_WNG("The web page screen's server answered with error " + std::to_string(status));
+        showMessage(ZDRLocalization::sharedLocalization().localizedFormat("page_load_error_status",
+                                                                          {std::to_string(status)}));
+    }
+}
 
-void WebViewController::didFailLoadWithError(UIWebView&, const ErrorPtr&) { activity_->stopAnimating(); }
+void WebViewController::didFailLoadWithError(UIWebView&, const ErrorPtr& error) {
+    activity_->stopAnimating();
+    SC_LOG_WNG("The web page screen could not load its page: " + (error ? error->description() : std::string()));
+    showMessage(ZDRLocalizedString("page_load_error"));
+}
+
+void WebViewController::showMessage(const std::string& text) {
+    SC_ASSERT_MAIN_THREAD();
+    if (!message_) {
+        CGRect bounds = view()->bounds();
+        message_ = std::make_shared<UILabel>(CGRectMake(20, 0, bounds.size.width - 40, bounds.size.height / 2));
+        message_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleBottomMargin);
+        message_->setFont(UIFont::boldSystemFontOfSize(17));
+        message_->setTextColor(UIColor::darkGrayColor());
+        message_->setBackgroundColor(UIColor::clearColor());
+        message_->setTextAlignment(NSTextAlignment::Center);
+        message_->setNumberOfLines(0);
+        message_->setAccessibilityLabel("page message");
+        view()->addSubview(message_);
+    }
+    webView_->setHidden(true);
+    message_->setText(text);
+    message_->setHidden(false);
+}

@@ -6,6 +6,7 @@
 
 namespace platform {
 class UIActivityIndicatorView;
+class UILabel;
 class HttpConnection;
 }
 
@@ -15,7 +16,10 @@ class HttpConnection;
 //
 // A page opened by the router is read through the local resource server when that holds it (the shop's stored
 // copy, the address escaped as one key); otherwise, or while the server is off, the address itself is loaded.
-// A grey indicator turns while a page loads; leaving the screen stops the load. Main thread only.
+// A grey indicator turns while a page loads; leaving the screen stops the load. A page that cannot be shown (the
+// load failed, or the server answered with an error status, whose own error page is not shown) gives way to a
+// message that says so and names the status (messageLabel); the next load that starts takes it away.
+// Main thread only.
 class WebViewController : public ScreenViewController, public platform::UIWebViewDelegate {
 public:
     static constexpr uint32_t kResourceId = 19;
@@ -44,14 +48,18 @@ public:
     bool isInternal() const { return internal_; }
     const std::shared_ptr<platform::UIWebView>& webView() const { return webView_; }
     const std::shared_ptr<platform::UIActivityIndicatorView>& activityView() const { return activity_; }
+    // The message of a page that could not be shown; none, or hidden, while the page shows.
+    const std::shared_ptr<platform::UILabel>& messageLabel() const { return message_; }
     std::string className() const override { return "WebViewController"; }
 
 private:
     void loadDirectly();
+    void showMessage(const std::string& text);
 
     std::string url_;
     bool internal_ = false;
     std::shared_ptr<platform::UIWebView> webView_;
     std::shared_ptr<platform::UIActivityIndicatorView> activity_;
+    std::shared_ptr<platform::UILabel> message_;
     std::shared_ptr<platform::HttpConnection> probe_;
 };

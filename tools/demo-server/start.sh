@@ -8,8 +8,10 @@ start_demo_server() {
   demo_server_pid=$!
   trap stop_demo_server EXIT
   demo_server_port=
-  for _ in $(seq 1 100); do
-    # The server prints "listening on 127.0.0.1:<port>" first.
+  # The server prints "listening on 127.0.0.1:<port>" once its catalogue is made: a large one (--articles) takes
+  # many seconds on a loaded machine, so the wait is bounded by time (120 s), and ends at once if the server exits.
+  local until=$((SECONDS + 120))
+  while [ "$SECONDS" -lt "$until" ]; do
     demo_server_port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$2")
     [ -n "$demo_server_port" ] && return 0
     kill -0 "$demo_server_pid" 2>/dev/null || return 1

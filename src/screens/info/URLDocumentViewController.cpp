@@ -12,6 +12,7 @@
 #include "platform/ui/UIScreen.h"
 #include "screens/common/ContentLinkPolicy.h"
 #include "screens/info/InfoLook.h"
+#include "screens/info/PageMessage.h"
 #include "toolkit/ListShopConfig.h"
 #include "toolkit/services/AccountServices.h"
 
@@ -101,15 +102,7 @@ void URLDocumentViewController::startLoading() {
 void URLDocumentViewController::showMessage(const std::string& text) {
     SC_ASSERT_MAIN_THREAD();
     if (!message_) {
-        CGRect bounds = view()->bounds();
-        message_ = std::make_shared<UILabel>(CGRectMake(20, 0, bounds.size.width - 40, bounds.size.height / 2));
-        message_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleBottomMargin);
-        message_->setFont(UIFont::boldSystemFontOfSize(17));
-        message_->setTextColor(UIColor::whiteColor());
-        message_->setBackgroundColor(UIColor::clearColor());
-        message_->setTextAlignment(NSTextAlignment::Center);
-        message_->setNumberOfLines(0);
-        message_->setAccessibilityLabel("document message");
+        message_ = makePageMessage(view()->bounds(), UIColor::whiteColor(), "document message");
         view()->addSubview(message_);
     }
     // On the dark red of a failed page.

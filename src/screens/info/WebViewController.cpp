@@ -11,6 +11,7 @@
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIScreen.h"
+#include "screens/info/PageMessage.h"
 #include "toolkit/services/AccountServices.h"
 
 using namespace platform;
@@ -155,15 +156,7 @@ void WebViewController::didFailLoadWithError(UIWebView&, const ErrorPtr& error) 
 void WebViewController::showMessage(const std::string& text) {
     SC_ASSERT_MAIN_THREAD();
     if (!message_) {
-        CGRect bounds = view()->bounds();
-        message_ = std::make_shared<UILabel>(CGRectMake(20, 0, bounds.size.width - 40, bounds.size.height / 2));
-        message_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleBottomMargin);
-        message_->setFont(UIFont::boldSystemFontOfSize(17));
-        message_->setTextColor(UIColor::darkGrayColor());
-        message_->setBackgroundColor(UIColor::clearColor());
-        message_->setTextAlignment(NSTextAlignment::Center);
-        message_->setNumberOfLines(0);
-        message_->setAccessibilityLabel("page message");
+        message_ = makePageMessage(view()->bounds(), UIColor::darkGrayColor(), "page message");
         view()->addSubview(message_);
     }
     webView_->setHidden(true);

@@ -123,7 +123,12 @@ UIFontPtr tabTitlesFont(const std::vector<std::string>& titles, const UIFontPtr&
 UIFontPtr UITabBar::titleFont(double width) const {
     std::vector<std::string> titles;
     for (const auto& item : items_) titles.push_back(item ? item->title() : std::string());
-    return tabTitlesFont(titles, UIFont::boldSystemFontOfSize(10), width);
+    if (!titleFont_ || width != titleFontWidth_ || titles != titleFontTitles_) {
+        titleFont_ = tabTitlesFont(titles, UIFont::boldSystemFontOfSize(10), width);
+        titleFontWidth_ = width;
+        titleFontTitles_ = std::move(titles);
+    }
+    return titleFont_;
 }
 
 void UITabBarButton::layoutSubviews() {

@@ -48,7 +48,8 @@ public:
     std::shared_ptr<UITabBarItem> selectedItem() const;
     void setSelectedIndex(long index);
     const std::vector<std::shared_ptr<UITabBarButton>>& buttons() const { return buttons_; }
-    // The one font of the titles of the bar's items for a title width (TabTitleFit.h).
+    // The one font of the titles of the bar's items for a title width (TabTitleFit.h). Each button asks for it
+    // as it lays out, so it is worked out once for the titles and width it was last asked for.
     UIFontPtr titleFont(double width) const;
     // The bar's own colour (none: the appearance's bar tint, else a dark grey).
     const UIColorPtr& tintColor() const { return tint_; }
@@ -60,6 +61,9 @@ public:
     static void resetAppearance();
 
 private:
+    mutable std::vector<std::string> titleFontTitles_;
+    mutable double titleFontWidth_ = -1;
+    mutable UIFontPtr titleFont_;
     std::vector<std::shared_ptr<UITabBarItem>> items_;
     std::vector<std::shared_ptr<UITabBarButton>> buttons_;
     long selected_ = -1;

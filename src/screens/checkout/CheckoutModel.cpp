@@ -14,10 +14,19 @@
 using Selection = CheckoutModelHost::Selection;
 using webservice::SoapData;
 
-CheckoutModel::CheckoutModel() : CheckoutModel(CheckoutModelHost::shared()) {}
+CheckoutModel::CheckoutModel() : CheckoutModel(CheckoutModelHost::forServices(ScreenServices())) {}
 
 CheckoutModel::CheckoutModel(std::shared_ptr<CheckoutModelHost> host)
     : host_(std::move(host)), device_(webservice::RDevice().soapDevice()) {
+    subscribe();
+}
+
+void CheckoutModel::setHost(std::shared_ptr<CheckoutModelHost> host) {
+    SC_ASSERT_MAIN_THREAD();
+    if (!host || host == host_) return;
+    logout_.reset();
+    storedAddresses_.reset();
+    host_ = std::move(host);
     subscribe();
 }
 

@@ -35,8 +35,14 @@ class CheckoutModel : public platform::KeyValueObservable, public webservice::Ch
 public:
     using SoapData = webservice::SoapData;
 
+    // Without a host: one over no services (nobody logged in, an empty basket) until setHost hands the real one.
     CheckoutModel();
     explicit CheckoutModel(std::shared_ptr<CheckoutModelHost> host);
+
+    // The application's side of the checkout. A new host takes the old one's place for every later call, and
+    // its logout and address news from now on (the old one's end here).
+    const std::shared_ptr<CheckoutModelHost>& host() const { return host_; }
+    void setHost(std::shared_ptr<CheckoutModelHost> host);
 
     // ---- Derived from the application
     bool loggedIn() const;
@@ -175,9 +181,6 @@ public:
     // ---- Key-value access of the form rows
     platform::Value valueForKey(std::string_view key) const override;
     void setValueForKeyPath(const platform::Value& value, std::string_view keyPath) override;
-
-protected:
-    CheckoutModelHost& host() const { return *host_; }
 
 private:
     void subscribe();

@@ -225,30 +225,8 @@ private:
     ScreenServices services_;
 };
 
-std::shared_ptr<CheckoutModelHost>& installedHost() {
-    static std::shared_ptr<CheckoutModelHost> host;
-    return host;
-}
-
-// The application's services as the application hands them at launch (see setApplicationServices).
-ScreenServices& handedServices() {
-    static ScreenServices services;
-    return services;
-}
-
 }  // namespace
 
-std::shared_ptr<CheckoutModelHost> CheckoutModelHost::shared() {
-    if (!installedHost()) installedHost() = std::make_shared<AppCheckoutModelHost>(handedServices());
-    return installedHost();
-}
-
-void CheckoutModelHost::setShared(std::shared_ptr<CheckoutModelHost> host) { installedHost() = std::move(host); }
-
-const ScreenServices& CheckoutModelHost::applicationServices() { return handedServices(); }
-
-void CheckoutModelHost::setApplicationServices(ScreenServices services) {
-    handedServices() = std::move(services);
-    // A host the application made before goes; one a test set stays.
-    if (std::dynamic_pointer_cast<AppCheckoutModelHost>(installedHost())) installedHost().reset();
+std::shared_ptr<CheckoutModelHost> CheckoutModelHost::forServices(ScreenServices services) {
+    return std::make_shared<AppCheckoutModelHost>(std::move(services));
 }

@@ -20,8 +20,10 @@ class ShoppingList;
 // What the checkout model, processor and login form need of the application: the login and the session, the
 // basket as an order and its emptying, the orders and addresses the replies bring, the selections remembered
 // with the local user, the shop's amount format, and the news of a logout. The application's implementation
-// goes through the application's services (handed in at launch), its user lists and the request loaders'
-// host; a test installs its own with setShared. Main thread only.
+// (forServices) goes through the services it is made with, their user lists and the request loaders' host.
+// Nobody looks a host up: the checkout processor makes its model's from the services the application hands it
+// at launch, a login form outside the checkout makes one from its own services, and a test hands in its own.
+// Main thread only.
 class CheckoutModelHost {
 public:
     using SoapData = webservice::SoapData;
@@ -106,14 +108,9 @@ public:
     // The remote user's default warehouse, as an account names it.
     virtual void setDefaultWarehouseId(const SoapData& warehouseId) { (void)warehouseId; }
 
-    // The host in force: the one set, else the application's.
-    static std::shared_ptr<CheckoutModelHost> shared();
-    static void setShared(std::shared_ptr<CheckoutModelHost> host);
-    // The services the application's host works with: the application hands them at launch (through
-    // ScreenServiceFactories::checkoutServices, which the checkout screens install). The quantity picker starts
-    // with them too.
-    static void setApplicationServices(ScreenServices services);
-    static const ScreenServices& applicationServices();
+    // The application's host over these services (held as weakly as the bundle holds them): with none of them
+    // nobody is logged in, no shop is chosen and the basket is empty.
+    static std::shared_ptr<CheckoutModelHost> forServices(ScreenServices services);
 
 private:
     std::optional<PendingOrder> pendingOrder_;

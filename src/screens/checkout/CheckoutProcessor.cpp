@@ -89,6 +89,12 @@ std::shared_ptr<CheckoutProcessor> CheckoutProcessor::instance() {
     return processor;
 }
 
+void CheckoutProcessor::setServices(ScreenServices services) {
+    SC_ASSERT_MAIN_THREAD();
+    services_ = std::move(services);
+    model_->setHost(CheckoutModelHost::forServices(services_));
+}
+
 std::shared_ptr<webservice::ResponseHandler> CheckoutProcessor::selfAsHandler() {
     return std::dynamic_pointer_cast<webservice::ResponseHandler>(shared_from_this());
 }
@@ -236,8 +242,10 @@ std::shared_ptr<platform::UIViewController> CheckoutProcessor::viewControllerFor
     if (name.empty()) return nullptr;
     auto made = platform::ClassRegistry::shared().createOverridden(name);
     auto self = std::static_pointer_cast<CheckoutProcessor>(shared_from_this());
-    // The form steps and the one list step take the model and the processor alike.
+    // The form steps and the one list step take the model and the processor alike; the form steps the
+    // application's services too.
     if (auto step = std::dynamic_pointer_cast<CheckoutStepViewController>(made)) {
+        step->setServices(services_);
         step->initWithModel(model_, self);
         return step;
     }
@@ -503,10 +511,10 @@ void CheckoutProcessor::alertViewClickedButtonAtIndex(platform::UIAlertView& ale
 
 // ---- The bill
 
-std::string CheckoutProcessor::currencyText() { return CheckoutModelHost::shared()->currencyText(false); }
+std::string CheckoutProcessor::currencyText() { return model_->host()->currencyText(false); }
 
 std::string CheckoutProcessor::textFromAmount(const platform::Value& amount) {
-    auto host = CheckoutModelHost::shared();
+    const auto& host = model_->host();
     // Whole amounts (the shop's cents) stay exact; the divisor counts as the decimal it was written as.
     Decimal value = amount.type() == platform::Value::Type::Integer ? Decimal(amount.toInt()) : Decimal::fromDouble(amount.toDouble());
     if (auto divisor = Decimal::ratioOfFloat(host->priceDivisor()); divisor && divisor->numerator != 0)

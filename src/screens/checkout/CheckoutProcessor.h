@@ -11,6 +11,7 @@
 #include "screens/checkout/CheckoutInvoiceDelegate.h"
 #include "screens/common/CheckoutStart.h"
 #include "shell/CommonProcessor.h"
+#include "toolkit/services/ScreenServices.h"
 #include "webservice/AsyncLoader.h"
 
 class CustomCheckoutModel;
@@ -110,6 +111,12 @@ public:
     // The one processor of the process: the registry's override of "CheckoutProcessor" (the customer's class
     // when registered, else the generic one), made once under a lock and installed as the bill's delegate.
     static std::shared_ptr<CheckoutProcessor> instance();
+
+    // The application's services, handed at each launch: the model's host is made over them, and every form
+    // step the flow makes gets them before its initialiser runs. Until then the model's host has none
+    // (nobody logged in, an empty basket).
+    void setServices(ScreenServices services);
+    const ScreenServices& services() const { return services_; }
 
     // ---- Moves
     using CommonProcessor::startWithTransitionType;
@@ -237,6 +244,7 @@ private:
     void showAlert(const char* titleKey, const char* messageKey);
     std::shared_ptr<webservice::ResponseHandler> selfAsHandler();
 
+    ScreenServices services_;
     std::shared_ptr<CustomCheckoutModel> model_;
     std::shared_ptr<platform::UIViewController> paymentProviderController_;
     std::shared_ptr<webservice::AsyncLoader> currentLoader_;

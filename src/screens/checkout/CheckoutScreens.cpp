@@ -10,7 +10,6 @@
 #include "screens/checkout/CheckoutDeliveryMethodViewController.h"
 #include "screens/checkout/CheckoutDeliveryViewController.h"
 #include "screens/checkout/CheckoutFullfillmentViewController.h"
-#include "screens/checkout/CheckoutModelHost.h"
 #include "screens/checkout/CheckoutPartDeliveryViewController.h"
 #include "screens/checkout/CheckoutPaymentViewController.h"
 #include "screens/checkout/CheckoutQuantityDifferenceViewController.h"
@@ -29,9 +28,21 @@
 
 void registerCheckoutScreens() {
     auto& registry = platform::ClassRegistry::shared();
-    // The checkout model's host works with the application's services, handed over at launch.
-    screenServiceFactories().checkoutServices = [](const ScreenServices& services) {
-        CheckoutModelHost::setApplicationServices(services);
+    // What the checkout makes without a screen to hand it the services gets them here, at each launch: the
+    // process-wide checkout (its model's host and its form steps), the login form the sync flow makes by name,
+    // and the quantity picker for a caller that has none to hand (the scanner).
+    screenServiceFactories().checkoutServices = [&registry](const ScreenServices& services) {
+        if (auto processor = CheckoutProcessor::instance()) processor->setServices(services);
+        registry.add<CustomLoginViewController, CheckoutStepViewController>([services] {
+            auto form = std::make_shared<CustomLoginViewController>();
+            form->setServices(services);
+            return form;
+        });
+        ZDRSinglePicker::setMaker([services] {
+            auto picker = ZDRSinglePickerRollController::makeForDevice();
+            if (picker) picker->setServices(services);
+            return std::static_pointer_cast<ZDRSinglePicker>(picker);
+        });
     };
     registry.add<ZDRSinglePickerRollControllerStrategy>();
     registry.add<ZDRSinglePickerRollControllerIPhone>();
@@ -76,11 +87,7 @@ void registerCheckoutScreens() {
         }});
     // The fulfilment step's rows, named "FullfillmentArticlePositionCell" by its list.
     registry.add<CustomFullfillmentArticlePositionCell, CustomArticleCell>();
-    // Every list, the article detail and the scanner reach the picker through common/.
-    // The picker starts with the application's services, for a caller that has none to hand (the scanner).
-    ZDRSinglePicker::setMaker([] {
-        auto picker = ZDRSinglePickerRollController::makeForDevice();
-        if (picker) picker->setServices(CheckoutModelHost::applicationServices());
-        return std::static_pointer_cast<ZDRSinglePicker>(picker);
-    });
+    // Every list, the article detail and the scanner reach the picker through common/; it has no services until
+    // a launch hands them (above).
+    ZDRSinglePicker::setMaker([] { return std::static_pointer_cast<ZDRSinglePicker>(ZDRSinglePickerRollController::makeForDevice()); });
 }

@@ -31,15 +31,14 @@ bool CheckoutSummaryViewController::termsAndConditionsAreAccepted() const {
 std::vector<CheckoutInvoiceDifference> CheckoutSummaryViewController::invoiceDifferences() const {
     SC_ASSERT_MAIN_THREAD();
     auto summary = model() ? model()->summary() : nullptr;
-    auto store = CheckoutModelHost::applicationServices().store();
+    auto store = services().store();
     auto basket = store ? store->basket() : nullptr;
     if (!summary || !basket || !basket->valueIsComplete()) return {};
     // The rows are in the currency they were computed in; only that currency is the user's now can the bill be
     // converted to it.
     auto user = store->lUser();
     if (basket->valueCurrencyIndex() != (user ? user->currencyIndex() : 0)) return {};
-    auto host = CheckoutModelHost::shared();
-    auto divisor = Decimal::ratioOfFloat(host->priceDivisor());
+    auto divisor = Decimal::ratioOfFloat(model()->host()->priceDivisor());
     auto processor = checkoutProcessor();
     auto shop = store->rshop();
     std::string basketCurrency = shop ? shop->currency(basket->valueCurrencyIndex()) : std::string();

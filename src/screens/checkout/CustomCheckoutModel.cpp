@@ -34,16 +34,16 @@ void CustomCheckoutModel::clear() {
     quantityDifferences_.clear();
 }
 
-std::vector<std::shared_ptr<const RConsignment>> CustomCheckoutModel::consignments() const { return host().consignments(); }
-std::vector<std::shared_ptr<const RBuilding>> CustomCheckoutModel::buildings() const { return host().buildings(); }
-std::vector<std::shared_ptr<RPaymentMethod>> CustomCheckoutModel::paymentMethods() const { return host().paymentMethods(); }
+std::vector<std::shared_ptr<const RConsignment>> CustomCheckoutModel::consignments() const { return host()->consignments(); }
+std::vector<std::shared_ptr<const RBuilding>> CustomCheckoutModel::buildings() const { return host()->buildings(); }
+std::vector<std::shared_ptr<RPaymentMethod>> CustomCheckoutModel::paymentMethods() const { return host()->paymentMethods(); }
 
 void CustomCheckoutModel::deletePaymentMethod(const std::shared_ptr<RPaymentMethod>& method) {
     SC_ASSERT_MAIN_THREAD();
     if (!method) return;
     auto selected = selectedPaymentMethodId();
     if (selected && method->id_() == usercoding::dataOf(*selected)) setSelectedPaymentMethodId(std::nullopt);
-    host().deletePaymentMethod(method);
+    host()->deletePaymentMethod(method);
 }
 
 std::optional<std::string> CustomCheckoutModel::voucher() const {

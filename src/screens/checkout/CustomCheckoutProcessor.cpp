@@ -1,5 +1,6 @@
 #include "screens/checkout/CustomCheckoutProcessor.h"
 #include "screens/checkout/CheckoutModelHost.h"
+#include "screens/checkout/CustomCheckoutModel.h"
 
 std::string CustomCheckoutProcessor::screenClassForState(uint32_t state) const {
     switch (state) {
@@ -10,4 +11,4 @@ std::string CustomCheckoutProcessor::screenClassForState(uint32_t state) const {
     }
 }
 
-std::string CustomCheckoutProcessor::currencyText() { return CheckoutModelHost::shared()->currencyText(true); }
+std::string CustomCheckoutProcessor::currencyText() { return checkoutModel()->host()->currencyText(true); }

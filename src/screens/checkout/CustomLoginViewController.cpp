@@ -44,6 +44,11 @@ void CustomLoginViewController::initWithLoginModel(std::weak_ptr<LoginModel> mod
     setupMode();
 }
 
+std::shared_ptr<CheckoutModelHost> CustomLoginViewController::host() const {
+    if (model()) return model()->host();
+    return CheckoutModelHost::forServices(services());
+}
+
 uint32_t CustomLoginViewController::loginShopId() const {
     SC_ASSERT_MAIN_THREAD();
     if (auto login = loginModel_.lock()) return login->shopId();
@@ -52,7 +57,7 @@ uint32_t CustomLoginViewController::loginShopId() const {
 
 void CustomLoginViewController::setupMode() {
     std::string title = ZDRLocalizedString("login");
-    if (CheckoutModelHost::shared()->shopId() == kNoShop)
+    if (host()->shopId() == kNoShop)
         setupViewWithTitel(title, kButtonCancel, kButtonLogin, kButtonNone, kButtonNone, 0);
     else if (std::dynamic_pointer_cast<SyncProcessor>(processor()))
         setupViewWithTitel(title, kButtonBack, kButtonLogin, kButtonNone, kButtonNone, 0);
@@ -132,9 +137,9 @@ void CustomLoginViewController::loginButtonAction() {
 }
 
 void CustomLoginViewController::onRequestCompleted(const std::shared_ptr<platform::Object>&) {
-    auto host = CheckoutModelHost::shared();
-    host->setLastUsername(username());
-    host->didLogin(username(), password(), rememberPassword());
+    auto application = host();
+    application->setLastUsername(username());
+    application->didLogin(username(), password(), rememberPassword());
     if (auto flow = processor()) flow->nextWithTransitionType(CheckoutProcessor::kForward);
 }
 
@@ -142,7 +147,7 @@ void CustomLoginViewController::onRequestFailed(const platform::ErrorPtr&) {}
 void CustomLoginViewController::onRequestCancelled() {}
 
 void CustomLoginViewController::cancelButtonAction() {
-    CheckoutModelHost::shared()->setLastUsername(std::nullopt);
+    host()->setLastUsername(std::nullopt);
     if (auto flow = processor()) flow->nextWithTransitionType(CheckoutProcessor::kLeaveLogin);
 }
 

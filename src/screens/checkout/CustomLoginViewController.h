@@ -10,6 +10,8 @@
 #include "shell/SyncFlow.h"
 #include "webservice/AsyncLoader.h"
 
+class CheckoutModelHost;
+
 // The customer's login form: user name and password (mandatory), a switch to remember the password, and a row
 // that offers the customer's page for applying for an account (after the user confirms, in the system browser).
 // It serves two flows: the checkout, when a checkout starts without a logged-in user (initWithModel: the
@@ -67,6 +69,10 @@ public:
     const std::shared_ptr<webservice::AsyncLoader>& loginRequestLoader() const { return loginRequestLoader_; }
 
 private:
+    // The application's side of the login (its shop, the login record, the last user name): the checkout's in
+    // the checkout, else one over the services the form was handed.
+    std::shared_ptr<CheckoutModelHost> host() const;
+
     std::weak_ptr<LoginModel> loginModel_;
     std::shared_ptr<CheckoutFormValues> values_;
     std::shared_ptr<CheckoutActionForwarder> actions_;

@@ -11,6 +11,7 @@
 #include "model/UserRecordCoding.h"
 #include "screens/DemoCatalogueFixture.h"
 #include "screens/ScreensTestSupport.h"
+#include "screens/checkout/CheckoutProcessor.h"
 #include "screens/checkout/CustomCheckoutModel.h"
 
 using webservice::SoapData;
@@ -46,8 +47,8 @@ std::shared_ptr<webservice::types_PaymentMethod> soapCard(const std::string& ali
 
 class CheckoutAccountValuesTest : public screenstest::ScreensTest {
 protected:
-    checkouttest::ScopedModelHost scoped;
-    checkouttest::FakeModelHost& host = *scoped.host;
+    std::shared_ptr<checkouttest::FakeModelHost> fakeHost = std::make_shared<checkouttest::FakeModelHost>();
+    checkouttest::FakeModelHost& host = *fakeHost;
 };
 
 class CheckoutAccountValuesAppTest : public screenstest::DemoCatalogueFixture {};
@@ -57,7 +58,7 @@ class CheckoutAccountValuesAppTest : public screenstest::DemoCatalogueFixture {}
 // Each list update hands on the converted entries without the missing ones; a list with nothing in it (or only
 // missing entries) changes nothing.
 TEST_F(CheckoutAccountValuesTest, ListUpdatesHandOnWhatConvertsAndIgnoreEmptyLists) {
-    CheckoutModel model;
+    CheckoutModel model(fakeHost);
     struct Case {
         const char* what;
         std::function<void()> empty, onlyMissing, twoAndAMissing;
@@ -92,7 +93,7 @@ TEST_F(CheckoutAccountValuesTest, ListUpdatesHandOnWhatConvertsAndIgnoreEmptyLis
 }
 
 TEST_F(CheckoutAccountValuesTest, AddressValuesFillTheFormsChoicesAndHandOnThePaymentMethods) {
-    CustomCheckoutModel model;
+    CustomCheckoutModel model(fakeHost);
     webservice::types_AddressValues values;
     values.addGender("Frau");
     values.addGender("Herr");
@@ -115,7 +116,7 @@ TEST_F(CheckoutAccountValuesTest, AddressValuesFillTheFormsChoicesAndHandOnThePa
 }
 
 TEST_F(CheckoutAccountValuesTest, AnAccountReplacesTheAddressesHandsOnItsListsAndSetsItsValues) {
-    CustomCheckoutModel model;
+    CustomCheckoutModel model(fakeHost);
     webservice::types_Account account;
     account.setInvoiceAddress(accountSoapAddress(1));
     account.addDeliveryAddresses(accountSoapAddress(2));
@@ -163,7 +164,10 @@ TEST_F(CheckoutAccountValuesTest, AnAccountReplacesTheAddressesHandsOnItsListsAn
 // Through the application, an account's lists reach the user's lists and its warehouse the remote user.
 TEST_F(CheckoutAccountValuesAppTest, TheApplicationKeepsWhatAnAccountBrings) {
     launchSynced();
-    CheckoutModel model;
+    // The checkout's own model, which the launch handed the application's services.
+    auto processor = CheckoutProcessor::instance();
+    ASSERT_TRUE(processor);
+    auto& model = *processor->checkoutModel();
     webservice::types_Account account;
     account.addOrders(soapOrder("A-1"));
     account.addShoppinglists(soapList("Weekly"));

@@ -135,9 +135,9 @@ protected:
         return titles;
     }
 
-    checkouttest::ScopedModelHost scoped;
-    checkouttest::FakeModelHost& host = *scoped.host;
-    std::shared_ptr<AddressRecordingProcessor> processor = std::make_shared<AddressRecordingProcessor>();
+    std::shared_ptr<checkouttest::FakeModelHost> fakeHost = std::make_shared<checkouttest::FakeModelHost>();
+    checkouttest::FakeModelHost& host = *fakeHost;
+    std::shared_ptr<AddressRecordingProcessor> processor = checkouttest::processorWith<AddressRecordingProcessor>(fakeHost);
     std::shared_ptr<CustomCheckoutModel> model = processor->checkoutModel();
     std::shared_ptr<platform::UINavigationController> navigation;
 };

@@ -61,6 +61,7 @@ protected:
         platform::URLNavigator::shared().setRootViewController(navigation);
         processor = CheckoutProcessor::instance();
         ASSERT_NE(processor, nullptr);
+        processor->checkoutModel()->setHost(fakeHost);  // as a launch hands the application's
     }
     void TearDown() override {
         if (processor && processor->state() != CommonProcessor::kNoState) processor->abort();
@@ -185,8 +186,8 @@ protected:
 
     demo::DemoServer server{demo::DemoCatalogue::builtIn()};
     loadertest::LoaderEnvironment env{false};
-    checkouttest::ScopedModelHost scoped;
-    checkouttest::FakeModelHost& host = *scoped.host;
+    std::shared_ptr<checkouttest::FakeModelHost> fakeHost = std::make_shared<checkouttest::FakeModelHost>();
+    checkouttest::FakeModelHost& host = *fakeHost;
     std::shared_ptr<platform::UINavigationController> navigation;
     std::shared_ptr<CheckoutProcessor> processor;
 };
@@ -446,6 +447,7 @@ TEST_F(CheckoutFlowTest, AfterALostAnswerEveryWayBackToSendingPlacesTheOrderOnce
                 CommonProcessor::resetInstances();
                 processor = CheckoutProcessor::instance();
                 ASSERT_NE(processor, nullptr);
+                processor->checkoutModel()->setHost(fakeHost);
             }
             summary = walkToTheSummary();
             ASSERT_NE(summary, nullptr);

@@ -120,12 +120,7 @@ protected:
     }
 
     std::shared_ptr<LateStepsHost> host = std::make_shared<LateStepsHost>();
-    // Installed before the processor makes its model, which keeps the host it finds.
-    struct InstalledHost {
-        explicit InstalledHost(std::shared_ptr<CheckoutModelHost> host) { CheckoutModelHost::setShared(std::move(host)); }
-        ~InstalledHost() { CheckoutModelHost::setShared(nullptr); }
-    } installed{host};
-    std::shared_ptr<LateStepsProcessor> processor = std::make_shared<LateStepsProcessor>();
+    std::shared_ptr<LateStepsProcessor> processor = checkouttest::processorWith<LateStepsProcessor>(host);
     std::shared_ptr<CustomCheckoutModel> model = processor->checkoutModel();
     std::shared_ptr<platform::UINavigationController> navigation;
 };

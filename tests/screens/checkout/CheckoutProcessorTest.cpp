@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include "CheckoutTestSupport.h"
 #include "model/RPaymentMethod.h"
+#include "model/UserListServices.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Error.h"
 #include "platform/Locale.h"
@@ -80,8 +81,8 @@ protected:
         platform::ClassRegistry::shared().add<CustomCheckoutProcessor, CheckoutProcessor>();
         ScreensTest::TearDown();
     }
-    checkouttest::ScopedModelHost scoped;
-    checkouttest::FakeModelHost& host = *scoped.host;
+    std::shared_ptr<checkouttest::FakeModelHost> fakeHost = std::make_shared<checkouttest::FakeModelHost>();
+    checkouttest::FakeModelHost& host = *fakeHost;
 };
 
 TEST_F(CheckoutProcessorTest, TheInstanceIsTheCustomersAndWithoutItTheGenericFlow) {
@@ -120,8 +121,8 @@ TEST_F(CheckoutProcessorTest, AmountsAreShownAsEveryScreenShowsMoney) {
         {platform::Value(209.98), 1, "de_CH", "Swiss franc 209.98"},
         {platform::Value(), 100, "en_US", "Swiss franc 0.00"},  // an absent amount counts as 0
     };
-    auto generic = std::make_shared<CheckoutProcessor>();
-    auto customer = std::make_shared<CustomCheckoutProcessor>();
+    auto generic = checkouttest::processorWith<CheckoutProcessor>(fakeHost);
+    auto customer = checkouttest::processorWith<CustomCheckoutProcessor>(fakeHost);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.locale) + " " + c.text);
         platform::Locale::setCurrent(platform::Locale(c.locale));
@@ -239,7 +240,7 @@ TEST_F(CheckoutProcessorTest, TheModelForgetsACheckoutWhenItEndsAndWhenTheUserLo
         EXPECT_FALSE(model.deliveryDate());
         EXPECT_TRUE(model.orderComments().empty());
     };
-    auto processor = std::make_shared<CustomCheckoutProcessor>();
+    auto processor = checkouttest::processorWith<CustomCheckoutProcessor>(fakeHost);
     auto& model = *processor->checkoutModel();
     host.setSelectedId(CheckoutModelHost::Selection::DeliveryMethod, webservice::SoapData{2});
 
@@ -258,8 +259,40 @@ TEST_F(CheckoutProcessorTest, TheModelForgetsACheckoutWhenItEndsAndWhenTheUserLo
     EXPECT_EQ(model.order(), host.basket);
 }
 
+namespace {
+
+class CountingAddressNews : public AddressesListener {
+public:
+    int notices = 0;
+    void addressesDidChange() override { ++notices; }
+};
+
+}  // namespace
+
+// A host handed in later (a launch's) takes the first one's place: its answers and its news count, the first
+// one's no more.
+TEST_F(CheckoutProcessorTest, AHostHandedLaterTakesTheFirstOnesPlace) {
+    auto first = std::make_shared<checkouttest::FakeModelHost>();
+    first->shopId_ = 7;
+    host.shopId_ = 3;
+    CustomCheckoutModel model(first);
+    auto listener = std::make_shared<CountingAddressNews>();
+    auto listening = model.addAddressesListener(listener);
+    EXPECT_EQ(model.shopId(), 7u);
+
+    model.setHost(fakeHost);
+    EXPECT_EQ(model.shopId(), 3u);
+    first->addressesChanged();
+    EXPECT_EQ(listener->notices, 0);
+    host.addressesChanged();
+    EXPECT_EQ(listener->notices, 1);
+    model.setVoucher("DEMO10");
+    host.logout();
+    EXPECT_FALSE(model.voucher());
+}
+
 TEST_F(CheckoutProcessorTest, APlaceOrderReplyWithoutAnOrderLeavesTheBasketAndTheLastOrderName) {
-    CustomCheckoutModel model;
+    CustomCheckoutModel model(fakeHost);
     model.finalizeWithSoapOrder(nullptr);
     EXPECT_EQ(host.basketEmptied, 0);
     EXPECT_FALSE(model.orderName());
@@ -273,7 +306,7 @@ TEST_F(CheckoutProcessorTest, APlaceOrderReplyWithoutAnOrderLeavesTheBasketAndTh
 }
 
 TEST_F(CheckoutProcessorTest, TheModelsRequestValuesAndListeners) {
-    CustomCheckoutModel model;
+    CustomCheckoutModel model(fakeHost);
     struct Listener : CheckoutDeliveryMethodsListener {
         int heard = 0;
         void deliveryMethodsDidChange() override { ++heard; }
@@ -306,7 +339,7 @@ TEST_F(CheckoutProcessorTest, TheModelsRequestValuesAndListeners) {
 TEST_F(CheckoutProcessorTest, AnOrderTheShopDidNotConfirmIsToldAsSuch) {
     // A placeOrder reply without the placed order fails with "RESULT" and leaves the basket (the model's test
     // above); its alert, raised by the re-login wrapper, says what happened.
-    auto model = std::make_shared<CustomCheckoutModel>();
+    auto model = std::make_shared<CustomCheckoutModel>(fakeHost);
     auto placeOrder = webservice::PlaceOrderLoader::wrappedLoaderWithResponseHandler({}, model);
     EXPECT_EQ(placeOrder->messageFromError(webservice::loaderError(webservice::kLoaderErrorResult)),
               ZDRLocalizedString("order_not_confirmed"));

@@ -24,6 +24,7 @@
 #include "screens/checkout/CustomLoginViewController.h"
 #include "screens/checkout/CheckoutTextTableViewCell.h"
 #include "shell/SyncProcessor.h"
+#include "toolkit/services/AccountServices.h"
 #include "foundation/ZDRFormat.h"
 #include "webservice/LoaderTestSupport.h"
 
@@ -65,9 +66,9 @@ protected:
         return checkouttest::showStep<T>(processor, model, state, window, navigation);
     }
 
-    checkouttest::ScopedModelHost scoped;
-    checkouttest::FakeModelHost& host = *scoped.host;
-    std::shared_ptr<RecordingProcessor> processor = std::make_shared<RecordingProcessor>();
+    std::shared_ptr<checkouttest::FakeModelHost> fakeHost = std::make_shared<checkouttest::FakeModelHost>();
+    checkouttest::FakeModelHost& host = *fakeHost;
+    std::shared_ptr<RecordingProcessor> processor = checkouttest::processorWith<RecordingProcessor>(fakeHost);
     std::shared_ptr<CustomCheckoutModel> model = processor->checkoutModel();
     std::shared_ptr<platform::UINavigationController> navigation;
 };
@@ -344,11 +345,27 @@ public:
     std::shared_ptr<platform::UIViewController> viewControllerForState(uint32_t) override { return nullptr; }
 };
 
+// The application's login as a form outside the checkout reaches it: through the services it was handed.
+class LoginRecordingAccount : public AccountServices {
+public:
+    uint32_t selectedShop = 1;
+    std::vector<std::string> logins;  // "user remember|forget"
+    std::vector<std::optional<std::string>> lastUsernames;
+    uint32_t shopId() override { return selectedShop; }
+    void setLastUsername(std::optional<std::string> username) override { lastUsernames.push_back(std::move(username)); }
+    void didLoginAccountType(int32_t, const std::optional<std::string>& username, const std::optional<std::string>&,
+                             bool rememberPassword, const std::optional<ZDRData>&) override {
+        logins.push_back(username.value_or("") + (rememberPassword ? " remember" : " forget"));
+    }
+};
+
 TEST_F(CheckoutLoginTest, InTheSyncFlowTheFormLogsInToTheFlowsShopWithBackAndLogin) {
     auto flow = std::make_shared<SyncFlowRecorder>();
     flow->setShopId(model->shopId());
     makeWindow();
+    auto account = std::make_shared<LoginRecordingAccount>();
     auto form = std::make_shared<CustomLoginViewController>();
+    form->setServices(ScreenServices().withAccount(account));
     form->initWithLoginModel(flow, flow);
     navigation = std::make_shared<platform::UINavigationController>();
     navigation->pushViewController(form, false);
@@ -372,7 +389,7 @@ TEST_F(CheckoutLoginTest, InTheSyncFlowTheFormLogsInToTheFlowsShopWithBackAndLog
     EXPECT_NE(env.alerts->shown[0].message.find("Wrong user name or password."), std::string::npos)
         << env.alerts->shown[0].message;
     EXPECT_TRUE(flow->moves.empty());
-    EXPECT_TRUE(host.logins.empty());
+    EXPECT_TRUE(account->logins.empty());
     EXPECT_EQ(form->username(), "demo");
     EXPECT_EQ(form->password(), "wrong");
 
@@ -380,7 +397,7 @@ TEST_F(CheckoutLoginTest, InTheSyncFlowTheFormLogsInToTheFlowsShopWithBackAndLog
     type(*form, "password", "demo-pass");
     form->loginButtonAction();
     waitForTheLogin(*form);
-    EXPECT_EQ(host.logins, std::vector<std::string>{"demo forget"});
+    EXPECT_EQ(account->logins, std::vector<std::string>{"demo forget"});
     EXPECT_EQ(flow->moves, std::vector<std::string>{"next 1"});
 
     // No shop to reach: said as such, and the form keeps what was typed for the next try.
@@ -395,6 +412,8 @@ TEST_F(CheckoutLoginTest, InTheSyncFlowTheFormLogsInToTheFlowsShopWithBackAndLog
     EXPECT_EQ(form->password(), "demo-pass");
     form->cancelButtonAction();
     EXPECT_EQ(flow->moves, (std::vector<std::string>{"next 1", "next 2"}));
+    EXPECT_EQ(account->lastUsernames, (std::vector<std::optional<std::string>>{"demo", std::nullopt}));
+    EXPECT_TRUE(host.logins.empty());  // the checkout's host heard nothing
     EXPECT_TRUE(processor->moves.empty());  // the checkout is not involved
 }
 

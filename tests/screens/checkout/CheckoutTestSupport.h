@@ -15,6 +15,7 @@
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/URLNavigator.h"
 #include "screens/checkout/CheckoutModelHost.h"
+#include "screens/checkout/CustomCheckoutModel.h"
 #include "webservice/LoaderHost.h"
 
 namespace checkouttest {
@@ -124,13 +125,13 @@ public:
     }
 };
 
-// Installs a fake host for the test's span.
-class ScopedModelHost {
-public:
-    ScopedModelHost() { CheckoutModelHost::setShared(host); }
-    ~ScopedModelHost() { CheckoutModelHost::setShared(nullptr); }
-    std::shared_ptr<FakeModelHost> host = std::make_shared<FakeModelHost>();
-};
+// A new processor of class P whose model works with `host`, as a launch hands the application's.
+template <class P>
+std::shared_ptr<P> processorWith(std::shared_ptr<CheckoutModelHost> host) {
+    auto processor = std::make_shared<P>();
+    processor->checkoutModel()->setHost(std::move(host));
+    return processor;
+}
 
 // A new step screen of class T for the processor's model, the processor in `state`: pushed onto a new navigation
 // controller (kept in `navigation`) that becomes the navigator's root in `window`, laid out after a second of

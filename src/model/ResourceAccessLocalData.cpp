@@ -42,15 +42,53 @@ bool refusedRecord(const ZDRWriterException& e, platform::ErrorPtr* error) {
     return false;
 }
 
+// The records of a load of all instances that are of class T, each with its key given back.
+template <class T>
+std::optional<std::vector<std::shared_ptr<T>>> keyedRecordList(const std::optional<ZDRObjectsByKey>& all) {
+    if (!all) return std::nullopt;
+    std::vector<std::shared_ptr<T>> list;
+    list.reserve(all->size());
+    for (const auto& [key, object] : *all) {
+        auto record = as<T>(object);
+        if (!record) continue;
+        giveKeyBack(record.get(), key);
+        list.push_back(std::move(record));
+    }
+    return list;
+}
+
+template <class T>
+std::shared_ptr<T> loadRecordFrom(const std::shared_ptr<ZDRStorage>& s, uint32_t resourceId, uint32_t domainId,
+                                  const ZDRIdentPtr& key) {
+    if (!s) return nullptr;
+    return as<T>(s->loadInstanceSynchronously(resourceId, domainId, key));
+}
+
+// Without an engine, or without a key, nothing is stored.
+bool storeRecordInto(const std::shared_ptr<ZDRStorage>& s, uint32_t resourceId, uint32_t domainId,
+                     const ZDRIdentPtr& key, const ZDRSerializable& object, const std::optional<std::string>& cryptKey,
+                     platform::ErrorPtr* error) {
+    if (!s || !key) return noEngine(error);
+    try {
+        return s->storeInstanceSynchronously(resourceId, domainId, key, object, cryptKey, error);
+    } catch (const ZDRWriterException& e) {
+        return refusedRecord(e, error);
+    }
+}
+
+bool deleteRecordFrom(const std::shared_ptr<ZDRStorage>& s, uint32_t resourceId, uint32_t domainId,
+                      const ZDRIdentPtr& key, platform::ErrorPtr* error) {
+    if (!s || !key) return false;
+    return s->deleteInstanceSynchronously(resourceId, domainId, key, error);
+}
+
 }  // namespace
 
 // ---- Helpers
 
 template <class T>
 std::shared_ptr<T> ResourceAccessImpl::loadOne(uint32_t resourceId, const ZDRIdentPtr& key, uint32_t domainId) {
-    auto s = storage();
-    if (!s) return nullptr;
-    return as<T>(s->loadInstanceSynchronously(resourceId, domainId, key));
+    return loadRecordFrom<T>(storage(), resourceId, domainId, key);
 }
 
 template <class T>
@@ -74,16 +112,7 @@ std::map<uint32_t, std::shared_ptr<T>> ResourceAccessImpl::loadInstances(uint32_
 
 template <class T>
 std::optional<std::vector<std::shared_ptr<T>>> ResourceAccessImpl::listWithKeys(const std::optional<ZDRObjectsByKey>& all) {
-    if (!all) return std::nullopt;
-    std::vector<std::shared_ptr<T>> list;
-    list.reserve(all->size());
-    for (const auto& [key, object] : *all) {
-        auto record = as<T>(object);
-        if (!record) continue;
-        giveKeyBack(record.get(), key);
-        list.push_back(std::move(record));
-    }
-    return list;
+    return keyedRecordList<T>(all);
 }
 
 template <class T>
@@ -96,20 +125,13 @@ std::optional<std::vector<std::shared_ptr<T>>> ResourceAccessImpl::loadAllWithKe
 bool ResourceAccessImpl::storeOne(uint32_t resourceId, const ZDRIdentPtr& key, const ZDRSerializable& object,
                                   const std::shared_ptr<ZDRStorage>& given, const std::optional<std::string>& cryptKey,
                                   platform::ErrorPtr* error) {
-    auto s = given ? given : storage();
-    if (!s || !key) return noEngine(error);
-    try {
-        return s->storeInstanceSynchronously(resourceId, domainIdForResourceId(resourceId), key, object, cryptKey, error);
-    } catch (const ZDRWriterException& e) {
-        return refusedRecord(e, error);
-    }
+    return storeRecordInto(given ? given : storage(), resourceId, domainIdForResourceId(resourceId), key, object,
+                           cryptKey, error);
 }
 
 bool ResourceAccessImpl::deleteOne(uint32_t resourceId, const ZDRIdentPtr& key, const std::shared_ptr<ZDRStorage>& given,
                                    platform::ErrorPtr* error) {
-    auto s = given ? given : storage();
-    if (!s || !key) return false;
-    return s->deleteInstanceSynchronously(resourceId, domainIdForResourceId(resourceId), key, error);
+    return deleteRecordFrom(given ? given : storage(), resourceId, domainIdForResourceId(resourceId), key, error);
 }
 
 void ResourceAccessImpl::deleteAll(uint32_t resourceId) {
@@ -358,31 +380,69 @@ bool ResourceAccessImpl::deleteFavoriteArticleSynchronouslyWithId(const ZDRIdent
     return s && deleteOne(kResourceFavoriteArticle, key, s);
 }
 
-// ---- Shopping lists, orders, addresses
+// ---- Shopping lists, orders, addresses: records the user keeps under ids of their own
+
+namespace {
+
+// One kind of the records the user keeps under ids of their own (shopping lists, orders, addresses): loaded
+// all at once with their keys, loaded, stored and deleted one by one by id, deleted all together. Without an
+// engine a load finds nothing, a store or delete does nothing and says false. Made for the call at hand
+// from the resource access and the storage it has then.
+template <class Record, uint32_t kResourceId>
+class LocalRecordSet {
+public:
+    LocalRecordSet(const ResourceAccess& access, std::shared_ptr<ZDRStorage> storage)
+        : access_(access), storage_(std::move(storage)) {}
+
+    std::optional<std::vector<std::shared_ptr<Record>>> loadAll() const {
+        if (!storage_) return std::nullopt;
+        return keyedRecordList<Record>(storage_->loadAllInstancesSynchronously(kResourceId, domainId()));
+    }
+    std::shared_ptr<Record> load(const ZDRData& id) const {
+        auto key = dataKey(id);
+        auto record = loadRecordFrom<Record>(storage_, kResourceId, domainId(), key);
+        giveKeyBack(record.get(), key);
+        return record;
+    }
+    bool store(const ZDRData& id, const Record& record) const {
+        return storeRecordInto(storage_, kResourceId, domainId(), dataKey(id), record, std::nullopt, nullptr);
+    }
+    bool remove(const ZDRData& id) const {
+        return deleteRecordFrom(storage_, kResourceId, domainId(), dataKey(id), nullptr);
+    }
+    void removeAll() const {
+        if (storage_) storage_->deleteAllInstancesSynchronously(kResourceId, domainId());
+    }
+
+private:
+    uint32_t domainId() const { return access_.domainIdForResourceId(kResourceId); }
+
+    const ResourceAccess& access_;
+    const std::shared_ptr<ZDRStorage> storage_;
+};
+
+using LocalShoppingLists = LocalRecordSet<ShoppingList, kResourceShoppingList>;
+using LocalOrders = LocalRecordSet<Order, kResourceOrder>;
+using LocalAddresses = LocalRecordSet<RAddress, kResourceAddress>;
+
+}  // namespace
 
 std::optional<std::vector<std::shared_ptr<ShoppingList>>> ResourceAccessImpl::loadAllShoppingListsSynchronously() {
-    return loadAllWithKeys<ShoppingList>(kResourceShoppingList, storage());
+    return LocalShoppingLists(*this, storage()).loadAll();
 }
-
 std::shared_ptr<ShoppingList> ResourceAccessImpl::loadShoppingListSynchronouslyWithId(const ZDRData& id) {
-    auto key = dataKey(id);
-    auto record = loadOne<ShoppingList>(kResourceShoppingList, key);
-    giveKeyBack(record.get(), key);
-    return record;
+    return LocalShoppingLists(*this, storage()).load(id);
 }
-
 bool ResourceAccessImpl::storeShoppingListSynchronouslyWithId(const ZDRData& id, const ShoppingList& list) {
-    return storeOne(kResourceShoppingList, dataKey(id), list);
+    return LocalShoppingLists(*this, storage()).store(id, list);
 }
-
 bool ResourceAccessImpl::deleteShoppingListSynchronouslyWithId(const ZDRData& id) {
-    return deleteOne(kResourceShoppingList, dataKey(id));
+    return LocalShoppingLists(*this, storage()).remove(id);
 }
-
-void ResourceAccessImpl::deleteAllShoppingListsSynchronously() { deleteAll(kResourceShoppingList); }
+void ResourceAccessImpl::deleteAllShoppingListsSynchronously() { LocalShoppingLists(*this, storage()).removeAll(); }
 
 std::optional<std::vector<std::shared_ptr<Order>>> ResourceAccessImpl::loadAllOrdersSynchronously() {
-    auto list = loadAllWithKeys<Order>(kResourceOrder, storage());
+    auto list = LocalOrders(*this, storage()).loadAll();
     if (!list) return list;
     // Newest first; orders without a date last.
     std::stable_sort(list->begin(), list->end(), [](const auto& a, const auto& b) {
@@ -392,42 +452,30 @@ std::optional<std::vector<std::shared_ptr<Order>>> ResourceAccessImpl::loadAllOr
     });
     return list;
 }
-
 std::shared_ptr<Order> ResourceAccessImpl::loadOrderSynchronouslyWithId(const ZDRData& id) {
-    auto key = dataKey(id);
-    auto record = loadOne<Order>(kResourceOrder, key);
-    giveKeyBack(record.get(), key);
-    return record;
+    return LocalOrders(*this, storage()).load(id);
 }
-
 bool ResourceAccessImpl::storeOrderSynchronouslyWithId(const ZDRData& id, const Order& order) {
-    return storeOne(kResourceOrder, dataKey(id), order);
+    return LocalOrders(*this, storage()).store(id, order);
 }
-
-bool ResourceAccessImpl::deleteOrderSynchronouslyWithId(const ZDRData& id) { return deleteOne(kResourceOrder, dataKey(id)); }
-
-void ResourceAccessImpl::deleteAllOrdersSynchronously() { deleteAll(kResourceOrder); }
+bool ResourceAccessImpl::deleteOrderSynchronouslyWithId(const ZDRData& id) {
+    return LocalOrders(*this, storage()).remove(id);
+}
+void ResourceAccessImpl::deleteAllOrdersSynchronously() { LocalOrders(*this, storage()).removeAll(); }
 
 std::optional<std::vector<std::shared_ptr<RAddress>>> ResourceAccessImpl::loadAllAddressesSynchronously() {
-    return loadAllWithKeys<RAddress>(kResourceAddress, storage());
+    return LocalAddresses(*this, storage()).loadAll();
 }
-
 std::shared_ptr<RAddress> ResourceAccessImpl::loadAddressSynchronouslyWithId(const ZDRData& id) {
-    auto key = dataKey(id);
-    auto record = loadOne<RAddress>(kResourceAddress, key);
-    giveKeyBack(record.get(), key);
-    return record;
+    return LocalAddresses(*this, storage()).load(id);
 }
-
 bool ResourceAccessImpl::storeAddressSynchronouslyWithId(const ZDRData& id, const RAddress& address) {
-    return storeOne(kResourceAddress, dataKey(id), address);
+    return LocalAddresses(*this, storage()).store(id, address);
 }
-
 bool ResourceAccessImpl::deleteAddressSynchronouslyWithId(const ZDRData& id) {
-    return deleteOne(kResourceAddress, dataKey(id));
+    return LocalAddresses(*this, storage()).remove(id);
 }
-
-void ResourceAccessImpl::deleteAllAddressesSynchronously() { deleteAll(kResourceAddress); }
+void ResourceAccessImpl::deleteAllAddressesSynchronously() { LocalAddresses(*this, storage()).removeAll(); }
 
 // ---- Payment methods: stored sealed with a key derived from the user record's access string
 // (PaymentMethodSeal). Records of earlier versions (sealed in the older form, or in the clear) are still read;

@@ -9,7 +9,6 @@
 #include "platform/Base64.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
-#include "platform/ThreadChecker.h"
 #include "platform/Xml.h"
 #include "platform/soap/SoapNamespaceRegistry.h"
 #include "webservice/SOAPFault.h"
@@ -311,17 +310,6 @@ std::optional<std::string> SoapBinding::authPassword() const {
 void SoapBinding::setAuthPassword(std::optional<std::string> password) {
     platform::MutexLock lock(mutex_);
     authPassword_ = std::move(password);
-}
-
-void SoapBinding::performAsynchronousOperation(const std::shared_ptr<SoapBindingOperation>& operation) {
-    if (operation) operation->start();
-}
-
-void SoapBinding::waitForCompletion(const std::shared_ptr<SoapBindingOperation>& operation) {
-    SC_ASSERT_MAY_WAIT();  // the caller is held until the shop answers
-    // The call ends by itself (its time-out bounds it); the limit only keeps a stopped loop from spinning.
-    platform::RunLoop::runUntil([&] { return operation->isFinished() || operation->isCancelled(); },
-                                std::chrono::hours(24));
 }
 
 std::string SoapBinding::hostHeaderForURL(std::string_view url) {

@@ -118,9 +118,6 @@ public:
     std::optional<std::string> authPassword() const;
     void setAuthPassword(std::optional<std::string> password);
 
-    // Starts the operation (its request is sent at once).
-    void performAsynchronousOperation(const std::shared_ptr<SoapBindingOperation>& operation);
-
     // The HTTP request of a call: POST to `address` with the envelope as body; header fields (cookies first):
     // "User-Agent" "soapwire", "device" (the device name), "SOAPAction" (unquoted), "Content-Type"
     // "text/xml; charset=utf-8", "Content-Length", "Host" (host and port of the address). No redirect is
@@ -133,10 +130,6 @@ public:
 
     // "host[:port]" of a URL as the Host header carries it; empty when the URL has no host.
     static std::string hostHeaderForURL(std::string_view url);
-
-protected:
-    // Runs the calling thread's loop until the operation has completed (see the bindings' synchronous calls).
-    void waitForCompletion(const std::shared_ptr<SoapBindingOperation>& operation);
 
 private:
     const SoapServiceDescription& service_;

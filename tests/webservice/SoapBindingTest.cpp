@@ -264,17 +264,17 @@ TEST_F(SoapBindingTest, RefusedLoginsAndEndedSessionsAnswerTheAuthenticationFaul
     }
 }
 
-TEST_F(SoapBindingTest, LogoutEndsTheSessionAndSynchronousCallsRunTheLoop) {
+TEST_F(SoapBindingTest, LogoutEndsTheSession) {
     SoapData session = login("kim", "kim-pass");
     EXPECT_EQ(server.soapServices().sessionCount(), 1u);
     auto logout = std::make_shared<LoginService_logout>();
     logout->setSessionId(session);
-    auto response = loginBinding()->logoutUsingParameters(logout);
-    ASSERT_TRUE(response && response->bodyParts());
-    ASSERT_EQ(response->bodyParts()->size(), 1u);
-    EXPECT_TRUE(std::dynamic_pointer_cast<LoginService_logoutResponse>(response->bodyParts()->front()));
+    auto recorder = call([&](auto r) { loginBinding()->logoutAsyncUsingParametersZDR(logout, r); });
+    ASSERT_TRUE(recorder->response->bodyParts());
+    ASSERT_EQ(recorder->response->bodyParts()->size(), 1u);
+    EXPECT_TRUE(recorder->single<LoginService_logoutResponse>());
     EXPECT_EQ(server.soapServices().sessionCount(), 0u);
-    EXPECT_TRUE(checkoutBinding()->pingUsing()->bodyParts());
+    EXPECT_TRUE(call([&](auto r) { checkoutBinding()->pingAsyncWithDelegate(r); })->response->bodyParts());
 }
 
 // What the server receives, byte for byte, through a recording proxy; the envelope is checked with xmllint.

@@ -12,3 +12,6 @@
 #define SOAP_ENUM_LIST XB_ENUM_LIST
 #define SOAP_METHODS XB_METHODS
 #define SOAP_END XB_END
+// The operations of a service table make nothing in the message passes (see SoapService.h).
+#define SOAP_OPERATION(...)
+#define SOAP_EMPTY_OPERATION(...)

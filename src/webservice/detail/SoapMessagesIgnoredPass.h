@@ -1,0 +1,13 @@
+// Service tables: the message entries expand to nothing (for the operation passes). No include guard.
+#define SOAP_ENUM(...)
+#define SOAP_CLASS(...)
+#define SOAP_ATTR(...)
+#define SOAP_ELEM(...)
+#define SOAP_ATTR_ENUM(...)
+#define SOAP_ELEM_ENUM(...)
+#define SOAP_CHILD(...)
+#define SOAP_LIST(...)
+#define SOAP_VALUE_LIST(...)
+#define SOAP_ENUM_LIST(...)
+#define SOAP_METHODS(...)
+#define SOAP_END(...)

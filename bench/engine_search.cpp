@@ -21,10 +21,9 @@
 // string index's search prints its median's ratio to each: "x_fts5_prefix_first100", "x_fts5_prefix_ranked",
 // "x_fts5_trigram_first100", "x_fts5_trigram_ranked". It ranks every hit (score, then text), so it answers
 // the ranked question; its hits are a superset of the prefix anchor's and the trigram anchor's hits.
-// The build prints what the positions cost beside the rest of the index: their build time (the positions of
-// three-byte sequences and the sorted positions are worked out at the publish, "x_positions_time" to filling,
-// compacting and writing the index) and their bytes ("x_positions_memory" for the three-byte positions and
-// "x_sorted_memory" for the sorted positions and records, each to the index's own bytes, the size of its file).
+// The build prints what the sorted positions cost beside the rest of the index: their build time (worked out
+// at the publish, "x_positions_time" to filling, compacting and writing the index) and their bytes
+// ("x_sorted_memory" for the sorted positions and records to the index's own bytes, the size of its file).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <algorithm>
@@ -111,7 +110,7 @@ public:
 
 struct BuildCost {
     double fillMs = 0;       // updates, compaction and the file's bytes
-    double positionsMs = 0;  // the publish, which works out the positions of three-byte sequences
+    double positionsMs = 0;  // the publish, which works out the sorted positions
 };
 
 std::unique_ptr<ZDRStringIndex> buildIndex(BuildCost* cost = nullptr) {
@@ -154,11 +153,10 @@ double reportLatencies(benchmark::State& state, std::vector<double>& micros) {
 void BM_StringIndexBuild(benchmark::State& state) {
     corpus();
     BuildCost cost;
-    size_t indexBytes = 0, positionBytes = 0, sortedBytes = 0;
+    size_t indexBytes = 0, sortedBytes = 0;
     for (auto _ : state) {
         auto index = buildIndex(&cost);
         indexBytes = index->calcWriteSize();
-        positionBytes = index->trigramPositionBytes();
         sortedBytes = index->sortedPositionBytes();
         benchmark::DoNotOptimize(index);
     }
@@ -167,8 +165,6 @@ void BM_StringIndexBuild(benchmark::State& state) {
     state.counters["positions_ms"] = cost.positionsMs / double(state.iterations());
     state.counters["x_positions_time"] = cost.positionsMs / cost.fillMs;
     state.counters["index_MB"] = double(indexBytes) / 1e6;
-    state.counters["positions_MB"] = double(positionBytes) / 1e6;
-    state.counters["x_positions_memory"] = double(positionBytes) / double(indexBytes);
     state.counters["sorted_MB"] = double(sortedBytes) / 1e6;
     state.counters["x_sorted_memory"] = double(sortedBytes) / double(indexBytes);
 }

@@ -232,22 +232,9 @@ ZDRSuffixIndex::Run ZDRSuffixIndex::positionsOf(const uint8_t* needle, size_t le
     if (length == 1) return {pairStart_[pair], pairStart_[pair + 256]};
     const auto low = positions_.begin() + pairStart_[pair | needle[1]], high = positions_.begin() + pairStart_[(pair | needle[1]) + 1];
     if (length == 2) return {uint32_t(low - positions_.begin()), uint32_t(high - positions_.begin())};
-    // One descent while the middle is outside the needle's run, then its two ends apart.
-    auto first = low, last = high;
-    while (first < last) {
-        auto middle = first + (last - first) / 2;
-        const int c = compareAt(*middle, needle, length);
-        if (c < 0) {
-            first = middle + 1;
-        } else if (c > 0) {
-            last = middle;
-        } else {
-            auto from = std::lower_bound(first, middle, needle, [&](uint32_t p, const uint8_t* n) { return compareAt(p, n, length) < 0; });
-            auto to = std::upper_bound(middle + 1, last, needle, [&](const uint8_t* n, uint32_t p) { return compareAt(p, n, length) > 0; });
-            return {uint32_t(from - positions_.begin()), uint32_t(to - positions_.begin())};
-        }
-    }
-    return {uint32_t(first - positions_.begin()), uint32_t(first - positions_.begin())};
+    auto from = std::lower_bound(low, high, needle, [&](uint32_t p, const uint8_t* n) { return compareAt(p, n, length) < 0; });
+    auto to = std::upper_bound(from, high, needle, [&](const uint8_t* n, uint32_t p) { return compareAt(p, n, length) > 0; });
+    return {uint32_t(from - positions_.begin()), uint32_t(to - positions_.begin())};
 }
 
 void ZDRSuffixIndex::smallestRankedPositions(Run run, size_t k, std::vector<uint32_t>& out) const {

@@ -15,19 +15,21 @@
 //                 index finds the query anywhere in a record, as the trigram index does.
 // A second set of queries cuts 3 to 5 bytes from inside words (never a word's start): the string index's
 // "SubstringSearch" against the trigram anchor's first 100 of the same bytes ("Fts5TrigramSubstringFirst100",
-// "x_fts5_trigram_substring_first100"); no word-prefix anchor finds them.
+// "x_fts5_trigram_substring_first100"); no word-prefix anchor finds them. A third set asks for the starts of two
+// words of one article ("ham schr": "TwoWordSearch" against "Fts5TrigramTwoWordsFirst100", each word quoted,
+// "x_fts5_trigram_two_words_first100"): the longest word is searched for and the other checked in each hit.
 // Each is run for the first 100 matches unranked ("First100") and, up to 200,000 articles (beyond, a pass takes
 // minutes), for the best 100 by bm25 ("Ranked"). The
 // string index's search prints its median's ratio to each: "x_fts5_prefix_first100", "x_fts5_prefix_ranked",
 // "x_fts5_trigram_first100", "x_fts5_trigram_ranked". It ranks every hit (score, then text), so it answers
 // the ranked question; its hits are a superset of the prefix anchor's and the trigram anchor's hits.
-// The build prints what the positions cost beside the rest of the index: their build time (the positions of
-// three-byte sequences and the sorted positions are worked out at the publish, "x_positions_time" to filling,
-// compacting and writing the index) and their bytes ("x_positions_memory" for the three-byte positions and
-// "x_sorted_memory" for the sorted positions and records, each to the index's own bytes, the size of its file).
+// The build prints what the sorted positions cost beside the rest of the index: their build time (worked out
+// at the publish, "x_positions_time" to filling, compacting and writing the index) and their bytes
+// ("x_sorted_memory" for the sorted positions and records to the index's own bytes, the size of its file).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +61,7 @@ struct Corpus {
     std::vector<std::string> texts;
     std::vector<std::string> prefixes;
     std::vector<std::string> substrings;  // 3 to 5 bytes from inside a word (never its start)
+    std::vector<std::string> twoWords;    // the starts of two words of one article, "ham schr"
 };
 
 const Corpus& corpus() {
@@ -95,6 +98,21 @@ const Corpus& corpus() {
             if (w.size() < length + 1) continue;
             c.substrings.push_back(w.substr(size_t(1 + pick(int(w.size() - length))), length));
         }
+        while (c.twoWords.size() < size_t(kQueries)) {
+            const std::string& text = c.texts[size_t(pick(kArticles))];
+            std::vector<std::string> inText;
+            for (size_t from = 0; from < text.size();) {
+                size_t to = text.find_first_of(" |,", from);
+                if (to == std::string::npos) to = text.size();
+                if (to - from >= 3 && !std::isdigit(static_cast<unsigned char>(text[from]))) inText.push_back(text.substr(from, to - from));
+                from = to + 1;
+            }
+            if (inText.size() < 2) continue;
+            const std::string& first = inText[size_t(pick(int(inText.size())))];
+            const std::string& second = inText[size_t(pick(int(inText.size())))];
+            if (&first == &second) continue;
+            c.twoWords.push_back(first.substr(0, size_t(3 + pick(3))) + " " + second.substr(0, size_t(3 + pick(3))));
+        }
         return c;
     }();
     return c;
@@ -111,7 +129,7 @@ public:
 
 struct BuildCost {
     double fillMs = 0;       // updates, compaction and the file's bytes
-    double positionsMs = 0;  // the publish, which works out the positions of three-byte sequences
+    double positionsMs = 0;  // the publish, which works out the sorted positions
 };
 
 std::unique_ptr<ZDRStringIndex> buildIndex(BuildCost* cost = nullptr) {
@@ -154,11 +172,10 @@ double reportLatencies(benchmark::State& state, std::vector<double>& micros) {
 void BM_StringIndexBuild(benchmark::State& state) {
     corpus();
     BuildCost cost;
-    size_t indexBytes = 0, positionBytes = 0, sortedBytes = 0;
+    size_t indexBytes = 0, sortedBytes = 0;
     for (auto _ : state) {
         auto index = buildIndex(&cost);
         indexBytes = index->calcWriteSize();
-        positionBytes = index->trigramPositionBytes();
         sortedBytes = index->sortedPositionBytes();
         benchmark::DoNotOptimize(index);
     }
@@ -167,8 +184,6 @@ void BM_StringIndexBuild(benchmark::State& state) {
     state.counters["positions_ms"] = cost.positionsMs / double(state.iterations());
     state.counters["x_positions_time"] = cost.positionsMs / cost.fillMs;
     state.counters["index_MB"] = double(indexBytes) / 1e6;
-    state.counters["positions_MB"] = double(positionBytes) / 1e6;
-    state.counters["x_positions_memory"] = double(positionBytes) / double(indexBytes);
     state.counters["sorted_MB"] = double(sortedBytes) / 1e6;
     state.counters["x_sorted_memory"] = double(sortedBytes) / double(indexBytes);
 }
@@ -194,7 +209,9 @@ void stringIndexSearch(benchmark::State& state, const std::vector<std::string>& 
     }
     double median = reportLatencies(state, micros);
     for (const auto& [name, us] : anchorMedians())
-        if (us > 0 && (name.find("substring") != std::string::npos) == (*anchorSuffix != 0)) state.counters["x_fts5_" + name] = median / us;
+        if (us > 0 && (*anchorSuffix ? name.find(anchorSuffix) != std::string::npos
+                                     : name.find("substring") == std::string::npos && name.find("two_words") == std::string::npos))
+            state.counters["x_fts5_" + name] = median / us;
     state.counters["queries"] = double(queries.size());
     state.counters["hits_per_query"] = double(hits) / double(queries.size() * state.iterations());
 }
@@ -332,8 +349,17 @@ void fts5Search(benchmark::State& state, const FtsTable& table, const char* name
                           : "SELECT rowid FROM articles WHERE articles MATCH ? LIMIT ?",
                -1, &query, nullptr);
     std::vector<std::string> matches;
-    for (const auto& p : texts)
-        matches.push_back(table.folded ? "\"" + normalizeSearchText(p) + "\"" : "\"" + p + "\"*");
+    for (const auto& p : texts) {
+        // Each word of the query quoted, so that several words are all asked for.
+        std::string match;
+        for (size_t from = 0; from <= p.size();) {
+            size_t to = std::min(p.find(' ', from), p.size());
+            const std::string word = p.substr(from, to - from);
+            match += (match.empty() ? "" : " ") + (table.folded ? "\"" + normalizeSearchText(word) + "\"" : "\"" + word + "\"*");
+            from = to + 1;
+        }
+        matches.push_back(match);
+    }
     std::vector<double> micros;
     size_t hits = 0;
     for (auto _ : state) {
@@ -370,6 +396,11 @@ void BM_Fts5TrigramSubstringFirst100(benchmark::State& state) {
 }
 BENCHMARK(BM_Fts5TrigramSubstringFirst100)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+void BM_Fts5TrigramTwoWordsFirst100(benchmark::State& state) {
+    fts5Search(state, kTrigramTable, "trigram_two_words_first100", false, corpus().twoWords);
+}
+BENCHMARK(BM_Fts5TrigramTwoWordsFirst100)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // After their anchors, so they can print their ratios to them.
 void BM_StringIndexPrefixSearchTop100(benchmark::State& state) { stringIndexSearch(state, corpus().prefixes, ""); }
 BENCHMARK(BM_StringIndexPrefixSearchTop100)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -377,6 +408,8 @@ void BM_StringIndexSubstringSearchTop100(benchmark::State& state) {
     stringIndexSearch(state, corpus().substrings, "substring");
 }
 BENCHMARK(BM_StringIndexSubstringSearchTop100)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_StringIndexTwoWordSearchTop100(benchmark::State& state) { stringIndexSearch(state, corpus().twoWords, "two_words"); }
+BENCHMARK(BM_StringIndexTwoWordSearchTop100)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

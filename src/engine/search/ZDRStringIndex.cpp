@@ -16,7 +16,6 @@
 #include "engine/search/ZDRSearchFilter.h"
 #include "engine/search/ZDRSearchIndexer.h"
 #include "engine/search/ZDRSuffixIndex.h"
-#include "engine/search/ZDRTrigramIndex.h"
 #include "foundation/ZDRData.h"
 #include "foundation/ZDRReader.h"
 #include "foundation/ZDRWriter.h"
@@ -25,9 +24,9 @@
 // The text area and the entry table. entries[count].position is the end marker (the used text length);
 // entryCap > count always.
 //
-// Published areas are never changed again (a change copies them first), so the positions of their three-byte
-// sequences are worked out once, after publishing, and kept with them; until they are ready (or when the
-// memory for them cannot be had) a search scans the text.
+// Published areas are never changed again (a change copies them first), so their sorted positions are worked
+// out once, after publishing, and kept with them; until they are ready (or when the memory for them cannot be
+// had) a search scans the text.
 struct ZDRStringIndex::Areas {
     uint8_t* str = nullptr;
     uint32_t used = 0;
@@ -35,18 +34,14 @@ struct ZDRStringIndex::Areas {
     Entry* entries = nullptr;
     uint32_t count = 0;
     uint32_t entryCap = 0;
-    mutable std::once_flag gramsOnce;
-    mutable std::unique_ptr<const ZDRTrigramIndex> gramsHeld;
-    mutable std::atomic<const ZDRTrigramIndex*> grams{nullptr};
+    mutable std::once_flag sortedOnce;
     mutable std::unique_ptr<const ZDRSuffixIndex> suffixesHeld;
     mutable std::atomic<const ZDRSuffixIndex*> suffixes{nullptr};
 
-    void buildGrams() const {
-        std::call_once(gramsOnce, [this] {
+    void buildSortedPositions() const {
+        std::call_once(sortedOnce, [this] {
             static_assert(sizeof(Entry) % sizeof(uint32_t) == 0);
             constexpr size_t stride = sizeof(Entry) / sizeof(uint32_t);
-            gramsHeld = ZDRTrigramIndex::build(str, used, &entries[0].position, stride, count);
-            grams.store(gramsHeld.get(), std::memory_order_release);
             suffixesHeld = ZDRSuffixIndex::build(str, used, &entries[0].position, stride, count);
             suffixes.store(suffixesHeld.get(), std::memory_order_release);
         });
@@ -115,11 +110,12 @@ struct Hit {
 
 constexpr uint32_t kHeadBytes = 8;
 
-// The most positions of one token visited by sorting them into text order; a longer run is read in text order
-// from the three-byte positions instead.
+// The most positions of one token visited by sorting them into text order; a token with more is searched for
+// by a scan of the text. A visited position costs about as much as a scan of 1,000 bytes (its place in the text
+// looked up, the sort, the comparison at a place far from the last), so a token with more than one position
+// per 512 bytes of text is scanned for too.
 constexpr uint32_t kSortedVisitLimit = 1u << 17;
-// The most positions of "|" and a token visited to find the records where the token first stands after a "|".
-constexpr uint32_t kMarkedVisitLimit = 4096;
+constexpr uint32_t kScanBytesPerVisit = 512;
 
 uint64_t headOf(const uint8_t* text, uint32_t length) {
     if (length < kHeadBytes) return 0;
@@ -321,7 +317,7 @@ void ZDRStringIndex::finishInitWithReader(ZDRReader& reader) {
     initialised(std::move(areas));
     std::shared_ptr<const Areas> loaded = published_;
     lock.unlock();
-    loaded->buildGrams();
+    loaded->buildSortedPositions();
 }
 
 uint32_t ZDRStringIndex::calcWriteSize() const {
@@ -356,7 +352,7 @@ bool ZDRStringIndex::publish() {
         now = published_;
     }
     // Outside the lock: searches go on (scanning) meanwhile, and updates of the next sync never wait for it.
-    now->buildGrams();
+    now->buildSortedPositions();
     return true;
 }
 
@@ -521,14 +517,14 @@ std::vector<uint32_t> ZDRStringIndex::searchWithQuery(const ZDRQuery& query, con
     const size_t length = token.size();
     // The shared filter that takes every id is not asked for each hit.
     const bool acceptsAll = &filter == ZDRSearchFilterUtil::filterAcceptAll().get();
-    const ZDRTrigramIndex* grams = a.grams.load(std::memory_order_acquire);
+    const ZDRSuffixIndex* suffixes = a.suffixes.load(std::memory_order_acquire);
     // One occurrence of the token at `occ`, the first in its record; answers where that record ends, which
     // is where the next occurrence worth looking at may start.
     auto take = [&](uint32_t occ) -> uint32_t {
         // The record holding the occurrence: the last entry at or before it, from the record its block
         // starts in (a few records on at most, unless records are tiny), or else from the moving cursor.
-        if (grams) {
-            cursor = grams->recordNear(occ);
+        if (suffixes) {
+            cursor = suffixes->recordNear(occ);
             for (int step = 0; step < 4 && entries[cursor + 1].position <= occ; ++step) ++cursor;
         }
         if (entries[cursor + 1].position <= occ) cursor = recordAt(entries, a.count, cursor, occ);
@@ -562,160 +558,90 @@ std::vector<uint32_t> ZDRStringIndex::searchWithQuery(const ZDRQuery& query, con
         return end;
     };
     // A single token of up to sixteen bytes with every id taken: the sorted positions count the records that
-    // hold it and the records sorted by text give those it starts, best first, without a visit of any hit.
-    // When fewer records start with it than are asked for, its hits are visited in text order as below, from
-    // its run of sorted positions when that run is short.
-    bool answered = false;
-    const ZDRSuffixIndex* suffixes = a.suffixes.load(std::memory_order_acquire);
+    // hold it, the records sorted by text give those it starts (score 3), best first, and the records holding
+    // it come in the order of their texts from its run of sorted positions, which reads about 64 positions
+    // per record taken, however many hold it. A record's score is that of its first occurrence, so those
+    // holding "|" and the token are taken where it first stands after a "|" (score 2), then those holding it
+    // where it first stands inside (score 1).
     if (suffixes && single && acceptsAll && length <= ZDRSuffixIndex::kKeyBytes &&
         token.find_first_of(std::string_view(";\0", 2)) == std::string::npos) {
         const auto run = suffixes->positionsOf(needle, length);
         const auto starting = suffixes->recordsStartingWith(needle, length);
         // A token without ";" never runs into the next record, so every position of the run is a hit.
         const uint32_t total = suffixes->distinctRecords(run, length);
-        if (starting.size() >= t) {
-            result.reserve(t);
-            for (uint32_t rank = starting.first; rank < starting.first + t; ++rank)
-                result.push_back(entries[suffixes->recordOfRank(rank)].objectId);
-            if (excessMatches) *excessMatches = total - uint32_t(t);
-            return result;
+        result.reserve(std::min<size_t>(t, total));
+        for (uint32_t rank = starting.first; rank < starting.end && result.size() < t; ++rank)
+            result.push_back(entries[suffixes->recordOfRank(rank)].objectId);
+        auto scoreOfRank = [&](uint32_t rank) -> int {
+            const uint32_t start = suffixes->textStartOfRank(rank);
+            const uint8_t* found = findBytes(a.str + start, suffixes->lengthOfRank(rank) - 1, needle, length);  // ";" left out
+            if (!found) return 0;
+            if (found == a.str + start) return 3;
+            return found[-1] == '|' ? 2 : 1;
+        };
+        // The records of a run, best text first, whose score is `score`, until the page is full. The run's
+        // smallest ranked positions are asked for in growing batches (a record may stand there several times,
+        // and records of other scores are passed over); each batch's records and texts are asked for from
+        // memory before they are read.
+        std::vector<uint32_t> ranked, ranks;
+        auto collect = [&](ZDRSuffixIndex::Run from, int score) {
+            size_t done = 0, ask = (t - result.size()) + 32;
+            uint32_t lastRank = UINT32_MAX;
+            while (result.size() < t && done < from.size()) {
+                suffixes->smallestRankedPositions(from, ask, ranked);
+                ranks.clear();
+                for (size_t i = done; i < ranked.size(); ++i) {
+                    const uint32_t rank = suffixes->rankOfRanked(ranked[i]);
+                    if (rank == lastRank) continue;
+                    lastRank = rank;
+                    ranks.push_back(rank);
+                    __builtin_prefetch(a.str + suffixes->textStartOfRank(rank));
+                }
+                for (size_t i = 0; i < ranks.size() && result.size() < t; ++i)
+                    if (scoreOfRank(ranks[i]) == score) result.push_back(entries[suffixes->recordOfRank(ranks[i])].objectId);
+                done = ranked.size();
+                ask *= 2;
+            }
+        };
+        if (result.size() < t) {
+            // Every record where the token first follows a "|" holds "|" and its first fifteen bytes.
+            std::string marked = "|" + token;
+            marked.resize(std::min<size_t>(marked.size(), ZDRSuffixIndex::kKeyBytes));
+            collect(suffixes->positionsOf(reinterpret_cast<const uint8_t*>(marked.data()), marked.size()), 2);
         }
-        // Too few records start with the token. The others of its best hold it right after a "|" (score 2)
-        // or elsewhere (score 1), each scored by its first occurrence. Those holding "|" and the token are
-        // found from that longer needle's positions when they are few; then the records are walked in the
-        // order of their texts for those of score 1, when that walk is expected to be shorter than a visit
-        // of every position. When many hold "|" and the token, the walk takes score 2 and 1 alike and ends
-        // once enough of score 2 are seen, or enough of both after every record holding "|" and the token;
-        // it is taken when the records it is expected to read (as if every one holding "|" and the token
-        // scored 2) are fewer than the positions a visit would read.
-        const size_t need = t - starting.size();
-        auto firstOccurrence = [&](uint32_t record) {
-            const uint32_t start = entries[record].position, end = entries[record + 1].position - 1;  // ";" left out
-            return findBytes(a.str + start, end - start, needle, length);
-        };
-        auto answerWith = [&](const std::vector<uint32_t>& second, const std::vector<uint32_t>& first) {
-            result.reserve(t);
-            for (uint32_t rank = starting.first; rank < starting.end; ++rank)
-                result.push_back(entries[suffixes->recordOfRank(rank)].objectId);
-            for (const auto* best : {&second, &first})
-                for (size_t i = 0; i < best->size() && result.size() < t; ++i) result.push_back(entries[(*best)[i]].objectId);
-            if (excessMatches) *excessMatches = total - uint32_t(result.size());
-            return result;
-        };
-        if (length < ZDRSuffixIndex::kKeyBytes) {
-            const std::string marked = "|" + token;
-            const auto* markedNeedle = reinterpret_cast<const uint8_t*>(marked.data());
-            const auto markedRun = suffixes->positionsOf(markedNeedle, marked.size());
-            const uint32_t withMark = suffixes->distinctRecords(markedRun, marked.size());
-            if (markedRun.size() <= kMarkedVisitLimit) {
-                std::vector<uint32_t> second;  // by rank while collected, records afterwards
-                for (uint32_t i = markedRun.first; i < markedRun.end; ++i) {
-                    const uint32_t occ = suffixes->positionAt(i) + 1;
-                    uint32_t record = grams ? grams->recordNear(occ) : 0;
-                    record = recordAt(entries, a.count, record, occ);
-                    const uint8_t* found = firstOccurrence(record);
-                    if (found == a.str + occ) second.push_back(suffixes->rankOfRecord(record));
-                }
-                std::sort(second.begin(), second.end());
-                second.erase(std::unique(second.begin(), second.end()), second.end());
-                for (uint32_t& rank : second) rank = suffixes->recordOfRank(rank);
-                const size_t wanted = need - std::min(need, second.size());
-                const uint64_t others = total - starting.size() - second.size();
-                const uint64_t walk = others ? uint64_t(wanted) * a.count / others : 0;
-                if (wanted == 0 || walk < run.size() || run.size() > kSortedVisitLimit) {
-                    std::vector<uint32_t> first;
-                    for (uint32_t rank = 0; rank < a.count && first.size() < wanted; ++rank) {
-                        const uint32_t record = suffixes->recordOfRank(rank);
-                        const uint8_t* found = firstOccurrence(record);
-                        if (found && found != a.str + entries[record].position && found[-1] != '|') first.push_back(record);
-                    }
-                    return answerWith(second, first);
-                }
-            } else if (run.size() > kSortedVisitLimit || uint64_t(need) * a.count / withMark < run.size()) {
-                std::vector<uint32_t> second, first;
-                uint32_t markedSeen = 0;
-                for (uint32_t rank = 0; rank < a.count; ++rank) {
-                    if (second.size() >= need || (markedSeen == withMark && second.size() + first.size() >= need)) break;
-                    const uint32_t record = suffixes->recordOfRank(rank);
-                    const uint8_t* found = firstOccurrence(record);
-                    if (!found) continue;
-                    const uint32_t start = entries[record].position, end = entries[record + 1].position - 1;
-                    const bool atStart = found == a.str + start;
-                    const bool afterMark = !atStart && found[-1] == '|';
-                    if (afterMark) second.push_back(record);
-                    else if (!atStart && first.size() < need) first.push_back(record);
-                    if (afterMark || findBytes(found, size_t(a.str + end - found), markedNeedle, marked.size())) ++markedSeen;
-                }
-                return answerWith(second, first);
+        if (result.size() < t) collect(run, 1);
+        if (excessMatches) *excessMatches = total - uint32_t(result.size());
+        return result;
+    }
+    // Other tokens (several in the query, a filter, longer than sixteen bytes, or holding ";"): the places of
+    // the token's first or last sixteen bytes, whichever are fewer, are compared in text order; the first
+    // that holds the whole token is the record's first occurrence, as the scan finds it. A token standing in
+    // many places, and searches before the sorted positions are ready, scan the text.
+    bool answered = false;
+    const size_t window = std::min<size_t>(length, ZDRSuffixIndex::kKeyBytes);
+    if (suffixes && std::memchr(needle, 0, length) == nullptr) {
+        size_t offset = 0;
+        auto run = suffixes->positionsOf(needle, window);
+        if (length > window) {
+            const auto tail = suffixes->positionsOf(needle + length - window, window);
+            if (tail.size() < run.size()) {
+                run = tail;
+                offset = length - window;
             }
         }
-        if (run.size() <= kSortedVisitLimit) {
-            std::vector<uint32_t> at(run.size());
-            for (uint32_t i = 0; i < run.size(); ++i) at[i] = suffixes->positionAt(run.first + i);
+        if (run.size() <= kSortedVisitLimit && uint64_t(run.size()) * kScanBytesPerVisit <= std::max<uint64_t>(a.used, 1u << 20)) {
+            std::vector<uint32_t> at;
+            at.reserve(run.size());
+            for (uint32_t i = run.first; i < run.end; ++i)
+                if (uint32_t p = suffixes->textPositionAt(i); p >= offset) at.push_back(p - uint32_t(offset));
             std::sort(at.begin(), at.end());
             uint64_t next = 0;
             for (uint32_t occ : at)
-                if (occ >= next) next = take(occ);
+                if (occ >= next && uint64_t(occ) + length <= a.used && sameBytes(a.str + occ, needle, length)) next = take(occ);
             answered = true;
         }
     }
-    // The token's rarest three bytes; none of its bytes need be compared when some three of them stand nowhere
-    // in the text.
-    const bool indexed = !answered && grams && length >= 3;
-    bool possible = true;
-    size_t offset = 0, fewest = SIZE_MAX;
-    if (indexed) {
-        for (size_t j = 0; j + 3 <= length && possible; ++j) {
-            possible = grams->kind(needle + j) != ZDRTrigramIndex::Kind::absent;
-            if (size_t n = grams->bucketSize(needle + j); n < fewest) {
-                fewest = n;
-                offset = j;
-            }
-        }
-    }
-    if (answered) {
-        // Visited above.
-    } else if (indexed && !possible) {
-        // No record holds the token.
-    } else if (indexed) {
-        // The text is compared at the rarest sequence's positions; they come in text order, so the first
-        // that holds the whole token is the record's first occurrence, as the scan finds it. The positions
-        // lie far apart in a text and a record table bigger than the caches, so they are read in batches,
-        // three in flight: the text at the newest is asked for from memory, then the record entries of the
-        // one after, while the oldest is compared.
-        constexpr size_t kBatch = 32;
-        uint32_t batches[3][kBatch];
-        size_t sizes[3] = {0, 0, 0};
-        auto positions = grams->positions(needle + offset);
-        auto fill = [&](size_t which) {
-            size_t n = 0;
-            uint32_t at;
-            while (n < kBatch && positions.next(at)) {
-                if (at < offset) continue;
-                uint32_t occ = at - uint32_t(offset);
-                batches[which][n++] = occ;
-                __builtin_prefetch(a.str + occ);
-            }
-            sizes[which] = n;
-        };
-        auto askForEntries = [&](size_t which) {
-            for (size_t i = 0; i < sizes[which]; ++i) __builtin_prefetch(entries + grams->recordNear(batches[which][i]) + 1);
-        };
-        uint64_t next = 0;  // nothing before it can hold an occurrence worth taking
-        fill(0);
-        fill(1);
-        askForEntries(0);
-        for (size_t current = 0; sizes[current]; current = (current + 1) % 3) {
-            fill((current + 2) % 3);
-            askForEntries((current + 1) % 3);
-            for (size_t i = 0; i < sizes[current]; ++i) {
-                uint32_t occ = batches[current][i];
-                if (occ < next) continue;
-                if (uint64_t(occ) + length > a.used) break;
-                if (sameBytes(a.str + occ, needle, length)) next = take(occ);
-            }
-        }
-    } else {
+    if (!answered) {
         uint32_t pos = 0;
         while (pos < a.used) {
             const uint8_t* found = findBytes(a.str + pos, a.used - pos, needle, length);
@@ -750,12 +676,6 @@ int ZDRStringIndex::state() const {
 uint32_t ZDRStringIndex::domainId() const {
     Lock lock(mutex_);
     return domainId_;
-}
-
-size_t ZDRStringIndex::trigramPositionBytes() const {
-    Lock lock(mutex_);
-    const ZDRTrigramIndex* grams = published_ ? published_->grams.load(std::memory_order_acquire) : nullptr;
-    return grams ? grams->memoryBytes() : 0;
 }
 
 size_t ZDRStringIndex::sortedPositionBytes() const {

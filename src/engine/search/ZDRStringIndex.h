@@ -42,14 +42,13 @@ public:
 // domain's end, and updates never wait for a search. The working contents are copied from the published ones
 // on the first change after a publish.
 //
-// A hit is the query's longest token anywhere in a record's text. Once published (or loaded) contents have the
-// positions of their three-byte sequences worked out (ZDRTrigramIndex, about twice the text's size, built
-// outside the lock), a token of three bytes or more is compared only where its rarest three bytes stand;
-// shorter tokens, and searches before the positions are ready, scan the whole text. Both find the same
-// records in the same order. Beside them, every position sorted by the bytes that start there and the records
-// sorted by text (ZDRSuffixIndex, about five bytes per text byte, built with them): a single token of up to
-// sixteen bytes, searched with every id taken, gets its count of hits and, when enough records start with it,
-// its best hits without a visit of any hit; else its hits are visited from its run of sorted positions.
+// A hit is the query's longest token anywhere in a record's text. Once published (or loaded) contents have
+// every position sorted by the bytes that start there and the records sorted by text (ZDRSuffixIndex, about
+// five bytes per text byte, built outside the lock), a single token of up to sixteen bytes, searched with every
+// id taken, gets its count of hits and its best hits without a visit of every hit: those it starts from the
+// sorted records, the others in the order of their texts from its sorted positions. Other tokens are compared
+// only where their first or last sixteen bytes stand; very common tokens, and searches before the sorted
+// positions are ready, scan the whole text. All find the same records in the same order.
 class ZDRStringIndex {
 public:
     struct Entry {
@@ -104,9 +103,6 @@ public:
     bool isSearchReady() const { return isInitialized(); }
     int state() const;
     uint32_t domainId() const;
-    // The bytes held by the published contents' three-byte positions; 0 while they are not ready (searches
-    // then scan).
-    size_t trigramPositionBytes() const;
     // The bytes held by the published contents' sorted positions and records (ZDRSuffixIndex); 0 while they
     // are not ready.
     size_t sortedPositionBytes() const;

@@ -11,7 +11,13 @@
 //   position of its own record in the sorted order, and a position of the run repeats a record of the run
 //   exactly when it shares the needle's length or more; those counts are kept summed per block of positions
 //   and per length, so a count reads two block sums and at most two partial blocks;
-// - the records whose text starts with the needle, in the order of their texts (a run of the sorted records).
+// - the records whose text starts with the needle, in the order of their texts (a run of the sorted records);
+// - the records holding it, in the order of their texts, reading only about 64 positions per record asked for.
+//
+// The sorted positions are not stored as places in the text but as places in the text the records would make
+// if they stood in the order of their texts ("ranked positions"): a smaller ranked position belongs to a
+// better record, so the best records holding a needle are the smallest numbers of its run, and the smallest
+// number of each group of 64 sorted positions, kept beside them, tells which groups can hold them.
 //
 // Bytes past the end of the text count as 0, which no folded text or needle holds. Immutable once built;
 // safe to read from several threads. It points into the text and record table it was built from, which
@@ -32,31 +38,59 @@ public:
     };
     // The sorted positions where the needle (1 to kKeyBytes bytes) starts.
     Run positionsOf(const uint8_t* needle, size_t length) const;
-    uint32_t positionAt(uint32_t sorted) const { return positions_[sorted]; }
+    // The place in the text of the sorted position `sorted`.
+    uint32_t textPositionAt(uint32_t sorted) const { return textPositionOfRanked(positions_[sorted]); }
     // How many distinct records the run of `needle`'s positions (of that length) touches.
     uint32_t distinctRecords(Run run, size_t needleLength) const;
     // The run of records (by rank, best text first) whose text starts with the needle (1 to kKeyBytes bytes).
     Run recordsStartingWith(const uint8_t* needle, size_t length) const;
     // The record (its index in the record table) of a rank.
-    uint32_t recordOfRank(uint32_t rank) const { return byText_[rank]; }
-    uint32_t rankOfRecord(uint32_t record) const { return rankOf_[record]; }
+    uint32_t recordOfRank(uint32_t rank) const { return byRank_[rank].record; }
+    // Where the record of a rank starts in the text, and its length (";" included).
+    uint32_t textStartOfRank(uint32_t rank) const { return byRank_[rank].start; }
+    uint32_t lengthOfRank(uint32_t rank) const { return byRank_[rank + 1].rankedStart - byRank_[rank].rankedStart; }
+    // The `k` smallest ranked positions of the run (all of them when it is shorter), ascending, into `out`.
+    void smallestRankedPositions(Run run, size_t k, std::vector<uint32_t>& out) const;
+    // The rank of the record holding a ranked position.
+    uint32_t rankOfRanked(uint32_t ranked) const {
+        uint32_t rank = rankedBlockRank_[ranked >> kBlockBits];
+        while (byRank_[rank + 1].rankedStart <= ranked) ++rank;
+        return rank;
+    }
+    // The last record starting at or before the 256-byte block of a text position (below the text's length).
+    uint32_t recordNear(uint32_t position) const { return blockRecord_[position >> kBlockBits]; }
     size_t memoryBytes() const;
 
 private:
     ZDRSuffixIndex() = default;
     static constexpr unsigned kBlockBits = 8;
+    static constexpr unsigned kLeafBits = 6;
     uint32_t repeatsBefore(uint32_t sorted, size_t needleLength) const;
     uint32_t recordStart(uint32_t record) const { return recordStarts_[size_t(record) * stride_]; }
     uint32_t recordEnd(uint32_t record) const { return record + 1 < records_ ? recordStart(record + 1) : length_; }
+    uint32_t textPositionOfRanked(uint32_t ranked) const {
+        const RankedRecord& r = byRank_[rankOfRanked(ranked)];
+        return r.start + (ranked - r.rankedStart);
+    }
+    int compareAt(uint32_t ranked, const uint8_t* needle, size_t n) const;
+
+    struct RankedRecord {
+        uint32_t rankedStart;  // where it starts in the records' text order
+        uint32_t start;        // where it starts in the text
+        uint32_t record;       // its index in the record table
+    };
 
     const uint8_t* text_ = nullptr;
     uint32_t length_ = 0;
     const uint32_t* recordStarts_ = nullptr;
     size_t stride_ = 1;
     uint32_t records_ = 0;
-    std::vector<uint32_t> positions_;  // every position, sorted by the bytes that start there
-    std::vector<uint8_t> shared_;      // per sorted position: leading bytes shared with its record's previous one
-    std::vector<uint32_t> repeats_;    // per block and length 1..kKeyBytes: positions before it sharing >= length
-    std::vector<uint32_t> byText_;     // record indices, by text (then length, then index)
-    std::vector<uint32_t> rankOf_;     // per record, its place in byText_
+    std::vector<uint32_t> positions_;        // every ranked position, sorted by the text's bytes that start there
+    std::vector<uint32_t> pairStart_;        // per first two bytes (0 past the end), where their sorted positions start
+    std::vector<uint32_t> leafMins_;         // per 64 sorted positions, the smallest
+    std::vector<uint8_t> shared_;            // per sorted position: leading bytes shared with its record's previous one
+    std::vector<uint32_t> repeats_;          // per block and length 1..kKeyBytes: positions before it sharing >= length
+    std::vector<RankedRecord> byRank_;       // by text (then length, then index), one more ending the last
+    std::vector<uint32_t> rankedBlockRank_;  // per 256 ranked bytes, the rank holding the block's start
+    std::vector<uint32_t> blockRecord_;      // per 256 text bytes, the record holding the block's start
 };

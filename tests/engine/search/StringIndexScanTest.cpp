@@ -1,6 +1,6 @@
 // The index's search against a plain reference: every record searched with std::string::find and ranked by
 // the index's rules (score 3 at the text's start, 2 after "|", 1 elsewhere, by the first occurrence; then the
-// smaller text, then the shorter one). Catches a byte scan or a look-up by three-byte positions that skips or
+// smaller text, then the shorter one). Catches a byte scan or a look-up by sorted positions that skips or
 // invents hits, for needles of every length and records of every size, in a published and in a loaded index.
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -107,9 +107,9 @@ TEST(StringIndexScanTest, RankedHitsAndOmittedCountMatchAPlainSearchOfEveryRecor
     std::vector<uint8_t> fileBytes;
     auto published = scanTestPublishedIndex(texts, fileBytes);
     auto loaded = scanTestLoadedIndex(fileBytes);
-    // Both answer tokens of three bytes and more from the positions, shorter ones by scanning.
-    ASSERT_GT(published->trigramPositionBytes(), 0u);
-    ASSERT_GT(loaded->trigramPositionBytes(), 0u);
+    // Both answer from the sorted positions.
+    ASSERT_GT(published->sortedPositionBytes(), 0u);
+    ASSERT_GT(loaded->sortedPositionBytes(), 0u);
 
     // Needles cut from the texts themselves (1 to 40 bytes, from word starts and from inside words), folded
     // as a query folds them, and a few that occur nowhere or are longer than any record.
@@ -143,7 +143,7 @@ TEST(StringIndexScanTest, QueriesOfSeveralTokensMatchAPlainSearchOfEveryRecord) 
     for (const auto& t : texts) folded.push_back(normalizeSearchText(t));
     std::vector<uint8_t> fileBytes;
     auto index = scanTestPublishedIndex(texts, fileBytes);
-    ASSERT_GT(index->trigramPositionBytes(), 0u);
+    ASSERT_GT(index->sortedPositionBytes(), 0u);
     const auto& all = *ZDRSearchFilterUtil::filterAcceptAll();
     int asked = 0;
     for (int n = 0; n < 300; ++n) {
@@ -250,6 +250,53 @@ TEST(StringIndexScanTest, AWordInEveryRecordThatStartsFewOfThemIsRankedAsAPlainS
     }
 }
 
+TEST(StringIndexScanTest, RecordsOfEveryScoreMixedInTheOrderOfTextsAreRankedAsAPlainSearchRanksThem) {
+    // "ost" starts a few records, first follows a "|" in more (many of them early in the order of texts, so
+    // those holding it inside a word are found past them), stands inside words one to four times in most,
+    // and in some first inside a word and later after a "|" (those score 1 although they hold "|ost").
+    // The same searches with a filter that leaves out every third id go through the text-order visit.
+    std::mt19937 random(8);
+    const char* words[] = {"kosten", "pfosten", "rost", "mostrich", "zange", "ast", "feile", "osten", "bolzen", "aal"};
+    std::vector<std::string> texts;
+    for (int i = 0; i < 20000; ++i) {
+        std::string name = std::string(words[random() % 10]) + " " + words[random() % 10];
+        std::string maker = "werk " + std::to_string(random() % 40);
+        switch (random() % 40) {
+            case 0: name = "Ost " + name; break;                           // score 3
+            case 1: case 2: name = "aal " + name, maker = "ostwerk"; break;  // score 2, early in the order of texts
+            case 3: maker = "ostwerk"; break;                               // score 2 unless the name holds "ost"
+            case 4: name = "zange", maker = "ost"; break;                   // score 2, late in the order of texts
+            default: break;
+        }
+        texts.push_back(name + "|" + maker + "|" + std::to_string(100000 + i));
+    }
+    std::vector<std::string> folded;
+    for (const auto& t : texts) folded.push_back(normalizeSearchText(t));
+    std::vector<uint8_t> fileBytes;
+    auto published = scanTestPublishedIndex(texts, fileBytes);
+    auto loaded = scanTestLoadedIndex(fileBytes);
+    std::vector<std::string> kept;
+    std::vector<uint32_t> keptIds;
+    for (uint32_t id = 1; id <= folded.size(); ++id)
+        if (id % 3 != 0) kept.push_back(folded[id - 1]), keptIds.push_back(id);
+    const ZDRSearchFilterUtilFilter notThirds([](uint32_t id) { return id % 3 != 0; });
+    const auto& all = *ZDRSearchFilterUtil::filterAcceptAll();
+    for (const char* text : {"ost", "os", "st", "sten", "ostw", "ostwerk", "|ost", "ost|", "rich", "aal", "al ", "werk 3"}) {
+        ZDRQuery query(text);
+        for (uint16_t topN : {uint16_t(0), uint16_t(1), uint16_t(40), uint16_t(100), uint16_t(700), uint16_t(5000)}) {
+            ScanRanked expected = scanRankedReferenceOfTokens(folded, query.tokens(), topN);
+            ScanRanked expectedFiltered = scanRankedReferenceOfTokens(kept, query.tokens(), topN, &keptIds);
+            for (ZDRStringIndex* index : {published.get(), loaded.get()}) {
+                uint32_t omitted = 99999;
+                EXPECT_EQ(index->searchWithQuery(query, all, topN, &omitted), expected.ids) << text << " top " << topN;
+                EXPECT_EQ(omitted, expected.omitted) << text << " top " << topN;
+                EXPECT_EQ(index->searchWithQuery(query, notThirds, topN, &omitted), expectedFiltered.ids) << text << " top " << topN;
+                EXPECT_EQ(omitted, expectedFiltered.omitted) << text << " top " << topN;
+            }
+        }
+    }
+}
+
 // The records a written index file holds, as (id, text without its ";"), read back from the file's bytes.
 void recordsOfFile(const std::vector<uint8_t>& bytes, std::vector<uint32_t>& ids, std::vector<std::string>& texts) {
     auto word = [&](size_t at) {
@@ -318,8 +365,8 @@ TEST(StringIndexScanTest, AFileWithDamagedTextIsSearchedAsItNowReads) {
 }
 
 TEST(StringIndexScanTest, OccurrencesFarApartAndBeyondTheFirst64KilobytesAreFound) {
-    // Positions are kept as steps from the previous one in their bucket; steps of 64 KB and more, and
-    // positions past 65,535, are written differently and must come back exactly.
+    // Occurrences about 100 KB apart, past the first 65,536 bytes, in records far apart in the order of texts
+    // too: every one is found, and found where it stands.
     std::vector<std::string> texts;
     std::vector<uint32_t> expected;
     const std::string filler(200, 'a');
@@ -333,7 +380,7 @@ TEST(StringIndexScanTest, OccurrencesFarApartAndBeyondTheFirst64KilobytesAreFoun
     }
     std::vector<uint8_t> fileBytes;
     auto index = scanTestPublishedIndex(texts, fileBytes);
-    ASSERT_GT(index->trigramPositionBytes(), 0u);
+    ASSERT_GT(index->sortedPositionBytes(), 0u);
     const auto& all = *ZDRSearchFilterUtil::filterAcceptAll();
     uint32_t omitted = 99999;
     auto ids = index->searchWithQuery(ZDRQuery("qxzv"), all, 100, &omitted);

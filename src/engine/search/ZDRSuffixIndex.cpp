@@ -1,102 +1,8 @@
-#include "engine/search/ZDRTrigramIndex.h"
+#include "engine/search/ZDRSuffixIndex.h"
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
-#include "engine/search/ZDRSuffixIndex.h"
-
-namespace {
-
-// One bucket per 16 text bytes, between 2^8 and 2^16: few enough that the tables of the build stay in the cache beside
-// the positions, many enough that unrelated sequences rarely share a bucket.
-unsigned bucketBits(uint32_t length) {
-    unsigned bits = 8;
-    while (bits < 16 && (uint64_t(1) << bits) * 16 < length) ++bits;
-    return bits;
-}
-
-constexpr uint32_t kEscape = 0xFFFF;
-
-}  // namespace
-
-std::unique_ptr<const ZDRTrigramIndex> ZDRTrigramIndex::build(const uint8_t* text, uint32_t length, const uint32_t* recordStarts,
-                                                              size_t recordStartStride, uint32_t records) {
-    if (length < 3 || records == 0) return nullptr;
-    try {
-        std::unique_ptr<ZDRTrigramIndex> index(new ZDRTrigramIndex);
-        auto startOf = [&](uint32_t k) { return recordStarts[size_t(k) * recordStartStride]; };
-        index->blockRecords_.resize((size_t(length) >> kBlockBits) + 1);
-        uint32_t record = 0;
-        for (size_t block = 0; block < index->blockRecords_.size(); ++block) {
-            uint64_t at = uint64_t(block) << kBlockBits;
-            while (record + 1 < records && startOf(record + 1) <= at) ++record;
-            index->blockRecords_[block] = record;
-        }
-        const unsigned bits = bucketBits(length);
-        const uint32_t buckets = uint32_t(1) << bits;
-        index->shift_ = 32 - bits;
-        const uint32_t last = length - 3;
-        // First pass: each bucket's size in steps, then its start.
-        std::vector<uint32_t> previous(buckets, 0);
-        std::vector<uint32_t> sizes(buckets, 0);
-        index->keys_.assign(buckets, kEmpty);
-        uint32_t* keys = index->keys_.data();
-        for (uint32_t p = 0; p <= last; ++p) {
-            uint32_t key = keyOf(text + p);
-            uint32_t b = index->bucketOf(text + p);
-            sizes[b] += p - previous[b] < kEscape ? 1 : 3;
-            previous[b] = p;
-            if (keys[b] == kEmpty) keys[b] = key;
-            else if (keys[b] != key) keys[b] = kMixed;
-        }
-        index->starts_.resize(size_t(buckets) + 1);
-        uint64_t total = 0;
-        for (uint32_t b = 0; b < buckets; ++b) {
-            index->starts_[b] = uint32_t(total);
-            total += sizes[b];
-            if (total > UINT32_MAX) return nullptr;
-        }
-        index->starts_[buckets] = uint32_t(total);
-        // Second pass: the steps, in the same order.
-        index->steps_.resize(size_t(total));
-        std::fill(previous.begin(), previous.end(), 0);
-        std::vector<uint32_t> fill(index->starts_.begin(), index->starts_.end() - 1);
-        uint16_t* steps = index->steps_.data();
-        for (uint32_t p = 0; p <= last; ++p) {
-            uint32_t b = index->bucketOf(text + p);
-            uint32_t step = p - previous[b];
-            if (step < kEscape) {
-                steps[fill[b]++] = uint16_t(step);
-            } else {
-                steps[fill[b]++] = uint16_t(kEscape);
-                steps[fill[b]++] = uint16_t(p >> 16);
-                steps[fill[b]++] = uint16_t(p & 0xFFFF);
-            }
-            previous[b] = p;
-        }
-        return index;
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-
-ZDRTrigramIndex::Positions ZDRTrigramIndex::positions(const uint8_t* gram) const {
-    uint32_t b = bucketOf(gram);
-    return Positions(steps_.data() + starts_[b], steps_.data() + starts_[b + 1]);
-}
-
-size_t ZDRTrigramIndex::bucketSize(const uint8_t* gram) const {
-    uint32_t b = bucketOf(gram);
-    return starts_[b + 1] - starts_[b];
-}
-
-size_t ZDRTrigramIndex::memoryBytes() const {
-    return sizeof(*this) + starts_.capacity() * sizeof(uint32_t) + steps_.capacity() * sizeof(uint16_t) +
-           (blockRecords_.capacity() + keys_.capacity()) * sizeof(uint32_t);
-}
-
-// The sorted positions (ZDRSuffixIndex) live here beside the three-byte positions they complement.
-
 
 namespace suffixsort {
 
@@ -108,7 +14,7 @@ constexpr uint32_t kLengths = ZDRSuffixIndex::kKeyBytes;
 struct Suffix {
     uint64_t high;  // the next eight bytes
     uint64_t low;   // the rest, in the upper bytes
-    uint32_t position;
+    uint32_t position;  // the ranked position
     uint32_t record;
 };
 
@@ -175,11 +81,50 @@ std::unique_ptr<const ZDRSuffixIndex> ZDRSuffixIndex::build(const uint8_t* text,
         };
 
         // The record of every 256-byte block's start, so that a position's record is a few steps away.
-        std::vector<uint32_t> blockRecord((size_t(length) >> kBlockBits) + 1);
+        std::vector<uint32_t>& blockRecord = index->blockRecord_;
+        blockRecord.resize((size_t(length) >> kBlockBits) + 1);
         for (uint32_t record = 0, block = 0; block < blockRecord.size(); ++block) {
             uint64_t at = uint64_t(block) << kBlockBits;
             while (record + 1 < records && index->recordStart(record + 1) <= at) ++record;
             blockRecord[block] = record;
+        }
+
+        // The records by text: the same order as the search's ranking of hits of one score. Each gets its
+        // place in the text the records would make in that order.
+        std::vector<uint32_t> rankedStartOf(records);
+        {
+            struct Head {
+                uint64_t head;
+                uint32_t record;
+            };
+            std::vector<Head> heads(records);
+            for (uint32_t r = 0; r < records; ++r) {
+                uint32_t start = index->recordStart(r), size = index->recordEnd(r) - start;
+                heads[r] = {bigEndianAt(text + start, size, 0, 8), r};
+            }
+            std::sort(heads.begin(), heads.end(), [&](const Head& x, const Head& y) {
+                if (x.head != y.head) return x.head < y.head;
+                uint32_t xs = index->recordStart(x.record), xn = index->recordEnd(x.record) - xs;
+                uint32_t ys = index->recordStart(y.record), yn = index->recordEnd(y.record) - ys;
+                if (int c = std::memcmp(text + xs, text + ys, std::min(xn, yn))) return c < 0;
+                if (xn != yn) return xn < yn;
+                return x.record < y.record;
+            });
+            index->byRank_.resize(size_t(records) + 1);
+            uint32_t ranked = 0;
+            for (uint32_t rank = 0; rank < records; ++rank) {
+                const uint32_t record = heads[rank].record;
+                index->byRank_[rank] = {ranked, index->recordStart(record), record};
+                rankedStartOf[record] = ranked;
+                ranked += index->recordEnd(record) - index->recordStart(record);
+            }
+            index->byRank_[records] = {length, length, records};
+            index->rankedBlockRank_.resize((size_t(length) >> kBlockBits) + 1);
+            for (uint32_t rank = 0, block = 0; block < index->rankedBlockRank_.size(); ++block) {
+                uint64_t at = uint64_t(block) << kBlockBits;
+                while (rank + 1 < records && index->byRank_[rank + 1].rankedStart <= at) ++rank;
+                index->rankedBlockRank_[block] = rank;
+            }
         }
         auto recordOf = [&](uint32_t p) {
             uint32_t record = blockRecord[p >> kBlockBits];
@@ -216,11 +161,14 @@ std::unique_ptr<const ZDRSuffixIndex> ZDRSuffixIndex::build(const uint8_t* text,
                 if (i + kAhead < end) {
                     uint32_t ahead = index->positions_[i + kAhead];
                     __builtin_prefetch(text + ahead);
-                    __builtin_prefetch(recordStarts + size_t(blockRecord[ahead >> kBlockBits] + 1) * recordStartStride);
+                    const uint32_t near = blockRecord[ahead >> kBlockBits];
+                    __builtin_prefetch(recordStarts + size_t(near + 1) * recordStartStride);
+                    __builtin_prefetch(rankedStartOf.data() + near);
                 }
-                uint32_t p = index->positions_[i];
+                const uint32_t p = index->positions_[i], record = recordOf(p);
                 suffixes[i - first] = {bigEndianAt(text, length, uint64_t(p) + bucketBytes, 8),
-                                       bigEndianAt(text, length, uint64_t(p) + bucketBytes + 8, 8 - bucketBytes), p, recordOf(p)};
+                                       bigEndianAt(text, length, uint64_t(p) + bucketBytes + 8, 8 - bucketBytes),
+                                       rankedStartOf[record] + (p - index->recordStart(record)), record};
             }
             std::sort(suffixes, suffixes + (end - first), [](const Suffix& x, const Suffix& y) {
                 if (x.high != y.high) return x.high < y.high;
@@ -255,29 +203,16 @@ std::unique_ptr<const ZDRSuffixIndex> ZDRSuffixIndex::build(const uint8_t* text,
         if ((length & ((1u << kBlockBits) - 1)) == 0)
             std::copy(running.begin(), running.end(), index->repeats_.begin() + ptrdiff_t((length >> kBlockBits) * kLengths));
 
-        // The records by text: the same order as the search's ranking of hits of one score.
-        struct Head {
-            uint64_t head;
-            uint32_t record;
-        };
-        std::vector<Head> heads(records);
-        for (uint32_t r = 0; r < records; ++r) {
-            uint32_t start = index->recordStart(r), size = index->recordEnd(r) - start;
-            heads[r] = {bigEndianAt(text + start, size, 0, 8), r};
-        }
-        std::sort(heads.begin(), heads.end(), [&](const Head& x, const Head& y) {
-            if (x.head != y.head) return x.head < y.head;
-            uint32_t xs = index->recordStart(x.record), xn = index->recordEnd(x.record) - xs;
-            uint32_t ys = index->recordStart(y.record), yn = index->recordEnd(y.record) - ys;
-            if (int c = std::memcmp(text + xs, text + ys, std::min(xn, yn))) return c < 0;
-            if (xn != yn) return xn < yn;
-            return x.record < y.record;
-        });
-        index->byText_.resize(records);
-        index->rankOf_.resize(records);
-        for (uint32_t r = 0; r < records; ++r) {
-            index->byText_[r] = heads[r].record;
-            index->rankOf_[heads[r].record] = r;
+        // Where the sorted positions of every first two bytes start: a binary search starts within them.
+        index->pairStart_.assign(65537, 0);
+        for (uint32_t p = 0; p < length; ++p) ++index->pairStart_[((uint32_t(text[p]) << 8) | (p + 1 < length ? text[p + 1] : 0)) + 1];
+        for (size_t pair = 1; pair < index->pairStart_.size(); ++pair) index->pairStart_[pair] += index->pairStart_[pair - 1];
+
+        // The smallest ranked position of every 64 sorted ones.
+        index->leafMins_.resize((size_t(length) + (1u << kLeafBits) - 1) >> kLeafBits);
+        for (size_t leaf = 0; leaf < index->leafMins_.size(); ++leaf) {
+            const size_t from = leaf << kLeafBits, to = std::min<size_t>(length, from + (1u << kLeafBits));
+            index->leafMins_[leaf] = *std::min_element(index->positions_.begin() + ptrdiff_t(from), index->positions_.begin() + ptrdiff_t(to));
         }
         return index;
     } catch (const std::bad_alloc&) {
@@ -285,15 +220,52 @@ std::unique_ptr<const ZDRSuffixIndex> ZDRSuffixIndex::build(const uint8_t* text,
     }
 }
 
+int ZDRSuffixIndex::compareAt(uint32_t ranked, const uint8_t* needle, size_t n) const {
+    return suffixsort::compareAt(text_, length_, textPositionOfRanked(ranked), needle, n);
+}
+
 ZDRSuffixIndex::Run ZDRSuffixIndex::positionsOf(const uint8_t* needle, size_t length) const {
-    using namespace suffixsort;
-    auto from = std::lower_bound(positions_.begin(), positions_.end(), needle, [&](uint32_t p, const uint8_t* n) {
-        return compareAt(text_, length_, p, n, length) < 0;
-    });
-    auto to = std::upper_bound(from, positions_.end(), needle, [&](const uint8_t* n, uint32_t p) {
-        return compareAt(text_, length_, p, n, length) > 0;
-    });
+    if (length == 0) return {0, uint32_t(positions_.size())};
+    // The positions of the needle's first two bytes (or of its one byte) are a known range; the rest of the
+    // needle is searched for within it.
+    const uint32_t pair = uint32_t(needle[0]) << 8;
+    if (length == 1) return {pairStart_[pair], pairStart_[pair + 256]};
+    const auto low = positions_.begin() + pairStart_[pair | needle[1]], high = positions_.begin() + pairStart_[(pair | needle[1]) + 1];
+    if (length == 2) return {uint32_t(low - positions_.begin()), uint32_t(high - positions_.begin())};
+    auto from = std::lower_bound(low, high, needle, [&](uint32_t p, const uint8_t* n) { return compareAt(p, n, length) < 0; });
+    auto to = std::upper_bound(from, high, needle, [&](const uint8_t* n, uint32_t p) { return compareAt(p, n, length) > 0; });
     return {uint32_t(from - positions_.begin()), uint32_t(to - positions_.begin())};
+}
+
+void ZDRSuffixIndex::smallestRankedPositions(Run run, size_t k, std::vector<uint32_t>& out) const {
+    out.clear();
+    k = std::min<size_t>(k, run.size());
+    if (k == 0) return;
+    constexpr uint32_t kLeaf = 1u << kLeafBits;
+    const uint32_t firstLeaf = (run.first + kLeaf - 1) >> kLeafBits, endLeaf = run.end >> kLeafBits;
+    if (endLeaf <= firstLeaf || endLeaf - firstLeaf <= k) {
+        out.assign(positions_.begin() + run.first, positions_.begin() + run.end);
+    } else {
+        // The k-th smallest of the whole groups' smallest numbers bounds the k smallest of the run: k
+        // different numbers of the run are at most that bound. Only the groups whose smallest is within it
+        // (k of them) and the parts of groups at the run's ends are read.
+        std::vector<uint32_t> mins(leafMins_.begin() + firstLeaf, leafMins_.begin() + endLeaf);
+        std::nth_element(mins.begin(), mins.begin() + ptrdiff_t(k - 1), mins.end());
+        const uint32_t bound = mins[k - 1];
+        auto takeWithin = [&](uint32_t from, uint32_t to) {
+            for (uint32_t i = from; i < to; ++i)
+                if (positions_[i] <= bound) out.push_back(positions_[i]);
+        };
+        takeWithin(run.first, firstLeaf << kLeafBits);
+        for (uint32_t leaf = firstLeaf; leaf < endLeaf; ++leaf)
+            if (leafMins_[leaf] <= bound) takeWithin(leaf << kLeafBits, (leaf + 1) << kLeafBits);
+        takeWithin(endLeaf << kLeafBits, run.end);
+    }
+    if (k < out.size()) {
+        std::nth_element(out.begin(), out.begin() + ptrdiff_t(k), out.end());
+        out.resize(k);
+    }
+    std::sort(out.begin(), out.end());
 }
 
 uint32_t ZDRSuffixIndex::repeatsBefore(uint32_t sorted, size_t needleLength) const {
@@ -310,19 +282,19 @@ uint32_t ZDRSuffixIndex::distinctRecords(Run run, size_t needleLength) const {
 }
 
 ZDRSuffixIndex::Run ZDRSuffixIndex::recordsStartingWith(const uint8_t* needle, size_t length) const {
-    using namespace suffixsort;
     // A record's text (its ";" included) shorter than the needle and equal to its start sorts before it.
-    auto compare = [&](uint32_t record, const uint8_t* n) {
-        uint32_t start = recordStart(record);
-        return compareAt(text_, recordEnd(record), start, n, length);
+    auto compare = [&](const RankedRecord& record, const uint8_t* n) {
+        const uint32_t size = (&record)[1].rankedStart - record.rankedStart;
+        return suffixsort::compareAt(text_, record.start + size, record.start, n, length);
     };
-    auto from = std::lower_bound(byText_.begin(), byText_.end(), needle,
-                                 [&](uint32_t record, const uint8_t* n) { return compare(record, n) < 0; });
-    auto to = std::upper_bound(from, byText_.end(), needle, [&](const uint8_t* n, uint32_t record) { return compare(record, n) > 0; });
-    return {uint32_t(from - byText_.begin()), uint32_t(to - byText_.begin())};
+    const auto last = byRank_.end() - 1;  // the entry ending the last record
+    auto from = std::lower_bound(byRank_.begin(), last, needle, [&](const RankedRecord& r, const uint8_t* n) { return compare(r, n) < 0; });
+    auto to = std::upper_bound(from, last, needle, [&](const uint8_t* n, const RankedRecord& r) { return compare(r, n) > 0; });
+    return {uint32_t(from - byRank_.begin()), uint32_t(to - byRank_.begin())};
 }
 
 size_t ZDRSuffixIndex::memoryBytes() const {
-    return sizeof(*this) + positions_.capacity() * sizeof(uint32_t) + shared_.capacity() + repeats_.capacity() * sizeof(uint32_t) +
-           (byText_.capacity() + rankOf_.capacity()) * sizeof(uint32_t);
+    return sizeof(*this) + (positions_.capacity() + pairStart_.capacity() + leafMins_.capacity()) * sizeof(uint32_t) + shared_.capacity() +
+           repeats_.capacity() * sizeof(uint32_t) + byRank_.capacity() * sizeof(RankedRecord) +
+           (rankedBlockRank_.capacity() + blockRecord_.capacity()) * sizeof(uint32_t);
 }

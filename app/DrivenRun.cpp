@@ -37,17 +37,15 @@ namespace {
 // What the start-up still reads before anyone may act, empty once it is in: the local profile and the shop
 // record (AppDelegate::whenStartReadsIn). Until then the profile is not held, and whatever asks for it on the
 // main thread (the sync flow made, the favourites, the shop's id) would wait for the stores.
-std::string startReadsOut() {
-    auto delegate = AppDelegate::shared();
-    if (delegate && delegate->startWaitsForReads()) return "the start-up waits for its reads (the local profile, the shop record)";
+std::string startReadsOut(AppDelegate& app) {
+    if (app.startWaitsForReads()) return "the start-up waits for its reads (the local profile, the shop record)";
     return {};
 }
 
 // What the interface still waits for while it is being built (the start screen shown at launch or after a sync,
 // until the start-up flow has opened the main screens or handed over to the sync flow), empty once it is whole.
-std::string interfaceBeingBuilt() {
-    auto delegate = AppDelegate::shared();
-    if (!delegate || !delegate->interfaceIsBeingBuilt()) return {};
+std::string interfaceBeingBuilt(AppDelegate& app) {
+    if (!app.interfaceIsBeingBuilt()) return {};
     const std::string what = "the interface is being built: ";
     auto start = AppStartProcessor::instance();
     switch (start ? start->state() : AppStartProcessor::kNoState) {
@@ -86,15 +84,15 @@ std::string aShownScreenStillLoads(const platform::UIViewController& controller)
 // up or fading, a screen on its way in or out, the top screen still loading what it shows, the interface being
 // built (at launch, and again after a sync), the sync flow running (a sync runs inside it). The start-up flow's
 // own states stay after it has opened the interface, so the interface's own mark says when the start is over.
-std::string applicationIsBusyWith(platform::URLNavigator& navigator) {
+std::string applicationIsBusyWith(AppDelegate& app) {
     using namespace platform;
     // First, and alone: the sync flow's processor is made on first use and asks for the profile as it is made.
-    if (auto reads = startReadsOut(); !reads.empty()) return reads;
-    if (auto building = interfaceBeingBuilt(); !building.empty()) return building;
+    if (auto reads = startReadsOut(app); !reads.empty()) return reads;
+    if (auto building = interfaceBeingBuilt(app); !building.empty()) return building;
     auto overlay = webservice::AsyncLoaderGlassPane::existingInstance();
     if (overlay && overlay->outermostAsyncLoader()) return "a request runs under the waiting overlay";
     if (overlay && overlay->superview() && !overlay->isHidden() && overlay->alpha() >= 0.01) return "the waiting overlay is up";
-    for (auto controller = navigator.rootViewController(); controller;) {
+    for (auto controller = app.navigator().rootViewController(); controller;) {
         if (controller->appearanceState() == UIAppearanceState::Appearing ||
             controller->appearanceState() == UIAppearanceState::Disappearing)
             return controller->className() + " is on its way " +
@@ -116,8 +114,7 @@ std::string applicationIsBusyWith(platform::URLNavigator& navigator) {
         return why;
     }
     // The basket's total (its tab, the tablet's bar) is worked out after its lines change: not settled until it is in.
-    auto delegate = AppDelegate::shared();
-    if (auto basket = delegate ? delegate->basket() : nullptr; basket && !basket->valueIsSettled())
+    if (auto basket = app.basket(); basket && !basket->valueIsSettled())
         return "the basket's total is being worked out";
     return {};
 }
@@ -136,12 +133,12 @@ std::string anIndicatorTurns(const platform::UIView& view) {
 // Starts the sync flow as the account tab's sync row does: on the main screens, so once the interface is whole.
 // A flow running already (a sync, the first start's shop choice) goes on, and the command says why it started
 // nothing; so does a flow that could not start.
-void startSync(platform::Driver& driver) {
+void startSync(platform::Driver& driver, AppDelegate& app) {
     using platform::DriverError;
-    std::string building = interfaceBeingBuilt();
+    std::string building = interfaceBeingBuilt(app);
     if (!building.empty()) {
         try {
-            driver.waitFor([&] { return (building = interfaceBeingBuilt()).empty(); }, driver.defaultTimeout(),
+            driver.waitFor([&] { return (building = interfaceBeingBuilt(app)).empty(); }, driver.defaultTimeout(),
                            "the interface to be built");
         } catch (const DriverError& e) {
             throw DriverError(std::string("sync not started: ") + e.what() + " (still: " + building + ")");
@@ -158,27 +155,26 @@ void startSync(platform::Driver& driver) {
 }
 
 // Presents the scan screen over what is on top, as a screen offering scanning would.
-void presentScanner(platform::URLNavigator& navigator) {
+void presentScanner(AppDelegate& app) {
     using namespace platform;
     if (!ZDRScanViewController::isScanningAvailable()) throw DriverError("this device cannot scan");
     auto scanner = std::dynamic_pointer_cast<ZDRScanViewController>(
         ClassRegistry::shared().createOverridden("ZDRScanViewController"));
-    auto top = navigator.topViewController();
+    auto top = app.navigator().topViewController();
     if (!scanner || !top) throw DriverError("no scan screen to present");
-    if (auto delegate = AppDelegate::shared()) scanner->setServices(delegate->screenServices());
+    scanner->setServices(app.screenServices());
     top->presentViewController(scanner, true);
 }
 
 // Starts a checkout of the basket over the navigation on top, as the basket screen's checkout button does: once
 // the basket's stored lines are in (the button waits for them too; an order is made of the whole basket), and an
 // empty basket gets its alert instead.
-void startCheckout(platform::Driver& driver, platform::URLNavigator& navigator) {
+void startCheckout(platform::Driver& driver, AppDelegate& app) {
     using namespace platform;
-    auto delegate = AppDelegate::shared();
-    auto basket = delegate ? delegate->basket() : nullptr;
+    auto basket = app.basket();
     if (basket && !basket->isLoaded())
         driver.waitFor([&] { return basket->isLoaded(); }, driver.defaultTimeout(), "the basket's stored lines to be read");
-    auto top = navigator.topViewController();
+    auto top = app.navigator().topViewController();
     auto navigation = top ? top->navigationController() : nullptr;
     if (!navigation) navigation = std::dynamic_pointer_cast<UINavigationController>(top);
     auto processor = CheckoutProcessor::instance();
@@ -197,9 +193,8 @@ long peakMegabytes() {
 }
 
 // What the engine still fetches from the shop's server, empty when nothing.
-std::string fetchesUnderWay() {
-    auto delegate = AppDelegate::shared();
-    auto access = delegate ? delegate->ra() : nullptr;
+std::string fetchesUnderWay(AppDelegate& app) {
+    auto access = app.ra();
     auto manager = access ? access->resourceManager() : nullptr;
     auto facade = manager ? manager->storageFacade() : nullptr;
     auto http = facade && facade->store() ? facade->store()->httpStore() : nullptr;
@@ -230,6 +225,8 @@ std::string picturesUnderWay() {
 int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
     using namespace platform;
     auto delegate = std::make_shared<AppDelegate>(&URLNavigator::shared());
+    // Alive until the run's end (tearDownApplication): the driver's commands and conditions ask it.
+    AppDelegate& app = *delegate;
     if (run.port) {
         // The service addresses of the bundle move to the demo servers' port before anything uses them.
         auto config = delegate->applicationConfig();
@@ -239,7 +236,7 @@ int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
             return 1;
         }
     }
-    AppLoaderHost::install();
+    AppLoaderHost::install(delegate);
     if (run.beforeLaunch) run.beforeLaunch(*delegate);
     platform::noteStartStep("launching");
     delegate->applicationDidFinishLaunching();
@@ -247,28 +244,27 @@ int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
     Driver driver(out, err);
     driver.registerApplicationCommands(URLNavigator::shared());
     driver.registerCommand("sync", "sync  (starts the sync flow, as the account tab's sync row does; fails while it runs)",
-                           [](Driver& d, const Driver::Arguments& a) {
+                           [&app](Driver& d, const Driver::Arguments& a) {
                                if (!a.empty()) throw DriverError("usage: sync");
-                               startSync(d);
+                               startSync(d, app);
                            });
     driver.registerCommand("scanner", "scanner  (presents the scan screen over what is on top)",
-                           [](Driver& d, const Driver::Arguments&) {
-                               presentScanner(URLNavigator::shared());
+                           [&app](Driver& d, const Driver::Arguments&) {
+                               presentScanner(app);
                                d.settle();
                            });
     driver.registerCommand("checkout", "checkout  (starts a checkout of the basket over the screen on top, as the basket's "
                                        "checkout button does)",
-                           [](Driver& d, const Driver::Arguments&) {
-                               startCheckout(d, URLNavigator::shared());
+                           [&app](Driver& d, const Driver::Arguments&) {
+                               startCheckout(d, app);
                                d.settle();
                            });
     driver.registerCommand("favorite", "favorite ARTICLE-ID  (marks the article as a favourite, as the article detail's star does)",
-                           [](Driver& d, const Driver::Arguments& a) {
+                           [&app](Driver& d, const Driver::Arguments& a) {
                                auto id = a.size() == 1 ? Driver::parseNumber(a[0]) : std::nullopt;
                                if (!id || *id < 1 || *id > 4294967295.0 || *id != double(uint32_t(*id)))
                                    throw DriverError("favorite ARTICLE-ID: a whole article id");
-                               auto delegate = AppDelegate::shared();
-                               auto favourites = delegate ? delegate->favoriteList() : nullptr;
+                               auto favourites = app.favoriteList();
                                if (!favourites) throw DriverError("no favourites here");
                                favourites->addArticlePosition(std::make_shared<ArticlePosition>(uint32_t(*id), 1));
                                d.settle();
@@ -295,11 +291,11 @@ int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
                                if (bound && (peak < 0 || double(peak) >= *bound))
                                    throw DriverError("peak memory " + std::to_string(peak) + " MB, not below " + a[1] + " MB");
                            }, Driver::Kind::Looks);
-    driver.registerCondition("fetched", std::function<std::string()>([] { return fetchesUnderWay(); }));
+    driver.registerCondition("fetched", std::function<std::string()>([&app] { return fetchesUnderWay(app); }));
     driver.registerCondition("pictures", std::function<std::string()>([] { return picturesUnderWay(); }));
-    driver.registerCondition("idle", std::function<std::string()>([] { return applicationIsBusyWith(URLNavigator::shared()); }));
-    driver.setReadiness([] { return applicationIsBusyWith(URLNavigator::shared()); });
-    driver.setBeforeActing(startReadsOut);
+    driver.registerCondition("idle", std::function<std::string()>([&app] { return applicationIsBusyWith(app); }));
+    driver.setReadiness([&app] { return applicationIsBusyWith(app); });
+    driver.setBeforeActing([&app] { return startReadsOut(app); });
     if (run.extend) run.extend(driver);
     int result = run.script == "-" ? driver.runInput(run.input, "stdin") : driver.runFile(run.script);
     endRequestsUnderWay();

@@ -154,8 +154,8 @@ struct AppDelegate::ShopRead {
 };
 
 AppDelegate::AppDelegate(platform::URLNavigator* navigator)
-    : navigator_(navigator ? navigator : &platform::URLNavigator::shared()),
-      login_(std::make_unique<RememberedLogin>([this] { didChangeValueForKeyPath("loggedIn"); })),
+    : navigation_(std::make_shared<AppNavigationServices>(navigator ? *navigator : platform::URLNavigator::shared())),
+      parts_(std::make_shared<AppScreenPartServices>()),
       storeHost_(std::make_unique<StoreHost>(*this)),
       storePreparation_(std::make_unique<StorePreparation>(*storeHost_)) {}
 
@@ -164,12 +164,23 @@ AppDelegate::~AppDelegate() {
         platform::threadcheck::MainThreadWaitAllowance ending("the application's end: the remote user's load");
         remoteUser_->waitForBackgroundLoad();
     }
-    if (shopNavigator_) shopNavigator_->cancelAsynchronousOperations();
+    navigation_->cancelRouterOperations();
 }
 
 std::shared_ptr<AppDelegate> AppDelegate::shared() { return installed().lock(); }
 
-ScreenServices AppDelegate::screenServices() { return ScreenServices::of(self()); }
+ScreenServices AppDelegate::screenServices() {
+    auto me = self();
+    ScreenServices services;
+    services.withStore(me)
+        .withAccount(accountServices())
+        .withNavigation(navigation_)
+        .withLists(listServices())
+        .withDocuments(documentServices())
+        .withParts(parts_)
+        .withSettings(settingsServices());
+    return services;
+}
 
 platform::Value AppDelegate::valueForKey(std::string_view key) const {
     // Reading an accessor may make its object (as a call would): the delegate's state is not changed otherwise.
@@ -178,10 +189,10 @@ platform::Value AppDelegate::valueForKey(std::string_view key) const {
     if (key == "shopId") return int64_t(self.shopId());
     if (key == "language") return self.language();
     if (key == "jumpBarEnabled") return int64_t(jumpBarEnabled_);
-    if (key == "syncVersion") return int64_t(self.syncVersion());
+    if (key == "syncVersion") return int64_t(self.settings().syncVersion());
     if (key == "isBidiSynchronized") return self.isBidiSynchronized();
-    if (key == "showArticleNameItem") return self.showArticleNameItem();
-    if (key == "showPriceItem") return self.showPriceItem();
+    if (key == "showArticleNameItem") return self.settings().showArticleNameItem();
+    if (key == "showPriceItem") return self.settings().showPriceItem();
     if (key == "hasPendingOrder") return self.userLists()->pendingOrder() != nullptr;
     return KeyValueObservable::valueForKey(key);
 }
@@ -213,37 +224,40 @@ bool AppDelegate::applicationDidFinishLaunching() {
         applyAppearance(tint);
         step("appearance");
     }
-    window_ = std::make_shared<platform::UIWindow>(platform::UIScreen::mainScreen()->bounds());
-    window_->setBackgroundColor(platform::UIColor::whiteColor());
+    auto window = std::make_shared<platform::UIWindow>(platform::UIScreen::mainScreen()->bounds());
+    window->setBackgroundColor(platform::UIColor::whiteColor());
+    navigation_->setWindow(window);
     step("window");
-    navigator_->setWindow(window_);
-    navigator_->setRootContainer(me);
-    navigator_->setDelegate(me);
+    auto& navigator = navigation_->navigator();
+    navigator.setWindow(window);
+    navigator.setRootContainer(me);
+    navigator.setDelegate(me);
     // Every screen the navigator makes gets the application's services before its initialiser runs.
-    navigator_->setControllerPreparer([services = screenServices()](platform::UIViewController& controller) {
+    parts_->setServices(screenServices());
+    navigator.setControllerPreparer([services = screenServices()](platform::UIViewController& controller) {
         if (auto* screen = dynamic_cast<ScreenViewController*>(&controller)) screen->setServices(services);
     });
     if (const auto& handOver = installedScreenServiceFactories().checkoutServices) handOver(screenServices());
     step("navigator");
-    backgroundView_ = std::make_shared<config::BackgroundView>(window_->bounds(), "app");
+    backgroundView_ = std::make_shared<config::BackgroundView>(window->bounds(), "app");
     backgroundView_->setBackgroundColor(platform::UIColor::colorWithRed(1, 1, 1, 1));
     backgroundView_->setFrame(platform::CGRectMake(0, 0, 1024, 1024));
     step("background");
-    navigator_->urlMap().fromPush("*", "WebViewController");
-    shopNavigator()->addToURLMap(navigator_->urlMap());
+    navigator.urlMap().fromPush("*", "WebViewController");
+    navigation_->shopNavigator()->addToURLMap(navigator.urlMap());
     // A row selected in a list opens its element through the router. The map's entries and the screens that
     // look for the tab bar find the router and the tab bar's URL through the delegate.
-    ZDRTableViewDelegate::setNavigator(ShopNavigator::tableSelectionNavigator(*navigator_));
+    ZDRTableViewDelegate::setNavigator(ShopNavigator::tableSelectionNavigator(navigator));
     std::weak_ptr<AppDelegate> weakSelf = me;
     ShopNavigator::setRouterSource([weakSelf]() -> std::shared_ptr<ShopNavigator> {
         auto delegate = weakSelf.lock();
-        return delegate ? delegate->shopNavigator() : nullptr;
+        return delegate ? delegate->navigation().shopNavigator() : nullptr;
     });
     ZDRAdditions::setTabBarURLSource(&ShopNavigator::tabBarURLPath);
     // The local resource server (loopback only), through which the web page screen and the gallery read.
     if (auto access = ra()) access->checkHTTPServing();
     step("urlMap");
-    window_->makeKeyAndVisible();
+    window->makeKeyAndVisible();
     step("keyAndVisible");
     jumpBarEnabled_ = 0;
     // The six listener lists, in the order login, consignments and buildings, shopping lists, pending order,
@@ -254,7 +268,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     step("loadUI");
     crashReportDelegate_ = std::dynamic_pointer_cast<CrashReportDelegate>(
         platform::ClassRegistry::shared().createOverridden("CrashReportDelegate"));
-    if (!crashReportDelegate_) crashReportDelegate_ = std::make_shared<CrashReportDelegate>(projectManager());
+    if (!crashReportDelegate_) crashReportDelegate_ = std::make_shared<CrashReportDelegate>(settings().projectManager());
     step(crashReportDelegate_->started() ? "crashReporting" : "crashReporting off");
     return true;
 }
@@ -262,7 +276,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
 void AppDelegate::applyAppearance(const config::Color& tint) {
     auto color = platform::UIColor::colorWithRed(tint.red, tint.green, tint.blue, tint.alpha);
     // The navigation bars the navigator makes: the shop's colour as bar tint.
-    navigator_->setNavigationControllerFactory([color] {
+    navigation_->navigator().setNavigationControllerFactory([color] {
         auto navigation = std::make_shared<platform::UINavigationController>();
         navigation->navigationBar()->setTintColor(color);
         return navigation;
@@ -289,11 +303,11 @@ void AppDelegate::installHosts() {
     std::weak_ptr<AppDelegate> weakSelf = me;
     viewHost_ = std::make_shared<AppViewHost>(weakSelf);
     config::ViewHost::setCurrent(viewHost_);
-    contentActionHost_ = std::make_shared<AppContentActionHost>(*navigator_);
+    contentActionHost_ = std::make_shared<AppContentActionHost>(navigation_->navigator());
     ContentActionHost::setShared(contentActionHost_);
     // Records read the warehouse choice and the shop on the engine's threads: only what is held is handed
     // out there, nothing is loaded.
-    if (makeResourceAccessConfig()) RecordContext::setSyncProtocolVersion(syncVersion());
+    if (makeResourceAccessConfig()) RecordContext::setSyncProtocolVersion(settings().syncVersion());
     RecordContext::setWarehouseChoiceSource([weakSelf] {
         auto delegate = weakSelf.lock();
         auto user = delegate ? delegate->heldRUser() : nullptr;
@@ -327,12 +341,13 @@ void AppDelegate::installHosts() {
     config::ZDRElementCondition::setApplicationObjectProvider(
         [weakSelf]() -> std::shared_ptr<platform::Object> { return weakSelf.lock(); });
     // The tablet navigation bar's fly-to end points are kept here, as the tab bars' are.
-    ZDRNavigationBar::setAnimationEndPointSink([weakSelf](platform::CGPoint basket, platform::CGPoint account) {
-        if (auto delegate = weakSelf.lock()) {
-            delegate->setBasketAnimationEndPoint(basket);
-            delegate->setAccountAnimationEndPoint(account);
-        }
-    });
+    ZDRNavigationBar::setAnimationEndPointSink(
+        [navigation = std::weak_ptr<AppNavigationServices>(navigation_)](platform::CGPoint basket, platform::CGPoint account) {
+            if (auto kept = navigation.lock()) {
+                kept->setBasketAnimationEndPoint(basket);
+                kept->setAccountAnimationEndPoint(account);
+            }
+        });
     // The remembered login is read now, so that the engine's threads see it from the start.
     loggedIn();
 }
@@ -370,9 +385,9 @@ void AppDelegate::applicationWillTerminate() {
         waitForRUserLoad();
     }
     writeRefusedChangesAgain();  // queued before the access below is shut down, which writes what is queued
-    if (shopNavigator_) shopNavigator_->cancelAsynchronousOperations();
+    navigation_->cancelRouterOperations();
     ZDRTableViewDelegate::setNavigator(nullptr);
-    navigator_->setControllerPreparer(nullptr);
+    navigation_->navigator().setControllerPreparer(nullptr);
     ShopNavigator::setRouterSource(nullptr);
     ZDRAdditions::setTabBarURLSource(nullptr);
     ZDRAdditions::uninstallConditionalCenterSuppression();
@@ -423,16 +438,16 @@ bool AppDelegate::applicationHandleOpenURL(const std::string& url) {
                                  " characters): not a place that opens from outside");
         return false;
     }
-    return navigator_->openURLAction(platform::URLAction(url, true)) != nullptr;
+    return navigation_->navigator().openURLAction(platform::URLAction(url, true)) != nullptr;
 }
 
 // ---- Interface
 
 void AppDelegate::loadUI() {
     interfaceBeingBuilt_ = true;
-    if (window_ && backgroundView_) window_->addSubview(backgroundView_);
+    if (auto window = navigation_->window(); window && backgroundView_) window->addSubview(backgroundView_);
     updateBackground();
-    navigator_->openURL(ZDRURL::URL("dummyRoot"), false);
+    navigation_->navigator().openURL(ZDRURL::URL("dummyRoot"), false);
 }
 
 void AppDelegate::updateBackground() {
@@ -441,15 +456,15 @@ void AppDelegate::updateBackground() {
 
 void AppDelegate::reloadUI() {
     SC_ASSERT_MAIN_THREAD();
-    if (shopNavigator_) shopNavigator_->cancelAsynchronousOperations();
-    if (auto basket = activeBasketViewController()) basket->setActive(false);
+    navigation_->cancelRouterOperations();
+    if (auto basket = parts_->activeBasketViewController()) basket->setActive(false);
     // A request that has not gone out belongs to the screens that go: it would otherwise go out under the new
     // ones once the overlay is ready (a sync screen's sync, the start's shop list).
     webservice::AsyncLoaderGlassPane::withdrawQueuedLoaders("the interface is built again");
-    navigator_->removeAllViewControllers();
-    if (window_) {
+    navigation_->navigator().removeAllViewControllers();
+    if (auto window = navigation_->window()) {
         // A waiting overlay of a running request stays.
-        auto subviews = window_->subviews();
+        auto subviews = window->subviews();
         for (auto& view : subviews)
             if (!std::dynamic_pointer_cast<webservice::AsyncLoaderGlassPane>(view)) view->removeFromSuperview();
     }
@@ -457,7 +472,7 @@ void AppDelegate::reloadUI() {
 }
 
 platform::URLNavigator& AppDelegate::getNavigatorForController(const platform::UIViewController&) const {
-    return *navigator_;
+    return navigation_->navigator();
 }
 
 // ---- What the screens plug in
@@ -469,58 +484,13 @@ void AppDelegate::setScreenServiceFactories(ScreenServiceFactories factories) {
     installedScreenServiceFactories() = std::move(factories);
 }
 
-std::shared_ptr<PhysicalStoreSource> AppDelegate::physicalStoreDatasource() {
-    SC_ASSERT_MAIN_THREAD();
-    const auto& make = installedScreenServiceFactories().physicalStoreDatasource;
-    if (!physicalStoreDatasource_ && make) physicalStoreDatasource_ = make(ra());
-    return physicalStoreDatasource_;
-}
-
-std::shared_ptr<DepartmentIconLookup> AppDelegate::departmentIconOverride() {
-    SC_ASSERT_MAIN_THREAD();
-    const auto& make = installedScreenServiceFactories().departmentIconOverride;
-    if (!departmentIconOverride_ && make) departmentIconOverride_ = make(shopId());
-    return departmentIconOverride_;
-}
-
-std::shared_ptr<DocumentManager> AppDelegate::dm() {
-    SC_ASSERT_MAIN_THREAD();
-    const auto& make = installedScreenServiceFactories().dm;
-    std::weak_ptr<AppDelegate> weak = self();
-    if (!dm_ && make) dm_ = make([weak]() -> std::shared_ptr<ResourceAccess> {
-        auto delegate = weak.lock();
-        return delegate ? delegate->ra() : nullptr;
-    });
-    return dm_;
-}
-
-std::shared_ptr<SharingCenter> AppDelegate::socialSharingCenter() {
-    SC_ASSERT_MAIN_THREAD();
-    const auto& make = installedScreenServiceFactories().socialSharingCenter;
-    if (socialSharingCenter_ || !make) return socialSharingCenter_;
-    socialSharingCenter_ = make(screenServices());
-    if (!socialSharingCenter_) return nullptr;
-    auto& registry = platform::ClassRegistry::shared();
-    bool named = false;
-    std::string composerClass = config()->getString(config::kScopeShop, "socialMessageComposerClassName", &named);
-    if (!named || !registry.hasClass(composerClass)) composerClass = "SocialMessageComposerDefault";
-    socialSharingCenter_->setMessageComposer(registry.create(composerClass));
-    return socialSharingCenter_;
-}
-
-std::shared_ptr<SocialPublisher> AppDelegate::facebook() {
-    SC_ASSERT_MAIN_THREAD();
-    const auto& make = installedScreenServiceFactories().facebook;
-    if (!facebook_ && make) facebook_ = make();
-    return facebook_;
-}
-
 void AppDelegate::navigatorSetRootViewController(platform::URLNavigator&,
                                                  const std::shared_ptr<platform::UIViewController>& controller) {
-    if (!window_) return;
-    window_->setRootViewController(controller);
+    auto window = navigation_->window();
+    if (!window) return;
+    window->setRootViewController(controller);
     // The window puts a new root's view below everything it holds; the themed background stays behind it.
-    if (backgroundView_ && backgroundView_->superview() == window_) window_->sendSubviewToBack(backgroundView_);
+    if (backgroundView_ && backgroundView_->superview() == window) window->sendSubviewToBack(backgroundView_);
 }
 
 bool AppDelegate::navigatorShouldOpenURL(platform::URLNavigator& navigator, const std::string& url) {
@@ -685,7 +655,7 @@ void AppDelegate::loadLUser() {
     environment->loggedIn = [weakSelf] {
         auto self = std::dynamic_pointer_cast<AppDelegate>(weakSelf.lock());
         if (!self) return false;
-        return platform::RunLoop::isMainThread() ? self->loggedIn() : self->loggedInState();
+        return platform::RunLoop::isMainThread() ? self->loggedIn() : self->account().loggedInState();
     };
     environment->pricePermissionLevel = [weakSelf] {
         auto self = std::dynamic_pointer_cast<AppDelegate>(weakSelf.lock());
@@ -772,7 +742,7 @@ void AppDelegate::followProfileShopConfig() {
     if (!shopConfig) return;
     auto before = shopConfig->shopConfig();
     if (auto error = shopConfig->updateConfig()) SC_LOG_WNG("shop configuration: " + error->description());
-    if (shopConfig->shopConfig() == before || !window_) return;
+    if (shopConfig->shopConfig() == before || !navigation_->window()) return;
     bool tinted = false;
     auto tint = shopConfig->getColor(config::kScopeShop, "navigationBarTint", &tinted);
     if (tinted) applyAppearance(tint);
@@ -945,10 +915,7 @@ void AppDelegate::takeShopRead(ShopRead read) {
         rshop_ = std::move(read.shop);
     }
     // An empty answer (a shop without information records) is an answer too; a failed read keeps what is held.
-    if (read.informations) {
-        platform::MutexLock lock(mutex_);
-        informations_ = std::move(read.informations);
-    }
+    if (read.informations) documentServices()->takeInformations(std::move(*read.informations));
 }
 
 std::shared_ptr<const RShop> AppDelegate::heldRShop() {
@@ -970,33 +937,10 @@ std::string AppDelegate::language() {
 
 platform::Locale AppDelegate::locale() { return ZDRLocalization::sharedLocalization().locale(); }
 
-std::shared_ptr<ShopNavigator> AppDelegate::shopNavigator() {
-    if (!shopNavigator_) {
-        auto& registry = platform::ClassRegistry::shared();
-        if (registry.hasClass("CustomShopNavigator"))
-            shopNavigator_ = registry.createAs<ShopNavigator>("CustomShopNavigator");
-        // The registry makes the customer's router on the shared navigator; it opens screens on this one.
-        if (shopNavigator_) shopNavigator_->setNavigator(navigator_);
-        if (!shopNavigator_) shopNavigator_ = std::make_shared<ShopNavigator>(navigator_);
-    }
-    return shopNavigator_;
-}
-
 uint32_t AppDelegate::shopId() {
     auto user = lUser();
     return user ? user->selectedShopId() : User::kNoShop;
 }
-
-uint32_t AppDelegate::syncVersion() {
-    auto resourceConfig = makeResourceAccessConfig();
-    return resourceConfig ? resourceConfig->syncProtocolVersion() : 0;
-}
-
-bool AppDelegate::showArticleNameItem() {
-    return config()->getBoolean(config::kScopeCatalog, "showArticleNameItemInArticleDetail");
-}
-
-bool AppDelegate::showPriceItem() { return config()->getBoolean(config::kScopeCatalog, "showPriceItemInArticleDetail"); }
 
 std::optional<std::string> AppDelegate::checkoutURL() { return applicationConfig()->checkouturl(); }
 
@@ -1007,17 +951,9 @@ bool AppDelegate::hasExtraDeliveryAddress() { return userLists()->hasExtraDelive
 void AppDelegate::didReceiveMemoryWarning() {
     SC_ASSERT_MAIN_THREAD();
     templateEngine_.reset();
-    if (shopNavigator_) shopNavigator_->cancelAsynchronousOperations();
-    shopNavigator_.reset();
+    navigation_->releaseShopNavigator();
     numberFormatter_.reset();
-    animationHandler_.reset();
-}
-
-std::shared_ptr<AnimationHandler> AppDelegate::animationHandler() {
-    SC_ASSERT_MAIN_THREAD();
-    const auto& make = installedScreenServiceFactories().animationHandler;
-    if (!animationHandler_ && make) animationHandler_ = make(screenServices());
-    return animationHandler_;
+    parts_->didReceiveMemoryWarning();
 }
 
 std::shared_ptr<platform::NumberFormatter> AppDelegate::numberFormatter() {
@@ -1061,17 +997,6 @@ std::shared_ptr<config::ControllerFactory> AppDelegate::controllerFactory() {
 uint32_t AppDelegate::rootDepartmentIdForControllerFactory(config::ControllerFactory&) {
     auto shop = rshop();
     return shop ? shop->rootDepartment().value_or(0) : 0;
-}
-
-ZDRObjectsByKey AppDelegate::informations() {
-    SC_ASSERT_MAIN_THREAD();
-    {
-        platform::MutexLock lock(mutex_);
-        if (informations_) return *informations_;
-    }
-    // Read with the shop record; asked for here only when nobody has for the registered shop (see rshop()).
-    rshop();
-    return {};
 }
 
 void AppDelegate::displayRateQuestion() {
@@ -1135,8 +1060,7 @@ void AppDelegate::syncDidFinishSuccessfullyWithShopId(uint32_t syncedShopId) {
         lists->loadPaymentMethods();
     }
     if (syncedShopId != shopId()) setSelectedShopId(syncedShopId);
-    if (auto stores = physicalStoreDatasource()) stores->reload();
-    departmentIconOverride_.reset();
+    parts_->syncDidFinish();
     updateBackground();
     updateRShop();
     if (auto b = basket()) b->reload();
@@ -1153,8 +1077,8 @@ void AppDelegate::updateRShop() {
 
 void AppDelegate::didLogout() {
     SC_ASSERT_MAIN_THREAD();
-    login_->setUsername(std::nullopt);
-    login_->setPassword(std::nullopt);
+    account().login().setUsername(std::nullopt);
+    account().login().setPassword(std::nullopt);
     if (auto user = lUser()) user->didLogout();
     // Tells the remote user's login-state listeners NO (once it has loaded, when it is still loading).
     withRUser([holder = std::weak_ptr<RemoteUserHolder>(remoteUserHolder())](const std::shared_ptr<RUser>& remote) {
@@ -1196,9 +1120,9 @@ void AppDelegate::recordLogin(int32_t accountType, const std::optional<std::stri
                               std::function<void(RUser&)> tellRemote) {
     SC_ASSERT_MAIN_THREAD();
     // The remember flag first, so the password goes into the key chain only when asked.
-    login_->setRememberPassword(remember);
-    login_->setUsername(username);
-    login_->setPassword(password);
+    account().login().setRememberPassword(remember);
+    account().login().setUsername(username);
+    account().login().setPassword(password);
     if (auto user = lUser()) user->didLoginAccountType(accountType);
     // Tells the remote user's login-state listeners YES (once it has loaded, when it is still loading).
     withRUser([tellRemote = std::move(tellRemote),
@@ -1211,22 +1135,35 @@ void AppDelegate::recordLogin(int32_t accountType, const std::optional<std::stri
 
 // ---- Services of the shell
 
-std::shared_ptr<ShopConfigurationModel> AppDelegate::shopConfigurationModel() {
+AppAccountServices& AppDelegate::account() { return *accountServices(); }
+
+std::shared_ptr<AppAccountServices> AppDelegate::accountServices() {
     platform::MutexLock lock(mutex_);
-    if (!shopConfigurationModel_) {
-        shopConfigurationModel_ = std::dynamic_pointer_cast<ShopConfigurationModel>(
-            platform::ClassRegistry::shared().createOverridden("ShopConfigurationModel"));
-        if (!shopConfigurationModel_) shopConfigurationModel_ = std::make_shared<ShopConfigurationModel>();
+    if (!account_) {
+        std::weak_ptr<AppDelegate> weak = self();
+        account_ = std::make_shared<AppAccountServices>(
+            std::weak_ptr<ModelServices>(weak.lock()),
+            [weak] {
+                if (auto delegate = weak.lock()) delegate->didChangeValueForKeyPath("loggedIn");
+            },
+            [weak](int32_t accountType, const std::optional<std::string>& username,
+                   const std::optional<std::string>& password, bool remember, const std::optional<ZDRData>& warehouseId) {
+                if (auto delegate = weak.lock()) delegate->didLoginAccountType(accountType, username, password, remember, warehouseId);
+            });
     }
-    return shopConfigurationModel_;
+    return account_;
 }
 
-std::shared_ptr<config::ProjectManager> AppDelegate::projectManager() {
+AppSettingsServices& AppDelegate::settings() { return *settingsServices(); }
+
+std::shared_ptr<AppSettingsServices> AppDelegate::settingsServices() {
     platform::MutexLock lock(mutex_);
-    if (!projectManager_)
-        projectManager_ = config::ProjectManager::make(std::dynamic_pointer_cast<config::ConfigHost>(
-            std::dynamic_pointer_cast<AppDelegate>(shared_from_this())));
-    return projectManager_;
+    if (!settings_) {
+        auto me = self();
+        settings_ = std::make_shared<AppSettingsServices>(std::weak_ptr<ModelServices>(me),
+                                                          std::weak_ptr<config::ConfigHost>(me));
+    }
+    return settings_;
 }
 
 std::shared_ptr<Basket> AppDelegate::basket() {
@@ -1251,7 +1188,7 @@ void AppDelegate::writeRefusedChangesAgain() {
     {
         platform::MutexLock lock(mutex_);
         kept = basket_;
-        favourites = favoriteList_;
+        favourites = lists_ ? lists_->heldFavoriteList() : nullptr;
         lists = userLists_;
     }
     if (kept) kept->writeUnsavedAgain();
@@ -1259,25 +1196,24 @@ void AppDelegate::writeRefusedChangesAgain() {
     if (lists) lists->writeUnsavedAgain();
 }
 
-std::shared_ptr<FavoriteList> AppDelegate::favoriteList() {
-    std::shared_ptr<ResourceManagerBinding> binding;
-    {
-        platform::MutexLock lock(mutex_);
-        if (favoriteList_) return favoriteList_;
-        ra();
-        if (!binding_) return nullptr;
-        binding = binding_;
-    }
-    // Made without this lock: the list asks for the resource access (which takes it) when it queues the read of
-    // the stored favourites; those come in on a later turn.
-    std::weak_ptr<AppDelegate> weak = self();
-    auto made = std::make_shared<FavoriteList>(binding, [weak]() -> std::shared_ptr<ResourceAccess> {
-        auto delegate = weak.lock();
-        return delegate ? delegate->ra() : nullptr;
-    });
+AppListServices& AppDelegate::lists() { return *listServices(); }
+
+std::shared_ptr<AppListServices> AppDelegate::listServices() {
     platform::MutexLock lock(mutex_);
-    if (!favoriteList_) favoriteList_ = std::move(made);
-    return favoriteList_;
+    if (!lists_) {
+        // The binding the resource access is made with: the favourites follow the engine across resets with it.
+        if (!binding_) binding_ = std::make_shared<ResourceManagerBinding>();
+        lists_ = std::make_shared<AppListServices>(binding_, std::weak_ptr<ModelServices>(self()));
+    }
+    return lists_;
+}
+
+AppDocumentServices& AppDelegate::documents() { return *documentServices(); }
+
+std::shared_ptr<AppDocumentServices> AppDelegate::documentServices() {
+    platform::MutexLock lock(mutex_);
+    if (!documents_) documents_ = std::make_shared<AppDocumentServices>(std::weak_ptr<ModelServices>(self()));
+    return documents_;
 }
 
 std::shared_ptr<UserLists> AppDelegate::userLists() {
@@ -1348,8 +1284,8 @@ public:
         });
     }
     void forgetLogin() override {
-        app_.login_->setUsername(std::nullopt);
-        app_.login_->setPassword(std::nullopt);
+        app_.account().login().setUsername(std::nullopt);
+        app_.account().login().setPassword(std::nullopt);
     }
 
 private:
@@ -1462,13 +1398,3 @@ void AppDelegate::resetOnStart() {
     SC_LOG_WNG("reset requested: the interface restarts and the stores are wiped");
     reloadUI();
 }
-
-// ---- Credentials
-
-bool AppDelegate::loggedIn() { return login_->loggedIn(); }
-
-std::optional<std::string> AppDelegate::rememberedUsername() { return login_->username(); }
-
-void AppDelegate::setLastUsername(std::optional<std::string> username) { login_->setLastUsername(std::move(username)); }
-
-bool AppDelegate::loggedInState() const { return login_->loggedInState(); }

@@ -17,15 +17,15 @@
 #include "platform/KeyValueObserving.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/URLNavigator.h"
+#include "shell/AppAccountServices.h"
+#include "shell/AppDocumentServices.h"
+#include "shell/AppListServices.h"
+#include "shell/AppNavigationServices.h"
+#include "shell/AppScreenPartServices.h"
+#include "shell/AppSettingsServices.h"
 #include "shell/DelegateScreenServices.h"
 #include "shell/StorePreparation.h"
-#include "toolkit/services/AccountServices.h"
-#include "toolkit/services/DocumentServices.h"
-#include "toolkit/services/ListServices.h"
-#include "toolkit/services/NavigationServices.h"
-#include "toolkit/services/ScreenPartServices.h"
 #include "toolkit/services/ScreenServices.h"
-#include "toolkit/services/SettingsServices.h"
 #include "platform/Mutex.h"
 
 namespace platform {
@@ -58,6 +58,11 @@ class AggregateLoads;
 // shop or language, URLs handed over by other programs, the return to the foreground, and the rebuild of the
 // interface.
 //
+// What screens are handed are small objects it composes, one per interface, each holding only what it needs:
+// AppAccountServices (the remembered login, the shops), AppNavigationServices (navigator, window, router),
+// AppListServices (the favourites), AppDocumentServices, AppScreenPartServices and AppSettingsServices
+// (screenServices() bundles them with this delegate as the store access).
+//
 // Launch builds the resource access (whose creation reads the application configuration and registers the
 // domains) and queues the local user's read on its store calls; the configuration reads the fallback shop
 // configuration until the profile arrives on a later turn, and follows the profile's then. Once the shop's
@@ -83,12 +88,6 @@ class AggregateLoads;
 // off the main thread nothing is loaded synchronously) and the remote user's background load.
 class AppDelegate : public platform::KeyValueObservable,
                     public ModelServices,
-                    public AccountServices,
-                    public NavigationServices,
-                    public ListServices,
-                    public DocumentServices,
-                    public ScreenPartServices,
-                    public SettingsServices,
                     public config::ConfigHost,
                     public config::ControllerFactoryDelegate,
                     public platform::URLNavigatorRootContainer,
@@ -101,8 +100,8 @@ public:
 
     // The delegate installed for the process (null before launch).
     static std::shared_ptr<AppDelegate> shared();
-    // This delegate as the screens' services, handed to every screen the navigator makes (launch installs it
-    // as the navigator's controller preparer).
+    // The screens' services: this delegate as the store access and its service objects, handed to every screen
+    // the navigator makes (launch installs it as the navigator's controller preparer).
     ScreenServices screenServices();
     std::string className() const override { return "AppDelegate"; }
     // The accessors that configured conditions read by name: "loggedIn", "shopId", "language",
@@ -128,23 +127,19 @@ public:
     const std::vector<std::string>& launchSteps() const { return launchSteps_; }
 
     // ---- Interface
-    std::shared_ptr<platform::UIWindow> window() const override { return window_; }
-    // Fly-to-tab end points: screen points where the add-to-basket and save-to-account animations end; the
-    // tab bars keep them current.
-    platform::CGPoint basketAnimationEndPoint() const override { return basketAnimationEndPoint_; }
-    void setBasketAnimationEndPoint(platform::CGPoint point) { basketAnimationEndPoint_ = point; }
-    platform::CGPoint accountAnimationEndPoint() const override { return accountAnimationEndPoint_; }
-    void setAccountAnimationEndPoint(platform::CGPoint point) { accountAnimationEndPoint_ = point; }
-    platform::URLNavigator& navigator() const override { return *navigator_; }
+    // The navigator, the window, the router and the fly-to-tab end points (the screens' NavigationServices).
+    AppNavigationServices& navigation() const { return *navigation_; }
+    std::shared_ptr<platform::UIWindow> window() const { return navigation_->window(); }
+    platform::URLNavigator& navigator() const { return navigation_->navigator(); }
+    platform::CGPoint basketAnimationEndPoint() const { return navigation_->basketAnimationEndPoint(); }
     // Set to 0 at launch; nothing else reads or writes it.
     int32_t jumpBarEnabled() const { return jumpBarEnabled_; }
     void setJumpBarEnabled(int32_t enabled) { jumpBarEnabled_ = enabled; }
     // The target list of a save-to-list action (set by the screens that offer one).
     std::shared_ptr<MutablePositionList> saveList() const { return saveList_; }
     void setSaveList(std::shared_ptr<MutablePositionList> list) { saveList_ = std::move(list); }
-    // The shared fly-to-target animation handler, made on first use by the screens' factory (none without
-    // one); released on a memory warning. Main thread.
-    std::shared_ptr<AnimationHandler> animationHandler() override;
+    // The shared fly-to-target animation handler (parts()).
+    std::shared_ptr<AnimationHandler> animationHandler() { return parts_->animationHandler(); }
     // The crash-report starter, made last at launch.
     std::shared_ptr<CrashReportDelegate> crashReportDelegate() const { return crashReportDelegate_; }
     // A usage checkpoint; any text is accepted and nothing is kept.
@@ -174,23 +169,11 @@ public:
     // its fields as it registers its classes.
     static ScreenServiceFactories& screenServiceFactories();
     static void setScreenServiceFactories(ScreenServiceFactories factories);
-    // The basket screen showing now, held weakly (it registers itself).
-    std::shared_ptr<ActiveBasketScreen> activeBasketViewController() const { return activeBasketViewController_.lock(); }
-    void setActiveBasketViewController(const std::shared_ptr<ActiveBasketScreen>& screen) override {
-        activeBasketViewController_ = screen;
-    }
-    // Made on first use over the resource access; read again after each successful sync.
-    std::shared_ptr<PhysicalStoreSource> physicalStoreDatasource() override;
-    // Made on first use for the current shop; dropped after each successful sync.
-    std::shared_ptr<DepartmentIconLookup> departmentIconOverride() override;
-    // Made on first use, then given its message composer: a new object of the class named by the shop string
-    // "socialMessageComposerClassName", else of "SocialMessageComposerDefault" (none when neither is there).
-    std::shared_ptr<SharingCenter> socialSharingCenter() override;
-    // Made once, when the shop names its social network application ("facebookAppId"); none while it does not,
-    // and every call tries again. No screen publishes through it.
-    std::shared_ptr<SocialPublisher> facebook();
-    // The document manager, made on first use and kept for the process's life (none without its factory).
-    std::shared_ptr<DocumentManager> dm() override;
+    // The parts screens share, made by those factories: the sharing centre, the animation handler, the
+    // department icons, the physical stores, the basket screen showing now (the screens' ScreenPartServices).
+    AppScreenPartServices& parts() const { return *parts_; }
+    // The document manager and the shop's information records (the screens' DocumentServices).
+    AppDocumentServices& documents();
 
     // ---- Services (created on first use)
     std::shared_ptr<ResourceAccess> ra() override;
@@ -212,15 +195,11 @@ public:
     bool isBidiSynchronized() override;
     std::string language() override;
     platform::Locale locale() override;
-    std::shared_ptr<ShopNavigator> shopNavigator() override;
     // The selected shop's id; User::kNoShop when none.
-    uint32_t shopId() override;
-    // The sync protocol version and whether user data sync both ways, of the resource configuration class
-    // "ResourceAccessConfigImpl" (0 and false without it).
-    uint32_t syncVersion() override;
-    // The catalog-scope flags "showArticleNameItemInArticleDetail" and "showPriceItemInArticleDetail".
-    bool showArticleNameItem() override;
-    bool showPriceItem() override;
+    uint32_t shopId();
+    // The catalogue's detail flags, the sync protocol version and the project hooks (the screens'
+    // SettingsServices).
+    AppSettingsServices& settings();
     // The application configuration's "checkouturl" and "addressurl" of the current environment.
     std::optional<std::string> checkoutURL();
     std::optional<std::string> addressURL();
@@ -268,9 +247,6 @@ public:
     // "CustomControllerFactory" when registered, else the generic factory, with this delegate as its delegate.
     std::shared_ptr<config::ControllerFactory> controllerFactory();
     uint32_t rootDepartmentIdForControllerFactory(config::ControllerFactory& factory) override;
-    // Every information record of the current shop as held now (read with the shop record: readShopAhead,
-    // updateRShop); never loaded here. Empty before the first answer. Main thread.
-    ZDRObjectsByKey informations() override;
     // Once per installation (the user-defaults flag "rateQuestionDisplayed", set before showing): the rating
     // question; its second button opens the application's page (the Info.plist address
     // "ApplicationStorePageURL"; without one nothing opens).
@@ -279,11 +255,11 @@ public:
 
     // The selectable shops and the data domains (made on first use through the class registry, so a customer
     // class may take its place).
-    std::shared_ptr<ShopConfigurationModel> shopConfigurationModel() override;
-    // The project hooks ("ProjectManagerImpl" when registered).
-    std::shared_ptr<config::ProjectManager> projectManager() override;
+    std::shared_ptr<ShopConfigurationModel> shopConfigurationModel() { return account().shopConfigurationModel(); }
     std::shared_ptr<Basket> basket() override;
-    std::shared_ptr<FavoriteList> favoriteList() override;
+    // The favourites (the screens' ListServices).
+    AppListServices& lists();
+    std::shared_ptr<FavoriteList> favoriteList() { return lists().favoriteList(); }
     // The shopping lists, orders, addresses and payment methods, with the six listener lists (made at launch,
     // or on first use before). Screens and the checkout reach them through their services (ScreenServices::userLists).
     std::shared_ptr<UserLists> userLists();
@@ -309,22 +285,18 @@ public:
     void resetOnStart();
     const std::shared_ptr<platform::UIAlertView>& exitAlertView() const { return exitAlertView_; }
 
-    // The remembered login (user name, password, remember flag, last typed user name) in the key chain.
-    RememberedLogin& rememberedLogin() { return *login_; }
-    // The remembered login's user name, and the last typed one (AccountServices).
-    std::optional<std::string> rememberedUsername() override;
-    void setLastUsername(std::optional<std::string> username) override;
+    // The remembered login (user name, password, remember flag, last typed user name, in the key chain), the
+    // selectable shops and the selected shop (the screens' AccountServices).
+    AppAccountServices& account();
     // The remembered login holds a user name and a password, neither empty. A change is reported to the
-    // observers of "loggedIn". Main thread; other threads get the last state known on the main thread
-    // (loggedInState).
-    bool loggedIn() override;
-    bool loggedInState() const;
+    // observers of "loggedIn". Main thread; other threads ask account().loggedInState().
+    bool loggedIn() { return account().loggedIn(); }
     // Records a login: the remember flag, then the user name and the password (so that the password is kept
     // in the key chain only when asked); the local user hears the account type and the remote user the
     // warehouse (its login-state listeners hear YES); then the login listeners hear didLogin.
     void didLoginAccountType(int32_t accountType, const std::optional<std::string>& username,
                              const std::optional<std::string>& password, bool rememberPassword,
-                             const std::optional<ZDRData>& warehouseId) override;
+                             const std::optional<ZDRData>& warehouseId);
     // The same with account type 0, remember-password on and the remote user's default warehouse.
     void didLoginUsername(const std::optional<std::string>& username, const std::optional<std::string>& password);
 
@@ -379,6 +351,11 @@ private:
     // The basket's and the favourites' changes the store refused, queued once more (at resign and end).
     void writeRefusedChangesAgain();
     std::shared_ptr<RemoteUserHolder> remoteUserHolder();
+    // The service objects made on first use (they need this delegate's weak pointer).
+    std::shared_ptr<AppListServices> listServices();
+    std::shared_ptr<AppDocumentServices> documentServices();
+    std::shared_ptr<AppAccountServices> accountServices();
+    std::shared_ptr<AppSettingsServices> settingsServices();
     // Launch step 3: the bar, tab bar and segmented-control appearance, only with the shop's colour.
     void applyAppearance(const config::Color& tint);
     // What the lower libraries read of the application (see the class comment), and their removal.
@@ -405,11 +382,9 @@ private:
     void step(std::string name) { launchSteps_.push_back(std::move(name)); }
     std::shared_ptr<AppDelegate> self() { return std::dynamic_pointer_cast<AppDelegate>(shared_from_this()); }
 
-    platform::URLNavigator* navigator_;
+    std::shared_ptr<AppNavigationServices> navigation_;
+    std::shared_ptr<AppScreenPartServices> parts_;
     std::vector<std::string> launchSteps_;
-    platform::CGPoint basketAnimationEndPoint_;
-    platform::CGPoint accountAnimationEndPoint_;
-    std::shared_ptr<platform::UIWindow> window_;
     std::shared_ptr<config::BackgroundView> backgroundView_;
     std::function<std::optional<Shop>(uint32_t)> selectableShops_;
 
@@ -422,16 +397,16 @@ private:
     // The profile's read on the store calls while it is out (none once its answer was taken).
     std::shared_ptr<LUserRead> lUserRead_ SC_GUARDED_BY(mutex_);
     bool resetting_ SC_GUARDED_BY(mutex_) = false;  // the stores are being rebuilt
-    std::shared_ptr<ShopConfigurationModel> shopConfigurationModel_ SC_GUARDED_BY(mutex_);
-    std::shared_ptr<config::ProjectManager> projectManager_ SC_GUARDED_BY(mutex_);
+    std::shared_ptr<AppAccountServices> account_ SC_GUARDED_BY(mutex_);
+    std::shared_ptr<AppSettingsServices> settings_ SC_GUARDED_BY(mutex_);
     // Follows the engine across resets; the basket and the favourites hold it.
     std::shared_ptr<ResourceManagerBinding> binding_ SC_GUARDED_BY(mutex_);
     std::shared_ptr<Basket> basket_ SC_GUARDED_BY(mutex_);
-    std::shared_ptr<FavoriteList> favoriteList_ SC_GUARDED_BY(mutex_);
+    std::shared_ptr<AppListServices> lists_ SC_GUARDED_BY(mutex_);
+    std::shared_ptr<AppDocumentServices> documents_ SC_GUARDED_BY(mutex_);
     std::shared_ptr<UserLists> userLists_ SC_GUARDED_BY(mutex_);
     std::shared_ptr<config::ControllerFactory> controllerFactory_ SC_GUARDED_BY(mutex_);
     std::shared_ptr<ZDRDeviceHardware> deviceHardware_ SC_GUARDED_BY(mutex_);
-    std::optional<ZDRObjectsByKey> informations_ SC_GUARDED_BY(mutex_);
 
     // Guarded by valuesMutex_, which is never held while anything loads or runs: the engine's threads read
     // these through the records' warehouse choice and shop.
@@ -443,7 +418,6 @@ private:
     std::shared_ptr<RemoteUserHolder> remoteUser_ SC_GUARDED_BY(valuesMutex_);
 
     // Main thread only.
-    std::unique_ptr<RememberedLogin> login_;
     std::unique_ptr<StoreHost> storeHost_;
     std::unique_ptr<StorePreparation> storePreparation_;
     bool cancelSynchronization_ = false;
@@ -457,7 +431,6 @@ private:
     std::vector<std::function<void()>> startReadWaiters_;
     int startReadWaitersPosted_ = 0;
     std::shared_ptr<MutablePositionList> saveList_;
-    std::shared_ptr<AnimationHandler> animationHandler_;
     std::shared_ptr<platform::NumberFormatter> numberFormatter_, formatter_;
     std::shared_ptr<TextTemplateEngine> templateEngine_;
     std::shared_ptr<AppViewHost> viewHost_;
@@ -466,11 +439,4 @@ private:
     std::shared_ptr<AggregateContext> aggregateContext_;  // installed by installHosts
     std::shared_ptr<CrashReportDelegate> crashReportDelegate_;
 
-    std::shared_ptr<ShopNavigator> shopNavigator_;
-    std::weak_ptr<ActiveBasketScreen> activeBasketViewController_;
-    std::shared_ptr<PhysicalStoreSource> physicalStoreDatasource_;
-    std::shared_ptr<DepartmentIconLookup> departmentIconOverride_;
-    std::shared_ptr<SharingCenter> socialSharingCenter_;
-    std::shared_ptr<SocialPublisher> facebook_;
-    std::shared_ptr<DocumentManager> dm_;
 };

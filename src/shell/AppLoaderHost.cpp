@@ -7,83 +7,83 @@
 #include "shell/RememberedLogin.h"
 #include "shell/ShopConfigurationModel.h"
 
-void AppLoaderHost::install() {
-    webservice::LoaderHost::setShared(std::make_shared<AppLoaderHost>());
+void AppLoaderHost::install(std::weak_ptr<AppDelegate> delegate) {
+    webservice::LoaderHost::setShared(std::make_shared<AppLoaderHost>(std::move(delegate)));
     webservice::LoaderAlertPresenter::setShared(std::make_shared<LoaderAlertView>());
 }
 
 std::shared_ptr<platform::UIWindow> AppLoaderHost::window() {
-    auto delegate = AppDelegate::shared();
+    auto delegate = delegate_.lock();
     return delegate ? delegate->window() : nullptr;
 }
 
 std::shared_ptr<config::ProjectManager> AppLoaderHost::projectHooks() {
     // The application's hooks (a customer's ProjectManagerImpl when one is registered), as the alerts of
     // its loaders must speak with them.
-    auto delegate = AppDelegate::shared();
-    auto hooks = delegate ? delegate->projectManager() : nullptr;
+    auto delegate = delegate_.lock();
+    auto hooks = delegate ? delegate->settings().projectManager() : nullptr;
     return hooks ? hooks : LoaderHost::projectHooks();
 }
 
 std::optional<std::string> AppLoaderHost::loginURL() {
-    auto delegate = AppDelegate::shared();
+    auto delegate = delegate_.lock();
     return delegate ? delegate->applicationConfig()->loginurl() : std::nullopt;
 }
 
 std::optional<std::string> AppLoaderHost::checkoutURL() {
-    auto delegate = AppDelegate::shared();
+    auto delegate = delegate_.lock();
     return delegate ? delegate->checkoutURL() : std::nullopt;
 }
 
 std::optional<std::string> AppLoaderHost::username() {
-    auto delegate = AppDelegate::shared();
-    return delegate ? delegate->rememberedLogin().username() : std::nullopt;
+    auto delegate = delegate_.lock();
+    return delegate ? delegate->account().login().username() : std::nullopt;
 }
 
 std::optional<std::string> AppLoaderHost::password() {
-    auto delegate = AppDelegate::shared();
-    return delegate ? delegate->rememberedLogin().password() : std::nullopt;
+    auto delegate = delegate_.lock();
+    return delegate ? delegate->account().login().password() : std::nullopt;
 }
 
 bool AppLoaderHost::loggedIn() {
-    auto delegate = AppDelegate::shared();
+    auto delegate = delegate_.lock();
     return delegate && delegate->loggedIn();
 }
 
 uint32_t AppLoaderHost::shopId() {
-    auto delegate = AppDelegate::shared();
+    auto delegate = delegate_.lock();
     return delegate ? delegate->shopId() : 0xFFFFFFFFu;
 }
 
 void AppLoaderHost::didLoginUsername(const std::optional<std::string>& username, const std::optional<std::string>& password) {
-    if (auto delegate = AppDelegate::shared()) delegate->didLoginUsername(username, password);
+    if (auto delegate = delegate_.lock()) delegate->didLoginUsername(username, password);
 }
 
 void AppLoaderHost::didLogout() {
     sessionId_.reset();
-    if (auto delegate = AppDelegate::shared()) delegate->didLogout();
+    if (auto delegate = delegate_.lock()) delegate->didLogout();
 }
 
 std::shared_ptr<webservice::types_RequestContext> AppLoaderHost::requestContextForShopId(uint32_t shopId) {
-    auto delegate = AppDelegate::shared();
+    auto delegate = delegate_.lock();
     auto model = delegate ? delegate->shopConfigurationModel() : nullptr;
     return model ? model->requestContextForShopId(shopId) : LoaderHost::requestContextForShopId(shopId);
 }
 
 bool AppLoaderHost::syncWithShopId(uint32_t shopId) {
-    auto delegate = AppDelegate::shared();
+    auto delegate = delegate_.lock();
     auto access = delegate ? delegate->ra() : nullptr;
     return access && access->syncWithShopId(shopId);
 }
 
 void AppLoaderHost::cancelSync() {
-    auto delegate = AppDelegate::shared();
+    auto delegate = delegate_.lock();
     auto access = delegate ? delegate->ra() : nullptr;
     if (access) access->cancelSync();
 }
 
 void AppLoaderHost::syncDidFinishSuccessfullyWithShopId(uint32_t shopId) {
-    auto delegate = AppDelegate::shared();
+    auto delegate = delegate_.lock();
     // The delegate also moves the catalogue's expiry on.
     if (delegate) delegate->syncDidFinishSuccessfullyWithShopId(shopId);
 }

@@ -4,15 +4,18 @@
 #include <string>
 #include "webservice/LoaderHost.h"
 
-// The request loaders' view of the application, over the installed application delegate: its window, the
-// configured service addresses, the remembered login, the shop's request context, and the sync through the
-// resource access. The session id of a login is kept here for the process. Errors of loaders are shown as
-// platform alerts (LoaderAlertView) that a person or the driver presses. install() puts both in place.
-// Main thread only.
+class AppDelegate;
+
+// The request loaders' view of the application, over the application delegate it is handed (held weakly: after
+// the delegate it answers as the default host does): its window, the configured service addresses, the
+// remembered login, the shop's request context, and the sync through the resource access. The session id of a
+// login is kept here for the process. Errors of loaders are shown as platform alerts (LoaderAlertView) that a
+// person or the driver presses. install() puts both in place. Main thread only.
 class AppLoaderHost : public webservice::LoaderHost {
 public:
-    // Installs the host and the alert presenter for the process.
-    static void install();
+    explicit AppLoaderHost(std::weak_ptr<AppDelegate> delegate) : delegate_(std::move(delegate)) {}
+    // Installs a host over `delegate` and the alert presenter for the process.
+    static void install(std::weak_ptr<AppDelegate> delegate);
 
     std::shared_ptr<platform::UIWindow> window() override;
     std::shared_ptr<config::ProjectManager> projectHooks() override;
@@ -32,6 +35,7 @@ public:
     void syncDidFinishSuccessfullyWithShopId(uint32_t shopId) override;
 
 private:
+    const std::weak_ptr<AppDelegate> delegate_;
     std::optional<webservice::SoapData> sessionId_;
 };
 

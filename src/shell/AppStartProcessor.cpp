@@ -120,7 +120,7 @@ void AppStartProcessor::nextWithAppStartPreparationTransitionType(uint32_t type)
             startSyncFlow(7);
             break;
         case kFirstStart:
-            ZDRLocalization::sharedLocalization().setLocaleIdentifier(delegate->projectManager()->fallbackLanguage());
+            ZDRLocalization::sharedLocalization().setLocaleIdentifier(delegate->settings().projectManager()->fallbackLanguage());
             startSyncFlow(9);
             break;
         default:

@@ -34,7 +34,7 @@ bool ConfiguredBarServices::loggedIn() {
 
 void ConfiguredBarServices::setBasketAnimationEndPoint(platform::CGPoint point) {
     endPoint_ = point;
-    if (auto delegate = AppDelegate::shared()) delegate->setBasketAnimationEndPoint(point);
+    if (auto delegate = AppDelegate::shared()) delegate->navigation().setBasketAnimationEndPoint(point);
 }
 
 std::string ConfiguredBarServices::basketTotal() {

@@ -6,7 +6,7 @@
 
 CrashReportDelegate::CrashReportDelegate() {
     auto delegate = AppDelegate::shared();
-    start(delegate ? delegate->projectManager() : nullptr);
+    start(delegate ? delegate->settings().projectManager() : nullptr);
 }
 
 CrashReportDelegate::CrashReportDelegate(const std::shared_ptr<config::ProjectManager>& hooks) { start(hooks); }

@@ -66,7 +66,7 @@ void ShopNavigationController::pushRootDepartmentIfNeccessary() {
     if (!viewControllers().empty()) return;
     auto shopNavigator = router_;
     if (!shopNavigator)
-        if (auto delegate = AppDelegate::shared()) shopNavigator = delegate->shopNavigator();
+        if (auto delegate = AppDelegate::shared()) shopNavigator = delegate->navigation().shopNavigator();
     if (!shopNavigator) return;
     auto screen = shopNavigator->viewControllerForAggregateDepartment(std::make_shared<AggregateDepartmentRoute>(rootDepartment_),
                                                                        {}, true);

@@ -55,7 +55,7 @@ void ShopSplitController::setupURLRouting() {
     SC_ASSERT_MAIN_THREAD();
     auto app = AppDelegate::shared();
     if (!router_) {
-        router_ = app ? app->shopNavigator() : nullptr;
+        router_ = app ? app->navigation().shopNavigator() : nullptr;
         if (!router_) router_ = std::make_shared<ShopNavigator>(&rightNavigator());
     }
     // The panes' screens get the application's services as the main navigator's do.

@@ -61,10 +61,10 @@ public:
     }
     std::optional<std::string> lastUsername() override {
         auto delegate = AppDelegate::shared();
-        return delegate ? delegate->rememberedLogin().lastUsername() : std::nullopt;
+        return delegate ? delegate->account().login().lastUsername() : std::nullopt;
     }
     void setLastUsername(const std::optional<std::string>& username) override {
-        if (auto delegate = AppDelegate::shared()) delegate->rememberedLogin().setLastUsername(username);
+        if (auto delegate = AppDelegate::shared()) delegate->account().login().setLastUsername(username);
     }
     void didLoginUsername(const std::string& username, const std::string& password) override {
         if (auto delegate = AppDelegate::shared()) delegate->didLoginUsername(username, password);

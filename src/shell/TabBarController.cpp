@@ -75,8 +75,8 @@ platform::URLNavigator& TabBarController::applicationNavigator() {
 void TabBarController::storeAnimationEndPoints(CGPoint basket, CGPoint account) {
     auto delegate = AppDelegate::shared();
     if (!delegate) return;
-    delegate->setBasketAnimationEndPoint(basket);
-    delegate->setAccountAnimationEndPoint(account);
+    delegate->navigation().setBasketAnimationEndPoint(basket);
+    delegate->navigation().setAccountAnimationEndPoint(account);
 }
 
 CGPoint TabBarController::endPointForOrientation(UIInterfaceOrientation orientation, double x, double h) {

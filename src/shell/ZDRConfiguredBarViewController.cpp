@@ -78,7 +78,7 @@ void ZDRConfiguredBarViewController::pushRootDepartmentIfNeccessary() {
     auto record = rootDepartment_->department();
     if (!record) return;
     auto app = AppDelegate::shared();
-    auto router = app ? app->shopNavigator() : nullptr;
+    auto router = app ? app->navigation().shopNavigator() : nullptr;
     if (!router) return;
     platform::Value::Array neighbours{platform::Value(std::static_pointer_cast<platform::Object>(rootDepartment_))};
     platform::NavigatorQuery query{{"departmentStyle", platform::Value(3)},

@@ -117,15 +117,15 @@ TEST(CustomShopNavigatorChoice, DelegateTakesTheCustomerRouterWhenRegistered) {
     registerCustomClasses();
     URLNavigator navigator;
     auto delegate = std::make_shared<AppDelegate>(&navigator);
-    auto router = delegate->shopNavigator();
+    auto router = delegate->navigation().shopNavigator();
     EXPECT_EQ(router->className(), "CustomShopNavigator");
     EXPECT_TRUE(std::dynamic_pointer_cast<CustomShopNavigator>(router));
-    EXPECT_EQ(delegate->shopNavigator(), router);  // one for the delegate's life
+    EXPECT_EQ(delegate->navigation().shopNavigator(), router);  // one for the delegate's life
     EXPECT_EQ(&router->navigator(), &navigator) << "it opens screens on the delegate's navigator";
 
     ClassRegistry::shared().unregisterClass("CustomShopNavigator");
     auto generic = std::make_shared<AppDelegate>(&navigator);
-    EXPECT_EQ(generic->shopNavigator()->className(), "ShopNavigator");
+    EXPECT_EQ(generic->navigation().shopNavigator()->className(), "ShopNavigator");
     registerCustomClasses();
 }
 

@@ -97,7 +97,7 @@ TEST_F(AppDelegateServicesTest, LoginAndLogoutTellTheListenersTheRemoteUserAndTh
     EXPECT_TRUE(User::environment()->loggedIn());
     EXPECT_TRUE(app->valueForKeyPath("loggedIn").toBool());
     // The same login again changes nothing that is observed.
-    app->rememberedLogin().setUsername(std::string("kim"));
+    app->account().login().setUsername(std::string("kim"));
     EXPECT_EQ(observed.size(), 1u);
 
     recorder->events.clear();
@@ -139,7 +139,7 @@ TEST_F(AppDelegateServicesTest, LoginBeforeTheRemoteUserHasLoadedReachesIt) {
     app->rUser();  // starts the background load
     auto bar = std::make_shared<BarObserver>();
     auto listening = config::ConfiguredBarHost::current()->addLoginStateObserver(bar);
-    app->didLoginAccountType(1, "kim", "kim-pass", false, ZDRData::copyOf(std::string("W2")));
+    app->account().didLoginAccountType(1, "kim", "kim-pass", false, ZDRData::copyOf(std::string("W2")));
     EXPECT_EQ(app->lUser()->accountType(), 1);
     // The main thread does not wait for the load: the bar registers, and then hears the login, once it is in.
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !bar->states.empty(); }));
@@ -224,10 +224,17 @@ TEST_F(AppDelegateServicesTest, EveryScreenTheNavigatorMakesHasTheServicesBefore
     const long holders = app.use_count();
     auto probe = std::dynamic_pointer_cast<ServicesProbe>(app->navigator().controllerForURL("shopclient://probe"));
     ASSERT_TRUE(probe);
-    EXPECT_EQ(probe->account.get(), static_cast<AccountServices*>(app.get()));
     EXPECT_EQ(probe->store.get(), static_cast<ModelServices*>(app.get()));
-    ASSERT_TRUE(probe->services().navigation());
-    EXPECT_EQ(&probe->services().navigation()->navigator(), &app->navigator());
+    // Each interface is its own small object, the one the delegate composes.
+    const auto& services = probe->services();
+    EXPECT_EQ(probe->account.get(), &app->account());
+    EXPECT_EQ(services.navigation().get(), &app->navigation());
+    EXPECT_EQ(services.lists().get(), &app->lists());
+    EXPECT_EQ(services.documents().get(), &app->documents());
+    EXPECT_EQ(services.parts().get(), &app->parts());
+    EXPECT_EQ(services.settings().get(), &app->settings());
+    ASSERT_TRUE(services.navigation());
+    EXPECT_EQ(&services.navigation()->navigator(), &app->navigator());
     // The screen holds its services weakly: it keeps no delegate alive.
     probe->account.reset();
     probe->store.reset();
@@ -244,7 +251,7 @@ TEST_F(AppDelegateServicesTest, HostsOfTheLowerLibrariesAreInstalledAtLaunchAndR
     EXPECT_FALSE(view->hasPendingOrder());
     EXPECT_EQ(view->applicationURL("shop"), "shopclient://shop");
     EXPECT_TRUE(ZDRTableViewDelegate::navigator()) << "rows selected in lists open through the router";
-    EXPECT_EQ(&app->shopNavigator()->navigator(), &app->navigator());
+    EXPECT_EQ(&app->navigation().shopNavigator()->navigator(), &app->navigator());
 
     auto actions = ContentActionHost::shared();
     ASSERT_TRUE(std::dynamic_pointer_cast<AppContentActionHost>(actions));
@@ -292,7 +299,7 @@ TEST_F(AppDelegateServicesTest, HostsOfTheLowerLibrariesAreInstalledAtLaunchAndR
     // The tablet navigation bar's fly-to end points reach the delegate.
     auto bar = ZDRNavigationBar::make();
     EXPECT_GT(app->basketAnimationEndPoint().x, 0);
-    EXPECT_EQ(app->accountAnimationEndPoint(), app->basketAnimationEndPoint());
+    EXPECT_EQ(app->navigation().accountAnimationEndPoint(), app->basketAnimationEndPoint());
 
     terminate();
     EXPECT_FALSE(config::ViewHost::current());
@@ -411,9 +418,9 @@ TEST_F(AppDelegateServicesTest, FormattersTemplatesAndSmallAccessors) {
     EXPECT_EQ(app->rootDepartmentIdForControllerFactory(*app->controllerFactory()), 0u);  // no shop record yet
     EXPECT_TRUE(app->deviceHardware());
     EXPECT_EQ(app->jumpBarEnabled(), 0);
-    EXPECT_EQ(app->syncVersion(), 20u);
+    EXPECT_EQ(app->settings().syncVersion(), 20u);
     EXPECT_FALSE(app->isBidiSynchronized());
-    EXPECT_TRUE(app->informations().empty());
+    EXPECT_TRUE(app->documents().informations().empty());
     ASSERT_TRUE(app->checkoutURL() && app->addressURL());
     EXPECT_EQ(app->checkoutURL(), app->applicationConfig()->checkouturl());
     EXPECT_TRUE(app->addressURL()->ends_with("/soap/address")) << *app->addressURL();
@@ -421,11 +428,11 @@ TEST_F(AppDelegateServicesTest, FormattersTemplatesAndSmallAccessors) {
 
     // A memory warning lets the template engine, the router and the decimal formatter go; the rest stays.
     auto engine = app->templateEngine();
-    auto router = app->shopNavigator();
+    auto router = app->navigation().shopNavigator();
     auto currency = app->formatter();
     app->didReceiveMemoryWarning();
     EXPECT_NE(app->templateEngine(), engine);
-    EXPECT_NE(app->shopNavigator(), router);
+    EXPECT_NE(app->navigation().shopNavigator(), router);
     EXPECT_NE(app->numberFormatter(), decimal);
     EXPECT_EQ(app->formatter(), currency);
 
@@ -493,31 +500,31 @@ TEST_F(AppDelegateServicesTest, TheHooksTheScreensPlugInto) {
     auto app = launch();
 
     auto basket = std::make_shared<StandInBasket>();
-    app->setActiveBasketViewController(basket);
-    EXPECT_EQ(app->activeBasketViewController(), basket);
+    app->parts().setActiveBasketViewController(basket);
+    EXPECT_EQ(app->parts().activeBasketViewController(), basket);
     app->reloadUI();
     EXPECT_EQ(basket->activeCalls, std::vector<bool>{false});
     basket.reset();  // held weakly: gone with the screen
-    EXPECT_FALSE(app->activeBasketViewController());
+    EXPECT_FALSE(app->parts().activeBasketViewController());
     app->reloadUI();
 
-    auto icons = app->departmentIconOverride();
+    auto icons = app->parts().departmentIconOverride();
     ASSERT_TRUE(icons);
-    EXPECT_EQ(app->departmentIconOverride(), icons);
-    EXPECT_EQ(app->physicalStoreDatasource(), stores);
+    EXPECT_EQ(app->parts().departmentIconOverride(), icons);
+    EXPECT_EQ(app->parts().physicalStoreDatasource(), stores);
     app->syncDidFinishSuccessfullyWithShopId(app->shopId());
     EXPECT_EQ(stores->reloads, 1);
     EXPECT_EQ(storeSources, 1);  // made once, read again
-    auto after = app->departmentIconOverride();
+    auto after = app->parts().departmentIconOverride();
     EXPECT_NE(after, icons);  // dropped, a new one made on use
     EXPECT_EQ(iconLookups, 2);
     EXPECT_EQ(std::static_pointer_cast<StandInIcons>(after)->shopId, app->shopId());
 
-    auto sharing = std::dynamic_pointer_cast<StandInSharing>(app->socialSharingCenter());
+    auto sharing = std::dynamic_pointer_cast<StandInSharing>(app->parts().socialSharingCenter());
     ASSERT_TRUE(sharing);
     ASSERT_TRUE(sharing->composer);
     EXPECT_EQ(sharing->composer->className(), "SocialMessageComposerDefault");
-    EXPECT_EQ(app->socialSharingCenter(), sharing);
+    EXPECT_EQ(app->parts().socialSharingCenter(), sharing);
 
     auto list = std::make_shared<ShoppingList>();
     auto lists = app->userLists();
@@ -539,13 +546,13 @@ TEST_F(AppDelegateServicesTest, TheHooksTheScreensPlugInto) {
 // the delegate's router of the moment.
 TEST_F(AppDelegateServicesTest, TheRouterAfterAMemoryWarning) {
     auto app = launch();
-    std::weak_ptr<ShopNavigator> old = app->shopNavigator();
+    std::weak_ptr<ShopNavigator> old = app->navigation().shopNavigator();
     EXPECT_EQ(ShopNavigator::currentRouter(old), old.lock());
     app->didReceiveMemoryWarning();
     EXPECT_TRUE(old.expired());
     auto current = ShopNavigator::currentRouter(old);
     ASSERT_TRUE(current);
-    EXPECT_EQ(current, app->shopNavigator());
+    EXPECT_EQ(current, app->navigation().shopNavigator());
     terminate();
     EXPECT_FALSE(ShopNavigator::currentRouter(old));
 }

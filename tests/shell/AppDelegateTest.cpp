@@ -192,10 +192,10 @@ TEST_F(AppDelegateTest, SuccessfulSyncOfAnotherShopLogsOutAndSelectsIt) {
 
 TEST_F(AppDelegateTest, ReloadUIKeepsRequestOverlaysAndTheRouterIsMadeAgainAfterAMemoryWarning) {
     auto delegate = launch();
-    auto router = delegate->shopNavigator();
-    EXPECT_EQ(delegate->shopNavigator(), router);
+    auto router = delegate->navigation().shopNavigator();
+    EXPECT_EQ(delegate->navigation().shopNavigator(), router);
     delegate->didReceiveMemoryWarning();
-    EXPECT_NE(delegate->shopNavigator(), router);
+    EXPECT_NE(delegate->navigation().shopNavigator(), router);
     auto overlay = webservice::AsyncLoaderGlassPane::make(CGRectMake(0, 0, 10, 10));
     auto other = std::make_shared<UIView>(CGRectMake(0, 0, 10, 10));
     delegate->window()->addSubview(overlay);

@@ -102,7 +102,7 @@ TEST_F(LaunchShopReadTest, TheMainTabsComeWithTheShopRecordHeldAndAnEarlyAskDoes
         [&broken](const char* rule, const char*, int) { broken.emplace_back(rule); });
     platform::threadcheck::setMainThreadWaitsFail(true);
     EXPECT_EQ(delegate->rshop(), nullptr);
-    EXPECT_TRUE(delegate->informations().empty());
+    EXPECT_TRUE(delegate->documents().informations().empty());
     platform::threadcheck::setMainThreadWaitsFail(false);
     platform::threadcheck::setFailureHandler(std::move(previous));
     EXPECT_TRUE(broken.empty()) << broken.front();

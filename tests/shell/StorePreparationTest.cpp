@@ -451,8 +451,8 @@ TEST_F(StorePreparationTest, AnOldUsersLoginIsCarriedOverTheRebuild) {
     // The rebuilt stores' profile is read on the store calls; the login reaches it when it has arrived.
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !app->startWaitsForReads(); }));
     EXPECT_TRUE(app->loggedIn());
-    EXPECT_EQ(app->rememberedLogin().username(), "bert");
-    EXPECT_EQ(app->rememberedLogin().password(), "geheim");
+    EXPECT_EQ(app->account().login().username(), "bert");
+    EXPECT_EQ(app->account().login().password(), "geheim");
     EXPECT_FALSE(app->cancelSynchronization());
     EXPECT_TRUE(app->ra() && app->ra()->resourceManager());
 }
@@ -460,29 +460,29 @@ TEST_F(StorePreparationTest, AnOldUsersLoginIsCarriedOverTheRebuild) {
 TEST_F(StorePreparationTest, Credentials) {
     auto app = launch();
     EXPECT_FALSE(app->loggedIn());
-    app->rememberedLogin().setUsername("anna");
-    app->rememberedLogin().setRememberPassword(false);
-    app->rememberedLogin().setPassword("secret");
+    app->account().login().setUsername("anna");
+    app->account().login().setRememberPassword(false);
+    app->account().login().setPassword("secret");
     // Held in memory only: logged in, but the key chain has no password.
     EXPECT_TRUE(app->loggedIn());
     EXPECT_FALSE(ZDRKeyChainUtil::loadDataWithAppId(std::nullopt, "password"));
-    app->rememberedLogin().setRememberPassword(true);
+    app->account().login().setRememberPassword(true);
     EXPECT_TRUE(ZDRKeyChainUtil::loadDataWithAppId(std::nullopt, "password"));
-    app->rememberedLogin().setPassword("");
+    app->account().login().setPassword("");
     EXPECT_FALSE(app->loggedIn());  // an empty password is no login
-    app->rememberedLogin().setPassword("secret");
+    app->account().login().setPassword("secret");
     terminate();
 
     auto again = launch();
     EXPECT_TRUE(again->loggedIn());
-    EXPECT_TRUE(again->rememberedLogin().rememberPassword());
-    EXPECT_EQ(again->rememberedLogin().username(), "anna");
+    EXPECT_TRUE(again->account().login().rememberPassword());
+    EXPECT_EQ(again->account().login().username(), "anna");
     again->didLogout();
     EXPECT_FALSE(again->loggedIn());
     EXPECT_FALSE(ZDRKeyChainUtil::loadDataWithAppId(std::nullopt, "username"));
 
-    again->rememberedLogin().setLastUsername("carl");
-    EXPECT_EQ(again->rememberedLogin().lastUsername(), "carl");
+    again->account().login().setLastUsername("carl");
+    EXPECT_EQ(again->account().login().lastUsername(), "carl");
 }
 
 // After a sync the delegate keeps the shop's "secondsUntilSyncExpires" (a day in the demo shop); a shop without

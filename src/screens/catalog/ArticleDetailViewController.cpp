@@ -40,6 +40,7 @@
 #include "toolkit/ZDRActivityBarButtonItem.h"
 #include "toolkit/ZDRGroupedTableViewHeaderFactory.h"
 #include "toolkit/ZDRToolsToolbar.h"
+#include "toolkit/services/NavigationServices.h"
 
 using namespace platform;
 
@@ -437,8 +438,9 @@ std::optional<NSIndexPath> ArticleDetailViewController::willSelectRowAtIndexPath
 
 void ArticleDetailViewController::didSelectRowAtIndexPath(UITableView& table, const NSIndexPath& path) {
     if (isAvailabilityRow(path)) {
-        URLNavigator::shared().openURLAction(URLAction(ZDRURL::URL("catalog/article/detail/stock"), true)
-                                                 .applyQuery({{"article", Value(std::static_pointer_cast<Object>(article_))}}));
+        if (auto navigation = services().navigation())
+            navigation->navigator().openURLAction(URLAction(ZDRURL::URL("catalog/article/detail/stock"), true)
+                                                      .applyQuery({{"article", Value(std::static_pointer_cast<Object>(article_))}}));
     } else if (auto model = modelCellAt(path); model && model->action()) {
         model->action()->trigger(articleId_, navigationController());
     }
@@ -594,7 +596,8 @@ void ArticleDetailViewController::actionMenuTypeTapped(int type) {
             auto list = std::make_shared<ShoppingList>();
             for (const auto& position : positions) list->updatePositionQuantityWithPosition(position);
             NavigatorQuery query{{"positionList", PositionListObject::value(list)}, {"newList", Value(std::string("YES"))}};
-            auto screen = URLNavigator::shared().controllerForURL(ZDRURL::URL("account/newList"), query);
+            auto handed = services().navigation();
+            auto screen = handed ? handed->navigator().controllerForURL(ZDRURL::URL("account/newList"), query) : nullptr;
             if (screen)
                 if (auto navigation = navigationController()) navigation->pushViewController(screen, true);
             break;

@@ -7,6 +7,7 @@
 #include "platform/ui/URLNavigator.h"
 #include "screens/catalog/AsyncGridView.h"
 #include "shell/ZDRConfiguredBarViewController.h"
+#include "toolkit/services/NavigationServices.h"
 
 std::optional<uint32_t> DepartmentGridControllerIPad::id() const {
     if (!department()) return std::nullopt;
@@ -31,7 +32,8 @@ std::shared_ptr<platform::UIView> DepartmentGridControllerIPad::departmentViewFo
 
 void DepartmentGridControllerIPad::setupTitle() {
     platform::MainLoop::post(weak_from_this(), [this] {
-        auto top = platform::URLNavigator::shared().topViewController();
+        auto navigation = services().navigation();
+        auto top = navigation ? navigation->navigator().topViewController() : nullptr;
         auto bar = top ? std::dynamic_pointer_cast<ZDRConfiguredBarViewController>(top->navigationController()) : nullptr;
         if (!bar) return;
         auto record = department() ? department()->department() : nullptr;

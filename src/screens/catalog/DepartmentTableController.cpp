@@ -32,6 +32,7 @@
 #include "toolkit/ListShopConfig.h"
 #include "toolkit/ZDRActivityBarButtonItem.h"
 #include "toolkit/ZDRViewControllerAdditions.h"
+#include "toolkit/services/NavigationServices.h"
 
 using platform::NavigatorQuery;
 using platform::Value;
@@ -326,17 +327,22 @@ void DepartmentTableController::animateOnPop() {
     DepartmentPopAnimation::popToTile(*navigation, ident ? *ident : *ZDRIdent32::make(0), landscapePhone ? 33 : 44);
 }
 
+std::shared_ptr<platform::UIViewController> DepartmentTableController::topOfNavigator() const {
+    auto navigation = services().navigation();
+    return navigation ? navigation->navigator().topViewController() : nullptr;
+}
+
 void DepartmentTableController::updateRight() {
     SC_ASSERT_MAIN_THREAD();
     if (auto delegate = std::dynamic_pointer_cast<CatalogDelegate>(tableViewDelegateObject()); delegate && tableView())
         delegate->deselectHighlightedCell(*tableView());
-    auto top = platform::URLNavigator::shared().topViewController();
+    auto top = topOfNavigator();
     if (auto* split = dynamic_cast<DepartmentSplitContainer*>(top.get())) split->showDepartmentOnRight(department_);
 }
 
 void DepartmentTableController::loadNavbar() {
     SC_ASSERT_MAIN_THREAD();
-    auto top = platform::URLNavigator::shared().topViewController();
+    auto top = topOfNavigator();
     if (auto* split = dynamic_cast<DepartmentSplitContainer*>(top.get()))
         split->loadNavbarForDepartment(department_ ? department_->ident() : nullptr);
 }
@@ -472,16 +478,18 @@ std::shared_ptr<platform::UITableView> DepartmentTableController::searchResultsT
 void DepartmentTableController::showDetail() {
     SC_ASSERT_MAIN_THREAD();
     auto detail = department_ ? department_->departmentDetail() : nullptr;
-    if (!detail || !detail->page()) return;
-    platform::URLNavigator::shared().openURLAction(
+    auto navigation = services().navigation();
+    if (!detail || !detail->page() || !navigation) return;
+    navigation->navigator().openURLAction(
         platform::URLAction(ZDRURL::URL("catalog/department/detail/page/modal"), true)
             .applyQuery({{"page", Value(std::shared_ptr<platform::Object>(std::const_pointer_cast<RPage>(detail->page())))}}));
 }
 
 void DepartmentTableController::showInfo() {
     SC_ASSERT_MAIN_THREAD();
-    if (!page_) return;
-    platform::URLNavigator::shared().openURLAction(
+    auto navigation = services().navigation();
+    if (!page_ || !navigation) return;
+    navigation->navigator().openURLAction(
         platform::URLAction(ZDRURL::URL("catalog/article/detail/page"), true)
             .applyQuery({{"page", Value(std::shared_ptr<platform::Object>(std::const_pointer_cast<RPage>(page_)))},
                          {"htmlPagesFullScreen", true}}));

@@ -105,11 +105,14 @@ public:
     void setAnimatePop(bool animate) { animatePop_ = animate; }
     void animateOnPop();
 
-    // For a split container (DepartmentSplitContainer) as the navigator's top screen: updateRight clears the
+    // For a split container (DepartmentSplitContainer) as the top screen of the navigator this screen was handed:
+    // updateRight clears the
     // highlighted row and has the container show this department on its right; loadNavbar gives it the
     // department's ident for its bar. Without such a container only the row is cleared.
     void updateRight();
     void loadNavbar();
+    // The top screen of the handed navigator; none without one.
+    std::shared_ptr<platform::UIViewController> topOfNavigator() const;
 
     void loadView() override;
     void viewDidLoad() override;

@@ -184,9 +184,10 @@ void PhysicalStoreViewController::didSelectRowAtIndexPath(UITableView& table, co
         auto router = navigation ? navigation->shopNavigator() : nullptr;
         if (router && store_) router->openPhysicalStoreMap(AggregateRoutes::store(store_), "", true);
     } else if (path.section == instructionsSection()) {
-        if (auto directions = directionsURL()) {
-            if (auto navigation = navigationController()) navigation->setNavigationBarHidden(false, true);
-            URLNavigator::shared().openURLAction(
+        auto navigation = services().navigation();
+        if (auto directions = directionsURL(); directions && navigation) {
+            if (auto bar = navigationController()) bar->setNavigationBarHidden(false, true);
+            navigation->navigator().openURLAction(
                 URLAction(ZDRURL::URL("url"), true).applyQuery({{"url", Value(*directions)}}));
         }
     }

@@ -10,6 +10,7 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/URLNavigator.h"
+#include "toolkit/services/NavigationServices.h"
 
 namespace {
 
@@ -163,8 +164,9 @@ void ZDRScanViewController::zdrScanOverlayControllerShouldContinue(ZDRScanOverla
 
 void ZDRScanViewController::zdrScanOverlayControllerDidSelectArticle(ZDRScanOverlayController&,
                                                                      const std::shared_ptr<AggregateArticle>& article) {
-    if (!article) return;
-    auto& navigator = platform::URLNavigator::shared();
+    auto navigation = scanOverlayController()->services().navigation();
+    if (!article || !navigation) return;
+    auto& navigator = navigation->navigator();
     std::string id = std::to_string(article->articleId());
     platform::NavigatorQuery query{{"article", platform::Value(std::static_pointer_cast<platform::Object>(article))}};
     if (platform::DeviceProfile::current().isTablet()) {

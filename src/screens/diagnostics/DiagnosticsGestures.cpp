@@ -9,6 +9,7 @@
 #include "screens/diagnostics/DebugInfoViewController.h"
 #include "screens/diagnostics/UserSyncTestViewController.h"
 #include "model/ModelServices.h"
+#include "toolkit/services/NavigationServices.h"
 #include "toolkit/services/ServicesOf.h"
 
 using namespace platform;
@@ -73,7 +74,8 @@ void DiagnosticsGestures::rotated(UIRotationGestureRecognizer& recognizer) {
         wrapper->pushViewController(screen, false);
         wrapper->setModalPresentationStyle(UIModalPresentationStyle::FormSheet);
         wrapper->setModalTransitionStyle(UIModalTransitionStyle::CrossDissolve);
-        auto top = URLNavigator::shared().topViewController();
+        auto handed = services_.navigation();
+        auto top = handed ? handed->navigator().topViewController() : nullptr;
         auto presenter = top && top->navigationController() ? std::static_pointer_cast<UIViewController>(top->navigationController())
                                                             : page;
         presenter->presentViewController(wrapper, true);

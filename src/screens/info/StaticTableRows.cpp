@@ -17,6 +17,8 @@
 #include "toolkit/ListShopConfig.h"
 #include "toolkit/ScreenLook.h"
 #include "toolkit/ZDRViewAdditions.h"
+#include "toolkit/services/NavigationServices.h"
+#include "toolkit/services/ServicesOf.h"
 #include "platform/ui/MFMailComposeViewController.h"
 
 using namespace platform;
@@ -106,8 +108,15 @@ void MenuItemRow::didSelect(UITableView& table, const NSIndexPath& path) {
         ContentLinkPolicy::follow(actionURL_);
         return;
     }
+    // Opened on the navigator of the screen the table shows in.
+    auto navigation = servicesNear(table).navigation();
+    if (!navigation) {
+        table.deselectRowAtIndexPath(path, true);
+        return;
+    }
+    auto& navigator = navigation->navigator();
     if (ScreenLook::isTablet()) {
-        auto screen = URLNavigator::shared().controllerForURL(actionURL_, {{"isPopover", Value(true)}});
+        auto screen = navigator.controllerForURL(actionURL_, {{"isPopover", Value(true)}});
         auto owner = owningController(table);
         auto navigation = std::dynamic_pointer_cast<UINavigationController>(owner);
         if (!navigation && owner) navigation = owner->navigationController();
@@ -116,7 +125,7 @@ void MenuItemRow::didSelect(UITableView& table, const NSIndexPath& path) {
             return;
         }
     }
-    URLNavigator::shared().openURL(actionURL_, true);
+    navigator.openURL(actionURL_, true);
 }
 
 // ---- SyncItemRow

@@ -14,6 +14,7 @@
 #include "screens/info/InfoLook.h"
 #include "screens/info/InfoSections.h"
 #include "shell/ZDRURL.h"
+#include "toolkit/services/NavigationServices.h"
 #include "toolkit/ListShopConfig.h"
 
 using namespace platform;
@@ -169,12 +170,13 @@ std::string SuppliersViewController::urlForSupplier(const RSupplier& supplier) {
 }
 
 void SuppliersViewController::selectedSupplier(const std::shared_ptr<const RSupplier>& chosen) {
-    if (!chosen) return;
+    auto navigation = services().navigation();
+    if (!chosen || !navigation) return;
     // Held here: the reference may be to a hit, which ending the search discards.
     const std::shared_ptr<const RSupplier> supplier = chosen;
     // The search hides the navigation bar while it is active: end it, so the supplier's screen has its bar and
     // its way back.
     if (search_ && search_->isActive()) search_->setActive(false, false);
     NavigatorQuery query{{"supplier", SupplierQueryValue::value(supplier)}};
-    URLNavigator::shared().openURLAction(URLAction(urlForSupplier(*supplier), true).applyQuery(std::move(query)));
+    navigation->navigator().openURLAction(URLAction(urlForSupplier(*supplier), true).applyQuery(std::move(query)));
 }

@@ -14,6 +14,8 @@
 #include "screens/catalog/DepartmentPopAnimation.h"
 #include "screens/catalog/DepartmentSplitContainer.h"
 #include "screens/catalog/DepartmentTableController.h"
+#include "toolkit/services/NavigationServices.h"
+#include "toolkit/services/ScreenServices.h"
 
 using namespace platform;
 
@@ -44,6 +46,16 @@ std::shared_ptr<DepartmentGridView> tile(uint32_t id, CGRect frame, CGRect iconF
     icon->setImage(UIImage::imageWithBitmap(std::move(bitmap)));
     return tile;
 }
+
+// The navigator a screen is handed, as the router hands it.
+class HandedNavigation : public NavigationServices {
+public:
+    explicit HandedNavigation(URLNavigator& navigator) : navigator_(navigator) {}
+    URLNavigator& navigator() const override { return navigator_; }
+
+private:
+    URLNavigator& navigator_;
+};
 
 class SplitContainer : public UIViewController, public DepartmentSplitContainer {
 public:
@@ -116,9 +128,13 @@ TEST_F(DepartmentPopAnimationTest, LeavingWithTheAnimationPopsAndTakesThePicture
 }
 
 TEST_F(DepartmentPopAnimationTest, ASplitContainerOnTopIsHandedTheDepartmentAndItsIdent) {
+    // The container is found on the navigator the screen is handed.
+    URLNavigator navigator;
+    auto navigation = std::make_shared<HandedNavigation>(navigator);
     auto container = std::make_shared<SplitContainer>();
-    URLNavigator::shared().setRootViewController(container);
+    navigator.setRootViewController(container);
     auto list = std::make_shared<DepartmentTableController>();
+    list->setServices(ScreenServices().withNavigation(navigation));
     auto shown = popDepartment(5);
     list->initWithDepartment(shown, {});
     list->view();
@@ -128,7 +144,7 @@ TEST_F(DepartmentPopAnimationTest, ASplitContainerOnTopIsHandedTheDepartmentAndI
     ASSERT_TRUE(container->navbar);
     EXPECT_EQ(*container->navbar, *ZDRIdent32::make(5));
 
-    URLNavigator::shared().setRootViewController(std::make_shared<UIViewController>());
+    navigator.setRootViewController(std::make_shared<UIViewController>());
     list->updateRight();  // no container: only the row is cleared
     EXPECT_EQ(container->shown, shown);
 }

@@ -14,6 +14,8 @@
 #include "screens/catalog/TermsAndConditionsPageViewController.h"
 #include "shell/AggregateRoutes.h"
 #include "toolkit/ZDRGroupedTableViewCellBackground.h"
+#include "toolkit/services/NavigationServices.h"
+#include "toolkit/services/ScreenServices.h"
 
 namespace {
 
@@ -37,6 +39,16 @@ Value pageValue(const RPagePtr& page) {
     return Value(std::const_pointer_cast<Object>(std::static_pointer_cast<const Object>(page)));
 }
 
+// The navigator a screen is handed, as the router hands it.
+class HandedNavigation : public NavigationServices {
+public:
+    explicit HandedNavigation(URLNavigator& navigator) : navigator_(navigator) {}
+    URLNavigator& navigator() const override { return navigator_; }
+
+private:
+    URLNavigator& navigator_;
+};
+
 class StoreAndInformationPagesTest : public screenstest::ScreensTest {
 protected:
     void SetUp() override {
@@ -45,11 +57,14 @@ protected:
     }
     std::shared_ptr<PhysicalStoreViewController> openStorePage(const NavigatorQuery& query) {
         auto screen = std::make_shared<PhysicalStoreViewController>();
+        screen->setServices(ScreenServices().withNavigation(navigation));
         screen->initWithNavigatorURL("stores/store/page", query);
         makeWindow()->setRootViewController(UINavigationController::withRoot(screen));
         turn();
         return screen;
     }
+    URLNavigator navigator;
+    std::shared_ptr<HandedNavigation> navigation = std::make_shared<HandedNavigation>(navigator);
 };
 
 TEST_F(StoreAndInformationPagesTest, TheTermsAreFoundDepthFirstThroughPageActions) {
@@ -112,10 +127,12 @@ TEST_F(StoreAndInformationPagesTest, AStoreWithoutACellPageShowsTheMapRowAndDire
     EXPECT_EQ(cell->textLabel()->text(), ZDRLocalizedString("drive_instruction"));
     EXPECT_TRUE(cell->imageView()->image()) << "info.png is in the bundle";
     EXPECT_EQ(screen->directionsURL(), std::optional<std::string>("https://maps.example/route?to=Teststrasse%201%2C%208000%20Z%C3%BCrich"));
+    // On the navigator the screen was handed.
     size_t before = URLNavigator::shared().openedURLs().size();
     screen->didSelectRowAtIndexPath(table, {1, 0});
-    ASSERT_EQ(URLNavigator::shared().openedURLs().size(), before + 1);
-    const auto& opened = URLNavigator::shared().openedURLs().back();
+    EXPECT_EQ(URLNavigator::shared().openedURLs().size(), before);
+    ASSERT_EQ(navigator.openedURLs().size(), 1u);
+    const auto& opened = navigator.openedURLs().back();
     EXPECT_TRUE(opened.url.ends_with("://url")) << opened.url;
     ASSERT_TRUE(opened.query.count("url"));
     EXPECT_EQ(opened.query.at("url").toString(), *screen->directionsURL());

@@ -63,7 +63,7 @@ protected:
         DemoCatalogueFixture::TearDown();
     }
     std::shared_ptr<SocialSharingCenter> center() {
-        auto made = std::dynamic_pointer_cast<SocialSharingCenter>(delegate->socialSharingCenter());
+        auto made = std::dynamic_pointer_cast<SocialSharingCenter>(delegate->screenServices().parts()->socialSharingCenter());
         // The topmost screen of the running application.
         presenter = delegate->window()->rootViewController();
         while (presenter->presentedViewController()) presenter = presenter->presentedViewController();

@@ -151,7 +151,12 @@ void ZDRStorage::synchronousSend(const std::shared_ptr<ZDRCommand>& command) {
         tSender.sender = ZDRActor::create<ZDRBlockingSender>(std::weak_ptr<ZDRMultiDelegateActor>(store_));
         tSender.store = store_;
     }
-    tSender.sender->send(command);
+    {
+        // The wait was checked above, once for the call; the sender's own check would report a refused wait a
+        // second time whenever the load could not be read on this thread.
+        platform::threadcheck::MainThreadWaitAllowance checkedAbove("ZDRStorage::synchronousSend");
+        tSender.sender->send(command);
+    }
     if (!command->isAcked()) command->ackNOK(storageFailure("Command not answered"));
 }
 

@@ -1,16 +1,23 @@
 // Decoding pictures at the size they are shown: a 2048 x 2048 JPEG and PNG decoded whole (the anchor, as
 // every picture was decoded before) and at a 256-pixel icon's size (libjpeg's scaling; the PNG shrunk a row at
-// a time), and the same bytes asked for again (the decoded-picture cache). Each is timed over several rounds;
-// the medians and their ratios to the whole decode of the same picture are printed, with the bitmap bytes made,
-// and the time of the cache's key alone (the last column then gives the picture's encoded bytes).
+// a time), and the same picture asked for again (the decoded-picture cache): by its bytes, which are hashed at
+// every ask; by the fingerprint an image record works out once and keeps; and by its file, known unchanged from
+// its state. Each is timed over several rounds; the medians and their ratios to the whole decode of the same
+// picture are printed, with the bitmap bytes made, and the time of the fingerprint alone (the last column then
+// gives the picture's encoded bytes; a record pays it once in its life).
 //
 //     ui_image_decode
 #include <cairo.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 #include "platform/ui/UIImage.h"
 #include "../tests/support/JpegBytes.h"
@@ -49,6 +56,36 @@ double medianMilliseconds(int rounds, const std::function<void()>& work) {
     return times[times.size() / 2];
 }
 
+// The median of asking again for a picture asked for once before each round.
+double medianOfSecondAsk(int rounds, const std::function<UIImagePtr()>& ask) {
+    std::vector<double> again;
+    for (int i = 0; i < rounds; ++i) {
+        UIImage::clearDecodedCache();
+        auto kept = ask();
+        auto start = std::chrono::steady_clock::now();
+        auto hit = ask();
+        again.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        if (!hit || hit != kept) std::abort();  // the cache's picture, not a second decode
+    }
+    std::sort(again.begin(), again.end());
+    return again[again.size() / 2];
+}
+
+// Writes the bytes to a file whose change time is already past (a file read in the clock tick it was written in
+// is read again at every ask until it settles).
+std::string settledFile(const std::vector<uint8_t>& bytes, const char* name) {
+    std::string path = std::string(P_tmpdir) + "/ui_image_decode-" + std::to_string(::getpid()) + "-" + name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) std::abort();
+    for (timespec now{};;) {
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (now.tv_sec > st.st_ctim.tv_sec || (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec)) break;
+        ::usleep(1000);
+    }
+    return path;
+}
+
 }  // namespace
 
 int main() {
@@ -56,9 +93,11 @@ int main() {
     const CGSize icon{256, 256};
     struct Picture {
         const char* name;
+        const char* file;
         std::vector<uint8_t> bytes;
-    } pictures[] = {{"JPEG 2048x2048", jpegPicture(2048, 2048)}, {"PNG 2048x2048", pngPicture(2048, 2048)}};
-    std::printf("%-16s %-22s %10s %8s %12s\n", "picture", "decode", "median ms", "ratio", "bitmap bytes");
+    } pictures[] = {{"JPEG 2048x2048", "picture.jpg", jpegPicture(2048, 2048)},
+                    {"PNG 2048x2048", "picture.png", pngPicture(2048, 2048)}};
+    std::printf("%-16s %-26s %10s %8s %12s\n", "picture", "decode", "median ms", "ratio", "bitmap bytes");
     for (const auto& p : pictures) {
         size_t wholeBytes = 0, iconBytes = 0;
         const double whole = medianMilliseconds(kRounds, [&] {
@@ -67,31 +106,31 @@ int main() {
         const double small = medianMilliseconds(kRounds, [&] {
             iconBytes = UIImage::imageWithData(p.bytes, 1, icon)->bitmap().pixels.size() * 4;
         });
-        // Asked again: the first ask decodes, the second is the cache's.
-        std::vector<double> again;
-        for (int i = 0; i < kRounds; ++i) {
-            UIImage::clearDecodedCache();
-            auto kept = UIImage::imageWithData(p.bytes, 1, icon);
-            auto start = std::chrono::steady_clock::now();
-            auto hit = UIImage::imageWithData(p.bytes, 1, icon);
-            again.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        }
-        std::sort(again.begin(), again.end());
-        const double cached = again[again.size() / 2];
-        // What of a cache hit is the key: the bytes are hashed whole at every ask.
-        std::vector<double> keys;
+        const double byBytes = medianOfSecondAsk(kRounds, [&] { return UIImage::imageWithData(p.bytes, 1, icon); });
+        // As an image record asks: its bytes' fingerprint was worked out once, when it was first shown.
+        const UIImage::Fingerprint kept = UIImage::Fingerprint::of(p.bytes);
+        const double byRecord = medianOfSecondAsk(kRounds, [&] {
+            return UIImage::imageWithData(UIImage::decodedCacheKey(kept, 1, icon), p.bytes, 1, icon);
+        });
+        const std::string path = settledFile(p.bytes, p.file);
+        const double byFile = medianOfSecondAsk(kRounds, [&] { return UIImage::imageWithContentsOfFile(path); });
+        ::unlink(path.c_str());
+        std::vector<double> hashes;
         for (int i = 0; i < kRounds; ++i) {
             auto start = std::chrono::steady_clock::now();
-            auto key = UIImage::decodedCacheKey(p.bytes, 1, icon);
-            keys.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-            if (key.empty()) std::abort();
+            auto fingerprint = UIImage::Fingerprint::of(p.bytes);
+            hashes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            if (fingerprint.length != p.bytes.size()) std::abort();
         }
-        std::sort(keys.begin(), keys.end());
-        const double keyed = keys[keys.size() / 2];
-        std::printf("%-16s %-22s %10.3f %8.3f %12zu\n", p.name, "whole (anchor)", whole, 1.0, wholeBytes);
-        std::printf("%-16s %-22s %10.3f %8.3f %12zu\n", p.name, "at 256 x 256", small, small / whole, iconBytes);
-        std::printf("%-16s %-22s %10.3f %8.3f %12s\n", p.name, "again (cached)", cached, cached / whole, "-");
-        std::printf("%-16s %-22s %10.3f %8.3f %12zu\n", p.name, "its key alone", keyed, keyed / whole, p.bytes.size());
+        std::sort(hashes.begin(), hashes.end());
+        const double hashed = hashes[hashes.size() / 2];
+        std::printf("%-16s %-26s %10.3f %8.3f %12zu\n", p.name, "whole (anchor)", whole, 1.0, wholeBytes);
+        std::printf("%-16s %-26s %10.3f %8.3f %12zu\n", p.name, "at 256 x 256", small, small / whole, iconBytes);
+        std::printf("%-16s %-26s %10.3f %8.3f %12s\n", p.name, "again, by its bytes", byBytes, byBytes / whole, "-");
+        std::printf("%-16s %-26s %10.4f %8.4f %12s\n", p.name, "again, by its record", byRecord, byRecord / whole, "-");
+        std::printf("%-16s %-26s %10.4f %8.4f %12s\n", p.name, "again, by its file (whole)", byFile, byFile / whole, "-");
+        std::printf("%-16s %-26s %10.3f %8.3f %12zu\n", p.name, "its fingerprint alone", hashed, hashed / whole,
+                    p.bytes.size());
     }
     return 0;
 }

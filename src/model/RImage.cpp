@@ -65,6 +65,11 @@ RImage::RImage(ZDRReader& reader) : bytes_(reader.readAllBytes()) {
     if (auto damage = pictureDamage(bytes_)) throw std::runtime_error("image record: " + *damage);
 }
 
+const platform::UIImage::Fingerprint& RImage::fingerprint() const {
+    std::call_once(fingerprinted_, [this] { fingerprint_ = platform::UIImage::Fingerprint::of(bytes_.span()); });
+    return fingerprint_;
+}
+
 platform::UIImagePtr RImage::image() const {
     platform::MutexLock lock(mutex_);
     if (auto alive = image_.lock()) return alive;
@@ -72,9 +77,14 @@ platform::UIImagePtr RImage::image() const {
     decoded_ = true;
     double scale = ZDROSCompatibility::mainScreenScale();
     // Held weakly: the process's decoded-picture cache and whoever shows it keep it; once neither does, the
-    // next use decodes again instead of every record keeping its bitmap for ever.
-    auto image = platform::UIImage::imageWithData(std::vector<uint8_t>(bytes_.begin(), bytes_.end()), scale,
-                                                  platform::UIImage::screenDecodeBounds());
+    // next use decodes again instead of every record keeping its bitmap for ever. The bytes are copied only
+    // for a decode: the cache may know the picture.
+    const auto bounds = platform::UIImage::screenDecodeBounds();
+    const std::string key = platform::UIImage::decodedCacheKey(fingerprint(), scale, bounds);
+    auto known = platform::UIImage::lookUpDecoded(key);
+    auto image = known ? *known
+                       : platform::UIImage::imageWithData(key, std::vector<uint8_t>(bytes_.begin(), bytes_.end()),
+                                                          scale, bounds);
     image_ = image;
     if (image) {
         auto points = image->size();

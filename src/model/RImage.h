@@ -27,6 +27,9 @@ public:
     explicit RImage(ZDRData bytes) : bytes_(std::move(bytes)) {}
 
     const ZDRData& bytes() const { return bytes_; }
+    // What identifies the bytes in the decoded-picture cache, worked out over them on first use and kept: the
+    // bytes never change, so every later ask for the record's picture is a lookup. Any thread.
+    const platform::UIImage::Fingerprint& fingerprint() const;
     // The decoded image, or none when the bytes are no image the platform can read (a damaged one is
     // logged by the decoder, never thrown).
     platform::UIImagePtr image() const;
@@ -44,6 +47,8 @@ public:
 
 private:
     ZDRData bytes_;
+    mutable std::once_flag fingerprinted_;
+    mutable platform::UIImage::Fingerprint fingerprint_;
     mutable platform::Mutex mutex_;
     mutable bool decoded_ SC_GUARDED_BY(mutex_) = false;
     mutable std::weak_ptr<const platform::UIImage> image_ SC_GUARDED_BY(mutex_);

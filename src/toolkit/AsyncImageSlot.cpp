@@ -30,10 +30,11 @@ platform::UIImageDecodeQueue::Answer decodeRecordPicture(const RecordPtr<RImage>
                                                          platform::CGSize maxPixels,
                                                          platform::UIImageDecodeQueue::Done done) {
     if (!record || record->bytes().size() == 0) return {nullptr, true, nullptr};
-    // The record's bytes are copied only for a real decode: a picture decoded before comes from the cache.
+    // The record's bytes are copied only for a real decode, and hashed once in the record's life: a picture
+    // decoded before comes from the cache for the price of a lookup.
     const auto& bytes = record->bytes();
-    return platform::UIImageDecodeQueue::decode(std::span<const uint8_t>(bytes.data(), bytes.size()), scale,
-                                                maxPixels, std::move(done));
+    return platform::UIImageDecodeQueue::decode(std::span<const uint8_t>(bytes.data(), bytes.size()),
+                                                record->fingerprint(), scale, maxPixels, std::move(done));
 }
 
 void AsyncImageSlot::clear() {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <utility>
 #include <span>
 #include <vector>
 #include "foundation/ZDRData.h"
@@ -59,6 +61,36 @@ TEST_F(AsyncImageSlotTest, ARowGetsItsIconAtTheSizeShownOnceDecodedAndForgetsThe
     awaitSlotDecodes();
     EXPECT_EQ(slot.picture(broken, {50, 50}, redraw), nullptr);
     EXPECT_EQ(redrawn, 2);
+}
+
+TEST_F(AsyncImageSlotTest, AStoredPictureFetchedAgainWithOtherBytesOfTheSameLengthShowsTheNewPicture) {
+    // A record keeps the hash of its bytes for the cache's key. A picture stored again with other bytes (here of
+    // the same length) is a new record, keyed by its own bytes: never the picture decoded for the old one.
+    platform::UIImage::clearDecodedCache();
+    auto bytesOf = [](uint32_t argb) {
+        platform::Bitmap bitmap{300, 300, std::vector<uint32_t>(300 * 300, argb)};
+        return platform::UIImagePNGRepresentation(platform::UIImage::imageWithBitmap(std::move(bitmap)));
+    };
+    auto red = bytesOf(0xFFFF0000u), green = bytesOf(0xFF00FF00u);
+    const size_t length = std::max(red.size(), green.size());
+    red.resize(length, 0);  // what follows a PNG's end is not read
+    green.resize(length, 0);
+    int redrawn = 0;
+    for (const auto& [bytes, isRed] : {std::pair{red, true}, std::pair{green, false}}) {
+        auto record = std::make_shared<const RImage>(ZDRData::copyOf(std::span<const uint8_t>(bytes)));
+        EXPECT_EQ(record->fingerprint(), platform::UIImage::Fingerprint::of(std::span<const uint8_t>(bytes)));
+        AsyncImageSlot slot;
+        slot.picture(record, {50, 50}, [&redrawn] { ++redrawn; });
+        awaitSlotDecodes();
+        auto shown = slot.picture(record, {50, 50}, nullptr);
+        ASSERT_TRUE(shown) << isRed;
+        EXPECT_EQ(shown->bitmap().rgbaAt(10, 10).r, isRed ? 255 : 0);
+        EXPECT_EQ(shown->bitmap().rgbaAt(10, 10).g, isRed ? 0 : 255);
+        auto whole = record->image();
+        ASSERT_TRUE(whole) << isRed;
+        EXPECT_EQ(whole->bitmap().rgbaAt(10, 10).g, isRed ? 0 : 255);
+    }
+    EXPECT_EQ(redrawn, 2) << "each record's picture decoded and shown";
 }
 
 TEST_F(AsyncImageSlotTest, ARowThatLeavesBeforeItsPictureComesIsNeverCalled) {

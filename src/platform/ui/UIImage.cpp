@@ -1,10 +1,15 @@
 #include "platform/ui/UIImage.h"
 #include <cairo.h>
+#include <fcntl.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -102,6 +107,10 @@ struct Shrinker {
     std::vector<uint32_t> counts;  // dstW
     std::vector<uint32_t> starts;  // dstW + 1: the first source column of each output column, then srcW
     uint32_t current = 0;          // the output row being summed
+    // Opaque rows of 8-bit channels are summed source column by source column first (a plain add per byte,
+    // which the compiler does many at a time), and folded into the output columns once per output row.
+    std::vector<uint32_t> columns;  // srcW × channels, sized by the caller
+    uint32_t bandRows = 0, channels = 0;
 
     void begin(uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh, Bitmap& target) {
         srcW = sw, srcH = sh, dstW = dw, dstH = dh;
@@ -115,8 +124,15 @@ struct Shrinker {
         starts.assign(size_t(dw) + 1, sw);
         for (uint32_t x = sw; x-- > 0;) starts[uint32_t(uint64_t(x) * dw / sw)] = x;
         current = 0;
+        bandRows = 0;
     }
     void add(const uint32_t* row, uint32_t y) {
+        add(y, [row](uint32_t x) { return row[x]; });
+    }
+    // A row whose premultiplied ARGB pixels `pixelAt(x)` makes as they are summed (from a decoder's own
+    // channels), so that the row is never written out as ARGB first.
+    template <class PixelAt>
+    void add(uint32_t y, PixelAt&& pixelAt) {
         uint32_t oy = uint32_t(uint64_t(y) * dstH / srcH);
         if (oy != current) {
             flush();
@@ -130,7 +146,7 @@ struct Shrinker {
             for (uint32_t x = starts[c], end = starts[c + 1]; x < end;) {
                 uint64_t alphaGreen = 0, redBlue = 0;
                 for (uint32_t stop = end - x > kChunk ? x + kChunk : end; x < stop; ++x) {
-                    uint64_t p = row[x];
+                    uint64_t p = pixelAt(x);
                     alphaGreen += ((p & 0xFF000000u) << 8) | ((p >> 8) & 0xFF);
                     redBlue += ((p & 0x00FF0000u) << 16) | (p & 0xFF);
                 }
@@ -142,7 +158,37 @@ struct Shrinker {
             counts[c] += starts[c + 1] - starts[c];
         }
     }
+    // A row of grey (one channel) or RGB (three), every pixel opaque.
+    void addOpaque(const uint8_t* row, uint32_t y, uint32_t rowChannels) {
+        uint32_t oy = uint32_t(uint64_t(y) * dstH / srcH);
+        if (oy != current) {
+            flush();
+            current = oy;
+        }
+        channels = rowChannels;
+        uint32_t* sum = columns.data();
+        for (size_t i = 0, n = size_t(srcW) * rowChannels; i < n; ++i) sum[i] += row[i];
+        ++bandRows;
+    }
+    void foldColumns() {
+        if (bandRows == 0) return;
+        for (uint32_t c = 0; c < dstW; ++c) {
+            uint64_t* s = &sums[size_t(c) * 4];
+            const uint32_t run = starts[c + 1] - starts[c];
+            for (uint32_t x = starts[c]; x < starts[c + 1]; ++x) {
+                const uint32_t* v = &columns[size_t(x) * channels];
+                s[1] += v[0];
+                s[2] += v[channels == 3 ? 1 : 0];
+                s[3] += v[channels == 3 ? 2 : 0];
+            }
+            s[0] += uint64_t(0xFF) * run * bandRows;
+            counts[c] += run * bandRows;
+        }
+        std::fill(columns.begin(), columns.begin() + std::ptrdiff_t(size_t(srcW) * channels), 0u);
+        bandRows = 0;
+    }
     void flush() {
+        foldColumns();
         for (uint32_t c = 0; c < dstW; ++c) {
             uint32_t n = counts[c];
             if (n == 0) continue;
@@ -181,6 +227,60 @@ void pngFail(png_structp png, png_const_charp message) {
 
 void pngQuiet(png_structp, png_const_charp) {}
 
+// Premultiplied ARGB of each palette index, as libpng expands it: an index past the palette is opaque black.
+void paletteTable(png_structp png, png_infop info, uint32_t (&table)[256]) {
+    std::fill(std::begin(table), std::end(table), 0xFF000000u);
+    png_colorp palette = nullptr;
+    int colors = 0;
+    if (!png_get_PLTE(png, info, &palette, &colors)) return;
+    png_bytep alphas = nullptr;
+    int transparent = 0;
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_get_tRNS(png, info, &alphas, &transparent, nullptr);
+    for (int i = 0; i < std::min(colors, 256); ++i) {
+        const uint32_t a = alphas && i < transparent ? alphas[i] : 0xFF;
+        table[i] = premultiplied(a << 24 | uint32_t(palette[i].red) << 16 | uint32_t(palette[i].green) << 8 |
+                                 palette[i].blue);
+    }
+}
+
+// Reads the rows of a picture that is not interlaced in its own channels (8 bits each: palette index, grey,
+// grey and alpha, RGB or RGBA) into the shrinker, which makes each pixel ARGB as it sums it: libpng's passes
+// that expand every row to ARGB (palette, grey to RGB, filler, byte order) are for a bitmap of the full size.
+void shrinkRows(png_structp png, png_infop info, PngRead& read, uint32_t width, uint32_t height) {
+    const int colorType = png_get_color_type(png, info), channels = png_get_channels(png, info);
+    const int expected = colorType == PNG_COLOR_TYPE_PALETTE || colorType == PNG_COLOR_TYPE_GRAY ? 1
+                         : colorType == PNG_COLOR_TYPE_GRAY_ALPHA                                ? 2
+                         : colorType == PNG_COLOR_TYPE_RGB                                       ? 3
+                                                                                                 : 4;
+    if (png_get_bit_depth(png, info) != 8 || channels != expected ||
+        png_get_rowbytes(png, info) != size_t(width) * size_t(channels))
+        png_error(png, "unexpected row layout");
+    auto* row = reinterpret_cast<png_bytep>(read.row.data());  // width × 4 bytes: room for every layout
+    uint32_t palette[256];
+    if (colorType == PNG_COLOR_TYPE_PALETTE) paletteTable(png, info, palette);
+    for (png_uint_32 y = 0; y < height; ++y) {
+        png_read_row(png, row, nullptr);
+        const png_bytep r = row;
+        switch (colorType) {
+            case PNG_COLOR_TYPE_PALETTE: read.shrink.add(y, [r, &palette](uint32_t x) { return palette[r[x]]; }); break;
+            case PNG_COLOR_TYPE_GRAY: read.shrink.addOpaque(r, y, 1); break;
+            case PNG_COLOR_TYPE_GRAY_ALPHA:
+                read.shrink.add(y, [r](uint32_t x) {
+                    return premultiplied(uint32_t(r[2 * x + 1]) << 24 | uint32_t(r[2 * x]) * 0x010101u);
+                });
+                break;
+            case PNG_COLOR_TYPE_RGB: read.shrink.addOpaque(r, y, 3); break;
+            default:
+                read.shrink.add(y, [r](uint32_t x) {
+                    const png_bytep p = r + 4 * size_t(x);
+                    return premultiplied(uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+                });
+                break;
+        }
+    }
+    read.shrink.flush();
+}
+
 // Decodes straight into the bitmap's pixels: one allocation of the image's size, no copy.
 Decoded decodePngInto(const std::vector<uint8_t>& bytes, Bitmap& out, PngRead& read, CGSize bounds) {
     read.bytes = &bytes;
@@ -196,24 +296,19 @@ Decoded decodePngInto(const std::vector<uint8_t>& bytes, Bitmap& out, PngRead& r
         return Decoded::Damaged;
     }
     png_set_read_fn(png, &read, pngReadData);
+    // The bytes are in memory: the compressed rows are handed to inflate in large pieces, and the zlib stream's
+    // own checksum is not worked out again over every decoded byte (each chunk's CRC already guards the bytes).
+    png_set_compression_buffer_size(png, 1 << 18);
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
     if (!withinPixelLimit(width, height, "PNG", bytes.size())) {
         png_destroy_read_struct(&png, &info, nullptr);
         return Decoded::TooLarge;
     }
-    const int colorType = png_get_color_type(png, info);
-    const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
-    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
-    if (colorType == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(png, info) < 8) png_set_expand_gray_1_2_4_to_8(png);
-    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
-    if (png_get_bit_depth(png, info) == 16) png_set_strip_16(png);
-    if (!(colorType & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
-    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    // 32-bit native-endian ARGB: B, G, R, A in memory on a little-endian machine.
-    if constexpr (std::endian::native == std::endian::little) png_set_bgr(png);
-    else png_set_swap_alpha(png);
-    png_set_interlace_handling(png);
+    const int colorType = png_get_color_type(png, info), bitDepth = png_get_bit_depth(png, info);
+    const bool transparentColor = png_get_valid(png, info, PNG_INFO_tRNS);
+    const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) || transparentColor;
     const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
     const auto [outWidth, outHeight] = fitted(width, height, bounds);
     const bool shrinking = outWidth != width || outHeight != height;
@@ -225,31 +320,48 @@ Decoded decodePngInto(const std::vector<uint8_t>& bytes, Bitmap& out, PngRead& r
         png_destroy_read_struct(&png, &info, nullptr);
         return Decoded::TooLarge;
     }
+    const bool byRows = shrinking && !interlaced;
+    if (bitDepth == 16) png_set_strip_16(png);
+    if (byRows) {
+        // Own channels, 8 bits each: palette indexes one a byte (the shrinker looks them up), grey of fewer
+        // bits scaled to 8, a transparent colour made an alpha channel.
+        if (colorType == PNG_COLOR_TYPE_PALETTE) {
+            if (bitDepth < 8) png_set_packing(png);
+        } else {
+            if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
+            if (transparentColor) png_set_tRNS_to_alpha(png);
+        }
+    } else {
+        if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+        if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
+        if (transparentColor) png_set_tRNS_to_alpha(png);
+        if (!(colorType & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+        // 32-bit native-endian ARGB: B, G, R, A in memory on a little-endian machine.
+        if constexpr (std::endian::native == std::endian::little) png_set_bgr(png);
+        else png_set_swap_alpha(png);
+        png_set_interlace_handling(png);
+    }
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != size_t(width) * 4) png_error(png, "unexpected row layout");
+    if (!byRows && png_get_rowbytes(png, info) != size_t(width) * 4) png_error(png, "unexpected row layout");
     // Read whole: into the output, or (an interlaced picture to shrink) into a bitmap of its own first.
     Bitmap& whole = shrinking ? read.whole : out;
     bool allocated = true;
     try {
         if (shrinking) read.shrink.begin(width, height, outWidth, outHeight, out);
-        if (!shrinking || interlaced) {
+        if (!byRows) {
             whole.pixels.resize(size_t(width) * height);
             read.rows.resize(height);
         } else {
             read.row.resize(width);
+            read.shrink.columns.assign(size_t(width) * 3, 0);
         }
     } catch (const std::bad_alloc&) {
         allocated = false;  // the jump goes after the handler: never out of it
     }
     if (!allocated) png_error(png, "not enough memory for the image");
-    if (shrinking && !interlaced) {
-        for (png_uint_32 y = 0; y < height; ++y) {
-            png_read_row(png, reinterpret_cast<png_bytep>(read.row.data()), nullptr);
-            if (alpha)
-                for (uint32_t& pixel : read.row) pixel = premultiplied(pixel);
-            read.shrink.add(read.row.data(), y);
-        }
-        read.shrink.flush();
+    if (byRows) {
+        shrinkRows(png, info, read, width, height);
         png_read_end(png, nullptr);
         png_destroy_read_struct(&png, &info, nullptr);
         return Decoded::Ok;
@@ -287,7 +399,7 @@ void jpegQuiet(j_common_ptr, int) {}
 
 // Only plain data lives across the jump: the output and the row buffer are handed in by the caller.
 Decoded decodeJpegInto(const std::vector<uint8_t>& bytes, Bitmap& out, std::vector<unsigned char>& row,
-                       std::vector<uint32_t>& argb, Shrinker& shrink, CGSize bounds, std::string& error) {
+                       Shrinker& shrink, CGSize bounds, std::string& error) {
     jpeg_decompress_struct info;
     JpegError err;
     info.err = jpeg_std_error(&err.mgr);
@@ -322,7 +434,7 @@ Decoded decodeJpegInto(const std::vector<uint8_t>& bytes, Bitmap& out, std::vect
     try {
         if (shrinking) {
             shrink.begin(info.output_width, info.output_height, outWidth, outHeight, out);
-            argb.resize(info.output_width);
+            shrink.columns.assign(size_t(info.output_width) * 3, 0);
         } else {
             out.pixels.assign(static_cast<size_t>(info.output_width) * info.output_height, 0);
         }
@@ -343,22 +455,21 @@ Decoded decodeJpegInto(const std::vector<uint8_t>& bytes, Bitmap& out, std::vect
         unsigned char* rows[1] = {row.data()};
         size_t y = info.output_scanline;
         jpeg_read_scanlines(&info, rows, 1);
-        uint32_t* target = shrinking ? argb.data() : out.pixels.data() + y * width;
-        for (size_t x = 0; x < width; ++x)
-            target[x] = 0xFF000000u | (uint32_t(row[x * 3]) << 16) | (uint32_t(row[x * 3 + 1]) << 8) |
-                        uint32_t(row[x * 3 + 2]);
-        if (shrinking) shrink.add(argb.data(), uint32_t(y));
+        const unsigned char* rgb = row.data();
+        auto pixelAt = [rgb](size_t x) {
+            return 0xFF000000u | (uint32_t(rgb[x * 3]) << 16) | (uint32_t(rgb[x * 3 + 1]) << 8) | uint32_t(rgb[x * 3 + 2]);
+        };
+        if (shrinking) {
+            shrink.addOpaque(rgb, uint32_t(y), 3);  // summed as it comes: the row is never written out as ARGB
+            continue;
+        }
+        uint32_t* target = out.pixels.data() + y * width;
+        for (size_t x = 0; x < width; ++x) target[x] = pixelAt(x);
     }
     if (shrinking) shrink.flush();
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return Decoded::Ok;
-}
-
-std::optional<std::vector<uint8_t>> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 bool endsWith(const std::string& s, const std::string& tail) {
@@ -491,15 +602,119 @@ uint64_t wordwiseFnv1a(std::span<const uint8_t> bytes) {
     return hash;
 }
 
-// Identifies the bytes by two independent 64-bit hashes and their length, with what shapes the result.
-std::string cacheKey(std::span<const uint8_t> bytes, double scale, CGSize bounds) {
-    std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const uint64_t fnv = wordwiseFnv1a(bytes);
+// Identifies the bytes by their fingerprint, with what shapes the result.
+std::string cacheKey(const UIImage::Fingerprint& content, double scale, CGSize bounds) {
     char key[160];
-    std::snprintf(key, sizeof key, "%016llx%016zx:%zu:%g:%g:%g:%llu", static_cast<unsigned long long>(fnv),
-                  std::hash<std::string_view>{}(view), bytes.size(), scale, std::max(0.0, bounds.width),
-                  std::max(0.0, bounds.height), static_cast<unsigned long long>(maxDecodedPixelsSetting.load()));
+    std::snprintf(key, sizeof key, "%016llx%016llx:%llu:%g:%g:%g:%llu", static_cast<unsigned long long>(content.first),
+                  static_cast<unsigned long long>(content.second), static_cast<unsigned long long>(content.length),
+                  scale, std::max(0.0, bounds.width), std::max(0.0, bounds.height),
+                  static_cast<unsigned long long>(maxDecodedPixelsSetting.load()));
     return key;
+}
+
+// What a file looked like when it was read, and what it held then.
+struct FileState {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{}, changed{};
+    uint64_t headAndTail = 0;  // hash of the first and last kFileEdgeBytes
+    bool operator==(const FileState& o) const {
+        auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+        return device == o.device && inode == o.inode && size == o.size && same(modified, o.modified) &&
+               same(changed, o.changed) && headAndTail == o.headAndTail;
+    }
+};
+constexpr size_t kFileEdgeBytes = 4096;
+
+bool readAt(int fd, uint8_t* out, size_t count, off_t at) {
+    while (count > 0) {
+        ssize_t n = ::pread(fd, out, count, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        out += n, count -= size_t(n), at += n;
+    }
+    return true;
+}
+
+// The open file's state; none when it cannot be read.
+std::optional<FileState> fileState(int fd) {
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    FileState state;
+    state.device = st.st_dev;
+    state.inode = st.st_ino;
+    state.size = st.st_size;
+    state.modified = st.st_mtim;
+    state.changed = st.st_ctim;
+    const size_t size = size_t(st.st_size), head = std::min(size, kFileEdgeBytes);
+    const size_t tail = std::min(size - head, kFileEdgeBytes);
+    uint8_t edges[2 * kFileEdgeBytes];
+    if (!readAt(fd, edges, head, 0) || !readAt(fd, edges + head, tail, off_t(size - tail))) return std::nullopt;
+    state.headAndTail = wordwiseFnv1a({edges, head + tail});
+    return state;
+}
+
+// Files read by path: their state when read and the fingerprint of what they held. Only states whose change
+// time was already past when the read began are kept: a write after that moment gives the file a change time
+// at or after it, so the state cannot come back with other bytes (the change time cannot be set by hand).
+class FilesRead {
+public:
+    std::optional<UIImage::Fingerprint> unchanged(const std::string& path, const FileState& now) {
+        platform::MutexLock lock(mutex_);
+        auto* seen = seen_.find(path);
+        if (!seen || !(seen->state == now)) return std::nullopt;
+        return seen->content;
+    }
+    void remember(const std::string& path, const FileState& state, const UIImage::Fingerprint& content) {
+        platform::MutexLock lock(mutex_);
+        seen_.insert(path, Seen{state, content});
+    }
+    void clear() {
+        platform::MutexLock lock(mutex_);
+        seen_.clear();
+    }
+
+private:
+    struct Seen {
+        FileState state;
+        UIImage::Fingerprint content;
+    };
+    platform::Mutex mutex_;
+    LruCache<Seen> seen_ SC_GUARDED_BY(mutex_){4096};
+};
+
+FilesRead& filesRead() {
+    static FilesRead* files = new FilesRead;  // outlives every image released at exit
+    return *files;
+}
+
+bool before(const timespec& a, const timespec& b) { return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec); }
+
+// A file's picture: known from an earlier read while the file is unchanged, else read whole (and remembered when
+// its state was settled and stayed the same while it was read).
+UIImagePtr imageOfFile(const std::string& path, double scale) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    auto state = fileState(fd);
+    if (!state) return nullptr;
+    if (auto content = filesRead().unchanged(path, *state))
+        if (auto known = UIImage::lookUpDecoded(cacheKey(*content, scale, {}))) return *known;  // or failed before
+    // The kernel stamps files from the coarse clock (or finer, never earlier): a write from now on stamps at or
+    // after this moment.
+    timespec startedAt{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &startedAt);
+    std::vector<uint8_t> bytes(size_t(state->size));
+    if (!readAt(fd, bytes.data(), bytes.size(), 0)) return nullptr;
+    const auto content = UIImage::Fingerprint::of(bytes);
+    auto after = fileState(fd);
+    if (after && *after == *state && before(state->changed, startedAt) && before(state->modified, startedAt))
+        filesRead().remember(path, *state, content);
+    return UIImage::imageWithData(cacheKey(content, scale, {}), bytes, scale, {});
 }
 
 std::optional<Bitmap> decodeBitmap(const std::vector<uint8_t>& bytes, CGSize bounds) {
@@ -519,10 +734,9 @@ std::optional<Bitmap> decodeBitmap(const std::vector<uint8_t>& bytes, CGSize bou
         if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
             Bitmap b;
             std::vector<unsigned char> row;
-            std::vector<uint32_t> argb;
             Shrinker shrink;
             std::string error;
-            switch (decodeJpegInto(bytes, b, row, argb, shrink, bounds, error)) {
+            switch (decodeJpegInto(bytes, b, row, shrink, bounds, error)) {
                 case Decoded::Ok: return b;
                 case Decoded::TooLarge: return std::nullopt;
                 case Decoded::Damaged: break;
@@ -549,8 +763,17 @@ UIImagePtr UIImage::imageWithData(const std::vector<uint8_t>& bytes, double scal
     return imageWithData(decodedCacheKey(bytes, scale, maxPixels), bytes, scale, maxPixels);
 }
 
+UIImage::Fingerprint UIImage::Fingerprint::of(std::span<const uint8_t> bytes) {
+    std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return {wordwiseFnv1a(bytes), uint64_t(std::hash<std::string_view>{}(view)), uint64_t(bytes.size())};
+}
+
 std::string UIImage::decodedCacheKey(std::span<const uint8_t> bytes, double scale, CGSize maxPixels) {
-    return cacheKey(bytes, scale > 0 ? scale : 1, maxPixels);
+    return decodedCacheKey(Fingerprint::of(bytes), scale, maxPixels);
+}
+
+std::string UIImage::decodedCacheKey(const Fingerprint& fingerprint, double scale, CGSize maxPixels) {
+    return cacheKey(fingerprint, scale > 0 ? scale : 1, maxPixels);
 }
 
 std::optional<UIImagePtr> UIImage::lookUpDecoded(const std::string& key) {
@@ -586,15 +809,16 @@ void UIImage::setDecodedCacheLimit(size_t bytes) { decodedCache().setLimit(bytes
 size_t UIImage::decodedCacheLimit() { return decodedCache().limit(); }
 size_t UIImage::decodedCacheBytes() { return decodedCache().bytes(); }
 size_t UIImage::decodedBytesInUse() { return bytesInUse.load(); }
-void UIImage::clearDecodedCache() { decodedCache().clear(); }
+void UIImage::clearDecodedCache() {
+    decodedCache().clear();
+    filesRead().clear();
+}
 
 UIImagePtr UIImage::imageWithContentsOfFile(const std::string& path) {
-    auto bytes = readFile(path);
-    if (!bytes) return nullptr;
     std::string stem = path.substr(0, path.rfind('.') == std::string::npos || path.rfind('.') < path.rfind('/')
                                           ? path.size()
                                           : path.rfind('.'));
-    return imageWithData(*bytes, endsWith(stem, "@2x") ? 2 : 1);
+    return imageOfFile(path, endsWith(stem, "@2x") ? 2 : 1);
 }
 
 UIImagePtr UIImage::imageNamed(const std::string& name) {

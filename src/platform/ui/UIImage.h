@@ -49,9 +49,18 @@ public:
     // it is shown, maxPixels divided by the scale in points at most.
     static UIImagePtr imageWithData(const std::vector<uint8_t>& bytes, double scale, CGSize maxPixels);
     static constexpr uint64_t kMaxInterlacedPixels = 2048ull * 2048ull;
-    // The cache's key for the bytes decoded so (two hashes of the content, its length, scale and bounds). Takes
-    // the bytes where they lie: asking the cache needs no copy of them.
+    // What identifies a picture's bytes in the cache: two independent 64-bit hashes of every byte and their
+    // count. Whoever keeps bytes that never change (an image record) makes it once and asks with it from then
+    // on, so that a picture decoded before costs a lookup, not a pass over a megabyte of JPEG.
+    struct Fingerprint {
+        uint64_t first = 0, second = 0, length = 0;
+        static Fingerprint of(std::span<const uint8_t> bytes);
+        bool operator==(const Fingerprint&) const = default;
+    };
+    // The cache's key for the bytes decoded so (their fingerprint, scale and bounds). Takes the bytes where they
+    // lie: asking the cache needs no copy of them.
     static std::string decodedCacheKey(std::span<const uint8_t> bytes, double scale, CGSize maxPixels);
+    static std::string decodedCacheKey(const Fingerprint& fingerprint, double scale, CGSize maxPixels);
     // What the cache knows of the key, without decoding: the picture; an empty pointer for a decode that failed
     // before; nothing when the key was never decoded or has been forgotten.
     static std::optional<UIImagePtr> lookUpDecoded(const std::string& key);
@@ -77,7 +86,12 @@ public:
     static constexpr uint64_t kDefaultMaxDecodedPixels = 4096ull * 4096ull;
     static void setMaxDecodedPixels(uint64_t pixels);
     static uint64_t maxDecodedPixels();
-    // A file; the scale is 2 when the name (without extension) ends in "@2x".
+    // A file; the scale is 2 when the name (without extension) ends in "@2x". A file asked for again is not
+    // read again while it is plainly unchanged: the same device, inode, size, modification and change times,
+    // and the same first and last 4 KiB as when it was read, and its change time already past when it was read
+    // (a file rewritten within the clock's tick of that read is read again every time until it settles).
+    // Anything else, such as the same number of other bytes written in place with the old modification time
+    // put back, changes the change time: the file is read and its content decides.
     static UIImagePtr imageWithContentsOfFile(const std::string& path);
     // An image of the main bundle by name. A name without extension means ".png"; at screen scale 2 the "@2x"
     // file is preferred, then the plain one (at scale 1 the other way round). The name may carry a

@@ -39,11 +39,11 @@ public:
     // `copy` gives the bytes to decode; it is called only when a decode is queued (not for a picture the cache
     // knows or one already on its way).
     template <class Copy>
-    UIImageDecodeQueue::Answer decode(std::span<const uint8_t> view, Copy&& copy, double scale, CGSize maxPixels,
-                                      UIImageDecodeQueue::Done done) {
+    UIImageDecodeQueue::Answer decode(const UIImage::Fingerprint& fingerprint, Copy&& copy, double scale,
+                                      CGSize maxPixels, UIImageDecodeQueue::Done done) {
         SC_ASSERT_MAIN_THREAD();
         if (!(scale > 0)) scale = 1;
-        std::string key = UIImage::decodedCacheKey(view, scale, maxPixels);
+        std::string key = UIImage::decodedCacheKey(fingerprint, scale, maxPixels);
         if (auto known = UIImage::lookUpDecoded(key)) return {*known, true, nullptr};
         auto ticket = std::make_shared<UIImageDecodeQueue::Ticket>(std::move(done));
         {
@@ -145,14 +145,21 @@ DecodeQueueState& decodeQueueState() {
 
 UIImageDecodeQueue::Answer UIImageDecodeQueue::decode(std::vector<uint8_t> bytes, double scale, CGSize maxPixels,
                                                       Done done) {
+    const auto fingerprint = UIImage::Fingerprint::of(bytes);
     return decodeQueueState().decode(
-        std::span<const uint8_t>(bytes), [&bytes] { return std::move(bytes); }, scale, maxPixels, std::move(done));
+        fingerprint, [&bytes] { return std::move(bytes); }, scale, maxPixels, std::move(done));
 }
 
 UIImageDecodeQueue::Answer UIImageDecodeQueue::decode(std::span<const uint8_t> bytes, double scale, CGSize maxPixels,
                                                       Done done) {
+    return decode(bytes, UIImage::Fingerprint::of(bytes), scale, maxPixels, std::move(done));
+}
+
+UIImageDecodeQueue::Answer UIImageDecodeQueue::decode(std::span<const uint8_t> bytes,
+                                                      const UIImage::Fingerprint& fingerprint, double scale,
+                                                      CGSize maxPixels, Done done) {
     return decodeQueueState().decode(
-        bytes, [bytes] { return std::vector<uint8_t>(bytes.begin(), bytes.end()); }, scale, maxPixels,
+        fingerprint, [bytes] { return std::vector<uint8_t>(bytes.begin(), bytes.end()); }, scale, maxPixels,
         std::move(done));
 }
 

@@ -40,6 +40,10 @@ public:
     // The same for bytes the caller keeps (a record's): the cache is asked first, and the bytes are copied only
     // for a decode that is queued, never for a picture known or already on its way.
     static Answer decode(std::span<const uint8_t> bytes, double scale, CGSize maxPixels, Done done);
+    // The same with the bytes' fingerprint, made once by whoever keeps the bytes unchanged (an image record):
+    // asking for a picture known or on its way then reads none of the bytes.
+    static Answer decode(std::span<const uint8_t> bytes, const UIImage::Fingerprint& fingerprint, double scale,
+                         CGSize maxPixels, Done done);
     // Pictures asked for and not yet delivered or dropped (for a driver that waits until the screen is complete).
     static size_t pending();
     // Decodes that were run (not answered from the cache or dropped), since the process began (tests).

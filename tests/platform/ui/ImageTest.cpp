@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 #include <cairo.h>
 #include <jpeglib.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include "UiTestSupport.h"
 #include "platform/Bundle.h"
 #include "platform/ui/CairoContext.h"
@@ -359,6 +363,44 @@ TEST_F(ImageTest, EveryKindOfPngDecodesAsCairoReadsIt) {
     }
 }
 
+TEST_F(ImageTest, EveryKindOfPngShrinksToTheMeanOfItsWholePicture) {
+    // A picture shown smaller is read in its own channels (palette indexes, grey, RGB, with or without alpha, 1
+    // to 16 bits) and made ARGB pixel by pixel as it is shrunk: each shrunk pixel must be the rounded mean of the
+    // premultiplied pixels of the whole decode that fall on it, for every kind.
+    std::vector<std::string> paths;
+    for (const char* name : {"kinds-rgb8.png", "kinds-rgb16.png", "kinds-rgba16.png", "kinds-gray8.png",
+                             "kinds-gray1.png", "kinds-grayalpha8.png", "kinds-palette-trns.png", "rgba-3x2.png"})
+        paths.push_back(dataPath(name));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo"))
+        if (entry.path().extension() == ".png") paths.push_back(entry.path().string());
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path);
+        const auto bytes = readAll(path);
+        auto whole = UIImage::imageWithData(bytes, 1);
+        ASSERT_TRUE(whole);
+        const int w = whole->bitmap().width, h = whole->bitmap().height;
+        const CGSize bounds{double(std::max(1, w * 3 / 5)), double(std::max(1, h * 3 / 5))};
+        auto shrunk = UIImage::imageWithData(bytes, 1, bounds);
+        ASSERT_TRUE(shrunk);
+        const int sw = shrunk->bitmap().width, sh = shrunk->bitmap().height;
+        ASSERT_LT(sw * sh, w * h);
+        for (int oy = 0; oy < sh; ++oy)
+            for (int ox = 0; ox < sw; ++ox) {
+                uint64_t sums[4] = {0, 0, 0, 0}, n = 0;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        if (int64_t(x) * sw / w != ox || int64_t(y) * sh / h != oy) continue;
+                        uint32_t p = whole->bitmap().pixels[size_t(y) * size_t(w) + size_t(x)];
+                        for (int k = 0; k < 4; ++k) sums[k] += (p >> (24 - 8 * k)) & 0xFF;
+                        ++n;
+                    }
+                uint32_t expected = 0;
+                for (int k = 0; k < 4; ++k) expected |= uint32_t((sums[k] + n / 2) / n) << (24 - 8 * k);
+                ASSERT_EQ(shrunk->bitmap().pixels[size_t(oy) * size_t(sw) + size_t(ox)], expected) << ox << "," << oy;
+            }
+    }
+}
+
 TEST_F(ImageTest, WritingAPngReportsFailureWhenNothingWasWritten) {
     // Mended fault: a bitmap wider than cairo draws gave 0 bytes, reported as success.
     testsupport::TempDir dir;
@@ -370,6 +412,107 @@ TEST_F(ImageTest, WritingAPngReportsFailureWhenNothingWasWritten) {
     ASSERT_TRUE(small->writePNG(dir.path() + "/small.png"));
     EXPECT_EQ(UIImage::imageWithContentsOfFile(dir.path() + "/small.png")->bitmap().pixels,
               small->bitmap().pixels);
+}
+
+// A PNG chunk of any length: its length, type, data and CRC.
+std::vector<uint8_t> pngChunk(const char* type, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> chunk;
+    for (int i = 0; i < 4; ++i) chunk.push_back(uint8_t(data.size() >> (24 - 8 * i)));
+    chunk.insert(chunk.end(), type, type + 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 4; i < chunk.size(); ++i) {
+        crc ^= chunk[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xFFFFFFFFu;
+    for (int i = 0; i < 4; ++i) chunk.push_back(uint8_t(crc >> (24 - 8 * i)));
+    return chunk;
+}
+
+// Solid pictures of one size in files of one length that differ only in their pixels, far from both ends: 5,000
+// bytes of text after the header and before the end, and a text in between that makes up the difference.
+std::pair<std::vector<uint8_t>, std::vector<uint8_t>> samePicturesButTheMiddle(uint32_t oneArgb, uint32_t otherArgb) {
+    std::vector<uint8_t> one = pngOf(40, 40, oneArgb), other = pngOf(40, 40, otherArgb);
+    const size_t longer = std::max(one.size(), other.size());
+    auto padded = [longer](std::vector<uint8_t> png) {
+        std::vector<uint8_t> text = {'P', 'a', 'd', 0};
+        text.resize(text.size() + (longer - png.size()), 'x');
+        std::vector<uint8_t> head = pngChunk("tEXt", std::vector<uint8_t>(5000, 'h'));
+        std::vector<uint8_t> tail = pngChunk("tEXt", std::vector<uint8_t>(5000, 't'));
+        std::vector<uint8_t> middle = pngChunk("tEXt", text);
+        tail.insert(tail.begin(), middle.begin(), middle.end());
+        png.insert(png.end() - 12, tail.begin(), tail.end());  // before IEND
+        png.insert(png.begin() + 33, head.begin(), head.end());  // after the signature and IHDR
+        return png;
+    };
+    return {padded(std::move(one)), padded(std::move(other))};
+}
+
+// Waits (a clock tick at most) until the coarse clock, which stamps files, is past the file's change time.
+bool settled(const std::string& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (timespec now{}; std::chrono::steady_clock::now() < deadline; std::this_thread::yield()) {
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (now.tv_sec > st.st_ctim.tv_sec || (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec))
+            return true;
+    }
+    return false;
+}
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes, bool inPlace) {
+    std::fstream out(path, inPlace ? std::ios::binary | std::ios::in | std::ios::out : std::ios::binary | std::ios::out);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+TEST_F(ImageTest, APictureFileChangedToTheSameLengthIsReadAgain) {
+    // A file asked for again is known by its state, not read: each change below keeps the file's length, its
+    // first and last kilobytes, and (in place) its inode and modification time, and must still show the new
+    // picture, never the one decoded before.
+    UIImage::clearDecodedCache();
+    const auto [red, green] = samePicturesButTheMiddle(0xFFFF0000u, 0xFF00FF00u);
+    ASSERT_EQ(red.size(), green.size());
+    ASSERT_GT(red.size(), size_t(10000));
+    struct Case {
+        const char* name;
+        bool inPlace;  // else a new file renamed over it
+    };
+    for (const Case& c : {Case{"written over in place, its modification time put back", true},
+                          Case{"replaced by another file", false}}) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const std::string path = dir / "picture.png";
+        writeFile(path, red, false);
+        ASSERT_TRUE(settled(path));
+        auto first = UIImage::imageWithContentsOfFile(path);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->bitmap().rgbaAt(20, 20).r, 255);
+        EXPECT_EQ(UIImage::imageWithContentsOfFile(path), first) << "unchanged: the picture decoded before";
+
+        struct stat before{};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        if (c.inPlace) {
+            writeFile(path, green, true);
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        } else {
+            writeFile(dir / "new.png", green, false);
+            ASSERT_EQ(::rename((dir / "new.png").c_str(), path.c_str()), 0);
+        }
+        struct stat after{};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        ASSERT_EQ(after.st_size, before.st_size);
+        if (c.inPlace) {
+            ASSERT_EQ(after.st_ino, before.st_ino);
+            ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        }
+        auto second = UIImage::imageWithContentsOfFile(path);
+        ASSERT_TRUE(second);
+        EXPECT_EQ(second->bitmap().rgbaAt(20, 20).g, 255) << "the new picture";
+        EXPECT_EQ(second->bitmap().rgbaAt(20, 20).r, 0);
+    }
 }
 
 TEST_F(ImageTest, BundleImagesPreferTheScaleOfTheScreen) {

@@ -4,6 +4,7 @@
 #include "platform/Exception.h"
 #include "platform/Log.h"
 #include "platform/Mutex.h"
+#include "platform/ThreadChecker.h"
 
 std::shared_ptr<ZDRAsyncToSync> ZDRAsyncToSync::makeWithProtocol(std::vector<std::string> methods) {
     return std::shared_ptr<ZDRAsyncToSync>(new ZDRAsyncToSync(std::move(methods)));
@@ -85,6 +86,7 @@ void ZDRAsyncToSync::take(Callback callback) {
 }
 
 int32_t ZDRAsyncToSync::awaitResult() {
+    SC_ASSERT_MAY_WAIT();  // the caller is held until the delegate's callback comes, from another thread
     std::shared_ptr<ZDRThread> thread;
     {
         platform::MutexLock lock(mutex_);

@@ -1,6 +1,7 @@
 #include "foundation/ZDRDeallocationMonitor.h"
 #include <algorithm>
 #include "platform/Mutex.h"
+#include "platform/ThreadChecker.h"
 
 ZDRAttachable::~ZDRAttachable() {
     // Released outside the lock: a reference's destruction calls into its monitor.
@@ -90,18 +91,23 @@ void ZDRDeallocationMonitor::deallocedPtr(uintptr_t address) {
     changed_.notify_all();
 }
 
+// Each await holds its caller until other threads (the store threads, as they wind down) let go of what is
+// watched: a wait like any other, so the main thread does not await here.
 void ZDRDeallocationMonitor::awaitDeallocation(const void* address) {
+    SC_ASSERT_MAY_WAIT();
     auto ptr = reinterpret_cast<uintptr_t>(address);
     platform::MutexLock lock(mutex_);
     while (ptrs_.count(ptr) != 0) changed_.wait(lock);
 }
 
 void ZDRDeallocationMonitor::awaitAllDeallocated() {
+    SC_ASSERT_MAY_WAIT();
     platform::MutexLock lock(mutex_);
     while (!ptrs_.empty()) changed_.wait(lock);
 }
 
 bool ZDRDeallocationMonitor::awaitAllDeallocated(std::chrono::milliseconds timeout) {
+    SC_ASSERT_MAY_WAIT();
     platform::MutexLock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&]() SC_REQUIRES(mutex_) { return ptrs_.empty(); });
 }

@@ -65,8 +65,14 @@ void NotificationCenter::Core::removeById(uint64_t id) {
     removed = *it;
     entries.erase(it);
     removed->removed = true;
-    if (tCallDepth == 0)
+    // The wait holds the remover while another thread is inside this observer, as long as its call lasts: the
+    // main thread does not wait so (its observers are called on its loop, and a removal there never meets a
+    // call on another thread). The check stands at the wait itself: most removals, every screen's among them,
+    // find no call running and wait for nothing.
+    if (tCallDepth == 0 && removed->runningCalls != 0) {
+        SC_ASSERT_MAY_WAIT();
         while (removed->runningCalls != 0) callsDone.wait(lock);
+    }
     lock.unlock();
     // The callback (and what it captured) is released here, outside the lock, when this held the last
     // reference; a post under way (or a task queued on an observer's loop) may still hold its own.

@@ -60,10 +60,19 @@ void fail(const char* rule, const char* file, int line) {
 bool isMainThread() { return RunLoop::isMainThread(); }
 
 namespace {
+// SHOPCLIENT_MAIN_THREAD_WAITS=fail fails a main-thread wait, =log reports each and goes on, =off (or nothing)
+// lets them pass. A value that is none of these is named in the log and fails waits: whoever set it meant them
+// checked. A build without the checks has no check to fail.
 std::atomic<bool>& waitsFail() {
     static std::atomic<bool> fail{[] {
         const char* setting = std::getenv("SHOPCLIENT_MAIN_THREAD_WAITS");
-        return setting && (std::string(setting) == "fail" || std::string(setting) == "log");
+        if (!setting || !*setting) return false;
+        const std::string value(setting);
+        if (value == "off") return false;
+        if (value != "fail" && value != "log")
+            log::write(LogLevel::Warning, "SHOPCLIENT_MAIN_THREAD_WAITS=" + value +
+                                              " is none of fail, log, off: main-thread waits fail");
+        return true;
     }()};
     return fail;
 }

@@ -20,6 +20,7 @@
 #include "platform/Thread.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/CGPDFDocument.h"
+#include "platform/ThreadChecker.h"
 
 using platform::UIGraphicsGetCurrentContext;
 using platform::Bundle;
@@ -234,6 +235,7 @@ void setRenderedPDFCacheDirectory(std::string directory) { gRenderedCacheDirecto
 void setRenderedPDFCacheLimit(std::uintmax_t bytes) { gRenderedCacheLimit = bytes; }
 
 void waitForRenderedPDFsReadAhead() {
+    SC_ASSERT_MAY_WAIT();  // held until the reader thread has read what it reads ahead
     RenderedAhead& ahead = renderedAhead();
     if (ahead.reader.joinable()) ahead.reader.join();
 }

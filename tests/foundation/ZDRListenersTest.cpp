@@ -4,6 +4,9 @@
 #include "foundation/CreditCard.h"
 #include "foundation/ZDRDeallocationMonitor.h"
 #include "foundation/ZDRListeners.h"
+#include "platform/RunLoop.h"
+#include "platform/ThreadChecker.h"
+#include "support/RecordedThreadChecks.h"
 
 namespace {
 struct Listener {
@@ -191,9 +194,15 @@ TEST(ZDRListeners, DivideRoundingUp) {
 
 namespace {
 struct Watched : ZDRAttachable {};
+// The test's thread waits for the watched objects' end as a shut-down's thread does: by design, also where it is
+// the main thread.
+struct AwaitsAsAShutDownDoes : platform::threadcheck::MainThreadWaitAllowance {
+    AwaitsAsAShutDownDoes() : MainThreadWaitAllowance("ZDRDeallocationMonitor tests: the test's thread shuts down") {}
+};
 }  // namespace
 
 TEST(ZDRDeallocationMonitor, ReturnsAtOnceWhenEverythingIsGone) {
+    AwaitsAsAShutDownDoes waiting;
     auto monitor = ZDRDeallocationMonitor::make();
     {
         Watched w;
@@ -206,6 +215,7 @@ TEST(ZDRDeallocationMonitor, ReturnsAtOnceWhenEverythingIsGone) {
 }
 
 TEST(ZDRDeallocationMonitor, WaitsUntilAnotherThreadReleasesTheObject) {
+    AwaitsAsAShutDownDoes waiting;
     auto object = std::make_shared<Watched>();
     auto other = std::make_shared<Watched>();
     std::weak_ptr<ZDRDeallocationMonitor> weakMonitor;
@@ -229,6 +239,7 @@ TEST(ZDRDeallocationMonitor, WaitsUntilAnotherThreadReleasesTheObject) {
 }
 
 TEST(ZDRDeallocationMonitor, WatchTokenStandsForAnObject) {
+    AwaitsAsAShutDownDoes waiting;
     auto monitor = ZDRDeallocationMonitor::make();
     int anything = 0;
     auto token = monitor->watchToken(&anything);
@@ -236,6 +247,25 @@ TEST(ZDRDeallocationMonitor, WatchTokenStandsForAnObject) {
     token.reset();
     monitor->awaitDeallocation(&anything);
     EXPECT_EQ(monitor->watchedCount(), 0u);
+}
+
+// The main thread does not wait for other threads to let go: a checked build names each of the monitor's waits
+// (here waits that end at once, nothing being watched).
+TEST(ZDRDeallocationMonitor, AwaitingOnTheMainThreadFailsWhereWaitsAreChecked) {
+    if (!platform::threadcheck::kEnabled) GTEST_SKIP() << "thread checks are not compiled into this build";
+    ASSERT_TRUE(platform::RunLoop::isMainThread());
+    auto monitor = ZDRDeallocationMonitor::make();
+    int gone = 0;
+    testsupport::RecordedThreadChecks checks;
+    const bool before = platform::threadcheck::mainThreadWaitsFail();
+    platform::threadcheck::setMainThreadWaitsFail(true);
+    monitor->awaitDeallocation(&gone);
+    monitor->awaitAllDeallocated();
+    EXPECT_TRUE(monitor->awaitAllDeallocated(std::chrono::milliseconds(1)));
+    platform::threadcheck::setMainThreadWaitsFail(before);
+    EXPECT_EQ(checks.rules(), std::vector<std::string>(3, "main thread waits on an engine thread"));
+    std::thread([&] { monitor->awaitAllDeallocated(); }).join();
+    EXPECT_EQ(checks.rules().size(), 3u);
 }
 
 TEST(CreditCard, LuhnSums) {

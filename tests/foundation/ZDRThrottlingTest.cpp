@@ -7,6 +7,8 @@
 #include "platform/Exception.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
+#include "platform/ThreadChecker.h"
+#include "support/RecordedThreadChecks.h"
 
 using namespace std::chrono_literals;
 using platform::Value;
@@ -160,7 +162,15 @@ struct Ticker {
 };
 }  // namespace
 
+namespace {
+// The test's thread waits for a callback as a loader's thread does: by design, also where it is the main thread.
+struct WaitsAsALoaderDoes : platform::threadcheck::MainThreadWaitAllowance {
+    WaitsAsALoaderDoes() : MainThreadWaitAllowance("ZDRAsyncToSync tests: the test's thread is a loader's") {}
+};
+}  // namespace
+
 TEST(ZDRAsyncToSync, CallbackFromAnotherThreadEndsTheWaitWithItsCode) {
+    WaitsAsALoaderDoes waiting;
     auto wait = makeWait();
     LoadAdapter adapter(wait);
     std::thread worker([&] {
@@ -174,6 +184,7 @@ TEST(ZDRAsyncToSync, CallbackFromAnotherThreadEndsTheWaitWithItsCode) {
 }
 
 TEST(ZDRAsyncToSync, EarlyCallbackIsKeptAndNeverBlocksItsThread) {
+    WaitsAsALoaderDoes waiting;
     auto wait = makeWait();
     LoadAdapter adapter(wait);
     std::thread early([&] {
@@ -188,6 +199,7 @@ TEST(ZDRAsyncToSync, EarlyCallbackIsKeptAndNeverBlocksItsThread) {
 }
 
 TEST(ZDRAsyncToSync, TimeOutEndsTheWaitAndDropsTheLateCallback) {
+    WaitsAsALoaderDoes waiting;
     Ticker ticker;
     auto wait = makeWait();
     wait->setClock(ticker.clock);
@@ -215,6 +227,7 @@ TEST(ZDRAsyncToSync, TimeOutEndsTheWaitAndDropsTheLateCallback) {
 }
 
 TEST(ZDRAsyncToSync, TimeOutWithoutReturnRunsAndTheWaitGoesOn) {
+    WaitsAsALoaderDoes waiting;
     Ticker ticker;
     auto wait = makeWait();
     wait->setClock(ticker.clock);
@@ -231,6 +244,7 @@ TEST(ZDRAsyncToSync, TimeOutWithoutReturnRunsAndTheWaitGoesOn) {
 }
 
 TEST(ZDRAsyncToSync, UnknownAndUnregisteredCallbacks) {
+    WaitsAsALoaderDoes waiting;
     auto wait = makeWait();
     try {
         wait->setCode(7, "noSuchMethod:");
@@ -257,6 +271,7 @@ TEST(ZDRAsyncToSync, UnknownAndUnregisteredCallbacks) {
 }
 
 TEST(ZDRAsyncToSync, FailingTimeOutCallStillEndsTheWait) {
+    WaitsAsALoaderDoes waiting;
     Ticker ticker;
     auto wait = makeWait();
     wait->setClock(ticker.clock);
@@ -265,4 +280,24 @@ TEST(ZDRAsyncToSync, FailingTimeOutCallStillEndsTheWait) {
     ticker.start();
     EXPECT_EQ(wait->awaitResult(), -1);
     platform::log::setSink(previous);
+}
+
+// The main thread does not wait for a callback: a checked build names such a wait (here one that ends at once, its
+// callback having come before).
+TEST(ZDRAsyncToSync, AWaitOnTheMainThreadFailsWhereWaitsAreChecked) {
+    if (!platform::threadcheck::kEnabled) GTEST_SKIP() << "thread checks are not compiled into this build";
+    ASSERT_TRUE(platform::RunLoop::isMainThread());
+    auto wait = makeWait();
+    LoadAdapter adapter(wait);
+    adapter.loadFinished(1);
+    testsupport::RecordedThreadChecks checks;
+    const bool before = platform::threadcheck::mainThreadWaitsFail();
+    platform::threadcheck::setMainThreadWaitsFail(true);
+    EXPECT_EQ(wait->awaitResult(), 0);
+    platform::threadcheck::setMainThreadWaitsFail(before);
+    EXPECT_EQ(checks.rules(), std::vector<std::string>{"main thread waits on an engine thread"});
+    // Another thread may wait.
+    adapter.loadFinished(2);
+    std::thread([&] { EXPECT_EQ(wait->awaitResult(), 0); }).join();
+    EXPECT_EQ(checks.rules().size(), 1u);
 }

@@ -5,6 +5,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Object.h"
 #include "platform/RunLoop.h"
+#include "platform/ThreadChecker.h"
+#include "support/RecordedThreadChecks.h"
 
 using namespace platform;
 
@@ -90,6 +92,35 @@ TEST(NotificationCenterTest, RemovalFromAnotherThreadWaitsForARunningCall) {
     EXPECT_TRUE(sawReturned);
 }
 
+// The same removal on the main thread is a wait on another thread: a checked build names it, and the removal still
+// waits for the call.
+TEST(NotificationCenterTest, RemovalOnTheMainThreadThatMeetsARunningCallFailsWhereWaitsAreChecked) {
+    if (!threadcheck::kEnabled) GTEST_SKIP() << "thread checks are not compiled in";
+    ASSERT_TRUE(RunLoop::isMainThread());
+    NotificationCenter center;
+    std::atomic<bool> entered{false}, release{false}, returned{false};
+    auto token = center.addObserver("n", nullptr, [&](const Notification&) {
+        entered = true;
+        while (!release) std::this_thread::yield();
+        returned = true;
+    });
+    std::thread poster([&] { center.post("n"); });
+    while (!entered) std::this_thread::yield();
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        release = true;
+    });
+    testsupport::RecordedThreadChecks checks;
+    const bool before = threadcheck::mainThreadWaitsFail();
+    threadcheck::setMainThreadWaitsFail(true);
+    token.reset();
+    threadcheck::setMainThreadWaitsFail(before);
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(checks.rules(), std::vector<std::string>{"main thread waits on an engine thread"});
+    releaser.join();
+    poster.join();
+}
+
 TEST(NotificationCenterTest, ObserversOnTwoThreadsRemovingEachOtherDoNotDeadlock) {
     NotificationCenter center;
     std::atomic<bool> inX{false}, inY{false};
@@ -120,6 +151,8 @@ TEST(NotificationCenterTest, ConcurrentPostsAndRegistrations) {
         threads.emplace_back([&] {
             while (!done) center.post("tick");
         });
+    // The test's thread removes observers that the posters may be calling, and so waits for them by design.
+    threadcheck::MainThreadWaitAllowance removing("NotificationCenterTest concurrent removals");
     for (int i = 0; i < 300; ++i) {
         auto token = center.addObserver("tick", nullptr, [&](const Notification&) { ++calls; });
         std::this_thread::yield();

@@ -1,7 +1,11 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
+#include "platform/RunLoop.h"
 #include "platform/Thread.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIView.h"
@@ -99,4 +103,26 @@ TEST(ThreadCheckerTest, TheDefaultHandlerStopsTheProcessNamingTheRule) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(onOtherThread([] { MainThreadView().setNeedsLayout(); }),
                  "Thread check failed: main thread at .*ThreadCheckerTest.cpp");
+}
+
+// SHOPCLIENT_MAIN_THREAD_WAITS switches the failing of main-thread waits; a value it does not know is named and
+// fails them. The setting is read once per process, so each case runs in a child process of its own, setting it
+// before the first check.
+TEST(ThreadCheckerTest, TheEnvironmentSwitchesMainThreadWaitsFailing) {
+    if (!threadcheck::kEnabled) GTEST_SKIP() << "thread checks are not compiled into this build";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto waitOnTheMainThread = [](const char* setting) {
+        setting ? ::setenv("SHOPCLIENT_MAIN_THREAD_WAITS", setting, 1) : ::unsetenv("SHOPCLIENT_MAIN_THREAD_WAITS");
+        if (!RunLoop::isMainThread()) std::_Exit(3);
+        SC_ASSERT_MAY_WAIT();
+        std::_Exit(0);
+    };
+    const auto failed = ::testing::HasSubstr("Thread check failed: main thread waits on an engine thread");
+    EXPECT_EXIT(waitOnTheMainThread(nullptr), ::testing::ExitedWithCode(0), ::testing::Not(failed));
+    EXPECT_EXIT(waitOnTheMainThread(""), ::testing::ExitedWithCode(0), ::testing::Not(failed));
+    EXPECT_EXIT(waitOnTheMainThread("fail"), ::testing::KilledBySignal(SIGABRT), failed);
+    EXPECT_EXIT(waitOnTheMainThread("no"), ::testing::KilledBySignal(SIGABRT),
+                ::testing::AllOf(::testing::HasSubstr("SHOPCLIENT_MAIN_THREAD_WAITS=no is none of"), failed));
+    EXPECT_EXIT(waitOnTheMainThread("log"), ::testing::ExitedWithCode(0), failed);
+    EXPECT_EXIT(waitOnTheMainThread("off"), ::testing::ExitedWithCode(0), ::testing::Not(failed));
 }

@@ -20,6 +20,7 @@
 #include "foundation/ZDRReader.h"
 #include "foundation/ZDRWriter.h"
 #include "platform/Log.h"
+#include "platform/ThreadChecker.h"
 
 // The text area and the entry table. entries[count].position is the end marker (the used text length);
 // entryCap > count always.
@@ -360,6 +361,7 @@ bool ZDRStringIndex::publish() {
 // sync failed at the write) takes changes too and is simply changed again: waiting for a write that may never
 // come would hang the next sync.
 void ZDRStringIndex::waitUntilInitialised(Lock& lock) {
+    if (state_ == 0) SC_ASSERT_MAY_WAIT();  // held until another thread has read or built the index
     while (state_ == 0) changed_.wait(lock);
 }
 

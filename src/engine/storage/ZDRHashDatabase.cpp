@@ -40,6 +40,8 @@ OpenHandles& openHandles() {
     static auto* handles = new OpenHandles;  // never destroyed: closes may come after static destruction
     return *handles;
 }
+// Runs on the thread that ends the process, the main thread too, and asserts no wait: the process is going, no
+// screen is drawn any more, and the wait is bounded (200 ms) by the time-out, not by another thread's answer.
 void atProcessExit() {
     auto& handles = openHandles();
     platform::MutexLock lock(handles.mutex);

@@ -61,6 +61,7 @@ bool ZDRStorageForwarder::forwardDelete(const ZDRIdentPtr& key, const ZDRResourc
 
 void ZDRStorageForwarder::sendBulkCommand() {
     SC_ASSERT_SEQUENCE(readerSequence_);
+    SC_ASSERT_MAY_WAIT();  // the reader is held while the storage works off the commands in flight
     std::shared_ptr<ZDRStorageCommand> command;
     if (kind_ == Kind::Store) {
         auto store = std::make_shared<ZDRStorageCommandStoreBulk>(std::move(data_), domainId_, resource_);
@@ -132,6 +133,7 @@ void ZDRStorageForwarder::send(std::shared_ptr<ZDRMessage> message) {
 
 bool ZDRStorageForwarder::awaitCommandsDone(std::chrono::milliseconds timeout) {
     SC_ASSERT_SEQUENCE(readerSequence_);
+    SC_ASSERT_MAY_WAIT();
     if (kind_ != Kind::None) sendBulkCommand();
     platform::MutexLock lock(mutex_);
     auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -15,6 +15,7 @@
 #include "foundation/ZDRIdent.h"
 #include "foundation/ZDRThread.h"
 #include "platform/Log.h"
+#include "platform/ThreadChecker.h"
 
 using platform::ErrorPtr;
 
@@ -182,6 +183,7 @@ bool ZDRSync::beginExclusive(uint32_t domainId) {
         synchronizer.reset();
         lock.lock();
     }
+    if (syncersByDomainId_.count(domainId)) SC_ASSERT_MAY_WAIT();  // held until the domain's sync has ended
     bool ended = registryChanged_.wait_for(lock, settings_.domainEndTimeout,
                                            [&]() SC_REQUIRES(registryLock_) { return !syncersByDomainId_.count(domainId); });
     if (!ended) {

@@ -58,6 +58,7 @@ int64_t ZDRSyncAnswerStream::remaining() const {
 uint64_t ZDRSyncAnswerStream::waitAvailable() {
     uint64_t available = written_.load(std::memory_order_acquire) - consumed_;
     if (available > 0 && !ring_->isClosed()) return available;
+    SC_ASSERT_MAY_WAIT();  // the reader is held until the answer's next bytes arrive
     platform::MutexLock lock(mutex_);
     for (;;) {
         if (ring_->isClosed()) throw ZDRReaderException(kZDRBufferClosed);

@@ -14,6 +14,7 @@
 #include "engine/core/ZDRStorageError.h"
 #include "platform/Exception.h"
 #include "platform/Thread.h"
+#include "platform/ThreadChecker.h"
 
 using namespace actortest;
 
@@ -94,6 +95,8 @@ protected:
 CommandPtr blockingSend(const std::shared_ptr<ZDRMultiDelegateActor>& actor, uint32_t type) {
     auto command = std::make_shared<ZDRCommand>(type);
     auto sender = ZDRActor::create<ZDRBlockingSender>(actor);
+    // The test's thread waits for the answer as a caller of the stores' synchronous operations does.
+    platform::threadcheck::MainThreadWaitAllowance waiting("ActorTest: the test's thread calls as a store's caller");
     sender->send(command);
     return command;
 }
@@ -474,6 +477,7 @@ TEST(BgRelease, LastReleaseReturnsAtOnceAndDestructionWaitsForTheThreads) {
     ASSERT_TRUE(eventually([&] { return actor.use_count() == 1; }));  // both threads have let go
 
     auto monitor = ZDRDeallocationMonitor::make({actor.get()});
+    platform::threadcheck::MainThreadWaitAllowance shuttingDown("BgRelease test: the test's thread shuts the actor down");
     actor.reset();  // returns although the destructor is held
     EXPECT_FALSE(signal->isSignalled());
     EXPECT_EQ(monitor->watchedCount(), 1u);

@@ -68,6 +68,8 @@ ZDRData bytes(const std::string& s) { return ZDRData::copyOf(std::string_view(s)
 
 class StorageForwarderTest : public ::testing::Test {
 protected:
+    // The test's thread forwards as the sync's reader thread does, and waits as it does for the storage's answers.
+    platform::threadcheck::MainThreadWaitAllowance readerWaits{"StorageForwarderTest: the test's thread is the reader"};
     std::shared_ptr<StandInStorage> storage = std::make_shared<StandInStorage>();
     std::shared_ptr<ZDRResource> a = makeResource(1, "a"), b = makeResource(2, "b");
     std::shared_ptr<ZDRStorageForwarder> forwarder =

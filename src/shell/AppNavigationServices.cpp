@@ -20,6 +20,7 @@ std::shared_ptr<ShopNavigator> AppNavigationServices::shopNavigator() {
 }
 
 void AppNavigationServices::cancelRouterOperations() {
+    SC_ASSERT_MAIN_THREAD();
     if (shopNavigator_) shopNavigator_->cancelAsynchronousOperations();
 }
 

@@ -328,6 +328,7 @@ void DepartmentTableController::animateOnPop() {
 }
 
 std::shared_ptr<platform::UIViewController> DepartmentTableController::topOfNavigator() const {
+    SC_ASSERT_MAIN_THREAD();
     auto navigation = services().navigation();
     return navigation ? navigation->navigator().topViewController() : nullptr;
 }

@@ -1,4 +1,5 @@
 #include "platform/ui/ComposeFormViewController.h"
+#include <algorithm>
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UILabel.h"
@@ -7,7 +8,19 @@
 namespace platform {
 
 namespace {
-constexpr double kLineHeight = 44, kMargin = 10;
+constexpr double kLineHeight = 44, kMargin = 10, kTextInset = 12;
+
+// The form's root: it tells the form when it is laid out, so that the rows are measured again at the width the
+// form is finally shown at (a wrapped value on a phone stays on one line on a tablet).
+class ComposeFormView : public UIView {
+public:
+    using UIView::UIView;
+    std::function<void(double)> laidOut;
+    void layoutSubviews() override {
+        UIView::layoutSubviews();
+        if (laidOut) laidOut(bounds().size.width);
+    }
+};
 }
 
 ComposeFormViewController::ComposeFormViewController(std::function<void(bool)> handler) : handler_(std::move(handler)) {
@@ -34,7 +47,12 @@ void ComposeFormViewController::setContent(std::vector<Line> lines, std::string 
 }
 
 void ComposeFormViewController::loadView() {
-    auto root = std::make_shared<UIView>(CGRectMake(0, 0, 320, 416));
+    auto root = std::make_shared<ComposeFormView>(CGRectMake(0, 0, 320, 416));
+    std::weak_ptr<Object> weak = weak_from_this();
+    root->laidOut = [weak](double width) {
+        auto self = std::static_pointer_cast<ComposeFormViewController>(weak.lock());
+        if (self && width != self->filledWidth_) self->fill();
+    };
     root->setBackgroundColor(UIColor::whiteColor());
     root->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     setView(root);
@@ -45,6 +63,7 @@ void ComposeFormViewController::fill() {
     auto root = view();
     for (auto& sub : std::vector<std::shared_ptr<UIView>>(root->subviews())) sub->removeFromSuperview();
     double width = root->bounds().size.width;
+    filledWidth_ = width;
     double y = 0;
     for (const auto& [label, value] : lines_) {
         auto name = std::make_shared<UILabel>(CGRectMake(kMargin, y, 80, kLineHeight));
@@ -53,17 +72,22 @@ void ComposeFormViewController::fill() {
         name->setFont(UIFont::systemFontOfSize(15));
         root->addSubview(name);
         double nameWidth = sizeWithFont(label, name->font()).width + 6;
-        auto text = std::make_shared<UILabel>(
-            CGRectMake(kMargin + nameWidth, y, width - 2 * kMargin - nameWidth, kLineHeight));
+        double textWidth = width - 2 * kMargin - nameWidth;
+        auto text = std::make_shared<UILabel>(CGRectMake(kMargin + nameWidth, y, textWidth, kLineHeight));
         text->setText(value);
         text->setFont(UIFont::systemFontOfSize(15));
+        // A long subject or attachment name wraps and its row grows: the user sees the whole of what is sent.
+        text->setNumberOfLines(0);
+        text->setLineBreakMode(NSLineBreakMode::WordWrap);
         text->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+        double rowHeight = std::max(kLineHeight, text->sizeThatFits({textWidth, 0}).height + 2 * kTextInset);
+        text->setFrame(CGRectMake(kMargin + nameWidth, y, textWidth, rowHeight));
         root->addSubview(text);
-        auto rule = std::make_shared<UIView>(CGRectMake(0, y + kLineHeight - 1, width, 1));
+        auto rule = std::make_shared<UIView>(CGRectMake(0, y + rowHeight - 1, width, 1));
         rule->setBackgroundColor(UIColor::colorWithWhite(0.85));
         rule->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
         root->addSubview(rule);
-        y += kLineHeight;
+        y += rowHeight;
     }
     auto body = std::make_shared<UILabel>(CGRectMake(kMargin, y + kMargin, width - 2 * kMargin, 0));
     body->setText(body_);

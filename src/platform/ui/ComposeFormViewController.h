@@ -42,6 +42,7 @@ private:
     std::function<void(bool)> handler_;
     std::vector<Line> lines_;
     std::string body_;
+    double filledWidth_ = 0;
 };
 
 }  // namespace platform

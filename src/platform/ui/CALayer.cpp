@@ -100,14 +100,18 @@ bool rectanglesCover(const CGRect& target, const std::vector<CGRect>& rects) {
     const double left = CGRectGetMinX(target), right = CGRectGetMaxX(target);
     const double top = CGRectGetMinY(target), bottom = CGRectGetMaxY(target);
     if (!(right > left) || !(bottom > top)) return true;
-    std::vector<double> edges{top, bottom};
+    // Scratch kept per thread: a list is pictured every frame, and this runs for each layer with sublayers.
+    thread_local std::vector<double> edges;
+    thread_local std::vector<std::pair<double, double>> spans;
+    edges.clear();
+    edges.push_back(top);
+    edges.push_back(bottom);
     for (const auto& r : rects) {
         if (CGRectGetMinY(r) > top && CGRectGetMinY(r) < bottom) edges.push_back(CGRectGetMinY(r));
         if (CGRectGetMaxY(r) > top && CGRectGetMaxY(r) < bottom) edges.push_back(CGRectGetMaxY(r));
     }
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-    std::vector<std::pair<double, double>> spans;
     for (size_t i = 0; i + 1 < edges.size(); ++i) {
         double y0 = edges[i], y1 = edges[i + 1];
         spans.clear();
@@ -132,7 +136,8 @@ bool groundHiddenBySublayers(const CALayer& layer, CGContext& c) {
     if (!cairo || layer.sublayers().empty()) return false;
     CGRect target = CGRectIntersection(layer.bounds(), cairo->clipBoundingBox());
     if (CGRectIsEmpty(target)) return false;
-    std::vector<CGRect> opaque;
+    thread_local std::vector<CGRect> opaque;
+    opaque.clear();
     for (const auto& sub : layer.sublayers()) {
         const UIColorPtr& ground = sub->backgroundColor();
         if (sub->isHidden() || sub->opacity() < 1 || sub->cornerRadius() > 0 || !ground || ground->alpha() < 1 ||
@@ -158,6 +163,10 @@ bool drawsNothing(const CALayer& layer) {
            clear(layer.backgroundColor()) && (layer.borderWidth() <= 0 || clear(layer.borderColor())) &&
            (layer.shadowOpacity() <= 0 || clear(layer.shadowColor()));
 }
+}  // namespace
+
+namespace {
+void renderSublayers(const CALayer& layer, CGContext& c);
 }  // namespace
 
 void CALayer::renderContentsInContext(CGContext& c) {
@@ -193,10 +202,7 @@ void CALayer::renderContentsInContext(CGContext& c) {
         drawn_->replay(c);
         c.restoreGState();
     }
-    // Sublayers by z position; equal ones keep their order.
-    std::vector<std::shared_ptr<CALayer>> order = sublayers_;
-    std::stable_sort(order.begin(), order.end(), [](auto& a, auto& b) { return a->zPosition_ < b->zPosition_; });
-    for (auto& sub : order) sub->renderInContext(c);
+    renderSublayers(*this, c);
     c.restoreGState();
     if (borderWidth_ > 0 && borderColor_) {
         c.saveGState();
@@ -210,6 +216,36 @@ void CALayer::renderContentsInContext(CGContext& c) {
     }
     if (group) c.endTransparencyLayer();
 }
+
+namespace {
+// Pictures the layer's sublayers by z position; equal ones keep their order. They are pictured from a copy of
+// the list, as drawing may change the tree; the copies are kept per depth of the tree and reused, and sorted only
+// when a z position is out of order, so that picturing a list frame after frame allocates nothing here.
+void renderSublayers(const CALayer& layer, CGContext& c) {
+    const auto& sublayers = layer.sublayers();
+    if (sublayers.empty()) return;
+    thread_local std::vector<std::vector<std::shared_ptr<CALayer>>> copies;
+    thread_local size_t depth = 0;
+    if (copies.size() <= depth) copies.resize(depth + 1);
+    std::vector<std::shared_ptr<CALayer>> order = std::move(copies[depth]);
+    order.assign(sublayers.begin(), sublayers.end());
+    auto byZ = [](const std::shared_ptr<CALayer>& a, const std::shared_ptr<CALayer>& b) {
+        return a->zPosition() < b->zPosition();
+    };
+    if (!std::is_sorted(order.begin(), order.end(), byZ)) std::stable_sort(order.begin(), order.end(), byZ);
+    ++depth;
+    struct Unwind {
+        size_t& depth;
+        std::vector<std::shared_ptr<CALayer>>& order;
+        ~Unwind() {
+            --depth;
+            order.clear();
+            copies[depth] = std::move(order);
+        }
+    } unwind{depth, order};
+    for (auto& sub : order) sub->renderInContext(c);
+}
+}  // namespace
 
 void CALayer::renderInContext(CGContext& c) {
     if (hidden_ || opacity_ <= 0) return;

@@ -201,6 +201,51 @@ TEST_F(RenderTest, AlphaHiddenAndTransformsShowInThePicture) {
     EXPECT_NEAR(blended.g, 64, 2);
 }
 
+TEST_F(RenderTest, SublayersArePicturedByZPositionAndEqualOnesInTheirOrder) {
+    // Three squares over one pixel column each half overlapping the next; which colour shows where tells the
+    // order they were pictured in. Pictured twice, as a list frame after frame, and with the order changed between.
+    auto root = CALayer::layer();
+    root->setBounds(CGRectMake(0, 0, 4, 1));
+    root->setBackgroundColor(UIColor::whiteColor());
+    auto square = [&](double x, UIColorPtr color, double z) {
+        auto l = CALayer::layer();
+        l->setFrame(CGRectMake(x, 0, 2, 1));
+        l->setBackgroundColor(std::move(color));
+        l->setZPosition(z);
+        root->addSublayer(l);
+        return l;
+    };
+    auto red = square(0, UIColor::redColor(), 0);
+    auto green = square(1, UIColor::greenColor(), 0);
+    auto blue = square(2, UIColor::blueColor(), 0);
+    // A nested layer beneath the blue one: the copies per depth must not mix the two lists.
+    auto inner = CALayer::layer();
+    inner->setFrame(CGRectMake(0, 0, 1, 1));
+    inner->setBackgroundColor(UIColor::blackColor());
+    blue->addSublayer(inner);
+    auto colours = [&] {
+        auto picture = root->renderImage(1);
+        std::vector<uint32_t> out;
+        for (int x = 0; x < 4; ++x) {
+            auto p = picture->bitmap().rgbaAt(x, 0);
+            out.push_back(uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | p.b);
+        }
+        return out;
+    };
+    const uint32_t r = 0xFF0000, g = 0x00FF00, k = 0x000000, b = 0x0000FF;
+    EXPECT_EQ(colours(), (std::vector<uint32_t>{r, g, k, b}));  // equal z: the list's order, the last on top
+    EXPECT_EQ(colours(), (std::vector<uint32_t>{r, g, k, b}));
+    red->setZPosition(2);
+    green->setZPosition(1);
+    EXPECT_EQ(colours(), (std::vector<uint32_t>{r, r, g, b}));  // red above green, blue below both
+    blue->setZPosition(3);
+    EXPECT_EQ(colours(), (std::vector<uint32_t>{r, r, k, b}));
+    blue->setZPosition(1);  // equal to green's and later in the list: above green, below red
+    EXPECT_EQ(colours(), (std::vector<uint32_t>{r, r, k, b}));
+    green->setZPosition(5);
+    EXPECT_EQ(colours(), (std::vector<uint32_t>{r, g, g, b}));
+}
+
 TEST_F(RenderTest, PicturesReuseTheMemoryOfReleasedOnesAndStartClean) {
     const CGSize size{37, 3};  // a size no other picture of this test has
     auto drawRed = [&](bool opaque) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "platform/Exception.h"
+#include "platform/ThreadChecker.h"
 
 namespace {
 // How long a reader of an empty queue (or a writer of a full one) spins before it parks. Long enough to catch
@@ -107,6 +108,9 @@ bool ZDRMessageQueue::send(std::shared_ptr<ZDRMessage> message) {
     auto mustWait = [this] { return isFull() && !closed_.load(); };
     wLock_.lock();
     if (mustWait()) {
+        // The main thread sends to the actors without bound (a load per row that comes into view, say), so it can
+        // find a queue full; it then waits for the actor's thread like any synchronous call does.
+        SC_ASSERT_MAY_WAIT();
         // The mirror of receive(): spin briefly without the lock, then park. A reader frees its slot before it
         // reads the writer-waiter count, this writer announces itself before it reads the indexes.
         wLock_.unlock();

@@ -171,12 +171,18 @@ bool isDamageOpenError(const std::string& error) {
 }
 
 std::optional<std::string> recordDamage(const ZDRResource& resource, const ZDRData& data) {
-    if (!resource.clazz() || !resource.clazz()->hasReader()) return std::nullopt;
+    return readRecord(resource, data).damage;
+}
+
+RecordReading readRecord(const ZDRResource& resource, const ZDRData& data) {
+    if (!resource.clazz() || !resource.clazz()->hasReader()) return {};
+    RecordReading reading;
     try {
         ZDRInMemoryBuffer reader(data);
-        if (!resource.clazz()->readObject(reader)) return std::string("the record gave no object");
+        reading.object = resource.clazz()->readObject(reader);
+        if (!reading.object) return {std::string("the record gave no object"), nullptr};
     } catch (const std::exception& e) {
-        return std::string(e.what());
+        return {std::string(e.what()), nullptr};
     }
     StoredRecordCheck check;
     {
@@ -184,7 +190,10 @@ std::optional<std::string> recordDamage(const ZDRResource& resource, const ZDRDa
         auto found = storedRecordChecks().find(resource.clazz()->name());
         if (found != storedRecordChecks().end()) check = found->second;
     }
-    return check ? check(data) : std::nullopt;
+    if (check) {
+        if (auto damage = check(data)) return {std::move(damage), nullptr};
+    }
+    return reading;
 }
 
 void setStoredRecordCheck(const std::string& className, StoredRecordCheck check) {

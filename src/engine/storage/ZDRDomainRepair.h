@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 class ZDRCorePathConfig;
 class ZDRData;
 class ZDRResource;
+class ZDRSerializable;
 class ZDRStorage;
 
 // What the engine does with data it can no longer trust (a damaged store file, a damaged index file, a
@@ -52,6 +54,13 @@ bool isDamageOpenError(const std::string& error);
 // Why a stored record cannot be read as an object of its resource's class (its reader throws or gives none,
 // or the stored-record check of its class finds it damaged); none when it can, or when the class has no reader.
 std::optional<std::string> recordDamage(const ZDRResource& resource, const ZDRData& data);
+// The same check, keeping what it read: the object (none when the class has no reader or the record is damaged),
+// so that whoever asked for the record need not decode it a second time.
+struct RecordReading {
+    std::optional<std::string> damage;
+    std::shared_ptr<ZDRSerializable> object;
+};
+RecordReading readRecord(const ZDRResource& resource, const ZDRData& data);
 // Why a stored record of a value class (by its name) is damaged although the class's reader takes it; none
 // when it is sound. A reader that takes any bytes on purpose (a document is every byte it is given) cannot tell
 // a transfer cut off on its way from a short record; the stores, which keep what was fetched whole, can.

@@ -325,7 +325,8 @@ void ZDRStorage::processAsynchronousResults(const std::shared_ptr<ZDRCommand>& c
             ZDRObjectPtr object;
             if (ok) {
                 try {
-                    object = decode(*resource, load.data());
+                    object = load.takeDecoded();
+                    if (!object) object = decode(*resource, load.data());
                 } catch (const std::exception& e) {
                     failed = decodeFailure(r, d, keyText(load.key()), e);
                 }
@@ -471,8 +472,9 @@ bool answer(const ZDRCommand& command, platform::ErrorPtr* error) {
 
 // The object a single load answered, decoded; none (with the error) when the load failed or its bytes cannot be
 // decoded.
-ZDRObjectPtr loadedObject(const ZDRStorageCommandLoad& command, uint32_t resourceId, platform::ErrorPtr* error) {
+ZDRObjectPtr loadedObject(ZDRStorageCommandLoad& command, uint32_t resourceId, platform::ErrorPtr* error) {
     if (!answer(command, error)) return nullptr;
+    if (auto decoded = command.takeDecoded()) return decoded;
     try {
         return ZDRStorage::decode(*command.resource(), command.data());
     } catch (const std::exception& e) {

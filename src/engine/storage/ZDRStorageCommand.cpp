@@ -25,15 +25,19 @@ std::shared_ptr<ZDRStorageCommandLoad> ZDRStorageCommandLoad::makeFromCommand(co
     return load;
 }
 
-void ZDRStorageCommandLoad::ackOKWithData(ZDRData data, uint32_t modificationTime) {
+void ZDRStorageCommandLoad::ackOKWithData(ZDRData data, uint32_t modificationTime,
+                                          std::shared_ptr<ZDRSerializable> decoded) {
     modificationTime_ = modificationTime;
     data_ = std::move(data);
+    decoded_ = std::move(decoded);
     ackOK();
 }
 
 bool ZDRStorageCommandLoad::decryptData() {
     auto key = effectiveCryptKey(cryptKey_, resource());
-    return !key || data_.decryptWithKey(*key);
+    if (!key) return true;
+    decoded_.reset();  // an object read from the bytes as stored is not the one they hold
+    return data_.decryptWithKey(*key);
 }
 
 bool ZDRStorageCommandLoad::switchToFallback() {

@@ -133,8 +133,11 @@ public:
     // initWithCommand: same key, domain, resource and crypt key; returns along the other's route.
     static std::shared_ptr<ZDRStorageCommandLoad> makeFromCommand(const ZDRStorageCommandLoad& other);
 
-    // OK, with the stored bytes and their modification time (seconds since 1970).
-    void ackOKWithData(ZDRData data, uint32_t modificationTime);
+    // OK, with the stored bytes and their modification time (seconds since 1970); with the object when the store
+    // already decoded the bytes (to see that they are readable), so that the caller does not decode them again.
+    void ackOKWithData(ZDRData data, uint32_t modificationTime, std::shared_ptr<ZDRSerializable> decoded = nullptr);
+    // The object the store decoded from data(), if it did; it belongs to whoever takes it.
+    std::shared_ptr<ZDRSerializable> takeDecoded() { return std::move(decoded_); }
     uint32_t modificationTime() const { return modificationTime_; }
     // Set by the main store when a fresher copy is being fetched, so a second answer will follow.
     bool hasFollowUp() const { return hasFollowUp_; }
@@ -152,6 +155,7 @@ public:
 private:
     std::atomic<const ZDRActor*> store_{nullptr};
     uint32_t modificationTime_ = 0;
+    std::shared_ptr<ZDRSerializable> decoded_;
     bool hasFollowUp_ = false;
 };
 

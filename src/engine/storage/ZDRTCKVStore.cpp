@@ -299,9 +299,10 @@ void ZDRTCKVStore::load(ZDRStorageCommand& base) {
         case ZDRKVDatabase::LoadResult::Found: {
             uint32_t time = loaded.time;
             ZDRData data = objectData(loaded);
-            if (setAsideIfUnreadable(command, *command.key(), *db, data))
+            std::shared_ptr<ZDRSerializable> decoded;
+            if (setAsideIfUnreadable(command, *command.key(), *db, data, decoded))
                 return command.ackNOK(makeStorageError(kZDRStorageErrorNotFound, "Resource not found"));
-            command.ackOKWithData(std::move(data), time);
+            command.ackOKWithData(std::move(data), time, std::move(decoded));
             break;
         }
         case ZDRKVDatabase::LoadResult::NotFound:
@@ -316,13 +317,18 @@ void ZDRTCKVStore::load(ZDRStorageCommand& base) {
 // A record of a resource fetched from an address that cannot be read as its object (a picture cut short, bytes
 // that are no picture) is removed and answered as missing, so that it is fetched again, as the file store does
 // with its files; once a run per record, so that a server sending the same bad bytes is not asked for ever.
+// The object read to find that out is handed on, so that the record is decoded once a load, not twice.
 bool ZDRTCKVStore::setAsideIfUnreadable(ZDRStorageCommand& command, const ZDRIdent& key, ZDRKVDatabase& db,
-                                        const ZDRData& data) {
+                                        const ZDRData& data, std::shared_ptr<ZDRSerializable>& decoded) {
     const auto& resource = *command.resource();
     if (!(resource.url() || resource.bulkURL()) || resource.cryptKey()) return false;
     if (auto* load = dynamic_cast<const ZDRStorageCommandLoadStore*>(&command); load && load->cryptKey()) return false;
-    auto damage = ZDRDomainRepair::recordDamage(resource, data);
-    if (!damage) return false;
+    auto reading = ZDRDomainRepair::readRecord(resource, data);
+    if (!reading.damage) {
+        decoded = std::move(reading.object);
+        return false;
+    }
+    const std::string& damage = *reading.damage;
     std::string name = std::to_string(int32_t(command.domainId())) + "/" + std::to_string(resource.id()) + "/" +
                        key.identifier();
     if (!refetched_.insert(name).second) return false;
@@ -330,7 +336,7 @@ bool ZDRTCKVStore::setAsideIfUnreadable(ZDRStorageCommand& command, const ZDRIde
     if (!forms) return false;
     db.remove(*forms, false);
     SC_LOG_ERR("Damaged record " + resource.name() + " " + key.identifier() + " in " +
-               db.hashDatabase().path() + " removed: " + *damage + "; lost: this " + resource.name() +
+               db.hashDatabase().path() + " removed: " + damage + "; lost: this " + resource.name() +
                " until it is fetched again");
     return true;
 }

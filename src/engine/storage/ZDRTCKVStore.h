@@ -18,6 +18,7 @@ class ZDRData;
 class ZDRIdent;
 class ZDRStorageCommand;
 class ZDRResource;
+class ZDRSerializable;
 
 // The key-value store: the objects of every resource with storage type 1, in Tokyo Cabinet hash databases,
 // one file "<store dir>/<store id>.dat" per domain and store id, opened on first use and kept open. The actor
@@ -92,9 +93,9 @@ private:
 
     void load(ZDRStorageCommand& command) SC_REQUIRES(workMutex_);
     // Removes a fetched resource's record that cannot be read (logged), so that it is fetched again; true when it
-    // did. Once a run per record.
+    // did. Once a run per record. A record that reads well leaves its object in `decoded`.
     bool setAsideIfUnreadable(ZDRStorageCommand& command, const ZDRIdent& key, ZDRKVDatabase& db,
-                              const ZDRData& data) SC_REQUIRES(workMutex_);
+                              const ZDRData& data, std::shared_ptr<ZDRSerializable>& decoded) SC_REQUIRES(workMutex_);
     void loadState(ZDRStorageCommand& command) SC_REQUIRES(workMutex_);
     void loadBulk(ZDRStorageCommand& command) SC_REQUIRES(workMutex_);
     void loadAll(ZDRStorageCommand& command, bool keysOnly) SC_REQUIRES(workMutex_);

@@ -7,6 +7,8 @@
 #include <vector>
 #include "ActorTestSupport.h"
 #include "platform/Exception.h"
+#include "platform/ThreadChecker.h"
+#include "support/RecordedThreadChecks.h"
 
 using namespace actortest;
 
@@ -333,4 +335,26 @@ TEST(MessageQueue, SeveralParkedWritersPassTheWakeUpOn) {
     EXPECT_FALSE(watchdog.fired.load()) << "stuck in round " << round.load();
     EXPECT_EQ(sent.load(), kRounds * kWriters);
     q.close();
+}
+
+// A send that finds the queue full waits for the reader: on the main thread that is a wait on an engine thread,
+// which a checked build names; the send still waits and then queues. A send with room is no wait.
+TEST(MessageQueue, TheMainThreadFindingAQueueFullIsAWaitOnAnEngineThread) {
+    if (!platform::threadcheck::kEnabled) GTEST_SKIP() << "thread checks are not compiled in";
+    ASSERT_TRUE(platform::threadcheck::isMainThread());
+    ZDRMessageQueue q(0);  // two slots, one always empty
+    testsupport::RecordedThreadChecks checks;
+    const bool before = platform::threadcheck::mainThreadWaitsFail();
+    platform::threadcheck::setMainThreadWaitsFail(true);
+    ASSERT_TRUE(q.send(msg(1)));
+    EXPECT_TRUE(checks.rules().empty());
+    std::thread reader([&] {  // makes room once the writer has found the queue full
+        while (checks.rules().empty()) std::this_thread::yield();
+        q.receive();
+    });
+    EXPECT_TRUE(q.send(msg(2)));
+    platform::threadcheck::setMainThreadWaitsFail(before);
+    reader.join();
+    EXPECT_EQ(checks.rules(), std::vector<std::string>{"main thread waits on an engine thread"});
+    EXPECT_EQ(q.receive()->type(), 2u);
 }

@@ -212,6 +212,33 @@ TEST_F(StorageFacadeTest, FallbackAnswersFirstAndTheFetchFollows) {
     EXPECT_EQ(textOf(storage().loadInstanceSynchronously(11, kDomain, facadeKey(6))), "supplier 6");  // 404
 }
 
+// Counts its readings, to show how often a record was decoded.
+class CountedText : public TextRecord {
+public:
+    static inline std::atomic<int> reads{0};
+    using TextRecord::TextRecord;
+    explicit CountedText(ZDRReader& reader) : TextRecord(reader) { ++reads; }
+};
+
+TEST_F(StorageFacadeTest, AStoredFetchedRecordIsDecodedOnceALoad) {
+    // The store reads a fetched resource's record to see that it is sound; the caller gets that object.
+    auto pictures = std::make_shared<ZDRResource>(
+        12, "R12", ZDRIdent32::keyClass(),
+        std::make_shared<const ZDRStorageDescriptor>(ZDRStorageDescriptor::kStorageTypeKeyValue, 12),
+        ZDRValueClass::of<CountedText>("CountedText"));
+    pictures->setURL("http://127.0.0.1:9/res/%@/%u/%u/%@");  // never asked: the record is there
+    engine.config->registerResource(pictures);
+    engine.start();
+    ASSERT_TRUE(storage().storeInstanceSynchronously(12, kDomain, facadeKey(1), CountedText("stored")));
+    CountedText::reads = 0;
+    EXPECT_EQ(textOf(storage().loadInstanceSynchronously(12, kDomain, facadeKey(1))), "stored");
+    EXPECT_EQ(CountedText::reads.load(), 1);
+    storage().loadInstance(12, kDomain, facadeKey(1), recorder, nullptr);
+    ASSERT_TRUE(recorder->waitFor(1));
+    EXPECT_EQ(recorder->events()[0].text, "stored");
+    EXPECT_EQ(CountedText::reads.load(), 2);
+}
+
 TEST_F(StorageFacadeTest, UndecodableRecordIsAFailedLoad) {
     engine.start();
     ZDRNSMutableDataWriter garbage;

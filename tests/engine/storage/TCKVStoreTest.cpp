@@ -345,3 +345,39 @@ TEST_F(TCKVStoreTest, AnUnreadableRecordOfAFetchedResourceIsRemovedOnceSoThatItI
     EXPECT_EQ(get(fetched, id32(2)), "garbage");
     EXPECT_EQ(log.lines().size(), 1u);
 }
+
+namespace {
+// Counts its readings, to show how often a record was decoded.
+class CountedRead : public ZDRSerializable {
+public:
+    static inline int reads = 0;
+    explicit CountedRead(ZDRReader& reader) : bytes(reader.readAllBytes().view()) { ++reads; }
+    void writeToWriter(ZDRWriter&) const override {}
+    std::string bytes;
+};
+}  // namespace
+
+TEST_F(TCKVStoreTest, AReadableRecordOfAFetchedResourceComesWithTheObjectItsCheckRead) {
+    // The store reads a fetched resource's record to see that it is sound; the caller takes that object instead
+    // of decoding the same bytes a second time.
+    auto fetched = makeResource(9, ZDRIdent32::keyClass(), 1, 9, std::nullopt,
+                                [](ZDRResource& r) { r.setURL("http://127.0.0.1:1/pictures?id="); },
+                                ZDRValueClass::of<CountedRead>("CountedRead"));
+    ASSERT_TRUE(put(fetched, id32(1), "a picture")->isAckedOK());
+    CountedRead::reads = 0;
+    auto load = run(std::make_shared<ZDRStorageCommandLoad>(id32(1), kDomain, fetched));
+    ASSERT_TRUE(load->isAckedOK());
+    EXPECT_EQ(CountedRead::reads, 1);
+    auto object = std::dynamic_pointer_cast<CountedRead>(load->takeDecoded());
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->bytes, "a picture");
+    EXPECT_FALSE(load->takeDecoded());  // taken once: no two callers share one object
+    // A resource not fetched from an address is not checked, so the caller decodes it.
+    auto local = makeResource(10, ZDRIdent32::keyClass(), 1, 10, std::nullopt, {},
+                              ZDRValueClass::of<CountedRead>("CountedRead"));
+    ASSERT_TRUE(put(local, id32(1), "local")->isAckedOK());
+    auto plain = run(std::make_shared<ZDRStorageCommandLoad>(id32(1), kDomain, local));
+    ASSERT_TRUE(plain->isAckedOK());
+    EXPECT_FALSE(plain->takeDecoded());
+    EXPECT_EQ(CountedRead::reads, 1);
+}

@@ -117,6 +117,9 @@ constexpr uint32_t kHeadBytes = 8;
 // per 512 bytes of text is scanned for too.
 constexpr uint32_t kSortedVisitLimit = 1u << 17;
 constexpr uint32_t kScanBytesPerVisit = 512;
+// A candidate record of a query of several tokens costs about as much as a scan of 256 bytes: its record
+// looked up from a sorted position, and its text read and checked.
+constexpr uint32_t kScanBytesPerCandidate = 256;
 
 uint64_t headOf(const uint8_t* text, uint32_t length) {
     if (length < kHeadBytes) return 0;
@@ -614,6 +617,55 @@ std::vector<uint32_t> ZDRStringIndex::searchWithQuery(const ZDRQuery& query, con
         if (result.size() < t) collect(run, 1);
         if (excessMatches) *excessMatches = total - uint32_t(result.size());
         return result;
+    }
+    // Several tokens with every id taken: a record holds them all only if it holds the token standing in the
+    // fewest places, so only the records of that token's run are candidates. They are marked by rank in a bit
+    // per record (which also drops a record standing there several times) and read in rank order, which is
+    // the order of their texts: each is checked and scored as a plain search would, the first `t` of each
+    // score are the best of that score, and every one found is counted. No text outside the candidates is
+    // read, where the plain path scans the whole text for a token standing in many places.
+    if (suffixes && !single && acceptsAll) {
+        const auto& tokens = query.tokens();
+        bool usable = true;
+        ZDRSuffixIndex::Run rarest{};
+        for (size_t i = 0; i < tokens.size() && usable; ++i) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(tokens[i].data());
+            if (std::memchr(bytes, 0, tokens[i].size()) != nullptr) {
+                usable = false;
+                break;
+            }
+            const auto run = suffixes->positionsOf(bytes, std::min<size_t>(tokens[i].size(), ZDRSuffixIndex::kKeyBytes));
+            if (i == 0 || run.size() < rarest.size()) rarest = run;
+        }
+        // A candidate costs a look-up of its record and a read of its text; past about one per 256 bytes of
+        // text a scan is cheaper.
+        if (usable && uint64_t(rarest.size()) * kScanBytesPerCandidate <= std::max<uint64_t>(a.used, 1u << 20)) {
+            std::vector<uint64_t> marked((size_t(a.count) + 63) / 64, 0);
+            constexpr uint32_t kAhead = 16;
+            for (uint32_t i = rarest.first; i < rarest.end; ++i) {
+                const uint32_t rank = suffixes->rankOfRanked(suffixes->rankedAt(i));
+                marked[rank >> 6] |= uint64_t(1) << (rank & 63);
+            }
+            std::vector<uint32_t> ranks;
+            ranks.reserve(rarest.size());
+            for (size_t w = 0; w < marked.size(); ++w)
+                for (uint64_t bits = marked[w]; bits; bits &= bits - 1) ranks.push_back(uint32_t(w * 64 + size_t(__builtin_ctzll(bits))));
+            std::vector<uint32_t> best[3];
+            uint32_t found = 0;
+            for (size_t i = 0; i < ranks.size(); ++i) {
+                if (i + kAhead < ranks.size()) __builtin_prefetch(a.str + suffixes->textStartOfRank(ranks[i + kAhead]));
+                const uint32_t start = suffixes->textStartOfRank(ranks[i]);
+                const uint8_t score = query.match(a.str + start, suffixes->lengthOfRank(ranks[i]) - 1);  // ";" left out
+                if (score == 0) continue;
+                ++found;
+                if (best[score - 1].size() < t) best[score - 1].push_back(entries[suffixes->recordOfRank(ranks[i])].objectId);
+            }
+            result.reserve(std::min<size_t>(t, found));
+            for (int score = 3; score >= 1; --score)
+                for (size_t i = 0; i < best[score - 1].size() && result.size() < t; ++i) result.push_back(best[score - 1][i]);
+            if (excessMatches) *excessMatches = found - uint32_t(result.size());
+            return result;
+        }
     }
     // Other tokens (several in the query, a filter, longer than sixteen bytes, or holding ";"): the places of
     // the token's first or last sixteen bytes, whichever are fewer, are compared in text order; the first

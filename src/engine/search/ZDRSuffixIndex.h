@@ -40,6 +40,8 @@ public:
     Run positionsOf(const uint8_t* needle, size_t length) const;
     // The place in the text of the sorted position `sorted`.
     uint32_t textPositionAt(uint32_t sorted) const { return textPositionOfRanked(positions_[sorted]); }
+    // The ranked position of the sorted position `sorted` (see rankOfRanked).
+    uint32_t rankedAt(uint32_t sorted) const { return positions_[sorted]; }
     // How many distinct records the run of `needle`'s positions (of that length) touches.
     uint32_t distinctRecords(Run run, size_t needleLength) const;
     // The run of records (by rank, best text first) whose text starts with the needle (1 to kKeyBytes bytes).

@@ -40,12 +40,14 @@ public:
     Run positionsOf(const uint8_t* needle, size_t length) const;
     // The place in the text of the sorted position `sorted`.
     uint32_t textPositionAt(uint32_t sorted) const { return textPositionOfRanked(positions_[sorted]); }
-    // The ranked position of the sorted position `sorted` (see rankOfRanked).
-    uint32_t rankedAt(uint32_t sorted) const { return positions_[sorted]; }
     // How many distinct records the run of `needle`'s positions (of that length) touches.
     uint32_t distinctRecords(Run run, size_t needleLength) const;
     // The run of records (by rank, best text first) whose text starts with the needle (1 to kKeyBytes bytes).
     Run recordsStartingWith(const uint8_t* needle, size_t length) const;
+    // Sets bit `rank` of `bits` (one bit per record, by rank) for the record of every position of the run. The
+    // run's positions lie far apart in the records' order: each look-up is asked for from memory well before
+    // it is needed.
+    void markRanks(Run run, uint64_t* bits) const;
     // The record (its index in the record table) of a rank.
     uint32_t recordOfRank(uint32_t rank) const { return byRank_[rank].record; }
     // Where the record of a rank starts in the text, and its length (";" included).

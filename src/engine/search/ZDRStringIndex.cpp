@@ -659,11 +659,15 @@ std::vector<uint32_t> ZDRStringIndex::searchWithQuery(const ZDRQuery& query, con
         // Costs in bytes of a scan: a position's record looked up costs about 64, a candidate's text read and
         // checked about 256. Marking every token's records is exact only for tokens that the sorted positions
         // hold whole and that never run into the next record.
+        // A token every record holds ("aus" in "aus Stahl" of every description) needs no marks.
         bool markable = usable;
         uint64_t positions = 0;
+        std::vector<bool> everywhere(runs.size(), false);
         for (size_t i = 0; i < runs.size() && markable; ++i) {
             markable = tokens[i].size() <= ZDRSuffixIndex::kKeyBytes && tokens[i].find(';') == std::string::npos;
-            positions += runs[i].size();
+            if (!markable) break;
+            everywhere[i] = suffixes->distinctRecords(runs[i], tokens[i].size()) == a.count;
+            if (!everywhere[i]) positions += runs[i].size();
         }
         const uint64_t scanCost = std::max<uint64_t>(a.used, 1u << 20);
         const uint64_t textCost = usable ? uint64_t(rarest.size()) * kScanBytesPerLookup +
@@ -676,9 +680,10 @@ std::vector<uint32_t> ZDRStringIndex::searchWithQuery(const ZDRQuery& query, con
         // may score 2 and have their texts read to tell; the others score 1.
         auto searchByMarks = [&]() -> std::vector<uint32_t> {
             const size_t words = (size_t(a.count) + 63) / 64;
-            std::vector<uint64_t> holding(words, 0), marks(words, 0);
-            suffixes->markRanks(runs[0], holding.data());
-            for (size_t i = 1; i < runs.size(); ++i) {
+            std::vector<uint64_t> holding(words, ~uint64_t(0)), marks(words, 0);
+            if (a.count % 64) holding.back() = (uint64_t(1) << (a.count % 64)) - 1;
+            for (size_t i = 0; i < runs.size(); ++i) {
+                if (everywhere[i]) continue;
                 std::fill(marks.begin(), marks.end(), 0);
                 suffixes->markRanks(runs[i], marks.data());
                 for (size_t w = 0; w < words; ++w) holding[w] &= marks[w];

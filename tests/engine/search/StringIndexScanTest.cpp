@@ -185,7 +185,7 @@ TEST(StringIndexScanTest, StartsOfTwoWordsAreFoundFromTheRarerWordAsAPlainSearch
     ASSERT_GT(loaded->sortedPositionBytes(), 0u);
     std::vector<std::string> queries = {"ham stahl", "stahl ham", "x ham", "ham x", "öl grün", "ge be", "kopf 1000",
                                         "ham ham|", "|ham ham", "ham hammerhammer", "ham ring säge", "xylofonschlaegelgriff hammer",
-                                        "xylofonschlaegelgriffhalter zwingen", "hammer qqq", "ü ß", "grün|ring über"};
+                                        "xylofonschlaegelgriffhalter zwingen", "hammer qqq", "ü ß", "grün|ring über", "ham |", "| ge be", "ü | x"};
     while (queries.size() < 200) {
         const std::string& t = folded[random() % folded.size()];
         std::vector<std::string> words;

@@ -117,6 +117,10 @@ constexpr uint32_t kHeadBytes = 8;
 // per 512 bytes of text is scanned for too.
 constexpr uint32_t kSortedVisitLimit = 1u << 17;
 constexpr uint32_t kScanBytesPerVisit = 512;
+// A candidate record of a query of several tokens costs about as much as a scan of 256 bytes: its record
+// looked up from a sorted position, and its text read and checked.
+constexpr uint32_t kScanBytesPerLookup = 64;
+constexpr uint32_t kScanBytesPerCandidate = 256;
 
 uint64_t headOf(const uint8_t* text, uint32_t length) {
     if (length < kHeadBytes) return 0;
@@ -227,6 +231,19 @@ uint32_t recordAt(const ZDRStringIndex::Entry* entries, uint32_t count, uint32_t
     const auto* after = std::upper_bound(entries + low + 1, entries + high, at,
                                          [](uint32_t value, const ZDRStringIndex::Entry& e) { return value < e.position; });
     return static_cast<uint32_t>(after - entries) - 1;
+}
+
+// Scores a record's text of n bytes (";" left out) as ZDRQuery::match does: the best any token's first
+// occurrence earns (3 at the text's start, 2 right after a "|", else 1), 0 when a token is missing.
+uint8_t scoreOfTokens(const uint8_t* text, uint32_t n, const std::vector<std::string>& tokens) {
+    uint8_t score = 1;
+    for (const auto& token : tokens) {
+        const auto* at = findBytes(text, n, reinterpret_cast<const uint8_t*>(token.data()), token.size());
+        if (!at) return 0;
+        if (at == text) score = 3;
+        else if (at[-1] == '|' && score < 2) score = 2;
+    }
+    return score;
 }
 
 // Reads the heads of hits [from, n): their texts lie far apart, so each is asked for from memory well before
@@ -614,6 +631,134 @@ std::vector<uint32_t> ZDRStringIndex::searchWithQuery(const ZDRQuery& query, con
         if (result.size() < t) collect(run, 1);
         if (excessMatches) *excessMatches = total - uint32_t(result.size());
         return result;
+    }
+    // Several tokens with every id taken: a record holds them all only if it holds the token standing in the
+    // fewest places, so only the records of that token's run are candidates. They are marked by rank in a bit
+    // per record (which also drops a record standing there several times) and read in rank order, which is
+    // the order of their texts: each is checked and scored as a plain search would, the first `t` of each
+    // score are the best of that score, and every one found is counted. No text outside the candidates is
+    // read, where the plain path scans the whole text for a token standing in many places.
+    if (suffixes && !single && acceptsAll) {
+        const auto& tokens = query.tokens();
+        bool usable = true;
+        // The tokens by the size of their runs: the rarest gives the candidates, and a candidate is checked
+        // for the others from the next rarest on, so one lacking a token is mostly dropped after one search.
+        std::vector<std::pair<uint32_t, size_t>> bySize;
+        std::vector<ZDRSuffixIndex::Run> runs;
+        for (size_t i = 0; i < tokens.size(); ++i) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(tokens[i].data());
+            if (std::memchr(bytes, 0, tokens[i].size()) != nullptr) {
+                usable = false;
+                break;
+            }
+            runs.push_back(suffixes->positionsOf(bytes, std::min<size_t>(tokens[i].size(), ZDRSuffixIndex::kKeyBytes)));
+            bySize.emplace_back(runs.back().size(), i);
+        }
+        if (usable) std::sort(bySize.begin(), bySize.end());
+        const ZDRSuffixIndex::Run rarest = usable ? runs[bySize[0].second] : ZDRSuffixIndex::Run{};
+        // Costs in bytes of a scan: a position's record looked up costs about 64, a candidate's text read and
+        // checked about 256. Marking every token's records is exact only for tokens that the sorted positions
+        // hold whole and that never run into the next record.
+        // A token every record holds ("aus" in "aus Stahl" of every description) needs no marks.
+        bool markable = usable;
+        uint64_t positions = 0;
+        std::vector<bool> everywhere(runs.size(), false);
+        for (size_t i = 0; i < runs.size() && markable; ++i) {
+            markable = tokens[i].size() <= ZDRSuffixIndex::kKeyBytes && tokens[i].find(';') == std::string::npos;
+            if (!markable) break;
+            everywhere[i] = suffixes->distinctRecords(runs[i], tokens[i].size()) == a.count;
+            if (!everywhere[i]) positions += runs[i].size();
+        }
+        const uint64_t scanCost = std::max<uint64_t>(a.used, 1u << 20);
+        const uint64_t textCost = usable ? uint64_t(rarest.size()) * kScanBytesPerLookup +
+                                               uint64_t(suffixes->distinctRecords(rarest, std::min<size_t>(tokens[bySize[0].second].size(), ZDRSuffixIndex::kKeyBytes))) * kScanBytesPerCandidate
+                                         : UINT64_MAX;
+        const uint64_t markCost = markable ? positions * kScanBytesPerLookup : UINT64_MAX;
+        // Every token's records marked by rank, one bit each: those holding every token are the marks they all
+        // share, counted without a read of their texts. In the order of their texts, those that a token
+        // starts score 3 (runs of the records sorted by text); those that hold a token right after a "|"
+        // may score 2 and have their texts read to tell; the others score 1.
+        auto searchByMarks = [&]() -> std::vector<uint32_t> {
+            const size_t words = (size_t(a.count) + 63) / 64;
+            std::vector<uint64_t> holding(words, ~uint64_t(0)), marks(words, 0);
+            if (a.count % 64) holding.back() = (uint64_t(1) << (a.count % 64)) - 1;
+            for (size_t i = 0; i < runs.size(); ++i) {
+                if (everywhere[i]) continue;
+                std::fill(marks.begin(), marks.end(), 0);
+                suffixes->markRanks(runs[i], marks.data());
+                for (size_t w = 0; w < words; ++w) holding[w] &= marks[w];
+            }
+            uint32_t found = 0;
+            for (uint64_t w : holding) found += uint32_t(__builtin_popcountll(w));
+            std::vector<uint64_t> starting(words, 0);
+            for (const auto& token : tokens) {
+                const auto r = suffixes->recordsStartingWith(reinterpret_cast<const uint8_t*>(token.data()), token.size());
+                for (uint32_t rank = r.first; rank < r.end; ++rank) starting[rank >> 6] |= uint64_t(1) << (rank & 63);
+            }
+            std::vector<uint32_t> out;
+            out.reserve(std::min<size_t>(t, found));
+            auto idOfRank = [&](uint32_t rank) { return entries[suffixes->recordOfRank(rank)].objectId; };
+            for (size_t w = 0; w < words && out.size() < t; ++w)
+                for (uint64_t bits = holding[w] & starting[w]; bits && out.size() < t; bits &= bits - 1)
+                    out.push_back(idOfRank(uint32_t(w * 64 + size_t(__builtin_ctzll(bits)))));
+            if (out.size() < t) {
+                std::fill(marks.begin(), marks.end(), 0);
+                for (const auto& token : tokens) {
+                    std::string marked = "|" + token;
+                    marked.resize(std::min<size_t>(marked.size(), ZDRSuffixIndex::kKeyBytes));
+                    suffixes->markRanks(suffixes->positionsOf(reinterpret_cast<const uint8_t*>(marked.data()), marked.size()), marks.data());
+                }
+                std::vector<uint32_t> fieldRanks;
+                for (size_t w = 0; w < words; ++w)
+                    for (uint64_t bits = holding[w] & marks[w] & ~starting[w]; bits; bits &= bits - 1)
+                        fieldRanks.push_back(uint32_t(w * 64 + size_t(__builtin_ctzll(bits))));
+                // Those found to score 2 are left out of the records scoring 1; the others of `marks` score 1.
+                std::vector<uint64_t> second(words, 0);
+                constexpr size_t kAhead = 16;
+                for (size_t i = 0; i < fieldRanks.size() && out.size() < t; ++i) {
+                    if (i + kAhead < fieldRanks.size()) __builtin_prefetch(a.str + suffixes->textStartOfRank(fieldRanks[i + kAhead]));
+                    const uint32_t rank = fieldRanks[i];
+                    if (scoreOfTokens(a.str + suffixes->textStartOfRank(rank), suffixes->lengthOfRank(rank) - 1, tokens) == 2) {
+                        out.push_back(idOfRank(rank));
+                        second[rank >> 6] |= uint64_t(1) << (rank & 63);
+                    }
+                }
+                // Reached only when every record of `fieldRanks` was read: `second` is then complete.
+                for (size_t w = 0; w < words && out.size() < t; ++w)
+                    for (uint64_t bits = holding[w] & ~starting[w] & ~second[w]; bits && out.size() < t; bits &= bits - 1)
+                        out.push_back(idOfRank(uint32_t(w * 64 + size_t(__builtin_ctzll(bits)))));
+            }
+            if (excessMatches) *excessMatches = found - uint32_t(out.size());
+            return out;
+        };
+        if (markable && markCost <= textCost && markCost <= scanCost) return searchByMarks();
+        if (usable && textCost <= scanCost) {
+            std::vector<uint64_t> marked((size_t(a.count) + 63) / 64, 0);
+            constexpr uint32_t kAhead = 16;
+            suffixes->markRanks(rarest, marked.data());
+            std::vector<uint32_t> ranks;
+            ranks.reserve(rarest.size());
+            for (size_t w = 0; w < marked.size(); ++w)
+                for (uint64_t bits = marked[w]; bits; bits &= bits - 1) ranks.push_back(uint32_t(w * 64 + size_t(__builtin_ctzll(bits))));
+            // The tokens from the next rarest on, so a candidate lacking one is mostly dropped after one search.
+            std::vector<std::string> order;
+            for (size_t i = 1; i <= bySize.size(); ++i) order.push_back(tokens[bySize[i % bySize.size()].second]);
+            std::vector<uint32_t> best[3];
+            uint32_t found = 0;
+            for (size_t i = 0; i < ranks.size(); ++i) {
+                if (i + kAhead < ranks.size()) __builtin_prefetch(a.str + suffixes->textStartOfRank(ranks[i + kAhead]));
+                const uint32_t start = suffixes->textStartOfRank(ranks[i]);
+                const uint8_t score = scoreOfTokens(a.str + start, suffixes->lengthOfRank(ranks[i]) - 1, order);  // ";" left out
+                if (score == 0) continue;
+                ++found;
+                if (best[score - 1].size() < t) best[score - 1].push_back(entries[suffixes->recordOfRank(ranks[i])].objectId);
+            }
+            result.reserve(std::min<size_t>(t, found));
+            for (int score = 3; score >= 1; --score)
+                for (size_t i = 0; i < best[score - 1].size() && result.size() < t; ++i) result.push_back(best[score - 1][i]);
+            if (excessMatches) *excessMatches = found - uint32_t(result.size());
+            return result;
+        }
     }
     // Other tokens (several in the query, a filter, longer than sixteen bytes, or holding ";"): the places of
     // the token's first or last sixteen bytes, whichever are fewer, are compared in text order; the first

@@ -276,6 +276,18 @@ uint32_t ZDRSuffixIndex::repeatsBefore(uint32_t sorted, size_t needleLength) con
     return count;
 }
 
+void ZDRSuffixIndex::markRanks(Run run, uint64_t* bits) const {
+    // Three stages in flight: the sorted position's block rank is asked for 32 positions ahead, the record it
+    // names 16 ahead, and the rank is found where both are at hand.
+    constexpr uint32_t kFar = 32, kNear = 16;
+    for (uint32_t i = run.first; i < run.end; ++i) {
+        if (i + kFar < run.end) __builtin_prefetch(&rankedBlockRank_[positions_[i + kFar] >> kBlockBits]);
+        if (i + kNear < run.end) __builtin_prefetch(&byRank_[rankedBlockRank_[positions_[i + kNear] >> kBlockBits] + 1]);
+        const uint32_t rank = rankOfRanked(positions_[i]);
+        bits[rank >> 6] |= uint64_t(1) << (rank & 63);
+    }
+}
+
 uint32_t ZDRSuffixIndex::distinctRecords(Run run, size_t needleLength) const {
     if (run.size() == 0) return 0;
     return run.size() - (repeatsBefore(run.end, needleLength) - repeatsBefore(run.first, needleLength));

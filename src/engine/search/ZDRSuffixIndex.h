@@ -44,6 +44,10 @@ public:
     uint32_t distinctRecords(Run run, size_t needleLength) const;
     // The run of records (by rank, best text first) whose text starts with the needle (1 to kKeyBytes bytes).
     Run recordsStartingWith(const uint8_t* needle, size_t length) const;
+    // Sets bit `rank` of `bits` (one bit per record, by rank) for the record of every position of the run. The
+    // run's positions lie far apart in the records' order: each look-up is asked for from memory well before
+    // it is needed.
+    void markRanks(Run run, uint64_t* bits) const;
     // The record (its index in the record table) of a rank.
     uint32_t recordOfRank(uint32_t rank) const { return byRank_[rank].record; }
     // Where the record of a rank starts in the text, and its length (";" included).

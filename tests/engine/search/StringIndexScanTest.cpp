@@ -166,6 +166,60 @@ TEST(StringIndexScanTest, QueriesOfSeveralTokensMatchAPlainSearchOfEveryRecord) 
     EXPECT_GT(asked, 100);
 }
 
+TEST(StringIndexScanTest, StartsOfTwoWordsAreFoundFromTheRarerWordAsAPlainSearchFindsThem) {
+    // Queries as typed into the search field: the starts of two or three words of one article, the shorter
+    // word often the rarer one (so the records to check come from a token other than the longest), words
+    // standing several times in one record, at its start, after "|" or inside a word, and tokens longer than
+    // sixteen bytes. Published and loaded indexes answer alike, for short and long pages.
+    std::mt19937 random(2026);
+    auto texts = generatedCatalogue(random, 3000);
+    texts.push_back("Hammerhammer ham|ham ham|1|ham");
+    texts.push_back("Xylofonschlaegelgriffhalter|Hammer|2");
+    texts.push_back("Zwingenbacke|Xylofonschlaegelgriffhalterung|3");
+    std::vector<std::string> folded;
+    for (const auto& t : texts) folded.push_back(normalizeSearchText(t));
+    std::vector<uint8_t> fileBytes;
+    auto published = scanTestPublishedIndex(texts, fileBytes);
+    auto loaded = scanTestLoadedIndex(fileBytes);
+    ASSERT_GT(published->sortedPositionBytes(), 0u);
+    ASSERT_GT(loaded->sortedPositionBytes(), 0u);
+    std::vector<std::string> queries = {"ham stahl", "stahl ham", "x ham", "ham x", "öl grün", "ge be", "kopf 1000",
+                                        "ham ham|", "|ham ham", "ham hammerhammer", "ham ring säge", "xylofonschlaegelgriff hammer",
+                                        "xylofonschlaegelgriffhalter zwingen", "hammer qqq", "ü ß", "grün|ring über", "ham |", "| ge be", "ü | x"};
+    while (queries.size() < 200) {
+        const std::string& t = folded[random() % folded.size()];
+        std::vector<std::string> words;
+        for (size_t from = 0; from < t.size();) {
+            size_t to = t.find_first_of(" |", from);
+            if (to == std::string::npos) to = t.size();
+            if (to > from) words.push_back(t.substr(from, to - from));
+            from = to + 1;
+        }
+        if (words.size() < 2) continue;
+        std::string q;
+        for (int k = 0, n = 2 + int(random() % 2); k < n; ++k) {
+            const std::string& w = words[random() % words.size()];
+            q += (k ? " " : "") + w.substr(0, 1 + random() % 5);
+        }
+        queries.push_back(q);
+    }
+    const auto& all = *ZDRSearchFilterUtil::filterAcceptAll();
+    int several = 0;
+    for (const auto& text : queries) {
+        ZDRQuery query(text);
+        if (query.tokenCount() >= 2) ++several;
+        for (uint16_t topN : {uint16_t(0), uint16_t(1), uint16_t(7), uint16_t(100), uint16_t(5000)}) {
+            ScanRanked expected = query.tokenCount() == 0 ? ScanRanked{} : scanRankedReferenceOfTokens(folded, query.tokens(), topN);
+            for (ZDRStringIndex* index : {published.get(), loaded.get()}) {
+                uint32_t omitted = 99999;
+                EXPECT_EQ(index->searchWithQuery(query, all, topN, &omitted), expected.ids) << "\"" << text << "\" top " << topN;
+                EXPECT_EQ(omitted, expected.omitted) << "\"" << text << "\" top " << topN;
+            }
+        }
+    }
+    EXPECT_GT(several, 150);
+}
+
 TEST(StringIndexScanTest, ATableOfTypedQueriesMatchesAPlainSearchOfEveryRecord) {
     // Many records start with "ham" (more than a short list asks for, so those are taken without a visit of
     // the hits), fewer with "hammerk"; others hold the same bytes after "|" or inside a word; umlauts and

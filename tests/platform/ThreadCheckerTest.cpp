@@ -65,6 +65,8 @@ TEST(ThreadCheckerTest, CatchesARealViewChangedFromAnotherThread) {
 TEST(ThreadCheckerTest, ASequenceBindsToItsFirstThreadUntilDetached) {
     if (!threadcheck::kEnabled) GTEST_SKIP() << "thread checks are not compiled into this build";
     RecordedFailures failures;
+    // The test's thread hands each read to a thread's loop and waits for it: the waits are the test's own.
+    threadcheck::MainThreadWaitAllowance driving("ThreadCheckerTest drives its threads");
     // Two threads alive at once, so the system cannot hand the second the first one's id.
     Thread reader("reader"), other("other");
     reader.start();

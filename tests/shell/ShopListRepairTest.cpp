@@ -112,6 +112,8 @@ protected:
     uint32_t configurationDomain() { return delegate->shopConfigurationModel()->configurationDomainId(); }
     void storeListBytes(const std::string& bytes, uint32_t domainId) {
         RRawRecord record(ZDRData::copyOf(std::string_view(bytes)));
+        // The test writes the stores as an older build or a damaged disk left them.
+        platform::threadcheck::MainThreadWaitAllowance seeding("ShopListRepairTest stored list");
         ASSERT_TRUE(storage()->storeInstanceSynchronously(kResourceShopConfigurations, domainId, ZDRIdent32::make(0), record));
     }
     // What the stores hold of the list in the domain, read without fetching: "missing" when nothing, "unreadable"
@@ -314,9 +316,10 @@ TEST_F(ShopListRepairTest, TheListASyncBringsIsWhatTheNextStartShows) {
     std::vector<std::string> waitsAfterSync;
     auto previousHandler = platform::threadcheck::setFailureHandler(
         [&waitsAfterSync](const char* rule, const char*, int) { waitsAfterSync.emplace_back(rule); });
+    const bool waitsFailedBefore = platform::threadcheck::mainThreadWaitsFail();
     platform::threadcheck::setMainThreadWaitsFail(true);
     EXPECT_TRUE(delegate->shopConfigurationModel()->updateIfRequired());
-    platform::threadcheck::setMainThreadWaitsFail(false);
+    platform::threadcheck::setMainThreadWaitsFail(waitsFailedBefore);
     platform::threadcheck::setFailureHandler(std::move(previousHandler));
     EXPECT_TRUE(waitsAfterSync.empty()) << waitsAfterSync.front();
 

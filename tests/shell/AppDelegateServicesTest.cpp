@@ -116,6 +116,7 @@ TEST_F(AppDelegateServicesTest, LoginAndLogoutTellTheListenersTheRemoteUserAndTh
 TEST_F(AppDelegateServicesTest, ALogoutKeepsTheBasket) {
     auto app = launch();
     app->prepareResourceAccess();  // the stores as launch leaves them, before anything goes into the basket
+    settleStoreCalls();  // the start's reads are in before a person can log in
     app->didLoginUsername("kim", "kim-pass");
     auto basket = app->basket();
     ASSERT_TRUE(basket);

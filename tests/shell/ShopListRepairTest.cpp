@@ -79,6 +79,7 @@ protected:
         auto defaults = platform::UserDefaults::standard();
         defaults->setBool(true, "migrationFromOrvo2.0IsCompleted");
         defaults->setDouble(1e12, "syncExpirationDate");
+        settleStoreCalls();  // the profile's read is in before the test sets its shop
         ASSERT_TRUE(delegate->lUser()->setSelectedShopId(demo::kDemoShopId));
         delegate->syncInfo = ZDRSyncInfo{5, ZDRSyncInfo::kCommitted, 20};
     }
@@ -340,7 +341,11 @@ TEST_F(ShopListRepairTest, ACopyAnOlderBuildSyncedIntoTheSharedDomainIsMovedByTh
     waitForTabs();
     EXPECT_EQ(heldShops(), kShopListRepairServerShops);
     // A sync that brings no list (nothing changed on the server since) still moves the older copy.
-    delegate->shopConfigurationModel()->keepSyncedShopList(*delegate->ra()->resourceManager());
+    {
+        // The test's thread does what the sync's thread does after a sync.
+        platform::threadcheck::MainThreadWaitAllowance asTheSync("ShopListRepairTest keeps the synced list");
+        delegate->shopConfigurationModel()->keepSyncedShopList(*delegate->ra()->resourceManager());
+    }
     EXPECT_EQ(storedShops(configurationDomain()), kShopListRepairServerShops[0]);
     EXPECT_EQ(storedShops(demo::kDemoSharedDomainId), "missing");
 }

@@ -12,6 +12,7 @@
 #include "model/SyncNotifications.h"
 #include "model/User.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ThreadChecker.h"
 #include "platform/ui/URLNavigator.h"
 #include "shell/AppDelegate.h"
 #include "shell/ShopConfigurationModel.h"
@@ -87,6 +88,9 @@ uint32_t chooseShop(AppDelegate& delegate) {
 }  // namespace
 
 int runSync(const SyncRun& run, std::ostream& out, std::ostream& err) {
+    // The sync job shows no screen: its first thread prepares the stores, waits for the sync and counts what was
+    // stored, as the store calls' thread does in the application.
+    platform::threadcheck::MainThreadWaitAllowance syncJob("the sync job: no screens, its thread is a store caller");
     auto delegate = std::make_shared<AppDelegate>(&platform::URLNavigator::shared());
     auto config = delegate->applicationConfig();
     config->setLoopbackPort(run.port);

@@ -29,6 +29,7 @@
 #include "model/Basket.h"
 #include "model/FavoriteList.h"
 #include "platform/RunLoop.h"
+#include "platform/ThreadChecker.h"
 #include "model/ResourceAccess.h"
 #include "model/ResourceIds.h"
 #include "model/ShoppingList.h"
@@ -70,6 +71,8 @@ size_t storedCount(ResourceAccess& access, uint32_t resourceId) {
 }
 
 Facts currentFacts() {
+    // The test's read-back counts the stores directly, as no screen does: its waits are the test's own.
+    platform::threadcheck::MainThreadWaitAllowance readBack("DamageTableTest read-back");
     Facts facts;
     auto delegate = AppDelegate::shared();
     if (!delegate) throw DriverError("no application");

@@ -24,6 +24,7 @@ namespace {
 class DrivenStartTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        waitsFailedBefore_ = threadcheck::mainThreadWaitsFail();
         threadcheck::setMainThreadWaitsFail(true);
         previousHandler_ = threadcheck::setFailureHandler([this](const char* rule, const char* file, int line) {
             broken_.push_back(std::string(rule) + " at " + file + ":" + std::to_string(line));
@@ -31,8 +32,9 @@ protected:
     }
     void TearDown() override {
         threadcheck::setFailureHandler(std::move(previousHandler_));
-        threadcheck::setMainThreadWaitsFail(false);
+        threadcheck::setMainThreadWaitsFail(waitsFailedBefore_);
     }
+    bool waitsFailedBefore_ = true;
 
     // Runs the script's lines with the launch's reads held until the script's first line, so that they are still
     // out when the next one runs. The answer is the driver's exit status.

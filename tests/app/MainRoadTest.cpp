@@ -10,6 +10,7 @@
 #include "FreshInstallation.h"
 #include "model/ResourceAccess.h"
 #include "platform/ui/Driver.h"
+#include "platform/ThreadChecker.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIViewCensus.h"
@@ -78,6 +79,8 @@ protected:
             auto access = delegate ? delegate->ra() : nullptr;
             if (!access || access->lastSyncInfo().state != ZDRSyncInfo::kCommitted)
                 throw DriverError("no complete catalogue");
+            // The test's own read-back of the stored catalogue: no screen reads it so.
+            platform::threadcheck::MainThreadWaitAllowance readBack("MainRoadTest expect-catalogue");
             if (!access->loadDepartmentSynchronous(100)) throw DriverError("the catalogue does not load");
         });
         // The last sync is the time of the stamp the server gave: the demo catalogue's changes count from its epoch.

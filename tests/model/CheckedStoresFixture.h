@@ -19,16 +19,19 @@ namespace modeltest {
 // While it lives, a wait of the main thread on the stores fails, and each broken rule is kept in `broken`.
 class MainThreadWaitsFailing {
 public:
-    explicit MainThreadWaitsFailing(std::vector<std::string>& broken) {
+    explicit MainThreadWaitsFailing(std::vector<std::string>& broken) : before_(platform::threadcheck::mainThreadWaitsFail()) {
         platform::threadcheck::setFailureHandler([&broken](const char* rule, const char*, int) { broken.emplace_back(rule); });
         platform::threadcheck::setMainThreadWaitsFail(true);
     }
     ~MainThreadWaitsFailing() {
-        platform::threadcheck::setMainThreadWaitsFail(false);
+        platform::threadcheck::setMainThreadWaitsFail(before_);
         platform::threadcheck::setFailureHandler({});
     }
     MainThreadWaitsFailing(const MainThreadWaitsFailing&) = delete;
     MainThreadWaitsFailing& operator=(const MainThreadWaitsFailing&) = delete;
+
+private:
+    const bool before_;
 };
 
 class CheckedStoresFixture : public ::testing::Test {

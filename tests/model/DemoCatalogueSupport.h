@@ -4,6 +4,7 @@
 #include "AggregateTestSupport.h"
 #include "ModelTestSupport.h"
 #include "model/AggregateObject.h"
+#include "platform/ThreadChecker.h"
 
 namespace modeltest {
 
@@ -25,7 +26,11 @@ protected:
         ASSERT_TRUE(access.ra->syncWithShopId(demo::kDemoShopId));
         ASSERT_TRUE(log.waitForEnd());
         services->access = access.ra;
-        services->shop = access.ra->loadShop();
+        {
+            // The fixture reads the synced shop record itself, as the store calls' thread would.
+            platform::threadcheck::MainThreadWaitAllowance reading("SyncedDemoCatalogue shop record");
+            services->shop = access.ra->loadShop();
+        }
         ASSERT_NE(services->shop, nullptr);
         AggregateLoads::setShared(AggregateLoads::overStore(services));  // the resource access
     }

@@ -65,6 +65,8 @@ TEST(ThreadCheckerTest, CatchesARealViewChangedFromAnotherThread) {
 TEST(ThreadCheckerTest, ASequenceBindsToItsFirstThreadUntilDetached) {
     if (!threadcheck::kEnabled) GTEST_SKIP() << "thread checks are not compiled into this build";
     RecordedFailures failures;
+    // The test's thread hands each read to a thread's loop and waits for it: the waits are the test's own.
+    threadcheck::MainThreadWaitAllowance driving("ThreadCheckerTest drives its threads");
     // Two threads alive at once, so the system cannot hand the second the first one's id.
     Thread reader("reader"), other("other");
     reader.start();
@@ -118,8 +120,8 @@ TEST(ThreadCheckerTest, TheEnvironmentSwitchesMainThreadWaitsFailing) {
         std::_Exit(0);
     };
     const auto failed = ::testing::HasSubstr("Thread check failed: main thread waits on an engine thread");
-    EXPECT_EXIT(waitOnTheMainThread(nullptr), ::testing::ExitedWithCode(0), ::testing::Not(failed));
-    EXPECT_EXIT(waitOnTheMainThread(""), ::testing::ExitedWithCode(0), ::testing::Not(failed));
+    EXPECT_EXIT(waitOnTheMainThread(nullptr), ::testing::KilledBySignal(SIGABRT), failed);
+    EXPECT_EXIT(waitOnTheMainThread(""), ::testing::KilledBySignal(SIGABRT), failed);
     EXPECT_EXIT(waitOnTheMainThread("fail"), ::testing::KilledBySignal(SIGABRT), failed);
     EXPECT_EXIT(waitOnTheMainThread("no"), ::testing::KilledBySignal(SIGABRT),
                 ::testing::AllOf(::testing::HasSubstr("SHOPCLIENT_MAIN_THREAD_WAITS=no is none of"), failed));

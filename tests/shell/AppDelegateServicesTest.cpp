@@ -74,7 +74,11 @@ TEST_F(AppDelegateServicesTest, LoginAndLogoutTellTheListenersTheRemoteUserAndTh
     auto consignmentsAndBuildingsListening = app->userLists()->addConsignmentsAndBuildingsListener(recorder);
     // The listener lists are the user-side lists the screens are handed.
     EXPECT_EQ(app->screenServices().userLists(), std::static_pointer_cast<UserListServices>(app->userLists()));
-    app->loadRUser();
+    {
+        // The test loads the remote user itself, as the launch does off the main thread.
+        platform::threadcheck::MainThreadWaitAllowance loading("AppDelegateServicesTest user load");
+        app->loadRUser();
+    }
     EXPECT_EQ(recorder->events, std::vector<std::string>{"consignments"});
     auto remote = app->rUser();
     ASSERT_TRUE(remote);
@@ -112,6 +116,7 @@ TEST_F(AppDelegateServicesTest, LoginAndLogoutTellTheListenersTheRemoteUserAndTh
 TEST_F(AppDelegateServicesTest, ALogoutKeepsTheBasket) {
     auto app = launch();
     app->prepareResourceAccess();  // the stores as launch leaves them, before anything goes into the basket
+    settleStoreCalls();  // the start's reads are in before a person can log in
     app->didLoginUsername("kim", "kim-pass");
     auto basket = app->basket();
     ASSERT_TRUE(basket);
@@ -172,8 +177,9 @@ TEST_F(AppDelegateServicesTest, TheMainThreadNeverWaitsForTheRemoteUser) {
     app->lUser();  // the profile's read is in (its own wait is not this test's)
     testsupport::RecordedThreadChecks checks;
     struct WaitsChecked {
+        const bool before = platform::threadcheck::mainThreadWaitsFail();
         WaitsChecked() { platform::threadcheck::setMainThreadWaitsFail(true); }
-        ~WaitsChecked() { platform::threadcheck::setMainThreadWaitsFail(false); }
+        ~WaitsChecked() { platform::threadcheck::setMainThreadWaitsFail(before); }
     } checked;
     app->rUser();  // starts the background load
     auto bar = std::make_shared<BarObserver>();
@@ -437,7 +443,10 @@ TEST_F(AppDelegateServicesTest, FormattersTemplatesAndSmallAccessors) {
     EXPECT_EQ(app->formatter(), currency);
 
     // The remote user reset keeps the object everybody holds, emptied.
-    app->loadRUser();
+    {
+        platform::threadcheck::MainThreadWaitAllowance loading("AppDelegateServicesTest user load");
+        app->loadRUser();
+    }
     auto remote = app->rUser();
     ASSERT_TRUE(remote);
     remote->setName(std::string("Kim"));

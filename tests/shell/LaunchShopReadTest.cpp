@@ -100,10 +100,11 @@ TEST_F(LaunchShopReadTest, TheMainTabsComeWithTheShopRecordHeldAndAnEarlyAskDoes
     std::vector<std::string> broken;
     auto previous = platform::threadcheck::setFailureHandler(
         [&broken](const char* rule, const char*, int) { broken.emplace_back(rule); });
+    const bool waitsFailedBefore = platform::threadcheck::mainThreadWaitsFail();
     platform::threadcheck::setMainThreadWaitsFail(true);
     EXPECT_EQ(delegate->rshop(), nullptr);
     EXPECT_TRUE(delegate->documents().informations().empty());
-    platform::threadcheck::setMainThreadWaitsFail(false);
+    platform::threadcheck::setMainThreadWaitsFail(waitsFailedBefore);
     platform::threadcheck::setFailureHandler(std::move(previous));
     EXPECT_TRUE(broken.empty()) << broken.front();
 

@@ -79,6 +79,7 @@ protected:
         auto defaults = platform::UserDefaults::standard();
         defaults->setBool(true, "migrationFromOrvo2.0IsCompleted");
         defaults->setDouble(1e12, "syncExpirationDate");
+        settleStoreCalls();  // the profile's read is in before the test sets its shop
         ASSERT_TRUE(delegate->lUser()->setSelectedShopId(demo::kDemoShopId));
         delegate->syncInfo = ZDRSyncInfo{5, ZDRSyncInfo::kCommitted, 20};
     }
@@ -112,6 +113,8 @@ protected:
     uint32_t configurationDomain() { return delegate->shopConfigurationModel()->configurationDomainId(); }
     void storeListBytes(const std::string& bytes, uint32_t domainId) {
         RRawRecord record(ZDRData::copyOf(std::string_view(bytes)));
+        // The test writes the stores as an older build or a damaged disk left them.
+        platform::threadcheck::MainThreadWaitAllowance seeding("ShopListRepairTest stored list");
         ASSERT_TRUE(storage()->storeInstanceSynchronously(kResourceShopConfigurations, domainId, ZDRIdent32::make(0), record));
     }
     // What the stores hold of the list in the domain, read without fetching: "missing" when nothing, "unreadable"
@@ -314,9 +317,10 @@ TEST_F(ShopListRepairTest, TheListASyncBringsIsWhatTheNextStartShows) {
     std::vector<std::string> waitsAfterSync;
     auto previousHandler = platform::threadcheck::setFailureHandler(
         [&waitsAfterSync](const char* rule, const char*, int) { waitsAfterSync.emplace_back(rule); });
+    const bool waitsFailedBefore = platform::threadcheck::mainThreadWaitsFail();
     platform::threadcheck::setMainThreadWaitsFail(true);
     EXPECT_TRUE(delegate->shopConfigurationModel()->updateIfRequired());
-    platform::threadcheck::setMainThreadWaitsFail(false);
+    platform::threadcheck::setMainThreadWaitsFail(waitsFailedBefore);
     platform::threadcheck::setFailureHandler(std::move(previousHandler));
     EXPECT_TRUE(waitsAfterSync.empty()) << waitsAfterSync.front();
 
@@ -337,7 +341,11 @@ TEST_F(ShopListRepairTest, ACopyAnOlderBuildSyncedIntoTheSharedDomainIsMovedByTh
     waitForTabs();
     EXPECT_EQ(heldShops(), kShopListRepairServerShops);
     // A sync that brings no list (nothing changed on the server since) still moves the older copy.
-    delegate->shopConfigurationModel()->keepSyncedShopList(*delegate->ra()->resourceManager());
+    {
+        // The test's thread does what the sync's thread does after a sync.
+        platform::threadcheck::MainThreadWaitAllowance asTheSync("ShopListRepairTest keeps the synced list");
+        delegate->shopConfigurationModel()->keepSyncedShopList(*delegate->ra()->resourceManager());
+    }
     EXPECT_EQ(storedShops(configurationDomain()), kShopListRepairServerShops[0]);
     EXPECT_EQ(storedShops(demo::kDemoSharedDomainId), "missing");
 }

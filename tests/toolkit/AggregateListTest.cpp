@@ -2,6 +2,7 @@
 // controller into a list screen.
 #include <gtest/gtest.h>
 #include <filesystem>
+#include <optional>
 #include "../model/AggregateTestSupport.h"
 #include "../model/DemoCatalogueSupport.h"
 #include "../model/ModelTestSupport.h"
@@ -10,6 +11,7 @@
 #include "model/RArticle.h"
 #include "model/RDepartment.h"
 #include "platform/RunLoop.h"
+#include "platform/ThreadChecker.h"
 #include "platform/ui/ControllerTestSupport.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIWindow.h"
@@ -62,6 +64,8 @@ TEST_F(AggregateListTest, AggregatesAreListElements) {
 // synced demo catalogue, in a grouped list screen: one section per kind (in arrival order), every row bound to its aggregate and
 // drawn from its records once they arrived; drawn to "aggregate-list.png".
 TEST_F(AggregateListTest, SyncedAggregatesFillAListScreen) {
+    // The test picks its departments and articles by reading the stored catalogue itself.
+    std::optional<platform::threadcheck::MainThreadWaitAllowance> choosing(std::in_place, "AggregateListTest choice");
     auto root = access.ra->loadDepartmentSynchronous(*services->shop->rootDepartment());
     ASSERT_NE(root, nullptr);
     std::vector<std::shared_ptr<AggregateDepartment>> departments;
@@ -77,6 +81,7 @@ TEST_F(AggregateListTest, SyncedAggregatesFillAListScreen) {
     ASSERT_NE(withArticles, nullptr);
     std::vector<std::shared_ptr<AggregateArticle>> articles;
     for (uint32_t id : withArticles->articleIds()) articles.push_back(AggregateArticle::make(id));
+    choosing.reset();
     ASSERT_FALSE(departments.empty());
 
     // The records arrive on the main run loop; until then a row is not ready to show its content.

@@ -6,6 +6,7 @@
 #include <vector>
 #include "ToolkitTestSupport.h"
 #include "platform/Bundle.h"
+#include "platform/ThreadChecker.h"
 #include "support/TempDir.h"
 #include "toolkit/ZDRImageAdditions.h"
 
@@ -23,10 +24,15 @@ protected:
         ZDRAdditions::setRenderedPDFCacheDirectory(readAheadKept.path() + "/RenderedPDF");
     }
     void TearDown() override {
-        ZDRAdditions::waitForRenderedPDFsReadAhead();
+        waitForReadAhead();
         ZDRAdditions::releaseRenderedPDFsReadAhead();  // no page of this test is left for the next
         ZDRAdditions::setRenderedPDFCacheDirectory("");
         toolkittest::ToolkitTest::TearDown();
+    }
+    // The test waits for the reading thread to be done before it looks; in the application nothing waits for it.
+    static void waitForReadAhead() {
+        platform::threadcheck::MainThreadWaitAllowance looking("RenderedReadAheadTest waits for the reading");
+        ZDRAdditions::waitForRenderedPDFsReadAhead();
     }
     std::vector<std::filesystem::path> readAheadFiles() const {
         std::vector<std::filesystem::path> files;
@@ -47,7 +53,7 @@ TEST_F(RenderedReadAheadTest, PagesReadAheadAreThePicturesRendered) {
     ASSERT_TRUE(basket && info);
     ASSERT_EQ(readAheadFiles().size(), 2u);
     ZDRAdditions::readRenderedPDFsAhead();
-    ZDRAdditions::waitForRenderedPDFsReadAhead();
+    waitForReadAhead();
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "read ahead" : "read again");
         auto basketAgain = ZDRAdditions::imageForPDF("icon_basket.pdf", {35, 35});
@@ -81,7 +87,7 @@ TEST_F(RenderedReadAheadTest, ADamagedPageIsNotReadAhead) {
             file.put('\x5a');
         }
         ZDRAdditions::readRenderedPDFsAhead();
-        ZDRAdditions::waitForRenderedPDFsReadAhead();
+        waitForReadAhead();
         auto again = ZDRAdditions::imageForPDF("icon_basket.pdf", {35, 35});
         ASSERT_TRUE(again);
         EXPECT_EQ(again->bitmap().pixels, basket->bitmap().pixels);
@@ -98,7 +104,7 @@ TEST_F(RenderedReadAheadTest, PagesNotTakenAreLetGoOnceTheStartIsOver) {
     ASSERT_TRUE(basket && info);
     const size_t pageBytes = basket->bitmap().pixels.size() * sizeof(uint32_t);
     ZDRAdditions::readRenderedPDFsAhead();
-    ZDRAdditions::waitForRenderedPDFsReadAhead();
+    waitForReadAhead();
     EXPECT_EQ(ZDRAdditions::renderedPDFsReadAheadBytes(), 2 * pageBytes);
     // Both files damaged once read ahead: a page read from its file now is rendered again and written anew.
     auto files = readAheadFiles();
@@ -137,7 +143,7 @@ TEST_F(RenderedReadAheadTest, PagesNotTakenAreLetGoOnceTheStartIsOver) {
     EXPECT_EQ(rewritten(), 1) << "the page let go is read from its file, found damaged and written anew";
     // A page read ahead again after a release is held again until taken.
     ZDRAdditions::readRenderedPDFsAhead();
-    ZDRAdditions::waitForRenderedPDFsReadAhead();
+    waitForReadAhead();
     EXPECT_GT(ZDRAdditions::renderedPDFsReadAheadBytes(), 0u);
     ZDRAdditions::releaseRenderedPDFsReadAhead();
     EXPECT_EQ(ZDRAdditions::renderedPDFsReadAheadBytes(), 0u);

@@ -340,6 +340,7 @@ TEST_F(StorageFacadeTest, MainThreadWaitFailsWhereWaitsAreChecked) {
     ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, facadeKey(1), TextRecord("x")));
     std::vector<std::string> rules;
     auto previous = platform::threadcheck::setFailureHandler([&](const char* rule, const char*, int) { rules.emplace_back(rule); });
+    const bool waitsFailedBefore = platform::threadcheck::mainThreadWaitsFail();
     platform::threadcheck::setMainThreadWaitsFail(true);
     bool tapped = false;
     // What a screen's button handler does when it waits for the stores on the main loop.
@@ -355,7 +356,7 @@ TEST_F(StorageFacadeTest, MainThreadWaitFailsWhereWaitsAreChecked) {
     }
     std::thread([&] { storage().loadInstanceSynchronously(kKV, kDomain, facadeKey(1)); }).join();
     EXPECT_EQ(rules.size(), 1u);
-    platform::threadcheck::setMainThreadWaitsFail(false);
+    platform::threadcheck::setMainThreadWaitsFail(waitsFailedBefore);
     platform::threadcheck::setFailureHandler(std::move(previous));
     EXPECT_TRUE(tapped);
 }

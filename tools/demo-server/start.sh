@@ -9,8 +9,9 @@ start_demo_server() {
   trap stop_demo_server EXIT
   demo_server_port=
   # The server prints "listening on 127.0.0.1:<port>" once its catalogue is made: a large one (--articles) takes
-  # many seconds on a loaded machine, so the wait is bounded by time (120 s), and ends at once if the server exits.
-  local until=$((SECONDS + 120))
+  # seconds alone and far longer on a machine short of memory and cores (300,000 articles once took over two
+  # minutes there), so the wait is bounded by time (240 s), and ends at once if the server exits.
+  local until=$((SECONDS + 240))
   while [ "$SECONDS" -lt "$until" ]; do
     demo_server_port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$2")
     [ -n "$demo_server_port" ] && return 0

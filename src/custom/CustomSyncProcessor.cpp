@@ -81,6 +81,11 @@ void CustomSyncProcessor::nextWithTransitionType(uint32_t) {
     }
 }
 
+void CustomSyncProcessor::setServices(ScreenServices services) {
+    SC_ASSERT_MAIN_THREAD();
+    services_ = std::move(services);
+}
+
 std::shared_ptr<UIViewController> CustomSyncProcessor::viewControllerForState(uint32_t state) {
     auto& registry = platform::ClassRegistry::shared();
     switch (state) {
@@ -92,6 +97,7 @@ std::shared_ptr<UIViewController> CustomSyncProcessor::viewControllerForState(ui
             // (the shop to log in to) and its processor.
             auto login = registry.createAs<CustomLoginViewController>("CustomLoginViewController");
             if (!login) return nullptr;
+            login->setServices(services_);
             auto self = std::dynamic_pointer_cast<SyncProcessor>(shared_from_this());
             login->initWithLoginModel(self, self);
             return login;

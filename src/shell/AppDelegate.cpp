@@ -238,6 +238,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
         if (auto* screen = dynamic_cast<ScreenViewController*>(&controller)) screen->setServices(services);
     });
     if (const auto& handOver = installedScreenServiceFactories().checkoutServices) handOver(screenServices());
+    if (const auto& handOver = installedScreenServiceFactories().syncServices) handOver(screenServices());
     step("navigator");
     backgroundView_ = std::make_shared<config::BackgroundView>(window->bounds(), "app");
     backgroundView_->setBackgroundColor(platform::UIColor::colorWithRed(1, 1, 1, 1));

@@ -4,6 +4,7 @@
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/URLNavigator.h"
 #include "shell/ShopNavigator.h"
+#include "platform/ui/UIApplication.h"
 
 AppNavigationServices::~AppNavigationServices() { cancelRouterOperations(); }
 
@@ -29,3 +30,5 @@ void AppNavigationServices::releaseShopNavigator() {
     cancelRouterOperations();
     shopNavigator_.reset();
 }
+
+platform::UIApplication* AppNavigationServices::application() const { return &platform::UIApplication::shared(); }

@@ -29,6 +29,7 @@ public:
     void releaseShopNavigator();
 
     std::shared_ptr<platform::UIWindow> window() const override { return window_; }
+    platform::UIApplication* application() const override;
     void setWindow(std::shared_ptr<platform::UIWindow> window) { window_ = std::move(window); }
 
     platform::CGPoint basketAnimationEndPoint() const override { return basketAnimationEndPoint_; }

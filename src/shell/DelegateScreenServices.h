@@ -13,7 +13,8 @@ class ScreenServices;
 // What the application delegate hands out and plugs into, of classes that the screens define: the basket screen
 // showing now, the physical stores, the department icons of the current shop, the sharing centre, the
 // fly-to-target animation handler, the social network publisher and the document manager. The
-// shell declares them here; the screens library installs the factories when it registers its classes
+// shell declares them here; the screens library (and, for the sync flow, the customer's classes) installs the
+// factories when it registers its classes
 // (AppDelegate::screenServiceFactories(), one field each), and tests install stand-ins. Until then the accessors answer none.
 // Main thread only.
 
@@ -68,6 +69,8 @@ struct ScreenServiceFactories {
     // Hands the application's services, at each launch, to the checkout model's host (which the checkout makes
     // without a screen).
     std::function<void(const ScreenServices&)> checkoutServices;
+    // Hands the application's services, at each launch, to the sync flow (whose login form it makes by name).
+    std::function<void(const ScreenServices&)> syncServices;
 };
 
 // The factories in force (AppDelegate::screenServiceFactories()): the screens library fills them when it registers

@@ -12,6 +12,7 @@
 #include "platform/ui/UIWindow.h"
 #include "screens/checkout/CheckoutScreens.h"
 #include "screens/checkout/CustomLoginViewController.h"
+#include "screens/StandInServices.h"
 #include "shell/ShellClasses.h"
 #include "shell/SyncFlowTestSupport.h"
 
@@ -118,6 +119,22 @@ TEST_F(SyncProcessorTest, AFirstStartWithAShopInUseShowsTheChoiceAndCancellingTh
     settle();
     EXPECT_EQ(processor->state(), uint32_t(SyncFlow::kStateSync));
     EXPECT_TRUE(std::dynamic_pointer_cast<CustomSyncViewController>(top()));
+}
+
+TEST_F(SyncProcessorTest, TheLoginFormGetsTheServicesHandedToTheFlow) {
+    screenstest::StandInServices app;
+    processor->setServices(app.services());
+    flow.services->currentShop = 7;
+    processor->startWithTransitionType(SyncProcessor::kStartLogin, root);
+    settle();
+    ASSERT_EQ(processor->state(), uint32_t(SyncFlow::kStateLogin));
+    auto login = std::dynamic_pointer_cast<CustomLoginViewController>(top());
+    ASSERT_TRUE(login);
+    ASSERT_TRUE(login->services().account());
+    EXPECT_EQ(login->services().account(), app.services().account());
+    EXPECT_EQ(login->services().store(), app.services().store());
+    login->cancelButtonAction();
+    settle();
 }
 
 TEST_F(SyncProcessorTest, ALoginStartedOnItsOwnEndsAfterTheFormWhicheverWayItIsLeft) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include "model/ModelServices.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/URLNavigator.h"
 #include "toolkit/services/AccountServices.h"
 #include "toolkit/services/DocumentServices.h"
@@ -40,6 +41,7 @@ public:
     uint32_t selectedShopId = 0xFFFFFFFFu;
     std::optional<std::string> username;
     platform::URLNavigator* navigatorInUse = &platform::URLNavigator::shared();
+    platform::UIApplication* applicationInUse = &platform::UIApplication::shared();
 
     // The services as a screen gets them; they live as long as this object.
     ScreenServices services() const { return ScreenServices::of(all_); }
@@ -73,6 +75,7 @@ private:
         uint32_t shopId() override { return set_.selectedShopId; }
         std::optional<std::string> rememberedUsername() override { return set_.username; }
         platform::URLNavigator& navigator() const override { return *set_.navigatorInUse; }
+        platform::UIApplication* application() const override { return set_.applicationInUse; }
 
     private:
         const StandInServices& set_;

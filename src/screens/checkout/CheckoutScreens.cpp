@@ -29,15 +29,10 @@
 void registerCheckoutScreens() {
     auto& registry = platform::ClassRegistry::shared();
     // What the checkout makes without a screen to hand it the services gets them here, at each launch: the
-    // process-wide checkout (its model's host and its form steps), the login form the sync flow makes by name,
-    // and the quantity picker for a caller that has none to hand (the scanner).
-    screenServiceFactories().checkoutServices = [&registry](const ScreenServices& services) {
+    // process-wide checkout (its model's host and its form steps) and the quantity picker for a caller that has
+    // none to hand (the scanner).
+    screenServiceFactories().checkoutServices = [](const ScreenServices& services) {
         if (auto processor = CheckoutProcessor::instance()) processor->setServices(services);
-        registry.add<CustomLoginViewController, CheckoutStepViewController>([services] {
-            auto form = std::make_shared<CustomLoginViewController>();
-            form->setServices(services);
-            return form;
-        });
         ZDRSinglePicker::setMaker([services] {
             auto picker = ZDRSinglePickerRollController::makeForDevice();
             if (picker) picker->setServices(services);

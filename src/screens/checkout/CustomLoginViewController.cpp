@@ -14,6 +14,7 @@
 #include "screens/checkout/CustomCheckoutModel.h"
 #include "shell/SyncProcessor.h"
 #include "toolkit/ScreenLook.h"
+#include "toolkit/services/NavigationServices.h"
 #include "webservice/LoginRequestLoader.h"
 #include "platform/ThreadChecker.h"
 
@@ -168,6 +169,8 @@ void CustomLoginViewController::applyForNewAccountButtonAction() {
 void CustomLoginViewController::alertViewDidDismissWithButtonIndex(platform::UIAlertView&, long index) {
     if (index != 1) return;
     std::string url = customerWebSite() + kApplicationLinksPath;
-    if (platform::UIApplication::shared().openURL(url))
+    auto navigation = services().navigation();
+    auto* application = navigation ? navigation->application() : nullptr;
+    if (application && application->openURL(url))
         platform::log::write(platform::LogLevel::Info, "the browser opens the application links page " + url);
 }

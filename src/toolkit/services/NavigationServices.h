@@ -3,6 +3,7 @@
 #include "platform/ui/Geometry.h"
 
 namespace platform {
+class UIApplication;
 class URLNavigator;
 class UIWindow;
 }  // namespace platform
@@ -18,6 +19,8 @@ public:
     // The router that opens catalogue places (departments, articles, stores); none before launch.
     virtual std::shared_ptr<ShopNavigator> shopNavigator() { return nullptr; }
     virtual std::shared_ptr<platform::UIWindow> window() const { return nullptr; }
+    // The application, which opens addresses outside the program; none where nothing may leave the screen.
+    virtual platform::UIApplication* application() const { return nullptr; }
     // Screen points where the add-to-basket and the save-to-account animations end.
     virtual platform::CGPoint basketAnimationEndPoint() const { return {}; }
     virtual platform::CGPoint accountAnimationEndPoint() const { return {}; }

@@ -27,6 +27,7 @@
 #include "toolkit/services/AccountServices.h"
 #include "foundation/ZDRFormat.h"
 #include "webservice/LoaderTestSupport.h"
+#include "screens/StandInServices.h"
 
 using platform::NSIndexPath;
 using P = CheckoutProcessor;
@@ -434,7 +435,9 @@ TEST_F(CheckoutLoginTest, TheLoginFormsButtonsCancelAndAccountLink) {
     EXPECT_EQ(host.lastUsernames, std::vector<std::optional<std::string>>{std::nullopt});
     EXPECT_EQ(processor->moves, std::vector<std::string>{"next 2"});
 
-    // The account link asks first and opens the page only for "yes".
+    // The account link asks first and opens the page only for "yes", through the application it was handed.
+    screenstest::StandInServices app;
+    form->setServices(app.services());
     for (long button : {0L, 1L}) {
         platform::UIApplication::shared().clearOpenedURLs();
         form->applyForNewAccountButtonAction();

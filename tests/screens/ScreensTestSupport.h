@@ -17,6 +17,7 @@
 #include "screens/common/ZDRSinglePickerDatasourceObject.h"
 #include "toolkit/ListShopConfig.h"
 #include "toolkit/ToolkitTestSupport.h"
+#include "toolkit/services/NavigationServices.h"
 
 namespace screenstest {
 
@@ -107,6 +108,16 @@ protected:
         return window;
     }
     std::shared_ptr<platform::UIWindow> window;
+};
+
+// The navigator a screen is handed, as the router hands it.
+class HandedNavigation : public NavigationServices {
+public:
+    explicit HandedNavigation(platform::URLNavigator& navigator) : navigator_(navigator) {}
+    platform::URLNavigator& navigator() const override { return navigator_; }
+
+private:
+    platform::URLNavigator& navigator_;
 };
 
 }  // namespace screenstest

@@ -47,15 +47,6 @@ std::shared_ptr<DepartmentGridView> tile(uint32_t id, CGRect frame, CGRect iconF
     return tile;
 }
 
-// The navigator a screen is handed, as the router hands it.
-class HandedNavigation : public NavigationServices {
-public:
-    explicit HandedNavigation(URLNavigator& navigator) : navigator_(navigator) {}
-    URLNavigator& navigator() const override { return navigator_; }
-
-private:
-    URLNavigator& navigator_;
-};
 
 class SplitContainer : public UIViewController, public DepartmentSplitContainer {
 public:
@@ -130,7 +121,7 @@ TEST_F(DepartmentPopAnimationTest, LeavingWithTheAnimationPopsAndTakesThePicture
 TEST_F(DepartmentPopAnimationTest, ASplitContainerOnTopIsHandedTheDepartmentAndItsIdent) {
     // The container is found on the navigator the screen is handed.
     URLNavigator navigator;
-    auto navigation = std::make_shared<HandedNavigation>(navigator);
+    auto navigation = std::make_shared<screenstest::HandedNavigation>(navigator);
     auto container = std::make_shared<SplitContainer>();
     navigator.setRootViewController(container);
     auto list = std::make_shared<DepartmentTableController>();

@@ -39,15 +39,6 @@ Value pageValue(const RPagePtr& page) {
     return Value(std::const_pointer_cast<Object>(std::static_pointer_cast<const Object>(page)));
 }
 
-// The navigator a screen is handed, as the router hands it.
-class HandedNavigation : public NavigationServices {
-public:
-    explicit HandedNavigation(URLNavigator& navigator) : navigator_(navigator) {}
-    URLNavigator& navigator() const override { return navigator_; }
-
-private:
-    URLNavigator& navigator_;
-};
 
 class StoreAndInformationPagesTest : public screenstest::ScreensTest {
 protected:
@@ -64,7 +55,7 @@ protected:
         return screen;
     }
     URLNavigator navigator;
-    std::shared_ptr<HandedNavigation> navigation = std::make_shared<HandedNavigation>(navigator);
+    std::shared_ptr<screenstest::HandedNavigation> navigation = std::make_shared<screenstest::HandedNavigation>(navigator);
 };
 
 TEST_F(StoreAndInformationPagesTest, TheTermsAreFoundDepthFirstThroughPageActions) {

@@ -99,17 +99,27 @@ std::unique_ptr<ZDRStringIndex> scanTestLoadedIndex(const std::vector<uint8_t>& 
     return index;
 }
 
+// The texts folded as a query folds them, and an index of them both as published and as loaded from its file;
+// both answer from the sorted positions.
+struct PublishedAndLoaded {
+    std::vector<std::string> folded;
+    std::unique_ptr<ZDRStringIndex> published, loaded;
+};
+PublishedAndLoaded publishedAndLoaded(const std::vector<std::string>& texts) {
+    PublishedAndLoaded both;
+    for (const auto& t : texts) both.folded.push_back(normalizeSearchText(t));
+    std::vector<uint8_t> fileBytes;
+    both.published = scanTestPublishedIndex(texts, fileBytes);
+    both.loaded = scanTestLoadedIndex(fileBytes);
+    EXPECT_GT(both.published->sortedPositionBytes(), 0u);
+    EXPECT_GT(both.loaded->sortedPositionBytes(), 0u);
+    return both;
+}
+
 TEST(StringIndexScanTest, RankedHitsAndOmittedCountMatchAPlainSearchOfEveryRecord) {
     std::mt19937 random(2024);
     auto texts = generatedCatalogue(random, 3000);
-    std::vector<std::string> folded;
-    for (const auto& t : texts) folded.push_back(normalizeSearchText(t));
-    std::vector<uint8_t> fileBytes;
-    auto published = scanTestPublishedIndex(texts, fileBytes);
-    auto loaded = scanTestLoadedIndex(fileBytes);
-    // Both answer from the sorted positions.
-    ASSERT_GT(published->sortedPositionBytes(), 0u);
-    ASSERT_GT(loaded->sortedPositionBytes(), 0u);
+    auto [folded, published, loaded] = publishedAndLoaded(texts);
 
     // Needles cut from the texts themselves (1 to 40 bytes, from word starts and from inside words), folded
     // as a query folds them, and a few that occur nowhere or are longer than any record.
@@ -176,13 +186,7 @@ TEST(StringIndexScanTest, StartsOfTwoWordsAreFoundFromTheRarerWordAsAPlainSearch
     texts.push_back("Hammerhammer ham|ham ham|1|ham");
     texts.push_back("Xylofonschlaegelgriffhalter|Hammer|2");
     texts.push_back("Zwingenbacke|Xylofonschlaegelgriffhalterung|3");
-    std::vector<std::string> folded;
-    for (const auto& t : texts) folded.push_back(normalizeSearchText(t));
-    std::vector<uint8_t> fileBytes;
-    auto published = scanTestPublishedIndex(texts, fileBytes);
-    auto loaded = scanTestLoadedIndex(fileBytes);
-    ASSERT_GT(published->sortedPositionBytes(), 0u);
-    ASSERT_GT(loaded->sortedPositionBytes(), 0u);
+    auto [folded, published, loaded] = publishedAndLoaded(texts);
     std::vector<std::string> queries = {"ham stahl", "stahl ham", "x ham", "ham x", "öl grün", "ge be", "kopf 1000",
                                         "ham ham|", "|ham ham", "ham hammerhammer", "ham ring säge", "xylofonschlaegelgriff hammer",
                                         "xylofonschlaegelgriffhalter zwingen", "hammer qqq", "ü ß", "grün|ring über", "ham |", "| ge be", "ü | x"};
@@ -236,13 +240,7 @@ TEST(StringIndexScanTest, ATableOfTypedQueriesMatchesAPlainSearchOfEveryRecord) 
     }
     texts.push_back("Semikolon;im Text|x;y");
     texts.push_back("abcdefghijklmnopqrstuvwxyz|0123456789abcdefghij");
-    std::vector<std::string> folded;
-    for (const auto& t : texts) folded.push_back(normalizeSearchText(t));
-    std::vector<uint8_t> fileBytes;
-    auto published = scanTestPublishedIndex(texts, fileBytes);
-    auto loaded = scanTestLoadedIndex(fileBytes);
-    ASSERT_GT(published->sortedPositionBytes(), 0u);
-    ASSERT_GT(loaded->sortedPositionBytes(), 0u);
+    auto [folded, published, loaded] = publishedAndLoaded(texts);
     const char* queries[] = {
         "ham", "Ham", "hamm", "hammer", "hammerk", "hammerkopf", "Hämmer", "hammerc", "HAMMERCHEN",  // word prefixes
         "mmer", "erkopf", "ahl", "stahl", "ahlverz", "verzinkt", "olz", "10001",                  // inside words

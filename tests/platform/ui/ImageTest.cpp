@@ -197,17 +197,12 @@ std::vector<uint8_t> pngOf(int w, int h, uint32_t premultipliedArgb) {
     return out;
 }
 
+// A PNG chunk of the type with its length and checksum (below).
+std::vector<uint8_t> pngChunk(const char* type, const std::vector<uint8_t>& data);
+
 // The same PNG with a text chunk after the header: other bytes, the same picture.
 std::vector<uint8_t> withTextChunk(std::vector<uint8_t> png, const std::string& text) {
-    std::vector<uint8_t> chunk = {0, 0, 0, uint8_t(text.size()), 't', 'E', 'X', 't'};
-    chunk.insert(chunk.end(), text.begin(), text.end());
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 4; i < chunk.size(); ++i) {
-        crc ^= chunk[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    crc ^= 0xFFFFFFFFu;
-    for (int i = 0; i < 4; ++i) chunk.push_back(uint8_t(crc >> (24 - 8 * i)));
+    auto chunk = pngChunk("tEXt", std::vector<uint8_t>(text.begin(), text.end()));
     png.insert(png.begin() + 33, chunk.begin(), chunk.end());  // after the signature and IHDR
     return png;
 }

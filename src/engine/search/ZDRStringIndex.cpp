@@ -118,8 +118,10 @@ constexpr uint32_t kHeadBytes = 8;
 constexpr uint32_t kSortedVisitLimit = 1u << 17;
 constexpr uint32_t kScanBytesPerVisit = 512;
 // A candidate record of a query of several tokens costs about as much as a scan of 256 bytes: its record
-// looked up from a sorted position, and its text read and checked.
+// looked up from a sorted position, and its text read and checked. A sorted position's record rank costs
+// about a scan of 64 bytes where it is looked up in a table, of 8 where it is read from the position itself.
 constexpr uint32_t kScanBytesPerLookup = 64;
+constexpr uint32_t kScanBytesPerShiftedRank = 8;
 constexpr uint32_t kScanBytesPerCandidate = 256;
 
 uint64_t headOf(const uint8_t* text, uint32_t length) {
@@ -656,8 +658,8 @@ std::vector<uint32_t> ZDRStringIndex::searchWithQuery(const ZDRQuery& query, con
         }
         if (usable) std::sort(bySize.begin(), bySize.end());
         const ZDRSuffixIndex::Run rarest = usable ? runs[bySize[0].second] : ZDRSuffixIndex::Run{};
-        // Costs in bytes of a scan: a position's record looked up costs about 64, a candidate's text read and
-        // checked about 256. Marking every token's records is exact only for tokens that the sorted positions
+        // Costs in bytes of a scan: a position's record rank costs about 64 (8 where no look-up is needed), a
+        // candidate's text read and checked about 256. Marking every token's records is exact only for tokens that the sorted positions
         // hold whole and that never run into the next record.
         // A token every record holds ("aus" in "aus Stahl" of every description) needs no marks.
         bool markable = usable;
@@ -670,10 +672,11 @@ std::vector<uint32_t> ZDRStringIndex::searchWithQuery(const ZDRQuery& query, con
             if (!everywhere[i]) positions += runs[i].size();
         }
         const uint64_t scanCost = std::max<uint64_t>(a.used, 1u << 20);
-        const uint64_t textCost = usable ? uint64_t(rarest.size()) * kScanBytesPerLookup +
+        const uint64_t perRank = suffixes->ranksWithoutLookUp() ? kScanBytesPerShiftedRank : kScanBytesPerLookup;
+        const uint64_t textCost = usable ? uint64_t(rarest.size()) * perRank +
                                                uint64_t(suffixes->distinctRecords(rarest, std::min<size_t>(tokens[bySize[0].second].size(), ZDRSuffixIndex::kKeyBytes))) * kScanBytesPerCandidate
                                          : UINT64_MAX;
-        const uint64_t markCost = markable ? positions * kScanBytesPerLookup : UINT64_MAX;
+        const uint64_t markCost = markable ? positions * perRank : UINT64_MAX;
         // Every token's records marked by rank, one bit each: those holding every token are the marks they all
         // share, counted without a read of their texts. In the order of their texts, those that a token
         // starts score 3 (runs of the records sorted by text); those that hold a token right after a "|"

@@ -117,12 +117,13 @@ constexpr uint32_t kHeadBytes = 8;
 // per 512 bytes of text is scanned for too.
 constexpr uint32_t kSortedVisitLimit = 1u << 17;
 constexpr uint32_t kScanBytesPerVisit = 512;
-// A candidate record of a query of several tokens costs about as much as a scan of 256 bytes: its record
-// looked up from a sorted position, and its text read and checked. A sorted position's record rank costs
-// about a scan of 64 bytes where it is looked up in a table, of 8 where it is read from the position itself.
+// A candidate record of a query of several tokens costs about as much as a scan of 2,048 bytes: its text, far
+// from the last one read, fetched from memory, and checked (about 300 ns at a million records, where a scan
+// reads about 10 bytes a nanosecond). A sorted position's record rank costs about a scan of 64 bytes where it
+// is looked up in a table, of 8 where it is read from the position itself (the run is read in order).
 constexpr uint32_t kScanBytesPerLookup = 64;
 constexpr uint32_t kScanBytesPerShiftedRank = 8;
-constexpr uint32_t kScanBytesPerCandidate = 256;
+constexpr uint32_t kScanBytesPerCandidate = 2048;
 
 uint64_t headOf(const uint8_t* text, uint32_t length) {
     if (length < kHeadBytes) return 0;
@@ -711,22 +712,37 @@ std::vector<uint32_t> ZDRStringIndex::searchWithQuery(const ZDRQuery& query, con
                     marked.resize(std::min<size_t>(marked.size(), ZDRSuffixIndex::kKeyBytes));
                     suffixes->markRanks(suffixes->positionsOf(reinterpret_cast<const uint8_t*>(marked.data()), marked.size()), marks.data());
                 }
-                std::vector<uint32_t> fieldRanks;
-                for (size_t w = 0; w < words; ++w)
-                    for (uint64_t bits = holding[w] & marks[w] & ~starting[w]; bits; bits &= bits - 1)
-                        fieldRanks.push_back(uint32_t(w * 64 + size_t(__builtin_ctzll(bits))));
                 // Those found to score 2 are left out of the records scoring 1; the others of `marks` score 1.
+                // The candidates are taken from the bits a batch at a time, so a page filled early (a word
+                // after "|" in every record) reads no further; each batch's texts are asked for from memory
+                // before they are read.
                 std::vector<uint64_t> second(words, 0);
-                constexpr size_t kAhead = 16;
-                for (size_t i = 0; i < fieldRanks.size() && out.size() < t; ++i) {
-                    if (i + kAhead < fieldRanks.size()) __builtin_prefetch(a.str + suffixes->textStartOfRank(fieldRanks[i + kAhead]));
-                    const uint32_t rank = fieldRanks[i];
-                    if (scoreOfTokens(a.str + suffixes->textStartOfRank(rank), suffixes->lengthOfRank(rank) - 1, tokens) == 2) {
-                        out.push_back(idOfRank(rank));
-                        second[rank >> 6] |= uint64_t(1) << (rank & 63);
+                constexpr size_t kBatch = 32;
+                uint32_t batch[kBatch];
+                size_t word = 0;
+                uint64_t pending = words ? holding[0] & marks[0] & ~starting[0] : 0;
+                while (out.size() < t) {
+                    size_t n = 0;
+                    while (n < kBatch) {
+                        if (pending == 0) {
+                            if (++word >= words) break;
+                            pending = holding[word] & marks[word] & ~starting[word];
+                            continue;
+                        }
+                        batch[n++] = uint32_t(word * 64 + size_t(__builtin_ctzll(pending)));
+                        pending &= pending - 1;
+                    }
+                    if (n == 0) break;
+                    for (size_t i = 0; i < n; ++i) __builtin_prefetch(a.str + suffixes->textStartOfRank(batch[i]));
+                    for (size_t i = 0; i < n && out.size() < t; ++i) {
+                        const uint32_t rank = batch[i];
+                        if (scoreOfTokens(a.str + suffixes->textStartOfRank(rank), suffixes->lengthOfRank(rank) - 1, tokens) == 2) {
+                            out.push_back(idOfRank(rank));
+                            second[rank >> 6] |= uint64_t(1) << (rank & 63);
+                        }
                     }
                 }
-                // Reached only when every record of `fieldRanks` was read: `second` is then complete.
+                // Reached only when every candidate was read: `second` is then complete.
                 for (size_t w = 0; w < words && out.size() < t; ++w)
                     for (uint64_t bits = holding[w] & ~starting[w] & ~second[w]; bits && out.size() < t; bits &= bits - 1)
                         out.push_back(idOfRank(uint32_t(w * 64 + size_t(__builtin_ctzll(bits)))));

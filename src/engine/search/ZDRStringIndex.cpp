@@ -117,10 +117,13 @@ constexpr uint32_t kHeadBytes = 8;
 // per 512 bytes of text is scanned for too.
 constexpr uint32_t kSortedVisitLimit = 1u << 17;
 constexpr uint32_t kScanBytesPerVisit = 512;
-// A candidate record of a query of several tokens costs about as much as a scan of 256 bytes: its record
-// looked up from a sorted position, and its text read and checked.
+// A candidate record of a query of several tokens costs about as much as a scan of 2,048 bytes: its text, far
+// from the last one read, fetched from memory, and checked (about 300 ns at a million records, where a scan
+// reads about 10 bytes a nanosecond). A sorted position's record rank costs about a scan of 64 bytes where it
+// is looked up in a table, of 8 where it is read from the position itself (the run is read in order).
 constexpr uint32_t kScanBytesPerLookup = 64;
-constexpr uint32_t kScanBytesPerCandidate = 256;
+constexpr uint32_t kScanBytesPerShiftedRank = 8;
+constexpr uint32_t kScanBytesPerCandidate = 2048;
 
 uint64_t headOf(const uint8_t* text, uint32_t length) {
     if (length < kHeadBytes) return 0;
@@ -656,8 +659,8 @@ std::vector<uint32_t> ZDRStringIndex::searchWithQuery(const ZDRQuery& query, con
         }
         if (usable) std::sort(bySize.begin(), bySize.end());
         const ZDRSuffixIndex::Run rarest = usable ? runs[bySize[0].second] : ZDRSuffixIndex::Run{};
-        // Costs in bytes of a scan: a position's record looked up costs about 64, a candidate's text read and
-        // checked about 256. Marking every token's records is exact only for tokens that the sorted positions
+        // Costs in bytes of a scan: a position's record rank costs about 64 (8 where no look-up is needed), a
+        // candidate's text read and checked about 256. Marking every token's records is exact only for tokens that the sorted positions
         // hold whole and that never run into the next record.
         // A token every record holds ("aus" in "aus Stahl" of every description) needs no marks.
         bool markable = usable;
@@ -670,10 +673,11 @@ std::vector<uint32_t> ZDRStringIndex::searchWithQuery(const ZDRQuery& query, con
             if (!everywhere[i]) positions += runs[i].size();
         }
         const uint64_t scanCost = std::max<uint64_t>(a.used, 1u << 20);
-        const uint64_t textCost = usable ? uint64_t(rarest.size()) * kScanBytesPerLookup +
+        const uint64_t perRank = suffixes->ranksWithoutLookUp() ? kScanBytesPerShiftedRank : kScanBytesPerLookup;
+        const uint64_t textCost = usable ? uint64_t(rarest.size()) * perRank +
                                                uint64_t(suffixes->distinctRecords(rarest, std::min<size_t>(tokens[bySize[0].second].size(), ZDRSuffixIndex::kKeyBytes))) * kScanBytesPerCandidate
                                          : UINT64_MAX;
-        const uint64_t markCost = markable ? positions * kScanBytesPerLookup : UINT64_MAX;
+        const uint64_t markCost = markable ? positions * perRank : UINT64_MAX;
         // Every token's records marked by rank, one bit each: those holding every token are the marks they all
         // share, counted without a read of their texts. In the order of their texts, those that a token
         // starts score 3 (runs of the records sorted by text); those that hold a token right after a "|"
@@ -708,22 +712,37 @@ std::vector<uint32_t> ZDRStringIndex::searchWithQuery(const ZDRQuery& query, con
                     marked.resize(std::min<size_t>(marked.size(), ZDRSuffixIndex::kKeyBytes));
                     suffixes->markRanks(suffixes->positionsOf(reinterpret_cast<const uint8_t*>(marked.data()), marked.size()), marks.data());
                 }
-                std::vector<uint32_t> fieldRanks;
-                for (size_t w = 0; w < words; ++w)
-                    for (uint64_t bits = holding[w] & marks[w] & ~starting[w]; bits; bits &= bits - 1)
-                        fieldRanks.push_back(uint32_t(w * 64 + size_t(__builtin_ctzll(bits))));
                 // Those found to score 2 are left out of the records scoring 1; the others of `marks` score 1.
+                // The candidates are taken from the bits a batch at a time, so a page filled early (a word
+                // after "|" in every record) reads no further; each batch's texts are asked for from memory
+                // before they are read.
                 std::vector<uint64_t> second(words, 0);
-                constexpr size_t kAhead = 16;
-                for (size_t i = 0; i < fieldRanks.size() && out.size() < t; ++i) {
-                    if (i + kAhead < fieldRanks.size()) __builtin_prefetch(a.str + suffixes->textStartOfRank(fieldRanks[i + kAhead]));
-                    const uint32_t rank = fieldRanks[i];
-                    if (scoreOfTokens(a.str + suffixes->textStartOfRank(rank), suffixes->lengthOfRank(rank) - 1, tokens) == 2) {
-                        out.push_back(idOfRank(rank));
-                        second[rank >> 6] |= uint64_t(1) << (rank & 63);
+                constexpr size_t kBatch = 32;
+                uint32_t batch[kBatch];
+                size_t word = 0;
+                uint64_t pending = words ? holding[0] & marks[0] & ~starting[0] : 0;
+                while (out.size() < t) {
+                    size_t n = 0;
+                    while (n < kBatch) {
+                        if (pending == 0) {
+                            if (++word >= words) break;
+                            pending = holding[word] & marks[word] & ~starting[word];
+                            continue;
+                        }
+                        batch[n++] = uint32_t(word * 64 + size_t(__builtin_ctzll(pending)));
+                        pending &= pending - 1;
+                    }
+                    if (n == 0) break;
+                    for (size_t i = 0; i < n; ++i) __builtin_prefetch(a.str + suffixes->textStartOfRank(batch[i]));
+                    for (size_t i = 0; i < n && out.size() < t; ++i) {
+                        const uint32_t rank = batch[i];
+                        if (scoreOfTokens(a.str + suffixes->textStartOfRank(rank), suffixes->lengthOfRank(rank) - 1, tokens) == 2) {
+                            out.push_back(idOfRank(rank));
+                            second[rank >> 6] |= uint64_t(1) << (rank & 63);
+                        }
                     }
                 }
-                // Reached only when every record of `fieldRanks` was read: `second` is then complete.
+                // Reached only when every candidate was read: `second` is then complete.
                 for (size_t w = 0; w < words && out.size() < t; ++w)
                     for (uint64_t bits = holding[w] & ~starting[w] & ~second[w]; bits && out.size() < t; bits &= bits - 1)
                         out.push_back(idOfRank(uint32_t(w * 64 + size_t(__builtin_ctzll(bits)))));

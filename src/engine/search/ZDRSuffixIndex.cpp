@@ -48,7 +48,7 @@ int compareAt(const uint8_t* text, uint32_t length, uint32_t at, const uint8_t* 
 }  // namespace suffixsort
 
 std::unique_ptr<const ZDRSuffixIndex> ZDRSuffixIndex::build(const uint8_t* text, uint32_t length, const uint32_t* recordStarts,
-                                                            size_t recordStartStride, uint32_t records) {
+                                                            size_t recordStartStride, uint32_t records, unsigned slotBitsLimit) {
     using namespace suffixsort;
     if (length == 0 || records == 0) return nullptr;
     try {
@@ -110,21 +110,33 @@ std::unique_ptr<const ZDRSuffixIndex> ZDRSuffixIndex::build(const uint8_t* text,
                 if (xn != yn) return xn < yn;
                 return x.record < y.record;
             });
+            // The slot: the least power of two the longest record fits in, when every record's slot numbers
+            // still fit in 32 bits; else the widest that fits, records taking several slots.
+            uint32_t longest = 0;
+            for (uint32_t r = 0; r < records; ++r) longest = std::max(longest, index->recordEnd(r) - index->recordStart(r));
+            auto slotsOf = [&](unsigned bits) {
+                uint64_t slots = 0;
+                for (uint32_t r = 0; r < records; ++r) slots += ((uint64_t(index->recordEnd(r) - index->recordStart(r)) - 1) >> bits) + 1;
+                return slots;
+            };
+            unsigned bits = 0;
+            while (bits < slotBitsLimit && (uint64_t(1) << bits) < longest) ++bits;
+            const bool oneSlotEach = (uint64_t(1) << bits) >= longest && (uint64_t(records) << bits) <= UINT32_MAX;
+            if (!oneSlotEach)
+                while (bits > 0 && (slotsOf(bits) << bits) > UINT32_MAX) --bits;
+            index->slotBits_ = bits;
             index->byRank_.resize(size_t(records) + 1);
-            uint32_t ranked = 0;
+            uint64_t slot = 0;
             for (uint32_t rank = 0; rank < records; ++rank) {
                 const uint32_t record = heads[rank].record;
-                index->byRank_[rank] = {ranked, index->recordStart(record), record};
-                rankedStartOf[record] = ranked;
-                ranked += index->recordEnd(record) - index->recordStart(record);
+                const uint32_t start = index->recordStart(record), size = index->recordEnd(record) - start;
+                index->byRank_[rank] = {uint32_t(slot << bits), start, record, size};
+                rankedStartOf[record] = uint32_t(slot << bits);
+                const uint64_t taken = ((uint64_t(size) - 1) >> bits) + 1;
+                if (!oneSlotEach) index->slotRank_.insert(index->slotRank_.end(), size_t(taken), rank);
+                slot += taken;
             }
-            index->byRank_[records] = {length, length, records};
-            index->rankedBlockRank_.resize((size_t(length) >> kBlockBits) + 1);
-            for (uint32_t rank = 0, block = 0; block < index->rankedBlockRank_.size(); ++block) {
-                uint64_t at = uint64_t(block) << kBlockBits;
-                while (rank + 1 < records && index->byRank_[rank + 1].rankedStart <= at) ++rank;
-                index->rankedBlockRank_[block] = rank;
-            }
+            index->byRank_[records] = {uint32_t(std::min<uint64_t>(slot << bits, UINT32_MAX)), length, records, 0};
         }
         auto recordOf = [&](uint32_t p) {
             uint32_t record = blockRecord[p >> kBlockBits];
@@ -277,12 +289,19 @@ uint32_t ZDRSuffixIndex::repeatsBefore(uint32_t sorted, size_t needleLength) con
 }
 
 void ZDRSuffixIndex::markRanks(Run run, uint64_t* bits) const {
-    // Three stages in flight: the sorted position's block rank is asked for 32 positions ahead, the record it
-    // names 16 ahead, and the rank is found where both are at hand.
-    constexpr uint32_t kFar = 32, kNear = 16;
+    if (slotRank_.empty()) {
+        // A rank is its ranked positions shifted: the run is read in order and nothing else.
+        const unsigned shift = slotBits_;
+        for (uint32_t i = run.first; i < run.end; ++i) {
+            const uint32_t rank = positions_[i] >> shift;
+            bits[rank >> 6] |= uint64_t(1) << (rank & 63);
+        }
+        return;
+    }
+    // The slot's rank lies far from the last: asked for from memory 16 positions ahead.
+    constexpr uint32_t kAhead = 16;
     for (uint32_t i = run.first; i < run.end; ++i) {
-        if (i + kFar < run.end) __builtin_prefetch(&rankedBlockRank_[positions_[i + kFar] >> kBlockBits]);
-        if (i + kNear < run.end) __builtin_prefetch(&byRank_[rankedBlockRank_[positions_[i + kNear] >> kBlockBits] + 1]);
+        if (i + kAhead < run.end) __builtin_prefetch(&slotRank_[positions_[i + kAhead] >> slotBits_]);
         const uint32_t rank = rankOfRanked(positions_[i]);
         bits[rank >> 6] |= uint64_t(1) << (rank & 63);
     }
@@ -296,8 +315,7 @@ uint32_t ZDRSuffixIndex::distinctRecords(Run run, size_t needleLength) const {
 ZDRSuffixIndex::Run ZDRSuffixIndex::recordsStartingWith(const uint8_t* needle, size_t length) const {
     // A record's text (its ";" included) shorter than the needle and equal to its start sorts before it.
     auto compare = [&](const RankedRecord& record, const uint8_t* n) {
-        const uint32_t size = (&record)[1].rankedStart - record.rankedStart;
-        return suffixsort::compareAt(text_, record.start + size, record.start, n, length);
+        return suffixsort::compareAt(text_, record.start + record.length, record.start, n, length);
     };
     const auto last = byRank_.end() - 1;  // the entry ending the last record
     auto from = std::lower_bound(byRank_.begin(), last, needle, [&](const RankedRecord& r, const uint8_t* n) { return compare(r, n) < 0; });
@@ -308,5 +326,5 @@ ZDRSuffixIndex::Run ZDRSuffixIndex::recordsStartingWith(const uint8_t* needle, s
 size_t ZDRSuffixIndex::memoryBytes() const {
     return sizeof(*this) + (positions_.capacity() + pairStart_.capacity() + leafMins_.capacity()) * sizeof(uint32_t) + shared_.capacity() +
            repeats_.capacity() * sizeof(uint32_t) + byRank_.capacity() * sizeof(RankedRecord) +
-           (rankedBlockRank_.capacity() + blockRecord_.capacity()) * sizeof(uint32_t);
+           (slotRank_.capacity() + blockRecord_.capacity()) * sizeof(uint32_t);
 }

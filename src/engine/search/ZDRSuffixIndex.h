@@ -14,10 +14,14 @@
 // - the records whose text starts with the needle, in the order of their texts (a run of the sorted records);
 // - the records holding it, in the order of their texts, reading only about 64 positions per record asked for.
 //
-// The sorted positions are not stored as places in the text but as places in the text the records would make
-// if they stood in the order of their texts ("ranked positions"): a smaller ranked position belongs to a
-// better record, so the best records holding a needle are the smallest numbers of its run, and the smallest
-// number of each group of 64 sorted positions, kept beside them, tells which groups can hold them.
+// The sorted positions are not stored as places in the text but as places in a text the records would make
+// if they stood in the order of their texts, each starting at a multiple of a slot of 2^b bytes ("ranked
+// positions"): a smaller ranked position belongs to a better record, so the best records holding a needle are
+// the smallest numbers of its run, and the smallest number of each group of 64 sorted positions, kept beside
+// them, tells which groups can hold them. The slot is the least power of two the longest record fits in when
+// the numbers still fit in 32 bits: a ranked position's record rank is then the number shifted right by b,
+// read without a look-up (so the records of a run of a million positions are marked at the speed of reading
+// the run). Otherwise records take several smaller slots and a table gives each slot's rank.
 //
 // Bytes past the end of the text count as 0, which no folded text or needle holds. Immutable once built;
 // safe to read from several threads. It points into the text and record table it was built from, which
@@ -28,8 +32,11 @@ public:
 
     // None when the text is empty or the memory cannot be had. `recordStarts` holds the `records` records'
     // start positions, ascending, the first being 0; the record after the last ends at `length`.
+    // `slotBitsLimit` bounds b (tests use a small one to have records take several slots).
+    static constexpr unsigned kMaxSlotBits = 31;
     static std::unique_ptr<const ZDRSuffixIndex> build(const uint8_t* text, uint32_t length, const uint32_t* recordStarts,
-                                                       size_t recordStartStride, uint32_t records);
+                                                       size_t recordStartStride, uint32_t records,
+                                                       unsigned slotBitsLimit = kMaxSlotBits);
 
     struct Run {
         uint32_t first = 0;
@@ -52,15 +59,16 @@ public:
     uint32_t recordOfRank(uint32_t rank) const { return byRank_[rank].record; }
     // Where the record of a rank starts in the text, and its length (";" included).
     uint32_t textStartOfRank(uint32_t rank) const { return byRank_[rank].start; }
-    uint32_t lengthOfRank(uint32_t rank) const { return byRank_[rank + 1].rankedStart - byRank_[rank].rankedStart; }
+    uint32_t lengthOfRank(uint32_t rank) const { return byRank_[rank].length; }
     // The `k` smallest ranked positions of the run (all of them when it is shorter), ascending, into `out`.
     void smallestRankedPositions(Run run, size_t k, std::vector<uint32_t>& out) const;
     // The rank of the record holding a ranked position.
     uint32_t rankOfRanked(uint32_t ranked) const {
-        uint32_t rank = rankedBlockRank_[ranked >> kBlockBits];
-        while (byRank_[rank + 1].rankedStart <= ranked) ++rank;
-        return rank;
+        const uint32_t slot = ranked >> slotBits_;
+        return slotRank_.empty() ? slot : slotRank_[slot];
     }
+    // Whether every record has one slot (a rank is read from its ranked position without a look-up).
+    bool ranksWithoutLookUp() const { return slotRank_.empty(); }
     // The last record starting at or before the 256-byte block of a text position (below the text's length).
     uint32_t recordNear(uint32_t position) const { return blockRecord_[position >> kBlockBits]; }
     size_t memoryBytes() const;
@@ -79,9 +87,10 @@ private:
     int compareAt(uint32_t ranked, const uint8_t* needle, size_t n) const;
 
     struct RankedRecord {
-        uint32_t rankedStart;  // where it starts in the records' text order
+        uint32_t rankedStart;  // where it starts in the records' text order, at a slot's start
         uint32_t start;        // where it starts in the text
         uint32_t record;       // its index in the record table
+        uint32_t length;       // its length, ";" included
     };
 
     const uint8_t* text_ = nullptr;
@@ -95,6 +104,7 @@ private:
     std::vector<uint8_t> shared_;            // per sorted position: leading bytes shared with its record's previous one
     std::vector<uint32_t> repeats_;          // per block and length 1..kKeyBytes: positions before it sharing >= length
     std::vector<RankedRecord> byRank_;       // by text (then length, then index), one more ending the last
-    std::vector<uint32_t> rankedBlockRank_;  // per 256 ranked bytes, the rank holding the block's start
+    unsigned slotBits_ = 0;                  // b: a slot holds 2^b ranked bytes
+    std::vector<uint32_t> slotRank_;         // per slot, its record's rank; empty when every record has one slot
     std::vector<uint32_t> blockRecord_;      // per 256 text bytes, the record holding the block's start
 };

@@ -31,12 +31,19 @@ Records makeRecords(std::mt19937& random, int count) {
     return r;
 }
 
-TEST(SuffixIndexTest, RecordsHoldingANeedleComeInTheOrderOfTheirTextsAndAnyFirstFewAreTheWholeRunsFirst) {
+// Run with the slot the longest record fits in (a rank read from its ranked position) and with slots of 8
+// and 2 bytes, so that records take several slots and ranks are looked up.
+class SuffixIndexTest : public ::testing::TestWithParam<unsigned> {};
+INSTANTIATE_TEST_SUITE_P(Slots, SuffixIndexTest, ::testing::Values(ZDRSuffixIndex::kMaxSlotBits, 3u, 1u));
+
+TEST_P(SuffixIndexTest, RecordsHoldingANeedleComeInTheOrderOfTheirTextsAndAnyFirstFewAreTheWholeRunsFirst) {
     std::mt19937 random(17);
     const Records records = makeRecords(random, 6000);
     const auto* text = reinterpret_cast<const uint8_t*>(records.text.data());
-    auto index = ZDRSuffixIndex::build(text, uint32_t(records.text.size()), records.starts.data(), 1, uint32_t(records.starts.size()));
+    auto index = ZDRSuffixIndex::build(text, uint32_t(records.text.size()), records.starts.data(), 1, uint32_t(records.starts.size()),
+                                       GetParam());
     ASSERT_TRUE(index);
+    EXPECT_EQ(index->ranksWithoutLookUp(), GetParam() == ZDRSuffixIndex::kMaxSlotBits);
 
     // The records in the order of their texts (";" included, so a text sorts before its longer continuations).
     std::vector<uint32_t> byText(records.bodies.size());
@@ -72,6 +79,16 @@ TEST(SuffixIndexTest, RecordsHoldingANeedleComeInTheOrderOfTheirTextsAndAnyFirst
             EXPECT_EQ(index->textStartOfRank(rank), records.starts[index->recordOfRank(rank)]);
         }
         EXPECT_EQ(holding, expected) << needle;
+
+        // Every record holding the needle marked by its rank, and no other.
+        std::vector<uint64_t> marks((records.bodies.size() + 63) / 64, 0);
+        index->markRanks(run, marks.data());
+        std::vector<uint32_t> marked;
+        for (uint32_t rank = 0; rank < records.bodies.size(); ++rank)
+            if (marks[rank >> 6] >> (rank & 63) & 1) marked.push_back(index->recordOfRank(rank));
+        EXPECT_EQ(marked, expected) << needle;
+        for (uint32_t rank = 0; rank < records.bodies.size(); ++rank)
+            ASSERT_EQ(index->lengthOfRank(rank), records.bodies[index->recordOfRank(rank)].size() + 1);
 
         for (size_t k : {size_t(1), size_t(7), size_t(64), size_t(100), size_t(1000)}) {
             index->smallestRankedPositions(run, k, some);

@@ -8,7 +8,7 @@
 namespace platform {
 
 namespace {
-constexpr double kLineHeight = 44, kMargin = 10, kTextInset = 12;
+constexpr double kLineHeight = 44, kFormMargin = 10, kTextInset = 12;
 
 // The form's root: it tells the form when it is laid out, so that the rows are measured again at the width the
 // form is finally shown at (a wrapped value on a phone stays on one line on a tablet).
@@ -66,14 +66,14 @@ void ComposeFormViewController::fill() {
     filledWidth_ = width;
     double y = 0;
     for (const auto& [label, value] : lines_) {
-        auto name = std::make_shared<UILabel>(CGRectMake(kMargin, y, 80, kLineHeight));
+        auto name = std::make_shared<UILabel>(CGRectMake(kFormMargin, y, 80, kLineHeight));
         name->setText(label);
         name->setTextColor(UIColor::grayColor());
         name->setFont(UIFont::systemFontOfSize(15));
         root->addSubview(name);
         double nameWidth = sizeWithFont(label, name->font()).width + 6;
-        double textWidth = width - 2 * kMargin - nameWidth;
-        auto text = std::make_shared<UILabel>(CGRectMake(kMargin + nameWidth, y, textWidth, kLineHeight));
+        double textWidth = width - 2 * kFormMargin - nameWidth;
+        auto text = std::make_shared<UILabel>(CGRectMake(kFormMargin + nameWidth, y, textWidth, kLineHeight));
         text->setText(value);
         text->setFont(UIFont::systemFontOfSize(15));
         // A long subject or attachment name wraps and its row grows: the user sees the whole of what is sent.
@@ -81,7 +81,7 @@ void ComposeFormViewController::fill() {
         text->setLineBreakMode(NSLineBreakMode::WordWrap);
         text->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
         double rowHeight = std::max(kLineHeight, text->sizeThatFits({textWidth, 0}).height + 2 * kTextInset);
-        text->setFrame(CGRectMake(kMargin + nameWidth, y, textWidth, rowHeight));
+        text->setFrame(CGRectMake(kFormMargin + nameWidth, y, textWidth, rowHeight));
         root->addSubview(text);
         auto rule = std::make_shared<UIView>(CGRectMake(0, y + rowHeight - 1, width, 1));
         rule->setBackgroundColor(UIColor::colorWithWhite(0.85));
@@ -89,13 +89,13 @@ void ComposeFormViewController::fill() {
         root->addSubview(rule);
         y += rowHeight;
     }
-    auto body = std::make_shared<UILabel>(CGRectMake(kMargin, y + kMargin, width - 2 * kMargin, 0));
+    auto body = std::make_shared<UILabel>(CGRectMake(kFormMargin, y + kFormMargin, width - 2 * kFormMargin, 0));
     body->setText(body_);
     body->setNumberOfLines(0);
     body->setFont(UIFont::systemFontOfSize(15));
     body->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
-    CGSize size = body->sizeThatFits({width - 2 * kMargin, 0});
-    body->setFrame(CGRectMake(kMargin, y + kMargin, width - 2 * kMargin, size.height));
+    CGSize size = body->sizeThatFits({width - 2 * kFormMargin, 0});
+    body->setFrame(CGRectMake(kFormMargin, y + kFormMargin, width - 2 * kFormMargin, size.height));
     root->addSubview(body);
 }
 

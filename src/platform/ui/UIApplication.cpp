@@ -13,7 +13,7 @@ namespace platform {
 
 namespace {
 
-std::string lower(std::string s) {
+std::string lowercasedUrlPart(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
@@ -74,13 +74,13 @@ void UIApplication::enterForeground() {
 UIApplication::URLKind UIApplication::kindOfURL(const std::string& url) {
     auto colon = url.find(':');
     if (colon == std::string::npos) return URLKind::Other;
-    std::string scheme = lower(url.substr(0, colon));
+    std::string scheme = lowercasedUrlPart(url.substr(0, colon));
     if (scheme == "tel" || scheme == "telprompt") return URLKind::Phone;
     if (scheme == "mailto") return URLKind::Mail;
     if (scheme == "sms") return URLKind::Message;
     if (scheme == "maps" || scheme == "geo") return URLKind::Map;
     if (scheme == "http" || scheme == "https") {
-        std::string rest = lower(url.substr(colon + 1));
+        std::string rest = lowercasedUrlPart(url.substr(colon + 1));
         if (rest.rfind("//maps.", 0) == 0) return URLKind::Map;
         return URLKind::Web;
     }

@@ -9,7 +9,7 @@
 namespace platform {
 
 namespace {
-constexpr double kMargin = 5;
+constexpr double kBarMargin = 5;
 constexpr double kButtonPadding = 10;
 constexpr double kTitleFontSize = 20, kTitleMinimumFontSize = 12;
 UIFontPtr buttonFont() { return UIFont::boldSystemFontOfSize(12); }
@@ -312,19 +312,19 @@ void UINavigationBar::rebuild() {
 void UINavigationBar::layoutSubviews() {
     double w = bounds().size.width, h = bounds().size.height;
     double buttonHeight = std::min(30.0, h - 8);
-    double x = kMargin;
+    double x = kBarMargin;
     for (auto& b : left_) {
         double bw = b->preferredWidth();
         b->setFrame(CGRectMake(x, (h - buttonHeight) / 2, bw, buttonHeight));
-        x += bw + kMargin;
+        x += bw + kBarMargin;
     }
     double leftEdge = x;
-    double r = w - kMargin;
+    double r = w - kBarMargin;
     for (auto& b : right_) {
         double bw = b->preferredWidth();
         r -= bw;
         b->setFrame(CGRectMake(r, (h - buttonHeight) / 2, bw, buttonHeight));
-        r -= kMargin;
+        r -= kBarMargin;
     }
     double rightEdge = r;
     // The title is centred on the bar when it fits there; a longer one moves off the centre as little as it
@@ -405,20 +405,20 @@ void UIToolbar::setTintColor(UIColorPtr tint) {
 
 void UIToolbar::layoutSubviews() {
     double w = bounds().size.width, h = bounds().size.height;
-    double fixed = kMargin;
+    double fixed = kBarMargin;
     int flexible = 0;
     for (auto& b : buttons_) {
         if (b->item()->systemItem() == UIBarButtonSystemItem::FlexibleSpace) ++flexible;
-        else fixed += b->preferredWidth() + kMargin;
+        else fixed += b->preferredWidth() + kBarMargin;
     }
     double share = flexible ? std::max(0.0, w - fixed) / flexible : 0;
-    double x = kMargin;
+    double x = kBarMargin;
     double buttonHeight = std::min(30.0, h - 8);
     for (auto& b : buttons_) {
         bool flex = b->item()->systemItem() == UIBarButtonSystemItem::FlexibleSpace;
         double bw = flex ? share : b->preferredWidth();
         b->setFrame(CGRectMake(x, (h - buttonHeight) / 2, bw, buttonHeight));
-        x += bw + (flex ? 0 : kMargin);
+        x += bw + (flex ? 0 : kBarMargin);
     }
 }
 

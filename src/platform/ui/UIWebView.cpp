@@ -23,7 +23,7 @@ constexpr double kInset = 8;
 
 UIFontPtr textFont() { return UIFont::systemFontOfSize(16); }
 
-std::string lower(std::string s) {
+std::string lowercasedMarkup(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return s;
 }
@@ -97,7 +97,7 @@ std::string tidy(const std::string& raw) {
 }
 
 std::string attribute(const std::string& tag, const std::string& name) {
-    std::string low = lower(tag);
+    std::string low = lowercasedMarkup(tag);
     size_t at = 0;
     while ((at = low.find(name, at)) != std::string::npos) {
         bool boundary = at > 0 && (low[at - 1] == ' ' || low[at - 1] == '\t' || low[at - 1] == '\n');
@@ -172,7 +172,7 @@ UIWebView::Document UIWebView::parseHTML(const std::string& html) {
         if (close == std::string::npos) break;  // a cut-off tag: the rest is no text
         std::string tag = html.substr(i + 1, close - i - 1);
         i = close + 1;
-        std::string name = lower(tag.substr(0, tag.find_first_of(" \t\n/", tag[0] == '/' ? 1 : 0)));
+        std::string name = lowercasedMarkup(tag.substr(0, tag.find_first_of(" \t\n/", tag[0] == '/' ? 1 : 0)));
         if (name.empty() && !tag.empty() && tag[0] == '/') name = "/";
         if (name == "script" || name == "style") {
             // Their content is never text (and never run).
@@ -348,7 +348,7 @@ void UIWebView::navigate(const std::string& url, UIWebViewNavigationType type, b
     statusCode_ = 0;
     std::weak_ptr<UIWebView> weak = std::static_pointer_cast<UIWebView>(weak_from_this().lock());
     beginLoad();
-    std::string low = lower(url.substr(0, 8));
+    std::string low = lowercasedMarkup(url.substr(0, 8));
     if (low.rfind("http://", 0) == 0 || low.rfind("https://", 0) == 0) {
         auto body = std::make_shared<std::string>();
         auto finalUrl = std::make_shared<std::string>(url);
@@ -446,7 +446,7 @@ void UIWebView::tapLink(const std::string& href) {
     std::string url = resolveURL(url_, href);
     linkTaps_.push_back(url);
     if (auto d = delegate(); d && !d->shouldStartLoadWithRequest(*this, url, UIWebViewNavigationType::LinkClicked)) return;
-    std::string low = lower(url.substr(0, 8));
+    std::string low = lowercasedMarkup(url.substr(0, 8));
     bool loadable = low.rfind("http://", 0) == 0 || low.rfind("https://", 0) == 0 || low.rfind("file://", 0) == 0;
     if (!loadable) return;
     // Asked once already; the delegate still hears that the load started and how it ended.
@@ -473,7 +473,7 @@ std::string UIWebView::stringByEvaluatingJavaScriptFromString(const std::string&
             }
             if (at == std::string::npos) return {};
             size_t close = html_.find('>', at);
-            return attribute(html_.substr(at + 1, close == std::string::npos ? std::string::npos : close - at - 1), lower(name));
+            return attribute(html_.substr(at + 1, close == std::string::npos ? std::string::npos : close - at - 1), lowercasedMarkup(name));
         }
     }
     if (script == "document.body.scrollHeight" || script == "document.body.offsetHeight") {

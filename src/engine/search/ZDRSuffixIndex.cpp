@@ -2,7 +2,34 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <cstdlib>
 #include <new>
+#include <sys/mman.h>
+
+namespace suffixmemory {
+
+namespace {
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kLargeArray = size_t(4) << 20;
+}  // namespace
+
+void* allocate(size_t bytes) {
+    if (bytes < kLargeArray) return ::operator new(bytes);
+    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* at = std::aligned_alloc(kHugePage, rounded);
+    if (!at) throw std::bad_alloc();
+#if defined(MADV_HUGEPAGE)
+    madvise(at, rounded, MADV_HUGEPAGE);  // a refusal leaves small pages, which work as well
+#endif
+    return at;
+}
+
+void release(void* at, size_t bytes) {
+    if (bytes < kLargeArray) ::operator delete(at);
+    else std::free(at);
+}
+
+}  // namespace suffixmemory
 
 namespace suffixsort {
 

@@ -26,6 +26,26 @@
 // Bytes past the end of the text count as 0, which no folded text or needle holds. Immutable once built;
 // safe to read from several threads. It points into the text and record table it was built from, which
 // must outlive it unchanged.
+namespace suffixmemory {
+// Arrays of several megabytes are asked for in whole huge pages and marked for them, where the system gives
+// them on request: building the sorted positions writes every page of them at once, and on small pages the
+// page faults cost a sixth of the build.
+void* allocate(size_t bytes);
+void release(void* at, size_t bytes);
+
+template <class T>
+struct LargeArrayAllocator {
+    using value_type = T;
+    LargeArrayAllocator() = default;
+    template <class U>
+    LargeArrayAllocator(const LargeArrayAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(suffixmemory::allocate(n * sizeof(T))); }
+    void deallocate(T* at, size_t n) { suffixmemory::release(at, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const LargeArrayAllocator<U>&) const { return true; }
+};
+}  // namespace suffixmemory
+
 class ZDRSuffixIndex {
 public:
     static constexpr uint32_t kKeyBytes = 16;
@@ -98,10 +118,10 @@ private:
     const uint32_t* recordStarts_ = nullptr;
     size_t stride_ = 1;
     uint32_t records_ = 0;
-    std::vector<uint32_t> positions_;        // every ranked position, sorted by the text's bytes that start there
+    std::vector<uint32_t, suffixmemory::LargeArrayAllocator<uint32_t>> positions_;  // every ranked position, sorted by the text's bytes that start there
     std::vector<uint32_t> pairStart_;        // per first two bytes (0 past the end), where their sorted positions start
     std::vector<uint32_t> leafMins_;         // per 64 sorted positions, the smallest
-    std::vector<uint8_t> shared_;            // per sorted position: leading bytes shared with its record's previous one
+    std::vector<uint8_t, suffixmemory::LargeArrayAllocator<uint8_t>> shared_;  // per sorted position: leading bytes shared with its record's previous one
     std::vector<uint32_t> repeats_;          // per block and length 1..kKeyBytes: positions before it sharing >= length
     std::vector<RankedRecord> byRank_;       // by text (then length, then index), one more ending the last
     unsigned slotBits_ = 0;                  // b: a slot holds 2^b ranked bytes

@@ -3,6 +3,7 @@
 #include "model/RAction.h"
 #include "model/RPage.h"
 #include "model/RTag.h"
+#include "platform/ClassRegistry.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/catalog/CatalogScreens.h"
@@ -64,7 +65,7 @@ class ContentPageTest : public screenstest::ScreensTest {
 protected:
     void SetUp() override {
         ScreensTest::SetUp();
-        registerCatalogScreens();
+        registerCatalogScreens(platform::ClassRegistry::shared());
         platform::UIApplication::shared().clearOpenedURLs();
     }
     std::shared_ptr<platform::UITableView> table(double width, double rowHeight = 44) {

@@ -5,6 +5,7 @@
 #include "foundation/FoundationClasses.h"
 #include "foundation/ZDRLocalization.h"
 #include "model/ModelClasses.h"
+#include "platform/ClassRegistry.h"
 #include "platform/PlatformClasses.h"
 #include "platform/ThreadChecker.h"
 #include "screens/ScreensClasses.h"
@@ -15,7 +16,7 @@
 
 void registerApplicationClasses() {
     SC_ASSERT_MAIN_THREAD();
-    registerClassesUpToScreens();
+    registerClassesUpToScreens(platform::ClassRegistry::shared());
     registerCustomClasses();
 }
 

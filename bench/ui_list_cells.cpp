@@ -27,6 +27,7 @@
 #include "model/RStock.h"
 #include "model/ResourceIds.h"
 #include "platform/Bundle.h"
+#include "platform/ClassRegistry.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/CGContext.h"
@@ -245,7 +246,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchframes::readPictureArgument(argc, argv);
     platform::RunLoop::main();
-    registerScreensClasses();
+    registerScreensClasses(platform::ClassRegistry::shared());
     benchmark::RunSpecifiedBenchmarks();
     double anchor = benchframes::median(benchframes::frameTimes()["anchor"]);
     for (const auto& [name, times] : benchframes::frameTimes())

@@ -9,20 +9,20 @@
 #include "screens/info/InfoScreens.h"
 #include "shell/ShellClasses.h"
 
-void registerScreensClasses() {
-    registerCommonScreens();
-    registerCatalogScreens();
-    registerCheckoutScreens();
-    registerAccountScreens();
-    registerInfoScreens();
-    registerDiagnosticsScreens();
+void registerScreensClasses(platform::ClassRegistry& registry) {
+    registerCommonScreens(registry);
+    registerCatalogScreens(registry);
+    registerCheckoutScreens(registry);
+    registerAccountScreens(registry);
+    registerInfoScreens(registry);
+    registerDiagnosticsScreens(registry);
     // Pages of other folders offer the diagnostics' hidden gestures through the common hook.
     developergestures::setMaker([](const std::shared_ptr<platform::UIViewController>& page) -> std::shared_ptr<void> {
         return std::shared_ptr<DiagnosticsGestures>(DiagnosticsGestures::install(page));
     });
 }
 
-void registerClassesUpToScreens() {
+void registerClassesUpToScreens(platform::ClassRegistry& registry) {
     registerClassesUpToShell();
-    registerScreensClasses();
+    registerScreensClasses(registry);
 }

@@ -6,6 +6,7 @@
 #include "custom/CustomLanguageViewController.h"
 #include "custom/CustomSyncProcessor.h"
 #include "custom/CustomSyncViewController.h"
+#include "platform/ClassRegistry.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UINavigationController.h"
@@ -40,7 +41,7 @@ protected:
         previousClock = RunLoop::main()->clock();
         RunLoop::main()->setClock(clock);
         registerShellClasses();
-        registerCheckoutScreens();
+        registerCheckoutScreens(platform::ClassRegistry::shared());
         registerCustomClasses();
         UIAlertBase::dismissAllSilently();
         flow.services->shops = {Shop(7, "Demo Shop", "en", "ch", "demoShop"), Shop(8, "Boutique", "fr", "ch", "demoShop")};

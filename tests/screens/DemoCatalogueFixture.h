@@ -12,6 +12,7 @@
 #include "model/RShop.h"
 #include "model/ResourceAccess.h"
 #include "model/SyncNotifications.h"
+#include "platform/ClassRegistry.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
@@ -57,7 +58,7 @@ class DemoCatalogueFixture : public shelltest::DelegateFixture {
 protected:
     void SetUp() override {
         DelegateFixture::SetUp();
-        registerScreensClasses();
+        registerScreensClasses(platform::ClassRegistry::shared());
         ZDRSinglePicker::resetShared();
         ASSERT_GT(server.start(0), 0);
     }

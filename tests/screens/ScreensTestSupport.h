@@ -8,6 +8,7 @@
 #include <string>
 #include "foundation/ZDRLocalization.h"
 #include "model/RStock.h"
+#include "platform/ClassRegistry.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIWindow.h"
 #include "screens/ScreensClasses.h"
@@ -73,8 +74,8 @@ class ScreensTest : public toolkittest::ToolkitTest {
 protected:
     void SetUp() override {
         ToolkitTest::SetUp();
-        registerCommonScreens();
-        registerCheckoutScreens();
+        registerCommonScreens(platform::ClassRegistry::shared());
+        registerCheckoutScreens(platform::ClassRegistry::shared());
         ZDRLocalization::sharedLocalization().setLocaleIdentifier("en");
         platform::UIAlertBase::dismissAllSilently();
         platform::UIAlertBase::clearHistory();
@@ -110,14 +111,18 @@ protected:
     std::shared_ptr<platform::UIWindow> window;
 };
 
-// The navigator a screen is handed, as the router hands it.
+// The navigator a screen is handed, as the router hands it, and the application when a test lets addresses
+// leave the screen.
 class HandedNavigation : public NavigationServices {
 public:
-    explicit HandedNavigation(platform::URLNavigator& navigator) : navigator_(navigator) {}
+    explicit HandedNavigation(platform::URLNavigator& navigator, platform::UIApplication* application = nullptr)
+        : navigator_(navigator), application_(application) {}
     platform::URLNavigator& navigator() const override { return navigator_; }
+    platform::UIApplication* application() const override { return application_; }
 
 private:
     platform::URLNavigator& navigator_;
+    platform::UIApplication* application_;
 };
 
 }  // namespace screenstest

@@ -288,7 +288,9 @@ void AccountController::didSelectType(int type, const NSIndexPath& path) {
             if (auto sync = accountSyncProcessor()) sync->startWithTransitionType(SyncProcessor::kStartSync, nullptr);
             break;
         case kRowInformation: openUrlAction(ZDRURL::URL("info/fromAccount")); break;
-        case kRowCurrency: accountmenu::navigator(services()).openURL(ZDRURL::URL("info/currency"), true); break;
+        case kRowCurrency:
+            if (auto* navigator = accountmenu::navigator(services())) navigator->openURL(ZDRURL::URL("info/currency"), true);
+            break;
         default: break;
     }
 }
@@ -302,14 +304,16 @@ void AccountController::setEditing(bool editing, bool animated) {
 
 void AccountController::openUrlAction(const std::string& url) {
     SC_ASSERT_MAIN_THREAD();
+    auto* navigator = accountmenu::navigator(services());
+    if (!navigator) return;
     if (isTablet() && ZDRAdditions::isPopover(*this)) {
-        auto screen = accountmenu::navigator(services()).controllerForURL(url, {});
+        auto screen = navigator->controllerForURL(url, {});
         if (screen && navigationController()) {
             navigationController()->pushViewController(screen, true);
             return;
         }
     }
-    accountmenu::navigator(services()).openURLAction(URLAction(url, true));
+    navigator->openURLAction(URLAction(url, true));
 }
 
 void AccountController::askToLogout() {
@@ -324,7 +328,8 @@ void AccountController::alertViewDidDismissWithButtonIndex(UIAlertView&, long in
 }
 
 bool AccountController::dismissVisiblePopover() const {
-    auto top = accountmenu::navigator(services()).topViewController();
+    auto* navigator = accountmenu::navigator(services());
+    auto top = navigator ? navigator->topViewController() : nullptr;
     auto navigation = top ? std::dynamic_pointer_cast<ZDRConfiguredBarViewController>(top->navigationController()) : nullptr;
     if (!navigation) navigation = std::dynamic_pointer_cast<ZDRConfiguredBarViewController>(top);
     if (!navigation) return false;

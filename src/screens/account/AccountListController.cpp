@@ -195,7 +195,8 @@ void AccountListController::didSelectRowAtIndexPath(UITableView& table, const NS
     if (auto list = shownListAt(path.row)) {
         navigationItem()->setBackBarButtonItem(std::make_shared<UIBarButtonItem>(localized("back"), UIBarButtonItemStyle::Plain));
         std::string url = ZDRURL::URL(std::string("account/detail/") + (mode_ == kModeOrders ? "order" : "list"));
-        accountmenu::navigator(services()).openURLAction(URLAction(url, true).applyQuery({{"list", PositionListObject::value(list)}}));
+        if (auto* navigator = accountmenu::navigator(services()))
+            navigator->openURLAction(URLAction(url, true).applyQuery({{"list", PositionListObject::value(list)}}));
     }
     table.deselectRowAtIndexPath(path, true);
 }

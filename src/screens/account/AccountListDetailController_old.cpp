@@ -305,8 +305,8 @@ void AccountListDetailController_old::exportToList() {
     SC_ASSERT_MAIN_THREAD();
     Value::Array positions;
     for (const auto& position : selectedPositions()) positions.push_back(Value(std::static_pointer_cast<Object>(position)));
-    accountmenu::navigator(services()).openURLAction(
-        URLAction(ZDRURL::URL("list/savetolist"), true).applyQuery({{"positions", Value(std::move(positions))}}));
+    if (auto* navigator = accountmenu::navigator(services()))
+        navigator->openURLAction(URLAction(ZDRURL::URL("list/savetolist"), true).applyQuery({{"positions", Value(std::move(positions))}}));
     setInteractionModeDefault();
 }
 
@@ -314,8 +314,8 @@ void AccountListDetailController_old::renameList() {
     SC_ASSERT_MAIN_THREAD();
     auto list = std::dynamic_pointer_cast<ShoppingList>(positionList());
     if (!list || readOnly_) return;
-    accountmenu::navigator(services()).openURLAction(
-        URLAction(ZDRURL::URL("account/renameList/" + ZDRAdditions::urlEncodedString(list->name())), true)
+    if (auto* navigator = accountmenu::navigator(services()))
+        navigator->openURLAction(URLAction(ZDRURL::URL("account/renameList/" + ZDRAdditions::urlEncodedString(list->name())), true)
             .applyQuery({{"positionList", PositionListObject::value(list)}}));
     setInteractionModeDefault();
 }

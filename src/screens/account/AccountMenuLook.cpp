@@ -13,9 +13,9 @@ using namespace platform;
 
 namespace accountmenu {
 
-URLNavigator& navigator(const ScreenServices& services) {
+URLNavigator* navigator(const ScreenServices& services) {
     auto navigation = services.navigation();
-    return navigation ? navigation->navigator() : URLNavigator::shared();
+    return navigation ? &navigation->navigator() : nullptr;
 }
 
 CGSize iconSize() {

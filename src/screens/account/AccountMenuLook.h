@@ -18,8 +18,8 @@ class URLNavigator;
 
 namespace accountmenu {
 
-// The navigator of the screen's services, else the shared one.
-platform::URLNavigator& navigator(const ScreenServices& services);
+// The navigator of the screen's services; none when the screen was handed none (it then opens nothing).
+platform::URLNavigator* navigator(const ScreenServices& services);
 
 // "menuIconSizeX" by "menuIconSizeY" of the shop scope.
 platform::CGSize iconSize();

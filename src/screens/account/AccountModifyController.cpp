@@ -102,7 +102,8 @@ void AccountModifyController::logout() {
     auto navigation = navigationController();
     bool tablet = isTablet();
     if (tablet) {
-        auto top = accountmenu::navigator(services()).topViewController();
+        auto* navigator = accountmenu::navigator(services());
+        auto top = navigator ? navigator->topViewController() : nullptr;
         auto bar = top ? std::dynamic_pointer_cast<ZDRConfiguredBarViewController>(top->navigationController()) : nullptr;
         if (bar) bar->dismissVisiblePopoverAnimated(true);
         else if (navigation && navigation->topViewController() == self) navigation->popViewControllerAnimated(true);

@@ -15,8 +15,7 @@
 #include "screens/account/CurrencyViewController.h"
 #include "screens/common/SocialSharingCenter.h"
 
-void registerAccountScreens() {
-    auto& registry = platform::ClassRegistry::shared();
+void registerAccountScreens(platform::ClassRegistry& registry) {
     // "account/detail/(initWithMode:)": an order's or a shopping list's positions.
     registry.add<AccountListDetailController, platform::UIViewController>();
     // Made by name only: the tablet form of the list detail, and its older form.
@@ -41,5 +40,5 @@ void registerAccountScreens() {
     // "info/currency".
     registry.add<CurrencyViewController, platform::UIViewController>();
     // The list detail shares a list by e-mail through the application's sharing centre.
-    registerSharingClasses();
+    registerSharingClasses(registry);
 }

@@ -184,7 +184,7 @@ double ActionMenuController::degreeForOrientation(UIInterfaceOrientation orienta
 void ActionMenuController::updateViewForOrientation() {
     if (!isViewLoaded()) return;
     if (modal_) {
-        auto orientation = UIApplication::shared().statusBarOrientation();
+        auto orientation = interfaceOrientation();
         view()->setTransform(CGAffineTransformMakeRotation(degreeForOrientation(orientation)));
         if (panel_)
             panel_->setTransform(isLandscape(orientation) ? CGAffineTransformMakeScale(1, 0.75) : CGAffineTransformIdentity);
@@ -199,7 +199,7 @@ void ActionMenuController::layoutViews() {
     CGRect bounds = view()->bounds();
     overlay_->setFrame(bounds);
     double height = minSize_.height;
-    if (modal_ && isLandscape(UIApplication::shared().statusBarOrientation())) height *= 0.75;
+    if (modal_ && isLandscape(interfaceOrientation())) height *= 0.75;
     panel_->setFrame(CGRectMake(0, bounds.size.height - height, bounds.size.width, height));
     centerButtons(bounds.size.width / 2);
 }

@@ -10,6 +10,7 @@
 #include "screens/common/ArticleDetailLook.h"
 #include "shell/ZDRURL.h"
 #include "platform/ThreadChecker.h"
+#include "toolkit/services/NavigationServices.h"
 
 using namespace platform;
 
@@ -121,5 +122,6 @@ CGPoint ArticleDetailViewCell::imageOffset() const {
 void ArticleDetailViewCell::zoom() {
     NavigatorQuery query;
     if (!zoomQuery(query)) return;
-    URLNavigator::shared().openURLAction(URLAction(ZDRURL::URL("image/detail"), true).applyQuery(query));
+    if (auto navigation = services().navigation())
+        navigation->navigator().openURLAction(URLAction(ZDRURL::URL("image/detail"), true).applyQuery(query));
 }

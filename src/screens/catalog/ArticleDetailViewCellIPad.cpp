@@ -13,6 +13,7 @@
 #include "screens/common/ArticleDetailLook.h"
 #include "screens/common/PositionListObject.h"
 #include "screens/common/SocialSharingCenter.h"
+#include "toolkit/services/NavigationServices.h"
 #include "toolkit/services/ScreenPartServices.h"
 #include "shell/ZDRURL.h"
 #include "toolkit/ZDRTableViewDelegate.h"
@@ -121,7 +122,8 @@ void ArticleDetailViewCellIPad::zoom() {
     if (!zoomQuery(query)) return;
     auto owner = owningViewController(*this);
     if (owner && ZDRAdditions::isPopover(*owner)) {
-        auto viewer = URLNavigator::shared().controllerForURL(ZDRURL::URL("image/detail"), query);
+        auto navigation = services().navigation();
+        auto viewer = navigation ? navigation->navigator().controllerForURL(ZDRURL::URL("image/detail"), query) : nullptr;
         if (!viewer) return;
         viewer->setModalTransitionStyle(UIModalTransitionStyle::CrossDissolve);
         owner->presentModalViewController(viewer, true);
@@ -168,7 +170,9 @@ void ArticleDetailViewCellIPad::actionMenuTypeTapped(int type) {
             NavigatorQuery query{{"positionList", PositionListObject::value(list)},
                                  {"newList", Value(std::string("YES"))},
                                  {"popover", Value(std::static_pointer_cast<Object>(popover()))}};
-            if (auto screen = URLNavigator::shared().controllerForURL(ZDRURL::URL("account/newList"), query))
+            auto navigation = services().navigation();
+            if (auto screen = navigation ? navigation->navigator().controllerForURL(ZDRURL::URL("account/newList"), query)
+                                         : nullptr)
                 popoverNavigationController()->pushViewController(screen, true);
             break;
         }

@@ -448,7 +448,7 @@ void ArticleDetailViewController::didSelectRowAtIndexPath(UITableView& table, co
 }
 
 bool ArticleDetailViewController::shouldStartLoadWithRequest(UIWebView&, const std::string& url, UIWebViewNavigationType type) {
-    return ContentLinkPolicy::shouldStartLoad(url, type);
+    return ContentLinkPolicy::shouldStartLoad(url, type, services().navigation());
 }
 
 void ArticleDetailViewController::webViewDidFinishLoad(UIWebView&) {

@@ -17,6 +17,8 @@
 #include "shell/ShopNavigator.h"
 #include "toolkit/ContainerView.h"
 #include "toolkit/ListShopConfig.h"
+#include "toolkit/services/NavigationServices.h"
+#include "toolkit/services/ServicesOf.h"
 
 using platform::CGRect;
 using platform::Value;
@@ -25,8 +27,11 @@ namespace {
 
 std::string gridKey(const std::string& prefix, const char* suffix) { return prefix + "View" + suffix; }
 
-void openObject(const std::shared_ptr<platform::Object>& object, const platform::NavigatorQuery& query) {
-    ShopNavigator::navigateWithNavigator(platform::URLNavigator::shared(), object, query, true);
+// Opens the object on the navigator of the screen the grid shows in; a grid outside every screen opens nothing.
+void openObject(const platform::UIView& grid, const std::shared_ptr<platform::Object>& object,
+                const platform::NavigatorQuery& query) {
+    auto navigation = servicesNear(grid).navigation();
+    if (navigation) ShopNavigator::navigateWithNavigator(navigation->navigator(), object, query, true);
 }
 
 }  // namespace
@@ -232,7 +237,7 @@ void DepartmentGridView::openURL() {
     platform::NavigatorQuery query{{"department", Value(std::shared_ptr<platform::Object>(department_))}};
     if (ListShopConfig::getBoolean(config::kScopeCatalog, "showCase") && record_->childrenIds().empty())
         query["departmentStyle"] = Value(2);
-    openObject(department_, query);
+    openObject(*this, department_, query);
 }
 
 // ---- ArticleGridView, TeaserGridView, ConfiguratorGridView
@@ -256,7 +261,7 @@ void ArticleGridView::openURL() {
     if (!article_) return;
     platform::NavigatorQuery query{{"article", Value(std::shared_ptr<platform::Object>(article_))}, {"useFormSheet", Value(false)}};
     if (ListShopConfig::getBoolean(config::kScopeCatalog, "showCase")) query["departmentStyle"] = Value(2);
-    openObject(article_, query);
+    openObject(*this, article_, query);
 }
 
 TeaserGridView::TeaserGridView(const CGRect& frame) : AsyncGridView(frame) { setUpAsTile(); }
@@ -272,7 +277,7 @@ void TeaserGridView::setAggregateObject(const std::shared_ptr<AggregateObject>& 
 std::shared_ptr<AggregateObject> TeaserGridView::aggregateObject() const { return teaser_; }
 
 void TeaserGridView::openURL() {
-    if (teaser_) openObject(teaser_, {});
+    if (teaser_) openObject(*this, teaser_, {});
 }
 
 ConfiguratorGridView::ConfiguratorGridView(const CGRect& frame) : AsyncGridView(frame) { setUpAsTile(); }
@@ -288,5 +293,5 @@ void ConfiguratorGridView::setAggregateObject(const std::shared_ptr<AggregateObj
 std::shared_ptr<AggregateObject> ConfiguratorGridView::aggregateObject() const { return configurator_; }
 
 void ConfiguratorGridView::openURL() {
-    if (configurator_) openObject(configurator_, {});
+    if (configurator_) openObject(*this, configurator_, {});
 }

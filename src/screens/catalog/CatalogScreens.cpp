@@ -39,8 +39,7 @@
 #include "screens/common/CustomArticleCell.h"
 #include "shell/AppDelegate.h"
 
-void registerCatalogScreens() {
-    auto& registry = platform::ClassRegistry::shared();
+void registerCatalogScreens(platform::ClassRegistry& registry) {
     registry.add<DepartmentTableController>();
     // The list cells: the customer's drawn cells take the place of the plain ones by name.
     registry.add<CustomArticleCell, CustomTableViewCell>();

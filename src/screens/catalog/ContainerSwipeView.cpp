@@ -4,13 +4,13 @@
 #include "config/ConfigLook.h"
 #include "config/ZDRShopConfig.h"
 #include "platform/ThreadChecker.h"
-#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIScreen.h"
 
 using namespace platform;
 
 namespace {
 
-UIInterfaceOrientation statusBarOrientation() { return UIApplication::shared().statusBarOrientation(); }
+UIInterfaceOrientation statusBarOrientation() { return UIScreen::mainScreen()->statusBarOrientation(); }
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 #include <map>
 #include "platform/ThreadChecker.h"
 #include "screens/common/ContentLinkPolicy.h"
+#include "toolkit/services/NavigationServices.h"
+#include "toolkit/services/ServicesOf.h"
 
 using namespace platform;
 
@@ -85,7 +87,7 @@ void HtmlCell::layoutCellForWidth(double width) {
 }
 
 bool HtmlCell::shouldStartLoadWithRequest(UIWebView&, const std::string& url, UIWebViewNavigationType type) {
-    return ContentLinkPolicy::shouldStartLoad(url, type);
+    return ContentLinkPolicy::shouldStartLoad(url, type, servicesNear(*this).navigation());
 }
 
 void HtmlCell::webViewDidFinishLoad(UIWebView& view) {

@@ -11,6 +11,8 @@
 #include "platform/ui/TextMeasurer.h"
 #include "screens/common/ArticleDetailLook.h"
 #include "screens/common/ContentLinkPolicy.h"
+#include "toolkit/services/NavigationServices.h"
+#include "toolkit/services/ServicesOf.h"
 
 using namespace platform;
 
@@ -50,7 +52,10 @@ KeyValueCell::KeyValueCell(UITableViewCellStyle style, const std::string& reuseI
     valueView_->setFont(valueFont());
     valueView_->setTextColor(detaillook::colorOr(detaillook::kShop, "keyValueColorValue", UIColor::grayColor()));
     valueView_->setTextAlignment(NSTextAlignment::Right);
-    valueView_->setLinkHandler([](const std::string& link) { ContentLinkPolicy::confirmLeaving(link); });
+    valueView_->setLinkHandler([view = std::weak_ptr<HTMLTextView>(valueView_)](const std::string& link) {
+        auto shown = view.lock();
+        ContentLinkPolicy::confirmLeaving(link, shown ? servicesNear(*shown).navigation() : nullptr);
+    });
     iconView_ = std::make_shared<UIImageView>();
     contentView()->addSubview(iconView_);
     contentView()->addSubview(keyLabel_);

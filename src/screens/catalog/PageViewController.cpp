@@ -24,6 +24,7 @@
 #include "toolkit/ZDRGroupedTableViewCellBackground.h"
 #include "toolkit/ZDRGroupedTableViewHeaderFactory.h"
 #include "toolkit/ZDRViewAdditions.h"
+#include "toolkit/services/NavigationServices.h"
 
 using namespace platform;
 
@@ -322,7 +323,7 @@ void PageViewController::didSelectRowAtIndexPath(UITableView& table, const NSInd
 }
 
 bool PageViewController::shouldStartLoadWithRequest(UIWebView&, const std::string& url, UIWebViewNavigationType type) {
-    return ContentLinkPolicy::shouldStartLoad(url, type);
+    return ContentLinkPolicy::shouldStartLoad(url, type, services().navigation());
 }
 
 void PageViewController::webViewDidFinishLoad(UIWebView& view) {

@@ -195,7 +195,7 @@ void PhysicalStoreViewController::didSelectRowAtIndexPath(UITableView& table, co
 }
 
 bool PhysicalStoreViewController::shouldStartLoadWithRequest(UIWebView&, const std::string& url, UIWebViewNavigationType type) {
-    return ContentLinkPolicy::shouldStartLoad(url, type);
+    return ContentLinkPolicy::shouldStartLoad(url, type, services().navigation());
 }
 
 void PhysicalStoreViewController::webViewDidFinishLoad(UIWebView&) {

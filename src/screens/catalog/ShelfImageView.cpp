@@ -38,7 +38,7 @@ void ShelfImageView::resetClassState() { shelfState() = ShelfClassState{}; }
 
 platform::CGSize ShelfImageView::shelfSize() {
     if (platform::DeviceProfile::current().isTablet()) {
-        bool landscape = platform::UIInterfaceOrientationIsLandscape(platform::UIApplication::shared().statusBarOrientation());
+        bool landscape = platform::UIInterfaceOrientationIsLandscape(platform::UIScreen::mainScreen()->statusBarOrientation());
         return {landscape ? 1024.0 : 768.0, 100};
     }
     auto screen = platform::UIScreen::mainScreen()->bounds().size;

@@ -124,7 +124,9 @@ void ZDRScanViewController::hideResults() {
 void ZDRScanViewController::openQRCode(const std::string& code) {
     SC_ASSERT_MAIN_THREAD();
     auto address = webAddressForCode(code);
-    if (!address || !platform::UIApplication::shared().canOpenURL(*address)) {
+    auto navigation = scanOverlayController()->services().navigation();
+    auto* application = navigation ? navigation->application() : nullptr;
+    if (!address || !application || !application->canOpenURL(*address)) {
         showResultsForCode(trimmedBlanks(code));
         return;
     }
@@ -141,7 +143,9 @@ void ZDRScanViewController::openQRCode(const std::string& code) {
 void ZDRScanViewController::alertViewDidDismissWithButtonIndex(platform::UIAlertView& alert, long index) {
     startScanning();
     if (index == alert.cancelButtonIndex() || externalURL_.empty()) return;
-    if (platform::UIApplication::shared().openURL(externalURL_))
+    auto navigation = scanOverlayController()->services().navigation();
+    auto* application = navigation ? navigation->application() : nullptr;
+    if (application && application->openURL(externalURL_))
         platform::log::write(platform::LogLevel::Info, "the browser opens the scanned address " + externalURL_);
 }
 

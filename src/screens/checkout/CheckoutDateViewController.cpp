@@ -110,7 +110,7 @@ void CheckoutDateViewController::layoutViews() {
     SC_ASSERT_MAIN_THREAD();
     if (!datePicker_ || platform::DeviceProfile::current().isTablet()) return;
     double height = view()->bounds().size.height;
-    auto orientation = platform::UIApplication::shared().statusBarOrientation();
+    auto orientation = interfaceOrientation();
     bool landscape = orientation == platform::UIInterfaceOrientation::LandscapeLeft ||
                      orientation == platform::UIInterfaceOrientation::LandscapeRight;
     if (landscape) {

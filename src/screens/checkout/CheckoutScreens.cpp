@@ -26,8 +26,7 @@
 #include "screens/common/ZDRSinglePicker.h"
 #include "shell/DelegateScreenServices.h"
 
-void registerCheckoutScreens() {
-    auto& registry = platform::ClassRegistry::shared();
+void registerCheckoutScreens(platform::ClassRegistry& registry) {
     // What the checkout makes without a screen to hand it the services gets them here, at each launch: the
     // process-wide checkout (its model's host and its form steps) and the quantity picker for a caller that has
     // none to hand (the scanner).

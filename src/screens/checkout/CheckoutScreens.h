@@ -1,5 +1,9 @@
 #pragma once
 
+namespace platform {
+class ClassRegistry;
+}
+
 // Registers the classes of the screens in this folder that are created by name (the router's map, the
 // "Custom…" replacements). Called once at start-up, from registerScreensClasses().
-void registerCheckoutScreens();
+void registerCheckoutScreens(platform::ClassRegistry& registry);

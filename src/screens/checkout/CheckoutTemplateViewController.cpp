@@ -18,6 +18,7 @@
 #include "toolkit/ZDRActivityBarButtonItem.h"
 #include "toolkit/ZDRGroupedTableViewCellBackground.h"
 #include "toolkit/ZDRGroupedTableViewHeaderFactory.h"
+#include "toolkit/services/NavigationServices.h"
 
 using platform::CGRect;
 using platform::NSIndexPath;
@@ -577,5 +578,5 @@ void CheckoutTemplateViewController::navigateToURL(const std::string& path, cons
     auto host = config::ViewHost::current();
     platform::URLAction action(host ? host->applicationURL(path) : ZDRURL::URL(path), true);
     action.applyQuery(query);
-    platform::URLNavigator::shared().openURLAction(action);
+    if (auto navigation = services().navigation()) navigation->navigator().openURLAction(action);
 }

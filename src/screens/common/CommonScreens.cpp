@@ -4,9 +4,9 @@
 #include "shell/DelegateScreenServices.h"
 #include "toolkit/services/ScreenServices.h"
 
-void registerCommonScreens() {
+void registerCommonScreens(platform::ClassRegistry& registry) {
     // The list cells the lists name ("ArticleCell", "BasketArticlePositionCell", ...).
-    registerPlainListCells();
+    registerPlainListCells(registry);
     // The application delegate hands out the shared fly-to-target handler.
     screenServiceFactories().animationHandler = [](const ScreenServices& services) {
         return AnimationHandler::make(AnimationHandler::applicationHost(services.navigation()));

@@ -11,6 +11,7 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/URLNavigator.h"
 #include "shell/ZDRURL.h"
+#include "toolkit/services/NavigationServices.h"
 
 namespace {
 
@@ -26,20 +27,31 @@ std::string lowered(std::string text) {
     return text;
 }
 
+bool nothingOpens(const std::string& url) {
+    platform::log::write(platform::LogLevel::Warning, "content link: nothing opens " + url);
+    return false;
+}
+
+platform::UIApplication* applicationOf(const std::shared_ptr<NavigationServices>& navigation) {
+    return navigation ? navigation->application() : nullptr;
+}
+
 // Opens the address once the user said "open"; lives until the alert is gone.
 class LeaveDelegate : public platform::UIAlertViewDelegate {
 public:
-    explicit LeaveDelegate(std::string url) : url_(std::move(url)) {}
+    LeaveDelegate(std::string url, std::weak_ptr<NavigationServices> navigation)
+        : url_(std::move(url)), navigation_(std::move(navigation)) {}
     void alertViewDidDismissWithButtonIndex(platform::UIAlertView& alert, long index) override {
         auto keep = std::move(self);
         if (index == alert.cancelButtonIndex()) return;
-        if (!platform::UIApplication::shared().openURL(url_))
-            platform::log::write(platform::LogLevel::Warning, "content link: nothing opens " + url_);
+        auto* application = applicationOf(navigation_.lock());
+        if (!application || !application->openURL(url_)) nothingOpens(url_);
     }
     std::shared_ptr<LeaveDelegate> self;
 
 private:
     std::string url_;
+    std::weak_ptr<NavigationServices> navigation_;
 };
 
 }  // namespace
@@ -67,19 +79,20 @@ bool ContentLinkPolicy::isAllowed(const std::string& url) {
     return std::find(allowed.begin(), allowed.end(), scheme) != allowed.end();
 }
 
-bool ContentLinkPolicy::shouldStartLoad(const std::string& url, platform::UIWebViewNavigationType type) {
+bool ContentLinkPolicy::shouldStartLoad(const std::string& url, platform::UIWebViewNavigationType type,
+                                        const std::shared_ptr<NavigationServices>& navigation) {
     SC_ASSERT_MAIN_THREAD();
     if (type == platform::UIWebViewNavigationType::Other && (url == kServerContentBaseURL || contentStyleSheetForURL(url)))
         return true;
-    if (type == platform::UIWebViewNavigationType::LinkClicked && confirmLeaving(url)) return false;
+    if (type == platform::UIWebViewNavigationType::LinkClicked && confirmLeaving(url, navigation)) return false;
     platform::log::write(platform::LogLevel::Info, "content link refused: " + url);
     return false;
 }
 
-bool ContentLinkPolicy::confirmLeaving(const std::string& url) {
+bool ContentLinkPolicy::confirmLeaving(const std::string& url, const std::shared_ptr<NavigationServices>& navigation) {
     SC_ASSERT_MAIN_THREAD();
     if (!isAllowed(url)) return false;
-    auto delegate = std::make_shared<LeaveDelegate>(url);
+    auto delegate = std::make_shared<LeaveDelegate>(url, navigation);
     delegate->self = delegate;
     auto alert = std::make_shared<platform::UIAlertView>(
         ZDRLocalizedString("dialog_title_leave_app"),
@@ -89,10 +102,11 @@ bool ContentLinkPolicy::confirmLeaving(const std::string& url) {
     return true;
 }
 
-bool ContentLinkPolicy::follow(const std::string& url) {
+bool ContentLinkPolicy::follow(const std::string& url, const std::shared_ptr<NavigationServices>& navigation) {
     SC_ASSERT_MAIN_THREAD();
     if (isApplicationURL(url)) {
-        platform::URLNavigator::shared().openURL(url, true);
+        if (!navigation) return nothingOpens(url);
+        navigation->navigator().openURL(url, true);
         return true;
     }
     if (!isAllowed(url)) {
@@ -102,19 +116,23 @@ bool ContentLinkPolicy::follow(const std::string& url) {
     // Phone and mail links, and the map service's web links, are the system's; other links open a screen.
     const std::string scheme = schemeOf(url);
     if (scheme == "tel" || scheme == "mailto" ||
-        platform::UIApplication::kindOfURL(url) == platform::UIApplication::URLKind::Map)
-        return platform::UIApplication::shared().openURL(url);
-    platform::URLNavigator::shared().openURL(url, true);
+        platform::UIApplication::kindOfURL(url) == platform::UIApplication::URLKind::Map) {
+        auto* application = applicationOf(navigation);
+        return application ? application->openURL(url) : nothingOpens(url);
+    }
+    if (!navigation) return nothingOpens(url);
+    navigation->navigator().openURL(url, true);
     return true;
 }
 
-bool ContentLinkPolicy::openOutside(const std::string& url) {
+bool ContentLinkPolicy::openOutside(const std::string& url, const std::shared_ptr<NavigationServices>& navigation) {
     SC_ASSERT_MAIN_THREAD();
     if (isApplicationURL(url) || !isAllowed(url)) {
         refuse(url);
         return false;
     }
-    return platform::UIApplication::shared().openURL(url);
+    auto* application = applicationOf(navigation);
+    return application ? application->openURL(url) : nothingOpens(url);
 }
 
 void ContentLinkPolicy::refuse(const std::string& url) {

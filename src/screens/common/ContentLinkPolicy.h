@@ -1,8 +1,11 @@
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 #include "model/RPage.h"
 #include "platform/ui/UIWebView.h"
+
+class NavigationServices;
 
 // What a link in content from the shop's server (content pages, HTML cells, information pages) may do. Such
 // content is outside input: it is loaded without a local-file base address (a relative reference reaches no file
@@ -12,10 +15,12 @@
 // Use it from a web view delegate that shows server content:
 //     view->loadHTMLString(html, ContentLinkPolicy::kServerContentBaseURL);
 //     bool shouldStartLoadWithRequest(UIWebView&, const std::string& url, UIWebViewNavigationType type) override {
-//         return ContentLinkPolicy::shouldStartLoad(url, type);
+//         return ContentLinkPolicy::shouldStartLoad(url, type, services().navigation());
 //     }
 //
-// The allowed schemes are a process-wide setting. Main thread only.
+// What opens goes through the navigation services handed in (the showing screen's): their navigator for the
+// application's pages and the web page screen, their application for the system's links. Without them nothing
+// opens (logged). The allowed schemes are a process-wide setting. Main thread only.
 class ContentLinkPolicy {
 public:
     // The base address server HTML is loaded with: the content pages' own, which reaches no file and no host
@@ -39,20 +44,21 @@ public:
     // application URL through the URL navigator, a phone, mail or map-service link by the system, another
     // allowed link through the navigator (the web page screen); any other address is refused (refuse). Answers
     // whether something opened.
-    static bool follow(const std::string& url);
+    static bool follow(const std::string& url, const std::shared_ptr<NavigationServices>& navigation);
     // Hands an allowed address to the system once the user has confirmed leaving; an application URL or an
     // address whose scheme is not allowed is refused instead. Answers whether it was handed on.
-    static bool openOutside(const std::string& url);
+    static bool openOutside(const std::string& url, const std::shared_ptr<NavigationServices>& navigation);
     // Tells the user that the address cannot be opened ("link_not_allowed") and logs the refusal.
     static void refuse(const std::string& url);
 
     // The web view decision for server content: the document's own load (at kServerContentBaseURL) and its two
     // style sheets go ahead; no other navigation happens inside the web view. A tapped link with an allowed scheme is offered to the
     // user (confirmLeaving); any other is refused and logged.
-    static bool shouldStartLoad(const std::string& url, platform::UIWebViewNavigationType type);
+    static bool shouldStartLoad(const std::string& url, platform::UIWebViewNavigationType type,
+                                const std::shared_ptr<NavigationServices>& navigation);
 
     // Asks the user whether to leave the application for the address (an alert with "dialog_choice_cancel" and
     // "dialog_choice_open"); the address is handed to the system only on "open". False, without an alert, for an
     // address whose scheme is not allowed.
-    static bool confirmLeaving(const std::string& url);
+    static bool confirmLeaving(const std::string& url, const std::shared_ptr<NavigationServices>& navigation);
 };

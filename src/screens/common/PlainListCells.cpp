@@ -29,8 +29,7 @@ void PlainListCell::drawBackground(CGContext& context, const CGRect& bounds, uin
                      NSLineBreakMode::TruncateTail, NSTextAlignment::Left);
 }
 
-void registerPlainListCells() {
-    auto& registry = ClassRegistry::shared();
+void registerPlainListCells(ClassRegistry& registry) {
     registry.add<ArticleCell>("ArticleCell", "AsyncTableViewCell");
     registry.add<DepartmentCell>("DepartmentCell", "AsyncTableViewCell");
     registry.add<ArticlePositionCell>("ArticlePositionCell", "AsyncTableViewCell");

@@ -2,6 +2,10 @@
 #include <string>
 #include "toolkit/AsyncTableViewCell.h"
 
+namespace platform {
+class ClassRegistry;
+}
+
 // The plain list cell classes whose names the lists form ("ArticleCell", "BasketArticlePositionCell", "FullfillmentArticlePositionCell", ...).
 // Where the customer has a drawn cell of the name ("Custom" and the name) the class-override lookup makes that
 // one instead, so most of these are names only. The list-position cells have no customer class: they draw a
@@ -69,4 +73,4 @@ public:
 };
 
 // Registers the plain classes by name.
-void registerPlainListCells();
+void registerPlainListCells(platform::ClassRegistry& registry);

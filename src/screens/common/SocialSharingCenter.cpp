@@ -135,7 +135,7 @@ bool SocialSharingCenter::canSendTextMessage() { return platform::MFMessageCompo
 std::shared_ptr<platform::UIViewController> SocialSharingCenter::presenter() const {
     if (presenterSource_) return presenterSource_();
     if (auto navigation = navigation_.lock()) return navigation->navigator().topViewController();
-    return platform::URLNavigator::shared().topViewController();
+    return nullptr;
 }
 
 void SocialSharingCenter::sendEmailMessage(const EmailMessage* message) {
@@ -187,8 +187,8 @@ void SocialSharingCenter::messageComposeViewControllerDidFinish(platform::MFMess
     controller.dismissViewController(true);
 }
 
-void registerSharingClasses() {
-    platform::ClassRegistry::shared().add<SocialMessageComposerDefault>();
+void registerSharingClasses(platform::ClassRegistry& registry) {
+    registry.add<SocialMessageComposerDefault>();
     screenServiceFactories().socialSharingCenter = [](const ScreenServices& services) {
         return SocialSharingCenter::make(services.navigation(), services.store());
     };

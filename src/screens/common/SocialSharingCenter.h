@@ -9,6 +9,10 @@
 #include "screens/common/SocialMessageComposer.h"
 #include "shell/DelegateScreenServices.h"
 
+namespace platform {
+class ClassRegistry;
+}
+
 class ModelServices;
 class ResourceAccess;
 class NavigationServices;
@@ -82,4 +86,4 @@ private:
 };
 
 // Registers the composers by name and installs the delegate's factory of the centre.
-void registerSharingClasses();
+void registerSharingClasses(platform::ClassRegistry& registry);

@@ -4,8 +4,7 @@
 #include "screens/diagnostics/LogViewController.h"
 #include "screens/diagnostics/UserSyncTestViewController.h"
 
-void registerDiagnosticsScreens() {
-    auto& registry = platform::ClassRegistry::shared();
+void registerDiagnosticsScreens(platform::ClassRegistry& registry) {
     registry.add<DebugInfoViewController>();
     registry.add<UserSyncTestViewController>();
     registry.add<LogViewController>();

@@ -91,9 +91,8 @@ void DocumentPdfViewController::actionSheetClickedButtonAtIndex(UIActionSheet& s
     } else if (pressed == localized("show_article") && articleId_) {
         NavigatorQuery query{{"articleDetailSearch", Value(true)}};
         auto url = ZDRURL::URL("catalog/article/detail/" + std::to_string(*articleId_));
-        auto navigation = services().navigation();
-        auto& navigator = navigation ? navigation->navigator() : URLNavigator::shared();
-        navigator.openURLAction(URLAction(url, true).applyQuery(std::move(query)));
+        if (auto navigation = services().navigation())
+            navigation->navigator().openURLAction(URLAction(url, true).applyQuery(std::move(query)));
     }
     actionSheet_.reset();
 }

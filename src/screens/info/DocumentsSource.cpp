@@ -355,8 +355,8 @@ bool DocumentsSource::openDocument(const RDocument& document) {
     selectedRow_ = -1;
     selectedIdentifier_ = 0;
     MainLoop::post([query = std::move(query), navigation = services_.navigation()]() mutable {
-        auto& navigator = navigation ? navigation->navigator() : URLNavigator::shared();
-        navigator.openURLAction(URLAction(ZDRURL::URL("documents/pdf"), true).applyQuery(std::move(query)));
+        if (!navigation) return;
+        navigation->navigator().openURLAction(URLAction(ZDRURL::URL("documents/pdf"), true).applyQuery(std::move(query)));
     });
     return true;
 }

@@ -22,8 +22,7 @@
 #include "screens/info/WebViewController.h"
 #include "shell/AppDelegate.h"
 
-void registerInfoScreens() {
-    auto& registry = platform::ClassRegistry::shared();
+void registerInfoScreens(platform::ClassRegistry& registry) {
     registry.add<StoreLocatorViewController, platform::UIViewController>();
     registry.add<StoreListViewController, platform::UIViewController>();
     registry.add<SuppliersViewController, platform::UIViewController>();

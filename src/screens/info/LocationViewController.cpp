@@ -10,6 +10,7 @@
 #include "screens/info/InfoLook.h"
 #include "screens/info/InfoSections.h"
 #include "shell/ZDRURL.h"
+#include "toolkit/services/NavigationServices.h"
 
 using namespace platform;
 
@@ -142,7 +143,7 @@ void LocationViewController::itineraryPressed() {
 }
 
 void LocationViewController::alertViewDidDismissWithButtonIndex(UIAlertView&, long index) {
-    if (index == 1 && location_) ContentLinkPolicy::openOutside(itineraryURL(*location_));
+    if (index == 1 && location_) ContentLinkPolicy::openOutside(itineraryURL(*location_), services().navigation());
 }
 
 void LocationViewController::regionDidChangeAnimated(MKMapView& map, bool) { savedRegion_ = map.region(); }
@@ -162,5 +163,5 @@ std::shared_ptr<MKAnnotationView> LocationViewController::viewForAnnotation(MKMa
 }
 
 void LocationViewController::calloutAccessoryControlTapped(MKMapView&, MKAnnotationView& view, UIControl&) {
-    if (location_ && view.annotation() == location_ && !location_->actionURL().empty()) ContentLinkPolicy::follow(location_->actionURL());
+    if (location_ && view.annotation() == location_ && !location_->actionURL().empty()) ContentLinkPolicy::follow(location_->actionURL(), services().navigation());
 }

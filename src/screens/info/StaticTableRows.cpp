@@ -105,7 +105,7 @@ void MenuItemRow::didSelect(UITableView& table, const NSIndexPath& path) {
     }
     if (!ContentLinkPolicy::isApplicationURL(actionURL_)) {
         table.deselectRowAtIndexPath(path, true);
-        ContentLinkPolicy::follow(actionURL_);
+        ContentLinkPolicy::follow(actionURL_, servicesNear(table).navigation());
         return;
     }
     // Opened on the navigator of the screen the table shows in.
@@ -276,6 +276,7 @@ void AboutInfoRow::confirm(const char* key) {
 void AboutInfoRow::didSelect(UITableView& table, const NSIndexPath& path) {
     table.deselectRowAtIndexPath(path, true);
     if (actionURL_.empty()) return;
+    navigation_ = servicesNear(table).navigation();
     switch (infoLinkKind(actionURL_)) {
     case InfoLinkKind::Phone:
         if (ScreenLook::isTablet())
@@ -305,7 +306,7 @@ void AboutInfoRow::didSelect(UITableView& table, const NSIndexPath& path) {
         return;
     case InfoLinkKind::Application:
         if (title_ == ZDRLocalizedString("address"))
-            ContentLinkPolicy::follow(actionURL_);
+            ContentLinkPolicy::follow(actionURL_, navigation_.lock());
         else
             confirm("select_confirm");
         return;
@@ -319,9 +320,9 @@ void AboutInfoRow::mailComposeControllerDidFinish(MFMailComposeViewController& c
 void AboutInfoRow::alertViewDidDismissWithButtonIndex(UIAlertView&, long index) {
     if (index != 1 || actionURL_.empty()) return;
     if (title_ == ZDRLocalizedString("web"))
-        ContentLinkPolicy::openOutside(actionURL_);
+        ContentLinkPolicy::openOutside(actionURL_, navigation_.lock());
     else
-        ContentLinkPolicy::follow(actionURL_);
+        ContentLinkPolicy::follow(actionURL_, navigation_.lock());
 }
 
 // ---- AboutLogoHeaderRow and its cell

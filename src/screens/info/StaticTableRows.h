@@ -107,6 +107,8 @@ private:
 
     std::string title_, info_, actionURL_;
     unsigned lines_ = 0;
+    // The navigation of the screen the row was last selected in: what the confirmed link opens through.
+    std::weak_ptr<NavigationServices> navigation_;
 };
 
 // A logo with padding around it, in an AboutLogoCell.

@@ -15,6 +15,7 @@
 #include "screens/info/PageMessage.h"
 #include "toolkit/ListShopConfig.h"
 #include "toolkit/services/AccountServices.h"
+#include "toolkit/services/NavigationServices.h"
 
 using namespace platform;
 
@@ -155,7 +156,7 @@ void URLDocumentViewController::openWithBrowser() {
 }
 
 void URLDocumentViewController::alertViewDidDismissWithButtonIndex(UIAlertView&, long index) {
-    if (index == 1) ContentLinkPolicy::openOutside(documentURL_);
+    if (index == 1) ContentLinkPolicy::openOutside(documentURL_, services().navigation());
 }
 
 const std::shared_ptr<UILabel>& URLDocumentViewController::titleLabel() {

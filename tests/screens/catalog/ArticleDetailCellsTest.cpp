@@ -96,7 +96,7 @@ class ArticleDetailCellsTest : public screenstest::ScreensTest {
 protected:
     void SetUp() override {
         ScreensTest::SetUp();
-        registerCatalogScreens();
+        registerCatalogScreens(platform::ClassRegistry::shared());
     }
     template <class Cell>
     std::shared_ptr<Cell> bound(const std::shared_ptr<AggregateArticle>& article) {

@@ -5,6 +5,7 @@
 #include "model/RArticle.h"
 #include "model/RShop.h"
 #include "model/RecordContext.h"
+#include "platform/ClassRegistry.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UITableView.h"
 #include "screens/catalog/ArticleAvailabilityCell.h"
@@ -31,7 +32,7 @@ class ArticleStockTest : public screenstest::ScreensTest {
 protected:
     void SetUp() override {
         ScreensTest::SetUp();
-        registerCatalogScreens();
+        registerCatalogScreens(platform::ClassRegistry::shared());
         useShop({"Zurich", "Bern", "Basel"});
     }
     void TearDown() override {

@@ -5,6 +5,7 @@
 #include "model/RArticle.h"
 #include "model/RShop.h"
 #include "model/RecordContext.h"
+#include "platform/ClassRegistry.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/RecordingContext.h"
 #include "platform/ui/UINavigationController.h"
@@ -58,7 +59,7 @@ class AvailabilityBoxTest : public screenstest::ScreensTest {
 protected:
     void SetUp() override {
         ScreensTest::SetUp();
-        registerCatalogScreens();
+        registerCatalogScreens(platform::ClassRegistry::shared());
         useTablet();
         useShop(4);
     }

@@ -3,8 +3,10 @@
 #include "model/RAction.h"
 #include "model/RPage.h"
 #include "model/RTag.h"
+#include "platform/ClassRegistry.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/URLNavigator.h"
 #include "screens/catalog/CatalogScreens.h"
 #include "screens/catalog/CellFactory.h"
 #include "screens/catalog/CellView.h"
@@ -64,7 +66,7 @@ class ContentPageTest : public screenstest::ScreensTest {
 protected:
     void SetUp() override {
         ScreensTest::SetUp();
-        registerCatalogScreens();
+        registerCatalogScreens(platform::ClassRegistry::shared());
         platform::UIApplication::shared().clearOpenedURLs();
     }
     std::shared_ptr<platform::UITableView> table(double width, double rowHeight = 44) {
@@ -72,12 +74,16 @@ protected:
         made->setRowHeight(rowHeight);
         return made;
     }
+    // The navigation the router hands a page, with the application its confirmed links leave through.
+    std::shared_ptr<screenstest::HandedNavigation> handed = std::make_shared<screenstest::HandedNavigation>(
+        platform::URLNavigator::shared(), &platform::UIApplication::shared());
     std::shared_ptr<PageViewController> open(RPagePtr page, uint32_t articleId = 0) {
         auto screen = std::make_shared<PageViewController>();
         platform::NavigatorQuery query{{"page", platform::Value(std::const_pointer_cast<platform::Object>(
                                                     std::static_pointer_cast<const platform::Object>(page)))}};
         if (articleId) query["articleId"] = platform::Value(int64_t(articleId));
         screen->initWithNavigatorURL("catalog/article/detail/page", query);
+        screen->setServices(ScreenServices().withNavigation(handed));
         auto navigation = platform::UINavigationController::withRoot(screen);
         makeWindow()->setRootViewController(navigation);
         turn();

@@ -7,6 +7,7 @@
 #include "model/RDepartment.h"
 #include "model/RTeaser.h"
 #include "platform/Bundle.h"
+#include "platform/ClassRegistry.h"
 #include "platform/Exception.h"
 #include "screens/ScreensTestSupport.h"
 #include "screens/catalog/AsyncGridView.h"
@@ -31,7 +32,7 @@ class DepartmentGridTest : public screenstest::ScreensTest {
 protected:
     void SetUp() override {
         ScreensTest::SetUp();
-        registerCatalogScreens();
+        registerCatalogScreens(platform::ClassRegistry::shared());
         ShelfImageView::resetClassState();
     }
     void TearDown() override {

@@ -7,6 +7,7 @@
 #include "model/AggregateDepartment.h"
 #include "model/RDepartment.h"
 #include "model/RImage.h"
+#include "platform/ClassRegistry.h"
 #include "platform/ui/PictureDecodeWait.h"
 #include "platform/ui/UIScreen.h"
 #include "screens/ScreensTestSupport.h"
@@ -21,7 +22,7 @@ class DepartmentGridWindowTest : public screenstest::ScreensTest {
 protected:
     void SetUp() override {
         ScreensTest::SetUp();
-        registerCatalogScreens();
+        registerCatalogScreens(platform::ClassRegistry::shared());
         ShelfImageView::resetClassState();
         AggregateDepartment::setWindowedArticleLimit(100);
         // Cells 100 x 120 points without margins: three columns in 320 points with gaps of 5, rows 125 apart.

@@ -7,6 +7,7 @@
 #include "model/RArticle.h"
 #include "model/RDepartment.h"
 #include "model/RTeaser.h"
+#include "platform/ClassRegistry.h"
 #include "platform/ui/UITableViewCell.h"
 #include "screens/ScreensTestSupport.h"
 #include "screens/catalog/CatalogDataSource.h"
@@ -30,7 +31,7 @@ protected:
     void SetUp() override {
         ScreensTest::SetUp();
         useTablet();
-        registerCatalogScreens();
+        registerCatalogScreens(platform::ClassRegistry::shared());
         useConfigBody(R"(<catalog><float name="articleRowHeight" value="80"/><float name="departmentRowHeight" value="50"/></catalog>)");
         // Department 5: sub-departments 11, 12 (hidden: not among the rows) and 13, articles 21 (out of stock:
         // not among the rows) and 22; a teaser heads the rows.

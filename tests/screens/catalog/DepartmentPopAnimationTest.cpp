@@ -1,5 +1,6 @@
 // Leaving a department list by shrinking it onto its tile: where the tile's icon is found, the transform onto
 // it, the pop itself with the picture laid over and taken away; and the split container hooks of the list.
+#include "platform/ClassRegistry.h"
 #include "toolkit/ScreenLook.h"
 #include "model/AggregateDepartment.h"
 #include "model/RDepartment.h"
@@ -25,7 +26,7 @@ class DepartmentPopAnimationTest : public screenstest::ScreensTest {
 protected:
     void SetUp() override {
         ScreensTest::SetUp();
-        registerCatalogScreens();
+        registerCatalogScreens(platform::ClassRegistry::shared());
     }
 };
 

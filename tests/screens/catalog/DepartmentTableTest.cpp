@@ -5,6 +5,7 @@
 #include "model/AggregateDepartment.h"
 #include "model/AggregateLongtailArticle.h"
 #include "model/RDepartment.h"
+#include "platform/ClassRegistry.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIBarItems.h"
@@ -21,7 +22,7 @@ class DepartmentTableTest : public screenstest::ScreensTest {
 protected:
     void SetUp() override {
         ScreensTest::SetUp();
-        registerCatalogScreens();
+        registerCatalogScreens(platform::ClassRegistry::shared());
     }
     std::shared_ptr<DepartmentTableController> open(const std::string& selector, const NavigatorQuery& query) {
         auto screen = std::make_shared<DepartmentTableController>();

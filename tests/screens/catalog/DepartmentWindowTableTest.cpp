@@ -3,6 +3,7 @@
 #include "model/AggregateArticle.h"
 #include "model/AggregateDepartment.h"
 #include "model/RDepartment.h"
+#include "platform/ClassRegistry.h"
 #include "screens/ScreensTestSupport.h"
 #include "screens/catalog/CatalogScreens.h"
 #include "screens/catalog/DepartmentResultsController.h"
@@ -15,7 +16,7 @@ class DepartmentWindowTableTest : public screenstest::ScreensTest {
 protected:
     void SetUp() override {
         ScreensTest::SetUp();
-        registerCatalogScreens();
+        registerCatalogScreens(platform::ClassRegistry::shared());
         AggregateDepartment::setWindowedArticleLimit(100);
     }
     // The department's table screen, shown in a window; none when it does not open.

@@ -36,7 +36,7 @@ class PageRowCellsTest : public screenstest::ScreensTest {
 protected:
     void SetUp() override {
         ScreensTest::SetUp();
-        registerCatalogScreens();
+        registerCatalogScreens(platform::ClassRegistry::shared());
     }
     std::shared_ptr<PagePreviewCell> preview(RPagePtr page, double height) {
         auto cell = std::make_shared<PagePreviewCell>();

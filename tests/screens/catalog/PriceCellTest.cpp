@@ -5,6 +5,7 @@
 #include "model/RPrice.h"
 #include "model/RShop.h"
 #include "model/RecordContext.h"
+#include "platform/ClassRegistry.h"
 #include "screens/catalog/CatalogScreens.h"
 #include "screens/catalog/CustomPriceViewCell.h"
 #include "screens/catalog/PriceViewCell.h"
@@ -25,7 +26,7 @@ class PriceCellTest : public screenstest::ScreensTest {
 protected:
     void SetUp() override {
         ScreensTest::SetUp();
-        registerCatalogScreens();
+        registerCatalogScreens(platform::ClassRegistry::shared());
         CustomPriceViewCell::resetSharedWidth();
         auto shop = std::make_shared<RShop>(std::vector<RCurrency>{RCurrency("CHF", std::nullopt, 1)},
                                             std::vector<RDeliveryState>{}, std::vector<uint32_t>{},

@@ -10,6 +10,7 @@
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UITableViewCell.h"
+#include "platform/ui/URLNavigator.h"
 #include "model/AggregateArticle.h"
 #include "model/AggregateArticlePosition.h"
 #include "model/RArticle.h"
@@ -71,6 +72,7 @@ protected:
         UIApplication::shared().clearOpenedURLs();
         makeWindow();
         screen = ZDRScanViewController::make();
+        screen->setServices(ScreenServices().withNavigation(navigation));
         window->setRootViewController(screen);
         advance(1);
         overlay = screen->scanOverlayController();
@@ -85,6 +87,8 @@ protected:
         ASSERT_TRUE(screen->reader().scanTypedCode(text, zbarType)) << text;
         advance(1);
     }
+    std::shared_ptr<HandedNavigation> navigation =
+        std::make_shared<HandedNavigation>(URLNavigator::shared(), &UIApplication::shared());
     std::shared_ptr<ZDRScanViewController> screen;
     std::shared_ptr<ZDRScanOverlayController> overlay;
 };
@@ -308,7 +312,7 @@ TEST_F(ScanScreenTest, AHitsBasketButtonAddsOneStepUnlessTheStockIsLocked) {
     EXPECT_TRUE(use.listSet);
     EXPECT_TRUE(use.popupSet);
     EXPECT_TRUE(use.presentingSet);
-    registerCheckoutScreens();
+    registerCheckoutScreens(platform::ClassRegistry::shared());
     ZDRSinglePicker::resetShared();
 }
 

@@ -4,6 +4,7 @@
 #include "model/AggregateDepartment.h"
 #include "model/ModelServices.h"
 #include "model/RArticle.h"
+#include "platform/ClassRegistry.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIControl.h"
@@ -71,14 +72,14 @@ class SearchScreenTest : public screenstest::ScreensTest {
 protected:
     void SetUp() override {
         ScreensTest::SetUp();
-        registerCatalogScreens();
+        registerCatalogScreens(platform::ClassRegistry::shared());
         ModelServices::setShared(services);
         ListShopConfig::setApplicationSource([this]() -> std::shared_ptr<const config::ZDRShopConfig> { return services->shopConfig; });
         ZDRSinglePicker::setMaker([this] { return picker; });
         ZDRSinglePicker::resetShared();
     }
     void TearDown() override {
-        registerCheckoutScreens();  // the application's picker again
+        registerCheckoutScreens(platform::ClassRegistry::shared());  // the application's picker again
         ListShopConfig::setApplicationSource(nullptr);
         ModelServices::setShared(nullptr);
         ScreensTest::TearDown();

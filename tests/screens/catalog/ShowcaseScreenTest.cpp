@@ -5,6 +5,7 @@
 #include "model/AggregateDepartment.h"
 #include "model/RArticleDetail.h"
 #include "model/RDepartment.h"
+#include "platform/ClassRegistry.h"
 #include "screens/ScreensTestSupport.h"
 #include "screens/catalog/ArticleIconControl.h"
 #include "screens/catalog/ArticlePageCell.h"
@@ -25,7 +26,7 @@ class ShowcaseScreenTest : public screenstest::ScreensTest {
 protected:
     void SetUp() override {
         ScreensTest::SetUp();
-        registerCatalogScreens();
+        registerCatalogScreens(platform::ClassRegistry::shared());
         ArticlePageCell::resetPictureSize();
     }
     std::shared_ptr<DepartmentShowcaseViewController> open(std::vector<uint32_t> articleIds) {

@@ -6,6 +6,7 @@
 #include "model/RAction.h"
 #include "model/RPage.h"
 #include "model/RPhysicalStore.h"
+#include "platform/ClassRegistry.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/URLNavigator.h"
 #include "screens/catalog/CatalogScreens.h"
@@ -44,7 +45,7 @@ class StoreAndInformationPagesTest : public screenstest::ScreensTest {
 protected:
     void SetUp() override {
         ScreensTest::SetUp();
-        registerCatalogScreens();
+        registerCatalogScreens(platform::ClassRegistry::shared());
     }
     std::shared_ptr<PhysicalStoreViewController> openStorePage(const NavigatorQuery& query) {
         auto screen = std::make_shared<PhysicalStoreViewController>();

@@ -6,6 +6,7 @@
 #include "model/AggregateTeaser.h"
 #include "model/RDepartment.h"
 #include "model/RTeaser.h"
+#include "platform/ClassRegistry.h"
 #include "platform/ui/UIApplication.h"
 #include "screens/ScreensTestSupport.h"
 #include "screens/catalog/CatalogScreens.h"
@@ -34,7 +35,7 @@ class StretchScreenTest : public screenstest::ScreensTest {
 protected:
     void SetUp() override {
         ScreensTest::SetUp();
-        registerCatalogScreens();
+        registerCatalogScreens(platform::ClassRegistry::shared());
     }
     void TearDown() override {
         UIApplication::shared().setStatusBarOrientation(UIInterfaceOrientation::Portrait);

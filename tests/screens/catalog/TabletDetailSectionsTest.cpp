@@ -9,6 +9,7 @@
 #include "model/RArticle.h"
 #include "model/RArticleDetail.h"
 #include "model/RPage.h"
+#include "platform/ClassRegistry.h"
 #include "platform/RunLoop.h"
 #include "screens/catalog/ArticleDetailSeparatorBackground.h"
 #include "screens/catalog/ArticleDetailViewControllerIPad.h"
@@ -20,7 +21,7 @@ class TabletDetailSectionsTest : public screenstest::ScreensTest {
 protected:
     void SetUp() override {
         ScreensTest::SetUp();
-        registerCatalogScreens();
+        registerCatalogScreens(platform::ClassRegistry::shared());
     }
 };
 

@@ -6,6 +6,7 @@
 #include "DemoServer.h"
 #include "DemoShopCatalogue.h"
 #include "model/ResourceAccess.h"
+#include "platform/ClassRegistry.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/UIWindow.h"
 #include "screens/ScreensClasses.h"
@@ -37,7 +38,7 @@ class ZoomScreenTest : public shelltest::DelegateFixture {
 protected:
     void SetUp() override {
         DelegateFixture::SetUp();
-        registerScreensClasses();
+        registerScreensClasses(platform::ClassRegistry::shared());
         ASSERT_GT(server.start(0), 0);
         launchOnDemoServer(uint16_t(server.port()), demo::kDemoShopId);
         ASSERT_NE(delegate->ra(), nullptr);

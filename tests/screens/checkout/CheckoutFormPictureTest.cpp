@@ -145,6 +145,7 @@ protected:
                  [this](const std::vector<std::string>&, const platform::NavigatorQuery&) {
                      sample = std::make_shared<FormSampleViewController>();
                      sample->initWithProcessor(processor);
+                     sample->setServices(ScreenServices().withNavigation(handedNavigation));
                      return std::static_pointer_cast<platform::UIViewController>(sample);
                  });
         std::string prefix = screenstest::pictureDir() + "/checkout-form-" + device;

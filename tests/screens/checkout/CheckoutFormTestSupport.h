@@ -111,6 +111,11 @@ protected:
         makeWindow();
         navigation = std::make_shared<platform::UINavigationController>();
         if (!form->processor()) form->initWithProcessor(processor);
+        // The form opens its choosers and date screens on the navigator it is handed, as a routed form is.
+        if (!form->services().navigation()) {
+            auto services = form->services();
+            form->setServices(services.withNavigation(handedNavigation));
+        }
         navigation->pushViewController(form, false);
         platform::URLNavigator::shared().setWindow(window);
         platform::URLNavigator::shared().setRootViewController(navigation);
@@ -130,6 +135,8 @@ protected:
     std::shared_ptr<TestForm> form = std::make_shared<TestForm>();
     std::shared_ptr<RecordingProcessor> processor = std::make_shared<RecordingProcessor>();
     std::shared_ptr<platform::UINavigationController> navigation;
+    std::shared_ptr<screenstest::HandedNavigation> handedNavigation =
+        std::make_shared<screenstest::HandedNavigation>(platform::URLNavigator::shared());
 };
 
 }  // namespace formtest

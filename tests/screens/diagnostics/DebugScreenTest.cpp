@@ -6,6 +6,7 @@
 #include <sstream>
 #include "config/ZDRApplicationConfig.h"
 #include "foundation/ZDRLocalization.h"
+#include "platform/ClassRegistry.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UILabel.h"
@@ -131,7 +132,7 @@ class DebugInfoTest : public shelltest::DelegateFixture {
 protected:
     void SetUp() override {
         DelegateFixture::SetUp();
-        registerScreensClasses();
+        registerScreensClasses(platform::ClassRegistry::shared());
     }
     ScopedFixedTextMetric metric;
 };

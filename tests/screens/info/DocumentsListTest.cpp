@@ -359,6 +359,8 @@ TEST_F(DocumentsListTest, OpeningAStoredDocumentWritesItIntoAFreshFolder) {
     storage->articles[7] = article("Drill");
     auto source = DocumentsSource::makeForAccount(manager);
     source->setDelegate(screen);
+    auto handed = std::make_shared<screenstest::HandedNavigation>(URLNavigator::shared());
+    source->setServices(ScreenServices().withNavigation(handed));
     ASSERT_EQ(source->rowCount(), 2u);
 
     auto navigation = std::make_shared<UINavigationController>();

@@ -153,7 +153,13 @@ TEST_F(InfoPagesTest, AWebsiteWithASpaceIsEscapedAndTheImprintMapFollowsTheSwitc
 
 TEST_F(InfoPagesTest, SelectingARowConfirmsRefusesOrOpens) {
     useDemoConfig();
-    UITableView table(CGRectMake(0, 0, 320, 480), UITableViewStyle::Grouped);
+    // The table shows in a screen: the rows open what is confirmed through that screen's navigation.
+    auto shown = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 480), UITableViewStyle::Grouped);
+    UITableView& table = *shown;
+    auto handed = std::make_shared<screenstest::HandedNavigation>(URLNavigator::shared(), &UIApplication::shared());
+    auto screen = std::make_shared<ScreenViewController>();
+    screen->setView(shown);
+    screen->setServices(ScreenServices().withNavigation(handed));
     struct Case {
         const char* name;
         const char* title;
@@ -206,6 +212,8 @@ TEST_F(InfoPagesTest, TheAddressRowOpensItsMapPageAtOnce) {
     makeWindow();
     auto navigation = std::make_shared<UINavigationController>();
     auto contact = std::make_shared<ContactViewController>();
+    auto handed = std::make_shared<screenstest::HandedNavigation>(URLNavigator::shared());
+    contact->setServices(ScreenServices().withNavigation(handed));
     navigation->pushViewController(contact, false);
     URLNavigator::shared().setWindow(window);
     URLNavigator::shared().setRootViewController(navigation);

@@ -9,6 +9,7 @@
 #include "model/ModelClasses.h"
 #include "model/ModelServices.h"
 #include "model/RPhysicalStore.h"
+#include "platform/ClassRegistry.h"
 #include "screens/info/InfoScreens.h"
 #include "screens/ScreensTestSupport.h"
 #include "toolkit/ListShopConfig.h"
@@ -60,7 +61,7 @@ protected:
     void SetUp() override {
         ScreensTest::SetUp();
         registerModelClasses();
-        registerInfoScreens();
+        registerInfoScreens(platform::ClassRegistry::shared());
         ModelServices::setShared(std::make_shared<ConfigServices>(
             [this]() -> std::shared_ptr<config::ZDRShopConfig> { return std::const_pointer_cast<config::ZDRShopConfig>(host->config); }));
         // The lists read the same configuration, as the application hands it to them.

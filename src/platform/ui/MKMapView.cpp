@@ -393,6 +393,7 @@ void MKMapView::layoutSubviews() {
 }
 
 void MKMapView::setGridLabelsClearOf(const CGRect& rect) {
+    SC_ASSERT_MAIN_THREAD();
     if (rect == gridLabelsClearOf_) return;
     gridLabelsClearOf_ = rect;
     setNeedsDisplay();

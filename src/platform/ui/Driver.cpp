@@ -225,7 +225,8 @@ bool showsValue(const std::string& text, const std::string& value) {
 
 // The texts a view draws itself (a row drawn in one pass, a picker's wheel, a drawn card), with their places in
 // the view's coordinates: its last drawing's text operations, placed by the transforms before them.
-std::vector<std::pair<std::string, CGRect>> drawnTexts(const UIView& view) {
+// With joinLines, also the lines that pieces drawn apart make (see below).
+std::vector<std::pair<std::string, CGRect>> drawnTexts(const UIView& view, bool joinLines = true) {
     std::vector<std::pair<std::string, CGRect>> texts;
     auto drawn = view.layer() ? view.layer()->drawnContent() : nullptr;
     if (!drawn) return texts;
@@ -259,6 +260,7 @@ std::vector<std::pair<std::string, CGRect>> drawnTexts(const UIView& view) {
     }
     // Text drawn in pieces (a word at a time, as simple HTML is) is also read as the line it makes: the pieces of
     // one line joined from left to right, a blank where a gap lies between them.
+    if (!joinLines) return texts;
     std::map<long, std::vector<std::pair<std::string, CGRect>>> lines;
     for (const auto& piece : texts) lines[std::lround(CGRectGetMidY(piece.second))].push_back(piece);
     for (auto& [middle, pieces] : lines) {
@@ -307,6 +309,60 @@ std::vector<ShownText> shownTexts(UIView& window) {
     };
     visit(window, nullptr);
     return shown;
+}
+
+// The texts drawn beneath the view by others that its frame meets: a view drawn before it (earlier in the
+// window's order, not its ancestor) whose own or drawn text lies under it, as a map's grid labels under a label
+// laid over the map. Answers them as "TEXT" at (x, y, w, h).
+std::vector<std::string> textsCoveredBy(UIView& window, const UIView& over) {
+    std::vector<std::string> covered;
+    const CGRect area = over.convertRectToView(over.bounds(), nullptr);
+    bool reached = false;
+    auto note = [&](const std::string& text, const CGRect& rect) {
+        CGRect common = CGRectIntersection(rect, area);
+        if (text.empty() || common.size.width <= 0 || common.size.height <= 0) return;
+        std::ostringstream place;
+        place << quoted(text) << " at (" << rect.origin.x << ", " << rect.origin.y << ", " << rect.size.width << ", "
+              << rect.size.height << ")";
+        covered.push_back(place.str());
+    };
+    std::function<void(const UIView&)> visit = [&](const UIView& view) {
+        if (reached || !visible(view)) return;
+        if (&view == &over) {
+            reached = true;
+            return;
+        }
+        if (!over.isDescendantOfView(&view)) {
+            std::string text = Driver::textOf(view);
+            if (!text.empty())
+                note(text, view.convertRectToView(view.bounds(), nullptr));
+            else
+                // Each piece where it is drawn: a line joined from pieces spans the gaps between them.
+                for (const auto& [drawn, rect] : drawnTexts(view, false)) note(drawn, view.convertRectToView(rect, nullptr));
+        }
+        for (const auto& sub : view.subviews()) visit(*sub);
+    };
+    visit(window);
+    return covered;
+}
+
+// Whether what a person would press at the view is enabled, and whether it is drawn so: a bar button by its
+// item (drawn faded when disabled), a control by its own state. Empty when the view is neither.
+struct EnabledState {
+    bool known = false;
+    bool enabled = false;
+    bool looksEnabled = false;
+};
+EnabledState enabledStateOf(const UIView& found) {
+    for (const UIView* view = &found; view; view = view->superview().get()) {
+        if (auto bar = dynamic_cast<const UIBarButtonView*>(view); bar && bar->item()) {
+            double alpha = 1;
+            for (const UIView* up = bar; up; up = up->superview().get()) alpha *= up->alpha();
+            return {true, bar->item()->isEnabled(), alpha > (1 + UIBarButtonView::kDisabledAlpha) / 2};
+        }
+        if (auto control = dynamic_cast<const UIControl*>(view)) return {true, control->isEnabled(), control->isEnabled()};
+    }
+    return {};
 }
 
 // Checks that the value is shown beside the caption: on its line (the middle of one within the other) or in its
@@ -977,7 +1033,10 @@ void Driver::registerBuiltins() {
                               "ancestor or the window, no word broken across lines, no placeholder cut)  or  expect beside CAPTION VALUE  "
                               "(the value is shown on the caption's line or in its table row: a price beside its "
                               "article, a total beside \"Gesamt\")  or  expect chosen VALUE  (the frontmost wheel, "
-                              "a date picker or a picker of rows, shows VALUE in its middle band)",
+                              "a date picker or a picker of rows, shows VALUE in its middle band)  or  expect enabled|disabled "
+                              "text|label|tag|button VALUE  (the button or control is, and is drawn, enabled or "
+                              "disabled)  or  expect clear text|label|tag|button VALUE  (the view covers no text "
+                              "drawn beneath it by another view)",
                     [](Driver& d, const Arguments& a) {
         if (a.size() == 1 && a[0] == "fitted") {
             d.settle();
@@ -1013,8 +1072,32 @@ void Driver::registerBuiltins() {
             if (!wrong.empty()) throw DriverError(wrong);
             return;
         }
+        if (a.size() == 3 && (a[0] == "enabled" || a[0] == "disabled")) {
+            d.settle();
+            auto view = d.find(a[1], a[2]);
+            if (!view) throw DriverError("no view with " + a[1] + " " + quoted(a[2]) + whatIsSeen(a[1]));
+            auto state = enabledStateOf(*view);
+            if (!state.known) throw DriverError(a[1] + " " + quoted(a[2]) + " is not a button or control");
+            const bool wanted = a[0] == "enabled";
+            if (state.enabled != wanted)
+                throw DriverError(a[1] + " " + quoted(a[2]) + " is " + (state.enabled ? "enabled" : "disabled"));
+            if (state.looksEnabled != wanted)
+                throw DriverError(a[1] + " " + quoted(a[2]) + " is " + a[0] + " but drawn as " +
+                                  (state.looksEnabled ? "enabled" : "disabled"));
+            return;
+        }
+        if (a.size() == 3 && a[0] == "clear") {
+            d.settle();
+            auto view = d.find(a[1], a[2]);
+            if (!view) throw DriverError("no view with " + a[1] + " " + quoted(a[2]) + whatIsSeen(a[1]));
+            auto covered = textsCoveredBy(*d.window(), *view);
+            if (covered.empty()) return;
+            std::string list;
+            for (const auto& text : covered) list += "\n  " + text;
+            throw DriverError(a[1] + " " + quoted(a[2]) + " covers text drawn beneath it:" + list);
+        }
         expectArgs(a, 2, 2, "expect text|label|tag|button VALUE  or  expect beside CAPTION VALUE  or  expect chosen VALUE  or  "
-                           "expect legible  or  expect fitted");
+                           "expect enabled|disabled|clear text|label|tag|button VALUE  or  expect legible  or  expect fitted");
         if (!d.find(a[0], a[1])) throw DriverError("no view with " + a[0] + " " + quoted(a[1]) + whatIsSeen(a[0]));
     }, Kind::Looks);
     static const std::string waitUsage = "wait notification NAME|condition NAME|text VALUE|label VALUE|button VALUE [SECONDS]  or  wait alert [SECONDS]  "

@@ -392,6 +392,13 @@ void MKMapView::layoutSubviews() {
     }
 }
 
+void MKMapView::setGridLabelsClearOf(const CGRect& rect) {
+    SC_ASSERT_MAIN_THREAD();
+    if (rect == gridLabelsClearOf_) return;
+    gridLabelsClearOf_ = rect;
+    setNeedsDisplay();
+}
+
 void MKMapView::drawRect(const CGRect&) {
     CGContext* c = UIGraphicsGetCurrentContext();
     if (!c) return;
@@ -404,7 +411,8 @@ void MKMapView::drawRect(const CGRect&) {
     c->setStrokeColor(UIColor::colorWithWhite(1, 0.9));
     c->setLineWidth(1);
     // Labels are whole or left out: one that would run into the label before it, or out of the map, is not
-    // drawn (its line is); the latitudes keep clear of the band of longitude labels along the top.
+    // drawn (its line is); the latitudes keep clear of the band of longitude labels along the top, and no label is
+    // drawn in the place kept clear (gridLabelsClearOf).
     constexpr double kLabelHeight = 12, kGap = 4;
     double lastRight = -kGap;
     for (double lon = std::ceil(west / lonStep) * lonStep; lon < west + region_.span.longitudeDelta; lon += lonStep) {
@@ -416,6 +424,7 @@ void MKMapView::drawRect(const CGRect&) {
         std::string label = degrees(lon, lonStep);
         double width = std::ceil(sizeWithFont(label, font).width);
         if (x + 2 < lastRight + kGap || x + 2 + width > b.size.width) continue;
+        if (CGRectIntersectsRect(CGRectMake(x + 2, 2, width, kLabelHeight), gridLabelsClearOf_)) continue;
         c->setFillColor(UIColor::colorWithWhite(0.45));
         c->drawText(label, CGRectMake(x + 2, 2, width, kLabelHeight), font, NSLineBreakMode::Clip, NSTextAlignment::Left);
         lastRight = x + 2 + width;
@@ -429,8 +438,10 @@ void MKMapView::drawRect(const CGRect&) {
         c->strokePath();
         if (y + 1 < lastBottom + 1 || y + 1 + kLabelHeight > b.size.height) continue;
         std::string label = degrees(lat, latStep);
+        const double width = std::ceil(sizeWithFont(label, font).width);
+        if (CGRectIntersectsRect(CGRectMake(2, y + 1, width, kLabelHeight), gridLabelsClearOf_)) continue;
         c->setFillColor(UIColor::colorWithWhite(0.45));
-        c->drawText(label, CGRectMake(2, y + 1, std::ceil(sizeWithFont(label, font).width), kLabelHeight), font,
+        c->drawText(label, CGRectMake(2, y + 1, width, kLabelHeight), font,
                     NSLineBreakMode::Clip, NSTextAlignment::Left);
         lastBottom = y + 1 + kLabelHeight;
     }

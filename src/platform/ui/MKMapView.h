@@ -71,6 +71,12 @@ public:
     // How far from an annotation view a touch still selects it (points).
     static constexpr double kTouchReach = 8;
 
+    // A place in the map's bounds where the grid draws no labels (its lines still run through): where a view of
+    // the caller's lies over the map, such as a label saying how many stores the region holds. The empty rectangle
+    // (the default) keeps none clear.
+    void setGridLabelsClearOf(const CGRect& rect);
+    const CGRect& gridLabelsClearOf() const { return gridLabelsClearOf_; }
+
     // Annotations.
     void addAnnotation(const std::shared_ptr<MKAnnotation>& annotation);
     // A point annotation made of the values, added; answers it.
@@ -127,6 +133,7 @@ private:
 
     std::weak_ptr<MKMapViewDelegate> delegate_;
     MKCoordinateRegion region_{{0, 0}, {1, 1}};
+    CGRect gridLabelsClearOf_ = CGRectZero;
     std::vector<std::shared_ptr<MKAnnotation>> annotations_;
     std::map<const MKAnnotation*, std::shared_ptr<MKAnnotationView>> views_;
     std::map<std::string, std::vector<std::shared_ptr<MKAnnotationView>>> reuse_;

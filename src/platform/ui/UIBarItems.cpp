@@ -1,5 +1,6 @@
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UIView.h"
+#include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UIWords.h"
 
 namespace platform {
@@ -63,6 +64,10 @@ std::shared_ptr<const UIImage> UIBarButtonItem::appearanceBackButtonBackgroundIm
 }
 
 void UIBarButtonItem::resetAppearance() { barButtonAppearance() = {}; }
+
+void UIBarButtonItem::enabledChanged() {
+    if (auto shown = std::dynamic_pointer_cast<UIBarButtonView>(view())) shown->showEnabledState();
+}
 
 bool UIBarButtonItem::press() {
     if (!isEnabled() || !action_) return false;

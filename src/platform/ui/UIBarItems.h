@@ -31,9 +31,16 @@ public:
     const std::shared_ptr<const UIImage>& image() const { return image_; }
     void setImage(std::shared_ptr<const UIImage> image) { image_ = std::move(image); }
     bool isEnabled() const { return enabled_; }
-    void setEnabled(bool enabled) { enabled_ = enabled; }
+    void setEnabled(bool enabled) {
+        enabled_ = enabled;
+        enabledChanged();
+    }
     long tag() const { return tag_; }
     void setTag(long tag) { tag_ = tag; }
+
+protected:
+    // Lets an item shown on a bar show its new state at once.
+    virtual void enabledChanged() {}
 
 private:
     std::string title_;
@@ -43,8 +50,8 @@ private:
 };
 
 // A button of a navigation bar or toolbar. The action runs when the item is pressed (press(), by a tap on its
-// view or by the driver); a disabled item ignores presses. The bar that shows the item records its view, so a
-// popover can point at it.
+// view or by the driver); a disabled item ignores presses and its view is drawn faded (a custom view shows its
+// own state). The bar that shows the item records its view, so a popover can point at it.
 class UIBarButtonItem : public UIBarItem {
 public:
     using Action = std::function<void(UIBarButtonItem&)>;
@@ -85,6 +92,9 @@ public:
     static std::shared_ptr<const UIImage> appearanceBackButtonBackgroundImage(bool highlighted);
     // Back to no pictures.
     static void resetAppearance();
+
+protected:
+    void enabledChanged() override;
 
 private:
     UIBarButtonItemStyle style_ = UIBarButtonItemStyle::Plain;

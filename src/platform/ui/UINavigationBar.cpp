@@ -82,6 +82,12 @@ UIBarButtonView::UIBarButtonView(std::shared_ptr<UIBarButtonItem> item, bool isB
         // Read by the glyph's name, as a titled button is read by its title.
         if (accessibilityLabel().empty()) setAccessibilityLabel(barItemGlyphName(item_->systemItem()));
     }
+    showEnabledState();
+}
+
+void UIBarButtonView::showEnabledState() {
+    if (!item_ || item_->customView() || back_) return;
+    setAlpha(item_->isEnabled() ? 1.0 : kDisabledAlpha);
 }
 
 namespace {

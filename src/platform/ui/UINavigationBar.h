@@ -22,6 +22,10 @@ public:
     // The bar's tint (none for the default) and the colour the bar is drawn in: a bordered button is filled
     // with its item's tint or the bar's, and its title is drawn in a colour that can be read on that fill.
     void setTint(const UIColorPtr& tint, const UIColorPtr& barColour);
+    // A disabled item's button is drawn faded (kDisabledAlpha), so that it does not look as if it could be
+    // pressed; its item calls this when its state changes. A custom view draws its own state.
+    void showEnabledState();
+    static constexpr double kDisabledAlpha = 0.4;
     void layoutSubviews() override;
     void touchesBegan(const UITouchSet& touches, const UIEvent* event) override;
     void touchesEnded(const UITouchSet& touches, const UIEvent* event) override;

@@ -27,6 +27,8 @@ using namespace platform;
 using ZDRAdditions::imageForPDF;
 
 namespace {
+// Room kept free of the map grid's labels around the label that counts the stores (points).
+constexpr double kGridLabelRoom = 2;
 
 // The text of the number of stores in view.
 std::string storesText(size_t n, bool shown) {
@@ -248,6 +250,9 @@ void StoreLocatorViewController::updateMapInfo() {
 void StoreLocatorViewController::setMapLabelText(const std::string& text) {
     SC_ASSERT_MAIN_THREAD();
     if (!label_ || !map_) return;
+    // The grid's own labels would show through the half-clear label, or be hidden by it: the map draws none
+    // where the label lies (with a little room around it).
+    map_->setGridLabelsClearOf(CGRectZero);
     UIView::animateWithDuration(0.3, [&] {
         if (text.empty()) {
             label_->setAlpha(0);
@@ -263,6 +268,11 @@ void StoreLocatorViewController::setMapLabelText(const std::string& text) {
                                   size.height + 10);
         label_->setFrame(CGRectIntegral(frame));
     });
+    if (!text.empty()) {
+        CGRect m = map_->frame();
+        CGRect clear = CGRectOffset(label_->frame(), -m.origin.x, -m.origin.y);
+        map_->setGridLabelsClearOf(CGRectInset(clear, -kGridLabelRoom, -kGridLabelRoom));
+    }
 }
 
 // ---- Place search

@@ -527,6 +527,42 @@ TEST_F(DriverTest, ExpectBesideFailsOnAWrongPrice) {
 
 // A date chosen on a wheel is checked against what the wheel shows in its middle band, not against its
 // neighbours above and below it.
+TEST_F(DriverTest, ExpectDisabledWantsABarButtonDrawnFadedAndFollowsItsItem) {
+    ASSERT_EQ(run("window 320 200\n"), 0) << err.str();
+    auto toolbar = std::make_shared<UIToolbar>(CGRectMake(0, 0, 320, 44));
+    auto compose = std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::Compose, [](UIBarButtonItem&) {});
+    compose->setEnabled(false);
+    toolbar->setItems({compose});
+    driver.window()->addSubview(toolbar);
+    EXPECT_EQ(run("expect disabled label compose\n"), 0) << err.str();
+    EXPECT_EQ(run("expect enabled label compose\n"), 1);
+    EXPECT_NE(err.str().find("label \"compose\" is disabled"), std::string::npos) << err.str();
+    // The item enabled after it was shown: its button is drawn as one that can be pressed.
+    compose->setEnabled(true);
+    err.str("");
+    EXPECT_EQ(run("expect enabled label compose\n"), 0) << err.str();
+    // A disabled item drawn as if enabled is named so.
+    compose->setEnabled(false);
+    compose->view()->setAlpha(1);
+    EXPECT_EQ(run("expect disabled label compose\n"), 1);
+    EXPECT_NE(err.str().find("is disabled but drawn as enabled"), std::string::npos) << err.str();
+}
+
+TEST_F(DriverTest, ExpectClearFailsOnAViewOverATextDrawnBeneathIt) {
+    ASSERT_EQ(run("window 320 200\n"
+                  "add label frame=10,10,100,20 text=Beneath\n"
+                  "add label frame=60,12,120,20 text=Over\n"
+                  "add label frame=10,100,100,20 text=Apart\n"),
+              0)
+        << err.str();
+    // What lies above a text does not make that text cover anything.
+    EXPECT_EQ(run("expect clear text Beneath\nexpect clear text Apart\n"), 0) << err.str();
+    EXPECT_EQ(run("expect clear text Over\n"), 1);
+    EXPECT_NE(err.str().find("text \"Over\" covers text drawn beneath it:\n  \"Beneath\" at (10, 10, 100, 20)"),
+              std::string::npos)
+        << err.str();
+}
+
 TEST_F(DriverTest, ExpectChosenReadsTheMiddleOfTheFrontmostWheel) {
     ASSERT_EQ(run("window 320 300\n"), 0) << err.str();
     EXPECT_EQ(run("expect chosen \"16. Dezember 2026\"\n"), 1);

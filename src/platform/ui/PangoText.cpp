@@ -153,8 +153,12 @@ namespace {
 
 // Lines measured or drawn recently, by text and font: screens draw the same texts frame after frame, a text is
 // measured before it is drawn, and shaping a line is most of what measuring or drawing it costs. Bounded, so
-// that a long scroll through new texts does not grow it.
-constexpr size_t kLinesKept = 2048;
+// that a long scroll through new texts does not grow it. A line a shown drawing uses is held by its prepared
+// text whether kept here or not, so the bound only needs to cover a screen's texts measured again: 512 lines
+// are a full tablet list several times over, and a list scrolling through new rows reuses the heap of the lines
+// it drops within a few hundred frames (with 2,048 the heap grew for most of a long scroll, a page fault or so a
+// frame).
+constexpr size_t kLinesKept = 512;
 constexpr size_t kFontDescriptionsKept = 32;
 
 // Pango's font maps belong to one thread each: every thread measures and draws with a context of its own, and

@@ -58,6 +58,22 @@ struct PangoLine;
 // Finds the line's inked glyphs; false when they do not tell where its pixels are drawn.
 bool findGlyphInk(const PangoLine& line);
 
+// One run of a shaped line as Pango's cairo renderer shows it: the run's font as cairo draws it, where the run
+// starts from the layout's origin, and each drawn glyph with its place in the run (Pango units, as Pango keeps
+// them, so that the drawing computes the same positions the renderer would).
+struct GlyphRunToShow {
+    cairo_scaled_font_t* font = nullptr;  // held
+    int x = 0, y = 0;
+    struct Glyph {
+        unsigned long index;
+        int x, yOffset;
+    };
+    std::vector<Glyph> glyphs;
+};
+// Finds the runs to show the line directly; false when the line has something only Pango's renderer draws
+// (a missing character's box, offsets between runs, more than one line, a font cairo cannot hand over).
+bool findRunsToShow(const PangoLine& line);
+
 // A line shaped for measuring and drawing: its width, and once drawn, its baseline below the top of its line box,
 // the box its glyphs' ink takes from the layout's top left (points) and each inked glyph's place and box. Laid
 // out without the drawing's transformation: metrics are unhinted, so positions are the same at every scale, and
@@ -69,7 +85,10 @@ struct PangoLine {
         pango_layout_get_extents(layout, nullptr, &logical);
         width = logical.width / double(PANGO_SCALE);
     }
-    ~PangoLine() { g_object_unref(layout); }
+    ~PangoLine() {
+        for (auto& run : runs) cairo_scaled_font_destroy(run.font);
+        g_object_unref(layout);
+    }
     PangoLine(const PangoLine&) = delete;
     PangoLine& operator=(const PangoLine&) = delete;
 
@@ -95,6 +114,15 @@ struct PangoLine {
         return *this;
     }
 
+    // The line with its runs to show found (a line only measured never needs them).
+    const PangoLine& runsFound() const {
+        if (!runsLooked) {
+            runsKnown = findRunsToShow(*this);
+            runsLooked = true;
+        }
+        return *this;
+    }
+
     PangoLayout* const layout;
     double width = 0;
     mutable bool isPlaced = false;
@@ -114,14 +142,23 @@ struct PangoLine {
     mutable double pixelTop = 0, pixelBottom = 0;
     mutable double acrossFrom = HUGE_VAL, acrossDeviceOffset = 0, acrossLeft = 0, acrossRight = 0;
     mutable bool acrossShared = false;
+    // The runs as Pango's cairo renderer would show them, found when first drawn; when not known the line is
+    // drawn by the renderer.
+    mutable bool runsLooked = false;
+    mutable bool runsKnown = false;
+    mutable std::vector<GlyphRunToShow> runs;
 };
 
 namespace {
 
 // Lines measured or drawn recently, by text and font: screens draw the same texts frame after frame, a text is
 // measured before it is drawn, and shaping a line is most of what measuring or drawing it costs. Bounded, so
-// that a long scroll through new texts does not grow it.
-constexpr size_t kLinesKept = 2048;
+// that a long scroll through new texts does not grow it. A line a shown drawing uses is held by its prepared
+// text whether kept here or not, so the bound only needs to cover a screen's texts measured again: 512 lines
+// are a full tablet list several times over, and a list scrolling through new rows reuses the heap of the lines
+// it drops within a few hundred frames (with 2,048 the heap grew for most of a long scroll, a page fault or so a
+// frame).
+constexpr size_t kLinesKept = 512;
 constexpr size_t kFontDescriptionsKept = 32;
 
 // Pango's font maps belong to one thread each: every thread measures and draws with a context of its own, and
@@ -232,6 +269,52 @@ bool findGlyphInk(const PangoLine& line) {
     } while (known && pango_layout_iter_next_run(iter));
     pango_layout_iter_free(iter);
     return known;
+}
+
+bool findRunsToShow(const PangoLine& line) {
+    auto forget = [&line] {
+        for (auto& run : line.runs) cairo_scaled_font_destroy(run.font);
+        line.runs.clear();
+        return false;
+    };
+    if (pango_layout_get_line_count(line.layout) != 1 || pango_layout_get_attributes(line.layout)) return false;
+    // Where the renderer puts the line: its logical left and its baseline from the layout's origin.
+    PangoLayoutIter* iter = pango_layout_get_iter(line.layout);
+    PangoRectangle logical;
+    pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+    const int baseline = pango_layout_iter_get_baseline(iter);
+    PangoLayoutLine* layoutLine = pango_layout_iter_get_line_readonly(iter);
+    pango_layout_iter_free(iter);
+    if (!layoutLine) return false;
+    int along = 0;
+    for (GSList* item = layoutLine->runs; item; item = item->next) {
+        auto* run = static_cast<PangoGlyphItem*>(item->data);
+        PangoFont* font = run->item->analysis.font;
+        if (run->y_offset != 0 || run->start_x_offset != 0 || run->end_x_offset != 0 || !font ||
+            !PANGO_IS_CAIRO_FONT(font))
+            return forget();
+        cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font));
+        if (!scaled || cairo_scaled_font_status(scaled) != CAIRO_STATUS_SUCCESS) return forget();
+        GlyphRunToShow shown;
+        shown.font = cairo_scaled_font_reference(scaled);
+        shown.x = logical.x + along;
+        shown.y = baseline;
+        int position = 0;
+        bool drawable = true;
+        for (int i = 0; i < run->glyphs->num_glyphs; ++i) {
+            const PangoGlyphInfo& info = run->glyphs->glyphs[i];
+            if (info.glyph != PANGO_GLYPH_EMPTY) {
+                // A missing character's box is drawn by the renderer itself (a space stands for nothing).
+                if (info.glyph & PANGO_GLYPH_UNKNOWN_FLAG) drawable = drawable && info.glyph == (0x20 | PANGO_GLYPH_UNKNOWN_FLAG);
+                else shown.glyphs.push_back({info.glyph, position + info.geometry.x_offset, info.geometry.y_offset});
+            }
+            position += info.geometry.width;
+        }
+        line.runs.push_back(std::move(shown));
+        if (!drawable) return forget();
+        along += pango_glyph_string_get_width(run->glyphs);
+    }
+    return true;
 }
 
 namespace {
@@ -536,6 +619,12 @@ LineClip lineClip(cairo_t* cr, const PangoLine& line, CGPoint origin, const CGRe
 
 void pangoSetLineClipsAlways(bool always) { lineClipsAlways.store(always, std::memory_order_relaxed); }
 
+namespace {
+std::atomic<bool> linesThroughRenderer{false};
+}  // namespace
+
+void pangoSetLinesThroughRenderer(bool always) { linesThroughRenderer.store(always, std::memory_order_relaxed); }
+
 bool pangoLineClipNeeded(cairo_t* cr, std::string_view text, const UIFont& font, CGPoint topLeft, double ascender,
                          const CGRect& clip) {
     if (text.empty()) return false;
@@ -581,7 +670,26 @@ void pangoDrawLine(cairo_t* cr, const PangoLine& shaped, CGPoint topLeft, double
         cairo_clip(cr);
     }
     cairo_move_to(cr, origin.x, origin.y);
-    pango_cairo_show_layout(cr, line.layout);
+    if (!linesThroughRenderer.load(std::memory_order_relaxed) && line.runsFound().runsKnown) {
+        // The glyphs shown straight from the kept runs, at the places Pango's renderer computes from the current
+        // point (read back as it reads it): a list drawing the same rows frame after frame skips walking the
+        // layout each time.
+        double x = 0, y = 0;
+        cairo_get_current_point(cr, &x, &y);
+        thread_local std::vector<cairo_glyph_t> glyphs;
+        for (const GlyphRunToShow& run : line.runs) {
+            if (run.glyphs.empty()) continue;
+            const double baseX = x + double(run.x) / PANGO_SCALE, baseY = y + double(run.y) / PANGO_SCALE;
+            glyphs.clear();
+            for (const GlyphRunToShow::Glyph& g : run.glyphs)
+                glyphs.push_back({g.index, baseX + double(g.x) / PANGO_SCALE,
+                                  g.yOffset == 0 ? baseY : baseY + double(g.yOffset) / PANGO_SCALE});
+            cairo_set_scaled_font(cr, run.font);
+            cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+        }
+    } else {
+        pango_cairo_show_layout(cr, line.layout);
+    }
     if (lineBox.needed) cairo_restore(cr);
     if (!hadPath) cairo_new_path(cr);
 }

@@ -35,6 +35,9 @@ bool pangoLineClipNeeded(cairo_t* cr, std::string_view text, const UIFont& font,
 // Sets every clip given to pangoDrawLine, needed or not (the pixels must come out the same either way; tests
 // compare them). Process-wide.
 void pangoSetLineClipsAlways(bool always);
+// Draws every line through Pango's renderer rather than from the glyph runs kept with the line (the pixels must
+// come out the same either way; tests compare them). Process-wide.
+void pangoSetLinesThroughRenderer(bool always);
 
 // A text drawing as the pixel backend prepares it: the text laid out in lines within the size (TextLayout), the
 // font's ascender, and once it has been drawn on the main thread, each line shaped there. A recorded drawText

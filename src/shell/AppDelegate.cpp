@@ -797,12 +797,20 @@ std::shared_ptr<RemoteUserHolder> AppDelegate::remoteUserHolder() {
             if (auto self = std::dynamic_pointer_cast<AppDelegate>(weakSelf.lock()))
                 self->userLists()->notifyConsignmentsAndBuildingsDidChange();
         };
-        // A stored user is read in the format of this installation's defaults and local user.
+        // A stored user is read in the format of this installation's defaults and local user: the profile held
+        // now. A user is decoded on the store calls and on the main thread too (a change copied for its write,
+        // perhaps while the stores' rebuild reads the profile again): neither starts the profile's read nor
+        // waits for one, the main thread least of all.
         RecordContext::setUserFormatSource([weakSelf] {
             RecordContext::UserFormat format;
             if (auto self = std::dynamic_pointer_cast<AppDelegate>(weakSelf.lock())) {
                 format.serializationVersion = self->serializationVersion();
-                if (auto local = self->lUser())
+                std::shared_ptr<User> local;
+                {
+                    platform::MutexLock lock(self->mutex_);
+                    local = self->lUser_;
+                }
+                if (local)
                     format.localMigrationVersion = {local->migrationVersionMajor(), local->migrationVersionMinor()};
             }
             return format;

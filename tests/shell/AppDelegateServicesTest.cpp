@@ -6,6 +6,8 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <sstream>
 #include <thread>
 #include "ShellFixture.h"
@@ -199,6 +201,54 @@ TEST_F(AppDelegateServicesTest, TheMainThreadNeverWaitsForTheRemoteUser) {
     // Another thread may wait: nothing more is named.
     std::thread([&] { EXPECT_TRUE(app->loadedRUser()); }).join();
     EXPECT_EQ(checks.rules().size(), waits.size());
+}
+
+// The remote user is copied on the main thread for its write (a login's warehouse choice), which decodes it in
+// the installation's format. While the profile is read (at launch, or again when the stores were rebuilt) that
+// format comes from the profile held then: the copy does not wait for the read. The store calls are held up here
+// so that the read stays out; a wait, should the check catch one, lets them go, so the test ends either way.
+TEST_F(AppDelegateServicesTest, AUserCopiedWhileTheProfileIsReadDoesNotWaitForTheRead) {
+    if (!platform::threadcheck::kEnabled) GTEST_SKIP() << "thread checks are not compiled in";
+    navigators.push_back(std::make_unique<platform::URLNavigator>());
+    delegate = std::make_shared<shelltest::TestAppDelegate>(navigators.back().get());
+    auto app = delegate;
+    std::promise<void> release;
+    std::once_flag released;
+    auto letGo = [&] { std::call_once(released, [&] { release.set_value(); }); };
+    app->ra()->calls().run([held = release.get_future().share()](ResourceAccess&) { held.wait(); });
+    struct LetGoAtTheEnd {
+        std::function<void()> letGo;
+        ~LetGoAtTheEnd() { letGo(); }
+    } letGoAtTheEnd{letGo};
+    ASSERT_TRUE(app->applicationDidFinishLaunching());  // its profile read waits behind the held call
+    app->setRUser(std::make_shared<RUser>());
+
+    std::vector<std::string> broken;
+    struct Checked {
+        const bool before = platform::threadcheck::mainThreadWaitsFail();
+        platform::threadcheck::FailureHandler previous;
+        explicit Checked(platform::threadcheck::FailureHandler handler)
+            : previous(platform::threadcheck::setFailureHandler(std::move(handler))) {
+            platform::threadcheck::setMainThreadWaitsFail(true);
+        }
+        ~Checked() {
+            platform::threadcheck::setMainThreadWaitsFail(before);
+            platform::threadcheck::setFailureHandler(std::move(previous));
+        }
+    };
+    {
+        Checked checked([&](const char* rule, const char*, int) {
+            broken.emplace_back(rule);
+            letGo();
+        });
+        EXPECT_TRUE(app->rUser()->didLoginWarehouseId(ZDRData::copyOf(std::string("W2"))));
+    }
+    EXPECT_EQ(broken, std::vector<std::string>{});
+    letGo();
+    // The read goes on once the store calls do.
+    settleStoreCalls();
+    ASSERT_TRUE(app->lUser());
+    EXPECT_EQ(app->rUser()->defaultWarehouseId()->view(), "W2");
 }
 
 // Price visibility is decided on the engine's threads too: they see a remembered login from launch on.

@@ -13,7 +13,8 @@ function(shopclient_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_LIBS} Threads::Threads)
   if(SHOPCLIENT_UNITY)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    # SHOPCLIENT_LIBRARY_BATCH sources per batch (CMakeLists.txt): each batch parses the library's headers once.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${SHOPCLIENT_LIBRARY_BATCH})
   endif()
 endfunction()
 
@@ -42,10 +43,11 @@ function(shopclient_tests lib)
   target_compile_options(test_${lib} PRIVATE -include support/BuildPaths.h)
   if(SHOPCLIENT_UNITY)
     # Test sources compile in batches too: a test source is mostly the same headers (gtest, the library) and
-    # little code of its own, so a batch of eight costs about a fifth of the CPU of eight compilations, and one of
-    # sixteen (the default) about a fifth less than two of eight (docs/BUILDING.md). A batch is
-    # one translation unit: file-local helpers need names of their own file (the anonymous namespace is shared),
-    # and a file-scope `using namespace` reaches the files after it. GCC's -Wsubobject-linkage takes the batched
+    # little code of its own, so a batch of eight costs about a fifth of the CPU of eight compilations, one of
+    # sixteen about a fifth less than two of eight, and the default of 32 less again (docs/BUILDING.md). A batch is
+    # one translation unit: file-local helpers need names of their own file (the anonymous namespace is shared;
+    # scripts/check-file-locals names a helper overloaded across sources), and a file-scope `using namespace`
+    # reaches the files after it. GCC's -Wsubobject-linkage takes the batched
     # sources for headers and would flag every test fixture holding a helper from an anonymous namespace.
     set_target_properties(test_${lib} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${SHOPCLIENT_TEST_BATCH})
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

@@ -12,7 +12,7 @@
 #include "model/AggregateMainThread.h"
 
 namespace {
-std::shared_ptr<ListPosition> checked(std::shared_ptr<ListPosition> position) {
+std::shared_ptr<ListPosition> checkedListPosition(std::shared_ptr<ListPosition> position) {
     if (!position)
         throw platform::Exception(platform::kInvalidArgumentException, "A list position aggregate needs a position.");
     return position;
@@ -20,7 +20,7 @@ std::shared_ptr<ListPosition> checked(std::shared_ptr<ListPosition> position) {
 }  // namespace
 
 AggregateListPosition::AggregateListPosition(std::shared_ptr<ListPosition> position)
-    : AggregatePosition(checked(std::move(position))) {}
+    : AggregatePosition(checkedListPosition(std::move(position))) {}
 
 std::shared_ptr<AggregateListPosition> AggregateListPosition::make(std::shared_ptr<ListPosition> position) {
     auto aggregate = std::make_shared<AggregateListPosition>(std::move(position));

@@ -9,7 +9,7 @@
 #include "model/AggregateMainThread.h"
 
 namespace {
-RTeaserPtr checked(RTeaserPtr teaser) {
+RTeaserPtr checkedTeaser(RTeaserPtr teaser) {
     if (!teaser) throw platform::Exception(platform::kInvalidArgumentException, "A teaser aggregate needs a teaser.");
     return teaser;
 }
@@ -19,7 +19,7 @@ RTeaserPtr checked(RTeaserPtr teaser) {
 
 AggregateTeaser::AggregateTeaser(RTeaserPtr teaser)
     : AggregateObject(RTeaserFactory::identForTeaser(teaser.get())),
-      teaser_(checked(std::move(teaser))),
+      teaser_(checkedTeaser(std::move(teaser))),
       image_(std::make_shared<const RImage>(ZDRData())) {}
 
 std::shared_ptr<AggregateTeaser> AggregateTeaser::make(RTeaserPtr teaser) {
@@ -76,7 +76,7 @@ AggregateDepartmentTeaser::AggregateDepartmentTeaser(std::shared_ptr<const RDepa
     : AggregateTeaser(teaser) {}
 
 std::shared_ptr<AggregateDepartmentTeaser> AggregateDepartmentTeaser::make(std::shared_ptr<const RDepartmentTeaser> teaser) {
-    uint32_t departmentId = checked(teaser) ? teaser->departmentId() : 0;
+    uint32_t departmentId = checkedTeaser(teaser) ? teaser->departmentId() : 0;
     auto aggregate = std::make_shared<AggregateDepartmentTeaser>(std::move(teaser));
     aggregate->aggregateDepartment_ = AggregateDepartment::makeWithDepartmentId(departmentId);
     aggregate->reset();

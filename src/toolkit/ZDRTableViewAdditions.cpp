@@ -41,7 +41,7 @@ platform::UIImagePtr arrowImage() {
     return fittedAccessoryImage(platform::UIImage::imageNamed("contentbar_pfeil_pos.png"), 20);
 }
 
-platform::UIImagePtr configuredImage(const char* key, double side) {
+platform::UIImagePtr configuredSizedImage(const char* key, double side) {
     return fittedAccessoryImage(config::ConfigLook().image(config::kScopeShop, key), side);
 }
 
@@ -57,7 +57,7 @@ std::shared_ptr<platform::UIView> accessoryViewFor(UITableViewCellAccessoryType 
     case UITableViewCellAccessoryType::DisclosureIndicator:
         return accessoryImageView(arrow);
     case UITableViewCellAccessoryType::Checkmark:
-        return accessoryImageView(configuredImage("checkbox_image", 30));
+        return accessoryImageView(configuredSizedImage("checkbox_image", 30));
     case UITableViewCellAccessoryType::None:
     case UITableViewCellAccessoryType::DetailDisclosureButton:
         return nullptr;
@@ -113,7 +113,7 @@ void setSelectionAccessory(platform::UITableViewCell& cell, bool selected) {
         return;
     }
     cell.setAccessoryType(UITableViewCellAccessoryType::Checkmark);
-    cell.setAccessoryView(accessoryImageView(configuredImage("checkbox_notselected_image", 30)));
+    cell.setAccessoryView(accessoryImageView(configuredSizedImage("checkbox_notselected_image", 30)));
 }
 
 void setZebraWithIndexPath(platform::UITableViewCell& cell, const platform::NSIndexPath& path, bool reverse) {

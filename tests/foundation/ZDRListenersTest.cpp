@@ -26,7 +26,7 @@ struct ExtraListener : Listener, Extra {
     int extras = 0;
     void extra() override { ++extras; }
 };
-void notifyChanged(ZDRListeners<Listener>& list) {
+void notifyAll(ZDRListeners<Listener>& list) {
     list.notifyListeners([](Listener& l) { l.changed(); });
 }
 }  // namespace
@@ -36,17 +36,17 @@ TEST(ZDRListeners, EachHandleEndsItsOwnEntry) {
     auto a = std::make_shared<Listener>();
     auto first = list.addListener(a);
     auto second = list.addListener(a);
-    notifyChanged(list);
+    notifyAll(list);
     EXPECT_EQ(a->calls, 2);
     first.reset();
-    notifyChanged(list);
+    notifyAll(list);
     EXPECT_EQ(a->calls, 3);
     {
         auto moved = std::move(second);  // a moved handle carries the registration
-        notifyChanged(list);
+        notifyAll(list);
         EXPECT_EQ(a->calls, 4);
     }
-    notifyChanged(list);
+    notifyAll(list);
     EXPECT_EQ(a->calls, 4);
     EXPECT_EQ(list.entryCount(), 0u);
     // A null listener registers nothing.
@@ -62,7 +62,7 @@ TEST(ZDRListeners, GoneListenerIsNotCalledNorKeptAndIsSweptByTheNextAdding) {
     auto listeningB = list.addListener(b);
     a.reset();
     EXPECT_TRUE(weakA.expired());
-    notifyChanged(list);
+    notifyAll(list);
     EXPECT_EQ(b->calls, 1);
     EXPECT_EQ(list.entryCount(), 2u);
     EXPECT_EQ(list.liveCount(), 1u);
@@ -99,11 +99,11 @@ TEST(ZDRListeners, ReleaseDuringANotificationTakesEffectAtOnceAddingAtTheNextOne
     };
     firstListening = list.addListener(first);
     secondListening = list.addListener(second);
-    notifyChanged(list);
+    notifyAll(list);
     EXPECT_EQ(first->calls, 1);
     EXPECT_EQ(second->calls, 0);
     EXPECT_EQ(added->calls, 0);
-    notifyChanged(list);
+    notifyAll(list);
     EXPECT_EQ(first->calls, 1);
     EXPECT_EQ(second->calls, 0);
     EXPECT_EQ(added->calls, 1);
@@ -120,7 +120,7 @@ TEST(ZDRListeners, ListenerReleasingItselfAndItsObjectDuringItsCallIsKeptUntilTh
         owner.reset();      // ...and the object's last outside reference
         aliveDuringCall = !weak.expired();
     };
-    notifyChanged(list);
+    notifyAll(list);
     EXPECT_TRUE(aliveDuringCall);
     EXPECT_TRUE(weak.expired());
     EXPECT_EQ(list.entryCount(), 0u);
@@ -153,10 +153,10 @@ TEST(ZDRListeners, ListenerExceptionReachesTheNotifierAndEndsTheRound) {
     a->onCall = [] { throw std::runtime_error("boom"); };
     auto listeningA = list.addListener(a);
     auto listeningB = list.addListener(b);
-    EXPECT_THROW(notifyChanged(list), std::runtime_error);
+    EXPECT_THROW(notifyAll(list), std::runtime_error);
     EXPECT_EQ(b->calls, 0);
     a->onCall = nullptr;
-    notifyChanged(list);  // the list is intact afterwards
+    notifyAll(list);  // the list is intact afterwards
     EXPECT_EQ(b->calls, 1);
 }
 
@@ -176,7 +176,7 @@ TEST(ZDRListeners, ConcurrentChangesAndNotifications) {
     });
     int rounds = 0;
     while (!stop) {
-        notifyChanged(list);
+        notifyAll(list);
         ++rounds;
     }
     changer.join();

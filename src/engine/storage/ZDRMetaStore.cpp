@@ -13,7 +13,7 @@
 #include "platform/Log.h"
 
 namespace {
-constexpr uint32_t kDocumentsDirectory = 9;  // the platform's standard-directory number
+constexpr uint32_t kMetaDocumentsDirectory = 9;  // the platform's standard-directory number
 
 
 bool hasSizeLimits(const ZDRResource& resource) {
@@ -56,7 +56,7 @@ void ZDRMetaStore::openMetaFile(uint64_t carried, bool retry) {
     std::string error;
     try {
         if (metaFilePath_.empty())
-            metaFilePath_ = pathConfig_->resourcesDirPathInDirectory(kDocumentsDirectory) + "meta.dat";
+            metaFilePath_ = pathConfig_->resourcesDirPathInDirectory(kMetaDocumentsDirectory) + "meta.dat";
         if (openDatabase(metaFilePath_, ZDRHashDatabaseTuning::metaStore(1), std::nullopt, MetaType::Meta, metaDB_,
                          error) != ZDRHashDatabase::OpenResult::Opened && error.empty())
             error = "cannot create dirs";

@@ -39,7 +39,7 @@ long wholeArg(const std::string& word, const std::string& command, const std::st
 }
 
 // Lets the main loop run for the time (its clock), as a person's gesture takes time.
-void pass(double seconds) { RunLoop::main()->runFor(Clock::fromSeconds(seconds)); }
+void passSeconds(double seconds) { RunLoop::main()->runFor(Clock::fromSeconds(seconds)); }
 
 // The frontmost visible view of the kind in the tree (last subviews first).
 template <class View>
@@ -80,7 +80,7 @@ void drag(Driver& d, CGPoint from, CGPoint to, int steps) {
     auto window = d.window();
     auto touch = window->touchDown(from);
     for (int i = 1; i <= steps; ++i) {
-        pass(kStepSeconds);
+        passSeconds(kStepSeconds);
         window->touchMove(touch, {from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
     }
     window->touchUp(touch);
@@ -134,7 +134,7 @@ void registerGestureCommands(Driver& driver) {
                                auto one = window->touchDown({c.x - 40, c.y});
                                auto two = window->touchDown({c.x + 40, c.y});
                                for (int i = 1; i <= 4; ++i) {
-                                   pass(kStepSeconds);
+                                   passSeconds(kStepSeconds);
                                    double half = 40 * (1 + (scale - 1) * i / 4);
                                    window->touchMove(one, {c.x - half, c.y});
                                    window->touchMove(two, {c.x + half, c.y});
@@ -168,7 +168,7 @@ void registerGestureCommands(Driver& driver) {
             std::vector<std::shared_ptr<UITouch>> touches;
             for (long i = 0; i < fingers; ++i)
                 touches.push_back(window->touchDown({point.x + 40 * (double(i) - double(fingers - 1) / 2), point.y}));
-            pass(seconds);
+            passSeconds(seconds);
             for (auto it = touches.rbegin(); it != touches.rend(); ++it) window->touchUp(*it);
             d.settle();
         });
@@ -184,7 +184,7 @@ void registerGestureCommands(Driver& driver) {
                                auto one = window->touchDown({c.x - 40, c.y});
                                auto two = window->touchDown({c.x + 40, c.y});
                                for (int i = 1; i <= steps; ++i) {
-                                   pass(kStepSeconds);
+                                   passSeconds(kStepSeconds);
                                    double angle = degrees * std::numbers::pi / 180 * i / steps;
                                    double dx = 40 * std::cos(angle), dy = 40 * std::sin(angle);
                                    window->touchMove(one, {c.x - dx, c.y - dy});

@@ -7,14 +7,14 @@
 namespace platform {
 
 namespace {
-std::string number(double v) {
+std::string numberText(double v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%g", v);
     return buf;
 }
 std::string joined(const std::vector<double>& v) {
     std::string s;
-    for (size_t i = 0; i < v.size(); ++i) s += (i ? "," : "") + number(v[i]);
+    for (size_t i = 0; i < v.size(); ++i) s += (i ? "," : "") + numberText(v[i]);
     return s;
 }
 std::string colorText(const UIColorPtr& c) { return c ? c->description() : "none"; }
@@ -23,19 +23,19 @@ std::string colorText(const UIColorPtr& c) { return c ? c->description() : "none
 std::string RecordingContext::Op::description() const {
     std::string s = name + "(";
     if (name == "drawText") {
-        s += "\"" + text + "\"," + joined(numbers) + "," + (font ? font->fontName() + " " + number(font->pointSize()) : "none");
+        s += "\"" + text + "\"," + joined(numbers) + "," + (font ? font->fontName() + " " + numberText(font->pointSize()) : "none");
     } else if (name == "setFillColor" || name == "setStrokeColor") {
         s += colorText(color);
     } else if (name == "setShadow") {
         s += joined(numbers) + "," + colorText(color);
     } else if (name == "drawImage") {
         s += joined(numbers);
-        if (image) s += "," + number(image->size().width) + "x" + number(image->size().height);
+        if (image) s += "," + numberText(image->size().width) + "x" + numberText(image->size().height);
     } else if (name == "drawLinearGradient") {
         s += joined(numbers);
         for (auto& c : gradient.colors) s += "," + colorText(c);
     } else if (name == "drawPDFPage") {
-        s += page ? number(double(page->pageNumber())) : "none";
+        s += page ? numberText(double(page->pageNumber())) : "none";
     } else {
         s += joined(numbers);
     }

@@ -35,7 +35,7 @@ std::string joinChars(const std::vector<std::string_view>& chars, size_t from, s
     return s;
 }
 
-bool isSpace(std::string_view c) { return c == " " || c == "\t"; }
+bool isSpaceOrTab(std::string_view c) { return c == " " || c == "\t"; }
 
 // The largest count in [low, high] for which `fits` holds, `low` taken as fitting without asking. Widths grow
 // with every character added, so the counts that fit are the ones below a bound: a binary search finds it in a
@@ -146,17 +146,17 @@ struct Breaker {
                 measuredAt = true;
             }
             size_t end = fitChars(chars, start, maxWidth, at);
-            if (byWords && end < chars.size() && !isSpace(chars[end])) {
+            if (byWords && end < chars.size() && !isSpaceOrTab(chars[end])) {
                 // Go back to the last space inside the line, when there is one.
                 size_t back = end;
-                while (back > start && !isSpace(chars[back - 1])) --back;
+                while (back > start && !isSpaceOrTab(chars[back - 1])) --back;
                 if (back > start) end = back;
             }
             size_t lineEnd = end;
-            while (lineEnd > start && isSpace(chars[lineEnd - 1])) --lineEnd;  // trailing blanks hang
+            while (lineEnd > start && isSpaceOrTab(chars[lineEnd - 1])) --lineEnd;  // trailing blanks hang
             out.emplace_back(start, lineEnd);
             start = end;
-            while (byWords && start < chars.size() && isSpace(chars[start])) ++start;
+            while (byWords && start < chars.size() && isSpaceOrTab(chars[start])) ++start;
         }
         return out;
     }
@@ -195,7 +195,7 @@ struct Breaker {
             size_t to = search(
                 width(kEllipsis), [&](size_t k) { return at[k]; },
                 [&](size_t k) { return width(joinChars(chars, 0, k) + kEllipsis) <= maxWidth; });
-            while (to > 0 && isSpace(chars[to - 1])) --to;
+            while (to > 0 && isSpaceOrTab(chars[to - 1])) --to;
             return joinChars(chars, 0, to) + kEllipsis;
         }
         // Cut without a mark: the characters that fit.

@@ -13,7 +13,7 @@ bool landscapePhone() {
     return screen->idiom() == UIUserInterfaceIdiom::Phone &&
            UIInterfaceOrientationIsLandscape(screen->statusBarOrientation());
 }
-bool contains(const std::vector<std::shared_ptr<UIViewController>>& list, const std::shared_ptr<UIViewController>& c) {
+bool inStack(const std::vector<std::shared_ptr<UIViewController>>& list, const std::shared_ptr<UIViewController>& c) {
     return std::find(list.begin(), list.end(), c) != list.end();
 }
 }  // namespace
@@ -150,11 +150,11 @@ unsigned UINavigationController::supportedInterfaceOrientations() const {
 bool UINavigationController::addSubcontroller(const std::shared_ptr<UIViewController>& controller, bool animated,
                                               int) {
     pushViewController(controller, animated);
-    return contains(stack_, controller);
+    return inStack(stack_, controller);
 }
 
 void UINavigationController::bringControllerToFront(const std::shared_ptr<UIViewController>& controller, bool animated) {
-    if (contains(stack_, controller)) popToViewController(controller, animated);
+    if (inStack(stack_, controller)) popToViewController(controller, animated);
 }
 
 // ---- changing the stack
@@ -166,7 +166,7 @@ void UINavigationController::pushViewController(const std::shared_ptr<UIViewCont
         SC_LOG_WNG("a navigation controller cannot be pushed: " + controller->className());
         return;
     }
-    if (contains(stack_, controller)) {
+    if (inStack(stack_, controller)) {
         SC_LOG_WNG("refused to push " + controller->className() + ": it is on the stack already");
         return;
     }
@@ -207,7 +207,7 @@ void UINavigationController::setViewControllers(std::vector<std::shared_ptr<UIVi
     SC_ASSERT_MAIN_THREAD();
     std::vector<std::shared_ptr<UIViewController>> clean;
     for (auto& c : controllers) {
-        if (!c || contains(clean, c) || c.get() == this) continue;
+        if (!c || inStack(clean, c) || c.get() == this) continue;
         if (std::dynamic_pointer_cast<UINavigationController>(c)) {
             SC_LOG_WNG("a navigation controller cannot be on a navigation stack: " + c->className());
             continue;
@@ -227,7 +227,7 @@ void UINavigationController::changeStack(std::vector<std::shared_ptr<UIViewContr
         if (c->parentViewController() != self) addChildViewController(c);
     std::vector<std::shared_ptr<UIViewController>> removed;
     for (auto& c : old)
-        if (!contains(stack_, c)) removed.push_back(c);
+        if (!inStack(stack_, c)) removed.push_back(c);
     std::vector<std::shared_ptr<UINavigationItem>> items;
     for (auto& c : stack_) items.push_back(c->navigationItem());
     navigationBar()->setItems(items, animated);
@@ -244,7 +244,7 @@ void UINavigationController::changeStack(std::vector<std::shared_ptr<UIViewContr
         for (auto& c : removed)
             if (c->parentViewController() == owner) {
                 auto nav = std::dynamic_pointer_cast<UINavigationController>(owner);
-                if (!nav || !contains(nav->stack_, c)) c->removeFromParentViewController();
+                if (!nav || !inStack(nav->stack_, c)) c->removeFromParentViewController();
             }
     };
     bool visible = appearanceState() == UIAppearanceState::Appeared;
@@ -287,7 +287,7 @@ void UINavigationController::changeStack(std::vector<std::shared_ptr<UIViewContr
     if (newTop) newTop->beginAppearanceTransition(true, animated);
     ++transitions_;
     auto me = std::static_pointer_cast<UINavigationController>(self);
-    bool push = oldTop && contains(stack_, oldTop);
+    bool push = oldTop && inStack(stack_, oldTop);
     afterTransition(animated, kPushDuration, push ? "pushViewController" : "popViewController",
                     [me, oldTop, newTop, animated, release] {
                         if (oldTop) oldTop->endAppearanceTransition();

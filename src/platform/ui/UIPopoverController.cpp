@@ -9,7 +9,7 @@
 namespace platform {
 
 namespace {
-std::vector<std::weak_ptr<UIPopoverController>>& shown() {
+std::vector<std::weak_ptr<UIPopoverController>>& shownPopovers() {
     static std::vector<std::weak_ptr<UIPopoverController>> s;
     return s;
 }
@@ -109,7 +109,7 @@ bool UIPopoverController::presentPopoverFromRect(const CGRect& rect, const std::
     if (wasVisible) return true;
     visible_ = true;
     keepAlive_ = std::static_pointer_cast<UIPopoverController>(shared_from_this());
-    shown().push_back(keepAlive_);
+    shownPopovers().push_back(keepAlive_);
     content_->beginAppearanceTransition(true, animated);
     auto self = keepAlive_;
     UIViewController::afterTransition(animated, 0.2, "presentPopover", [self] {
@@ -188,7 +188,7 @@ void UIPopoverController::dismissPopoverAnimated(bool animated) {
     if (!visible_) return;
     visible_ = false;
     auto self = std::static_pointer_cast<UIPopoverController>(shared_from_this());
-    auto& s = shown();
+    auto& s = shownPopovers();
     s.erase(std::remove_if(s.begin(), s.end(), [&](auto& w) { return w.lock() == self || w.expired(); }), s.end());
     if (content_) content_->beginAppearanceTransition(false, animated);
     if (frame_) frame_->removeFromSuperview();
@@ -232,7 +232,7 @@ size_t UIPopoverController::dismissPopoversAnchoredIn(const UIView& view, bool a
 
 std::vector<std::shared_ptr<UIPopoverController>> UIPopoverController::visiblePopovers() {
     std::vector<std::shared_ptr<UIPopoverController>> out;
-    for (auto& w : shown())
+    for (auto& w : shownPopovers())
         if (auto p = w.lock()) out.push_back(p);
     return out;
 }

@@ -26,13 +26,13 @@ constexpr Contact kAgency{"+41 44 555 30 30", "+41445553030", "studio@linea-desi
 constexpr const char* kRightsNotice = "© Pavu AG. All rights reserved.";
 constexpr const char* kAgencyLogo = "Quorvane_Logo.pdf";
 
-std::string loc(const char* key) { return ZDRLocalizedString(key); }
+std::string contactText(const char* key) { return ZDRLocalizedString(key); }
 
 // The phone, e-mail and web rows of a contact, each calling, mailing or opening its value.
 void addContactRows(StaticTableViewSection& section, const Contact& contact) {
-    section.addRow(AboutInfoRow::make(loc("phone"), contact.phone, std::string("tel:") + infolook::escaped(contact.dialling)));
-    section.addRow(AboutInfoRow::make(loc("email"), contact.email, std::string("mailto:") + infolook::escaped(contact.email)));
-    section.addRow(AboutInfoRow::make(loc("web"), contact.web, std::string("https://") + infolook::escaped(contact.web)));
+    section.addRow(AboutInfoRow::make(contactText("phone"), contact.phone, std::string("tel:") + infolook::escaped(contact.dialling)));
+    section.addRow(AboutInfoRow::make(contactText("email"), contact.email, std::string("mailto:") + infolook::escaped(contact.email)));
+    section.addRow(AboutInfoRow::make(contactText("web"), contact.web, std::string("https://") + infolook::escaped(contact.web)));
 }
 
 std::shared_ptr<StaticTableViewSection> brandHeader(size_t capacity) {
@@ -44,14 +44,14 @@ std::shared_ptr<StaticTableViewSection> brandHeader(size_t capacity) {
 
 std::shared_ptr<StaticTableViewSection> contactSection(const char* heading, const char* address, const Contact& contact) {
     auto section = StaticTableViewSection::sectionWithCapacity(5);
-    section->addRow(infosections::textHeader(loc(heading)));
-    section->addRow(AboutInfoRow::make(loc("address"), loc(address)));
+    section->addRow(infosections::textHeader(contactText(heading)));
+    section->addRow(AboutInfoRow::make(contactText("address"), contactText(address)));
     addContactRows(*section, contact);
     return section;
 }
 
 std::shared_ptr<MenuItemRow> menuRow(const char* key, const char* path) {
-    return MenuItemRow::menuItemRowWithIcon(nullptr, loc(key), ZDRURL::URL(path));
+    return MenuItemRow::menuItemRowWithIcon(nullptr, contactText(key), ZDRURL::URL(path));
 }
 
 std::string upper(std::string text) {
@@ -62,8 +62,8 @@ std::string upper(std::string text) {
 }  // namespace
 
 PavuViewController::PavuViewController() : StaticTableViewController(UITableViewStyle::Grouped, 4) {
-    setTitle(upper(loc("app_name")));
-    setTabBarItem(std::make_shared<UITabBarItem>(loc("app_name"), ZDRAdditions::imageForPDF("tabbar_pavu.pdf", CGSizeMake(35, 35)), 0));
+    setTitle(upper(contactText("app_name")));
+    setTabBarItem(std::make_shared<UITabBarItem>(contactText("app_name"), ZDRAdditions::imageForPDF("tabbar_pavu.pdf", CGSizeMake(35, 35)), 0));
     auto logo = std::make_shared<AboutLogoHeaderRow>();
     logo->setLogo(UIImage::imageNamed("Pavu-header.png"));
     logo->setPadding({50, 0, 20, 0});
@@ -80,18 +80,18 @@ PavuViewController::PavuViewController(InfoPage) : StaticTableViewController(UIT
 std::shared_ptr<PavuViewController> PavuViewController::initWithInfoKey(const std::string& key, const NavigatorQuery&) {
     auto page = std::shared_ptr<PavuViewController>(new PavuViewController(InfoPage{}));
     if (key == "about") {
-        page->setTitle(loc("about"));
+        page->setTitle(contactText("about"));
         auto brand = brandHeader(5);
         addContactRows(*brand, kBrand);
         page->addSection(brand);
         auto agency = StaticTableViewSection::sectionWithCapacity(5);
         agency->addRow(infosections::imageHeader(ZDRAdditions::imageForPDF(kAgencyLogo, CGSizeMake(260, 80))));
-        agency->addRow(infosections::textHeader(loc("design")));
+        agency->addRow(infosections::textHeader(contactText("design")));
         addContactRows(*agency, kAgency);
         page->addSection(agency);
         page->addSection(infosections::makerCreditsSection());
     } else if (key == "contact") {
-        page->setTitle(loc("contact"));
+        page->setTitle(contactText("contact"));
         page->addSection(brandHeader(2));
         page->addSection(contactSection("contact_international", "address_international", kBrand));
         page->addSection(contactSection("contact_usa", "address_usa", kBrandUsa));

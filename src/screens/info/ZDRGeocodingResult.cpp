@@ -13,7 +13,7 @@ const json& member(const json& object, const char* key) {
     return it == object.end() ? none : *it;
 }
 
-std::string text(const json& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
+std::string stringOf(const json& value) { return value.is_string() ? value.get<std::string>() : std::string(); }
 
 std::vector<std::string> texts(const json& value) {
     std::vector<std::string> out;
@@ -42,12 +42,12 @@ bool truth(const json& value) {
 
 ZDRGeocodingAddressComponent::ZDRGeocodingAddressComponent(const json& object)
     : types_(texts(member(object, "types"))),
-      longName_(text(member(object, "long_name"))),
-      shortName_(text(member(object, "short_name"))) {}
+      longName_(stringOf(member(object, "long_name"))),
+      shortName_(stringOf(member(object, "short_name"))) {}
 
 ZDRGeocodingGeometry::ZDRGeocodingGeometry(const json& object)
     : location_(coordinate(member(object, "location"))),
-      locationType_(text(member(object, "location_type"))) {
+      locationType_(stringOf(member(object, "location_type"))) {
     const json& viewport = member(object, "viewport");
     viewport_.southWest = coordinate(member(viewport, "southwest"));
     viewport_.northEast = coordinate(member(viewport, "northeast"));
@@ -55,7 +55,7 @@ ZDRGeocodingGeometry::ZDRGeocodingGeometry(const json& object)
 
 ZDRGeocodingResult::ZDRGeocodingResult(const json& object)
     : types_(texts(member(object, "types"))),
-      formattedAddress_(text(member(object, "formatted_address"))),
+      formattedAddress_(stringOf(member(object, "formatted_address"))),
       geometry_(member(object, "geometry")),
       partialMatch_(truth(member(object, "partial_match"))) {
     const json& components = member(object, "address_components");

@@ -11,12 +11,12 @@ namespace {
 
 using Difference = CheckoutInvoiceDifference;
 
-struct BillLine {
+struct InvoiceLine {
     const char* name;
     int32_t amount;  // cents
 };
 
-std::shared_ptr<webservice::types_Summary> bill(std::vector<BillLine> lines, std::optional<int32_t> subTotal) {
+std::shared_ptr<webservice::types_Summary> bill(std::vector<InvoiceLine> lines, std::optional<int32_t> subTotal) {
     auto summary = std::make_shared<webservice::types_Summary>();
     for (const auto& line : lines) {
         auto position = std::make_shared<webservice::types_SummaryPosition>();
@@ -49,7 +49,7 @@ CheckoutInvoiceDifferences::Money money(const char* rate = "1") {
 
 struct Case {
     const char* what;
-    std::vector<BillLine> lines;
+    std::vector<InvoiceLine> lines;
     std::optional<int32_t> subTotal;
     std::vector<const char*> basket;
     const char* rate;

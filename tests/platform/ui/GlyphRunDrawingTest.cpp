@@ -9,6 +9,7 @@
 #include "platform/ui/PangoText.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIFont.h"
+#include "PictureSupport.h"
 
 namespace {
 
@@ -26,28 +27,17 @@ struct RunDrawing {
     bool clipped;
 
     std::vector<unsigned char> draw(bool throughRenderer) const {
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(kRunSurfaceWidth * scale),
-                                                              int(kRunSurfaceHeight * scale));
-        cairo_t* cr = cairo_create(surface);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        cairo_scale(cr, scale, scale);
-        cairo_set_source_rgb(cr, 0.1, 0.2, 0.6);
-        const double ascender = platform::TextMeasurer::pango()->metrics(*font).ascender;
-        // A box the line reaches past on the right, so that a clipped drawing keeps the clip.
-        const CGRect box{{topLeft.x, topLeft.y}, {90, 24}};
-        platform::pangoSetLinesThroughRenderer(throughRenderer);
-        for (int twice = 0; twice < 2; ++twice)
-            platform::pangoDrawLine(cr, text, *font, {topLeft.x, topLeft.y + 6 * twice}, ascender,
-                                    clipped ? &box : nullptr);
-        platform::pangoSetLinesThroughRenderer(false);
-        cairo_surface_flush(surface);
-        const unsigned char* data = cairo_image_surface_get_data(surface);
-        std::vector<unsigned char> bytes(data, data + cairo_image_surface_get_stride(surface) *
-                                                          cairo_image_surface_get_height(surface));
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-        return bytes;
+        return uitest::drawnBytes(kRunSurfaceWidth, kRunSurfaceHeight, scale, [&](cairo_t* cr) {
+            cairo_set_source_rgb(cr, 0.1, 0.2, 0.6);
+            const double ascender = platform::TextMeasurer::pango()->metrics(*font).ascender;
+            // A box the line reaches past on the right, so that a clipped drawing keeps the clip.
+            const CGRect box{{topLeft.x, topLeft.y}, {90, 24}};
+            platform::pangoSetLinesThroughRenderer(throughRenderer);
+            for (int twice = 0; twice < 2; ++twice)
+                platform::pangoDrawLine(cr, text, *font, {topLeft.x, topLeft.y + 6 * twice}, ascender,
+                                        clipped ? &box : nullptr);
+            platform::pangoSetLinesThroughRenderer(false);
+        });
     }
 };
 

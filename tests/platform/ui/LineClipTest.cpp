@@ -11,6 +11,7 @@
 #include "platform/ui/PangoText.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIFont.h"
+#include "PictureSupport.h"
 
 namespace {
 
@@ -28,23 +29,12 @@ struct ClipDrawing {
     CGPoint topLeft;
 
     std::vector<unsigned char> draw(const CGRect* box, bool clipAlways) const {
-        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(kClipSurfaceWidth * scale),
-                                                              int(kClipSurfaceHeight * scale));
-        cairo_t* cr = cairo_create(surface);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_paint(cr);
-        cairo_scale(cr, scale, scale);
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        platform::pangoSetLineClipsAlways(clipAlways);
-        platform::pangoDrawLine(cr, text, *font, topLeft, ascender(), box);
-        platform::pangoSetLineClipsAlways(false);
-        cairo_surface_flush(surface);
-        const unsigned char* data = cairo_image_surface_get_data(surface);
-        std::vector<unsigned char> bytes(data, data + cairo_image_surface_get_stride(surface) *
-                                                          cairo_image_surface_get_height(surface));
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-        return bytes;
+        return uitest::drawnBytes(kClipSurfaceWidth, kClipSurfaceHeight, scale, [&](cairo_t* cr) {
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            platform::pangoSetLineClipsAlways(clipAlways);
+            platform::pangoDrawLine(cr, text, *font, topLeft, ascender(), box);
+            platform::pangoSetLineClipsAlways(false);
+        });
     }
     bool clipNeeded(const CGRect& box) const {
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);

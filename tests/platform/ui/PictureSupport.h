@@ -1,6 +1,8 @@
 #pragma once
 #include <gtest/gtest.h>
+#include <cairo.h>
 #include <string>
+#include <vector>
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIImage.h"
@@ -22,6 +24,26 @@ inline std::shared_ptr<const platform::UIImage> writePicture(platform::UIView& v
         EXPECT_TRUE(picture->writePNG(std::string(SHOPCLIENT_BINARY_DIR) + "/" + name + ".png")) << name;
     }
     return picture;
+}
+
+// Draws on a white surface of `width` x `height` points at `scale` (the context comes already scaled) and
+// answers the picture's bytes, for comparing two ways of drawing byte for byte.
+template <typename Draw>
+std::vector<unsigned char> drawnBytes(int width, int height, double scale, Draw&& draw) {
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width * scale), int(height * scale));
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_scale(cr, scale, scale);
+    draw(cr);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    std::vector<unsigned char> bytes(data, data + cairo_image_surface_get_stride(surface) *
+                                                      cairo_image_surface_get_height(surface));
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return bytes;
 }
 
 }  // namespace uitest

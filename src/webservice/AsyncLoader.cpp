@@ -100,23 +100,14 @@ std::string describeLoaderFailure(const platform::Error& error) {
     return text + ")";
 }
 
-std::string asyncLoaderErrorTitle(const platform::Error& error) {
-    return LoaderHost::shared()->titleFromAsyncLoaderError(error);
-}
-
 std::string asyncLoaderErrorMessage(const platform::Error& error) {
     return LoaderHost::shared()->messageFromAsyncLoaderError(error);
 }
 
-int asyncLoaderErrorType(const platform::Error& error) {
-    return LoaderHost::shared()->errorTypeFromAsyncLoaderError(error);
-}
+AsyncLoader::AsyncLoader(std::weak_ptr<ResponseHandler> handler, std::shared_ptr<LoaderHost> host)
+    : handler_(std::move(handler)), host_(std::move(host)) {}
 
-bool asyncLoaderErrorIsException(const platform::Error& error, const std::string& exceptionName) {
-    return LoaderHost::shared()->asyncLoaderErrorIsException(error, exceptionName);
-}
-
-AsyncLoader::AsyncLoader(std::weak_ptr<ResponseHandler> handler) : handler_(std::move(handler)) {}
+std::shared_ptr<LoaderHost> AsyncLoader::host() const { return host_ ? host_ : LoaderHost::shared(); }
 
 AsyncLoader::~AsyncLoader() = default;
 
@@ -203,7 +194,7 @@ void AsyncLoader::showAlertDialog(const platform::ErrorPtr& error) {
     std::weak_ptr<AsyncLoader> weak = sharedLoader();
     uint64_t run = runs_;
     LoaderAlertPresenter::shared()->show(titleFromError(error), messageFromError(error),
-                                         {LoaderHost::shared()->localizedString("ok")}, [weak, run](int index) {
+                                         {host()->localizedString("ok")}, [weak, run](int index) {
                                              auto loader = weak.lock();
                                              // A button of an earlier run's alert does nothing.
                                              if (loader && loader->alertRun_ == run) loader->alertViewClickedButtonAtIndex(index);
@@ -256,17 +247,17 @@ void AsyncLoader::finish() {
 bool AsyncLoader::suppressAlertDialogForError(const platform::ErrorPtr&) const { return suppressAlertDialog_; }
 
 std::string AsyncLoader::titleFromError(const platform::ErrorPtr& error) const {
-    return error ? asyncLoaderErrorTitle(*error) : std::string();
+    return error ? host()->titleFromAsyncLoaderError(*error) : std::string();
 }
 
 std::string AsyncLoader::messageFromError(const platform::ErrorPtr& error) const {
-    return error ? asyncLoaderErrorMessage(*error) : std::string();
+    return error ? host()->messageFromAsyncLoaderError(*error) : std::string();
 }
 
-std::shared_ptr<types_RequestContext> AsyncLoader::requestContext() const { return LoaderHost::shared()->requestContext(); }
+std::shared_ptr<types_RequestContext> AsyncLoader::requestContext() const { return host()->requestContext(); }
 
 std::shared_ptr<types_RequestContext> AsyncLoader::requestContextForShopId(uint32_t shopId) const {
-    return LoaderHost::shared()->requestContextForShopId(shopId);
+    return host()->requestContextForShopId(shopId);
 }
 
 void AsyncLoader::finishBindingCall(bool awaited, bool pending, const std::shared_ptr<platform::Object>& reply) {

@@ -9,6 +9,8 @@
 
 namespace webservice {
 
+class LoaderHost;
+
 // The loaders' own errors: one of these domains, code -1, no user information.
 inline constexpr const char* kLoaderErrorBindingOperation = "BINDINGOPERATION";  // a report of another call
 inline constexpr const char* kLoaderErrorBindingResponse = "BINDINGRESPONSE";    // a binding result of no use
@@ -71,12 +73,9 @@ std::string loaderFailureTextKey(const platform::Error& error);
 // come from the server or the HTTP client and hold no credentials.
 std::string describeLoaderFailure(const platform::Error& error);
 
-// The project hooks' reading of an error a loader reports (the alert's title and text, its type, whether it
-// is the fault of the named server exception), asked of the LoaderHost.
-std::string asyncLoaderErrorTitle(const platform::Error& error);
+// The project hooks' text for an error a loader reports, asked of the installed LoaderHost, for callers that
+// hold no loader (a loader asks its own host(): LoaderHost::messageFromAsyncLoaderError and its neighbours).
 std::string asyncLoaderErrorMessage(const platform::Error& error);
-int asyncLoaderErrorType(const platform::Error& error);
-bool asyncLoaderErrorIsException(const platform::Error& error, const std::string& exceptionName);
 
 // The client of a loader: hears exactly one outcome per run. A handler may offer blocks instead (the block
 // getters answer a set function); a loader then calls the block rather than the method.
@@ -113,12 +112,21 @@ public:
 // Subclasses build and start their request in onPreExecute (then call the base), and turn the reply into
 // onPostExecute or onError; they override onCancelled to stop the request (then call the base).
 //
+// The application around a loader is its LoaderHost, handed in when the loader is made (a maker such as
+// wrappedLoaderWithResponseHandler hands the same host to the loaders it chains). A loader made without one,
+// as a screen that makes a loader by name does, asks the installed host (LoaderHost::shared()) each time.
+//
 // execute() and cancel() may be called from any thread: they move to the main loop without waiting. Every
 // other member is main thread only.
 class AsyncLoader : public platform::Object {
 public:
-    explicit AsyncLoader(std::weak_ptr<ResponseHandler> handler = {});
+    explicit AsyncLoader(std::weak_ptr<ResponseHandler> handler = {}, std::shared_ptr<LoaderHost> host = nullptr);
     ~AsyncLoader() override;
+
+    // The host handed in when the loader was made, or else the installed one.
+    std::shared_ptr<LoaderHost> host() const;
+    // The host as handed in (none: the loader asks the installed one); makers hand it on to the loaders they chain.
+    const std::shared_ptr<LoaderHost>& givenHost() const { return host_; }
 
     enum class State { Idle, Preparing, Running, Alerting };
 
@@ -178,6 +186,7 @@ public:
 
 private:
     std::weak_ptr<ResponseHandler> handler_;
+    const std::shared_ptr<LoaderHost> host_;
     bool logXMLInOut_ = false;
     State state_ = State::Idle;
     platform::ErrorPtr finishingError_;

@@ -74,8 +74,8 @@ void letGoOfOutermostHandler(std::shared_ptr<AsyncLoader> loader) {
     if (loader) loader->setResponseHandler({});
 }
 
-UIColorPtr paneColor(const std::string& name, UIColorPtr fallback) {
-    auto color = LoaderHost::shared()->glassPaneColor(name);
+UIColorPtr paneColor(LoaderHost& host, const std::string& name, UIColorPtr fallback) {
+    auto color = host.glassPaneColor(name);
     return color ? color : fallback;
 }
 
@@ -125,8 +125,10 @@ void AsyncLoaderCancelButton::touchesEnded(const platform::UITouchSet& touches, 
 
 // ---- The overlay
 
-AsyncLoaderGlassPane::AsyncLoaderGlassPane(const CGRect& frame) : UIView(frame), initialFrame_(frame) {
-    setBackgroundColor(paneColor("glassPane", UIColor::colorWithWhite(0, 0.5)));
+AsyncLoaderGlassPane::AsyncLoaderGlassPane(const CGRect& frame, std::shared_ptr<LoaderHost> host)
+    : UIView(frame), host_(std::move(host)), initialFrame_(frame) {
+    auto asked = this->host();
+    setBackgroundColor(paneColor(*asked, "glassPane", UIColor::colorWithWhite(0, 0.5)));
     setOpaque(false);
     setHidden(true);
     setAlpha(0);
@@ -137,16 +139,16 @@ AsyncLoaderGlassPane::AsyncLoaderGlassPane(const CGRect& frame) : UIView(frame),
                                     platform::UIViewAutoresizingFlexibleRightMargin |
                                     platform::UIViewAutoresizingFlexibleTopMargin |
                                     platform::UIViewAutoresizingFlexibleBottomMargin);
-    if (auto color = LoaderHost::shared()->glassPaneColor("glassPaneActivityIndicator")) indicator_->setColor(color);
+    if (auto color = asked->glassPaneColor("glassPaneActivityIndicator")) indicator_->setColor(color);
     addSubview(indicator_);
 
     cancelButton_ = std::make_shared<AsyncLoaderCancelButton>(CGRectMake(20, 50, 80, 30),
                                                               platform::UIFont::boldSystemFontOfSize(12),
-                                                              LoaderHost::shared()->localizedString("cancel"));
+                                                              asked->localizedString("cancel"));
     cancelButton_->setAutoresizingMask(platform::UIViewAutoresizingFlexibleRightMargin |
                                        platform::UIViewAutoresizingFlexibleBottomMargin);
-    cancelButton_->setTintColor(paneColor("glassPaneCancelButton", UIColor::whiteColor()));
-    cancelButton_->setTitleColor(paneColor("glassPaneCancelButtonText", UIColor::whiteColor()));
+    cancelButton_->setTintColor(paneColor(*asked, "glassPaneCancelButton", UIColor::whiteColor()));
+    cancelButton_->setTitleColor(paneColor(*asked, "glassPaneCancelButtonText", UIColor::whiteColor()));
     cancelButton_->setHidden(true);
     addSubview(cancelButton_);
 }
@@ -155,8 +157,10 @@ AsyncLoaderGlassPane::~AsyncLoaderGlassPane() {
     if (timer_) platform::MainLoop::cancel(timer_);
 }
 
-std::shared_ptr<AsyncLoaderGlassPane> AsyncLoaderGlassPane::make(const CGRect& frame) {
-    auto pane = std::make_shared<AsyncLoaderGlassPane>(frame);
+std::shared_ptr<LoaderHost> AsyncLoaderGlassPane::host() const { return host_ ? host_ : LoaderHost::shared(); }
+
+std::shared_ptr<AsyncLoaderGlassPane> AsyncLoaderGlassPane::make(const CGRect& frame, std::shared_ptr<LoaderHost> host) {
+    auto pane = std::make_shared<AsyncLoaderGlassPane>(frame, std::move(host));
     std::weak_ptr<AsyncLoaderGlassPane> weak = pane;
     pane->cancelButton_->setAction([weak] {
         if (auto p = weak.lock()) p->cancelButtonAction();
@@ -169,26 +173,28 @@ std::shared_ptr<AsyncLoaderGlassPane> AsyncLoaderGlassPane::make(const CGRect& f
     return pane;
 }
 
-std::shared_ptr<AsyncLoaderGlassPane> AsyncLoaderGlassPane::instance() {
+std::shared_ptr<AsyncLoaderGlassPane> AsyncLoaderGlassPane::instance(const std::shared_ptr<LoaderHost>& host) {
     std::shared_ptr<AsyncLoaderGlassPane> pane;
     {
         platform::MutexLock lock(paneMutex());
         pane = sharedPane();
         if (!pane) {
-            pane = make(platform::UIScreen::mainScreen()->bounds());
+            pane = make(platform::UIScreen::mainScreen()->bounds(), host);
             sharedPane() = pane;
         }
     }
+    if (host) pane->host_ = host;
+    auto asked = pane->host();
     if (!pane->windowMode_ && !pane->superview()) {
         // Placed on the window as soon as there is one (the shell may make it after the first loader ran).
-        if (auto window = LoaderHost::shared()->window()) {
+        if (auto window = asked->window()) {
             window->addSubview(pane);
             pane->windowMode_ = true;
             pane->didRotate();
         }
     }
     pane->setClipsToBounds(true);
-    pane->cancelButton_->setTitle(LoaderHost::shared()->localizedString("cancel"));
+    pane->cancelButton_->setTitle(asked->localizedString("cancel"));
     pane->bringToFront();
     return pane;
 }
@@ -299,11 +305,11 @@ std::vector<std::shared_ptr<AsyncLoader>> AsyncLoaderGlassPane::endLoadersUnderW
 
 void AsyncLoaderGlassPane::prepareWithAsyncLoader(const std::shared_ptr<AsyncLoader>& loader) {
     if (loader) rememberRun(loader);
-    instance()->prepare(loader);
+    instance(loader ? loader->givenHost() : nullptr)->prepare(loader);
 }
 
 void AsyncLoaderGlassPane::preExecuteWithAsyncLoader(const std::shared_ptr<AsyncLoader>& loader) {
-    instance()->preExecute(loader);
+    instance(loader ? loader->givenHost() : nullptr)->preExecute(loader);
 }
 
 void AsyncLoaderGlassPane::finishWithAsyncLoader(const std::shared_ptr<AsyncLoader>& loader) {
@@ -370,7 +376,7 @@ void AsyncLoaderGlassPane::suppress(const std::string& animationID, bool suppres
         if (isHidden()) setAlpha(0);
         setHidden(false);
     } else {
-        cancelButton_->setTitle(LoaderHost::shared()->localizedString("cancel"));
+        cancelButton_->setTitle(host()->localizedString("cancel"));
         if (isHidden() || cancelButton_->isHidden()) cancelButton_->setAlpha(0);
         setHidden(false);
         cancelButton_->setHidden(false);

@@ -17,6 +17,7 @@ class UILabel;
 namespace webservice {
 
 class AsyncLoader;
+class LoaderHost;
 
 // The cancel button of the waiting overlay: a one-segment button showing its title in a tinted frame. A tap
 // (touch up inside) calls its action.
@@ -43,7 +44,7 @@ private:
 // 3.0 s after that fade-in ended, and fades out when the outermost loader finishes; nested loaders
 // share it. The cancel button cancels the outermost loader.
 //
-// One shared instance (instance()), created on first use on the LoaderHost's window. Timers and animation
+// One shared instance (instance()), created on first use on its LoaderHost's window. Timers and animation
 // ends arrive on the main loop and are measured on its clock, so tests move them with a manual clock.
 // reset() takes the old overlay out of the window (a visible overlay that nothing would lower never stays
 // behind); a loader whose run the old overlay showed still ends normally, without touching the new one.
@@ -62,13 +63,17 @@ public:
     // The device-orientation-change notification the overlay observes.
     static constexpr const char* kOrientationDidChangeNotification = "UIDeviceOrientationDidChangeNotification";
 
-    explicit AsyncLoaderGlassPane(const platform::CGRect& frame);
+    // `host` gives the overlay's window, colours and button text; none: the installed LoaderHost, asked each time.
+    explicit AsyncLoaderGlassPane(const platform::CGRect& frame, std::shared_ptr<LoaderHost> host = nullptr);
     // A new overlay with its layout, its button wired and its rotation observed.
-    static std::shared_ptr<AsyncLoaderGlassPane> make(const platform::CGRect& frame);
+    static std::shared_ptr<AsyncLoaderGlassPane> make(const platform::CGRect& frame, std::shared_ptr<LoaderHost> host = nullptr);
     ~AsyncLoaderGlassPane() override;
 
-    // The shared overlay, created when needed.
-    static std::shared_ptr<AsyncLoaderGlassPane> instance();
+    // The shared overlay, created when needed. A loader hands in the host it was given, which the overlay
+    // asks from then on; none keeps the overlay's host.
+    static std::shared_ptr<AsyncLoaderGlassPane> instance(const std::shared_ptr<LoaderHost>& host = nullptr);
+    // The host the overlay asks.
+    std::shared_ptr<LoaderHost> host() const;
     // The shared overlay when there is one (never creates).
     static std::shared_ptr<AsyncLoaderGlassPane> existingInstance();
     // Replaces the shared overlay by a new one on the window.
@@ -126,6 +131,7 @@ private:
     void animationDidStop(const std::string& animationID, bool finished, uint64_t generation, bool suppressGlassPane,
                           bool suppressCancelButton);
 
+    std::shared_ptr<LoaderHost> host_;  // none: the installed one
     platform::RunLoop::TaskId timer_ = 0;
     std::shared_ptr<AsyncLoaderCancelButton> cancelButton_;
     std::shared_ptr<AsyncLoader> outermost_;

@@ -16,8 +16,9 @@ namespace webservice {
 
 // ---- CheckoutRequestLoader
 
-CheckoutRequestLoader::CheckoutRequestLoader(std::weak_ptr<ResponseHandler> handler, std::weak_ptr<CheckoutLoaderModel> model)
-    : AsyncLoader(std::move(handler)), model_(std::move(model)), url_(LoaderHost::shared()->checkoutURL()) {}
+CheckoutRequestLoader::CheckoutRequestLoader(std::weak_ptr<ResponseHandler> handler, std::weak_ptr<CheckoutLoaderModel> model,
+                                             std::shared_ptr<LoaderHost> host)
+    : AsyncLoader(std::move(handler), std::move(host)), model_(std::move(model)), url_(this->host()->checkoutURL()) {}
 
 CheckoutRequestLoader::~CheckoutRequestLoader() {
     if (bindingOperation_ && platform::RunLoop::isMainThread()) bindingOperation_->cancel();
@@ -36,11 +37,12 @@ std::weak_ptr<CheckoutBindingResponseDelegate> CheckoutRequestLoader::selfAsDele
 
 template <class Loader>
 std::shared_ptr<AsyncLoaderWrapper> CheckoutRequestLoader::wrap(std::weak_ptr<ResponseHandler> handler,
-                                                                std::weak_ptr<CheckoutLoaderModel> model) {
-    auto host = LoaderHost::shared();
-    auto main = std::make_shared<Loader>(std::move(handler), std::move(model));
-    auto login = std::make_shared<LoginRequestLoader>(std::weak_ptr<ResponseHandler>(), host->username(),
-                                                      host->password(), host->shopId());
+                                                                std::weak_ptr<CheckoutLoaderModel> model,
+                                                                std::shared_ptr<LoaderHost> host) {
+    auto main = std::make_shared<Loader>(std::move(handler), std::move(model), host);
+    auto asked = main->host();
+    auto login = std::make_shared<LoginRequestLoader>(std::weak_ptr<ResponseHandler>(), asked->username(),
+                                                      asked->password(), asked->shopId(), std::move(host));
     return AsyncLoaderWrapper::make(main, login);
 }
 
@@ -108,8 +110,8 @@ void CheckoutRequestLoader::checkoutResponse(const std::shared_ptr<CheckoutRespo
 // ---- GetDeliveryInformationLoader
 
 std::shared_ptr<AsyncLoaderWrapper> GetDeliveryInformationLoader::wrappedLoaderWithResponseHandler(
-    std::weak_ptr<ResponseHandler> handler, std::weak_ptr<CheckoutLoaderModel> model) {
-    return wrap<GetDeliveryInformationLoader>(std::move(handler), std::move(model));
+    std::weak_ptr<ResponseHandler> handler, std::weak_ptr<CheckoutLoaderModel> model, std::shared_ptr<LoaderHost> host) {
+    return wrap<GetDeliveryInformationLoader>(std::move(handler), std::move(model), std::move(host));
 }
 
 std::shared_ptr<CheckoutBindingOperation> GetDeliveryInformationLoader::startCall(
@@ -144,8 +146,9 @@ void GetDeliveryInformationLoader::onPostExecute(const std::shared_ptr<platform:
 // ---- GetSummaryLoader
 
 std::shared_ptr<AsyncLoaderWrapper> GetSummaryLoader::wrappedLoaderWithResponseHandler(std::weak_ptr<ResponseHandler> handler,
-                                                                                      std::weak_ptr<CheckoutLoaderModel> model) {
-    return wrap<GetSummaryLoader>(std::move(handler), std::move(model));
+                                                                                      std::weak_ptr<CheckoutLoaderModel> model,
+                                                                                      std::shared_ptr<LoaderHost> host) {
+    return wrap<GetSummaryLoader>(std::move(handler), std::move(model), std::move(host));
 }
 
 std::shared_ptr<CheckoutBindingOperation> GetSummaryLoader::startCall(const std::shared_ptr<CheckoutBinding>& binding,
@@ -195,8 +198,9 @@ void GetSummaryLoader::onPostExecute(const std::shared_ptr<platform::Object>& re
 // ---- PlaceOrderLoader
 
 std::shared_ptr<AsyncLoaderWrapper> PlaceOrderLoader::wrappedLoaderWithResponseHandler(std::weak_ptr<ResponseHandler> handler,
-                                                                                      std::weak_ptr<CheckoutLoaderModel> model) {
-    return wrap<PlaceOrderLoader>(std::move(handler), std::move(model));
+                                                                                      std::weak_ptr<CheckoutLoaderModel> model,
+                                                                                      std::shared_ptr<LoaderHost> host) {
+    return wrap<PlaceOrderLoader>(std::move(handler), std::move(model), std::move(host));
 }
 
 std::shared_ptr<CheckoutBindingOperation> PlaceOrderLoader::startCall(const std::shared_ptr<CheckoutBinding>& binding,
@@ -228,7 +232,7 @@ void PlaceOrderLoader::onPostExecute(const std::shared_ptr<platform::Object>& re
 }
 
 std::string PlaceOrderLoader::messageFromError(const platform::ErrorPtr& error) const {
-    if (error && error->domain() == kLoaderErrorResult) return LoaderHost::shared()->localizedString("order_not_confirmed");
+    if (error && error->domain() == kLoaderErrorResult) return host()->localizedString("order_not_confirmed");
     return CheckoutRequestLoader::messageFromError(error);
 }
 
@@ -259,14 +263,17 @@ bool PlaceOrderLoader::outcomeIsUnknown(const platform::ErrorPtr& error) {
     return true;
 }
 
-bool PlaceOrderLoader::isRefusalByTheShop(const platform::ErrorPtr& error) {
-    return error && error->domain() == kSoapFaultErrorDomain &&
-           !asyncLoaderErrorIsException(*error, "authenticationException");
+bool PlaceOrderLoader::isRefusalByTheShop(const platform::ErrorPtr& error, const std::shared_ptr<LoaderHost>& host) {
+    if (!error || error->domain() != kSoapFaultErrorDomain) return false;
+    // Asked by the checkout about a loader's error after the loader has finished: the installed host when the
+    // caller names none.
+    auto reader = host ? host : LoaderHost::shared();
+    return !reader->asyncLoaderErrorIsException(*error, "authenticationException");
 }
 
 bool PlaceOrderLoader::mayRepeatAfterFailure(const platform::ErrorPtr& error) const {
     // Only a refused session proves that no order was placed.
-    return error && asyncLoaderErrorIsException(*error, "authenticationException");
+    return error && host()->asyncLoaderErrorIsException(*error, "authenticationException");
 }
 
 }  // namespace webservice

@@ -32,7 +32,8 @@ private:
 // running when the loader is destroyed, has its connection cancelled; its late completion changes nothing.
 class CheckoutRequestLoader : public AsyncLoader, public CheckoutBindingResponseDelegate {
 public:
-    CheckoutRequestLoader(std::weak_ptr<ResponseHandler> handler, std::weak_ptr<CheckoutLoaderModel> model);
+    CheckoutRequestLoader(std::weak_ptr<ResponseHandler> handler, std::weak_ptr<CheckoutLoaderModel> model,
+                          std::shared_ptr<LoaderHost> host = nullptr);
     ~CheckoutRequestLoader() override;
 
     void onPreExecute() override;
@@ -61,7 +62,8 @@ protected:
 
     template <class Loader>
     static std::shared_ptr<AsyncLoaderWrapper> wrap(std::weak_ptr<ResponseHandler> handler,
-                                                    std::weak_ptr<CheckoutLoaderModel> model);
+                                                    std::weak_ptr<CheckoutLoaderModel> model,
+                                                    std::shared_ptr<LoaderHost> host);
 
 private:
     std::weak_ptr<CheckoutLoaderModel> model_;
@@ -74,9 +76,11 @@ private:
 class GetDeliveryInformationLoader : public CheckoutRequestLoader {
 public:
     using CheckoutRequestLoader::CheckoutRequestLoader;
-    // This loader wrapped for one re-login with the remembered credentials.
+    // This loader wrapped for one re-login with the remembered credentials, both loaders over `host` (none:
+    // the installed one).
     static std::shared_ptr<AsyncLoaderWrapper> wrappedLoaderWithResponseHandler(std::weak_ptr<ResponseHandler> handler,
-                                                                                std::weak_ptr<CheckoutLoaderModel> model);
+                                                                                std::weak_ptr<CheckoutLoaderModel> model,
+                                                                                std::shared_ptr<LoaderHost> host = nullptr);
     // The request as it is sent now, from the model's current values.
     std::shared_ptr<CheckoutService_getDeliveryInformation> requestMessage(const CheckoutLoaderModel& model) const;
     void onPostExecute(const std::shared_ptr<platform::Object>& result) override;
@@ -94,7 +98,8 @@ class GetSummaryLoader : public CheckoutRequestLoader {
 public:
     using CheckoutRequestLoader::CheckoutRequestLoader;
     static std::shared_ptr<AsyncLoaderWrapper> wrappedLoaderWithResponseHandler(std::weak_ptr<ResponseHandler> handler,
-                                                                                std::weak_ptr<CheckoutLoaderModel> model);
+                                                                                std::weak_ptr<CheckoutLoaderModel> model,
+                                                                                std::shared_ptr<LoaderHost> host = nullptr);
     // The request as it is sent now, from the model's current values.
     std::shared_ptr<CheckoutService_getSummary> requestMessage(const CheckoutLoaderModel& model) const;
     void onPostExecute(const std::shared_ptr<platform::Object>& result) override;
@@ -114,7 +119,8 @@ class PlaceOrderLoader : public CheckoutRequestLoader {
 public:
     using CheckoutRequestLoader::CheckoutRequestLoader;
     static std::shared_ptr<AsyncLoaderWrapper> wrappedLoaderWithResponseHandler(std::weak_ptr<ResponseHandler> handler,
-                                                                                std::weak_ptr<CheckoutLoaderModel> model);
+                                                                                std::weak_ptr<CheckoutLoaderModel> model,
+                                                                                std::shared_ptr<LoaderHost> host = nullptr);
     // The request as it is sent now, from the model's current values.
     std::shared_ptr<CheckoutService_placeOrder> requestMessage(const CheckoutLoaderModel& model) const;
     void onPostExecute(const std::shared_ptr<platform::Object>& result) override;
@@ -126,7 +132,8 @@ public:
     // Whether `error` is the shop's own answer about the order it was asked to place: a fault that refuses it
     // (not a refused session, which says nothing of the order). Only such an answer proves that an order sent
     // earlier under the same checkout id, whose answer was lost, is not held by the shop.
-    static bool isRefusalByTheShop(const platform::ErrorPtr& error);
+    // `host` reads the fault (none: the installed host).
+    static bool isRefusalByTheShop(const platform::ErrorPtr& error, const std::shared_ptr<LoaderHost>& host = nullptr);
     // A reply without the placed order tells the user that the order was not confirmed ("order_not_confirmed"):
     // the basket stays, and sending again asks the shop about the same checkout.
     std::string messageFromError(const platform::ErrorPtr& error) const override;

@@ -14,8 +14,8 @@ constexpr const char* kAuthenticationException = "authenticationException";
 
 // ---- LoginAsyncLoader
 
-LoginAsyncLoader::LoginAsyncLoader(std::weak_ptr<ResponseHandler> handler)
-    : AsyncLoader(std::move(handler)), url_(LoaderHost::shared()->loginURL()) {}
+LoginAsyncLoader::LoginAsyncLoader(std::weak_ptr<ResponseHandler> handler, std::shared_ptr<LoaderHost> host)
+    : AsyncLoader(std::move(handler), std::move(host)), url_(this->host()->loginURL()) {}
 
 LoginAsyncLoader::~LoginAsyncLoader() {
     if (bindingOperation_ && platform::RunLoop::isMainThread()) bindingOperation_->cancel();
@@ -67,12 +67,15 @@ void LoginAsyncLoader::onCancelled() {
 // ---- LoginRequestLoader
 
 LoginRequestLoader::LoginRequestLoader(std::weak_ptr<ResponseHandler> handler, std::optional<std::string> username,
-                                       std::optional<std::string> password, uint32_t shopId)
-    : LoginAsyncLoader(std::move(handler)), username_(std::move(username)), password_(std::move(password)), shopId_(shopId) {}
+                                       std::optional<std::string> password, uint32_t shopId, std::shared_ptr<LoaderHost> host)
+    : LoginAsyncLoader(std::move(handler), std::move(host)),
+      username_(std::move(username)),
+      password_(std::move(password)),
+      shopId_(shopId) {}
 
 void LoginRequestLoader::onPreExecute() {
     if (!isExecuting()) return;
-    auto host = LoaderHost::shared();
+    auto host = this->host();
     if (!username_) username_ = host->username();
     if (!password_) password_ = host->password();
     RDevice device;
@@ -94,7 +97,7 @@ void LoginRequestLoader::onPostExecute(const std::shared_ptr<platform::Object>& 
         onError(loaderError(kLoaderErrorResult));
         return;
     }
-    auto host = LoaderHost::shared();
+    auto host = this->host();
     host->setSessionId(reply->result());
     if (recordsLogin_) host->didLoginUsername(username_, password_);
     AsyncLoader::onPostExecute(result);
@@ -102,8 +105,8 @@ void LoginRequestLoader::onPostExecute(const std::shared_ptr<platform::Object>& 
 
 void LoginRequestLoader::onError(const platform::ErrorPtr& error) {
     if (!isExecuting()) return;
-    auto host = LoaderHost::shared();
-    if (error && asyncLoaderErrorIsException(*error, kAuthenticationException) && host->loggedIn()) host->didLogout();
+    auto host = this->host();
+    if (error && host->asyncLoaderErrorIsException(*error, kAuthenticationException) && host->loggedIn()) host->didLogout();
     AsyncLoader::onError(error);
 }
 
@@ -112,7 +115,7 @@ void LoginRequestLoader::onError(const platform::ErrorPtr& error) {
 void LogoutRequestLoader::onPreExecute() {
     if (!isExecuting()) return;
     auto message = std::make_shared<LoginService_logout>();
-    message->setSessionId(LoaderHost::shared()->sessionId());
+    message->setSessionId(host()->sessionId());
     startCall([&] { return binding()->logoutAsyncUsingParametersZDR(message, selfAsDelegate()); });
     AsyncLoader::onPreExecute();
 }
@@ -123,7 +126,7 @@ void LogoutRequestLoader::onPostExecute(const std::shared_ptr<platform::Object>&
         onError(loaderError(kLoaderErrorResult));
         return;
     }
-    LoaderHost::shared()->didLogout();
+    host()->didLogout();
     AsyncLoader::onPostExecute(result);
 }
 

@@ -21,13 +21,13 @@ private:
     std::shared_ptr<LoginBindingResponse> response_;
 };
 
-// The base of the login-service loaders: the login URL (read once, when the loader is made), the running
+// The base of the login-service loaders: the login URL (read once from the host, when the loader is made), the running
 // call, and the evaluation of its completion. Each run makes a new binding, so no run reuses the cookies of
 // an earlier one. A cancelled call, or one running when the loader is destroyed, has its connection cancelled;
 // a completion of any other call than the running one fails the loader with "BINDINGOPERATION".
 class LoginAsyncLoader : public AsyncLoader, public LoginBindingResponseDelegate {
 public:
-    explicit LoginAsyncLoader(std::weak_ptr<ResponseHandler> handler = {});
+    explicit LoginAsyncLoader(std::weak_ptr<ResponseHandler> handler = {}, std::shared_ptr<LoaderHost> host = nullptr);
     ~LoginAsyncLoader() override;
 
     void operationCompletedWithResponse(const std::shared_ptr<LoginBindingOperation>& operation,
@@ -60,7 +60,7 @@ private:
 class LoginRequestLoader : public LoginAsyncLoader {
 public:
     LoginRequestLoader(std::weak_ptr<ResponseHandler> handler, std::optional<std::string> username,
-                       std::optional<std::string> password, uint32_t shopId);
+                       std::optional<std::string> password, uint32_t shopId, std::shared_ptr<LoaderHost> host = nullptr);
 
     void onPreExecute() override;
     void onPostExecute(const std::shared_ptr<platform::Object>& result) override;

@@ -7,20 +7,21 @@
 
 namespace webservice {
 
-SyncRequestLoader::SyncRequestLoader(std::weak_ptr<ResponseHandler> handler, uint32_t shopId)
-    : AsyncLoader(std::move(handler)), shopId_(shopId) {
+SyncRequestLoader::SyncRequestLoader(std::weak_ptr<ResponseHandler> handler, uint32_t shopId, std::shared_ptr<LoaderHost> host)
+    : AsyncLoader(std::move(handler), std::move(host)), shopId_(shopId) {
     setSuppressCancelButton(true);
 }
 
 SyncRequestLoader::~SyncRequestLoader() { stopObserving(); }
 
 std::shared_ptr<AsyncLoader> SyncRequestLoader::wrappedLoaderWithResponseHandler(std::weak_ptr<ResponseHandler> handler,
-                                                                                 uint32_t shopId) {
-    auto sync = std::make_shared<SyncRequestLoader>(std::move(handler), shopId);
-    auto host = LoaderHost::shared();
-    if (!host->loggedIn()) return sync;
-    auto login = std::make_shared<LoginRequestLoader>(std::weak_ptr<ResponseHandler>(), host->username(),
-                                                      host->password(), shopId);
+                                                                                 uint32_t shopId,
+                                                                                 std::shared_ptr<LoaderHost> host) {
+    auto sync = std::make_shared<SyncRequestLoader>(std::move(handler), shopId, host);
+    auto asked = sync->host();
+    if (!asked->loggedIn()) return sync;
+    auto login = std::make_shared<LoginRequestLoader>(std::weak_ptr<ResponseHandler>(), asked->username(),
+                                                      asked->password(), shopId, std::move(host));
     return AsyncLoaderWrapper::make(sync, login);
 }
 
@@ -57,7 +58,7 @@ void SyncRequestLoader::stopObserving() {
 
 void SyncRequestLoader::onPreExecute() {
     if (!isExecuting()) return;
-    auto host = LoaderHost::shared();
+    auto host = this->host();
     host->ensureRemoteUserStored();
     syncRun_ = runCount();
     syncStarted_ = true;
@@ -91,7 +92,7 @@ void SyncRequestLoader::onPostExecute(const std::shared_ptr<platform::Object>& r
     if (state() != State::Running) return;
     syncStarted_ = false;
     stopObserving();
-    LoaderHost::shared()->syncDidFinishSuccessfullyWithShopId(shopId_);
+    host()->syncDidFinishSuccessfullyWithShopId(shopId_);
     AsyncLoader::onPostExecute(result);
 }
 
@@ -99,14 +100,14 @@ void SyncRequestLoader::onError(const platform::ErrorPtr& error) {
     if (state() != State::Running && state() != State::Preparing) return;
     syncStarted_ = false;
     stopObserving();
-    LoaderHost::shared()->syncDidFinishWithoutSuccess();
+    host()->syncDidFinishWithoutSuccess();
     AsyncLoader::onError(error);
 }
 
 void SyncRequestLoader::onCancelled() {
     if (state() == State::Running && syncStarted_) {
         // The loader finishes when the engine confirms the cancellation.
-        LoaderHost::shared()->cancelSync();
+        host()->cancelSync();
         return;
     }
     // Before the sync started (or while the alert is up): end here; no sync is started afterwards.
@@ -119,21 +120,28 @@ void SyncRequestLoader::onPostCancelled() {
     if (state() != State::Running) return;
     syncStarted_ = false;
     stopObserving();
-    LoaderHost::shared()->syncDidFinishWithoutSuccess();
+    host()->syncDidFinishWithoutSuccess();
     AsyncLoader::onCancelled();
 }
 
-std::string SyncRequestLoader::titleFromError(const platform::ErrorPtr& error) const { return titleFromSyncError(error); }
+std::string SyncRequestLoader::titleFromError(const platform::ErrorPtr& error) const {
+    return titleFromSyncError(error, host());
+}
 
 std::string SyncRequestLoader::messageFromError(const platform::ErrorPtr& error) const {
-    return messageFromSyncError(error);
+    return messageFromSyncError(error, host());
 }
 
-std::string SyncRequestLoader::titleFromSyncError(const platform::ErrorPtr&) {
-    return LoaderHost::shared()->localizedString("sync_error");
+std::string SyncRequestLoader::syncText(const char* key, const std::shared_ptr<LoaderHost>& host) {
+    // A screen may ask without a loader at hand: the installed host's string table then.
+    return (host ? host : LoaderHost::shared())->localizedString(key);
 }
 
-std::string SyncRequestLoader::messageFromSyncError(const platform::ErrorPtr& error) {
+std::string SyncRequestLoader::titleFromSyncError(const platform::ErrorPtr&, const std::shared_ptr<LoaderHost>& host) {
+    return syncText("sync_error", host);
+}
+
+std::string SyncRequestLoader::messageFromSyncError(const platform::ErrorPtr& error, const std::shared_ptr<LoaderHost>& host) {
     const char* key = "sync_failed";
     if (error) {
         long code = error->code();
@@ -148,7 +156,7 @@ std::string SyncRequestLoader::messageFromSyncError(const platform::ErrorPtr& er
         else if (code == 9)
             key = "close_application_due_to_sync_error";
     }
-    return LoaderHost::shared()->localizedString(key);
+    return syncText(key, host);
 }
 
 }  // namespace webservice

@@ -7,7 +7,7 @@
 
 namespace webservice {
 
-// The catalogue sync of one shop as a request loader: it starts the sync through the LoaderHost (the
+// The catalogue sync of one shop as a request loader: it starts the sync through its LoaderHost (the
 // resource access) and ends on the sync notifications. Only the notifications of its own sync count (those
 // whose synced domains include the shop's own domain, the shop id), and only while it runs: a loader that is
 // not running tells neither its handler nor the application anything. Its cancel button is suppressed; a
@@ -25,12 +25,14 @@ public:
     // The loader's error when the resource access starts no sync (no shop, no sync part), code -1.
     static constexpr const char* kSyncNotStartedDomain = "SYNCNOTSTARTED";
 
-    SyncRequestLoader(std::weak_ptr<ResponseHandler> handler, uint32_t shopId);
+    SyncRequestLoader(std::weak_ptr<ResponseHandler> handler, uint32_t shopId, std::shared_ptr<LoaderHost> host = nullptr);
     ~SyncRequestLoader() override;
 
-    // A sync loader for the shop, wrapped for one re-login when the user is logged in.
+    // A sync loader for the shop, wrapped for one re-login when the user is logged in, both loaders over `host`
+    // (none: the installed one).
     static std::shared_ptr<AsyncLoader> wrappedLoaderWithResponseHandler(std::weak_ptr<ResponseHandler> handler,
-                                                                         uint32_t shopId);
+                                                                         uint32_t shopId,
+                                                                         std::shared_ptr<LoaderHost> host = nullptr);
 
     uint32_t shopId() const { return shopId_; }
 
@@ -42,10 +44,13 @@ public:
 
     std::string titleFromError(const platform::ErrorPtr& error) const override;
     std::string messageFromError(const platform::ErrorPtr& error) const override;
-    static std::string titleFromSyncError(const platform::ErrorPtr& error);
-    static std::string messageFromSyncError(const platform::ErrorPtr& error);
+    // The sync texts in `host`'s string table (none: the installed host's), for a screen that shows a sync's
+    // failure itself.
+    static std::string titleFromSyncError(const platform::ErrorPtr& error, const std::shared_ptr<LoaderHost>& host = nullptr);
+    static std::string messageFromSyncError(const platform::ErrorPtr& error, const std::shared_ptr<LoaderHost>& host = nullptr);
 
 private:
+    static std::string syncText(const char* key, const std::shared_ptr<LoaderHost>& host);
     void observe();
     void stopObserving();
     // Whether a notification belongs to this loader's sync.

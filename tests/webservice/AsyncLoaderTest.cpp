@@ -12,6 +12,8 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIScreen.h"
 #include "webservice/AsyncLoaderWrapper.h"
+#include "webservice/CheckoutRequestLoader.h"
+#include "webservice/LoginRequestLoader.h"
 #include "webservice/SOAPFault.h"
 #include "webservice/SoapResponse.h"
 #include "webservice/SyncRequestLoader.h"
@@ -597,4 +599,71 @@ TEST_F(AsyncLoaderTest, SyncLoaderEndsOnItsOwnSyncOnly) {
     EXPECT_FALSE(SyncRequestLoader::wrappedLoaderWithResponseHandler(handler, 1)->isWrapper());
     env.host->loggedIn_ = true;
     EXPECT_TRUE(SyncRequestLoader::wrappedLoaderWithResponseHandler(handler, 1)->isWrapper());
+}
+
+// ---- The host a loader is made with
+
+// A host other than the installed one, whose texts tell it apart.
+struct OwnHost : FakeHost {
+    std::string localizedString(const std::string& key) override { return "{" + key + "}"; }
+};
+
+TEST_F(AsyncLoaderTest, ALoaderAndTheLoadersItsMakerChainsAskTheHostTheyWereMadeWith) {
+    auto own = std::make_shared<OwnHost>();
+    own->loggedIn_ = true;
+    own->username_ = "own-user";
+    own->loginURL_ = "http://127.0.0.1:9/login";
+    own->checkoutURL_ = "http://127.0.0.1:9/checkout";
+    env.host->username_ = "installed-user";  // the installed host is logged out: it would make no wrapper
+
+    // The sync: wrapped for the re-login because its own host is logged in, the login over the same host.
+    auto made = SyncRequestLoader::wrappedLoaderWithResponseHandler(handler, 1, own);
+    ASSERT_TRUE(made->isWrapper());
+    auto wrapper = std::static_pointer_cast<AsyncLoaderWrapper>(made);
+    auto login = std::dynamic_pointer_cast<LoginRequestLoader>(wrapper->errorLoader());
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->host(), own);
+    EXPECT_EQ(login->username(), "own-user");
+    EXPECT_EQ(login->url(), own->loginURL_);
+    EXPECT_EQ(wrapper->mainLoader()->host(), own);
+
+    // It starts and ends its sync through its own host; the overlay asks that host too.
+    made->execute();
+    env.advance(1);
+    EXPECT_EQ(own->syncStarts, 1);
+    EXPECT_EQ(env.host->syncStarts, 0);
+    EXPECT_EQ(env.pane()->host(), own);
+    platform::Value::Array ids{platform::Value(1)};
+    platform::NotificationCenter::defaultCenter().post("syncFinished", nullptr,
+                                                       platform::Value(platform::Value::Dictionary{{"domainIds", platform::Value(ids)}}));
+    env.advance(0.01);
+    EXPECT_EQ(handler->outcomes, std::vector<std::string>{"completed"});
+    EXPECT_EQ(own->events.back(), "syncDidFinish 1");
+    EXPECT_EQ(std::count(env.host->events.begin(), env.host->events.end(), "syncDidFinish 1"), 0);
+
+    // A failure's alert speaks with the loader's host.
+    own->syncCanStart = false;
+    auto sync = std::make_shared<SyncRequestLoader>(handler, 1, own);
+    sync->execute();
+    env.advance(1);
+    ASSERT_EQ(env.alerts->shown.size(), 1u);
+    EXPECT_EQ(env.alerts->shown[0].title, "{sync_error}");
+    EXPECT_EQ(env.alerts->shown[0].message, "{sync_failed}");
+    EXPECT_EQ(env.alerts->shown[0].buttons, std::vector<std::string>{"{ok}"});
+    env.alerts->press();
+    EXPECT_EQ(own->events.back(), "syncDidFinishWithoutSuccess");
+
+    // The checkout's loaders read their address and the re-login's credentials from the host handed in.
+    auto model = std::make_shared<FakeCheckoutModel>();
+    auto summary = GetSummaryLoader::wrappedLoaderWithResponseHandler(handler, model, own);
+    auto main = std::dynamic_pointer_cast<GetSummaryLoader>(summary->mainLoader());
+    ASSERT_TRUE(main);
+    EXPECT_EQ(main->url(), own->checkoutURL_);
+    auto relogin = std::dynamic_pointer_cast<LoginRequestLoader>(summary->errorLoader());
+    ASSERT_TRUE(relogin);
+    EXPECT_EQ(relogin->username(), "own-user");
+    EXPECT_EQ(relogin->host(), own);
+
+    // Made without a host, a loader asks the installed one.
+    EXPECT_EQ(std::make_shared<SyncRequestLoader>(handler, 1)->host(), env.host);
 }

@@ -114,7 +114,7 @@ public:
 //
 // The application around a loader is its LoaderHost, handed in when the loader is made (a maker such as
 // wrappedLoaderWithResponseHandler hands the same host to the loaders it chains). A loader made without one,
-// as a screen that makes a loader by name does, asks the installed host (LoaderHost::shared()) each time.
+// as a screen that makes a loader by name does, asks the installed host (LoaderHost::shared) each time.
 //
 // execute() and cancel() may be called from any thread: they move to the main loop without waiting. Every
 // other member is main thread only.

@@ -99,7 +99,7 @@ const StoreWords& storeWords(const std::string& language) {
     static const StoreWords de{"Öffnungszeiten", "Kontakt", "Adresse", "Telefon",
                                "Montag bis Samstag von 8 bis 19 Uhr geöffnet."};
     static const StoreWords fr{"Horaires d’ouverture", "Contact", "Adresse", "Téléphone",
-                               "Ouvert du lundi au samedi, de 8 h à 19 h."};
+                               "Ouvert du lundi au samedi, de 8\u00a0h à 19\u00a0h."};
     static const StoreWords en{"Opening hours", "Contact", "Address", "Telephone",
                                "Open Monday to Saturday, 8 to 19 o'clock."};
     return language == "de" ? de : language == "fr" ? fr : en;

@@ -5,6 +5,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/CGContext.h"
+#include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
@@ -49,8 +50,6 @@ public:
         CGRect b = bounds();
         double rowHeight = b.size.height / double(rows_.size());
         double unit = b.size.width / 10;
-        auto letterFont = UIFont::systemFontOfSize(std::round(std::min(rowHeight, 54.0) * 0.4));
-        auto wordFont = UIFont::systemFontOfSize(std::round(std::min(rowHeight, 54.0) * 0.28));
         for (size_t row = 0; row < rows_.size(); ++row) {
             double units = 0;
             for (const auto& key : rows_[row]) units += key.units;
@@ -59,7 +58,7 @@ public:
                 CGRect r = CGRectMake(x, rowHeight * double(row), unit * key.units, rowHeight);
                 x += r.size.width;
                 if (key.title.empty()) continue;
-                const UIFontPtr& font = utf8Length(key.title) > 1 ? wordFont : letterFont;
+                const UIFontPtr font = UIKeyboard::keyTitleFont(key.title, r.size.width, rowHeight);
                 c->setFillColor(UIColor::whiteColor());
                 c->beginPath();
                 c->addRect(CGRectInset(r, 2.5, 4));
@@ -195,6 +194,17 @@ void UIKeyboard::post(bool show, const CGRect& begin, const CGRect& end) {
     const char* did = show ? UIKeyboardDidShowNotification : UIKeyboardDidHideNotification;
     RunLoop::main()->postDelayed([did, info] { NotificationCenter::defaultCenter().post(did, nullptr, Value(info)); },
                                  Clock::fromSeconds(kAnimationDuration));
+}
+
+UIFontPtr UIKeyboard::keyTitleFont(const std::string& title, double keyWidth, double rowHeight) {
+    const double base = std::min(rowHeight, 54.0);
+    if (utf8Length(title) <= 1) return UIFont::systemFontOfSize(std::round(base * 0.4));
+    // The key's white face is inset 2.5 points on each side; the title keeps a little more off its edges.
+    const double room = keyWidth - 2 * 4.0;
+    double size = std::round(base * 0.28);
+    UIFontPtr font = UIFont::systemFontOfSize(size);
+    while (size > 6 && sizeWithFont(title, font).width > room) font = UIFont::systemFontOfSize(--size);
+    return font;
 }
 
 std::string UIKeyboard::returnKeyTitle(UIReturnKeyType type) {

@@ -70,6 +70,9 @@ public:
     // The rows of keys for a responder's traits, top to bottom.
     static std::vector<std::vector<Key>> keysFor(const UITextInputTraits& traits);
     static std::string returnKeyTitle(UIReturnKeyType type);
+    // The font a key's title is drawn in, for a key of that width in a row of that height: a letter's or a word's
+    // size, made smaller for a word that would not fit the key (a long return key in another language).
+    static UIFontPtr keyTitleFont(const std::string& title, double keyWidth, double rowHeight);
     // The traits of the responder the keyboard shows for (the last one while hidden).
     const UITextInputTraits& traits() const { return traits_; }
 

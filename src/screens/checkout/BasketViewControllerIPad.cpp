@@ -17,7 +17,11 @@ void BasketViewControllerIPad::updateBasketTotalItem() {
     SC_ASSERT_MAIN_THREAD();
     if (!basketTotalLabel_) return;
     const uint32_t count = positionList() ? positionList()->count() : 0;
-    const std::string countText = std::to_string(count) + " " + localized("articles");
+    // One line reads in the singular ("1 article") where the shop's tables say how; any other count in the plural.
+    std::string countText = std::to_string(count) + " " + localized("articles");
+    if (count == 1) {
+        if (std::string one = localized("one_article"); one != "one_article") countText = one;
+    }
     std::string total;
     // Hidden prices stay hidden here too: the total is shown only where the tab would show it.
     if (auto shown = basket(); shown && showsTotalOf(*shown)) total = basketTotalText(*shown);

@@ -5,6 +5,7 @@
 #include "UiTestSupport.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIKeyboard.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UITextField.h"
@@ -198,6 +199,29 @@ TEST_F(KeyboardTest, PictureOfThePhonePad) {
     phone->becomeFirstResponder();
     phone->insertText("+41 44 000 00 00");
     uitest::writePicture(*window, "keyboard-phone-pad");
+}
+
+TEST_F(KeyboardTest, LongWordsFitTheirKeys) {
+    // A phone's keyboard: 320 points wide, rows of 54 points. Words of other languages on the return and space
+    // keys are drawn smaller rather than cut at the key's edge; short words keep the word size.
+    uitest::usePangoText();
+    const double unit = 32, row = 54;
+    const UIFontPtr wordSize = UIKeyboard::keyTitleFont("123", 2 * unit, row);
+    struct Case {
+        std::string title;
+        double units;
+    };
+    const Case cases[] = {{"Recherche", 2.5}, {"Rechercher", 2}, {"Appel d'urgence", 2.5}, {"Notruf", 2}, {"espace", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const double key = c.units * unit;
+        const UIFontPtr font = UIKeyboard::keyTitleFont(c.title, key, row);
+        EXPECT_LE(sizeWithFont(c.title, font).width, key - 5);
+        if (sizeWithFont(c.title, wordSize).width <= key - 8) {
+            EXPECT_EQ(font->pointSize(), wordSize->pointSize());
+        }
+    }
+    EXPECT_GT(UIKeyboard::keyTitleFont("Q", unit, row)->pointSize(), wordSize->pointSize());
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include "model/ArticlePosition.h"
+#include <algorithm>
+#include <cstdint>
 #include "foundation/ZDRReader.h"
 #include "foundation/ZDRWriter.h"
 #include "model/AggregateArticlePosition.h"
@@ -73,7 +75,9 @@ std::shared_ptr<webservice::types_Position> ArticlePosition::soapPosition() cons
     if (ident()) message->setId_(std::vector<uint8_t>(ident()->data().data(), ident()->data().data() + ident()->data().size()));
     ZDRData id = dataForIdent();
     message->setArticleId(std::vector<uint8_t>(id.data(), id.data() + id.size()));
-    message->setQuantity(int32_t(number()));
+    // The message's quantity is a signed 32-bit number: a larger one is sent as its largest, never wrapped to a
+    // negative quantity.
+    message->setQuantity(int32_t(std::min<uint32_t>(number(), uint32_t(INT32_MAX))));
     return message;
 }
 

@@ -63,6 +63,13 @@ TEST_F(ArticlePositionTest, ThroughMessagesTheServersKeyIsKept) {
     EXPECT_EQ(back->articleId(), (std::vector<uint8_t>{0x02, 0x01, 0x00, 0x00}));
     EXPECT_EQ(back->quantity(), 3);
 
+    // A quantity beyond the message's signed 32 bits goes as the largest it can carry, never as a negative one.
+    for (uint32_t number : {uint32_t(INT32_MAX), uint32_t(INT32_MAX) + 1u, UINT32_MAX}) {
+        auto large = std::dynamic_pointer_cast<webservice::types_ArticlePosition>(ArticlePosition(258, number).soapPosition());
+        ASSERT_TRUE(large);
+        EXPECT_EQ(large->quantity(), INT32_MAX) << number;
+    }
+
     webservice::types_Position notAnArticle;
     EXPECT_EQ(Position::positionFromSoapPosition(notAnArticle), nullptr);
     EXPECT_NE(position->description().find("articleId=258"), std::string::npos);

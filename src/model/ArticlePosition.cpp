@@ -1,4 +1,6 @@
 #include "model/ArticlePosition.h"
+#include <algorithm>
+#include <cstdint>
 #include "foundation/ZDRReader.h"
 #include "foundation/ZDRWriter.h"
 #include "model/AggregateArticlePosition.h"
@@ -34,13 +36,18 @@ ArticlePosition::ArticlePosition(ZDRReader& reader, uint8_t polymorphicId)
     : Position(reader, polymorphicId), articleId_(reader.readUInt()) {}
 
 std::shared_ptr<ArticlePosition> ArticlePosition::fromSoapArticlePosition(const types_ArticlePosition& message) {
-    PositionIdent ident;
-    if (message.id_()) ident = ZDRIdentByteArray::make(message.id_()->data(), uint32_t(message.id_()->size()));
     uint32_t articleId = 0;
     if (message.articleId()) {
         const auto& bytes = *message.articleId();
         for (size_t i = 0; i < bytes.size() && i < 4; ++i) articleId |= uint32_t(bytes[i]) << (8 * i);
     }
+    // The server's key when it can be kept. A line without one, or with one longer than a stored key may be,
+    // is keyed by its article as a line made here is: otherwise the order holding it could not be stored (and
+    // a key too long would fail the whole answer, after the shop took the order).
+    PositionIdent ident;
+    if (message.id_() && message.id_()->size() <= kMaxIdentLength)
+        ident = ZDRIdentByteArray::make(message.id_()->data(), uint32_t(message.id_()->size()));
+    else ident = identForArticleId(articleId);
     int32_t quantity = message.quantity().value_or(0);
     return std::make_shared<ArticlePosition>(std::move(ident), articleId, quantity > 0 ? uint32_t(quantity) : 0);
 }
@@ -68,7 +75,9 @@ std::shared_ptr<webservice::types_Position> ArticlePosition::soapPosition() cons
     if (ident()) message->setId_(std::vector<uint8_t>(ident()->data().data(), ident()->data().data() + ident()->data().size()));
     ZDRData id = dataForIdent();
     message->setArticleId(std::vector<uint8_t>(id.data(), id.data() + id.size()));
-    message->setQuantity(int32_t(number()));
+    // The message's quantity is a signed 32-bit number: a larger one is sent as its largest, never wrapped to a
+    // negative quantity.
+    message->setQuantity(int32_t(std::min<uint32_t>(number(), uint32_t(INT32_MAX))));
     return message;
 }
 

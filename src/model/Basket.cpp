@@ -704,6 +704,31 @@ void Basket::notifyUpdatedPosition(const PositionPtr& position) {
 
 // ---- Checkout
 
+namespace {
+bool carriedByAnOrder(const PositionPtr& line) {
+    if (!line) return false;
+    try {
+        line->soapPosition();
+        return true;
+    } catch (const platform::Exception&) {
+        return false;  // list positions have no SOAP form
+    }
+}
+}  // namespace
+
+void Basket::emptyOrderedLines() {
+    SC_ASSERT_MAIN_THREAD();
+    if (loading_ || isMutating() || std::all_of(positions_.begin(), positions_.end(), carriedByAnOrder)) {
+        emptyList();
+        return;
+    }
+    // From the last line up, so that a removal moves none of the lines still to be looked at.
+    for (uint32_t index = count(); index-- > 0;)
+        if (carriedByAnOrder(positions_[index])) removeObjectFromPositionsAtIndex(index);
+    notifyPositionListenersChanged();
+    notifyListListeners(false);
+}
+
 std::shared_ptr<webservice::types_Order> Basket::soapOrder() const {
     auto order = std::make_shared<webservice::types_Order>();
     for (const auto& line : positions_) {

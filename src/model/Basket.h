@@ -198,6 +198,10 @@ public:
 
     // ---- Checkout: the SOAP form of every line that has one, in basket order.
     std::shared_ptr<webservice::types_Order> soapOrder() const;
+    // After an order was placed: takes away the lines an order carries (those soapOrder sends). Lines it
+    // cannot carry (a configured set of parts) were not ordered and stay, in memory and in the store. Without
+    // such lines, or while the stored lines are being read, this is emptyList.
+    void emptyOrderedLines();
 
 private:
     Basket(std::shared_ptr<ResourceManagerBinding> binding, AccessSource access);

@@ -6,6 +6,7 @@
 #include "model/ResourceAccess.h"
 #include "model/ResourceAccessCalls.h"
 #include "model/ResourceIds.h"
+#include "model/ZDRIdGenerator.h"
 #include "platform/Log.h"
 #include "platform/ThreadChecker.h"
 #include "platform/UserDefaults.h"
@@ -24,6 +25,19 @@ std::optional<ZDRData> freeLocalListId(const std::vector<std::shared_ptr<Shoppin
         ZDRData id = ShoppingList::localIdFromCount(number);
         bool taken = std::any_of(held.begin(), held.end(), [&](const auto& list) {
             return list && list->id_() && *list->id_() == id;
+        });
+        if (!taken && id.size() > 0) return id;
+    }
+    return std::nullopt;
+}
+
+// A local id for an order the shop named none for, that no held order has (tried as the list ids above).
+std::optional<ZDRData> freeLocalOrderId(const std::vector<std::shared_ptr<Order>>& held) {
+    const uint32_t first = uint32_t(held.size()) + 1;
+    for (uint32_t number = first; number < first + uint32_t(held.size()) + 8; ++number) {
+        ZDRData id = ZDRIdGenerator::instance()->localIdFromUInteger(number);
+        bool taken = std::any_of(held.begin(), held.end(), [&](const auto& order) {
+            return order && order->orderId() && *order->orderId() == id;
         });
         if (!taken && id.size() > 0) return id;
     }
@@ -641,8 +655,20 @@ void UserLists::updateOrders(List<Order> orders) {
 
 void UserLists::storeOrder(const std::shared_ptr<Order>& order) {
     SC_ASSERT_MAIN_THREAD();
-    auto id = order ? recordId(*order) : std::nullopt;
-    if (!id) return;
+    if (!order) return;
+    auto id = recordId(*order);
+    if (!id) {
+        // A placed order the shop named no id for: its basket is emptied, so the order is the only record of
+        // what was ordered. It is kept under a local id instead of being dropped.
+        id = freeLocalOrderId(orders_.value_or(List<Order>{}));
+        if (!id) {
+            platform::log::write(platform::LogLevel::Error,
+                                 "order not stored: it has no id and the id generator gives only ids of held orders");
+            return;
+        }
+        SC_LOG_WNG("An order without id is stored under a local id");
+        order->setOrderId(id);
+    }
     writeRecord(*id, order, named(*order));
     auto held = orders_;
     changeHeld(held, ordersRead_, *id, order);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "model/ArticlePosition.h"
 #include "model/ModelClasses.h"
+#include "model/Order.h"
 #include "webservice/TypesSchema.h"
 #include "UsersideFixtures.h"
 
@@ -62,9 +63,62 @@ TEST_F(ArticlePositionTest, ThroughMessagesTheServersKeyIsKept) {
     EXPECT_EQ(back->articleId(), (std::vector<uint8_t>{0x02, 0x01, 0x00, 0x00}));
     EXPECT_EQ(back->quantity(), 3);
 
+    // A quantity beyond the message's signed 32 bits goes as the largest it can carry, never as a negative one.
+    for (uint32_t number : {uint32_t(INT32_MAX), uint32_t(INT32_MAX) + 1u, UINT32_MAX}) {
+        auto large = std::dynamic_pointer_cast<webservice::types_ArticlePosition>(ArticlePosition(258, number).soapPosition());
+        ASSERT_TRUE(large);
+        EXPECT_EQ(large->quantity(), INT32_MAX) << number;
+    }
+
     webservice::types_Position notAnArticle;
     EXPECT_EQ(Position::positionFromSoapPosition(notAnArticle), nullptr);
     EXPECT_NE(position->description().find("articleId=258"), std::string::npos);
+}
+
+// A shop whose lines come without a key, or with one longer than a stored key may be: each line is keyed by
+// its article, so the placed order holding them is made, written and read back with every line.
+TEST_F(ArticlePositionTest, ThroughMessagesALineWithoutAKeepableKeyIsKeyedByItsArticle) {
+    struct Case {
+        const char* name;
+        std::optional<std::vector<uint8_t>> key;
+        bool keptAsSent;
+    } cases[] = {
+        {"no key", std::nullopt, false},
+        {"a key of 256 bytes", std::vector<uint8_t>(256, 'k'), false},
+        {"a key of 255 bytes", std::vector<uint8_t>(255, 'k'), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto line = [&](uint8_t articleId, int32_t quantity) {
+            auto message = std::make_shared<webservice::types_ArticlePosition>();
+            message->setId_(c.key);
+            message->setArticleId(std::vector<uint8_t>{articleId, uint8_t(articleId == 2 ? 1 : 0), 0, 0});
+            message->setQuantity(quantity);
+            return message;
+        };
+        std::shared_ptr<Position> position;
+        ASSERT_NO_THROW(position = Position::positionFromSoapPosition(*line(2, 4)));
+        ASSERT_TRUE(position && position->ident());
+        EXPECT_EQ(position->positionArticleId(), 258u);
+        EXPECT_EQ(position->number(), 4u);
+        EXPECT_EQ(position->ident()->data(),
+                  c.keptAsSent ? ZDRData::copyOf(std::span<const uint8_t>(*c.key)) : ArticlePosition::identForArticleId(258)->data());
+
+        webservice::types_Order soap;
+        soap.setId_(platform::XmlData{'o', '-', '7'});
+        soap.setDate(platform::Date(1000));
+        soap.addPosition(line(2, 4));
+        soap.addPosition(line(3, 1));
+        std::shared_ptr<Order> order;
+        ASSERT_NO_THROW(order = std::make_shared<Order>(soap));
+        std::vector<uint8_t> bytes;
+        ASSERT_NO_THROW(bytes = written(*order));
+        auto back = readWhole(bytes, std::function([](ZDRReader& r) { return std::make_shared<Order>(r); }));
+        ASSERT_EQ(back->count(), 2u);
+        EXPECT_EQ(back->positions()[0]->positionArticleId(), 258u);
+        EXPECT_EQ(back->positions()[0]->number(), 4u);
+        EXPECT_EQ(back->positions()[1]->positionArticleId(), 3u);
+    }
 }
 
 }  // namespace

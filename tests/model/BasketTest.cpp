@@ -6,6 +6,7 @@
 #include "PositionTestSupport.h"
 #include "model/Basket.h"
 #include "model/BulkRecordSource.h"
+#include "model/ListPosition.h"
 #include "model/ResourceAccessCalls.h"
 #include "platform/RunLoop.h"
 #include "support/LogCapture.h"
@@ -287,6 +288,44 @@ TEST_F(BasketTest, TotalsSoapOrderAndValueListeners) {
     auto calculatorOfBasket = basket->valueCalculator();
     basket.reset();
     EXPECT_TRUE(calculatorOfBasket->delegate().expired());
+}
+
+// An order carries the article lines only: once it is placed, those go, and a configured set of parts the
+// order could not carry stays in the basket and in the store instead of being emptied with the rest.
+TEST_F(BasketTest, APlacedOrderTakesAwayTheLinesItCarriedOnly) {
+    ListPosition::registerKind();
+    basket->updatePositionQuantityWithPosition(article(1, 2));
+    auto parts = std::make_shared<ListPosition>(ZDRIdentByteArray::make("set", 3), 1);
+    parts->setName("Shelf set");
+    parts->setPositions(std::make_shared<ListPosition::Members>(ListPosition::Members{article(7, 6)}));
+    basket->updatePositionQuantityWithPosition(parts);
+    basket->updatePositionQuantityWithPosition(article(2, 3));
+    ASSERT_EQ(basket->count(), 3u);
+    EXPECT_EQ(basket->soapOrder()->position().size(), 2u);
+
+    basket->emptyOrderedLines();
+    ASSERT_EQ(basket->count(), 1u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<ListPosition>(basket->positions()[0]));
+    EXPECT_EQ(basket->quantityForArticleId(1), 0u);
+    EXPECT_EQ(basket->quantityForArticleId(2), 0u);
+    restart();
+    ASSERT_EQ(basket->count(), 1u);
+    auto kept = std::dynamic_pointer_cast<ListPosition>(basket->positions()[0]);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->name(), "Shelf set");
+
+    // A basket of article lines only is emptied as before.
+    basket->updatePositionQuantityWithPosition(article(3, 1));
+    basket->emptyOrderedLines();
+    EXPECT_EQ(basket->count(), 1u);
+    basket->deletePositionWithIdent(kept->ident());
+    basket->updatePositionQuantityWithPosition(article(4, 1));
+    recorder->take();
+    basket->emptyOrderedLines();
+    EXPECT_EQ(basket->count(), 0u);
+    EXPECT_EQ(recorder->take(), (Lines{"4:0", "cleared"}));
+    EXPECT_EQ(stored(), "");
+    Position::unregisterKind(Position::kListPositionKind);
 }
 
 }  // namespace

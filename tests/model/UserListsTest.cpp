@@ -296,6 +296,31 @@ TEST_F(UserListsTest, UpdateOrdersReplacesTheStoredSetAndFollowsThePendingOrder)
     EXPECT_FALSE(lists->pendingOrder());
 }
 
+// The basket an order came from is emptied once the shop took it: an order the shop named no id for is kept
+// under a local id of its own (two such orders under two ids), and both are there after a restart.
+TEST_F(UserListsTest, APlacedOrderWithoutIdIsKeptUnderALocalId) {
+    userListsArrived();
+    auto placed = [](const std::string& name, double date, uint32_t articleId) {
+        return std::make_shared<Order>(std::nullopt, name, std::vector<PositionPtr>{article(articleId, 2)},
+                                       platform::Date(date), Order::kStatePending, std::nullopt);
+    };
+    auto first = placed("first", 1000, 5), second = placed("second", 2000, 6);
+    lists->storeOrder(first);
+    lists->storeOrder(second);
+    ASSERT_EQ(lists->orders().size(), 2u);
+    ASSERT_TRUE(first->orderId() && second->orderId());
+    EXPECT_TRUE(ZDRIdGenerator::isLocalId(*first->orderId()));
+    EXPECT_NE(*first->orderId(), *second->orderId());
+    open();
+    userListsArrived();
+    std::vector<std::string> names;
+    for (const auto& o : lists->orders()) names.push_back(o->name().value_or("-"));
+    EXPECT_EQ(names, (std::vector<std::string>{"second", "first"}));
+    ASSERT_EQ(lists->orders().size(), 2u);
+    EXPECT_EQ(lists->orders()[1]->positions().at(0)->positionArticleId(), 5u);
+    EXPECT_EQ(lists->orders()[1]->orderId(), first->orderId());
+}
+
 TEST_F(UserListsTest, LookUpsListenersAndTheCardsEnteredOnTheDevice) {
     auto listener = std::make_shared<CountingListener>();
     auto addressesListening = lists->addAddressesListener(listener);

@@ -388,6 +388,19 @@ void unpaethTwoRowsOfPixels(const uint8_t* raw1, const uint8_t* raw2, const uint
     storePixel(cur2 + length - bpp, unpaethPixel(a2, a1, c2, loadPixel(raw2 + length - bpp)));
 }
 
+// A "Sub" row of 3- or 4-byte pixels: each pixel its own bytes plus the pixel to its left, one vector add a
+// pixel instead of one dependent add a byte. Reads and writes 4 bytes a pixel, as above.
+void unsubRowOfPixels(const uint8_t* raw, uint8_t* cur, size_t length, unsigned bpp) {
+    __m128i left = _mm_setzero_si128();
+    for (size_t i = 0; i + bpp <= length; i += bpp) {
+        uint32_t bytes;
+        std::memcpy(&bytes, raw + i, 4);
+        left = _mm_add_epi8(left, _mm_cvtsi32_si128(int(bytes)));
+        bytes = uint32_t(_mm_cvtsi128_si32(left));
+        std::memcpy(cur + i, &bytes, 4);
+    }
+}
+
 // One Paeth row of 3- or 4-byte pixels in vector lanes (a row with no Paeth row below it to pair with).
 void unpaethRowOfPixels(const uint8_t* raw, const uint8_t* prev, uint8_t* cur, size_t length, unsigned bpp) {
     __m128i a = _mm_setzero_si128(), c = _mm_setzero_si128();
@@ -406,6 +419,12 @@ bool unfilterPngRow(uint8_t filter, const uint8_t* raw, const uint8_t* prev, uin
     switch (filter) {
         case 0: std::memcpy(cur, raw, length); return true;
         case 1:
+#if defined(__SSE2__)
+            if (bpp >= 3) {
+                unsubRowOfPixels(raw, cur, length, bpp);
+                return true;
+            }
+#endif
             for (size_t i = 0; i < length; ++i) cur[i] = i < bpp ? raw[i] : uint8_t(raw[i] + cur[i - bpp]);
             return true;
         case 2:

@@ -548,7 +548,18 @@ bool shrinkPngRowsDirectly(const std::vector<uint8_t>& bytes, size_t at, int col
         }
     }
     shrink.flush();
-    // The rest of the file up to its end: image data past the last row is let be, as libpng lets it be.
+    // The compressed stream must come to its end within the image data, as libpng asks; what it holds past the
+    // last row, or damage there, is let be, as libpng lets it be.
+    while (!streamEnded) {
+        while (z.avail_in == 0 && isImageData(next))
+            if (!takeChunk()) return false;
+        if (z.avail_in == 0) return fail("not enough image data");
+        z.next_out = inflated.data();
+        z.avail_out = uInt(capacity);
+        const int result = inflate(&z, Z_NO_FLUSH);
+        if (result != Z_OK) break;
+    }
+    // The rest of the file up to its end.
     for (size_t chunk = next;;) {
         if (bytes.size() - chunk < 12) return fail("the data ends early");
         const uint32_t chunkLength = pngBigEndian32(bytes.data() + chunk);

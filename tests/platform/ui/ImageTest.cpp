@@ -596,6 +596,28 @@ TEST_F(ImageTest, AShrunkPngRefusesWhatAWholeDecodeRefuses) {
     }
 }
 
+TEST_F(ImageTest, AShrunkPngOfChangedBytesIsRefusedOrReadAsAWholeDecodeReadsIt) {
+    // The shrunk decode reads the chunks itself: any byte of a small PNG changed, or the file cut anywhere, must
+    // give what the whole decode gives (nothing, or the same picture shrunk), never a crash or a read past the end.
+    UIImage::clearDecodedCache();
+    testsupport::LogCapture log;
+    const HandMadePng png = handMade(6, 9, 7);
+    const auto sound = png.bytes([](uint32_t y) { return uint8_t(y % 5); }, 11, png.height);
+    uint32_t seed = 7;
+    for (int round = 0; round < 6000; ++round) {
+        auto bytes = sound;
+        seed = seed * 1103515245u + 12345u;
+        const size_t at = 8 + (seed >> 8) % (sound.size() - 8);
+        if (round % 3 == 2) bytes.resize(at);
+        else bytes[at] = uint8_t(bytes[at] + 1 + (seed >> 24) % 255);
+        SCOPED_TRACE("round " + std::to_string(round) + ", byte " + std::to_string(at));
+        auto whole = UIImage::imageWithData(bytes, 1);
+        auto shrunk = UIImage::imageWithData(bytes, 1, {4, 4});
+        ASSERT_EQ(bool(whole), bool(shrunk));
+        if (whole && whole->bitmap().width == 9 && whole->bitmap().height == 7) expectMeanOfWhole(whole->bitmap(), shrunk->bitmap());
+    }
+}
+
 TEST_F(ImageTest, WritingAPngReportsFailureWhenNothingWasWritten) {
     // Mended fault: a bitmap wider than cairo draws gave 0 bytes, reported as success.
     testsupport::TempDir dir;

@@ -1,10 +1,11 @@
 // Decoding pictures at the size they are shown: a 2048 x 2048 JPEG and PNG decoded whole (the anchor, as
 // every picture was decoded before) and at a 256-pixel icon's size (libjpeg's scaling; the PNG shrunk a row at
-// a time), and the same picture asked for again (the decoded-picture cache): by its bytes, which are hashed at
-// every ask; by the fingerprint an image record works out once and keeps; and by its file, known unchanged from
-// its state. Each is timed over several rounds; the medians and their ratios to the whole decode of the same
-// picture are printed, with the bitmap bytes made, and the time of the fingerprint alone (the last column then
-// gives the picture's encoded bytes; a record pays it once in its life).
+// a time; a second PNG with grain, as photographs have), and the same picture asked for again (the
+// decoded-picture cache): by its bytes, which are hashed at every ask; by the fingerprint an image record works
+// out once and keeps; and by its file, known unchanged from its state. Each is timed over several rounds; the
+// medians and their ratios to the whole decode of the same picture are printed, with the bitmap bytes made, and
+// the time of the fingerprint alone (the last column then gives the picture's encoded bytes; a record pays it
+// once in its life).
 //
 //     ui_image_decode
 #include <cairo.h>
@@ -41,6 +42,24 @@ std::vector<uint8_t> pngPicture(int w, int h) {
     b.pixels.resize(size_t(w) * h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) b.pixels[size_t(y) * w + x] = 0xFF000000u | uint32_t((x * 7) & 0xFF) << 16 | uint32_t(y & 0xFF);
+    return UIImage::imageWithBitmap(std::move(b))->pngData();
+}
+
+// A picture closer to a photograph's: smooth shades with grain, which PNG compresses about 2 to 1 (the other
+// picture's rows repeat and compress about 1,000 to 1, so inflating it is mostly copying).
+std::vector<uint8_t> grainyPngPicture(int w, int h) {
+    Bitmap b;
+    b.width = w;
+    b.height = h;
+    b.pixels.resize(size_t(w) * h);
+    uint32_t seed = 1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const uint32_t grain = (seed >> 16) & 0x0F;
+            b.pixels[size_t(y) * w + x] = 0xFF000000u | uint32_t(((x + y) / 16 + grain) & 0xFF) << 16 |
+                                          uint32_t((x / 8 + grain) & 0xFF) << 8 | uint32_t((y / 8 + grain) & 0xFF);
+        }
     return UIImage::imageWithBitmap(std::move(b))->pngData();
 }
 
@@ -96,7 +115,8 @@ int main() {
         const char* file;
         std::vector<uint8_t> bytes;
     } pictures[] = {{"JPEG 2048x2048", "picture.jpg", jpegPicture(2048, 2048)},
-                    {"PNG 2048x2048", "picture.png", pngPicture(2048, 2048)}};
+                    {"PNG 2048x2048", "picture.png", pngPicture(2048, 2048)},
+                    {"PNG grainy", "grainy.png", grainyPngPicture(2048, 2048)}};
     std::printf("%-16s %-26s %10s %8s %12s\n", "picture", "decode", "median ms", "ratio", "bitmap bytes");
     for (const auto& p : pictures) {
         size_t wholeBytes = 0, iconBytes = 0;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#include <zlib.h>
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -19,6 +20,9 @@
 #include <iterator>
 #include <optional>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "platform/Bundle.h"
 #include "platform/DeviceProfile.h"
 #include "platform/Fnv1a.h"
@@ -243,6 +247,26 @@ void paletteTable(png_structp png, png_infop info, uint32_t (&table)[256]) {
     }
 }
 
+// Hands one row in its own channels (8 bits each) to the shrinker, which makes each pixel ARGB as it sums it.
+void shrinkPngRow(Shrinker& shrink, int colorType, const uint8_t* r, uint32_t y, const uint32_t (&palette)[256]) {
+    switch (colorType) {
+        case PNG_COLOR_TYPE_PALETTE: shrink.add(y, [r, &palette](uint32_t x) { return palette[r[x]]; }); break;
+        case PNG_COLOR_TYPE_GRAY: shrink.addOpaque(r, y, 1); break;
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+            shrink.add(y, [r](uint32_t x) {
+                return premultiplied(uint32_t(r[2 * x + 1]) << 24 | uint32_t(r[2 * x]) * 0x010101u);
+            });
+            break;
+        case PNG_COLOR_TYPE_RGB: shrink.addOpaque(r, y, 3); break;
+        default:
+            shrink.add(y, [r](uint32_t x) {
+                const uint8_t* p = r + 4 * size_t(x);
+                return premultiplied(uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+            });
+            break;
+    }
+}
+
 // Reads the rows of a picture that is not interlaced in its own channels (8 bits each: palette index, grey,
 // grey and alpha, RGB or RGBA) into the shrinker, which makes each pixel ARGB as it sums it: libpng's passes
 // that expand every row to ARGB (palette, grey to RGB, filler, byte order) are for a bitmap of the full size.
@@ -260,25 +284,293 @@ void shrinkRows(png_structp png, png_infop info, PngRead& read, uint32_t width, 
     if (colorType == PNG_COLOR_TYPE_PALETTE) paletteTable(png, info, palette);
     for (png_uint_32 y = 0; y < height; ++y) {
         png_read_row(png, row, nullptr);
-        const png_bytep r = row;
-        switch (colorType) {
-            case PNG_COLOR_TYPE_PALETTE: read.shrink.add(y, [r, &palette](uint32_t x) { return palette[r[x]]; }); break;
-            case PNG_COLOR_TYPE_GRAY: read.shrink.addOpaque(r, y, 1); break;
-            case PNG_COLOR_TYPE_GRAY_ALPHA:
-                read.shrink.add(y, [r](uint32_t x) {
-                    return premultiplied(uint32_t(r[2 * x + 1]) << 24 | uint32_t(r[2 * x]) * 0x010101u);
-                });
-                break;
-            case PNG_COLOR_TYPE_RGB: read.shrink.addOpaque(r, y, 3); break;
-            default:
-                read.shrink.add(y, [r](uint32_t x) {
-                    const png_bytep p = r + 4 * size_t(x);
-                    return premultiplied(uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
-                });
-                break;
-        }
+        shrinkPngRow(read.shrink, colorType, row, y, palette);
     }
     read.shrink.flush();
+}
+
+uint32_t pngBigEndian32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// One byte through the Paeth predictor: `a` the byte to its left (undone, carried from the pixel before), `b`
+// above, `c` above left. Chosen without a branch: the choice follows the picture, which no branch predictor can.
+inline uint8_t unpaethByte(int& a, int b, int c, uint8_t raw) {
+    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+    const int notLeft = -int((pa > pb) | (pa > pc)), aboveLeft = -int(pb > pc);
+    const int aboveOrAboveLeft = (b & ~aboveLeft) | (c & aboveLeft);
+    a = uint8_t(raw + ((a & ~notLeft) | (aboveOrAboveLeft & notLeft)));
+    return uint8_t(a);
+}
+
+// The Paeth predictor for pixels of `Bpp` bytes: each byte's left neighbour stays in a register (no byte waits
+// for the store of the one before it), and the bytes of a pixel are independent chains the processor overlaps.
+template <unsigned Bpp>
+void unpaethPixels(const uint8_t* raw, const uint8_t* prev, uint8_t* cur, size_t length) {
+    int a[Bpp] = {};
+#pragma GCC unroll 4
+    for (unsigned k = 0; k < Bpp; ++k) cur[k] = unpaethByte(a[k], prev[k], 0, raw[k]);
+    for (size_t i = Bpp; i + Bpp <= length; i += Bpp)
+#pragma GCC unroll 4
+        for (unsigned k = 0; k < Bpp; ++k) cur[i + k] = unpaethByte(a[k], prev[i + k], prev[i - Bpp + k], raw[i + k]);
+}
+
+// Two rows that both use the Paeth predictor, undone together: the second a pixel behind the first, whose pixel
+// above it is then undone. Each byte of a row waits for the byte to its left; two rows at once give the
+// processor twice as many such chains to overlap.
+template <unsigned Bpp>
+void unpaethTwoRows(const uint8_t* raw1, const uint8_t* raw2, const uint8_t* prev, uint8_t* cur1, uint8_t* cur2,
+                    size_t length) {
+    int a1[Bpp] = {}, a2[Bpp] = {};
+#pragma GCC unroll 4
+    for (unsigned k = 0; k < Bpp; ++k) cur1[k] = unpaethByte(a1[k], prev[k], 0, raw1[k]);
+#pragma GCC unroll 4
+    for (unsigned k = 0; k < Bpp; ++k) cur1[Bpp + k] = unpaethByte(a1[k], prev[Bpp + k], prev[k], raw1[Bpp + k]);
+#pragma GCC unroll 4
+    for (unsigned k = 0; k < Bpp; ++k) cur2[k] = unpaethByte(a2[k], cur1[k], 0, raw2[k]);
+    for (size_t i = 2 * Bpp; i + Bpp <= length; i += Bpp) {
+#pragma GCC unroll 4
+        for (unsigned k = 0; k < Bpp; ++k) {
+            cur1[i + k] = unpaethByte(a1[k], prev[i + k], prev[i - Bpp + k], raw1[i + k]);
+            cur2[i - Bpp + k] = unpaethByte(a2[k], cur1[i - Bpp + k], cur1[i - 2 * Bpp + k], raw2[i - Bpp + k]);
+        }
+    }
+#pragma GCC unroll 4
+    for (unsigned k = 0; k < Bpp; ++k)
+        cur2[length - Bpp + k] = unpaethByte(a2[k], cur1[length - Bpp + k], cur1[length - 2 * Bpp + k], raw2[length - Bpp + k]);
+}
+
+#if defined(__SSE2__)
+// The same for a pixel of 3 or 4 bytes at once, in 16-bit lanes: the bytes of `a`, `b`, `c` and the filtered
+// pixel `raw`; answers the undone pixel (its lanes below 256).
+inline __m128i unpaethPixel(__m128i a, __m128i b, __m128i c, __m128i raw) {
+    const __m128i zero = _mm_setzero_si128();
+    auto absolute = [zero](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
+    const __m128i bc = _mm_sub_epi16(b, c), ac = _mm_sub_epi16(a, c);
+    const __m128i pa = absolute(bc), pb = absolute(ac), pc = absolute(_mm_add_epi16(bc, ac));
+    const __m128i aboveLeft = _mm_cmpgt_epi16(pb, pc);
+    const __m128i aboveOrAboveLeft = _mm_or_si128(_mm_and_si128(aboveLeft, c), _mm_andnot_si128(aboveLeft, b));
+    const __m128i notLeft = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+    const __m128i predicted = _mm_or_si128(_mm_and_si128(notLeft, aboveOrAboveLeft), _mm_andnot_si128(notLeft, a));
+    return _mm_and_si128(_mm_add_epi16(raw, predicted), _mm_set1_epi16(0xFF));
+}
+
+inline __m128i loadPixel(const uint8_t* p) {
+    uint32_t bytes;
+    std::memcpy(&bytes, p, 4);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(bytes)), _mm_setzero_si128());
+}
+
+inline void storePixel(uint8_t* p, __m128i v) {
+    const uint32_t bytes = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(v, _mm_setzero_si128())));
+    std::memcpy(p, &bytes, 4);
+}
+
+// Two Paeth rows of 3- or 4-byte pixels as above, a pixel at a time in vector lanes; the second row's pixel
+// above and above left are the first row's last two pixels, still in registers. Reads and writes 4 bytes a
+// pixel: the caller leaves room after each row.
+void unpaethTwoRowsOfPixels(const uint8_t* raw1, const uint8_t* raw2, const uint8_t* prev, uint8_t* cur1,
+                            uint8_t* cur2, size_t length, unsigned bpp) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i c1 = loadPixel(prev);
+    __m128i a1 = unpaethPixel(zero, c1, zero, loadPixel(raw1)), a2 = zero, c2 = zero;
+    storePixel(cur1, a1);
+    for (size_t i = bpp; i + bpp <= length; i += bpp) {
+        const __m128i b1 = loadPixel(prev + i);
+        const __m128i next1 = unpaethPixel(a1, b1, c1, loadPixel(raw1 + i));
+        c1 = b1;
+        a2 = unpaethPixel(a2, a1, c2, loadPixel(raw2 + i - bpp));
+        c2 = a1;
+        storePixel(cur2 + i - bpp, a2);
+        a1 = next1;
+        storePixel(cur1 + i, a1);
+    }
+    storePixel(cur2 + length - bpp, unpaethPixel(a2, a1, c2, loadPixel(raw2 + length - bpp)));
+}
+
+// A "Sub" row of 3- or 4-byte pixels: each pixel its own bytes plus the pixel to its left, one vector add a
+// pixel instead of one dependent add a byte. Reads and writes 4 bytes a pixel, as above.
+void unsubRowOfPixels(const uint8_t* raw, uint8_t* cur, size_t length, unsigned bpp) {
+    __m128i left = _mm_setzero_si128();
+    for (size_t i = 0; i + bpp <= length; i += bpp) {
+        uint32_t bytes;
+        std::memcpy(&bytes, raw + i, 4);
+        left = _mm_add_epi8(left, _mm_cvtsi32_si128(int(bytes)));
+        bytes = uint32_t(_mm_cvtsi128_si32(left));
+        std::memcpy(cur + i, &bytes, 4);
+    }
+}
+
+// One Paeth row of 3- or 4-byte pixels in vector lanes (a row with no Paeth row below it to pair with).
+void unpaethRowOfPixels(const uint8_t* raw, const uint8_t* prev, uint8_t* cur, size_t length, unsigned bpp) {
+    __m128i a = _mm_setzero_si128(), c = _mm_setzero_si128();
+    for (size_t i = 0; i + bpp <= length; i += bpp) {
+        const __m128i b = loadPixel(prev + i);
+        a = unpaethPixel(a, b, c, loadPixel(raw + i));
+        c = b;
+        storePixel(cur + i, a);
+    }
+}
+#endif
+
+// Undoes one row's filter (the byte before each row names it) against the row above, already undone (zeros above
+// the first row). False for a filter that does not exist.
+bool unfilterPngRow(uint8_t filter, const uint8_t* raw, const uint8_t* prev, uint8_t* cur, size_t length, unsigned bpp) {
+    switch (filter) {
+        case 0: std::memcpy(cur, raw, length); return true;
+        case 1:
+#if defined(__SSE2__)
+            if (bpp >= 3) {
+                unsubRowOfPixels(raw, cur, length, bpp);
+                return true;
+            }
+#endif
+            for (size_t i = 0; i < length; ++i) cur[i] = i < bpp ? raw[i] : uint8_t(raw[i] + cur[i - bpp]);
+            return true;
+        case 2:
+            for (size_t i = 0; i < length; ++i) cur[i] = uint8_t(raw[i] + prev[i]);
+            return true;
+        case 3:
+            for (size_t i = 0; i < length; ++i) cur[i] = uint8_t(raw[i] + (((i >= bpp ? cur[i - bpp] : 0) + prev[i]) >> 1));
+            return true;
+        case 4:
+            switch (bpp) {
+                case 1: unpaethPixels<1>(raw, prev, cur, length); return true;
+                case 2: unpaethPixels<2>(raw, prev, cur, length); return true;
+#if defined(__SSE2__)
+                default: unpaethRowOfPixels(raw, prev, cur, length, bpp); return true;
+#else
+                case 3: unpaethPixels<3>(raw, prev, cur, length); return true;
+                default: unpaethPixels<4>(raw, prev, cur, length); return true;
+#endif
+            }
+        default: return false;
+    }
+}
+
+// Reads the rows of an 8-bit picture that is not interlaced straight from its compressed data, once libpng has
+// read everything before it (`at`: the first image data chunk's data): inflated many rows at a time and
+// unfiltered here, each row handed to the shrinker as it is undone. Row by row through libpng, every row was a
+// call into inflate of its own length and a filter pass a byte at a time; here only the rows in flight are held.
+// The checks are libpng's: each data chunk's CRC, a known filter, enough data for every row; the chunks after
+// the image up to its end are walked and their CRCs checked as a whole decode does (the zlib stream's own
+// checksum is not, as a whole decode does not).
+bool shrinkPngRowsDirectly(const std::vector<uint8_t>& bytes, size_t at, int colorType, unsigned bpp, uint32_t width,
+                           uint32_t height, Shrinker& shrink, const uint32_t (&palette)[256], char (&error)[200]) {
+    auto fail = [&error](const char* message) {
+        std::snprintf(error, sizeof error, "%s", message);
+        return false;
+    };
+    if (at < 8 || at > bytes.size() || std::memcmp(bytes.data() + at - 4, "IDAT", 4) != 0)
+        return fail("no image data where it was expected");
+    const size_t length = size_t(width) * bpp, stride = length + 1;
+    const size_t rowsAtOnce = std::max<size_t>(1, (size_t(1) << 18) / stride), capacity = rowsAtOnce * stride;
+    std::vector<uint8_t> inflated, rows;
+    try {
+        inflated.resize(capacity + 8);  // room for the pixel-wide reads of the last row
+        rows.assign(3 * (length + 8), 0);
+    } catch (const std::bad_alloc&) {
+        return fail("not enough memory for the image");
+    }
+    uint8_t *prev = rows.data(), *cur = rows.data() + length + 8, *spare = rows.data() + 2 * (length + 8);
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return fail("cannot start inflating");
+    struct End {
+        z_stream& z;
+        ~End() { inflateEnd(&z); }
+    } end{z};
+    inflateValidate(&z, 0);
+    size_t next = at - 8;  // the chunk to read next
+    auto takeChunk = [&]() {
+        const uint32_t chunkLength = pngBigEndian32(bytes.data() + next);
+        const size_t dataAt = next + 8;
+        if (chunkLength > bytes.size() - dataAt || bytes.size() - dataAt - chunkLength < 4)
+            return fail("the data ends early");
+        const uLong crc = crc32(crc32(0, bytes.data() + next + 4, 4), bytes.data() + dataAt, chunkLength);
+        if (crc != pngBigEndian32(bytes.data() + dataAt + chunkLength)) return fail("IDAT: CRC error");
+        z.next_in = const_cast<Bytef*>(bytes.data() + dataAt);
+        z.avail_in = chunkLength;
+        next = dataAt + chunkLength + 4;
+        return true;
+    };
+    auto isImageData = [&](size_t chunk) {
+        return bytes.size() - chunk >= 8 && std::memcmp(bytes.data() + chunk + 4, "IDAT", 4) == 0;
+    };
+    if (!takeChunk()) return false;
+    bool streamEnded = false;
+    size_t filled = 0;
+    uint32_t y = 0;
+    while (y < height) {
+        while (z.avail_in == 0 && !streamEnded && isImageData(next))
+            if (!takeChunk()) return false;
+        size_t produced = 0;
+        if (!streamEnded) {
+            z.next_out = inflated.data() + filled;
+            z.avail_out = uInt(capacity - filled);
+            const int result = inflate(&z, Z_NO_FLUSH);
+            if (result == Z_STREAM_END) streamEnded = true;
+            else if (result != Z_OK && result != Z_BUF_ERROR) return fail(z.msg ? z.msg : "damaged image data");
+            produced = capacity - filled - z.avail_out;
+            filled += produced;
+        }
+        size_t used = 0;
+        while (used + stride <= filled && y < height) {
+            const uint8_t* raw = inflated.data() + used;
+            if (raw[0] == 4 && used + 2 * stride <= filled && y + 1 < height && raw[stride] == 4 && bpp <= 4 && width >= 2) {
+                switch (bpp) {
+                    case 1: unpaethTwoRows<1>(raw + 1, raw + stride + 1, prev, cur, spare, length); break;
+                    case 2: unpaethTwoRows<2>(raw + 1, raw + stride + 1, prev, cur, spare, length); break;
+#if defined(__SSE2__)
+                    default: unpaethTwoRowsOfPixels(raw + 1, raw + stride + 1, prev, cur, spare, length, bpp); break;
+#else
+                    case 3: unpaethTwoRows<3>(raw + 1, raw + stride + 1, prev, cur, spare, length); break;
+                    default: unpaethTwoRows<4>(raw + 1, raw + stride + 1, prev, cur, spare, length); break;
+#endif
+                }
+                shrinkPngRow(shrink, colorType, cur, y, palette);
+                shrinkPngRow(shrink, colorType, spare, y + 1, palette);
+                std::swap(prev, spare);  // the second row is above the next
+                used += 2 * stride;
+                y += 2;
+                continue;
+            }
+            if (!unfilterPngRow(raw[0], raw + 1, prev, cur, length, bpp)) return fail("bad adaptive filter value");
+            shrinkPngRow(shrink, colorType, cur, y, palette);
+            std::swap(prev, cur);
+            used += stride;
+            ++y;
+        }
+        if (used > 0) {
+            std::memmove(inflated.data(), inflated.data() + used, filled - used);
+            filled -= used;
+        } else if (produced == 0 && (streamEnded || (z.avail_in == 0 && !isImageData(next)))) {
+            return fail("not enough image data");
+        }
+    }
+    shrink.flush();
+    // The compressed stream must come to its end within the image data, as libpng asks; what it holds past the
+    // last row, or damage there, is let be, as libpng lets it be.
+    while (!streamEnded) {
+        while (z.avail_in == 0 && isImageData(next))
+            if (!takeChunk()) return false;
+        if (z.avail_in == 0) return fail("not enough image data");
+        z.next_out = inflated.data();
+        z.avail_out = uInt(capacity);
+        const int result = inflate(&z, Z_NO_FLUSH);
+        if (result != Z_OK) break;
+    }
+    // The rest of the file up to its end.
+    for (size_t chunk = next;;) {
+        if (bytes.size() - chunk < 12) return fail("the data ends early");
+        const uint32_t chunkLength = pngBigEndian32(bytes.data() + chunk);
+        if (chunkLength > bytes.size() - chunk - 12) return fail("the data ends early");
+        const uint8_t* type = bytes.data() + chunk + 4;
+        const bool critical = (type[0] & 0x20) == 0;
+        const bool imageEnd = std::memcmp(type, "IEND", 4) == 0;  // an unknown chunk is let be, as libpng does
+        if (critical && crc32(0, type, 4 + chunkLength) != pngBigEndian32(type + 4 + chunkLength)) return fail("CRC error");
+        if (imageEnd) return true;
+        chunk += 12 + size_t(chunkLength);
+    }
 }
 
 // Decodes straight into the bitmap's pixels: one allocation of the image's size, no copy.
@@ -360,6 +652,15 @@ Decoded decodePngInto(const std::vector<uint8_t>& bytes, Bitmap& out, PngRead& r
         allocated = false;  // the jump goes after the handler: never out of it
     }
     if (!allocated) png_error(png, "not enough memory for the image");
+    if (byRows && bitDepth == 8 && (colorType == PNG_COLOR_TYPE_PALETTE || !transparentColor)) {
+        uint32_t palette[256];
+        if (colorType == PNG_COLOR_TYPE_PALETTE) paletteTable(png, info, palette);
+        const unsigned bpp = png_get_channels(png, info);
+        png_destroy_read_struct(&png, &info, nullptr);
+        return shrinkPngRowsDirectly(bytes, read.at, colorType, bpp, width, height, read.shrink, palette, read.error)
+                   ? Decoded::Ok
+                   : Decoded::Damaged;
+    }
     if (byRows) {
         shrinkRows(png, info, read, width, height);
         png_read_end(png, nullptr);

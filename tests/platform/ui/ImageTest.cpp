@@ -5,10 +5,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <zlib.h>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <string_view>
 #include <thread>
 #include "UiTestSupport.h"
 #include "platform/Bundle.h"
@@ -393,6 +396,225 @@ TEST_F(ImageTest, EveryKindOfPngShrinksToTheMeanOfItsWholePicture) {
                 for (int k = 0; k < 4; ++k) expected |= uint32_t((sums[k] + n / 2) / n) << (24 - 8 * k);
                 ASSERT_EQ(shrunk->bitmap().pixels[size_t(oy) * size_t(sw) + size_t(ox)], expected) << ox << "," << oy;
             }
+    }
+}
+
+// A PNG of 8-bit rows written here, not by libpng: each row filtered as `filterOf(y)` names (0 to 4, or any byte
+// to write a damaged file), the compressed stream cut into image data chunks of `piece` bytes. `rows` rows are
+// written (the picture's height unless a test wants too few or too many).
+struct HandMadePng {
+    int colorType = 2, channels = 3;
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> samples;  // width × height × channels
+    std::vector<uint8_t> palette, transparency;
+
+    std::vector<uint8_t> bytes(const std::function<uint8_t(uint32_t)>& filterOf, size_t piece, uint32_t rows) const {
+        const size_t length = size_t(width) * channels;
+        std::vector<uint8_t> raw;
+        for (uint32_t y = 0; y < rows; ++y) {
+            const uint8_t filter = filterOf(y);
+            raw.push_back(filter);
+            const uint8_t* row = &samples[size_t(y % height) * length];
+            const uint8_t* above = y > 0 ? &samples[size_t((y - 1) % height) * length] : nullptr;
+            for (size_t i = 0; i < length; ++i) {
+                const int a = i >= size_t(channels) ? row[i - channels] : 0, b = above ? above[i] : 0,
+                          c = above && i >= size_t(channels) ? above[i - channels] : 0;
+                const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+                const int predicted = filter == 1 ? a
+                                      : filter == 2 ? b
+                                      : filter == 3 ? (a + b) / 2
+                                      : filter == 4 ? (pa <= pb && pa <= pc ? a : pb <= pc ? b : c)
+                                                    : 0;
+                raw.push_back(uint8_t(row[i] - predicted));
+            }
+        }
+        uLongf packedLength = compressBound(uLong(raw.size()));
+        std::vector<uint8_t> packed(packedLength);
+        compress2(packed.data(), &packedLength, raw.data(), uLong(raw.size()), 9);
+        packed.resize(packedLength);
+        std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+        auto append = [&out](const std::vector<uint8_t>& chunk) { out.insert(out.end(), chunk.begin(), chunk.end()); };
+        std::vector<uint8_t> header;
+        for (uint32_t v : {width, height})
+            for (int i = 0; i < 4; ++i) header.push_back(uint8_t(v >> (24 - 8 * i)));
+        header.insert(header.end(), {8, uint8_t(colorType), 0, 0, 0});
+        append(pngChunk("IHDR", header));
+        if (!palette.empty()) append(pngChunk("PLTE", palette));
+        if (!transparency.empty()) append(pngChunk("tRNS", transparency));
+        for (size_t at = 0; at < packed.size(); at += piece)
+            append(pngChunk("IDAT", std::vector<uint8_t>(packed.begin() + std::ptrdiff_t(at),
+                                                         packed.begin() + std::ptrdiff_t(std::min(packed.size(), at + piece)))));
+        append(pngChunk("IEND", {}));
+        return out;
+    }
+};
+
+// Samples that take every branch of every filter: noise, runs of one value and both ends of the range.
+HandMadePng handMade(int colorType, uint32_t width, uint32_t height) {
+    HandMadePng png;
+    png.colorType = colorType;
+    png.channels = colorType == 0 || colorType == 3 ? 1 : colorType == 4 ? 2 : colorType == 2 ? 3 : 4;
+    png.width = width;
+    png.height = height;
+    uint32_t seed = 12345;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            for (int k = 0; k < png.channels; ++k) {
+                seed = seed * 1103515245u + 12345u;
+                const uint8_t noise = uint8_t(seed >> 16);
+                png.samples.push_back(y % 4 == 1 ? uint8_t(x < width / 2 ? 0 : 255) : x % 7 < 2 ? uint8_t(y * 3) : noise);
+            }
+    if (colorType == 3) {
+        for (int i = 0; i < 200 * 3; ++i) png.palette.push_back(uint8_t(i * 37));
+        for (int i = 0; i < 60; ++i) png.transparency.push_back(uint8_t(i * 41));  // indexes 200 and up: past it
+    }
+    return png;
+}
+
+// Every shrunk pixel is the rounded mean of the whole decode's pixels that fall on it.
+void expectMeanOfWhole(const Bitmap& whole, const Bitmap& shrunk) {
+    const int w = whole.width, h = whole.height, sw = shrunk.width, sh = shrunk.height;
+    for (int oy = 0; oy < sh; ++oy)
+        for (int ox = 0; ox < sw; ++ox) {
+            uint64_t sums[4] = {0, 0, 0, 0}, n = 0;
+            for (int y = int(int64_t(oy) * h / sh); y < h && int64_t(y) * sh / h <= oy; ++y)
+                for (int x = 0; x < w; ++x) {
+                    if (int64_t(x) * sw / w != ox || int64_t(y) * sh / h != oy) continue;
+                    const uint32_t p = whole.pixels[size_t(y) * size_t(w) + size_t(x)];
+                    for (int k = 0; k < 4; ++k) sums[k] += (p >> (24 - 8 * k)) & 0xFF;
+                    ++n;
+                }
+            uint32_t expected = 0;
+            for (int k = 0; k < 4; ++k) expected |= uint32_t((sums[k] + n / 2) / n) << (24 - 8 * k);
+            ASSERT_EQ(shrunk.pixels[size_t(oy) * size_t(sw) + size_t(ox)], expected) << ox << "," << oy;
+        }
+}
+
+TEST_F(ImageTest, AShrunkPngIsUnfilteredAsAWholeDecodeUnfiltersIt) {
+    // A picture shown smaller is inflated and unfiltered without libpng's row reader: for every 8-bit layout,
+    // each filter (a different one on every row, so each meets each above it, or one throughout), sides that
+    // do not divide and the compressed data cut into chunks of a few bytes or left in one, the shrunk picture
+    // must be the mean of the whole decode, and the whole decode the written samples.
+    UIImage::clearDecodedCache();
+    struct Size {
+        uint32_t width, height;
+        CGSize bounds;
+    };
+    for (int colorType : {0, 2, 3, 4, 6}) {
+        for (const Size& size : {Size{37, 23, {10, 10}}, Size{301, 9, {64, 64}}, Size{2, 40, {1, 7}}}) {
+            const HandMadePng png = handMade(colorType, size.width, size.height);
+            for (int filters : {-1, 0, 1, 2, 3, 4}) {
+                for (size_t piece : {size_t(7), size_t(1) << 20}) {
+                    SCOPED_TRACE("colour type " + std::to_string(colorType) + ", " + std::to_string(size.width) + " x " +
+                                 std::to_string(size.height) + ", filter " + std::to_string(filters) + ", chunks of " +
+                                 std::to_string(piece));
+                    const auto bytes = png.bytes([filters](uint32_t y) { return uint8_t(filters < 0 ? y % 5 : filters); },
+                                                 piece, png.height);
+                    auto whole = UIImage::imageWithData(bytes, 1);
+                    auto shrunk = UIImage::imageWithData(bytes, 1, size.bounds);
+                    ASSERT_TRUE(whole && shrunk);
+                    ASSERT_LT(shrunk->bitmap().width * shrunk->bitmap().height, whole->bitmap().width * whole->bitmap().height);
+                    for (uint32_t i = 0; i < png.width * png.height; ++i) {
+                        const uint8_t* s = &png.samples[size_t(i) * png.channels];
+                        uint32_t argb = 0;
+                        switch (colorType) {
+                            case 0: argb = 0xFF000000u | uint32_t(s[0]) * 0x010101u; break;
+                            case 2: argb = 0xFF000000u | uint32_t(s[0]) << 16 | uint32_t(s[1]) << 8 | s[2]; break;
+                            case 3: {
+                                const uint8_t* c = s[0] < 200 ? &png.palette[size_t(s[0]) * 3] : nullptr;
+                                const uint32_t a = s[0] < png.transparency.size() ? png.transparency[s[0]] : 0xFF;
+                                argb = c ? a << 24 | uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2] : 0xFF000000u;
+                                break;
+                            }
+                            case 4: argb = uint32_t(s[1]) << 24 | uint32_t(s[0]) * 0x010101u; break;
+                            default: argb = uint32_t(s[3]) << 24 | uint32_t(s[0]) << 16 | uint32_t(s[1]) << 8 | s[2]; break;
+                        }
+                        const uint32_t a = argb >> 24;
+                        auto mul = [a](uint32_t v) {
+                            const uint32_t t = v * a + 0x80;
+                            return ((t >> 8) + t) >> 8;
+                        };
+                        const uint32_t expected = a == 0 ? 0
+                                                  : a << 24 | mul((argb >> 16) & 0xFF) << 16 | mul((argb >> 8) & 0xFF) << 8 |
+                                                        mul(argb & 0xFF);
+                        ASSERT_EQ(whole->bitmap().pixels[i], expected) << "pixel " << i;
+                    }
+                    expectMeanOfWhole(whole->bitmap(), shrunk->bitmap());
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ImageTest, AShrunkPngRefusesWhatAWholeDecodeRefuses) {
+    UIImage::clearDecodedCache();
+    testsupport::LogCapture log;
+    const HandMadePng png = handMade(2, 37, 23);
+    auto allFilters = [](uint32_t y) { return uint8_t(y % 5); };
+    const auto sound = png.bytes(allFilters, 7, png.height);
+    auto brokenCrc = sound;  // a byte of the second image data chunk changed, its CRC left
+    const std::string_view text(reinterpret_cast<const char*>(sound.data()), sound.size());
+    brokenCrc[text.find("IDAT", text.find("IDAT") + 1) + 4] ^= 1;
+    auto cut = sound;
+    cut.erase(cut.begin() + std::ptrdiff_t(sound.size() / 2), cut.end() - 12);  // half the data gone, the end kept
+    auto withoutEnd = sound;
+    withoutEnd.resize(sound.size() - 12);
+    auto textAfter = [&sound](bool breakIt) {
+        auto bytes = sound;
+        auto text = pngChunk("tEXt", {'N', 0, 'x'});
+        if (breakIt) text.back() ^= 1;
+        bytes.insert(bytes.end() - 12, text.begin(), text.end());
+        return bytes;
+    };
+    auto unknownCriticalAfter = sound;
+    auto unknown = pngChunk("ZZZZ", {1, 2, 3});
+    unknownCriticalAfter.insert(unknownCriticalAfter.end() - 12, unknown.begin(), unknown.end());
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"sound", sound, true},
+        {"a data chunk's CRC broken", brokenCrc, false},
+        {"a filter that does not exist", png.bytes([](uint32_t y) { return uint8_t(y == 3 ? 5 : 1); }, 7, png.height), false},
+        {"a row too few", png.bytes(allFilters, 7, png.height - 1), false},
+        {"half the data gone", cut, false},
+        {"no end chunk", withoutEnd, false},
+        {"two rows too many", png.bytes(allFilters, 7, png.height + 2), true},
+        {"a text after the data", textAfter(false), true},
+        {"a text with a broken CRC after the data", textAfter(true), true},
+        {"an unknown critical chunk after the data (read as libpng reads it)", unknownCriticalAfter, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto whole = UIImage::imageWithData(c.bytes, 1);
+        auto shrunk = UIImage::imageWithData(c.bytes, 1, {10, 10});
+        EXPECT_EQ(bool(whole), c.decodes);
+        EXPECT_EQ(bool(shrunk), c.decodes);
+        if (whole && shrunk) expectMeanOfWhole(whole->bitmap(), shrunk->bitmap());
+    }
+}
+
+TEST_F(ImageTest, AShrunkPngOfChangedBytesIsRefusedOrReadAsAWholeDecodeReadsIt) {
+    // The shrunk decode reads the chunks itself: any byte of a small PNG changed, or the file cut anywhere, must
+    // give what the whole decode gives (nothing, or the same picture shrunk), never a crash or a read past the end.
+    UIImage::clearDecodedCache();
+    testsupport::LogCapture log;
+    const HandMadePng png = handMade(6, 9, 7);
+    const auto sound = png.bytes([](uint32_t y) { return uint8_t(y % 5); }, 11, png.height);
+    uint32_t seed = 7;
+    for (int round = 0; round < 6000; ++round) {
+        auto bytes = sound;
+        seed = seed * 1103515245u + 12345u;
+        const size_t at = 8 + (seed >> 8) % (sound.size() - 8);
+        if (round % 3 == 2) bytes.resize(at);
+        else bytes[at] = uint8_t(bytes[at] + 1 + (seed >> 24) % 255);
+        SCOPED_TRACE("round " + std::to_string(round) + ", byte " + std::to_string(at));
+        auto whole = UIImage::imageWithData(bytes, 1);
+        auto shrunk = UIImage::imageWithData(bytes, 1, {4, 4});
+        ASSERT_EQ(bool(whole), bool(shrunk));
+        if (whole && whole->bitmap().width == 9 && whole->bitmap().height == 7) expectMeanOfWhole(whole->bitmap(), shrunk->bitmap());
     }
 }
 

@@ -69,7 +69,8 @@ public:
     }
     void emptyBasket() override {
         auto store = services_.store();
-        if (auto basket = store ? store->basket() : nullptr) basket->emptyList();
+        // Only what the order carried leaves the basket: a line it could not carry is still to be ordered.
+        if (auto basket = store ? store->basket() : nullptr) basket->emptyOrderedLines();
     }
     void storeOrder(const webservice::types_Order& order) override {
         if (auto lists = services_.userLists()) lists->storeOrder(std::make_shared<Order>(order));

@@ -4,6 +4,7 @@
 #include "config/ConfigLook.h"
 #include "config/ZDRShopConfig.h"
 #include "foundation/ZDRDevice.h"
+#include "platform/ui/CGContext.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ThreadChecker.h"

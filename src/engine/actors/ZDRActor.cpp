@@ -1,5 +1,7 @@
 #include "engine/actors/ZDRActor.h"
 #include <string>
+#include <typeinfo>
+#include "engine/actors/ZDRBlockingSender.h"
 #include "engine/core/ZDRStorageError.h"
 #include "platform/Exception.h"
 #include "platform/Log.h"
@@ -124,7 +126,7 @@ void ZDRCommandActor::makeQueues() {
 }
 
 void ZDRCommandActor::send(std::shared_ptr<ZDRMessage> message) {
-    auto* command = dynamic_cast<ZDRCommand*>(message.get());
+    auto* command = message ? message->asCommand() : nullptr;
     if (command && command->isAcked()) {
         resultQueue_->send(std::move(message));
         queue_->breakReader();
@@ -170,7 +172,7 @@ void ZDRCommandActor::processFailed(const std::shared_ptr<ZDRMessage>& message, 
 // ZDRMultiDelegateActor
 
 void ZDRMultiDelegateActor::send(std::shared_ptr<ZDRMessage> message) {
-    auto* command = dynamic_cast<ZDRCommand*>(message.get());
+    auto* command = message ? message->asCommand() : nullptr;
     if (!command || !command->isAcked())
         throw platform::Exception(platform::kInvalidArgumentException,
                                   name() + ": send takes acknowledged commands only; new work goes through "
@@ -193,7 +195,12 @@ void ZDRMultiDelegateActor::sendResult(std::shared_ptr<ZDRCommand> command) {
         if (shouldSendToOurselves()) send(std::move(command));
         return;
     }
-    auto actor = std::dynamic_pointer_cast<ZDRActorProtocol>(delegate);
+    // A synchronous caller's sender is the usual receiver on the way back: known by its type record alone.
+    std::shared_ptr<ZDRActorProtocol> actor;
+    if (delegate && &typeid(*delegate) == &typeid(ZDRBlockingSender))
+        actor = std::static_pointer_cast<ZDRBlockingSender>(delegate);
+    else
+        actor = std::dynamic_pointer_cast<ZDRActorProtocol>(delegate);
     if (wasEmpty || !actor) {
         SC_LOG_WNG("Undeliverable command received: " + std::to_string(command->type()) + "|" +
                    std::to_string(command->id()));

@@ -24,8 +24,9 @@ ZDRBlockingSender::ZDRBlockingSender(std::weak_ptr<ZDRMultiDelegateActor> actor)
     : ZDRActor("BlockingSender", 0), actor_(std::move(actor)) {}
 
 void ZDRBlockingSender::send(std::shared_ptr<ZDRMessage> message) {
-    auto command = std::dynamic_pointer_cast<ZDRCommand>(message);
-    if (!command)
+    auto* asCommand = message ? message->asCommand() : nullptr;
+    std::shared_ptr<ZDRCommand> command(message, asCommand);
+    if (!asCommand)
         throw platform::Exception(platform::kInvalidArgumentException, "BlockingSender sends commands only");
     if (command->isAcked()) {
         // The answer, on the answering actor's thread. Only the command waited for: a copy made to fetch a

@@ -22,6 +22,8 @@ public:
 
     enum Result : int32_t { kNotAcked = 0, kAckedOK = 1, kAckedNOK = 2 };
 
+    ZDRCommand* asCommand() noexcept override { return this; }
+
     explicit ZDRCommand(uint32_t type) : ZDRMessage(type) {}
     ZDRCommand(uint32_t type, int32_t id) : ZDRMessage(type, id) {}
     ~ZDRCommand() override;

@@ -1,5 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <typeinfo>
+
+class ZDRCommand;
 
 // What actors pass through their queues: a type (the storage command codes) and an id.
 //
@@ -13,6 +17,10 @@ public:
     // initWithType:id: sets both as given and leaves the counter alone.
     ZDRMessage(uint32_t type, int32_t id) : type_(type), id_(id) {}
     virtual ~ZDRMessage() = default;
+    // This message as a command, or none: what the hand-over path asks of every message, answered by a virtual
+    // call instead of a dynamic_cast (whose search of the class tree reads type records and names that a load
+    // after an idle pause finds out of the caches).
+    virtual ZDRCommand* asCommand() noexcept { return nullptr; }
     ZDRMessage(const ZDRMessage&) = delete;
     ZDRMessage& operator=(const ZDRMessage&) = delete;
 
@@ -28,3 +36,14 @@ private:
     const uint32_t type_;
     const int32_t id_;
 };
+
+// The object behind `object` as a T: when it is exactly of class T (one comparison of its type record with
+// T's), without dynamic_cast's search of the class tree; otherwise what dynamic_cast answers, so a class
+// whose type record is not unique in the program only loses the shortcut. For casts down a line of
+// non-virtual bases (where static_cast is valid), on paths where T is the class that usually comes.
+template <class T, class U>
+T* exactOrDynamicCast(U* object) noexcept {
+    if (!object) return nullptr;
+    if (&typeid(*object) == &typeid(T)) return static_cast<T*>(object);
+    return dynamic_cast<T*>(object);
+}

@@ -135,7 +135,7 @@ void ZDRStorage::assertMayBlock(const char* operation) const {
 void ZDRStorage::synchronousSend(const std::shared_ptr<ZDRCommand>& command) {
     assertMayBlock("a synchronous operation");
     if (command->type() == kZDRStorageCommandLoad) {
-        auto* load = dynamic_cast<ZDRStorageCommandLoad*>(command.get());
+        auto* load = exactOrDynamicCast<ZDRStorageCommandLoad>(command.get());
         if (load && store_->loadOnCallingThread(*load)) return;
     }
     // The calling thread's sender for this main store, kept from call to call: making one (queue, semaphores,

@@ -29,6 +29,8 @@ void ZDRStore::willStart() {
     fileStore_ = ZDRActor::create<ZDRFileStore>(pathConfig_, clock_);
     kvStore_ = ZDRActor::create<ZDRTCKVStore>(std::weak_ptr<ZDRActorProtocol>(self->asActor()), pathConfig_, clock_);
     httpStore_ = ZDRActor::create<ZDRHTTPFetchStore>(clock_);
+    kvStoreHere_ = kvStore_.get();
+    httpStoreHere_ = httpStore_.get();
     metaStore_ = ZDRActor::create<ZDRMetaStore>(std::weak_ptr<ZDRMultiDelegateActor>(self), pathConfig_,
                                                 std::string(), clock_);
 }
@@ -100,7 +102,9 @@ void ZDRStore::process(const std::shared_ptr<ZDRMessage>& message) {
         ~AtTheEnd() { store.noteKVBusy(); }
     } atTheEnd{*this};
     if (message->type() == kZDRStorageCommandLoadProcessed) return;  // the fetch store's echo
-    auto command = std::dynamic_pointer_cast<ZDRStorageCommand>(message);
+    auto* load = exactOrDynamicCast<ZDRStorageCommandLoad>(message.get());
+    auto command = load ? std::shared_ptr<ZDRStorageCommand>(message, load)
+                        : std::dynamic_pointer_cast<ZDRStorageCommand>(message);
     if (!command) {
         SC_LOG_ERR("Invalid message received.");
         throw platform::Exception("Invalid switch argument", "ZDRStore: Unknown command: " + std::to_string(message->type()));
@@ -202,8 +206,7 @@ bool ZDRStore::readForBlockingRequester(const std::shared_ptr<ZDRStorageCommand>
     if (!resource || !resource->storageDescriptor() ||
         resource->storageDescriptor()->storageType() != ZDRStorageDescriptor::kStorageTypeKeyValue)
         return false;
-    auto kv = kvStore();
-    if (!kv || !kv->readHere(*command)) return false;
+    if (!kvStoreHere_ || !kvStoreHere_->readHere(*command)) return false;
     processResult(command);
     return true;
 }
@@ -218,7 +221,7 @@ void ZDRStore::sendCommand(const std::shared_ptr<ZDRStorageCommand>& command) {
         switch (resource->storageDescriptor()->storageType()) {
             case ZDRStorageDescriptor::kStorageTypeKeyValue:
                 atKV_.insert(command.get());
-                kvStore()->send(command);
+                kvStoreHere_->send(command);
                 return;
             case ZDRStorageDescriptor::kStorageTypeFile:
                 atFile_.insert(command.get());
@@ -303,7 +306,7 @@ void ZDRStore::processResult(const std::shared_ptr<ZDRStorageCommand>& command) 
     switch (command->type()) {
         case kZDRStorageCommandLoad: {
             auto load = std::static_pointer_cast<ZDRStorageCommandLoad>(command);
-            if (load->store() == static_cast<const ZDRActor*>(httpStore().get())) return processFetchedLoad(load);
+            if (load->store() == httpStoreHere_) return processFetchedLoad(load);
             if (load->isAckedOK() && !load->decryptData())
                 load->ackNOK(makeStorageError(kZDRStorageErrorDecryptionFailed, "Decryption failed."));
             return processAckedLoadCommand(load);
@@ -332,7 +335,7 @@ void ZDRStore::processResult(const std::shared_ptr<ZDRStorageCommand>& command) 
         }
         case kZDRStorageCommandLoadBulk: {
             auto bulk = std::static_pointer_cast<ZDRStorageCommandLoadBulk>(command);
-            if (bulk->store() == static_cast<const ZDRActor*>(httpStore().get())) {
+            if (bulk->store() == httpStoreHere_) {
                 if (bulk->isAckedOK() && resource && resource->storageDescriptor() && !bulk->data().empty()) {
                     auto store = std::make_shared<ZDRStorageCommandStoreBulk>(bulk->data(), bulk->domainId(), resource);
                     store->setCryptKey(bulk->cryptKey());
@@ -431,7 +434,7 @@ void ZDRStore::processAckedLoadCommand(const std::shared_ptr<ZDRStorageCommandLo
         if (it == masterCommands_.end()) return;  // its group has completed: dropped
         group = it->second;
     }
-    const ZDRActor* http = httpStore().get();
+    const ZDRActor* http = httpStoreHere_;
     if (!c->isAckedOK() && c->store() != http && storingFetched_.count(c->combinedKey())) {
         // Missed while a fetched copy is on its way into the store: read again (the store queue keeps the
         // order) rather than fetching the same object twice.
@@ -439,7 +442,8 @@ void ZDRStore::processAckedLoadCommand(const std::shared_ptr<ZDRStorageCommandLo
         sendCommand(c);
         return;
     }
-    if (dynamic_cast<ZDRStorageCommandLoadStored*>(c.get())) {  // what the stores hold, nothing more
+    if (&typeid(*c) != &typeid(ZDRStorageCommandLoad) &&
+        dynamic_cast<ZDRStorageCommandLoadStored*>(c.get())) {  // what the stores hold, nothing more
         if (group) group->commandAcked(c);
         else sendResult(c);
         return;
@@ -518,7 +522,7 @@ void ZDRStore::processAckedBulkLoadCommand(const std::shared_ptr<ZDRStorageComma
         }
         group = it->second;
     }
-    const ZDRActor* http = httpStore().get();
+    const ZDRActor* http = httpStoreHere_;
 
     if ((!b->outdatedData().empty() || !b->keyErrors().empty()) && b->store() != http && resource && resource->bulkURL()) {
         std::vector<ZDRIdentPtr> keys = b->outdatedData().keys();
@@ -625,7 +629,7 @@ void ZDRStore::masterCommand(ZDRMasterCommand& master, const std::shared_ptr<ZDR
 }
 
 bool ZDRStore::isBlocking(const ZDRCommand& command) {
-    return std::dynamic_pointer_cast<ZDRBlockingSender>(command.peekDelegate()) != nullptr;
+    return exactOrDynamicCast<ZDRBlockingSender>(command.peekDelegate().get()) != nullptr;
 }
 
 void ZDRStore::sendIntermediateResult(const std::shared_ptr<ZDRCommand>& command) {
@@ -702,6 +706,7 @@ void ZDRStore::replaceKVStore() {
         platform::MutexLock lock(subStoresMutex_);
         old = std::move(kvStore_);
     }
+    kvStoreHere_ = nullptr;
     auto gone = old->destructionSignal();
     old->quit();
     old.reset();
@@ -710,6 +715,7 @@ void ZDRStore::replaceKVStore() {
         SC_LOG_ERR("The replaced key-value store is still held; its database files may still be open.");
     auto fresh = ZDRActor::create<ZDRTCKVStore>(
         std::weak_ptr<ZDRActorProtocol>(std::static_pointer_cast<ZDRStore>(shared_from_this())->asActor()), pathConfig_);
+    kvStoreHere_ = fresh.get();
     platform::MutexLock lock(subStoresMutex_);
     kvStore_ = std::move(fresh);
 }

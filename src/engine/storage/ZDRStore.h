@@ -132,6 +132,11 @@ private:
     std::shared_ptr<ZDRMetaStore> metaStore_ SC_GUARDED_BY(subStoresMutex_);
     std::shared_ptr<ZDRFileStore> fileStore_ SC_GUARDED_BY(subStoresMutex_);
     std::shared_ptr<ZDRTCKVStore> kvStore_ SC_GUARDED_BY(subStoresMutex_);
+    // The key-value and fetch stores as "StoreMain" itself reads them on the way of every load: set before its
+    // thread starts and replaced only on it, so read there without the lock, and without taking a reference
+    // (a lock and a shared count on lines other threads write are misses a load after an idle pause pays).
+    ZDRTCKVStore* kvStoreHere_ = nullptr;
+    const ZDRActor* httpStoreHere_ = nullptr;
 
     // "StoreMain" only.
     std::unordered_map<int32_t, std::shared_ptr<ZDRMasterCommand>> masterCommands_;

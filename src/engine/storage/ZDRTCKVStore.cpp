@@ -322,7 +322,10 @@ bool ZDRTCKVStore::setAsideIfUnreadable(ZDRStorageCommand& command, const ZDRIde
                                         const ZDRData& data, std::shared_ptr<ZDRSerializable>& decoded) {
     const auto& resource = *command.resource();
     if (!(resource.url() || resource.bulkURL()) || resource.cryptKey()) return false;
-    if (auto* load = dynamic_cast<const ZDRStorageCommandLoadStore*>(&command); load && load->cryptKey()) return false;
+    const ZDRStorageCommandLoadStore* load = &typeid(command) == &typeid(ZDRStorageCommandLoad)
+                                                 ? static_cast<const ZDRStorageCommandLoad*>(&command)
+                                                 : dynamic_cast<const ZDRStorageCommandLoadStore*>(&command);
+    if (load && load->cryptKey()) return false;
     auto reading = ZDRDomainRepair::readRecord(resource, data);
     if (!reading.damage) {
         decoded = std::move(reading.object);

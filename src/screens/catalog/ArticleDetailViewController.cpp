@@ -441,7 +441,7 @@ std::optional<NSIndexPath> ArticleDetailViewController::willSelectRowAtIndexPath
 void ArticleDetailViewController::didSelectRowAtIndexPath(UITableView& table, const NSIndexPath& path) {
     if (isAvailabilityRow(path)) {
         if (auto navigation = services().navigation())
-            navigation->navigator().openURLAction(URLAction(ZDRURL::URL("catalog/article/detail/stock"), true)
+            navigation->navigator().openURLAction(URLAction(ZDRURL::URL(services().store(), "catalog/article/detail/stock"), true)
                                                       .applyQuery({{"article", Value(std::static_pointer_cast<Object>(article_))}}));
     } else if (auto model = modelCellAt(path); model && model->action()) {
         model->action()->trigger(articleId_, navigationController());
@@ -599,7 +599,7 @@ void ArticleDetailViewController::actionMenuTypeTapped(int type) {
             for (const auto& position : positions) list->updatePositionQuantityWithPosition(position);
             NavigatorQuery query{{"positionList", PositionListObject::value(list)}, {"newList", Value(std::string("YES"))}};
             auto handed = services().navigation();
-            auto screen = handed ? handed->navigator().controllerForURL(ZDRURL::URL("account/newList"), query) : nullptr;
+            auto screen = handed ? handed->navigator().controllerForURL(ZDRURL::URL(services().store(), "account/newList"), query) : nullptr;
             if (screen)
                 if (auto navigation = navigationController()) navigation->pushViewController(screen, true);
             break;

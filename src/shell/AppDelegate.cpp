@@ -178,7 +178,8 @@ ScreenServices AppDelegate::screenServices() {
         .withLists(listServices())
         .withDocuments(documentServices())
         .withParts(parts_)
-        .withSettings(settingsServices());
+        .withSettings(settingsServices())
+        .withClasses(platform::ClassRegistry::shared());
     return services;
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include "model/ModelServices.h"
+#include "platform/ClassRegistry.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/URLNavigator.h"
 #include "toolkit/services/AccountServices.h"
@@ -42,9 +43,10 @@ public:
     std::optional<std::string> username;
     platform::URLNavigator* navigatorInUse = &platform::URLNavigator::shared();
     platform::UIApplication* applicationInUse = &platform::UIApplication::shared();
+    const platform::ClassRegistry* classesInUse = &platform::ClassRegistry::shared();
 
     // The services as a screen gets them; they live as long as this object.
-    ScreenServices services() const { return ScreenServices::of(all_); }
+    ScreenServices services() const { return ScreenServices::of(all_).withClasses(*classesInUse); }
     // A screen of type T with these services.
     template <class T, class... Args>
     std::shared_ptr<T> make(Args&&... args) const {

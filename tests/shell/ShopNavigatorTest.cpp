@@ -157,6 +157,19 @@ TEST(ZDRURLTest, SchemeComesFromTheConfigurationOnEveryCall) {
     EXPECT_EQ(ZDRURL::URL("x"), "????://x");
 }
 
+// A screen's URLs take the scheme of the store access handed to it, whatever the application's is; without one
+// the missing-string text stands.
+TEST(ZDRURLTest, TheHandedStoreNamesTheScheme) {
+    auto application = std::make_shared<shelltest::ConfiguredShop>();
+    shelltest::ScopedShop services(application);
+    application->write("one", "<info><string name=\"URLscheme\" value=\"shop\"/></info>");
+    auto handed = std::make_shared<shelltest::ConfiguredShop>();
+    handed->write("two", "<info><string name=\"URLscheme\" value=\"other\"/></info>");
+    EXPECT_EQ(ZDRURL::URL(handed, "catalog/department/12"), "other://catalog/department/12");
+    EXPECT_EQ(ZDRURL::URL(application, "catalog/department/12"), ZDRURL::URL("catalog/department/12"));
+    EXPECT_EQ(ZDRURL::URL(std::shared_ptr<ModelServices>(), "x"), "????://x");
+}
+
 // The whole map, in registration order, after the fallback.
 TEST_F(ShopNavigatorTest, MapHoldsEveryScreenInItsFixedOrder) {
     const char* expected[] = {

@@ -269,12 +269,12 @@ void AccountController::didSelectType(int type, const NSIndexPath& path) {
             if (checkoutProcessor_)
                 checkoutProcessor_->startWithTransitionType(CheckoutStart::Addresses, navigationController());
             break;
-        case kRowShoppingLists: openUrlAction(ZDRURL::URL("account/list/list")); break;
+        case kRowShoppingLists: openUrlAction(ZDRURL::URL(services().store(), "account/list/list")); break;
         case kRowOrders:
             if (orderStatesNeedToUpdated()) loginRequest(path);
-            else openUrlAction(ZDRURL::URL("account/list/order"));
+            else openUrlAction(ZDRURL::URL(services().store(), "account/list/order"));
             break;
-        case kRowDataSheets: openUrlAction(ZDRURL::URL("documents")); break;
+        case kRowDataSheets: openUrlAction(ZDRURL::URL(services().store(), "documents")); break;
         case kRowHidePrices: {
             auto store = services().store();
             if (auto user = store ? store->lUser() : nullptr) user->setPriceHidden(!user->priceHiddenFlag());
@@ -287,9 +287,9 @@ void AccountController::didSelectType(int type, const NSIndexPath& path) {
         case kRowSynchronize:
             if (auto sync = accountSyncProcessor()) sync->startWithTransitionType(SyncProcessor::kStartSync, nullptr);
             break;
-        case kRowInformation: openUrlAction(ZDRURL::URL("info/fromAccount")); break;
+        case kRowInformation: openUrlAction(ZDRURL::URL(services().store(), "info/fromAccount")); break;
         case kRowCurrency:
-            if (auto* navigator = accountmenu::navigator(services())) navigator->openURL(ZDRURL::URL("info/currency"), true);
+            if (auto* navigator = accountmenu::navigator(services())) navigator->openURL(ZDRURL::URL(services().store(), "info/currency"), true);
             break;
         default: break;
     }
@@ -363,7 +363,7 @@ void AccountController::refreshOrderStates() {
     if (auto lists = services().userLists()) lists->loadOrders();
     setNormalMode();
     loginIndexPath_.reset();
-    openUrlAction(ZDRURL::URL("account/list/order"));
+    openUrlAction(ZDRURL::URL(services().store(), "account/list/order"));
 }
 
 void AccountController::backRequest() {

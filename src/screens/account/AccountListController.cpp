@@ -194,7 +194,7 @@ void AccountListController::didSelectRowAtIndexPath(UITableView& table, const NS
     SC_ASSERT_MAIN_THREAD();
     if (auto list = shownListAt(path.row)) {
         navigationItem()->setBackBarButtonItem(std::make_shared<UIBarButtonItem>(localized("back"), UIBarButtonItemStyle::Plain));
-        std::string url = ZDRURL::URL(std::string("account/detail/") + (mode_ == kModeOrders ? "order" : "list"));
+        std::string url = ZDRURL::URL(services().store(), std::string("account/detail/") + (mode_ == kModeOrders ? "order" : "list"));
         if (auto* navigator = accountmenu::navigator(services()))
             navigator->openURLAction(URLAction(url, true).applyQuery({{"list", PositionListObject::value(list)}}));
     }

@@ -306,7 +306,7 @@ void AccountListDetailController_old::exportToList() {
     Value::Array positions;
     for (const auto& position : selectedPositions()) positions.push_back(Value(std::static_pointer_cast<Object>(position)));
     if (auto* navigator = accountmenu::navigator(services()))
-        navigator->openURLAction(URLAction(ZDRURL::URL("list/savetolist"), true).applyQuery({{"positions", Value(std::move(positions))}}));
+        navigator->openURLAction(URLAction(ZDRURL::URL(services().store(), "list/savetolist"), true).applyQuery({{"positions", Value(std::move(positions))}}));
     setInteractionModeDefault();
 }
 
@@ -315,7 +315,7 @@ void AccountListDetailController_old::renameList() {
     auto list = std::dynamic_pointer_cast<ShoppingList>(positionList());
     if (!list || readOnly_) return;
     if (auto* navigator = accountmenu::navigator(services()))
-        navigator->openURLAction(URLAction(ZDRURL::URL("account/renameList/" + ZDRAdditions::urlEncodedString(list->name())), true)
+        navigator->openURLAction(URLAction(ZDRURL::URL(services().store(), "account/renameList/" + ZDRAdditions::urlEncodedString(list->name())), true)
             .applyQuery({{"positionList", PositionListObject::value(list)}}));
     setInteractionModeDefault();
 }

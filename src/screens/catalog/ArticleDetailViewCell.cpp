@@ -123,5 +123,5 @@ void ArticleDetailViewCell::zoom() {
     NavigatorQuery query;
     if (!zoomQuery(query)) return;
     if (auto navigation = services().navigation())
-        navigation->navigator().openURLAction(URLAction(ZDRURL::URL("image/detail"), true).applyQuery(query));
+        navigation->navigator().openURLAction(URLAction(ZDRURL::URL(services().store(), "image/detail"), true).applyQuery(query));
 }

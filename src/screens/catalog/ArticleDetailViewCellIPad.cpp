@@ -123,7 +123,7 @@ void ArticleDetailViewCellIPad::zoom() {
     auto owner = owningViewController(*this);
     if (owner && ZDRAdditions::isPopover(*owner)) {
         auto navigation = services().navigation();
-        auto viewer = navigation ? navigation->navigator().controllerForURL(ZDRURL::URL("image/detail"), query) : nullptr;
+        auto viewer = navigation ? navigation->navigator().controllerForURL(ZDRURL::URL(services().store(), "image/detail"), query) : nullptr;
         if (!viewer) return;
         viewer->setModalTransitionStyle(UIModalTransitionStyle::CrossDissolve);
         owner->presentModalViewController(viewer, true);
@@ -171,7 +171,7 @@ void ArticleDetailViewCellIPad::actionMenuTypeTapped(int type) {
                                  {"newList", Value(std::string("YES"))},
                                  {"popover", Value(std::static_pointer_cast<Object>(popover()))}};
             auto navigation = services().navigation();
-            if (auto screen = navigation ? navigation->navigator().controllerForURL(ZDRURL::URL("account/newList"), query)
+            if (auto screen = navigation ? navigation->navigator().controllerForURL(ZDRURL::URL(services().store(), "account/newList"), query)
                                          : nullptr)
                 popoverNavigationController()->pushViewController(screen, true);
             break;

@@ -152,8 +152,8 @@ ArticleDetailViewController::Layout ArticleDetailViewController::layout() const 
 const std::shared_ptr<ArticleDetailViewCellBase>& ArticleDetailViewController::topCell() {
     SC_ASSERT_MAIN_THREAD();
     if (!topCell_) {
-        auto& registry = ClassRegistry::shared();
-        topCell_ = registry.createAs<ArticleDetailViewCellBase>(registry.resolve(topCellClassName()));
+        if (const auto* registry = services().classes())
+            topCell_ = registry->createAs<ArticleDetailViewCellBase>(registry->resolve(topCellClassName()));
         if (topCell_) {
             topCell_->setServices(services());
             topCell_->setAggregateObject(article_, 0);
@@ -174,8 +174,8 @@ const std::shared_ptr<ArticleDetailViewCellBase>& ArticleDetailViewController::t
 const std::shared_ptr<PriceViewCell>& ArticleDetailViewController::priceCell() {
     SC_ASSERT_MAIN_THREAD();
     if (!priceCell_) {
-        auto& registry = ClassRegistry::shared();
-        priceCell_ = registry.createAs<PriceViewCell>(registry.resolve("PriceViewCell"));
+        if (const auto* registry = services().classes())
+            priceCell_ = registry->createAs<PriceViewCell>(registry->resolve("PriceViewCell"));
         if (!priceCell_) priceCell_ = std::make_shared<PriceViewCell>(UITableViewCellStyle::Default, "");
         priceCell_->setPriceViewCellDelegate(std::dynamic_pointer_cast<PriceViewCellDelegate>(selfPtr()));
         priceCell_->setSelectionStyle(UITableViewCellSelectionStyle::None);
@@ -228,7 +228,9 @@ void ArticleDetailViewController::installSearch() {
         searchBar_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
         searchBar_->setPlaceholder(ZDRLocalizedString("search_hint"));
         searchDisplay_ = UISearchDisplayController::make(searchBar_, selfPtr());
-        auto source = std::dynamic_pointer_cast<SearchDatasource>(ClassRegistry::shared().createOverridden("SearchDatasource"));
+        std::shared_ptr<SearchDatasource> source;
+        if (const auto* registry = services().classes())
+            source = std::dynamic_pointer_cast<SearchDatasource>(registry->createOverridden("SearchDatasource"));
         if (!source) source = std::make_shared<SearchDatasource>();
         source->setStore(services().store());
         source->initWithSearchDelegate(std::dynamic_pointer_cast<SearchDatasourceDelegate>(selfPtr()));
@@ -439,7 +441,7 @@ std::optional<NSIndexPath> ArticleDetailViewController::willSelectRowAtIndexPath
 void ArticleDetailViewController::didSelectRowAtIndexPath(UITableView& table, const NSIndexPath& path) {
     if (isAvailabilityRow(path)) {
         if (auto navigation = services().navigation())
-            navigation->navigator().openURLAction(URLAction(ZDRURL::URL("catalog/article/detail/stock"), true)
+            navigation->navigator().openURLAction(URLAction(ZDRURL::URL(services().store(), "catalog/article/detail/stock"), true)
                                                       .applyQuery({{"article", Value(std::static_pointer_cast<Object>(article_))}}));
     } else if (auto model = modelCellAt(path); model && model->action()) {
         model->action()->trigger(articleId_, navigationController());
@@ -597,7 +599,7 @@ void ArticleDetailViewController::actionMenuTypeTapped(int type) {
             for (const auto& position : positions) list->updatePositionQuantityWithPosition(position);
             NavigatorQuery query{{"positionList", PositionListObject::value(list)}, {"newList", Value(std::string("YES"))}};
             auto handed = services().navigation();
-            auto screen = handed ? handed->navigator().controllerForURL(ZDRURL::URL("account/newList"), query) : nullptr;
+            auto screen = handed ? handed->navigator().controllerForURL(ZDRURL::URL(services().store(), "account/newList"), query) : nullptr;
             if (screen)
                 if (auto navigation = navigationController()) navigation->pushViewController(screen, true);
             break;

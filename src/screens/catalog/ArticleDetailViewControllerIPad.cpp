@@ -54,10 +54,10 @@ void ArticleDetailViewControllerIPad::loadView() {
     if (auto& top = topCell()) view()->addSubview(top);
     auto settings = services().settings();
     if (settings && settings->showPriceItem()) {
-        auto& registry = ClassRegistry::shared();
+        const auto* registry = services().classes();
         std::string named;
         if (auto shop = ListShopConfig::get()) named = shop->getString(detaillook::kShop, "priceViewCellClassName");
-        if (!named.empty()) priceBox_ = registry.createAs<PriceViewCell>(named);
+        if (registry && !named.empty()) priceBox_ = registry->createAs<PriceViewCell>(named);
         if (!priceBox_) priceBox_ = std::make_shared<PriceViewCell>(UITableViewCellStyle::Default, "PriceViewCell");
         priceBox_->setArticle(article());
         priceBox_->setSelectionStyle(UITableViewCellSelectionStyle::None);

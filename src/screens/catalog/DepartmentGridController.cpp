@@ -84,8 +84,9 @@ void DepartmentGridController::loadView() {
 }
 
 void DepartmentGridController::setupContainerView() {
-    auto container = platform::ClassRegistry::shared().createOverridden("ContainerView");
-    containerView_ = std::dynamic_pointer_cast<ContainerView>(container);
+    containerView_.reset();
+    if (const auto* registry = services().classes())
+        containerView_ = std::dynamic_pointer_cast<ContainerView>(registry->createOverridden("ContainerView"));
     if (!containerView_) containerView_ = std::make_shared<ContainerView>();
     containerView_->setFrame(view()->bounds());
     containerView_->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth | platform::UIViewAutoresizingFlexibleHeight);
@@ -108,7 +109,8 @@ void DepartmentGridController::loadSubviews() {
     SC_ASSERT_MAIN_THREAD();
     view();
     if (!containerView_) setupContainerView();
-    auto& registry = platform::ClassRegistry::shared();
+    // Without the classes handed in no tile can be made: every object is passed over.
+    const auto* registry = services().classes();
     auto controller = fetchedResultsController();
     // A windowed department's article rows take the cells after the children before them (its teasers and
     // sub-departments); their tiles are placed by placeWindowTiles.
@@ -132,7 +134,7 @@ void DepartmentGridController::loadSubviews() {
             if (!object) continue;
             // A kind without a tile class (a department teaser) is passed over before any tile is looked at, so
             // that it never takes the tile of the object after it on a later appearance.
-            const std::string tileClass = registry.resolve(object->viewClassName() + "GridView");
+            const std::string tileClass = registry ? registry->resolve(object->viewClassName() + "GridView") : std::string();
             if (tileClass.empty()) continue;
             // Shelves (and the scroll view's own views) lie among the tiles once the container has laid them out:
             // passed over, so a second appearance finds every tile it made before. So are the article rows' tiles.
@@ -146,7 +148,7 @@ void DepartmentGridController::loadSubviews() {
                 ++position;  // the tile of this object already
                 continue;
             }
-            auto tile = registry.createAs<AsyncGridView>(tileClass);
+            auto tile = registry->createAs<AsyncGridView>(tileClass);
             if (!tile) continue;
             tile->setAggregateObject(object);
             if (windowRows) tile->setTag(cell);
@@ -214,7 +216,7 @@ void DepartmentGridController::placeWindowTiles() {
         }
     }
     bool changed = false;
-    auto& registry = platform::ClassRegistry::shared();
+    const auto* registry = services().classes();
     for (long at = low; at < high; ++at) {
         if (covered[size_t(at - low)]) continue;
         auto article = department_->articleAtRow(size_t(at - windowStartCell_));
@@ -224,7 +226,7 @@ void DepartmentGridController::placeWindowTiles() {
             tile = free.back();
             free.pop_back();
         } else {
-            tile = registry.createAs<AsyncGridView>(registry.resolve(article->viewClassName() + "GridView"));
+            if (registry) tile = registry->createAs<AsyncGridView>(registry->resolve(article->viewClassName() + "GridView"));
             if (!tile) continue;
             containerView_->addSubview(tile);
             ++tilesMade_;

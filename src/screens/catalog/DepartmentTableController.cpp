@@ -482,7 +482,7 @@ void DepartmentTableController::showDetail() {
     auto navigation = services().navigation();
     if (!detail || !detail->page() || !navigation) return;
     navigation->navigator().openURLAction(
-        platform::URLAction(ZDRURL::URL("catalog/department/detail/page/modal"), true)
+        platform::URLAction(ZDRURL::URL(services().store(), "catalog/department/detail/page/modal"), true)
             .applyQuery({{"page", Value(std::shared_ptr<platform::Object>(std::const_pointer_cast<RPage>(detail->page())))}}));
 }
 
@@ -491,7 +491,7 @@ void DepartmentTableController::showInfo() {
     auto navigation = services().navigation();
     if (!page_ || !navigation) return;
     navigation->navigator().openURLAction(
-        platform::URLAction(ZDRURL::URL("catalog/article/detail/page"), true)
+        platform::URLAction(ZDRURL::URL(services().store(), "catalog/article/detail/page"), true)
             .applyQuery({{"page", Value(std::shared_ptr<platform::Object>(std::const_pointer_cast<RPage>(page_)))},
                          {"htmlPagesFullScreen", true}}));
 }

@@ -188,7 +188,7 @@ void PhysicalStoreViewController::didSelectRowAtIndexPath(UITableView& table, co
         if (auto directions = directionsURL(); directions && navigation) {
             if (auto bar = navigationController()) bar->setNavigationBarHidden(false, true);
             navigation->navigator().openURLAction(
-                URLAction(ZDRURL::URL("url"), true).applyQuery({{"url", Value(*directions)}}));
+                URLAction(ZDRURL::URL(services().store(), "url"), true).applyQuery({{"url", Value(*directions)}}));
         }
     }
     table.deselectRowAtIndexPath(path, true);

@@ -89,8 +89,8 @@ std::shared_ptr<ZDRScanOverlayDelegate> ZDRScanOverlayController::scanDelegate()
 const std::shared_ptr<SearchDatasource>& ZDRScanOverlayController::searchDatasource() {
     SC_ASSERT_MAIN_THREAD();
     if (!searchDatasource_) {
-        searchDatasource_ = std::dynamic_pointer_cast<SearchDatasource>(
-            platform::ClassRegistry::shared().createOverridden("SearchDatasource"));
+        if (const auto* registry = services_.classes())
+            searchDatasource_ = std::dynamic_pointer_cast<SearchDatasource>(registry->createOverridden("SearchDatasource"));
         if (!searchDatasource_) searchDatasource_ = std::make_shared<SearchDatasource>();
         searchDatasource_->setStore(services_.store());
         searchDatasource_->initWithSearchDelegate(std::dynamic_pointer_cast<SearchDatasourceDelegate>(shared_from_this()));

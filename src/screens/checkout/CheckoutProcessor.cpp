@@ -216,7 +216,8 @@ void CheckoutProcessor::perform(const Move& move) {
 bool CheckoutProcessor::canShowState(uint32_t state) const {
     SC_ASSERT_MAIN_THREAD();
     std::string name = screenClassForState(state);
-    return !name.empty() && !platform::ClassRegistry::shared().resolve(name).empty();
+    const auto* registry = services_.classes();
+    return registry && !name.empty() && !registry->resolve(name).empty();
 }
 
 std::string CheckoutProcessor::screenClassForState(uint32_t state) const {
@@ -240,7 +241,9 @@ std::string CheckoutProcessor::screenClassForState(uint32_t state) const {
 std::shared_ptr<platform::UIViewController> CheckoutProcessor::viewControllerForState(uint32_t state) {
     std::string name = screenClassForState(state);
     if (name.empty()) return nullptr;
-    auto made = platform::ClassRegistry::shared().createOverridden(name);
+    const auto* registry = services_.classes();
+    if (!registry) return nullptr;
+    auto made = registry->createOverridden(name);
     auto self = std::static_pointer_cast<CheckoutProcessor>(shared_from_this());
     // The form steps and the one list step take the model and the processor alike; the form steps the
     // application's services too.

@@ -576,7 +576,7 @@ void CheckoutTemplateViewController::navigateToURL(const std::string& path) { na
 void CheckoutTemplateViewController::navigateToURL(const std::string& path, const platform::NavigatorQuery& query) {
     SC_ASSERT_MAIN_THREAD();
     auto host = config::ViewHost::current();
-    platform::URLAction action(host ? host->applicationURL(path) : ZDRURL::URL(path), true);
+    platform::URLAction action(host ? host->applicationURL(path) : ZDRURL::URL(services().store(), path), true);
     action.applyQuery(query);
     if (auto navigation = services().navigation()) navigation->navigator().openURLAction(action);
 }

@@ -76,7 +76,7 @@ void ZDRSinglePickerRollControllerIpad::showPicker() {
             ownPopover_ = std::make_shared<UIPopoverController>(self);
             ownPopover_->setDelegate(std::dynamic_pointer_cast<UIPopoverControllerDelegate>(self));
             if (ListShopConfig::getBoolean(config::kScopeShop, "useCustomPopoverBackground") &&
-                ClassRegistry::shared().hasClass("CustomPopoverBackgroundView"))
+                classes_ && classes_->hasClass("CustomPopoverBackgroundView"))
                 ownPopover_->setPopoverBackgroundViewClass("CustomPopoverBackgroundView");
         }
         setContentSizeForViewInPopover({320, pickerHeight()});

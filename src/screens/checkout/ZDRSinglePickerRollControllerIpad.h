@@ -28,6 +28,11 @@ public:
     void viewDidAppear(bool animated) override;
     void orientationChanged() { hidePicker(); }
     void popoverControllerDidDismissPopover(platform::UIPopoverController& popover) override;
+    // Keeps the classes handed in with the services: the shop's own popover background is one of them.
+    void setServices(ScreenServices services) override {
+        classes_ = services.classes();
+        ZDRSinglePickerRollController::setServices(std::move(services));
+    }
 
     const std::shared_ptr<ZDRButton>& okButton() const { return okButton_; }
     const std::shared_ptr<platform::UIPopoverController>& ownPopoverController() const { return ownPopover_; }
@@ -36,4 +41,5 @@ private:
     std::shared_ptr<ZDRButton> okButton_;
     std::shared_ptr<platform::UIPopoverController> ownPopover_;
     platform::Subscription orientationObserver_;  // while shown in its popover
+    const platform::ClassRegistry* classes_ = nullptr;
 };

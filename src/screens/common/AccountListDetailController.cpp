@@ -631,7 +631,7 @@ void AccountListDetailController::runAction(int32_t type, const std::vector<Chos
             query["positionList"] = PositionListObject::value(list);
             query["newList"] = Value(std::string("YES"));
             auto navigation = services().navigation();
-            auto screen = navigation ? navigation->navigator().controllerForURL(ZDRURL::URL("account/newList"), query) : nullptr;
+            auto screen = navigation ? navigation->navigator().controllerForURL(ZDRURL::URL(services().store(), "account/newList"), query) : nullptr;
             if (screen)
                 if (auto navigation = navigationController()) navigation->pushViewController(screen, true);
             break;

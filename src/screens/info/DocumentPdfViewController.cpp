@@ -90,7 +90,7 @@ void DocumentPdfViewController::actionSheetClickedButtonAtIndex(UIActionSheet& s
         openEmailController();
     } else if (pressed == localized("show_article") && articleId_) {
         NavigatorQuery query{{"articleDetailSearch", Value(true)}};
-        auto url = ZDRURL::URL("catalog/article/detail/" + std::to_string(*articleId_));
+        auto url = ZDRURL::URL(services().store(), "catalog/article/detail/" + std::to_string(*articleId_));
         if (auto navigation = services().navigation())
             navigation->navigator().openURLAction(URLAction(url, true).applyQuery(std::move(query)));
     }

@@ -15,9 +15,9 @@ void open(const std::shared_ptr<const RPhysicalStore>& store, const std::shared_
     SC_ASSERT_MAIN_THREAD();
     if (!store) return;
     auto route = AggregateRoutes::store(store);
-    auto& registry = ClassRegistry::shared();
-    if (navigation && registry.hasClass("PhysicalStoreViewController")) {
-        if (auto page = registry.createAs<UIViewController>(registry.resolve("PhysicalStoreViewController"))) {
+    const auto* registry = services.classes();
+    if (navigation && registry && registry->hasClass("PhysicalStoreViewController")) {
+        if (auto page = registry->createAs<UIViewController>(registry->resolve("PhysicalStoreViewController"))) {
             if (auto* screen = dynamic_cast<ScreenViewController*>(page.get())) screen->setServices(services);
             page->initWithNavigatorURL(ShopNavigator::storeInformationURL(),
                                        {{"store", Value(std::static_pointer_cast<Object>(route))}});

@@ -10,6 +10,9 @@ class NavigationServices;
 class ScreenPartServices;
 class SettingsServices;
 class UserListServices;
+namespace platform {
+class ClassRegistry;
+}
 
 // The application's services as a screen gets them: made at start-up and handed to each screen when the router
 // makes it (ScreenViewController::setServices), and by a screen to the parts and screens it makes itself. A
@@ -35,6 +38,9 @@ public:
     std::shared_ptr<DocumentServices> documents() const { return documents_.lock(); }
     std::shared_ptr<ScreenPartServices> parts() const { return parts_.lock(); }
     std::shared_ptr<SettingsServices> settings() const { return settings_.lock(); }
+    // The classes by name: the cells, views and screens that a customer's class may replace, made while the
+    // screen runs. None when nobody handed them in; the screen then makes its own generic class.
+    const platform::ClassRegistry* classes() const { return classes_; }
 
     ScreenServices& withStore(std::weak_ptr<ModelServices> s) { store_ = std::move(s); return *this; }
     ScreenServices& withAccount(std::weak_ptr<AccountServices> s) { account_ = std::move(s); return *this; }
@@ -43,6 +49,8 @@ public:
     ScreenServices& withDocuments(std::weak_ptr<DocumentServices> s) { documents_ = std::move(s); return *this; }
     ScreenServices& withParts(std::weak_ptr<ScreenPartServices> s) { parts_ = std::move(s); return *this; }
     ScreenServices& withSettings(std::weak_ptr<SettingsServices> s) { settings_ = std::move(s); return *this; }
+    // The registry outlives every screen (it lives as long as the process).
+    ScreenServices& withClasses(const platform::ClassRegistry& c) { classes_ = &c; return *this; }
 
     // One object that implements every interface (the application delegate, a test's stand-in).
     template <class All>
@@ -61,4 +69,5 @@ private:
     std::weak_ptr<DocumentServices> documents_;
     std::weak_ptr<ScreenPartServices> parts_;
     std::weak_ptr<SettingsServices> settings_;
+    const platform::ClassRegistry* classes_ = nullptr;
 };

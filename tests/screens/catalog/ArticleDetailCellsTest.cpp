@@ -364,6 +364,7 @@ TEST_F(ArticleDetailCellsTest, TheTabletDetailIsAPageOfTheSwipeShell) {
     fields.parentId = 110;
     auto given = AggregateArticle::make(12, std::make_shared<RArticle>(fields));
     auto page = std::make_shared<ArticleDetailViewControllerIPad>();
+    page->setServices(ScreenServices().withClasses(ClassRegistry::shared()));
     page->initWithArticle("12", {{"article", Value(std::shared_ptr<Object>(given))}, {"preventHierarchyRebuild", Value(true)}});
     EXPECT_EQ(page->id(), 12u);
     EXPECT_TRUE(page->childrenIds().empty());
@@ -393,6 +394,7 @@ class ArticleDetailSearchTest : public ArticleDetailCellsTest {
 protected:
     std::shared_ptr<ArticleDetailViewController> open(const NavigatorQuery& query) {
         auto screen = std::make_shared<ArticleDetailViewController>();
+        screen->setServices(ScreenServices().withClasses(ClassRegistry::shared()));
         EXPECT_TRUE(screen->initWithNavigatorSelector("initWithArticle:", {"12"}, query));
         makeWindow()->setRootViewController(UINavigationController::withRoot(screen));
         turn();

@@ -51,6 +51,7 @@ protected:
         auto root = gridDepartment(1);
         root->setChildrenList(std::move(children));
         auto screen = std::make_shared<Screen>();
+        screen->setServices(ScreenServices().withClasses(ClassRegistry::shared()));
         EXPECT_TRUE(screen->initWithNavigatorSelector("initWithDepartment:query:", {}, {{"department", Value(std::shared_ptr<Object>(root))}}));
         makeWindow()->setRootViewController(screen);
         screen->view()->setFrame(CGRectMake(0, 0, 320, 460));

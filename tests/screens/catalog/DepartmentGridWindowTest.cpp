@@ -36,6 +36,7 @@ protected:
     }
     std::shared_ptr<DepartmentGridController> gridOpenedOn(const std::shared_ptr<AggregateDepartment>& department) {
         auto screen = std::make_shared<DepartmentGridController>();
+        screen->setServices(ScreenServices().withClasses(platform::ClassRegistry::shared()));
         EXPECT_TRUE(screen->initWithNavigatorSelector("initWithDepartment:query:", {},
                                                       {{"department", platform::Value(std::shared_ptr<platform::Object>(department))}}));
         makeWindow()->setRootViewController(screen);

@@ -72,7 +72,7 @@ protected:
         UIApplication::shared().clearOpenedURLs();
         makeWindow();
         screen = ZDRScanViewController::make();
-        screen->setServices(ScreenServices().withNavigation(navigation));
+        screen->setServices(ScreenServices().withNavigation(navigation).withClasses(ClassRegistry::shared()));
         window->setRootViewController(screen);
         advance(1);
         overlay = screen->scanOverlayController();

@@ -47,6 +47,7 @@ TEST_F(TabletDetailSectionsTest, AKeyValueRowCarriesNoHeaderRepeatingItsKey) {
     fields.name = "Cordless Drill";
     auto given = AggregateArticle::make(12, std::make_shared<RArticle>(fields));
     auto page = std::make_shared<ArticleDetailViewControllerIPad>();
+    page->setServices(ScreenServices().withClasses(platform::ClassRegistry::shared()));
     page->initWithArticle("12", {{"article", platform::Value(std::shared_ptr<platform::Object>(given))}});
     page->view();
     // The detail arrives from the store for the article the screen shows.

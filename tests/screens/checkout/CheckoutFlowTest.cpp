@@ -7,6 +7,7 @@
 #include "model/RAddress.h"
 #include "model/UserRecordCoding.h"
 #include "model/ModelClasses.h"
+#include "platform/ClassRegistry.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/URLNavigator.h"
@@ -61,7 +62,9 @@ protected:
         platform::URLNavigator::shared().setRootViewController(navigation);
         processor = CheckoutProcessor::instance();
         ASSERT_NE(processor, nullptr);
-        processor->checkoutModel()->setHost(fakeHost);  // as a launch hands the application's
+        // As a launch hands the application's: the classes of the steps, then the model's host.
+        processor->setServices(ScreenServices().withClasses(platform::ClassRegistry::shared()));
+        processor->checkoutModel()->setHost(fakeHost);
     }
     void TearDown() override {
         if (processor && processor->state() != CommonProcessor::kNoState) processor->abort();
@@ -447,6 +450,7 @@ TEST_F(CheckoutFlowTest, AfterALostAnswerEveryWayBackToSendingPlacesTheOrderOnce
                 CommonProcessor::resetInstances();
                 processor = CheckoutProcessor::instance();
                 ASSERT_NE(processor, nullptr);
+                processor->setServices(ScreenServices().withClasses(platform::ClassRegistry::shared()));
                 processor->checkoutModel()->setHost(fakeHost);
             }
             summary = walkToTheSummary();

@@ -101,6 +101,26 @@ TEST_F(CheckoutProcessorTest, TheInstanceIsTheCustomersAndWithoutItTheGenericFlo
     EXPECT_EQ(generic->screenClassForState(P::kStateAcknowledge), "CheckoutOrderAcknowledgeViewController");
 }
 
+// The steps a checkout can show and the screens it makes come from the classes handed in with its services:
+// a class only the handed registry knows is found, one only the process's registry knows is not, and without a
+// registry no step shows (and nothing is made).
+TEST_F(CheckoutProcessorTest, StepsComeFromTheClassesHandedIn) {
+    auto processor = CheckoutProcessor::instance();
+    ASSERT_NE(processor, nullptr);
+    platform::ClassRegistry handed;
+    handed.registerClass("CheckoutRemarkViewController",
+                         [] { return platform::ClassRegistry::shared().create("CheckoutRemarkViewController"); });
+    processor->setServices(ScreenServices().withClasses(handed));
+    EXPECT_TRUE(processor->canShowState(P::kStateRemark));
+    EXPECT_FALSE(processor->canShowState(P::kStateSummary));  // registered in the process's registry only
+    EXPECT_NE(processor->viewControllerForState(P::kStateRemark), nullptr);
+    EXPECT_EQ(processor->viewControllerForState(P::kStateSummary), nullptr);
+
+    processor->setServices(ScreenServices());
+    EXPECT_FALSE(processor->canShowState(P::kStateRemark));
+    EXPECT_EQ(processor->viewControllerForState(P::kStateRemark), nullptr);
+}
+
 TEST_F(CheckoutProcessorTest, AmountsAreShownAsEveryScreenShowsMoney) {
     // The shop's cents divided by the divisor, in the shop's number format, behind the currency's name (the
     // customer's processor too: no ISO code beside the names every other screen shows).

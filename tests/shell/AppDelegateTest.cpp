@@ -13,7 +13,9 @@
 #include "platform/ui/URLNavigator.h"
 #include "shell/AppDelegate.h"
 #include "shell/ShopNavigator.h"
+#include "platform/ThreadChecker.h"
 #include "support/LogCapture.h"
+#include "support/RecordedThreadChecks.h"
 #include "webservice/AsyncLoaderGlassPane.h"
 #include "support/TempDir.h"
 #include "toolkit/ZDRViewAdditions.h"
@@ -157,7 +159,17 @@ TEST_F(AppDelegateTest, ShopSwitchSetsTheLanguageFirstLocaleIdentifier) {
     EXPECT_EQ(delegate->shopId(), User::kNoShop);
     EXPECT_EQ(ZDRLocalization::sharedLocalization().localeIdentifier(), std::nullopt);
 
-    delegate->setSelectedShopId(7);
+    // Chosen while the profile is still read: the main thread does not wait for it, the choice reaches the
+    // profile when it arrives.
+    {
+        testsupport::RecordedThreadChecks checks;
+        const bool waitsFailedBefore = platform::threadcheck::mainThreadWaitsFail();
+        platform::threadcheck::setMainThreadWaitsFail(true);
+        delegate->setSelectedShopId(7);
+        platform::threadcheck::setMainThreadWaitsFail(waitsFailedBefore);
+        EXPECT_TRUE(checks.rules().empty());
+    }
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !delegate->startWaitsForReads(); }));
     EXPECT_EQ(delegate->shopId(), 7u);
     EXPECT_EQ(delegate->language(), "de");
     EXPECT_EQ(ZDRLocalization::sharedLocalization().localeIdentifier(), "de_CH");

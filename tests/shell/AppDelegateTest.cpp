@@ -169,7 +169,11 @@ TEST_F(AppDelegateTest, ShopSwitchSetsTheLanguageFirstLocaleIdentifier) {
         platform::threadcheck::setMainThreadWaitsFail(waitsFailedBefore);
         EXPECT_TRUE(checks.rules().empty());
     }
-    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !delegate->startWaitsForReads(); }));
+    {
+        // The test's own read-back (the main loop stays still, so the start-up flow does not go on meanwhile).
+        platform::threadcheck::MainThreadWaitAllowance readBack("AppDelegateTest reads the profile back");
+        ASSERT_TRUE(delegate->lUser());
+    }
     EXPECT_EQ(delegate->shopId(), 7u);
     EXPECT_EQ(delegate->language(), "de");
     EXPECT_EQ(ZDRLocalization::sharedLocalization().localeIdentifier(), "de_CH");
@@ -193,7 +197,11 @@ TEST_F(AppDelegateTest, SuccessfulSyncOfAnotherShopLogsOutAndSelectsIt) {
         bool loggedOut;
     } cases[] = {{User::kNoShop, 7, false}, {7, 7, false}, {7, 8, true}};
     for (const auto& c : cases) {
-        auto user = delegate->lUser();
+        auto user = [&] {
+            // The test's own read of the profile the launch asked for.
+            platform::threadcheck::MainThreadWaitAllowance readBack("AppDelegateTest reads the profile");
+            return delegate->lUser();
+        }();
         ASSERT_TRUE(user->setSelectedShopId(c.selectedBefore));
         ASSERT_TRUE(user->didLoginAccountType(2));
         delegate->syncDidFinishSuccessfullyWithShopId(c.synced);

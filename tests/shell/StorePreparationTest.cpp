@@ -495,6 +495,8 @@ TEST_F(StorePreparationTest, ALoginAndAShopChosenWhileTheRebuiltStoresProfileIsR
 // the reset) write to the new engine: after a restart both are there.
 TEST_F(StorePreparationTest, ResetWithALiveEngineLosesNothingWrittenAfterIt) {
     auto app = launch();
+    // As the start-up flow does, the preparation comes once the launch's profile read is in.
+    settleStoreCalls();
     app->prepareResourceAccess();
     auto basket = app->basket();
     auto favourites = app->favoriteList();

@@ -145,6 +145,8 @@ struct AppDelegate::LUserRead {
     std::shared_ptr<RShopConfigurationList> shopList SC_GUARDED_BY(mutex);
     std::optional<uint32_t> lastSyncedShopId SC_GUARDED_BY(mutex);
     bool taken = false;                               // main thread
+    // Main thread: those who asked for the profile while it was read (withLUser), told when it is taken.
+    std::vector<std::function<void(const std::shared_ptr<User>&)>> listeners;
 };
 
 // One answer of the shop's reads on the store calls: what was found (none for what is not stored).
@@ -585,6 +587,47 @@ std::shared_ptr<User> AppDelegate::lUser() {
     return lUser_;
 }
 
+std::shared_ptr<User> AppDelegate::heldLUser() {
+    platform::MutexLock lock(mutex_);
+    return lUser_;
+}
+
+void AppDelegate::withLUser(std::function<void(const std::shared_ptr<User>&)> then) {
+    SC_ASSERT_MAIN_THREAD();
+    if (!then) return;
+    std::shared_ptr<LUserRead> read;
+    {
+        platform::MutexLock lock(mutex_);
+        read = lUserRead_;
+    }
+    auto user = heldLUser();
+    // Never asked for yet: the read starts now (without stores a new profile is there at once).
+    if (!user && !read) {
+        loadLUser();
+        user = heldLUser();
+        platform::MutexLock lock(mutex_);
+        read = lUserRead_;
+    }
+    if (user || !read) {
+        then(user);
+        return;
+    }
+    read->listeners.push_back(std::move(then));
+}
+
+std::shared_ptr<User> AppDelegate::heldOrAskedLUser() {
+    std::shared_ptr<User> user;
+    bool reading = false;
+    {
+        platform::MutexLock lock(mutex_);
+        user = lUser_;
+        reading = lUserRead_ != nullptr;
+    }
+    if (user || reading || !platform::RunLoop::isMainThread()) return user;
+    withLUser([](const std::shared_ptr<User>&) {});
+    return heldLUser();
+}
+
 bool AppDelegate::startWaitsForReads() {
     SC_ASSERT_MAIN_THREAD();
     return startReadsOut_ > 0 || !startReadWaiters_.empty() || startReadWaitersPosted_ > 0;
@@ -636,12 +679,7 @@ void AppDelegate::loadLUser() {
             if (store.saveUser(*copy)) return;
             platform::MainLoop::post([weakSelf] {
                 auto owner = std::dynamic_pointer_cast<AppDelegate>(weakSelf.lock());
-                std::shared_ptr<User> held;
-                if (owner) {
-                    platform::MutexLock lock(owner->mutex_);
-                    held = owner->lUser_;
-                }
-                if (held) held->saveWasRefused();
+                if (auto held = owner ? owner->heldLUser() : nullptr) held->saveWasRefused();
             });
         });
         return true;
@@ -671,6 +709,8 @@ void AppDelegate::loadLUser() {
     {
         platform::MutexLock lock(mutex_);
         lUser_.reset();
+        // Whoever waits for a read this one replaces (a rebuild of the stores drops its answer) hears of this one.
+        if (lUserRead_) read->listeners = std::move(lUserRead_->listeners);
         lUserRead_ = read;
     }
     ++startReadsOut_;
@@ -714,6 +754,9 @@ void AppDelegate::takeLUserRead(const std::shared_ptr<LUserRead>& read, bool run
         lastSynced = LastSyncedShop{read->shopList, read->lastSyncedShopId};
     }
     bool adopted = false;
+    auto listeners = std::move(read->listeners);
+    read->listeners.clear();
+    std::shared_ptr<User> held;
     {
         platform::MutexLock lock(mutex_);
         // A later read (after a rebuild of the stores) or a profile set meanwhile takes precedence.
@@ -723,13 +766,20 @@ void AppDelegate::takeLUserRead(const std::shared_ptr<LUserRead>& read, bool run
                 lUser_ = loaded ? loaded : std::make_shared<User>();
                 adopted = true;
             }
+        } else if (lUserRead_ && !lUser_) {
+            // The later read answers those who asked of this one.
+            for (auto& listener : listeners) lUserRead_->listeners.push_back(std::move(listener));
+            listeners.clear();
         }
+        held = lUser_;
     }
     if (adopted) {
         step(loaded ? "localUser stored" : "localUser new");
         if (!loaded) adoptLastSyncedShop(*this, lastSynced);
         followProfileShopConfig();
     }
+    // Before the start's waiters: a login or logout asked during the read reaches the profile first.
+    for (const auto& listener : listeners) listener(held);
     startReadArrived(runWaitersLater);
 }
 
@@ -762,15 +812,8 @@ std::shared_ptr<config::ZDRShopConfig> AppDelegate::config() {
 }
 
 std::optional<std::string> AppDelegate::localUserShopConfig() {
-    std::shared_ptr<User> user;
-    bool reading = false;
-    {
-        platform::MutexLock lock(mutex_);
-        user = lUser_;
-        reading = lUserRead_ != nullptr;
-    }
     // While the profile is read the fallback stands in (the configuration follows the profile when it arrives).
-    if (!user && !reading) user = lUser();
+    auto user = heldOrAskedLUser();
     if (!user || user->shopConfig().empty()) return applicationConfig()->fallbackShopConfig();
     return user->shopConfig();
 }
@@ -941,14 +984,14 @@ bool AppDelegate::isBidiSynchronized() {
 }
 
 std::string AppDelegate::language() {
-    auto user = lUser();
+    auto user = heldOrAskedLUser();
     return user ? user->language() : std::string();
 }
 
 platform::Locale AppDelegate::locale() { return ZDRLocalization::sharedLocalization().locale(); }
 
 uint32_t AppDelegate::shopId() {
-    auto user = lUser();
+    auto user = heldOrAskedLUser();
     return user ? user->selectedShopId() : User::kNoShop;
 }
 
@@ -1034,25 +1077,32 @@ std::optional<Shop> AppDelegate::selectableShop(uint32_t shopId) {
     return shopConfigurationModel()->selectableShopForId(shopId);
 }
 
+// A choice made while the profile is read reaches it when it arrives (the main thread does not wait for it).
 void AppDelegate::setLanguageWithShopId(uint32_t shopId) {
     auto shop = selectableShop(shopId);
     if (!shop) return;
-    auto user = lUser();
-    user->setLanguage(shop->language);
-    user->setShopConfig(shop->shopConfig);
-    ZDRLocalization::sharedLocalization().setLocaleIdentifier(shop->language);
-    if (auto error = config()->updateConfig()) SC_LOG_WNG("shop configuration: " + error->description());
+    withLUser([weak = std::weak_ptr<AppDelegate>(self()), shop = *shop](const std::shared_ptr<User>& user) {
+        auto app = weak.lock();
+        if (!app || !user) return;
+        user->setLanguage(shop.language);
+        user->setShopConfig(shop.shopConfig);
+        ZDRLocalization::sharedLocalization().setLocaleIdentifier(shop.language);
+        if (auto error = app->config()->updateConfig()) SC_LOG_WNG("shop configuration: " + error->description());
+    });
 }
 
 void AppDelegate::setSelectedShopId(uint32_t shopId) {
     auto shop = selectableShop(shopId);
     if (!shop) return;
-    auto user = lUser();
-    user->setSelectedShopId(shopId);
-    user->setLanguage(shop->language);
-    user->setShopConfig(shop->shopConfig);
-    ZDRLocalization::sharedLocalization().setLocaleIdentifier(localeIdentifierForShop(*shop));
-    if (auto error = config()->updateConfig()) SC_LOG_WNG("shop configuration: " + error->description());
+    withLUser([weak = std::weak_ptr<AppDelegate>(self()), shopId, shop = *shop](const std::shared_ptr<User>& user) {
+        auto app = weak.lock();
+        if (!app || !user) return;
+        user->setSelectedShopId(shopId);
+        user->setLanguage(shop.language);
+        user->setShopConfig(shop.shopConfig);
+        ZDRLocalization::sharedLocalization().setLocaleIdentifier(localeIdentifierForShop(shop));
+        if (auto error = app->config()->updateConfig()) SC_LOG_WNG("shop configuration: " + error->description());
+    });
 }
 
 void AppDelegate::syncDidFinishSuccessfullyWithShopId(uint32_t syncedShopId) {
@@ -1089,7 +1139,9 @@ void AppDelegate::didLogout() {
     SC_ASSERT_MAIN_THREAD();
     account().login().setUsername(std::nullopt);
     account().login().setPassword(std::nullopt);
-    if (auto user = lUser()) user->didLogout();
+    withLUser([](const std::shared_ptr<User>& user) {
+        if (user) user->didLogout();
+    });
     // Tells the remote user's login-state listeners NO (once it has loaded, when it is still loading).
     withRUser([holder = std::weak_ptr<RemoteUserHolder>(remoteUserHolder())](const std::shared_ptr<RUser>& remote) {
         if (auto held = holder.lock()) held->noteLocalChange();
@@ -1133,7 +1185,9 @@ void AppDelegate::recordLogin(int32_t accountType, const std::optional<std::stri
     account().login().setRememberPassword(remember);
     account().login().setUsername(username);
     account().login().setPassword(password);
-    if (auto user = lUser()) user->didLoginAccountType(accountType);
+    withLUser([accountType](const std::shared_ptr<User>& user) {
+        if (user) user->didLoginAccountType(accountType);
+    });
     // Tells the remote user's login-state listeners YES (once it has loaded, when it is still loading).
     withRUser([tellRemote = std::move(tellRemote),
                holder = std::weak_ptr<RemoteUserHolder>(remoteUserHolder())](const std::shared_ptr<RUser>& remote) {
@@ -1289,8 +1343,10 @@ public:
     }
     void logOutLocalUser() override {
         app_.whenStartReadsIn([weak = std::weak_ptr<AppDelegate>(app_.self())] {
-            auto app = weak.lock();
-            if (auto user = app ? app->lUser() : nullptr) user->didLogout();
+            if (auto app = weak.lock())
+                app->withLUser([](const std::shared_ptr<User>& user) {
+                    if (user) user->didLogout();
+                });
         });
     }
     void forgetLogin() override {

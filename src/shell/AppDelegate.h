@@ -218,6 +218,10 @@ public:
     // has stored it (a login or logout, a listener registering): nothing is lost on a user still loading, and
     // the main thread never waits for it. Calls come in the order they were asked for.
     void withRUser(std::function<void(const std::shared_ptr<RUser>&)> then);
+    // Main thread: `then` gets the local profile at once when one is held, else on the turn its read arrives (a
+    // login, a logout, a shop chosen while the stores are read again): nothing is lost on a profile still being
+    // read, and the main thread never waits for it. Calls come in the order they were asked for.
+    void withLUser(std::function<void(const std::shared_ptr<User>&)> then);
     void setLUser(std::shared_ptr<User> user);
     // Runs `then` on the main thread once the start's reads are in (the profile's, at launch and again after a
     // rebuild of the stores; the shop record's, see readShopAhead): at once when none is out, else on the turn
@@ -342,6 +346,11 @@ private:
 
     // The remote user held now, without starting a load (any thread).
     std::shared_ptr<RUser> heldRUser();
+    // The local profile held now, without starting a read (any thread).
+    std::shared_ptr<User> heldLUser();
+    // The profile held now; none while it is read. On the main thread, when nobody asked for it yet, its read
+    // starts (without stores a new profile is there at once).
+    std::shared_ptr<User> heldOrAskedLUser();
     // A login's remembered name and password and the local user's account type; the remote user hears of it
     // through tellRemote (withRUser), then the login listeners.
     void recordLogin(int32_t accountType, const std::optional<std::string>& username,

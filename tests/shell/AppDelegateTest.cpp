@@ -13,7 +13,9 @@
 #include "platform/ui/URLNavigator.h"
 #include "shell/AppDelegate.h"
 #include "shell/ShopNavigator.h"
+#include "platform/ThreadChecker.h"
 #include "support/LogCapture.h"
+#include "support/RecordedThreadChecks.h"
 #include "webservice/AsyncLoaderGlassPane.h"
 #include "support/TempDir.h"
 #include "toolkit/ZDRViewAdditions.h"
@@ -157,7 +159,21 @@ TEST_F(AppDelegateTest, ShopSwitchSetsTheLanguageFirstLocaleIdentifier) {
     EXPECT_EQ(delegate->shopId(), User::kNoShop);
     EXPECT_EQ(ZDRLocalization::sharedLocalization().localeIdentifier(), std::nullopt);
 
-    delegate->setSelectedShopId(7);
+    // Chosen while the profile is still read: the main thread does not wait for it, the choice reaches the
+    // profile when it arrives.
+    {
+        testsupport::RecordedThreadChecks checks;
+        const bool waitsFailedBefore = platform::threadcheck::mainThreadWaitsFail();
+        platform::threadcheck::setMainThreadWaitsFail(true);
+        delegate->setSelectedShopId(7);
+        platform::threadcheck::setMainThreadWaitsFail(waitsFailedBefore);
+        EXPECT_TRUE(checks.rules().empty());
+    }
+    {
+        // The test's own read-back (the main loop stays still, so the start-up flow does not go on meanwhile).
+        platform::threadcheck::MainThreadWaitAllowance readBack("AppDelegateTest reads the profile back");
+        ASSERT_TRUE(delegate->lUser());
+    }
     EXPECT_EQ(delegate->shopId(), 7u);
     EXPECT_EQ(delegate->language(), "de");
     EXPECT_EQ(ZDRLocalization::sharedLocalization().localeIdentifier(), "de_CH");
@@ -181,7 +197,11 @@ TEST_F(AppDelegateTest, SuccessfulSyncOfAnotherShopLogsOutAndSelectsIt) {
         bool loggedOut;
     } cases[] = {{User::kNoShop, 7, false}, {7, 7, false}, {7, 8, true}};
     for (const auto& c : cases) {
-        auto user = delegate->lUser();
+        auto user = [&] {
+            // The test's own read of the profile the launch asked for.
+            platform::threadcheck::MainThreadWaitAllowance readBack("AppDelegateTest reads the profile");
+            return delegate->lUser();
+        }();
         ASSERT_TRUE(user->setSelectedShopId(c.selectedBefore));
         ASSERT_TRUE(user->didLoginAccountType(2));
         delegate->syncDidFinishSuccessfullyWithShopId(c.synced);

@@ -64,7 +64,11 @@ protected:
     // the record is stored.
     void reachTheTabsAndStoreShopRecordWithRoot(uint32_t root) {
         launchPrepared();
-        ASSERT_TRUE(delegate->lUser()->setSelectedShopId(demo::kDemoShopId));
+        // Chosen while the profile is read: the choice reaches it when it arrives, before the start goes on.
+        delegate->withLUser([](const std::shared_ptr<User>& user) {
+            ASSERT_TRUE(user);
+            EXPECT_TRUE(user->setSelectedShopId(demo::kDemoShopId));
+        });
         ASSERT_TRUE(platform::RunLoop::runUntil([&] { return tabsOpened(); }, std::chrono::seconds(20)));
         storeShopRecordWithRoot(root);
     }

@@ -2,6 +2,8 @@
 // the reset with a live engine (nothing written after it is lost), the credentials, the expiry setting and the
 // return to the foreground.
 #include "ShellFixture.h"
+#include <future>
+#include <mutex>
 #include "engine/core/ZDRCorePathConfig.h"
 #include "engine/storage/ZDRDomainRepair.h"
 #include "foundation/ZDRInMemoryBuffer.h"
@@ -11,8 +13,10 @@
 #include "model/FavoriteList.h"
 #include "model/ModelClasses.h"
 #include "model/ResourceAccess.h"
+#include "model/ResourceAccessCalls.h"
 #include "model/User.h"
 #include "platform/RunLoop.h"
+#include "platform/ThreadChecker.h"
 #include "shell/RememberedLogin.h"
 #include "shell/StorePreparation.h"
 #include "support/LogCapture.h"
@@ -408,10 +412,91 @@ TEST_F(StoreFolders, ExpiryTable) {
 
 using StorePreparationTest = DelegateFixture;
 
+// A delegate whose next new resource access has its store calls held from its first use until the test lets
+// them go: the profile's read that a rebuild of the stores starts stays out.
+class HeldStoreCallsDelegate : public TestAppDelegate {
+public:
+    using TestAppDelegate::TestAppDelegate;
+    void holdTheNextAccessUntil(std::shared_future<void> released) {
+        std::lock_guard lock(holdMutex_);
+        known_ = TestAppDelegate::ra();
+        released_ = std::move(released);
+    }
+    std::shared_ptr<ResourceAccess> ra() override {
+        auto access = TestAppDelegate::ra();
+        std::lock_guard lock(holdMutex_);
+        if (released_.valid() && access && access != known_) {
+            access->calls().run([released = released_](ResourceAccess&) { released.wait(); });
+            released_ = {};
+        }
+        return access;
+    }
+
+private:
+    std::mutex holdMutex_;
+    std::shared_ptr<ResourceAccess> known_;
+    std::shared_future<void> released_;
+};
+
+// A login and a shop chosen on the main thread while the rebuilt stores' profile is read neither wait for that
+// read nor are lost: they reach the profile when it arrives.
+TEST_F(StorePreparationTest, ALoginAndAShopChosenWhileTheRebuiltStoresProfileIsReadReachItWithoutAWait) {
+    if (!platform::threadcheck::kEnabled) GTEST_SKIP() << "thread checks are not compiled in";
+    navigators.push_back(std::make_unique<platform::URLNavigator>());
+    auto app = std::make_shared<HeldStoreCallsDelegate>(navigators.back().get());
+    delegate = app;
+    ASSERT_TRUE(app->applicationDidFinishLaunching());
+    settleStoreCalls();
+    // A fresh installation: the preparation rebuilds the stores and logs the profile out once it is read.
+    app->prepareResourceAccess();
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !app->startWaitsForReads(); }));
+    app->setSelectableShops([](uint32_t id) -> std::optional<Shop> {
+        if (id == 7) return Shop(7, "Schweiz", "de", "CH", "demoShop");
+        return std::nullopt;
+    });
+    std::promise<void> release;
+    std::once_flag released;
+    auto letGo = [&] { std::call_once(released, [&] { release.set_value(); }); };
+    struct LetGoAtTheEnd {
+        std::function<void()> letGo;
+        ~LetGoAtTheEnd() { letGo(); }
+    } letGoAtTheEnd{letGo};
+    app->holdTheNextAccessUntil(release.get_future().share());
+    app->resetResourceAccess(true);
+    ASSERT_TRUE(app->startWaitsForReads());
+
+    std::vector<std::string> broken;
+    {
+        // A wait the check catches lets the store calls go, so the test ends either way.
+        auto previous = platform::threadcheck::setFailureHandler([&](const char* rule, const char*, int) {
+            broken.emplace_back(rule);
+            letGo();
+        });
+        const bool waitsFailedBefore = platform::threadcheck::mainThreadWaitsFail();
+        platform::threadcheck::setMainThreadWaitsFail(true);
+        app->didLoginAccountType(3, "kim", "kim-pass", true, std::nullopt);
+        app->setSelectedShopId(7);
+        EXPECT_EQ(app->shopId(), User::kNoShop);  // not known until the profile is in
+        platform::threadcheck::setMainThreadWaitsFail(waitsFailedBefore);
+        platform::threadcheck::setFailureHandler(std::move(previous));
+    }
+    EXPECT_EQ(broken, std::vector<std::string>{});
+    letGo();
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !app->startWaitsForReads(); }));
+    EXPECT_EQ(app->shopId(), 7u);
+    EXPECT_EQ(app->language(), "de");
+    EXPECT_TRUE(app->loggedIn());
+    auto user = app->lUser();
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->accountType(), 3);
+}
+
 // The reset shuts the live engine down before the folders go, and the basket and the favourites (made before
 // the reset) write to the new engine: after a restart both are there.
 TEST_F(StorePreparationTest, ResetWithALiveEngineLosesNothingWrittenAfterIt) {
     auto app = launch();
+    // As the start-up flow does, the preparation comes once the launch's profile read is in.
+    settleStoreCalls();
     app->prepareResourceAccess();
     auto basket = app->basket();
     auto favourites = app->favoriteList();

@@ -849,12 +849,7 @@ std::shared_ptr<RemoteUserHolder> AppDelegate::remoteUserHolder() {
             RecordContext::UserFormat format;
             if (auto self = std::dynamic_pointer_cast<AppDelegate>(weakSelf.lock())) {
                 format.serializationVersion = self->serializationVersion();
-                std::shared_ptr<User> local;
-                {
-                    platform::MutexLock lock(self->mutex_);
-                    local = self->lUser_;
-                }
-                if (local)
+                if (auto local = self->heldLUser())
                     format.localMigrationVersion = {local->migrationVersionMajor(), local->migrationVersionMinor()};
             }
             return format;

@@ -459,8 +459,9 @@ void ZDRTCKVStore::deleteOne(ZDRStorageCommand& base) {
     auto& command = static_cast<ZDRStorageCommandDelete&>(base);
     ZDRKVDatabase* db = databaseFor(command);
     if (!db) return command.ackNOK(noDatabase("Cannot get DB (delete)"));
-    if (auto forms = storekeys::kvKeyForms(command.resource()->keyClazz(), *command.key()))
-        db->remove(*forms, command.trackChanges());
+    auto forms = storekeys::kvKeyForms(command.resource()->keyClazz(), *command.key());
+    if (forms && !db->remove(*forms, command.trackChanges()))
+        return command.ackNOK(storageFailure(withCode("Cannot delete instance: " + command.key()->identifier(), *db)));
     command.ackOK();  // also when nothing was there
 }
 
@@ -469,8 +470,12 @@ void ZDRTCKVStore::deleteBulk(ZDRStorageCommand& base) {
     ZDRKVDatabase* db = databaseFor(command);
     if (!db) return command.ackNOK(noDatabase("Cannot get DB (deleteBulk)"));
     const auto& keyClass = command.resource()->keyClazz();
-    for (const auto& key : command.keys())
-        if (auto forms = storekeys::kvKeyForms(keyClass, *key)) db->remove(*forms, command.trackChanges());
+    for (const auto& key : command.keys()) {
+        auto forms = storekeys::kvKeyForms(keyClass, *key);
+        if (forms && !db->remove(*forms, command.trackChanges()))
+            return command.ackNOK(
+                storageFailure(withCode("Cannot delete instance (deleteBulk): " + key->identifier(), *db)));
+    }
     command.ackOK();
 }
 

@@ -125,18 +125,18 @@ std::vector<std::string> ZDRKVDatabase::keys(bool skipIndexRecords) {
     return keys;
 }
 
-std::vector<std::string> ZDRKVDatabase::removeAll(bool skipIndexRecords, bool local) {
+std::optional<std::vector<std::string>> ZDRKVDatabase::removeAll(bool skipIndexRecords, bool local) {
     auto removed = doRemoveAll(skipIndexRecords);
-    if (logging(local)) replay_.push_back({LocalChange::Kind::RemoveAll, {}, 0, {}, skipIndexRecords});
+    if (removed && logging(local)) replay_.push_back({LocalChange::Kind::RemoveAll, {}, 0, {}, skipIndexRecords});
     return removed;
 }
 
-std::vector<std::string> ZDRKVDatabase::doRemoveAll(bool skipIndexRecords) {
+std::optional<std::vector<std::string>> ZDRKVDatabase::doRemoveAll(bool skipIndexRecords) {
     // Collect first: removing records while the library iterates would make it skip or repeat records.
     std::vector<std::string> all = keys(false);
     std::vector<std::string> listed;
     for (auto& key : all) {
-        db_->out(key);
+        if (!workedOrAbsent(db_->out(key))) return std::nullopt;
         if (!(skipIndexRecords && isIndexRecord(key))) listed.push_back(key);
     }
     return listed;

@@ -54,8 +54,9 @@ public:
     // that was not stored is no failure.
     bool remove(const ZDRKVKeyForms& key, bool local);
     // Removes every record, index records included, and gives the keys of the object records removed
-    // (index records left out when `skipIndexRecords`).
-    std::vector<std::string> removeAll(bool skipIndexRecords, bool local);
+    // (index records left out when `skipIndexRecords`); nullopt when the library failed to remove one that was
+    // there (its code in errorCode()).
+    std::optional<std::vector<std::string>> removeAll(bool skipIndexRecords, bool local);
     // Object record keys in the library's order.
     std::vector<std::string> keys(bool skipIndexRecords);
 
@@ -81,7 +82,7 @@ private:
     bool deleteAllVariants(const std::string& indexKey);
     // True when the library's last call worked or found nothing to work on.
     bool workedOrAbsent(bool ok) const;
-    std::vector<std::string> doRemoveAll(bool skipIndexRecords);
+    std::optional<std::vector<std::string>> doRemoveAll(bool skipIndexRecords);
     void replayLocalChanges();
 
     struct LocalChange {

@@ -486,7 +486,9 @@ void ZDRTCKVStore::deleteAll(ZDRStorageCommand& base) {
     if (refuseShared(command, *db)) return;
     const auto& resource = *command.resource();
     std::vector<ZDRIdentPtr> keys;
-    for (const auto& recordKey : db->removeAll(resource.hasVariants(), command.trackChanges()))
+    auto removed = db->removeAll(resource.hasVariants(), command.trackChanges());
+    if (!removed) return command.ackNOK(storageFailure(withCode("Cannot delete all instances of " + resource.name(), *db)));
+    for (const auto& recordKey : *removed)
         if (auto key = storekeys::keyFromRecordKey(resource.keyClazz(), recordKey)) keys.push_back(std::move(key));
     command.ackOKWithKeys(std::move(keys));
 }

@@ -159,6 +159,16 @@ TEST(DeleteOnTinyDisk, DeletesUntilTheLogCannotGrow) {
         EXPECT_NE(db.hashDatabase().errorMessage(), "");
         db.transactionRollback();  // the library may refuse it after the failed write: closing rolls back
     }
+    {
+        // Emptying the whole store fails the same way, rather than giving the keys as if all were gone.
+        ASSERT_EQ(ZDRHashDatabase::open(path, ZDRHashDatabaseTuning::keyValueStore(), hdb, &error),
+                  ZDRHashDatabase::OpenResult::Opened)
+            << error;
+        ZDRKVDatabase db(std::move(hdb));
+        ASSERT_TRUE(db.transactionBegin(false));
+        EXPECT_FALSE(db.removeAll(false, false));
+        db.transactionRollback();
+    }
     ASSERT_EQ(ZDRHashDatabase::open(path, ZDRHashDatabaseTuning::keyValueStore(), hdb, &error),
               ZDRHashDatabase::OpenResult::Opened)
         << error;

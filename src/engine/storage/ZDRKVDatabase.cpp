@@ -73,25 +73,24 @@ bool ZDRKVDatabase::doStore(const ZDRKVKeyForms& key, uint32_t time, const uint8
     return db_->put(*key.index, value);
 }
 
-void ZDRKVDatabase::remove(const ZDRKVKeyForms& key, bool local) {
-    doRemove(key);
+bool ZDRKVDatabase::remove(const ZDRKVKeyForms& key, bool local) {
+    if (!doRemove(key)) return false;
     if (logging(local)) replay_.push_back({LocalChange::Kind::Remove, key, 0, {}, false});
+    return true;
 }
 
-void ZDRKVDatabase::doRemove(const ZDRKVKeyForms& key) {
-    if (!key.index) {
-        db_->out(key.record);
-    } else if (key.isBase) {
-        deleteAllVariants(*key.index);
-    } else {
-        deleteVariant(key.record, *key.index);
-    }
+bool ZDRKVDatabase::workedOrAbsent(bool ok) const { return ok || db_->errorCode() == ZDRHashDatabase::notFoundCode(); }
+
+bool ZDRKVDatabase::doRemove(const ZDRKVKeyForms& key) {
+    if (!key.index) return workedOrAbsent(db_->out(key.record));
+    if (key.isBase) return deleteAllVariants(*key.index);
+    return deleteVariant(key.record, *key.index);
 }
 
-void ZDRKVDatabase::deleteVariant(const std::string& recordKey, const std::string& indexKey) {
+bool ZDRKVDatabase::deleteVariant(const std::string& recordKey, const std::string& indexKey) {
     auto index = db_->get(indexKey);
-    if (!index) return;
-    db_->out(recordKey);
+    if (!index) return workedOrAbsent(false);
+    if (!workedOrAbsent(db_->out(recordKey))) return false;
     auto entries = indexEntries(index->view());
     std::string rest;
     bool found = false, first = true;
@@ -104,17 +103,17 @@ void ZDRKVDatabase::deleteVariant(const std::string& recordKey, const std::strin
         rest.append(entry);
         first = false;
     }
-    if (!found) return;
-    if (entries.size() == 1) db_->out(indexKey);
-    else db_->put(indexKey, rest);
+    if (!found) return true;
+    if (entries.size() == 1) return workedOrAbsent(db_->out(indexKey));
+    return db_->put(indexKey, rest);
 }
 
-void ZDRKVDatabase::deleteAllVariants(const std::string& indexKey) {
+bool ZDRKVDatabase::deleteAllVariants(const std::string& indexKey) {
     auto index = db_->get(indexKey);
-    if (!index) return;
+    if (!index) return workedOrAbsent(false);
     for (auto entry : indexEntries(index->view()))
-        if (!entry.empty()) db_->out(entry);
-    db_->out(indexKey);
+        if (!entry.empty() && !workedOrAbsent(db_->out(entry))) return false;
+    return workedOrAbsent(db_->out(indexKey));
 }
 
 std::vector<std::string> ZDRKVDatabase::keys(bool skipIndexRecords) {
@@ -126,18 +125,18 @@ std::vector<std::string> ZDRKVDatabase::keys(bool skipIndexRecords) {
     return keys;
 }
 
-std::vector<std::string> ZDRKVDatabase::removeAll(bool skipIndexRecords, bool local) {
+std::optional<std::vector<std::string>> ZDRKVDatabase::removeAll(bool skipIndexRecords, bool local) {
     auto removed = doRemoveAll(skipIndexRecords);
-    if (logging(local)) replay_.push_back({LocalChange::Kind::RemoveAll, {}, 0, {}, skipIndexRecords});
+    if (removed && logging(local)) replay_.push_back({LocalChange::Kind::RemoveAll, {}, 0, {}, skipIndexRecords});
     return removed;
 }
 
-std::vector<std::string> ZDRKVDatabase::doRemoveAll(bool skipIndexRecords) {
+std::optional<std::vector<std::string>> ZDRKVDatabase::doRemoveAll(bool skipIndexRecords) {
     // Collect first: removing records while the library iterates would make it skip or repeat records.
     std::vector<std::string> all = keys(false);
     std::vector<std::string> listed;
     for (auto& key : all) {
-        db_->out(key);
+        if (!workedOrAbsent(db_->out(key))) return std::nullopt;
         if (!(skipIndexRecords && isIndexRecord(key))) listed.push_back(key);
     }
     return listed;

@@ -50,10 +50,13 @@ public:
     // change made on the device. False on a failed write; the library's code is in errorCode().
     bool store(const ZDRKVKeyForms& key, uint32_t time, const uint8_t* bytes, size_t size, bool deleteVariants,
                bool local);
-    void remove(const ZDRKVKeyForms& key, bool local);
+    // False when the library failed to remove a record that was there (its code in errorCode()); a key
+    // that was not stored is no failure.
+    bool remove(const ZDRKVKeyForms& key, bool local);
     // Removes every record, index records included, and gives the keys of the object records removed
-    // (index records left out when `skipIndexRecords`).
-    std::vector<std::string> removeAll(bool skipIndexRecords, bool local);
+    // (index records left out when `skipIndexRecords`); nullopt when the library failed to remove one that was
+    // there (its code in errorCode()).
+    std::optional<std::vector<std::string>> removeAll(bool skipIndexRecords, bool local);
     // Object record keys in the library's order.
     std::vector<std::string> keys(bool skipIndexRecords);
 
@@ -74,10 +77,12 @@ public:
 
 private:
     bool doStore(const ZDRKVKeyForms& key, uint32_t time, const uint8_t* bytes, size_t size);
-    void doRemove(const ZDRKVKeyForms& key);
-    void deleteVariant(const std::string& recordKey, const std::string& indexKey);
-    void deleteAllVariants(const std::string& indexKey);
-    std::vector<std::string> doRemoveAll(bool skipIndexRecords);
+    bool doRemove(const ZDRKVKeyForms& key);
+    bool deleteVariant(const std::string& recordKey, const std::string& indexKey);
+    bool deleteAllVariants(const std::string& indexKey);
+    // True when the library's last call worked or found nothing to work on.
+    bool workedOrAbsent(bool ok) const;
+    std::optional<std::vector<std::string>> doRemoveAll(bool skipIndexRecords);
     void replayLocalChanges();
 
     struct LocalChange {

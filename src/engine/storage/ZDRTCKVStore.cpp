@@ -462,8 +462,9 @@ void ZDRTCKVStore::deleteOne(ZDRStorageCommand& base) {
     auto& command = static_cast<ZDRStorageCommandDelete&>(base);
     ZDRKVDatabase* db = databaseFor(command);
     if (!db) return command.ackNOK(noDatabase("Cannot get DB (delete)"));
-    if (auto forms = storekeys::kvKeyForms(command.resource()->keyClazz(), *command.key()))
-        db->remove(*forms, command.trackChanges());
+    auto forms = storekeys::kvKeyForms(command.resource()->keyClazz(), *command.key());
+    if (forms && !db->remove(*forms, command.trackChanges()))
+        return command.ackNOK(storageFailure(withCode("Cannot delete instance: " + command.key()->identifier(), *db)));
     command.ackOK();  // also when nothing was there
 }
 
@@ -472,8 +473,12 @@ void ZDRTCKVStore::deleteBulk(ZDRStorageCommand& base) {
     ZDRKVDatabase* db = databaseFor(command);
     if (!db) return command.ackNOK(noDatabase("Cannot get DB (deleteBulk)"));
     const auto& keyClass = command.resource()->keyClazz();
-    for (const auto& key : command.keys())
-        if (auto forms = storekeys::kvKeyForms(keyClass, *key)) db->remove(*forms, command.trackChanges());
+    for (const auto& key : command.keys()) {
+        auto forms = storekeys::kvKeyForms(keyClass, *key);
+        if (forms && !db->remove(*forms, command.trackChanges()))
+            return command.ackNOK(
+                storageFailure(withCode("Cannot delete instance (deleteBulk): " + key->identifier(), *db)));
+    }
     command.ackOK();
 }
 
@@ -484,7 +489,9 @@ void ZDRTCKVStore::deleteAll(ZDRStorageCommand& base) {
     if (refuseShared(command, *db)) return;
     const auto& resource = *command.resource();
     std::vector<ZDRIdentPtr> keys;
-    for (const auto& recordKey : db->removeAll(resource.hasVariants(), command.trackChanges()))
+    auto removed = db->removeAll(resource.hasVariants(), command.trackChanges());
+    if (!removed) return command.ackNOK(storageFailure(withCode("Cannot delete all instances of " + resource.name(), *db)));
+    for (const auto& recordKey : *removed)
         if (auto key = storekeys::keyFromRecordKey(resource.keyClazz(), recordKey)) keys.push_back(std::move(key));
     command.ackOKWithKeys(std::move(keys));
 }

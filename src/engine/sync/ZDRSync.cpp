@@ -32,6 +32,25 @@ struct ZDRSync::Exchange {
 
 namespace {
 constexpr size_t kStateFileSize = 16;
+
+// False (and one line logged) when the state could not be written.
+bool writeSyncStateFile(const ZDRCorePathConfig& paths, const ZDRSyncInfo& info, uint32_t domainId) {
+    std::string path = paths.syncStatePathForDomain(domainId);
+    int32_t code = 0;
+    if (!ZDRFileUtil::createDirectoriesToPath(path, &code)) {
+        SC_LOG_ERR("Cannot create the directories for the sync state of domain " + std::to_string(domainId) +
+                   ", error " + std::to_string(code));
+        return false;
+    }
+    uint8_t bytes[kStateFileSize];
+    std::memcpy(bytes, &info.syncStamp, 8);
+    std::memcpy(bytes + 8, &info.state, 4);
+    std::memcpy(bytes + 12, &info.version, 4);
+    int error = 0;
+    if (ZDRAtomicFile::writeFile(path, bytes, sizeof bytes, ZDRAtomicFile::Durability::Synced, &error)) return true;
+    SC_LOG_ERR("Cannot write the sync state of domain " + std::to_string(domainId) + ": " + std::strerror(error));
+    return false;
+}
 }  // namespace
 
 ZDRSync::ZDRSync(std::shared_ptr<ZDRCoreConfig> config, std::shared_ptr<ZDRSyncStorage> storage,
@@ -251,20 +270,7 @@ ZDRSyncInfo ZDRSync::readSyncInfo(uint32_t domainId) const {
 }
 
 void ZDRSync::writeSyncInfo(const ZDRSyncInfo& info, uint32_t domainId) const {
-    std::string path = config_->pathConfig()->syncStatePathForDomain(domainId);
-    int32_t code = 0;
-    if (!ZDRFileUtil::createDirectoriesToPath(path, &code)) {
-        SC_LOG_ERR("Cannot create the directories for the sync state of domain " + std::to_string(domainId) +
-                   ", error " + std::to_string(code));
-        return;
-    }
-    uint8_t bytes[kStateFileSize];
-    std::memcpy(bytes, &info.syncStamp, 8);
-    std::memcpy(bytes + 8, &info.state, 4);
-    std::memcpy(bytes + 12, &info.version, 4);
-    int error = 0;
-    if (!ZDRAtomicFile::writeFile(path, bytes, sizeof bytes, ZDRAtomicFile::Durability::Synced, &error))
-        SC_LOG_ERR("Cannot write the sync state of domain " + std::to_string(domainId) + ": " + std::strerror(error));
+    (void)writeSyncStateFile(*config_->pathConfig(), info, domainId);
 }
 
 bool ZDRSync::isDomainComplete(uint32_t domainId) const {
@@ -452,8 +458,11 @@ void ZDRSync::syncFinishedDomain(uint32_t domainId, bool isLastDomain, int syncT
             error = ZDRAdditions::errorWithDomain(kErrorDomain, 1, "Unable to create index.");
     }
     const ZDRSyncInfo old = readSyncInfo(domainId);
+    // Without "committing" on disk, a commit cut off part of the way would leave a mixed catalogue under the
+    // old state, which no start repairs and the next (difference) sync does not replace: no commit then.
+    if (!error && !writeSyncStateFile(*config_->pathConfig(), {old.syncStamp, ZDRSyncInfo::kCommitting, old.version}, domainId))
+        error = ZDRAdditions::errorWithDomain(kErrorDomain, 1, "Cannot write the sync state: nothing was committed.");
     if (!error) {
-        writeSyncInfo({old.syncStamp, ZDRSyncInfo::kCommitting, old.version}, domainId);
         if (!search_->moveTempDomainIndexes(domainId))
             error = ZDRAdditions::errorWithDomain(kErrorDomain, 1, "Error while moving index file.");
     }

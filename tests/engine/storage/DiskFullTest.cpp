@@ -8,6 +8,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 
 #include "StorageTestSupport.h"
 #include "engine/storage/ZDRHashDatabase.h"
+#include "engine/storage/ZDRKVDatabase.h"
 
 using storagetest::TempDir;
 
@@ -103,4 +105,73 @@ TEST(DiskFullOnTinyDisk, WritesUntilTheDiskIsFull) {
     ASSERT_TRUE(after);
     EXPECT_EQ(after->view(), before->view());
     EXPECT_FALSE(db->get("more 0"));
+}
+
+// Mended fault: a delete that the library could not carry out (in a transaction on a full disk, where its log
+// cannot grow) was answered as done, so a sync removed nothing it was told to and a user's removed line came
+// back at the next start. Now the delete fails, names why, and the record is still there.
+TEST(DiskFullTest, ADeleteTheDiskCannotHoldFailsAndKeepsTheRecord) {
+    TempDir dir, logs;
+    const std::string log = logs.path() + "/run.txt";
+    int status = runOnTinyDisk("DeleteOnTinyDisk.*", dir.path(), "3m", log);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kNoNamespace) GTEST_SKIP() << "no mount namespace here";
+    ASSERT_TRUE(WIFEXITED(status)) << readAll(log);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << readAll(log);
+    EXPECT_NE(readAll(log).find("[  PASSED  ] 1 test"), std::string::npos) << readAll(log);
+}
+
+// The run inside the namespace: the disk filled with records, then the records deleted one by one inside a
+// transaction until one delete fails for want of room for the transaction's log.
+TEST(DeleteOnTinyDisk, DeletesUntilTheLogCannotGrow) {
+    const char* disk = std::getenv(kTinyDisk);
+    if (!disk) GTEST_SKIP() << "runs only on the tiny disk DiskFullTest makes";
+    const std::string path = std::string(disk) + "/1/1.dat";
+    // A little room set aside, given back once the records have filled the disk: enough to begin a
+    // transaction, not to log every delete of it.
+    const std::string spare = std::string(disk) + "/spare";
+    int written = 0;
+    {
+        std::unique_ptr<ZDRHashDatabase> filling;
+        std::string error;
+        ASSERT_EQ(ZDRHashDatabase::open(path, ZDRHashDatabaseTuning::keyValueStore(), filling, &error),
+                  ZDRHashDatabase::OpenResult::Opened)
+            << error;
+        std::ofstream(spare) << std::string(16 * 1024, 's');
+        const std::string record(512, 'r');
+        while (written < 100000 && filling->put("record " + std::to_string(written), record)) ++written;
+        ASSERT_TRUE(filling->diskFull()) << "the disk never filled";
+    }
+    ASSERT_EQ(std::remove(spare.c_str()), 0);
+    std::unique_ptr<ZDRHashDatabase> hdb;
+    std::string error;
+    ASSERT_EQ(ZDRHashDatabase::open(path, ZDRHashDatabaseTuning::keyValueStore(), hdb, &error),
+              ZDRHashDatabase::OpenResult::Opened)
+        << error;
+    int failedAt = -1;
+    {
+        ZDRKVDatabase db(std::move(hdb));
+        // A key that was never stored is no failure.
+        EXPECT_TRUE(db.remove({"never stored", std::nullopt, true}, false));
+        ASSERT_TRUE(db.transactionBegin(false));
+        for (int i = 0; i < written && failedAt < 0; ++i)
+            if (!db.remove({"record " + std::to_string(i), std::nullopt, true}, false)) failedAt = i;
+        ASSERT_GE(failedAt, 0) << "every delete went through";
+        EXPECT_NE(db.hashDatabase().errorMessage(), "");
+        db.transactionRollback();  // the library may refuse it after the failed write: closing rolls back
+    }
+    {
+        // Emptying the whole store fails the same way, rather than giving the keys as if all were gone.
+        ASSERT_EQ(ZDRHashDatabase::open(path, ZDRHashDatabaseTuning::keyValueStore(), hdb, &error),
+                  ZDRHashDatabase::OpenResult::Opened)
+            << error;
+        ZDRKVDatabase db(std::move(hdb));
+        ASSERT_TRUE(db.transactionBegin(false));
+        EXPECT_FALSE(db.removeAll(false, false));
+        db.transactionRollback();
+    }
+    ASSERT_EQ(ZDRHashDatabase::open(path, ZDRHashDatabaseTuning::keyValueStore(), hdb, &error),
+              ZDRHashDatabase::OpenResult::Opened)
+        << error;
+    EXPECT_TRUE(hdb->get("record " + std::to_string(failedAt)));
+    EXPECT_TRUE(hdb->get("record 0"));
 }

@@ -96,8 +96,9 @@ TEST_F(KVDatabaseTest, ListingAndRemoveAllSkipIndexRecords) {
     std::sort(keys.begin(), keys.end());
     EXPECT_EQ(keys, (std::vector<std::string>{"7_w=1", "8"}));
     auto removed = db->removeAll(true, false);
-    std::sort(removed.begin(), removed.end());
-    EXPECT_EQ(removed, keys);
+    ASSERT_TRUE(removed);
+    std::sort(removed->begin(), removed->end());
+    EXPECT_EQ(*removed, keys);
     EXPECT_TRUE(db->keys(false).empty());  // index records are gone too
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <thread>
@@ -26,7 +28,10 @@ public:
         if (onWill) synchronizer = onWill(ids);
     }
     void doesSyncWithType(int, const std::vector<uint32_t>&, uint32_t changes) override { changeCount = changes; }
-    void syncDataAvailable(const std::vector<uint32_t>&) override { ++dataAvailable; }
+    void syncDataAvailable(const std::vector<uint32_t>&) override {
+        ++dataAvailable;
+        if (onDataAvailable) onDataAvailable();
+    }
 
     // The end, and then the end of the exchange's threads.
     bool wait() {
@@ -40,6 +45,7 @@ public:
     std::atomic<uint32_t> changeCount{0};
     std::atomic<int> dataAvailable{0};
     std::function<std::shared_ptr<ZDRSynchronizer>(const std::vector<uint32_t>&)> onWill;
+    std::function<void()> onDataAvailable;  // on the sync's thread, just before the domain commits
     std::shared_ptr<ZDRSynchronizer> synchronizer;
 
 private:
@@ -225,6 +231,40 @@ TEST_P(SyncCoordinatorTest, AFullSyncThatFailsLeavesThePreviousSyncAsItWas) {
     EXPECT_EQ(sync->readSyncInfo(1).syncStamp, 41u);
 }
 
+// Mended fault: a sync state that could not be written as "committing" (a full disk) went unnoticed and the
+// stores committed anyway, so a commit cut off part of the way left a mixed catalogue under the old state,
+// which no start repaired. Now that sync fails, names it, commits nothing, and the next sync recovers.
+TEST_P(SyncCoordinatorTest, AStateThatCannotBeWrittenFailsTheSyncBeforeItCommits) {
+    ASSERT_TRUE(run());
+    const auto before = stored(1);
+    const auto state = sync->readSyncInfo(1);
+    server.withCatalogue([](demo::DemoCatalogue& c) {
+        c.putRecord(1, "article", ZDRIdent32::make(6), {{"", "a6"}}, 50);
+    });
+    // The state's folder becomes a file, so that nothing can be written there until it is put back.
+    const std::string folder = std::filesystem::path(paths->syncStatePathForDomain(1)).parent_path().string();
+    const std::string keep = folder + ".kept";
+    delegate->onDataAvailable = [&] {
+        std::filesystem::rename(folder, keep);
+        std::ofstream(folder) << "not a folder";
+    };
+    auto quiet = platform::log::setSink([](platform::LogLevel, const std::string&) {});
+    ASSERT_TRUE(run());
+    platform::log::setSink(quiet);
+    delegate->onDataAvailable = nullptr;
+    ASSERT_TRUE(delegate->error);
+    EXPECT_NE(delegate->error->description().find("sync state"), std::string::npos) << delegate->error->description();
+    std::filesystem::remove(folder);
+    std::filesystem::rename(keep, folder);
+    EXPECT_EQ(stored(1), before);
+    EXPECT_EQ(sync->readSyncInfo(1), state);
+
+    ASSERT_TRUE(run());
+    EXPECT_FALSE(delegate->error);
+    EXPECT_EQ(stored(1).at("6"), "a6");
+    EXPECT_EQ(sync->readSyncInfo(1).syncStamp, 50u);
+}
+
 TEST_P(SyncCoordinatorTest, BrokenDiffAnswersLeaveTheStoreAndStateUnchanged) {
     ASSERT_TRUE(run());
     const auto articles = stored(1);
@@ -368,6 +408,51 @@ TEST_P(SyncCoordinatorTest, LocalChangesAreUploadedOnceAndTheServerObjectsStored
     EXPECT_EQ(stored(6, 4), (Objects{{"1", "mine"}, {"2", "from the server"}}));
     ASSERT_TRUE(run({4}));
     EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 0u);  // committed with the domain
+}
+
+// A connection that drops while the answer arrives, and again at the retry, keeps the user's change on the
+// device and pending; the next sync that goes through uploads it once and keeps it.
+TEST_P(SyncCoordinatorTest, LocalChangesOutliveAnswersCutOffAgainAndAgain) {
+    if (!GetParam()) GTEST_SKIP() << "the key-value storage tracks no local changes";
+    auto memo = makeResource(6, "memo");
+    memo->setBidiSyncMode(1);
+    config->registerResource(memo);
+    config->registerDomain(std::make_shared<ZDRDomain>(4, std::vector<uint32_t>{6}));
+    server.withCatalogue([](demo::DemoCatalogue& c) {
+        c.addResource(4, "memo", demo::KeyKind::Ident32);
+        c.putRecord(4, "memo", ZDRIdent32::make(2), {{"", "from the server"}}, 7);
+    });
+    ASSERT_TRUE(run({4}));
+    auto local = std::make_shared<ZDRStorageCommandStore>(ZDRIdent32::make(1), ZDRData::copyOf(std::string_view("mine")),
+                                                          4, memo);
+    local->setAutocommit(true);
+    storage->synchronousSend(local);
+    ASSERT_TRUE(local->isAckedOK());
+    server.withCatalogue([](demo::DemoCatalogue& c) {
+        c.putRecord(4, "memo", ZDRIdent32::make(3), {{"", "also from the server"}}, 8);
+    });
+
+    auto options = server.options();
+    auto quiet = platform::log::setSink([](platform::LogLevel, const std::string&) {});
+    for (auto transport : {demo::Transport::CutAfter, demo::Transport::CutChunked}) {
+        for (size_t cut : {30u, 70u, 110u}) {
+            options.transport = transport;
+            options.cutAfter = cut;
+            server.setOptions(options);
+            ASSERT_TRUE(run({4}));
+            ASSERT_TRUE(delegate->error) << cut;
+            EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 1u) << cut;
+            EXPECT_EQ(stored(6, 4), (Objects{{"1", "mine"}, {"2", "from the server"}})) << cut;
+        }
+    }
+    platform::log::setSink(quiet);
+    server.setOptions({});
+    ASSERT_TRUE(run({4}));
+    ASSERT_FALSE(delegate->error) << delegate->error->description();
+    EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 1u);
+    EXPECT_EQ(stored(6, 4), (Objects{{"1", "mine"}, {"2", "from the server"}, {"3", "also from the server"}}));
+    ASSERT_TRUE(run({4}));
+    EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 0u);
 }
 
 TEST_P(SyncCoordinatorTest, VariantsAreStoredUnderTheirKeys) {

@@ -62,6 +62,20 @@ std::string brokenWord(const std::string& text, const std::vector<TextLayout::Li
     return {};
 }
 
+// A text wholly outside the window is cut off, not merely out of sight, when what holds it is laid out across
+// the window's side: the first of its holders that the window shows reaches past it, with no scroll view between
+// (one that scrolls brings it in; a panel parked wholly outside to slide in later has no holder across the side).
+bool laidOutPastWindow(const UIView& view, const CGRect& windowRect) {
+    for (const UIView* holder = view.superview().get(); holder && holder->superview(); holder = holder->superview().get()) {
+        if (dynamic_cast<const UIScrollView*>(holder)) return false;
+        CGRect area = holder->convertRectToView(holder->bounds(), nullptr);
+        if (!CGRectIntersectsRect(area, windowRect)) continue;
+        return CGRectGetMinX(area) < CGRectGetMinX(windowRect) - 1 || CGRectGetMaxX(area) > CGRectGetMaxX(windowRect) + 1 ||
+               CGRectGetMinY(area) < CGRectGetMinY(windowRect) - 1 || CGRectGetMaxY(area) > CGRectGetMaxY(windowRect) + 1;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string quoteText(const std::string& text) {
@@ -118,7 +132,7 @@ std::vector<std::string> unfittedTexts(const UIView& root) {
         // every clip outside it.
         bool scrollsX = false, scrollsY = false;
         std::string clippedBy;
-        bool seen = true;
+        bool seen = true, outOfWindow = false;
         for (const UIView* clip = &view; clip; clip = clip->superview().get()) {
             if (auto scroll = dynamic_cast<const UIScrollView*>(clip)) {
                 CGRect b = scroll->bounds();
@@ -131,6 +145,7 @@ std::vector<std::string> unfittedTexts(const UIView& root) {
             CGRect area = isWindow ? windowRect : clip->convertRectToView(clip->bounds(), nullptr);
             if (!CGRectIntersectsRect(area, text)) {
                 seen = false;
+                outOfWindow = isWindow;
                 break;
             }
             bool outX = !scrollsX && (CGRectGetMinX(text) < CGRectGetMinX(area) - slackX ||
@@ -141,7 +156,11 @@ std::vector<std::string> unfittedTexts(const UIView& root) {
                 clippedBy = clip == &view ? std::string("its own bounds")
                                           : isWindow ? std::string("the window") : "its ancestor " + clip->className();
         }
-        if (!seen) return;
+        if (!seen) {
+            if (outOfWindow && laidOutPastWindow(view, windowRect))
+                found.push_back(describe(*label, frame, "cut off by the window: its holder reaches past the window's side"));
+            return;
+        }
         // Under another view (a sheet, the keyboard, search results) it is not seen either.
         auto top = window.hitTest(CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame)), nullptr);
         if (top && top.get() != &view && !view.isDescendantOfView(top.get()) && !top->isDescendantOfView(&view)) return;

@@ -35,6 +35,24 @@ std::shared_ptr<UIViewController> deciding(const std::shared_ptr<UIViewControlle
     return c;
 }
 
+// The windows that fill the screen take the interface's shape: portrait bounds, turned for landscape. What a
+// window shows is laid out, touched and pictured in its own points, so a window left portrait under a landscape
+// interface would cut off all that reaches past its side. A window of another size (the keyboard's, one a test
+// made) keeps its own place.
+bool sameSize(const CGSize& a, const CGSize& b) { return a.width == b.width && a.height == b.height; }
+
+void shapeScreenWindows(UIInterfaceOrientation orientation) {
+    CGRect portrait = UIScreen::mainScreen()->bounds();
+    CGSize turned = CGSizeMake(portrait.size.height, portrait.size.width);
+    CGSize shape = UIInterfaceOrientationIsLandscape(orientation) ? turned : portrait.size;
+    for (auto& window : UIWindow::allWindows()) {
+        CGRect f = window->frame();
+        bool fills = f.origin.x == 0 && f.origin.y == 0 &&
+                     (sameSize(f.size, portrait.size) || sameSize(f.size, turned));
+        if (fills && !sameSize(f.size, shape)) window->setFrame(CGRectMake(0, 0, shape.width, shape.height));
+    }
+}
+
 }  // namespace
 
 UIApplication::UIApplication() {
@@ -111,6 +129,7 @@ bool UIApplication::rotateInterface(UIInterfaceOrientation orientation, double d
     }
     for (auto& c : visible) c->willRotateToInterfaceOrientation(orientation, duration);
     UIScreen::mainScreen()->setStatusBarOrientation(orientation);
+    shapeScreenWindows(orientation);
     // The controllers that fill a window take the new shape.
     for (auto& window : UIWindow::allWindows()) {
         auto root = window->rootViewController();
@@ -137,6 +156,7 @@ void UIApplication::reset() {
     networkIndicator_ = false;
     UIKeyboard::shared().reset();
     UIScreen::mainScreen()->setStatusBarOrientation(UIInterfaceOrientation::Portrait);
+    shapeScreenWindows(UIInterfaceOrientation::Portrait);
     UIDevice::currentDevice().setOrientation(UIDeviceOrientation::Portrait);
 }
 

@@ -82,7 +82,9 @@ public:
     void setStatusBarOrientation(UIInterfaceOrientation orientation) {
         UIScreen::mainScreen()->setStatusBarOrientation(orientation);
     }
-    // Turns the interface when the controllers on top allow it; true when it turned.
+    // Turns the interface when the controllers on top allow it; true when it turned. The windows that fill the
+    // screen take the interface's shape (landscape: the screen's height wide), then the controllers that fill
+    // them; turning back restores portrait. reset() does the same for portrait.
     bool rotateInterface(UIInterfaceOrientation orientation, double duration = 0.3);
 
     // The keyboard's frame in screen coordinates while shown, else the zero rectangle (UIKeyboard).

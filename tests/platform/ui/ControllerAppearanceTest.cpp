@@ -223,13 +223,27 @@ TEST_F(ControllerAppearanceTest, RotationReachesVisibleControllersOnly) {
     UIDevice::currentDevice().setOrientation(UIDeviceOrientation::LandscapeLeft);
     EXPECT_EQ(take(), (Lines{"B willRotate", "B didRotate"}));
     EXPECT_EQ(UIScreen::mainScreen()->statusBarOrientation(), UIInterfaceOrientation::LandscapeRight);
+    // The window turns with the interface: what is laid out landscape is shown whole, not cut at 320 points.
+    EXPECT_EQ(window->frame(), CGRectMake(0, 0, 480, 320));
     EXPECT_EQ(tab->view()->frame(), CGRectMake(0, 20, 480, 300));
+    EXPECT_EQ(tab->tabBar()->convertRectToView(tab->tabBar()->bounds(), nullptr), CGRectMake(0, 271, 480, 49));
     EXPECT_EQ(nav->navigationBar()->frame(), CGRectMake(0, 0, 480, 32));
     EXPECT_EQ(b->view()->frame(), CGRectMake(0, 32, 480, 300 - 49 - 32));
     // Upside down is refused on a phone: nothing turns, nobody is told.
     UIDevice::currentDevice().setOrientation(UIDeviceOrientation::PortraitUpsideDown);
     EXPECT_EQ(take(), Lines{});
     EXPECT_EQ(UIScreen::mainScreen()->statusBarOrientation(), UIInterfaceOrientation::LandscapeRight);
+    EXPECT_EQ(window->frame(), CGRectMake(0, 0, 480, 320));
+    // Turning back restores the portrait window and layout.
+    UIDevice::currentDevice().setOrientation(UIDeviceOrientation::Portrait);
+    EXPECT_EQ(window->frame(), CGRectMake(0, 0, 320, 480));
+    EXPECT_EQ(tab->view()->frame(), CGRectMake(0, 20, 320, 460));
+    EXPECT_EQ(b->view()->frame().size.width, 320);
+    // A window of its own size (not the screen's) keeps it.
+    UIWindow small(CGRectMake(0, 0, 200, 100));
+    UIDevice::currentDevice().setOrientation(UIDeviceOrientation::LandscapeLeft);
+    EXPECT_EQ(small.frame(), CGRectMake(0, 0, 200, 100));
+    EXPECT_EQ(window->frame(), CGRectMake(0, 0, 480, 320));
 }
 
 TEST_F(ControllerAppearanceTest, ChainsOfPresentedControllers) {

@@ -453,6 +453,42 @@ TEST_F(DriverTest, FittedFailsOnCutAndClippedTexts) {
     EXPECT_EQ(error.find("Half scrolled out"), std::string::npos) << error;
 }
 
+// A bar laid out wider than the window (a landscape layout in a portrait window) has items wholly past the
+// window's side: they are cut off, not scrolled away. A panel parked wholly outside to slide in later, and rows
+// of a scroll view beyond its side, are merely out of sight.
+TEST_F(DriverTest, FittedFailsOnTextsCutOffPastTheWindowsSide) {
+    ASSERT_EQ(run("window 320 300\n"), 0) << err.str();
+    auto window = driver.window();
+    auto bar = std::make_shared<UIView>(CGRectMake(0, 250, 480, 50));
+    for (int i = 0; i < 4; ++i) {
+        auto item = std::make_shared<UILabel>(CGRectMake(i * 120, 0, 120, 50));
+        item->setText(std::vector<std::string>{"Katalog", "Korb", "Favoris", "Konto"}[i]);
+        bar->addSubview(item);
+    }
+    window->addSubview(bar);
+    auto panel = std::make_shared<UIView>(CGRectMake(330, 0, 200, 200));
+    auto parked = std::make_shared<UILabel>(CGRectMake(0, 0, 200, 30));
+    parked->setText("Parked menu");
+    panel->addSubview(parked);
+    window->addSubview(panel);
+    auto scroll = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 100));
+    scroll->setContentSize(CGSizeMake(960, 100));
+    auto page = std::make_shared<UILabel>(CGRectMake(640, 0, 200, 30));
+    page->setText("Third page");
+    scroll->addSubview(page);
+    window->addSubview(scroll);
+    EXPECT_EQ(run("expect fitted\n"), 1);
+    std::string error = err.str();
+    EXPECT_NE(error.find("UILabel in UIView (360 250 120 50) \"Konto\": cut off by the window"), std::string::npos) << error;
+    EXPECT_EQ(error.find("Parked menu"), std::string::npos) << error;
+    EXPECT_EQ(error.find("Third page"), std::string::npos) << error;
+
+    bar->setFrame(CGRectMake(0, 250, 320, 50));
+    for (int i = 0; i < 4; ++i) bar->subviews()[i]->setFrame(CGRectMake(i * 80, 0, 80, 50));
+    err.str("");
+    EXPECT_EQ(run("expect fitted\n"), 0) << err.str();
+}
+
 // A word too wide for its label is broken between its characters: that is a word a person reads in two halves,
 // so it fails as a cut text does; breaks at blanks, hyphens and the text's own line breaks pass. A placeholder
 // wider than its field is cut with an ellipsis and fails too.

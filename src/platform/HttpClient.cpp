@@ -103,7 +103,48 @@ void stopHttpTransfersAtExit() {
         live.ended.wait_until(lock, until);
 }
 
+// Opening the library (loading it and its dependencies, then its initialisation) may still be under way on a
+// transfer thread when the program ends. The exit would then run the just-loaded libraries' clean-up under that
+// thread, so the program's own clean-up waits for the opening first (it runs before the libraries' clean-up).
+struct HttpLibraryOpening {
+    platform::Mutex mutex;
+    std::condition_variable_any done;
+    bool underWay SC_GUARDED_BY(mutex) = false;
+};
+
+HttpLibraryOpening& httpLibraryOpening() {
+    static HttpLibraryOpening* const opening = new HttpLibraryOpening;  // never destroyed: see the waiter
+    return *opening;
+}
+
+struct HttpLibraryOpeningWaiter {
+    HttpLibraryOpeningWaiter() { httpLibraryOpening(); }
+    ~HttpLibraryOpeningWaiter() {
+        auto& opening = httpLibraryOpening();
+        platform::MutexLock lock(opening.mutex);
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (opening.underWay && std::chrono::steady_clock::now() < until) opening.done.wait_until(lock, until);
+    }
+} httpLibraryOpeningWaiter;
+
+CurlCalls openCurlNow();
+
 CurlCalls openCurl() {
+    auto& opening = httpLibraryOpening();
+    {
+        platform::MutexLock lock(opening.mutex);
+        opening.underWay = true;
+    }
+    CurlCalls calls = openCurlNow();
+    {
+        platform::MutexLock lock(opening.mutex);
+        opening.underWay = false;
+    }
+    opening.done.notify_all();
+    return calls;
+}
+
+CurlCalls openCurlNow() {
     CurlCalls calls;
     void* library = ::dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
     if (!library) {

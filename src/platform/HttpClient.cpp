@@ -5,6 +5,8 @@
 #include <cctype>
 #include <charconv>
 #include <climits>
+#include <condition_variable>
+#include <cstdlib>
 #include <thread>
 #include <type_traits>
 #include "platform/RunLoop.h"
@@ -60,7 +62,89 @@ struct CurlCalls {
 
 constexpr const char* kCurlLibrary = "libcurl.so.4";
 
+// The transfers whose threads may still be inside libcurl. Their threads are detached, so without this an
+// exiting process would tear down libcurl and its TLS library under a thread still using them (a crash after
+// everything else went well). Never destroyed: threads may still leave it while the process exits.
+struct LiveHttpTransfers {
+    platform::Mutex mutex;
+    std::condition_variable_any ended;
+    std::vector<HttpConnection*> running SC_GUARDED_BY(mutex);
+};
+
+LiveHttpTransfers& liveHttpTransfers() {
+    static LiveHttpTransfers* const live = new LiveHttpTransfers;
+    return *live;
+}
+
+void addLiveHttpTransfer(HttpConnection* connection) {
+    auto& live = liveHttpTransfers();
+    platform::MutexLock lock(live.mutex);
+    live.running.push_back(connection);
+}
+
+void removeLiveHttpTransfer(HttpConnection* connection) {
+    auto& live = liveHttpTransfers();
+    {
+        platform::MutexLock lock(live.mutex);
+        std::erase(live.running, connection);
+    }
+    live.ended.notify_all();
+}
+
+// Cancels every running transfer and waits, briefly, for their threads to leave libcurl. A transfer stuck
+// where cancelling cannot reach it (a name lookup inside the system resolver) does not hold the exit up for long.
+void stopHttpTransfersAtExit() {
+    auto& live = liveHttpTransfers();
+    platform::MutexLock lock(live.mutex);
+    // The registry's lock keeps each connection alive here: its thread removes it before letting it go.
+    for (HttpConnection* connection : live.running) connection->cancel();
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!live.running.empty() && std::chrono::steady_clock::now() < until)
+        live.ended.wait_until(lock, until);
+}
+
+// Opening the library (loading it and its dependencies, then its initialisation) may still be under way on a
+// transfer thread when the program ends. The exit would then run the just-loaded libraries' clean-up under that
+// thread, so the program's own clean-up waits for the opening first (it runs before the libraries' clean-up).
+struct HttpLibraryOpening {
+    platform::Mutex mutex;
+    std::condition_variable_any done;
+    bool underWay SC_GUARDED_BY(mutex) = false;
+};
+
+HttpLibraryOpening& httpLibraryOpening() {
+    static HttpLibraryOpening* const opening = new HttpLibraryOpening;  // never destroyed: see the waiter
+    return *opening;
+}
+
+struct HttpLibraryOpeningWaiter {
+    HttpLibraryOpeningWaiter() { httpLibraryOpening(); }
+    ~HttpLibraryOpeningWaiter() {
+        auto& opening = httpLibraryOpening();
+        platform::MutexLock lock(opening.mutex);
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (opening.underWay && std::chrono::steady_clock::now() < until) opening.done.wait_until(lock, until);
+    }
+} httpLibraryOpeningWaiter;
+
+CurlCalls openCurlNow();
+
 CurlCalls openCurl() {
+    auto& opening = httpLibraryOpening();
+    {
+        platform::MutexLock lock(opening.mutex);
+        opening.underWay = true;
+    }
+    CurlCalls calls = openCurlNow();
+    {
+        platform::MutexLock lock(opening.mutex);
+        opening.underWay = false;
+    }
+    opening.done.notify_all();
+    return calls;
+}
+
+CurlCalls openCurlNow() {
     CurlCalls calls;
     void* library = ::dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
     if (!library) {
@@ -100,7 +184,11 @@ CurlCalls openCurl() {
     if (global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
         calls = CurlCalls{};
         calls.unavailable = std::string("The HTTP library ") + kCurlLibrary + " could not be initialised.";
+        return calls;
     }
+    // The library's own exit handlers (its TLS library's clean-up) were registered by the initialisation just
+    // now; exit handlers run last-registered first, so this one stops the transfer threads before those run.
+    std::atexit(stopHttpTransfersAtExit);
     return calls;
 }
 
@@ -317,8 +405,18 @@ std::shared_ptr<HttpConnection> HttpConnection::start(HttpRequest request, HttpH
     if (!deliverOn) deliverOn = RunLoop::current();
     std::shared_ptr<HttpConnection> connection(
         new HttpConnection(std::move(request), std::move(handlers), std::move(deliverOn), limits));
-    // The transfer thread keeps the connection alive until the transfer has ended.
-    std::thread([connection] { connection->run(); }).detach();
+    // The transfer thread keeps the connection alive until the transfer has ended; until then an exiting
+    // process waits for it.
+    addLiveHttpTransfer(connection.get());
+    try {
+        std::thread([connection] {
+            connection->run();
+            removeLiveHttpTransfer(connection.get());
+        }).detach();
+    } catch (...) {
+        removeLiveHttpTransfer(connection.get());
+        throw;
+    }
     return connection;
 }
 

@@ -128,6 +128,28 @@ protected:
         return delegate->wait();
     }
 
+    // Domain 4 holds "memo" (resource 6), synced both ways, with the server's record 2.
+    std::shared_ptr<ZDRResource> registerMemos() {
+        auto memo = makeResource(6, "memo");
+        memo->setBidiSyncMode(1);
+        config->registerResource(memo);
+        config->registerDomain(std::make_shared<ZDRDomain>(4, std::vector<uint32_t>{6}));
+        server.withCatalogue([](demo::DemoCatalogue& c) {
+            c.addResource(4, "memo", demo::KeyKind::Ident32);
+            c.putRecord(4, "memo", ZDRIdent32::make(2), {{"", "from the server"}}, 7);
+        });
+        return memo;
+    }
+
+    // The user's own memo 1, "mine", stored on the device.
+    void storeMyMemo(const std::shared_ptr<ZDRResource>& memo) {
+        auto local = std::make_shared<ZDRStorageCommandStore>(ZDRIdent32::make(1), ZDRData::copyOf(std::string_view("mine")),
+                                                              4, memo);
+        local->setAutocommit(true);
+        storage->synchronousSend(local);
+        ASSERT_TRUE(local->isAckedOK());
+    }
+
     TempHome tmp;
     demo::DemoServer server;
     std::shared_ptr<RecordingSyncDelegate> delegate = std::make_shared<RecordingSyncDelegate>();
@@ -386,22 +408,12 @@ TEST_P(SyncCoordinatorTest, AFailedFullSyncKeepsTheObjectsKeptInFiles) {
 
 TEST_P(SyncCoordinatorTest, LocalChangesAreUploadedOnceAndTheServerObjectsStored) {
     if (!GetParam()) GTEST_SKIP() << "the key-value storage tracks no local changes";
-    auto memo = makeResource(6, "memo");
-    memo->setBidiSyncMode(1);
-    config->registerResource(memo);
-    config->registerDomain(std::make_shared<ZDRDomain>(4, std::vector<uint32_t>{6}));
-    server.withCatalogue([](demo::DemoCatalogue& c) {
-        c.addResource(4, "memo", demo::KeyKind::Ident32);
-        c.putRecord(4, "memo", ZDRIdent32::make(2), {{"", "from the server"}}, 7);
-    });
+    auto memo = registerMemos();
     ASSERT_TRUE(run({4}));  // the first sync is a full one, which replaces everything
     EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 0u);
 
-    auto local = std::make_shared<ZDRStorageCommandStore>(ZDRIdent32::make(1), ZDRData::copyOf(std::string_view("mine")),
-                                                          4, memo);
-    local->setAutocommit(true);
-    storage->synchronousSend(local);
-    ASSERT_TRUE(local->isAckedOK());
+    storeMyMemo(memo);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(run({4}));
     ASSERT_FALSE(delegate->error) << delegate->error->description();
     EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 1u);
@@ -414,20 +426,10 @@ TEST_P(SyncCoordinatorTest, LocalChangesAreUploadedOnceAndTheServerObjectsStored
 // device and pending; the next sync that goes through uploads it once and keeps it.
 TEST_P(SyncCoordinatorTest, LocalChangesOutliveAnswersCutOffAgainAndAgain) {
     if (!GetParam()) GTEST_SKIP() << "the key-value storage tracks no local changes";
-    auto memo = makeResource(6, "memo");
-    memo->setBidiSyncMode(1);
-    config->registerResource(memo);
-    config->registerDomain(std::make_shared<ZDRDomain>(4, std::vector<uint32_t>{6}));
-    server.withCatalogue([](demo::DemoCatalogue& c) {
-        c.addResource(4, "memo", demo::KeyKind::Ident32);
-        c.putRecord(4, "memo", ZDRIdent32::make(2), {{"", "from the server"}}, 7);
-    });
+    auto memo = registerMemos();
     ASSERT_TRUE(run({4}));
-    auto local = std::make_shared<ZDRStorageCommandStore>(ZDRIdent32::make(1), ZDRData::copyOf(std::string_view("mine")),
-                                                          4, memo);
-    local->setAutocommit(true);
-    storage->synchronousSend(local);
-    ASSERT_TRUE(local->isAckedOK());
+    storeMyMemo(memo);
+    if (HasFatalFailure()) return;
     server.withCatalogue([](demo::DemoCatalogue& c) {
         c.putRecord(4, "memo", ZDRIdent32::make(3), {{"", "also from the server"}}, 8);
     });

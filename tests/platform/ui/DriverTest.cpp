@@ -29,6 +29,14 @@ using namespace platform;
 
 namespace {
 
+// A label of `text` at `frame` in `parent`.
+std::shared_ptr<UILabel> addLabel(const std::shared_ptr<UIView>& parent, CGRect frame, const std::string& text) {
+    auto label = std::make_shared<UILabel>(frame);
+    label->setText(text);
+    parent->addSubview(label);
+    return label;
+}
+
 class DriverTest : public uitest::UiTest {
 protected:
     void TearDown() override {
@@ -427,15 +435,11 @@ TEST_F(DriverTest, FittedFailsOnCutAndClippedTexts) {
     window->addSubview(bar);
     auto box = std::make_shared<UIView>(CGRectMake(10, 60, 100, 30));
     box->setClipsToBounds(true);
-    auto inside = std::make_shared<UILabel>(CGRectMake(0, 0, 100, 30));
-    inside->setText("Whole");
-    box->addSubview(inside);
+    auto inside = addLabel(box, CGRectMake(0, 0, 100, 30), "Whole");
     window->addSubview(box);
     auto scroll = std::make_shared<UIScrollView>(CGRectMake(0, 100, 320, 100));
     scroll->setContentSize(CGSizeMake(320, 400));
-    auto row = std::make_shared<UILabel>(CGRectMake(10, 90, 200, 20));
-    row->setText("Half scrolled out");
-    scroll->addSubview(row);
+    addLabel(scroll, CGRectMake(10, 90, 200, 20), "Half scrolled out");
     window->addSubview(scroll);
     EXPECT_EQ(run("expect fitted\n"), 0) << err.str();
 
@@ -460,22 +464,15 @@ TEST_F(DriverTest, FittedFailsOnTextsCutOffPastTheWindowsSide) {
     ASSERT_EQ(run("window 320 300\n"), 0) << err.str();
     auto window = driver.window();
     auto bar = std::make_shared<UIView>(CGRectMake(0, 250, 480, 50));
-    for (int i = 0; i < 4; ++i) {
-        auto item = std::make_shared<UILabel>(CGRectMake(i * 120, 0, 120, 50));
-        item->setText(std::vector<std::string>{"Katalog", "Korb", "Favoris", "Konto"}[i]);
-        bar->addSubview(item);
-    }
+    for (int i = 0; i < 4; ++i)
+        addLabel(bar, CGRectMake(i * 120, 0, 120, 50), std::vector<std::string>{"Katalog", "Korb", "Favoris", "Konto"}[i]);
     window->addSubview(bar);
     auto panel = std::make_shared<UIView>(CGRectMake(330, 0, 200, 200));
-    auto parked = std::make_shared<UILabel>(CGRectMake(0, 0, 200, 30));
-    parked->setText("Parked menu");
-    panel->addSubview(parked);
+    addLabel(panel, CGRectMake(0, 0, 200, 30), "Parked menu");
     window->addSubview(panel);
     auto scroll = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 100));
     scroll->setContentSize(CGSizeMake(960, 100));
-    auto page = std::make_shared<UILabel>(CGRectMake(640, 0, 200, 30));
-    page->setText("Third page");
-    scroll->addSubview(page);
+    addLabel(scroll, CGRectMake(640, 0, 200, 30), "Third page");
     window->addSubview(scroll);
     EXPECT_EQ(run("expect fitted\n"), 1);
     std::string error = err.str();

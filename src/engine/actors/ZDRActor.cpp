@@ -197,7 +197,8 @@ void ZDRMultiDelegateActor::sendResult(std::shared_ptr<ZDRCommand> command) {
     }
     // A synchronous caller's sender is the usual receiver on the way back: known by its type record alone.
     std::shared_ptr<ZDRActorProtocol> actor;
-    if (delegate && &typeid(*delegate) == &typeid(ZDRBlockingSender))
+    const platform::Object* receiver = delegate.get();
+    if (receiver && &typeid(*receiver) == &typeid(ZDRBlockingSender))
         actor = std::static_pointer_cast<ZDRBlockingSender>(delegate);
     else
         actor = std::dynamic_pointer_cast<ZDRActorProtocol>(delegate);

@@ -442,7 +442,8 @@ void ZDRStore::processAckedLoadCommand(const std::shared_ptr<ZDRStorageCommandLo
         sendCommand(c);
         return;
     }
-    if (&typeid(*c) != &typeid(ZDRStorageCommandLoad) &&
+    const ZDRStorageCommandLoad* load = c.get();
+    if (&typeid(*load) != &typeid(ZDRStorageCommandLoad) &&
         dynamic_cast<ZDRStorageCommandLoadStored*>(c.get())) {  // what the stores hold, nothing more
         if (group) group->commandAcked(c);
         else sendResult(c);

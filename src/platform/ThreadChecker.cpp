@@ -60,13 +60,13 @@ void fail(const char* rule, const char* file, int line) {
 bool isMainThread() { return RunLoop::isMainThread(); }
 
 namespace {
-// SHOPCLIENT_MAIN_THREAD_WAITS=fail fails a main-thread wait, =log reports each and goes on, =off (or nothing)
-// lets them pass. A value that is none of these is named in the log and fails waits: whoever set it meant them
-// checked. A build without the checks has no check to fail.
+// A main-thread wait fails unless SHOPCLIENT_MAIN_THREAD_WAITS says otherwise: =log reports each and goes on,
+// =off lets them pass, =fail (or nothing) fails them. A value that is none of these is named in the log and fails
+// waits: whoever set it meant them checked. A build without the checks has no check to fail.
 std::atomic<bool>& waitsFail() {
     static std::atomic<bool> fail{[] {
         const char* setting = std::getenv("SHOPCLIENT_MAIN_THREAD_WAITS");
-        if (!setting || !*setting) return false;
+        if (!setting || !*setting) return true;
         const std::string value(setting);
         if (value == "off") return false;
         if (value != "fail" && value != "log")

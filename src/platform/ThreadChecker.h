@@ -49,9 +49,9 @@ bool isMainThread();
 
 // The main thread never waits on an engine thread: what a screen needs reaches it through its subscription or
 // from a main-thread cache the engine fills. SC_ASSERT_MAY_WAIT() opens each synchronous engine entry point (the
-// storage's synchronous operations) and fails such a wait on the main thread while waits are checked: switched
-// on by setMainThreadWaitsFail(true) or by SHOPCLIENT_MAIN_THREAD_WAITS=fail in the environment, off otherwise
-// (tests and tools that drive the engine from the process's first thread wait on purpose).
+// storage's synchronous operations) and fails such a wait on the main thread while waits are checked: on by
+// default in a checked build, switched off by setMainThreadWaitsFail(false) or SHOPCLIENT_MAIN_THREAD_WAITS=off
+// (tests and tools that drive the engine from the process's first thread wait on purpose and say so).
 void setMainThreadWaitsFail(bool fail);
 bool mainThreadWaitsFail();
 // Whether the calling thread may wait on an engine thread now.

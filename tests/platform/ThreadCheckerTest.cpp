@@ -120,8 +120,8 @@ TEST(ThreadCheckerTest, TheEnvironmentSwitchesMainThreadWaitsFailing) {
         std::_Exit(0);
     };
     const auto failed = ::testing::HasSubstr("Thread check failed: main thread waits on an engine thread");
-    EXPECT_EXIT(waitOnTheMainThread(nullptr), ::testing::ExitedWithCode(0), ::testing::Not(failed));
-    EXPECT_EXIT(waitOnTheMainThread(""), ::testing::ExitedWithCode(0), ::testing::Not(failed));
+    EXPECT_EXIT(waitOnTheMainThread(nullptr), ::testing::KilledBySignal(SIGABRT), failed);
+    EXPECT_EXIT(waitOnTheMainThread(""), ::testing::KilledBySignal(SIGABRT), failed);
     EXPECT_EXIT(waitOnTheMainThread("fail"), ::testing::KilledBySignal(SIGABRT), failed);
     EXPECT_EXIT(waitOnTheMainThread("no"), ::testing::KilledBySignal(SIGABRT),
                 ::testing::AllOf(::testing::HasSubstr("SHOPCLIENT_MAIN_THREAD_WAITS=no is none of"), failed));

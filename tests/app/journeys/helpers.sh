@@ -9,7 +9,8 @@
 # buttons at the right edge of a catalogue list's rows ($JOURNEY_BASKET_BUTTON_X) and the class-name suffix of
 # the device's own screens ($JOURNEY_SCREEN_SUFFIX), and the days ahead a journey may choose or expect: tomorrow and
 # five days on, as "YYYY-MM-DD" ($JOURNEY_DAY_1, $JOURNEY_DAY_5) and as German screens write them
-# ($JOURNEY_DAY_1_DE, $JOURNEY_DAY_5_DE: "16. Dezember 2026"). It defines `fail MESSAGE [LOG]`, which says what failed
+# ($JOURNEY_DAY_1_DE, $JOURNEY_DAY_5_DE: "16. Dezember 2026"), and the day it starts as French screens write it
+# ($JOURNEY_DAY_0_FR: "mardi, 15 décembre 2026"). It defines `fail MESSAGE [LOG]`, which says what failed
 # (named NAME), shows the log and ends the script, and `has LOG TEXT WHAT`, which fails unless the log holds
 # the text.
 open_journey() {
@@ -36,6 +37,9 @@ journey_days() {
     export "JOURNEY_DAY_$n=$(date -d "12:00 today +$n days" +%F)"
     export "JOURNEY_DAY_${n}_DE=$(date -d "12:00 today +$n days" +%-d). ${months[$(( 10#$(date -d "12:00 today +$n days" +%m) - 1 ))]} $(date -d "12:00 today +$n days" +%Y)"
   done
+  local days_fr=(dimanche lundi mardi mercredi jeudi vendredi samedi)
+  local months_fr=(janvier février mars avril mai juin juillet août septembre octobre novembre décembre)
+  export "JOURNEY_DAY_0_FR=${days_fr[$(date -d "12:00 today" +%w)]}, $(date -d "12:00 today" +%-d) ${months_fr[$(( 10#$(date -d "12:00 today" +%m) - 1 ))]} $(date -d "12:00 today" +%Y)"
 }
 keep_failed_run() {
   [ "$1" = 0 ] && return

@@ -239,10 +239,11 @@ void BM_OpenDepartment(benchmark::State& state) {
         resetPeakMemory();
         auto start = std::chrono::steady_clock::now();
         Opening opening(catalogue, record);
-        auto& [bench, department, counter, listening] = opening;
+        const auto& bench = opening.bench;
+        const auto& counter = opening.counter;
         platform::RunLoop::runUntil(
             [&] {
-                const auto& children = department->childrenList();
+                const auto& children = opening.department->childrenList();
                 return children && children->size() == kArticles;
             },
             std::chrono::seconds(60));

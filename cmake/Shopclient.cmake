@@ -18,13 +18,13 @@ function(shopclient_library name)
   endif()
 endfunction()
 
-# shopclient_tests(<library> [LIBS <link item>...])
-# One test program, test_<library>, of every .cpp in tests/<library>; each test case is a CTest test.
+# shopclient_tests(<library> [LIBS <link item>...] [SECONDS s])
+# One test program, test_<library>, of every .cpp in tests/<library>, run by CTest in shards (shopclient_test_shards).
 # Tests find their fixtures through SHOPCLIENT_SOURCE_DIR and write pictures below SHOPCLIENT_BINARY_DIR. Both
 # expand to calls (support/BuildPaths.h, included first into every test source) answered by one small object
 # per build, so no test object carries the checkout's path and the compiler cache shares them across checkouts.
 function(shopclient_tests lib)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SECONDS" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -61,10 +61,30 @@ function(shopclient_tests lib)
     target_compile_definitions(test_${lib} PRIVATE
                                SHOPCLIENT_TSAN_SUPPRESSIONS="${CMAKE_SOURCE_DIR}/cmake/tsan-suppressions.txt")
   endif()
-  # NO_PRETTY_VALUES: a test's name is its parameter's name (or index), never the printed value, so names are
-  # the same on every run.
-  gtest_discover_tests(test_${lib} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300
-                       ENVIRONMENT "SHOPCLIENT_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  shopclient_test_shards(test_${lib} SECONDS ${ARG_SECONDS})
+endfunction()
+
+# shopclient_test_shards(<program> [SECONDS s]): CTest runs a test program in shards of about ten seconds each
+# (s: roughly how long the whole program runs on a quiet machine), each shard a process that runs every Nth test
+# (googletest's GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX), named <program>.shard_<i>_of_<n>. One process a test
+# spent more time starting (the dynamic loader and the kernel mapping some fifty libraries, about 0.1 s of CPU)
+# than most tests take, and CI's two cores spent more on that than on the tests. A shard's output names the
+# test that failed; one test alone: <program> --gtest_filter=<Suite>.<Name>.
+function(shopclient_test_shards program)
+  cmake_parse_arguments(ARG "" "SECONDS" "" ${ARGN})
+  if(NOT ARG_SECONDS)
+    set(ARG_SECONDS 5)
+  endif()
+  math(EXPR shards "(${ARG_SECONDS} + 9) / 10")
+  math(EXPR cost "${ARG_SECONDS} / ${shards}")
+  foreach(index RANGE 1 ${shards})
+    math(EXPR gtest_index "${index} - 1")
+    set(name ${program}.shard_${index}_of_${shards})
+    add_test(NAME ${name} COMMAND ${program} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    # COST: CTest starts the long entries first (on a clean clone it has no measured times yet).
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300 COST ${cost} ENVIRONMENT
+        "SHOPCLIENT_SOURCE_DIR=${CMAKE_SOURCE_DIR};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${gtest_index}")
+  endforeach()
 endfunction()
 
 # The checkout's and the build's directories, for the tests (support/BuildPaths.h).

@@ -39,7 +39,10 @@ int runOnTinyDisk(const std::string& filter, const std::string& dir, const std::
     if (n <= 0) return kNoNamespace << 8;
     // Private mounts first: the tmpfs must not show in the namespace the test was started in.
     std::string inner = "mount --make-rprivate / && mount -t tmpfs -o size=" + size + " tiny " + shellQuoted(dir) + " && " +
-                        kTinyDisk + "=" + shellQuoted(dir) + " exec " + shellQuoted(self) + " --gtest_filter=" + shellQuoted(filter);
+                        kTinyDisk + "=" + shellQuoted(dir) +
+                        // The child runs the one test it is named, whatever shard of the program its parent runs in.
+                        " exec env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX " + shellQuoted(self) +
+                        " --gtest_filter=" + shellQuoted(filter);
     std::string script = "if unshare -m true 2>/dev/null; then u='unshare -m'; elif unshare -rm true 2>/dev/null; "
                          "then u='unshare -rm'; else exit " + std::to_string(kNoNamespace) + "; fi; exec $u sh -c " +
                          shellQuoted(inner) + " >" + shellQuoted(log) + " 2>&1";

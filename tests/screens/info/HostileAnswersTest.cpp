@@ -446,7 +446,10 @@ HostileResult runHostileChild(const std::string& name) {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    // The child runs the one test it is named, whatever shard of the program its parent runs in.
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "GTEST_TOTAL_SHARDS=", 19) != 0 && std::strncmp(*e, "GTEST_SHARD_INDEX=", 18) != 0)
+            env.emplace_back(*e);
     env.push_back("SHOPCLIENT_HOSTILE_CASE=" + name);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());

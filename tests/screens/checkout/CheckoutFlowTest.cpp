@@ -470,6 +470,43 @@ TEST_F(CheckoutFlowTest, AfterALostAnswerEveryWayBackToSendingPlacesTheOrderOnce
     }
 }
 
+// The shop placed the order, but the store refused to write it and the emptied basket (a full disk); after a
+// restart the ordered lines are back. The order's mark outlived the failed writes, so their checkout asks the
+// shop about the order it holds instead of placing a second one.
+TEST_F(CheckoutFlowTest, AnOrderWhoseStoringFailedStaysPendingAcrossARestartAndIsNotPlacedTwice) {
+    auto summary = walkToTheSummary();
+    ASSERT_NE(summary, nullptr);
+    host.storeWritesFail = true;
+    summary->sendButtonAction();
+    auto thanks = waitFor<CustomCheckoutOrderAcknowledgeViewController>();
+    ASSERT_NE(thanks, nullptr);
+    ASSERT_EQ(server.soapServices().orders().size(), 1u);
+    const std::string placed = server.soapServices().orders()[0].number;
+    EXPECT_EQ(host.storedOrders, std::vector<std::string>{placed});
+    ASSERT_TRUE(host.pendingOrder());
+    const auto pendingId = host.pendingOrder()->checkoutId;
+    thanks->endButtonAction();
+    advance(1);
+
+    // The restart: a new processor and model; the basket holds the ordered lines again (host.basket is unchanged).
+    processor.reset();
+    CommonProcessor::resetInstances();
+    processor = CheckoutProcessor::instance();
+    ASSERT_NE(processor, nullptr);
+    processor->setServices(ScreenServices().withClasses(platform::ClassRegistry::shared()));
+    processor->checkoutModel()->setHost(fakeHost);
+    host.storeWritesFail = false;
+    summary = walkToTheSummary();
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(processor->checkoutModel()->checkoutId(), pendingId);
+    summary->sendButtonAction();
+    thanks = waitFor<CustomCheckoutOrderAcknowledgeViewController>();
+    ASSERT_NE(thanks, nullptr);
+    EXPECT_EQ(server.soapServices().orders().size(), 1u);
+    EXPECT_EQ(processor->checkoutModel()->orderName(), placed);
+    EXPECT_FALSE(host.pendingOrder());  // now stored: the mark goes
+}
+
 // Asking again while the shop refuses connections does not reach it: the order whose answer was lost is still
 // pending, and once the shop is back, sending the same basket gets the one order it holds.
 TEST_F(CheckoutFlowTest, AskingAgainWhileTheShopCannotBeReachedKeepsTheOrderPending) {

@@ -1,4 +1,6 @@
 #include "model/Position.h"
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <map>
 #include "platform/Mutex.h"
@@ -114,8 +116,12 @@ std::optional<uint32_t> Position::maxNumberPerArticle() {
 }
 
 uint32_t Position::clampedNumber(uint32_t number) {
+    // An order message carries a quantity of at most 2,147,483,647: a line never holds more than it can send,
+    // so the basket, its bill and the order agree even without (or with a larger) "maxNumberPerArticle".
+    constexpr uint32_t kMostAnOrderCarries = uint32_t(INT32_MAX);
     auto limit = maxNumberPerArticle();
-    return limit && *limit < number ? *limit : number;
+    uint32_t clamped = limit && *limit < number ? *limit : number;
+    return std::min(clamped, kMostAnOrderCarries);
 }
 
 void Position::unrecognizedSelector(const char* selector) const {

@@ -106,6 +106,8 @@ public:
     virtual void deleteOrder(const std::shared_ptr<Order>& order) = 0;
     virtual std::shared_ptr<Order> findPendingOrder() = 0;
     virtual std::shared_ptr<Order> pendingOrder() = 0;
+    // Whether some record (an order among them) is not in the store yet: its write is out or was refused.
+    virtual bool hasUnsavedChanges() const { return false; }
 
     // ---- Addresses
     virtual void loadAddresses() = 0;

@@ -160,7 +160,7 @@ public:
 
     // Names the records the stores have not taken yet (and why); none once everything is written.
     const platform::ErrorPtr& lastStoreError() const { return lastStoreError_; }
-    bool hasUnsavedChanges() const;
+    bool hasUnsavedChanges() const override;
     // Queues the write of every marked record again, as memory holds it now, behind the writes asked before.
     // For the application's resign and end; a family's load does it for that family.
     void writeUnsavedAgain();

@@ -236,12 +236,34 @@ std::string PlaceOrderLoader::messageFromError(const platform::ErrorPtr& error) 
     return CheckoutRequestLoader::messageFromError(error);
 }
 
+namespace {
+// Whether a SOAP fault is the shop's own failure ("Server" in SOAP 1.1, "Receiver" in 1.2, with or without a
+// namespace prefix and a dotted sub-code such as "Server.Timeout"): it may come after the shop acted on the
+// order, so it refuses nothing. A fault that names the refused session or a changed order is a refusal
+// whatever its code; a fault without a code stays one too.
+bool placeOrderFaultIsTheShopsOwn(const platform::Error& error) {
+    const platform::Value& info = error.userInfo();
+    const std::string detail = info["detail"].isNone() ? std::string() : info["detail"].toString();
+    if (detail == "authenticationException" || detail == "modelChangedException") return false;
+    const platform::Value& codeValue = info["faultcode"];
+    if (codeValue.isNone()) return false;
+    std::string code = codeValue.toString();
+    if (auto colon = code.rfind(':'); colon != std::string::npos) code.erase(0, colon + 1);
+    for (const char* own : {"Server", "Receiver"}) {
+        const std::string name(own);
+        if (code == name || code.rfind(name + ".", 0) == 0) return true;
+    }
+    return false;
+}
+}  // namespace
+
 bool PlaceOrderLoader::outcomeIsUnknown(const platform::ErrorPtr& error) {
     // Cancelled while running: the request may have gone out.
     if (!error) return true;
     const std::string& domain = error->domain();
-    // The shop answered with a fault: it refused the order, so none was placed.
-    if (domain == kSoapFaultErrorDomain || domain == kConnectionAuthenticationErrorDomain) return false;
+    // A fault of the shop's own side may come after it placed the order; any other fault refused it.
+    if (domain == kSoapFaultErrorDomain) return placeOrderFaultIsTheShopsOwn(*error);
+    if (domain == kConnectionAuthenticationErrorDomain) return false;
     // Not sent at all: no model, no service address.
     if (domain == kLoaderErrorParameters) return false;
     if (domain == platform::kHttpErrorDomain) {
@@ -265,6 +287,7 @@ bool PlaceOrderLoader::outcomeIsUnknown(const platform::ErrorPtr& error) {
 
 bool PlaceOrderLoader::isRefusalByTheShop(const platform::ErrorPtr& error, const std::shared_ptr<LoaderHost>& host) {
     if (!error || error->domain() != kSoapFaultErrorDomain) return false;
+    if (placeOrderFaultIsTheShopsOwn(*error)) return false;
     // Asked by the checkout about a loader's error after the loader has finished: the installed host when the
     // caller names none.
     auto reader = host ? host : LoaderHost::shared();

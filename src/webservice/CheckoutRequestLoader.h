@@ -127,10 +127,11 @@ public:
     bool mayRepeatAfterFailure(const platform::ErrorPtr& error) const override;
     // Whether a placeOrder that failed with `error` (none: cancelled while running) may have been placed: true
     // unless the shop refused it with a fault or the request never reached the shop (no connection, no such
-    // host, a refusal of the HTTP request). The checkout then keeps its checkout id for the repeat.
+    // host, a refusal of the HTTP request). A fault of the shop's own side (code "Server" or "Receiver") is no
+    // refusal: it may come after the order was placed. The checkout then keeps its checkout id for the repeat.
     static bool outcomeIsUnknown(const platform::ErrorPtr& error);
     // Whether `error` is the shop's own answer about the order it was asked to place: a fault that refuses it
-    // (not a refused session, which says nothing of the order). Only such an answer proves that an order sent
+    // (not a refused session, which says nothing of the order, nor a fault of the shop's own side). Only such an answer proves that an order sent
     // earlier under the same checkout id, whose answer was lost, is not held by the shop.
     // `host` reads the fault (none: the installed host).
     static bool isRefusalByTheShop(const platform::ErrorPtr& error, const std::shared_ptr<LoaderHost>& host = nullptr);

@@ -246,6 +246,33 @@ TEST_F(BasketTest, ARefusedWriteIsReportedAndTheBasketKeepsWhatTheUserPutIn) {
     EXPECT_EQ(basketContents(*basket), "1:1");
 }
 
+// An order message carries a quantity of at most 2,147,483,647: a line never holds more, with no limit
+// configured or a setting that limits nothing (negative), so the basket, its bill and the order agree.
+TEST_F(BasketTest, ALineHoldsNoMoreThanAnOrderCanCarry) {
+    constexpr uint32_t most = 2147483647u;
+    for (const std::string& shop : {std::string(), maxNumberPerArticle(-1)}) {
+        SCOPED_TRACE(shop);
+        restart(shop);
+        basket->increasePositionQuantityWithPosition(article(1, 3000000000u));
+        basket->increasePositionQuantityWithPosition(article(2, 2000000000u));
+        basket->increasePositionQuantityWithPosition(article(2, 2000000000u));
+        basket->updatePositionQuantityWithPosition(article(3, 4000000000u));
+        EXPECT_EQ(basketContents(*basket), "1:2147483647 2:2147483647 3:2147483647");
+        for (uint32_t id : {1u, 2u, 3u}) EXPECT_EQ(basket->quantityForArticleId(id), most) << id;
+        auto order = basket->soapOrder();
+        ASSERT_EQ(order->position().size(), 3u);
+        for (const auto& p : order->position()) EXPECT_EQ(p->quantity().value_or(-1), int32_t(most));
+        for (const auto& line : basket->valueLines()) EXPECT_EQ(line.quantity, most);
+        // The store gives its lines in an order of its own.
+        auto storedLines = stored();
+        for (const char* line : {"1:2147483647", "2:2147483647", "3:2147483647"})
+            EXPECT_NE(storedLines.find(line), std::string::npos) << storedLines;
+        EXPECT_EQ(storedLines.size(), std::string("1:2147483647 2:2147483647 3:2147483647").size());
+        basket->emptyList();
+        writesAnswered();
+    }
+}
+
 TEST_F(BasketTest, TotalsSoapOrderAndValueListeners) {
     int asked = calculator->asked;
     basket->updatePositionQuantityWithPosition(article(3, 1));

@@ -65,15 +65,16 @@ TEST_F(MutablePositionListTest, QuantityOperations) {
     list->updatePositionQuantityWithPosition(article(1, 4));
     list->increasePositionQuantityWithPosition(article(2, 0));  // appended even with 0
     list->increasePositionQuantityWithPosition(article(2, 2));
-    list->increasePositionQuantityWithPosition(article(1, UINT32_MAX));  // stops at the top, never wraps
-    EXPECT_EQ(listContents(*list), "1:4294967295 2:2");
-    EXPECT_EQ(recorder->take(), (Lines{"added 1:3", "updated 1:4", "added 2:0", "updated 2:2", "updated 1:4294967295"}));
+    // Stops at the most a message can carry (2,147,483,647), never wraps.
+    list->increasePositionQuantityWithPosition(article(1, UINT32_MAX));
+    EXPECT_EQ(listContents(*list), "1:2147483647 2:2");
+    EXPECT_EQ(recorder->take(), (Lines{"added 1:3", "updated 1:4", "added 2:0", "updated 2:2", "updated 1:2147483647"}));
 
     list->updatePositionQuantityWithPosition(article(1, 0));
     list->deletePositionWithArticleId(77);
     list->deletePositionWithArticleId(2);
     EXPECT_EQ(listContents(*list), "");
-    EXPECT_EQ(recorder->take(), (Lines{"removed 1:4294967295", "removed 2:2"}));
+    EXPECT_EQ(recorder->take(), (Lines{"removed 1:2147483647", "removed 2:2"}));
 
     // The list holds its own position objects: changing the one given changes nothing.
     auto given = article(5, 1);

@@ -143,11 +143,17 @@ TEST_F(CheckoutRequestFieldsTest, FieldsFollowTheModelWhenTheRequestIsBuilt) {
 }
 
 // Whether a placeOrder that failed may have been placed: only a refusal by the shop or a request that never
-// reached it says no. Only the refusal is the shop's answer about the order (a refused session is not), and
+// reached it says no; a fault of the shop's own side (Server, Receiver) may come after it placed the order. Only the refusal is the shop's answer about the order (a refused session is not), and
 // only it may clear the record of an earlier send under the same checkout id.
 TEST(PlaceOrderOutcomeTest, OnlyARefusalOrARequestThatNeverLeftIsKnownNotPlaced) {
     using platform::HttpErrorCode;
     auto http = [](HttpErrorCode code) { return platform::makeError(platform::kHttpErrorDomain, long(code), "x"); };
+    // A fault as the binding makes it: its code and, when there is one, the name of the detail's exception.
+    auto fault = [](const char* code, const char* exception) {
+        platform::Value::Dictionary info{{"faultcode", platform::Value(code)}, {"faultstring", platform::Value("x")}};
+        if (*exception) info["detail"] = platform::Value(exception);
+        return platform::makeError(kSoapFaultErrorDomain, kSoapFaultErrorCode, "x", platform::Value(std::move(info)));
+    };
     auto sessionRefused = platform::makeError(
         kSoapFaultErrorDomain, kSoapFaultErrorCode, {},
         platform::Value(platform::Value::Dictionary{{"detail", platform::Value("authenticationException")}}));
@@ -159,6 +165,14 @@ TEST(PlaceOrderOutcomeTest, OnlyARefusalOrARequestThatNeverLeftIsKnownNotPlaced)
     } cases[] = {
         {"cancelled while running", nullptr, true, false},
         {"the shop's fault", platform::makeError(kSoapFaultErrorDomain, 0, "refused"), false, true},
+        {"a client fault", fault("soap:Client", "requestException"), false, true},
+        {"a changed order (client)", fault("soap:Client", "modelChangedException"), false, true},
+        {"a server fault (1.1)", fault("soap:Server", "demoFaultException"), true, false},
+        {"a server time-out (1.1 sub-code)", fault("Server.Timeout", ""), true, false},
+        {"a receiver fault (1.2)", fault("env:Receiver", "demoFaultException"), true, false},
+        {"a sender fault (1.2)", fault("env:Sender", ""), false, true},
+        {"a changed order sent as a server fault", fault("soap:Server", "modelChangedException"), false, true},
+        {"a code that only begins like the server's", fault("soap:ServerBusyRefusal", ""), false, true},
         {"the session refused", sessionRefused, false, false},
         {"cannot connect", http(HttpErrorCode::CannotConnect), false, false},
         {"no such host", http(HttpErrorCode::HostNotFound), false, false},

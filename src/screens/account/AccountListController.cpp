@@ -65,12 +65,14 @@ std::pair<std::string, std::string> AccountListController::textsForOrder(const O
     std::string label = order.name().value_or("");
     if (flag("orderListShowState", config::kScopeAccount))
         if (auto state = order.stringForState()) label += " (" + *state + ")";
+    // An order the shop sent without a date holds the date 0: it is shown without one, never as 1 January 1970.
+    const bool dated = order.date() != Date(0);
     DateFormatter day(DateFormatter::Style::Full, DateFormatter::Style::None, overviewLocale(services()));
-    std::string date = day.format(order.date());
+    std::string date = dated ? day.format(order.date()) : std::string();
     if (flag("ordersByNumber", config::kScopeAccount)) return {label, date};
     if (flag("orderListShowNumber", config::kScopeAccount)) return {date, label};
     DateFormatter time(DateFormatter::Style::None, DateFormatter::Style::Medium, overviewLocale(services()));
-    return {date, time.format(order.date())};
+    return {date, dated ? time.format(order.date()) : std::string()};
 }
 
 // ---- The rows

@@ -7,6 +7,7 @@
 #include "model/UserListServices.h"
 #include "model/UserRecordCoding.h"
 #include "platform/Base64.h"
+#include "platform/Log.h"
 #include "platform/ThreadChecker.h"
 #include "screens/checkout/CheckoutModelHost.h"
 #include "webservice/RDevice.h"
@@ -250,15 +251,29 @@ std::optional<SoapData> CheckoutModel::earlierUnconfirmedCheckoutId() const {
 
 void CheckoutModel::earlierOrderAnswered(const SoapData& checkoutId, const std::shared_ptr<webservice::types_Order>& order) {
     SC_ASSERT_MAIN_THREAD();
-    if (auto pending = host_->pendingOrder(); pending && pending->checkoutId == checkoutId) host_->setPendingOrder(std::nullopt);
-    if (order) host_->storeOrder(*order);
+    auto pending = host_->pendingOrder();
+    if (!pending || pending->checkoutId != checkoutId) {
+        if (order) host_->storeOrder(*order);
+        return;
+    }
+    if (!order) {
+        host_->setPendingOrder(std::nullopt);
+        return;
+    }
+    // As after a placed order: the mark goes once the store holds the order.
+    host_->storeOrder(*order);
+    host_->whenStoreWritesAnswered([host = host_, pending](bool stored) {
+        if (!stored) {
+            SC_LOG_WNG("An earlier order the shop holds was not stored: it stays marked as pending");
+            return;
+        }
+        if (host->pendingOrder() == pending) host->setPendingOrder(std::nullopt);
+    });
 }
 
 void CheckoutModel::finalizeWithSoapOrder(std::shared_ptr<webservice::types_Order> order) {
     SC_ASSERT_MAIN_THREAD();
     if (!order) return;
-    // The shop has answered for the order: nothing is pending any more.
-    host_->setPendingOrder(std::nullopt);
     orderName_ = order->name();
     // The shop now has the delivery address the order carried: it joins the stored ones under its id, as the
     // next delivery information lists it.
@@ -269,6 +284,18 @@ void CheckoutModel::finalizeWithSoapOrder(std::shared_ptr<webservice::types_Orde
     }
     host_->storeOrder(*order);
     host_->emptyBasket();
+    // The shop has answered for the order, but its mark goes only once the order and the emptied basket are
+    // stored: if either is lost (a full disk, then a restart), the ordered lines may come back, and the mark
+    // makes their next checkout ask the shop about this order instead of placing it again.
+    auto sent = host_->pendingOrder();
+    if (!sent) return;
+    host_->whenStoreWritesAnswered([host = host_, sent](bool stored) {
+        if (!stored) {
+            SC_LOG_WNG("A placed order or the emptied basket was not stored: the order stays marked as pending");
+            return;
+        }
+        if (host->pendingOrder() == sent) host->setPendingOrder(std::nullopt);
+    });
 }
 
 // ---- The shop's address values and the user's account

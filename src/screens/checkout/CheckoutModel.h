@@ -145,8 +145,9 @@ public:
         const std::vector<std::shared_ptr<webservice::CheckoutService_FullfillmentEntry>>&) override {}
     void setAcceptanceMessage(std::optional<std::string>) override {}
     // With an order: its name is kept, it is stored among the orders and the basket is emptied; the delivery
-    // address it was sent with is now the shop's and joins the stored ones. Without one nothing changes: an
-    // order the shop did not confirm leaves the basket as it is.
+    // address it was sent with is now the shop's and joins the stored ones. Its pending mark goes once the store
+    // holds both the order and the emptied basket, never before (a refused write keeps it). Without one nothing
+    // changes: an order the shop did not confirm leaves the basket as it is.
     void finalizeWithSoapOrder(std::shared_ptr<webservice::types_Order> order) override;
 
     // ---- An order whose answer may be lost

@@ -8,10 +8,13 @@
 #include "model/RPostalAddress.h"
 #include "model/RShop.h"
 #include "model/RUser.h"
+#include "model/ResourceAccess.h"
+#include "model/ResourceAccessCalls.h"
 #include "model/ShoppingList.h"
 #include "model/User.h"
 #include "model/UserListServices.h"
 #include "model/UserRecordCoding.h"
+#include "platform/MainLoop.h"
 #include "platform/UserDefaults.h"
 #include "toolkit/services/AccountServices.h"
 #include "webservice/LoaderHost.h"
@@ -74,6 +77,23 @@ public:
     }
     void storeOrder(const webservice::types_Order& order) override {
         if (auto lists = services_.userLists()) lists->storeOrder(std::make_shared<Order>(order));
+    }
+    // The store's calls run in the order asked and their answers reach the main loop in that order: an empty
+    // call queued now is answered after the writes queued before it, whose refusals are marked by then.
+    void whenStoreWritesAnswered(std::function<void(bool stored)> then) override {
+        auto store = services_.store();
+        auto ra = store ? store->ra() : nullptr;
+        if (!ra) {
+            then(false);
+            return;
+        }
+        auto answer = std::make_shared<std::function<void()>>([services = services_, then = std::move(then)] {
+            auto store = services.store();
+            auto basket = store ? store->basket() : nullptr;
+            auto lists = services.userLists();
+            then(!(basket && basket->hasUnsavedChanges()) && !(lists && lists->hasUnsavedChanges()));
+        });
+        ra->calls().run([answer](ResourceAccess&) { platform::MainLoop::post([answer] { (*answer)(); }); });
     }
     void updateAddresses(const std::vector<std::shared_ptr<webservice::types_Address>>& addresses) override {
         auto lists = services_.userLists();

@@ -42,6 +42,10 @@ public:
     virtual void emptyBasket() = 0;
     // Stores the placed order among the user's orders.
     virtual void storeOrder(const webservice::types_Order& order) = 0;
+    // Runs `then` once every store write asked before it (the order stored, the basket emptied) has been
+    // answered: with true when the store holds all of them, false when one was refused or nothing could be
+    // stored. This base stores nothing on disk and answers true at once.
+    virtual void whenStoreWritesAnswered(std::function<void(bool stored)> then) { then(true); }
     // Replaces every stored delivery address by these.
     virtual void updateAddresses(const std::vector<std::shared_ptr<webservice::types_Address>>& addresses) = 0;
     // The stored addresses (the shop's, as the last delivery information gave them), in their order.

@@ -52,6 +52,9 @@ std::string AccountListDetailController::listTitle(int32_t listMode, const std::
             auto order = std::dynamic_pointer_cast<Order>(list);
             if (order && ListShopConfig::getBoolean(config::kScopeAccount, "ordersByNumber")) return order->name().value_or("");
             if (!list) return {};
+            // An order the shop sent without a date holds the date 0: titled with its name then, never with
+            // an invented 1 January 1970.
+            if (list->date() == platform::Date(0)) return order ? order->name().value_or("") : std::string();
             return DateFormatter(DateFormatter::Style::Full, DateFormatter::Style::None, dateLocale).format(list->date());
         }
         case 2: return localized("what_i_order_most");

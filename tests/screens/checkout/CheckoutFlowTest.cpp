@@ -470,6 +470,43 @@ TEST_F(CheckoutFlowTest, AfterALostAnswerEveryWayBackToSendingPlacesTheOrderOnce
     }
 }
 
+// The shop placed the order, but the store refused to write it and the emptied basket (a full disk); after a
+// restart the ordered lines are back. The order's mark outlived the failed writes, so their checkout asks the
+// shop about the order it holds instead of placing a second one.
+TEST_F(CheckoutFlowTest, AnOrderWhoseStoringFailedStaysPendingAcrossARestartAndIsNotPlacedTwice) {
+    auto summary = walkToTheSummary();
+    ASSERT_NE(summary, nullptr);
+    host.storeWritesFail = true;
+    summary->sendButtonAction();
+    auto thanks = waitFor<CustomCheckoutOrderAcknowledgeViewController>();
+    ASSERT_NE(thanks, nullptr);
+    ASSERT_EQ(server.soapServices().orders().size(), 1u);
+    const std::string placed = server.soapServices().orders()[0].number;
+    EXPECT_EQ(host.storedOrders, std::vector<std::string>{placed});
+    ASSERT_TRUE(host.pendingOrder());
+    const auto pendingId = host.pendingOrder()->checkoutId;
+    thanks->endButtonAction();
+    advance(1);
+
+    // The restart: a new processor and model; the basket holds the ordered lines again (host.basket is unchanged).
+    processor.reset();
+    CommonProcessor::resetInstances();
+    processor = CheckoutProcessor::instance();
+    ASSERT_NE(processor, nullptr);
+    processor->setServices(ScreenServices().withClasses(platform::ClassRegistry::shared()));
+    processor->checkoutModel()->setHost(fakeHost);
+    host.storeWritesFail = false;
+    summary = walkToTheSummary();
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(processor->checkoutModel()->checkoutId(), pendingId);
+    summary->sendButtonAction();
+    thanks = waitFor<CustomCheckoutOrderAcknowledgeViewController>();
+    ASSERT_NE(thanks, nullptr);
+    EXPECT_EQ(server.soapServices().orders().size(), 1u);
+    EXPECT_EQ(processor->checkoutModel()->orderName(), placed);
+    EXPECT_FALSE(host.pendingOrder());  // now stored: the mark goes
+}
+
 // Asking again while the shop refuses connections does not reach it: the order whose answer was lost is still
 // pending, and once the shop is back, sending the same basket gets the one order it holds.
 TEST_F(CheckoutFlowTest, AskingAgainWhileTheShopCannotBeReachedKeepsTheOrderPending) {
@@ -622,7 +659,8 @@ TEST_F(CheckoutFlowTest, AnOrderWhoseTermsAreNotAcceptedIsNeverSent) {
 TEST_F(CheckoutFlowTest, AnOrderTheShopRefusedIsNotPendingAndItsFaultIsTold) {
     auto summary = walkToTheSummary();
     ASSERT_NE(summary, nullptr);
-    server.soapServices().misbehaveNext(demo::SoapReplyMode::Fault11, "placeOrder");
+    // The order sent differs from the summary's: the shop refuses it with a client fault (the order changed).
+    processor->checkoutModel()->order()->position()[0]->setQuantity(5);
     platform::UIAlertBase::clearHistory();
     summary->sendButtonAction();
     ASSERT_TRUE(RunLoop::runUntil([&] { return !busy() && platform::UIAlertBase::topAlert(); }, std::chrono::seconds(20)));
@@ -632,6 +670,33 @@ TEST_F(CheckoutFlowTest, AnOrderTheShopRefusedIsNotPendingAndItsFaultIsTold) {
     EXPECT_EQ(platform::UIAlertBase::history().back().buttons.size(), 1u);
     EXPECT_FALSE(host.pendingOrder());
     EXPECT_EQ(processor->state(), P::kStateSummary);
+}
+
+// A fault of the shop's own side (SOAP 1.1 "Server", 1.2 "Receiver") may come after the shop acted: the order
+// is told as possibly placed and stays pending, and asking again gets the one order.
+TEST_F(CheckoutFlowTest, AServerFaultAfterSendingIsAnUnknownOutcomeNotARefusal) {
+    for (auto mode : {demo::SoapReplyMode::Fault11, demo::SoapReplyMode::Fault12}) {
+        SCOPED_TRACE(int(mode));
+        host.basket = checkouttest::FakeModelHost::demoOrder();  // a basket of its own for each kind
+        host.basket->position()[0]->setQuantity(int(mode) + 3);
+        const size_t before = server.soapServices().orders().size();
+        auto summary = walkToTheSummary();
+        ASSERT_NE(summary, nullptr);
+        server.soapServices().misbehaveNext(mode, "placeOrder");
+        summary->sendButtonAction();
+        auto alert = waitForOutcomeAlert();
+        ASSERT_NE(alert, nullptr);
+        ASSERT_TRUE(host.pendingOrder());
+        EXPECT_EQ(host.pendingOrder()->checkoutId, *processor->checkoutModel()->checkoutId());
+        // "Ask again": the shop answers with the one order of this checkout.
+        alert->pressButton(alert->indexOfButtonWithTitle(ZDRLocalizedString("check_order_again")));
+        ASSERT_NE(waitFor<CustomCheckoutOrderAcknowledgeViewController>(), nullptr);
+        ASSERT_EQ(server.soapServices().orders().size(), before + 1);
+        EXPECT_EQ(processor->checkoutModel()->orderName(), server.soapServices().orders().back().number);
+        EXPECT_FALSE(host.pendingOrder());
+        processor->abort();
+        advance(1);
+    }
 }
 
 TEST_F(CheckoutFlowTest, AVoucherTheShopDidNotAcceptIsTold) {

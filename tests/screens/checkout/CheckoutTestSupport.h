@@ -59,6 +59,8 @@ public:
         return CheckoutModelHost::setPendingOrder(std::move(pending));
     }
     void storeOrder(const webservice::types_Order& order) override { storedOrders.push_back(order.name().value_or("")); }
+    bool storeWritesFail = false;  // true: the store refuses the order's and the basket's writes (a full disk)
+    void whenStoreWritesAnswered(std::function<void(bool stored)> then) override { then(!storeWritesFail); }
     void updateAddresses(const std::vector<std::shared_ptr<webservice::types_Address>>& addresses) override {
         addressesStored = addresses.size();
         storedAddresses.clear();

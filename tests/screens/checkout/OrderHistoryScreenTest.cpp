@@ -7,6 +7,8 @@
 #include "platform/ui/UITableViewCell.h"
 #include "screens/account/AccountListController.h"
 #include "screens/account/AccountScreensFixture.h"
+#include "screens/common/AccountListDetailController.h"
+#include "webservice/TypesSchema.h"
 #include "shell/ZDRURL.h"
 
 using namespace platform;
@@ -61,4 +63,29 @@ TEST_F(OrderHistoryScreenTest, TheOrdersScreenShowsOrdersThatArriveWhileItIsOpen
     lists->storeOrder(order("o-3", "Bestellung 100003", 1765627200));
     ASSERT_EQ(rowTexts(*screen).size(), 3u);
     EXPECT_EQ(rowTexts(*screen).front(), "Bestellung 100003 (in Bearbeitung)");
+}
+
+// An order the shop sent without a date is listed and titled without one, never as 1 January 1970.
+TEST_F(OrderHistoryScreenTest, AnOrderWithoutADateIsShownWithoutAnInventedOne) {
+    launchSynced();
+    auto lists = delegate->userLists();
+    lists->clearOrders();
+    webservice::types_Order message;
+    message.setId_(webservice::SoapData{9, 9});
+    message.setName("Bestellung 100009");
+    auto undated = std::make_shared<Order>(message);
+    lists->updateOrders({undated, order("o-1", "Bestellung 100001", 1765022400)});
+    auto screen = openOrders();
+    auto& table = *screen->tableView();
+    ASSERT_EQ(table.numberOfRowsInSection(0), 2);
+    for (long r = 0; r < 2; ++r) {
+        auto cell = screen->cellForRowAtIndexPath(table, {0, r});
+        ASSERT_TRUE(cell);
+        const bool isUndated = cell->detailTextLabel()->text().find("100009") != std::string::npos;
+        EXPECT_EQ(cell->textLabel()->text().empty(), isUndated) << cell->textLabel()->text();
+        EXPECT_EQ(cell->textLabel()->text().find("1970"), std::string::npos);
+    }
+    EXPECT_EQ(AccountListDetailController::listTitle(1, undated, Locale("de_DE")), "Bestellung 100009");
+    EXPECT_NE(AccountListDetailController::listTitle(1, order("o-1", "Bestellung 100001", 1765022400), Locale("de_DE")),
+              "Bestellung 100001");
 }

@@ -281,6 +281,14 @@ TEST_F(StorePreparationFixture, ASyncedDomainThatNeedsAFullSyncMakesTheStartSync
     touch(prices);
     std::ofstream(ZDRFileUtil::pathForCacheFilename("resources/1/stores.made")) << "2/2.store\n";
     EXPECT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
+    // Mended fault: a line cut off by a failed append (the list was appended to) was taken for a store that was
+    // made and is gone, so every start synced. Only whole lines name stores.
+    std::ofstream(ZDRFileUtil::pathForCacheFilename("resources/1/stores.made")) << "2/2.store\n3/3.st";
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
+    // So were damaged bytes.
+    std::ofstream(ZDRFileUtil::pathForCacheFilename("resources/1/stores.made"), std::ios::binary)
+        << "2/2.store\n\x93\x01q/\xff\n\n../x\n7/\n";
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
     std::filesystem::remove(prices);
     EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
     std::filesystem::remove(ZDRFileUtil::pathForCacheFilename("resources/1/stores.made"));

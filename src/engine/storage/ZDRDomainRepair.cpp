@@ -23,6 +23,9 @@
 #include "platform/Log.h"
 
 namespace {
+// The token of a mark that is there but cannot be read (written tokens are hexadecimal digits).
+constexpr const char* kUnreadableMark = "unreadable";
+
 std::string markPath(const ZDRCorePathConfig& paths, uint32_t domainId) {
     return paths.syncStatePathForDomain(domainId) + ".full";
 }
@@ -112,8 +115,13 @@ std::optional<std::string> fullSyncMark(const ZDRCorePathConfig& paths, uint32_t
         }
     }
     auto bytes = ZDRFileUtil::readFileAtPath(path);
-    if (!bytes) return std::nullopt;
-    return std::string(bytes->view());
+    if (bytes) return std::string(bytes->view());
+    // Something that cannot be read stands there (a folder, a damaged entry): still a mark, or the domain would wait
+    // for a full sync that never comes while the start, which sees a mark, syncs every time.
+    std::error_code error;
+    if (std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found && !error)
+        return std::string(kUnreadableMark);
+    return std::nullopt;
 }
 
 void clearFullSyncMark(const ZDRCorePathConfig& paths, uint32_t domainId, const std::string& token) {
@@ -125,10 +133,15 @@ void clearFullSyncMark(const ZDRCorePathConfig& paths, uint32_t domainId, const 
             // A newer mark, not yet written, stays.
             if (unwritten->second != token) return;
             unwrittenMarks().tokens.erase(unwritten);
+            // Whatever stands in its place is older (marks are written under this lock): the sync covered it too.
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+            return;
         }
     }
     auto current = fullSyncMark(paths, domainId);
-    if (current && *current == token) ZDRFileUtil::deleteFileAtPath(path);
+    std::error_code ignored;
+    if (current && *current == token) std::filesystem::remove_all(path, ignored);
 }
 
 bool moveAside(const std::string& path, const std::string& reason, const std::string& lost) {

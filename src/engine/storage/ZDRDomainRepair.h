@@ -26,7 +26,8 @@ namespace ZDRDomainRepair {
 // was lost (one line per repaired file, see moveAside). A mark that cannot be written (false) counts all the same
 // for the rest of the run: fullSyncMark answers it (and tries to write it again), so the next sync is a full one.
 bool markForFullSync(const ZDRCorePathConfig& paths, uint32_t domainId, const std::string& reason);
-// The token of the domain's mark; none when the domain is not marked.
+// The token of the domain's mark; none when the domain is not marked. Something at the mark's place that cannot be
+// read (a folder) is a mark too, which clearFullSyncMark removes with the token answered for it.
 std::optional<std::string> fullSyncMark(const ZDRCorePathConfig& paths, uint32_t domainId);
 // Removes the mark when it still holds the token.
 void clearFullSyncMark(const ZDRCorePathConfig& paths, uint32_t domainId, const std::string& token);

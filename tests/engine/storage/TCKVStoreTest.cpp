@@ -296,6 +296,15 @@ TEST_F(TCKVStoreTest, AFullSyncMarkThatCannotBeWrittenCountsAllTheSame) {
     EXPECT_EQ(ZDRDomainRepair::fullSyncMark(*paths, kDomain), newer);
     ZDRDomainRepair::clearFullSyncMark(*paths, kDomain, *newer);
     EXPECT_FALSE(ZDRDomainRepair::fullSyncMark(*paths, kDomain));
+
+    // Mended fault: a mark damaged into something unreadable (a folder) was no mark to the sync, while the start saw
+    // one and synced every time, without a full sync ever clearing it. It counts, and the full sync clears it.
+    fs::create_directories(mark / "in the way");
+    const auto damaged = ZDRDomainRepair::fullSyncMark(*paths, kDomain);
+    ASSERT_TRUE(damaged);
+    ZDRDomainRepair::clearFullSyncMark(*paths, kDomain, *damaged);
+    EXPECT_FALSE(fs::exists(mark));
+    EXPECT_FALSE(ZDRDomainRepair::fullSyncMark(*paths, kDomain));
 }
 
 TEST_F(TCKVStoreTest, DamagedDatabasesAreMovedAsideAndTheirDomainMarkedForAFullSync) {

@@ -1329,19 +1329,16 @@ public:
         app_.loadRUser();
         return app_.heldRUser();
     }
-    // After a rebuild of the stores the profile is read again on the store calls: the login carried over and
-    // the logout reach the profile read there, when it has arrived.
+    // After a rebuild of the stores the profile is read again on the store calls: the login carried over and the
+    // logout reach the profile read there when it arrives, queued with (and so in the order of) whatever the user
+    // does meanwhile. Not after every read of the start: a login the user made after the rebuild would reach the
+    // profile first and be undone.
     void logIn(const std::string& username, const std::string& password) override {
-        app_.whenStartReadsIn([weak = std::weak_ptr<AppDelegate>(app_.self()), username, password] {
-            if (auto app = weak.lock()) app->didLoginUsername(username, password);
-        });
+        app_.didLoginUsername(username, password);
     }
     void logOutLocalUser() override {
-        app_.whenStartReadsIn([weak = std::weak_ptr<AppDelegate>(app_.self())] {
-            if (auto app = weak.lock())
-                app->withLUser([](const std::shared_ptr<User>& user) {
-                    if (user) user->didLogout();
-                });
+        app_.withLUser([](const std::shared_ptr<User>& user) {
+            if (user) user->didLogout();
         });
     }
     void forgetLogin() override {

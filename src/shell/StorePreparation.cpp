@@ -213,9 +213,8 @@ bool StorePreparation::syncedDomainNeedsFullSync() {
             if (stateValue == ZDRSyncInfo::kCommitting) return true;
             if (stateValue < ZDRSyncInfo::kCommitted) continue;
             const fs::path domain = fs::path(at("resources")) / it->path().filename();
-            std::ifstream made(domain / "stores.made");
-            for (std::string line; std::getline(made, line);)
-                if (!line.empty() && !fs::exists(fs::symlink_status(domain / line, inner))) return true;
+            for (const auto& store : ZDRDomainRepair::madeStores(domain.string()))
+                if (!fs::exists(fs::symlink_status(domain / store, inner))) return true;
         }
     }
     return false;

@@ -117,6 +117,7 @@ TEST_F(AppDelegateServicesTest, LoginAndLogoutTellTheListenersTheRemoteUserAndTh
 // What the user put into the basket outlives a logout (and so a re-login the shop refused, which logs out).
 TEST_F(AppDelegateServicesTest, ALogoutKeepsTheBasket) {
     auto app = launch();
+    settleStoreCalls();  // as the start-up flow does, the preparation comes once the launch's profile read is in
     app->prepareResourceAccess();  // the stores as launch leaves them, before anything goes into the basket
     settleStoreCalls();  // the start's reads are in before a person can log in
     app->didLoginUsername("kim", "kim-pass");

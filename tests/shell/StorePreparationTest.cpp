@@ -281,6 +281,14 @@ TEST_F(StorePreparationFixture, ASyncedDomainThatNeedsAFullSyncMakesTheStartSync
     touch(prices);
     std::ofstream(ZDRFileUtil::pathForCacheFilename("resources/1/stores.made")) << "2/2.store\n";
     EXPECT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
+    // Mended fault: a line cut off by a failed append (the list was appended to) was taken for a store that was
+    // made and is gone, so every start synced. Only whole lines name stores.
+    std::ofstream(ZDRFileUtil::pathForCacheFilename("resources/1/stores.made")) << "2/2.store\n3/3.st";
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
+    // So were damaged bytes.
+    std::ofstream(ZDRFileUtil::pathForCacheFilename("resources/1/stores.made"), std::ios::binary)
+        << "2/2.store\n\x93\x01q/\xff\n\n../x\n7/\n";
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
     std::filesystem::remove(prices);
     EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
     std::filesystem::remove(ZDRFileUtil::pathForCacheFilename("resources/1/stores.made"));
@@ -489,6 +497,66 @@ TEST_F(StorePreparationTest, ALoginAndAShopChosenWhileTheRebuiltStoresProfileIsR
     auto user = app->lUser();
     ASSERT_TRUE(user);
     EXPECT_EQ(user->accountType(), 3);
+}
+
+// Mended fault: the logout of a rebuild waited for every read of the start, so a login the user made after the
+// rebuild, while those reads were out, reached the profile first and the logout undid it. Both reach the profile
+// in the order they were made: the user ends logged in.
+TEST_F(StorePreparationTest, ALoginAfterTheRebuildsLogoutWhileTheReadsAreOutEndsLoggedIn) {
+    navigators.push_back(std::make_unique<platform::URLNavigator>());
+    auto app = std::make_shared<HeldStoreCallsDelegate>(navigators.back().get());
+    delegate = app;
+    ASSERT_TRUE(app->applicationDidFinishLaunching());
+    settleStoreCalls();
+    // Stores of another format: rebuilt, and the profile logged out.
+    UserDefaults::standard()->setInteger(1, "serializationVersionMajor");
+    std::promise<void> release;
+    std::once_flag released;
+    auto letGo = [&] { std::call_once(released, [&] { release.set_value(); }); };
+    struct LetGoAtTheEnd {
+        std::function<void()> letGo;
+        ~LetGoAtTheEnd() { letGo(); }
+    } letGoAtTheEnd{letGo};
+    app->holdTheNextAccessUntil(release.get_future().share());
+    EXPECT_EQ(app->prepareResourceAccess(), StorePreparation::kSyncNeeded);
+    ASSERT_TRUE(app->startWaitsForReads());
+    app->didLoginAccountType(3, "kim", "kim-pass", true, std::nullopt);
+    letGo();
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !app->startWaitsForReads(); }));
+    EXPECT_TRUE(app->loggedIn());
+    auto user = app->lUser();
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->accountType(), 3);
+}
+
+// The same the other way round: the login a rebuild carries over from an old user record waited for every read of
+// the start, so a logout the user made after it, while those reads were out, was undone by it.
+TEST_F(StorePreparationTest, ALogoutAfterTheRebuildsCarriedLoginWhileTheReadsAreOutEndsLoggedOut) {
+    navigators.push_back(std::make_unique<platform::URLNavigator>());
+    auto app = std::make_shared<HeldStoreCallsDelegate>(navigators.back().get());
+    delegate = app;
+    ASSERT_TRUE(app->applicationDidFinishLaunching());
+    settleStoreCalls();
+    UserDefaults::standard()->removeObjectForKey("serializationVersionMajor");
+    UserDefaults::standard()->removeObjectForKey("serializationVersionMinor");
+    app->setLUser(oldUser(100, "bert", "geheim"));
+    std::promise<void> release;
+    std::once_flag released;
+    auto letGo = [&] { std::call_once(released, [&] { release.set_value(); }); };
+    struct LetGoAtTheEnd {
+        std::function<void()> letGo;
+        ~LetGoAtTheEnd() { letGo(); }
+    } letGoAtTheEnd{letGo};
+    app->holdTheNextAccessUntil(release.get_future().share());
+    EXPECT_EQ(app->prepareResourceAccess(), StorePreparation::kSyncNeeded);
+    ASSERT_TRUE(app->startWaitsForReads());
+    app->didLogout();
+    letGo();
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !app->startWaitsForReads(); }));
+    EXPECT_FALSE(app->loggedIn());
+    auto user = app->lUser();
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->accountType(), 0);
 }
 
 // The reset shuts the live engine down before the folders go, and the basket and the favourites (made before

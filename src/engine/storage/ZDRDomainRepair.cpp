@@ -23,6 +23,9 @@
 #include "platform/Log.h"
 
 namespace {
+// The token of a mark that is there but cannot be read (written tokens are hexadecimal digits).
+constexpr const char* kUnreadableMark = "unreadable";
+
 std::string markPath(const ZDRCorePathConfig& paths, uint32_t domainId) {
     return paths.syncStatePathForDomain(domainId) + ".full";
 }
@@ -55,32 +58,90 @@ std::string newToken() {
 
 namespace ZDRDomainRepair {
 
-void markForFullSync(const ZDRCorePathConfig& paths, uint32_t domainId, const std::string& reason) {
-    std::string path = markPath(paths, domainId);
-    // Silent when it works: the repair that marks has said in its own line what was lost and why.
-    (void)reason;
+namespace {
+// Marks that could not be written (a full disk, an unwritable folder), by the mark's path: they count in this run
+// all the same, and writing them is tried again whenever a mark is asked for.
+struct UnwrittenMarks {
+    std::mutex mutex;
+    std::map<std::string, std::string> tokens;
+};
+UnwrittenMarks& unwrittenMarks() {
+    static auto* held = new UnwrittenMarks;  // never destroyed: a store thread may mark while the process ends
+    return *held;
+}
+
+bool writeMark(const std::string& path, const std::string& token, std::string& error) {
     int32_t code = 0;
     if (!ZDRFileUtil::createDirectoriesToPath(path, &code)) {
-        SC_LOG_ERR("Cannot create the directories for " + path + ", error " + std::to_string(code));
-        return;
+        error = "cannot create its folder, error " + std::to_string(code);
+        return false;
     }
-    std::string token = newToken();
-    int error = 0;
-    if (!ZDRAtomicFile::writeFile(path, reinterpret_cast<const uint8_t*>(token.data()), token.size(),
-                                  ZDRAtomicFile::Durability::Synced, &error))
-        SC_LOG_ERR("Cannot mark domain " + std::to_string(int32_t(domainId)) + " for a full sync (" + reason +
-                   "): " + std::strerror(error));
+    int written = 0;
+    if (ZDRAtomicFile::writeFile(path, reinterpret_cast<const uint8_t*>(token.data()), token.size(),
+                                 ZDRAtomicFile::Durability::Synced, &written))
+        return true;
+    error = std::strerror(written);
+    return false;
+}
+}  // namespace
+
+bool markForFullSync(const ZDRCorePathConfig& paths, uint32_t domainId, const std::string& reason) {
+    const std::string path = markPath(paths, domainId);
+    const std::string token = newToken();
+    std::string error;
+    std::lock_guard lock(unwrittenMarks().mutex);
+    // Silent when it works: the repair that marks has said in its own line what was lost and why.
+    if (writeMark(path, token, error)) {
+        unwrittenMarks().tokens.erase(path);
+        return true;
+    }
+    unwrittenMarks().tokens[path] = token;
+    SC_LOG_ERR("Cannot mark domain " + std::to_string(int32_t(domainId)) + " for a full sync (" + reason + "): " + path +
+               ": " + error + "; its next sync in this run is a full one all the same, and the mark is written when "
+               "it can be; should the app end first, the damage stays until the domain's next full sync");
+    return false;
 }
 
 std::optional<std::string> fullSyncMark(const ZDRCorePathConfig& paths, uint32_t domainId) {
-    auto bytes = ZDRFileUtil::readFileAtPath(markPath(paths, domainId));
-    if (!bytes) return std::nullopt;
-    return std::string(bytes->view());
+    const std::string path = markPath(paths, domainId);
+    {
+        std::lock_guard lock(unwrittenMarks().mutex);
+        auto unwritten = unwrittenMarks().tokens.find(path);
+        if (unwritten != unwrittenMarks().tokens.end()) {
+            const std::string token = unwritten->second;
+            std::string error;
+            if (writeMark(path, token, error)) unwrittenMarks().tokens.erase(unwritten);
+            return token;
+        }
+    }
+    auto bytes = ZDRFileUtil::readFileAtPath(path);
+    if (bytes) return std::string(bytes->view());
+    // Something that cannot be read stands there (a folder, a damaged entry): still a mark, or the domain would wait
+    // for a full sync that never comes while the start, which sees a mark, syncs every time.
+    std::error_code error;
+    if (std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found && !error)
+        return std::string(kUnreadableMark);
+    return std::nullopt;
 }
 
 void clearFullSyncMark(const ZDRCorePathConfig& paths, uint32_t domainId, const std::string& token) {
+    const std::string path = markPath(paths, domainId);
+    {
+        std::lock_guard lock(unwrittenMarks().mutex);
+        auto unwritten = unwrittenMarks().tokens.find(path);
+        if (unwritten != unwrittenMarks().tokens.end()) {
+            // A newer mark, not yet written, stays.
+            if (unwritten->second != token) return;
+            unwrittenMarks().tokens.erase(unwritten);
+            // Whatever stands in its place is older (marks are written under this lock): the sync covered it too.
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+            return;
+        }
+    }
     auto current = fullSyncMark(paths, domainId);
-    if (current && *current == token) ZDRFileUtil::deleteFileAtPath(markPath(paths, domainId));
+    std::error_code ignored;
+    if (current && *current == token) std::filesystem::remove_all(path, ignored);
 }
 
 bool moveAside(const std::string& path, const std::string& reason, const std::string& lost) {
@@ -218,6 +279,59 @@ bool setNamedObjectAside(const ZDRStorage& storage, const std::string& name, con
 
 void setDatabaseAside(const std::string& path, const std::string& reason, const std::string& lost) {
     moveAside(path, reason, lost, {path + ".wal"});
+}
+
+namespace {
+std::mutex& madeStoresMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// "<store id>/<store id>.<extension>", as the stores name their files; anything else is damage, not a store.
+bool namesAStore(std::string_view line) {
+    auto number = [&](size_t& at) {
+        if (at < line.size() && line[at] == '-') ++at;
+        const size_t start = at;
+        while (at < line.size() && line[at] >= '0' && line[at] <= '9') ++at;
+        return at > start;
+    };
+    size_t at = 0;
+    if (!number(at) || at >= line.size() || line[at++] != '/' || !number(at) || at >= line.size() || line[at++] != '.')
+        return false;
+    const size_t extension = at;
+    while (at < line.size() && line[at] >= 'a' && line[at] <= 'z') ++at;
+    return at == line.size() && at > extension;
+}
+
+std::vector<std::string> wholeLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = bytes.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string line = bytes.substr(start, end - start);
+        if (namesAStore(line)) lines.push_back(std::move(line));
+    }
+    return lines;
+}
+}  // namespace
+
+std::vector<std::string> madeStores(const std::string& domainDir) {
+    auto bytes = ZDRFileUtil::readFileAtPath((std::filesystem::path(domainDir) / "stores.made").string());
+    return bytes ? wholeLines(std::string(bytes->view())) : std::vector<std::string>();
+}
+
+bool noteStoreMade(const std::string& domainDir, const std::string& store, std::string* error) {
+    std::lock_guard lock(madeStoresMutex());
+    auto stores = madeStores(domainDir);
+    for (const auto& known : stores)
+        if (known == store) return true;
+    stores.push_back(store);
+    std::string text;
+    for (const auto& line : stores) text += line + "\n";
+    const std::string path = (std::filesystem::path(domainDir) / "stores.made").string();
+    int code = 0;
+    if (ZDRAtomicFile::writeFile(path, text.data(), text.size(), ZDRAtomicFile::Durability::Ordered, &code)) return true;
+    if (error) *error = path + ": " + std::strerror(code);
+    return false;
 }
 
 bool hasCommittedSync(const ZDRCorePathConfig& paths, uint32_t domainId) {

@@ -23,9 +23,11 @@ class ZDRStorage;
 namespace ZDRDomainRepair {
 
 // Marks the domain (a new token). Logs only when the mark cannot be written: the repair that marks logs what
-// was lost (one line per repaired file, see moveAside).
-void markForFullSync(const ZDRCorePathConfig& paths, uint32_t domainId, const std::string& reason);
-// The token of the domain's mark; none when the domain is not marked.
+// was lost (one line per repaired file, see moveAside). A mark that cannot be written (false) counts all the same
+// for the rest of the run: fullSyncMark answers it (and tries to write it again), so the next sync is a full one.
+bool markForFullSync(const ZDRCorePathConfig& paths, uint32_t domainId, const std::string& reason);
+// The token of the domain's mark; none when the domain is not marked. Something at the mark's place that cannot be
+// read (a folder) is a mark too, which clearFullSyncMark removes with the token answered for it.
 std::optional<std::string> fullSyncMark(const ZDRCorePathConfig& paths, uint32_t domainId);
 // Removes the mark when it still holds the token.
 void clearFullSyncMark(const ZDRCorePathConfig& paths, uint32_t domainId, const std::string& token);
@@ -73,6 +75,16 @@ bool setNamedObjectAside(const ZDRStorage& storage, const std::string& name, con
                          const std::string& lost);
 // Moves a damaged database file aside, with its transaction log when there is one, in one log line (moveAside).
 void setDatabaseAside(const std::string& path, const std::string& reason, const std::string& lost);
+
+// The stores made in a domain, listed in "stores.made" in its folder ("<store>/<file>", one a line) so that a
+// store's file found missing later is known to have been deleted rather than never made. Only whole lines that
+// name a store ("<id>/<id>.<extension>") count: a line cut off by a failed write (of an older build, which
+// appended) or damaged bytes name none, so they cannot make every start sync for a store that never was.
+std::vector<std::string> madeStores(const std::string& domainDir);
+// Adds a store to the list after its file was made. The list is written whole to a new file that replaces the old
+// one, so a failed write (a full disk) leaves the old list as it was and names no store that was never made. False
+// with `error` set when it cannot be written; the store is then added when it is next opened in a later run.
+bool noteStoreMade(const std::string& domainDir, const std::string& store, std::string* error = nullptr);
 
 // Whether the domain's sync state says a sync was committed (whatever the marks say). Read only: a damaged state
 // is left to the sync, which sets it aside.

@@ -95,15 +95,12 @@ void ZDRTCKVStore::noteIfMissing(const std::string& path, uint32_t domainId, con
     if (resource.url() || resource.bulkURL()) return;
     const fs::path file(path);
     const std::string name = (file.parent_path().filename() / file.filename()).string();
-    const fs::path made = file.parent_path().parent_path() / "stores.made";
     bool known = false;
-    std::ifstream in(made);
-    for (std::string line; !known && std::getline(in, line);) known = line == name;
-    if (!known) {
-        // Noted for every domain: the start reads it to learn, before anything opens a store, that one is gone.
-        fs::create_directories(made.parent_path(), ec);
-        std::ofstream(made, std::ios::app) << name << "\n";
-    }
+    for (const auto& line : ZDRDomainRepair::madeStores(file.parent_path().parent_path().string()))
+        known = known || line == name;
+    // Listed for every domain once its file is made: the start reads the list to learn, before anything opens a
+    // store, that one is gone.
+    if (!known) unlisted_.insert(path);
     if (fs::exists(pathConfig_->syncStatePathForDomain(domainId), ec)) {
         if (!missing || !ZDRDomainRepair::hasCommittedSync(*pathConfig_, domainId)) return;
         SC_LOG_ERR("Missing file " + path + ": the store of " + everyRecordOf(resource.name(), domainId) +
@@ -115,6 +112,18 @@ void ZDRTCKVStore::noteIfMissing(const std::string& path, uint32_t domainId, con
     SC_LOG_ERR("Missing file " + path + ": the store was deleted; lost: " + everyRecordOf(resource.name(), domainId) +
                "; it was kept on this device only");
     ZDRDomainRepair::noteDeviceDataLost({domainId, resource.id()});
+}
+
+// A list that cannot be written (a full disk) is named; the store works on, and is listed when it is next opened
+// in a later run. Until then a deletion of its file goes unnoticed in the device's own data (a synced domain
+// learns of it from its committed sync).
+void ZDRTCKVStore::listMadeStore(const std::string& path) {
+    const std::filesystem::path file(path);
+    std::string error;
+    if (!ZDRDomainRepair::noteStoreMade(file.parent_path().parent_path().string(),
+                                        (file.parent_path().filename() / file.filename()).string(), &error))
+        SC_LOG_ERR("Cannot list the store " + path + " as made: " + error +
+                   "; it is listed when it is next opened, and a deletion of it goes unnoticed until then");
 }
 
 // A database whose library reports damage is closed and moved aside at once, so that nothing more is read
@@ -243,7 +252,10 @@ ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, const ZDRResource& reso
         opened = ZDRHashDatabase::open(path, tuning, hdb, &error);
     }
     switch (opened) {
-        case ZDRHashDatabase::OpenResult::Opened: lastOpenError_.clear(); break;
+        case ZDRHashDatabase::OpenResult::Opened:
+            lastOpenError_.clear();
+            if (unlisted_.erase(path)) listMadeStore(path);
+            break;
         case ZDRHashDatabase::OpenResult::CannotCreateDirectories:
             // Kept unopened: every later command on it fails in the library until the store is made anew.
             SC_LOG_ERR("db cannot create dirs");

@@ -77,8 +77,10 @@ private:
     void repairDamaged(const std::string& path, uint32_t domainId, const std::string& resourceName,
                        const std::string& reason, std::optional<uint32_t> resourceId = std::nullopt);
     // Before a store's first opening in this run: a missing file that must have been there (see the
-    // implementation) is logged, and its domain marked for a full sync or its loss noted.
+    // implementation) is logged, and its domain marked for a full sync or its loss noted. A store not yet listed
+    // as made is listed once its file was made (unlisted_).
     void noteIfMissing(const std::string& path, uint32_t domainId, const ZDRResource& resource) SC_REQUIRES(workMutex_);
+    void listMadeStore(const std::string& path) SC_REQUIRES(workMutex_);
     void checkDamage(ZDRStorageCommand& command) SC_REQUIRES(workMutex_);
     // A database whose write failed for want of space is closed (its transaction rolled back); its store refuses
     // writes until the next transaction begins or the failed one is rolled back.
@@ -120,4 +122,7 @@ private:
     std::set<uint64_t> fullDiskRefused_ SC_GUARDED_BY(workMutex_);  // stores closed by closeIfDiskFull
     // The store files looked at by noteIfMissing in this run (once a run each).
     std::set<std::string> checked_ SC_GUARDED_BY(workMutex_);
+    // Store files to be listed in their domain's "stores.made" when an opening makes them (not before: a store whose
+    // file could not be made must not be taken for a deleted one at the next start).
+    std::set<std::string> unlisted_ SC_GUARDED_BY(workMutex_);
 };

@@ -215,6 +215,98 @@ TEST_F(TCKVStoreTest, CommandsFailWhenTheDatabaseCannotBeMade) {
     EXPECT_EQ(load->error()->code(), kZDRStorageErrorFailure);
 }
 
+// Mended faults: a store was listed in "stores.made" before its file was made, so a store whose file could not be
+// made was taken at the next start for one deleted from the device's own data (a loss told to the user that never
+// happened); and a list that could not be written went unnoticed. A store is listed once its file is made; a list
+// that cannot be written is named, and the store is listed when it is next opened.
+TEST_F(TCKVStoreTest, AStoreIsListedAsMadeOnlyOnceItsFileIsMade) {
+    namespace fs = std::filesystem;
+    const fs::path storeDir = fs::path(paths->storeFilePathForDomain(kDomain, 1, "1.dat")).parent_path();
+    const fs::path domainDir = storeDir.parent_path();
+    const fs::path made = domainDir / "stores.made";
+    // The store's folder cannot be made: a file stands in its place.
+    fs::create_directories(domainDir);
+    std::ofstream(storeDir) << "in the way";
+    EXPECT_FALSE(put(numeric, id32(1), "x")->isAckedOK());
+    EXPECT_TRUE(ZDRDomainRepair::madeStores(domainDir.string()).empty());
+    // The next run makes it: nothing was lost.
+    stop();
+    fs::remove(storeDir);
+    ZDRDomainRepair::forgetDeviceDataLosses();
+    start();
+    ASSERT_TRUE(put(numeric, id32(1), "kept")->isAckedOK());
+    EXPECT_TRUE(ZDRDomainRepair::deviceDataLosses().empty());
+    EXPECT_EQ(ZDRDomainRepair::madeStores(domainDir.string()), std::vector<std::string>{"1/1.dat"});
+
+    // The list cannot be written (a folder in its place): named, and the stores work on.
+    stop();
+    fs::remove(made);
+    fs::create_directories(made);
+    {
+        testsupport::LogCapture log;
+        start();
+        ASSERT_TRUE(put(text_, ZDRIdent::make("a"), "also kept")->isAckedOK());
+        EXPECT_EQ(get(numeric, id32(1)), "kept");
+        size_t named = 0;
+        for (const auto& line : log.lines()) named += line.find("Cannot list the store") != std::string::npos;
+        EXPECT_EQ(named, 2u) << testing::PrintToString(log.lines());
+    }
+    // Listed at their next opening, once the list can be written.
+    stop();
+    fs::remove_all(made);
+    start();
+    EXPECT_EQ(get(numeric, id32(1)), "kept");
+    EXPECT_EQ(get(text_, ZDRIdent::make("a")), "also kept");
+    EXPECT_EQ(ZDRDomainRepair::madeStores(domainDir.string()), (std::vector<std::string>{"1/1.dat", "2/2.dat"}));
+    EXPECT_TRUE(ZDRDomainRepair::deviceDataLosses().empty());
+}
+
+// Mended fault: a mark for a full sync that could not be written was only logged, so the domain of a damaged store
+// stayed short with no full sync coming. It counts for the rest of the run all the same (the sync asks for it), is
+// written once it can be, and a full sync that noted it clears it; a newer mark outlives the clearing of an older.
+TEST_F(TCKVStoreTest, AFullSyncMarkThatCannotBeWrittenCountsAllTheSame) {
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(put(numeric, id32(1), "lost with the damage")->isAckedOK());
+    stop();
+    fs::resize_file(paths->storeFilePathForDomain(kDomain, 1, "1.dat"), 0);
+    const fs::path mark = paths->syncStatePathForDomain(kDomain) + ".full";
+    fs::create_directories(mark / "in the way");
+    {
+        testsupport::LogCapture log;
+        start();
+        EXPECT_FALSE(get(numeric, id32(1)));
+        size_t named = 0;
+        for (const auto& line : log.lines()) named += line.find("Cannot mark domain 4 for a full sync") != std::string::npos;
+        EXPECT_EQ(named, 1u) << testing::PrintToString(log.lines());
+    }
+    const auto token = ZDRDomainRepair::fullSyncMark(*paths, kDomain);
+    ASSERT_TRUE(token);
+    EXPECT_EQ(ZDRDomainRepair::fullSyncMark(*paths, kDomain), token);
+    fs::remove_all(mark);
+    EXPECT_EQ(ZDRDomainRepair::fullSyncMark(*paths, kDomain), token);
+    EXPECT_TRUE(fs::is_regular_file(mark));
+
+    fs::remove(mark);
+    fs::create_directories(mark / "in the way");
+    EXPECT_FALSE(ZDRDomainRepair::markForFullSync(*paths, kDomain, "a test"));
+    const auto newer = ZDRDomainRepair::fullSyncMark(*paths, kDomain);
+    ASSERT_TRUE(newer);
+    EXPECT_NE(newer, token);
+    ZDRDomainRepair::clearFullSyncMark(*paths, kDomain, *token);
+    EXPECT_EQ(ZDRDomainRepair::fullSyncMark(*paths, kDomain), newer);
+    ZDRDomainRepair::clearFullSyncMark(*paths, kDomain, *newer);
+    EXPECT_FALSE(ZDRDomainRepair::fullSyncMark(*paths, kDomain));
+
+    // Mended fault: a mark damaged into something unreadable (a folder) was no mark to the sync, while the start saw
+    // one and synced every time, without a full sync ever clearing it. It counts, and the full sync clears it.
+    fs::create_directories(mark / "in the way");
+    const auto damaged = ZDRDomainRepair::fullSyncMark(*paths, kDomain);
+    ASSERT_TRUE(damaged);
+    ZDRDomainRepair::clearFullSyncMark(*paths, kDomain, *damaged);
+    EXPECT_FALSE(fs::exists(mark));
+    EXPECT_FALSE(ZDRDomainRepair::fullSyncMark(*paths, kDomain));
+}
+
 TEST_F(TCKVStoreTest, DamagedDatabasesAreMovedAsideAndTheirDomainMarkedForAFullSync) {
     // Mended faults: a zeroed header made the library ask for an absurd allocation, a cut-off file failed every
     // write, random bytes gave garbage or errors for ever; the sync state still said "committed". Now the

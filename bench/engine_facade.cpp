@@ -14,6 +14,9 @@
 //                        it ("x_idle_wake"): it is the one with the anchor's two wake-ups. SyncLoadAfterIdlePause
 //                        reads on the caller's thread, with no wake-up at all, so a ratio of it to two wake-ups
 //                        would flatter it; it prints its median alone.
+// Each timed pause case also prints the page faults of the whole process per round ("faults_per_load", read
+// before and after each round, outside the timed part), the one cost of a cold start that this machine's
+// virtual processors let a program count (their cache and TLB miss counters are not offered).
 // FACADEBENCH_RECORDS objects of 100 bytes (default 10,000) are stored first, in a temporary data directory.
 #include <benchmark/benchmark.h>
 
@@ -27,6 +30,7 @@
 #include <random>
 #include <semaphore.h>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -156,6 +160,17 @@ BENCHMARK(AsyncLoads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 double idleWakeMedianUs = 0;
 
+// Minor and major page faults of the whole process so far (every thread's).
+long processFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+void reportFaults(benchmark::State& state, long faults, size_t rounds) {
+    if (rounds) state.counters["faults_per_load"] = double(faults) / double(rounds);
+}
+
 // The anchor: one round trip through two parked threads after the pause.
 void IdleWakeRoundTrip(benchmark::State& state) {
     sem_t ping, pong;
@@ -171,15 +186,18 @@ void IdleWakeRoundTrip(benchmark::State& state) {
         }
     });
     std::vector<double> micros;
+    long faults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const long faultsBefore = processFaults();
         state.ResumeTiming();
         auto start = std::chrono::steady_clock::now();
         sem_post(&ping);
         while (sem_wait(&pong) != 0) {
         }
         micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        faults += processFaults() - faultsBefore;
     }
     done.store(true);
     sem_post(&ping);
@@ -189,6 +207,7 @@ void IdleWakeRoundTrip(benchmark::State& state) {
     std::nth_element(micros.begin(), micros.begin() + micros.size() / 2, micros.end());
     idleWakeMedianUs = micros.empty() ? 0 : micros[micros.size() / 2];
     state.counters["median_us"] = idleWakeMedianUs;
+    reportFaults(state, faults, micros.size());
 }
 BENCHMARK(IdleWakeRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(50);
 
@@ -229,16 +248,21 @@ void syncLoadsAfterIdlePauses(benchmark::State& state, uint32_t resource) {
     auto& f = fixture();
     std::mt19937 random(13);
     std::vector<double> micros;
+    long faults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const long faultsBefore = processFaults();
         state.ResumeTiming();
-        if (!timedSyncLoad(f, random, micros, resource)) {
+        const bool loaded = timedSyncLoad(f, random, micros, resource);
+        faults += processFaults() - faultsBefore;
+        if (!loaded) {
             state.SkipWithError("load failed");
             break;
         }
     }
     reportMedian(state, micros, resource == kFetchedResource);
+    reportFaults(state, faults, micros.size());
 }
 
 void SyncLoadAfterIdlePause(benchmark::State& state) { syncLoadsAfterIdlePauses(state, kResource); }

@@ -57,10 +57,12 @@ void ZDRBlockingSender::send(std::shared_ptr<ZDRMessage> message) {
         dropped_ = false;
     }
     {
-        auto flight = std::make_shared<Flight>(command, std::static_pointer_cast<ZDRBlockingSender>(shared_from_this()));
+        // One share of this sender for both: the flight's weak reference and the delegate stack's entry.
+        auto self = std::static_pointer_cast<ZDRBlockingSender>(shared_from_this());
+        auto flight = std::make_shared<Flight>(command, self);
         std::shared_ptr<ZDRCommand> inFlight(flight, flight->command());
         flight.reset();
-        actor->send(std::move(inFlight), shared_from_this());
+        actor->send(std::move(inFlight), std::move(self));
     }
     actor.reset();
 

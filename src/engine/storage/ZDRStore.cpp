@@ -427,7 +427,8 @@ void ZDRStore::processFetchedLoad(const std::shared_ptr<ZDRStorageCommandLoad>& 
 
 void ZDRStore::processAckedLoadCommand(const std::shared_ptr<ZDRStorageCommandLoad>& c) {
     const auto& resource = c->resource();
-    const bool parallelFallback = parallelFallbacks_.erase(c->id()) > 0;
+    // Nearly always none: looking at the count first spares every load the lookup's cold bucket.
+    const bool parallelFallback = !parallelFallbacks_.empty() && parallelFallbacks_.erase(c->id()) > 0;
     std::shared_ptr<ZDRMasterCommand> group;
     if (c->masterCommandId() >= 1) {
         auto it = masterCommands_.find(c->masterCommandId());

@@ -1,5 +1,6 @@
 #include "screens/account/CurrencyViewController.h"
-#include <cstdio>
+#include "foundation/Decimal.h"
+#include "model/AggregateUtil.h"
 #include "model/Basket.h"
 #include "model/ModelServices.h"
 #include "model/User.h"
@@ -35,8 +36,8 @@ std::string CurrencyViewController::titleForCurrency(const RCurrency& currency) 
 
 std::string CurrencyViewController::detailForCurrency(const RCurrency& currency, const std::string& mainCurrency) {
     if (currency.exchangeRate() == 1.0f) return {};
-    char rate[64];
-    std::snprintf(rate, sizeof rate, "%.2f", double(currency.exchangeRate()));
+    // The rate is written as the shop writes its prices ("0,95" in a shop whose locale has a decimal comma).
+    std::string rate = AggregateUtil::formattedAmount(Decimal::fromFloat(currency.exchangeRate()));
     return "1 " + currency.string() + " = " + rate + " " + mainCurrency;
 }
 

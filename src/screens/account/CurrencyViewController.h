@@ -22,7 +22,7 @@ public:
 
     // The row's title: the ISO code alone when it equals the name, else "<iso>: <name>".
     static std::string titleForCurrency(const RCurrency& currency);
-    // "1 <name> = <rate, two decimals> <main currency>"; empty for a rate of exactly 1.
+    // "1 <name> = <rate, two decimals in the shop's number format> <main currency>"; empty for a rate of exactly 1.
     static std::string detailForCurrency(const RCurrency& currency, const std::string& mainCurrency);
 
     long numberOfRowsInSection(platform::UITableView& table, long section) override;

@@ -37,7 +37,12 @@ ArticleDetailViewControllerIPad::~ArticleDetailViewControllerIPad() = default;
 void ArticleDetailViewControllerIPad::initWithArticle(const std::string& articleId, const NavigatorQuery& query) {
     // The bar keeps the action button and the star: the customer's tablet top cell has no action button of its
     // own, and the favourites have no other way in.
-    ArticleDetailViewController::initWithArticle(articleId, query);
+    // The page takes no in-screen search: its table starts below the top cell and the price and availability
+    // boxes, so a bar heading it would sit between the availability and the article's data. The page's search
+    // is the shell's.
+    NavigatorQuery pageQuery = query;
+    pageQuery.erase("articleDetailSearch");
+    ArticleDetailViewController::initWithArticle(articleId, pageQuery);
     if (auto it = query.find("preventHierarchyRebuild"); it != query.end()) preventHierarchyRebuild_ = it->second.toBool();
     selectedColor_ = detaillook::colorOr(detaillook::kShop, "selectedCellBackground", UIColor::darkGrayColor());
     topCellHeight_ = detaillook::numberOr(detaillook::kCatalog, "articleDetailViewCellHeight", 120);

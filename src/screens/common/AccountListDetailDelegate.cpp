@@ -114,7 +114,11 @@ void AccountListDetailDelegate::updateSelectionAccessoryForCell(platform::UITabl
         mark->setImage(image, platform::UIControlStateSelected);
         auto config = ListShopConfig::get();
         auto rect = config ? config->getRect(config::kScopeAccount, "editingViewRect") : config::ZDRShopConfigRect{};
-        if (rect.width <= 0 || rect.height <= 0) rect = {0, 0, 32, 32};
+        // A shop that configures no rectangle gets the zero one: the row's own drawing has no free place for a
+        // mark (its picture starts at the left edge), so none is laid over it; the rows are still chosen by a tap
+        // and all at once by the bar's toggle.
+        const bool placed = rect.width > 0 && rect.height > 0;
+        if (!placed) rect = {};
         mark->setFrame(platform::CGRectMake(rect.x, rect.y, rect.width, rect.height));
         mark->setContentHorizontalAlignment(platform::UIControlContentHorizontalAlignment::Center);
         mark->setBackgroundColor(cell.backgroundColor());
@@ -127,7 +131,7 @@ void AccountListDetailDelegate::updateSelectionAccessoryForCell(platform::UITabl
             },
             platform::UIControlEventTouchUpInside);
         mark->setSelected(chosen);
-        mark->setHidden(false);
+        mark->setHidden(!placed);
     } else if (mark && selectable) {
         mark->setHidden(true);
     } else {

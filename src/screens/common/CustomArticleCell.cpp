@@ -229,12 +229,17 @@ void CustomArticleCell::drawPriceBlock(CGContext& context, const CGRect& bounds,
     double D = (bounds.size.width - 113) / 2 - 10;
     double right = 2 * D + 61;
     if (effective->isRebate()) {
+        // The rebate price stands where a plain price stands, clear of the unit above it; the old amount, small and
+        // struck through, goes below it when the row has room, else (a short row) between the two.
+        const bool roomBelow = bounds.size.height >= c + kOldPriceBelowTop + kOldPriceLineHeight;
+        const double oldTop = roomBelow ? c + kOldPriceBelowTop : c + 38;
+        const double nowTop = roomBelow ? c + 44 : c + 47;
         std::string old = cellprices::amountText(*price, true);
-        drawLine(context, old, CGRectMake(D + 61, c + 38, D, 20), system10(), black(), NSTextAlignment::Right);
+        drawLine(context, old, CGRectMake(D + 61, oldTop, D, 20), system10(), black(), NSTextAlignment::Right);
         double width = std::min(D, sizeWithFont(old, system10()).width);
-        strokeLine(context, right - width, right, c + 44, black());
+        strokeLine(context, right - width, right, oldTop + 6, black());
         std::string now = cellprices::priceText(*price, false);
-        drawLine(context, now, CGRectMake(D + 61, c + 47, D, 20), cellprices::fittingFont(now, system14(), D), red(),
+        drawLine(context, now, CGRectMake(D + 61, nowTop, D, 20), cellprices::fittingFont(now, system14(), D), red(),
                  NSTextAlignment::Right);
     } else if (effective->isScale()) {
         cellprices::drawScalePrice(context, *bound, D + 61, D, c, bounds.size.height);

@@ -21,7 +21,9 @@ class ModelServices;
 //   supplier     14, grey         (61, c + 44, D, 20)
 //   unit         14, grey, right  (W − 132, c + 24, 60, 20)
 //   price        drawPriceBlock (plain: "<currency> <amount>" 14 black right-aligned in (D + 61, c + 44, D, 20);
-//                rebate: the old amount small and struck through above the red new one; scale: the base
+//                rebate: the red new one where a plain one stands and the old amount small and struck
+//                through below it when the row has room (kOldPriceBelowTop + kOldPriceLineHeight), else above
+//                the new one; scale: the base
 //                price where a plain one stands and the scale steps in 12 points below it, when the row has
 //                room (kStepsBelowTop + kStepsLineHeight), else the steps in 10 points above the base price)
 //
@@ -49,6 +51,8 @@ public:
 
     static platform::CGSize buttonSize() { return {40, 40}; }
     static constexpr double kStepsBelowTop = 62, kStepsLineHeight = 15, kStepsFontSize = 12;
+    // A rebate's old amount (10 points, struck through) under the rebate price, when the row is tall enough.
+    static constexpr double kOldPriceBelowTop = 62, kOldPriceLineHeight = 13;
     virtual void customizePickerButton(CustomPickerButton& button);
     const std::shared_ptr<CustomPickerButton>& button() const { return button_; }
     uint32_t quantityStep() const;

@@ -6,6 +6,7 @@
 #include "model/User.h"
 #include "model/UserLists.h"
 #include "platform/Date.h"
+#include "platform/Locale.h"
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITableViewCell.h"
@@ -34,6 +35,24 @@ TEST(CurrencyRows, TitleAndRateTexts) {
         EXPECT_EQ(CurrencyViewController::titleForCurrency(c.currency), c.title);
         EXPECT_EQ(CurrencyViewController::detailForCurrency(c.currency, "Euro"), c.detail);
     }
+}
+
+TEST(CurrencyRows, TheRateIsWrittenInTheShopsNumberFormat) {
+    struct Case {
+        const char* locale;
+        const char* detail;
+    } cases[] = {
+        {"en_US", "1 Euro = 0.95 CHF"},
+        {"fr_CH", "1 Euro = 0,95 CHF"},
+        {"de_DE", "1 Euro = 0,95 CHF"},
+    };
+    for (const auto& c : cases) {
+        Locale::setCurrent(Locale(c.locale));
+        EXPECT_EQ(CurrencyViewController::detailForCurrency(RCurrency("EUR", std::string("Euro"), 0.95f), "CHF"),
+                  c.detail)
+            << c.locale;
+    }
+    Locale::resetCurrent();
 }
 
 class AccountListsTest : public screenstest::AccountScreensFixture {
@@ -140,7 +159,8 @@ TEST_F(AccountListsTest, ChoosingAnotherCurrencyStoresItRenewsTheBasketAndGoesBa
     launchSynced();
     auto screen = open<CurrencyViewController>("info/currency");
     EXPECT_EQ(screen->title(), "Währung");
-    EXPECT_EQ(texts(*screen), (std::vector<std::string>{"EUR: Euro", "USD | 1 USD = 1.08 Euro"}));
+    // The rate in the shop's number format, as its prices (this fixture's shop writes a decimal comma).
+    EXPECT_EQ(texts(*screen), (std::vector<std::string>{"EUR: Euro", "USD | 1 USD = 1,08 Euro"}));
     auto& table = *screen->tableView();
     EXPECT_EQ(screen->cellForRowAtIndexPath(table, {0, 0})->accessoryType(), UITableViewCellAccessoryType::Checkmark);
     EXPECT_EQ(screen->cellForRowAtIndexPath(table, {0, 1})->accessoryType(), UITableViewCellAccessoryType::None);

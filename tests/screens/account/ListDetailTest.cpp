@@ -18,6 +18,7 @@
 #include "screens/common/AccountListDetailController.h"
 #include "screens/common/PositionListObject.h"
 #include "screens/common/SaveListPickerRollController.h"
+#include "screens/common/SelectableListViewCell.h"
 
 using namespace platform;
 
@@ -284,6 +285,62 @@ TEST_F(ListDetailTest, RowsTheShopMarksAsNotChoosableStayOutOfTheChoice) {
         screen->listDelegate()->didSelectRowAtIndexPath(table, NSIndexPath::indexPathForRow(1, 0));
         EXPECT_EQ(screen->listDelegate()->selectedIndexPaths().size(), c.chosenAfterTappingRow1) << c.keyPath;
         EXPECT_EQ(screen->listDelegate()->selectionState(), c.state) << c.keyPath;
+        screen->cancel();
+        RunLoop::main()->runPending();
+    }
+    ListShopConfig::set(nullptr);
+}
+
+// In edit mode a row's mark goes where the shop's "editingViewRect" puts it; a shop that names no place gets no
+// mark laid over the row (its picture starts at the row's left edge), and its rows are still chosen.
+TEST_F(ListDetailTest, TheEditModesMarkGoesWhereTheShopPutsItAndNowhereWithoutAPlace) {
+    launchSynced();
+    auto list = storedList("Marks", {{1, 1}, {6, 1}});
+    struct Host : config::ConfigHost {
+        std::optional<std::string> localUserShopConfig() override { return std::string("fixture"); }
+        std::shared_ptr<config::ZDRApplicationConfig> applicationConfig() override { return nullptr; }
+        std::string syncMessageFromError(const platform::Error*) override { return {}; }
+    };
+    auto host = std::make_shared<Host>();
+    const auto dir = std::filesystem::path(::testing::TempDir()) / "edit-marks";
+    std::filesystem::create_directories(dir);
+    struct Case {
+        const char* entry;
+        bool shown;
+        CGRect frame;
+    } cases[] = {
+        {"", false, CGRectZero},
+        {R"(<account><rect name="editingViewRect" x="0" y="0" width="0" height="0"/></account>)", false, CGRectZero},
+        {R"(<account><rect name="editingViewRect" x="270" y="5" width="30" height="30"/></account>)", true,
+         CGRectMake(270, 5, 30, 30)},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(dir / "fixture.xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<shop><body>\n"
+                                           << c.entry << "\n</body></shop>\n";
+        auto made = std::make_shared<config::ZDRShopConfig>(host, [dir](const std::string& file) -> std::optional<std::string> {
+            auto path = dir / file;
+            if (!std::filesystem::exists(path)) return std::nullopt;
+            return path.string();
+        });
+        ASSERT_FALSE(made->lastError());
+        ListShopConfig::set(made);
+        auto screen = open(list, "list");
+        auto& table = *screen->tableView();
+        screen->setInteractionModeModify();
+        EXPECT_EQ(screen->listDelegate()->selectedIndexPaths().size(), 2u) << c.entry;
+        for (long row = 0; row < 2; ++row) {
+            auto path = NSIndexPath::indexPathForRow(row, 0);
+            auto source = table.dataSource();
+            ASSERT_TRUE(source);
+            auto cell = source->cellForRowAtIndexPath(table, path);
+            ASSERT_TRUE(cell);
+            screen->listDelegate()->updateSelectionAccessoryForCell(*cell, path);
+            auto selectable = std::dynamic_pointer_cast<SelectableListViewCell>(cell);
+            ASSERT_TRUE(selectable && selectable->selectionButton()) << c.entry;
+            const auto& mark = *selectable->selectionButton();
+            EXPECT_EQ(!mark.isHidden(), c.shown) << c.entry;
+            EXPECT_EQ(mark.frame(), c.frame) << c.entry;
+        }
         screen->cancel();
         RunLoop::main()->runPending();
     }

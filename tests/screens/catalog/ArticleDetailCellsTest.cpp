@@ -392,8 +392,9 @@ namespace {
 
 class ArticleDetailSearchTest : public ArticleDetailCellsTest {
 protected:
-    std::shared_ptr<ArticleDetailViewController> open(const NavigatorQuery& query) {
-        auto screen = std::make_shared<ArticleDetailViewController>();
+    template <class Screen = ArticleDetailViewController>
+    std::shared_ptr<Screen> open(const NavigatorQuery& query) {
+        auto screen = std::make_shared<Screen>();
         screen->setServices(ScreenServices().withClasses(ClassRegistry::shared()));
         EXPECT_TRUE(screen->initWithNavigatorSelector("initWithArticle:", {"12"}, query));
         makeWindow()->setRootViewController(UINavigationController::withRoot(screen));
@@ -419,6 +420,13 @@ TEST_F(ArticleDetailSearchTest, OpenedFromAListInAShopWithoutASearchTabTheDetail
     auto withTab = open(fromList);
     EXPECT_FALSE(withTab->searchEnabled());
     EXPECT_FALSE(withTab->tableView()->tableHeaderView());
+}
+
+TEST_F(ArticleDetailSearchTest, TheTabletPageOpenedFromAListHasNoSearchBarBetweenItsBoxesAndItsTable) {
+    auto page = open<ArticleDetailViewControllerIPad>({{"articleDetailSearch", Value(true)}});
+    EXPECT_FALSE(page->searchEnabled());
+    EXPECT_FALSE(page->searchBar());
+    EXPECT_FALSE(page->tableView()->tableHeaderView());
 }
 
 }  // namespace

@@ -133,6 +133,9 @@ constexpr SwitchRange kSwitchRanges[] = {
 };
 
 const SwitchRange* switchRange(std::string_view kind, std::string_view name) {
+    // A tablet's own value ("<name>_iPad") stands in for the switch there: it is held to the same range.
+    constexpr std::string_view tabletSuffix = "_iPad";
+    if (name.size() > tabletSuffix.size() && name.ends_with(tabletSuffix)) name.remove_suffix(tabletSuffix.size());
     for (const auto& range : kSwitchRanges)
         if (kind == range.kind && name == range.name) return &range;
     return nullptr;

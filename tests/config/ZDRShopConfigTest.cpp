@@ -283,6 +283,7 @@ TEST_F(ZDRShopConfigTest, SwitchesOutsideTheirRangeAreSkippedAndTheParentsValueS
     dir_.write("child.xml", shopFile(R"(<float name="priceDivisor" value="-100"/>
         <integer name="maxNumberPerArticle" value="0"/>
         <integer name="secondsUntilSyncExpires" value="-1"/>
+        <integer name="maxNumberPerArticle_iPad" value="-3"/>
         <checkout><float name="priceDivisor" value="1e39"/></checkout>
         <float name="anyOtherFloat" value="-5"/><integer name="anyOtherInteger" value="-5"/>)",
                                       "parent"));
@@ -290,8 +291,9 @@ TEST_F(ZDRShopConfigTest, SwitchesOutsideTheirRangeAreSkippedAndTheParentsValueS
     auto config = load("child");
     ASSERT_FALSE(config->lastError()) << config->lastError()->description();
     auto skipped = config->skippedEntries();
-    ASSERT_EQ(skipped.size(), 4u);
-    for (const char* words : {"\"priceDivisor\": value \"-100\" is not a number of 0 or more",
+    ASSERT_EQ(skipped.size(), 5u);
+    for (const char* words : {"\"maxNumberPerArticle_iPad\": value \"-3\" is not a whole number of 1 or more",
+                              "\"priceDivisor\": value \"-100\" is not a number of 0 or more",
                               "\"maxNumberPerArticle\": value \"0\" is not a whole number of 1 or more",
                               "\"secondsUntilSyncExpires\": value \"-1\" is not a whole number of 0 or more",
                               "\"priceDivisor\": value \"1e39\" is not a number within range"}) {
@@ -307,6 +309,9 @@ TEST_F(ZDRShopConfigTest, SwitchesOutsideTheirRangeAreSkippedAndTheParentsValueS
     // Entries the ranges do not name keep every value of their type.
     EXPECT_EQ(config->getFloat(kScopeShop, "anyOtherFloat"), -5.0f);
     EXPECT_EQ(config->getInteger(kScopeShop, "anyOtherInteger"), -5);
+    // A tablet keeps the parent's limit too.
+    platform::DeviceProfile::setCurrent(platform::DeviceProfile::tablet());
+    EXPECT_EQ(load("child")->getInteger(kScopeShop, "maxNumberPerArticle"), 99);
 
     // The edges of the ranges are taken.
     dir_.write("edges.xml", shopFile(R"(<float name="priceDivisor" value="0"/>

@@ -1,8 +1,10 @@
 #include "config/ZDRShopConfig.h"
 #include "platform/ui/UIFont.h"
 #include <libxml/tree.h>
+#include <atomic>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -29,6 +31,11 @@ Font Font::fromType(const std::string& type, double size) {
 }
 
 namespace {
+
+std::atomic<uint64_t>& configurationLoads() {
+    static std::atomic<uint64_t> count{0};
+    return count;
+}
 
 const char* const kScopeNames[kScopeCount] = {"shop", "account", "catalog", "checkout", "info", "search"};
 
@@ -106,6 +113,32 @@ std::optional<double> decimalNumber(std::string_view text) {
     if (ec == std::errc::result_out_of_range) value = std::numeric_limits<double>::infinity();
     else if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
     return negative ? -value : value;
+}
+
+// Switches whose value has a meaning only within a range: a value outside it would turn into a wrong figure
+// (a negative or endless price divisor makes every price negative or zero, a limit of no article or fewer
+// turns basket lines into nothing or less, a sync that expired before it ran). Such an entry is skipped like
+// any invalid one, so the switch keeps its value from a parent file or its unset behaviour. The same name in
+// any scope is held to the same range.
+struct SwitchRange {
+    const char* kind;
+    const char* name;
+    double least;
+    const char* expected;
+};
+constexpr SwitchRange kSwitchRanges[] = {
+    {"float", "priceDivisor", 0, "a number of 0 or more"},
+    {"integer", "maxNumberPerArticle", 1, "a whole number of 1 or more"},
+    {"integer", "secondsUntilSyncExpires", 0, "a whole number of 0 or more"},
+};
+
+const SwitchRange* switchRange(std::string_view kind, std::string_view name) {
+    // A tablet's own value ("<name>_iPad") stands in for the switch there: it is held to the same range.
+    constexpr std::string_view tabletSuffix = "_iPad";
+    if (name.size() > tabletSuffix.size() && name.ends_with(tabletSuffix)) name.remove_suffix(tabletSuffix.size());
+    for (const auto& range : kSwitchRanges)
+        if (kind == range.kind && name == range.name) return &range;
+    return nullptr;
 }
 
 // ---- one file ----
@@ -217,6 +250,8 @@ private:
         if (ErrorPtr e = need(node, attribute, text)) return e;
         auto v = decimalNumber(text);
         if (!v) return wrong(node, name, attribute, text, "a number");
+        // A value beyond what the entry holds would be read as endless.
+        if (!std::isfinite(float(*v))) return wrong(node, name, attribute, text, "a number within range");
         out = float(*v);
         return nullptr;
     }
@@ -258,6 +293,8 @@ private:
         } else if (kind == "float") {
             float v = 0;
             if (ErrorPtr e = number(node, name, "value", v)) return e;
+            if (auto range = switchRange(kind, name); range && !(double(v) >= range->least))
+                return wrong(node, name, "value", platform::xml::attribute(node, "value"), range->expected);
             entries_.floats[size_t(scope)][name] = v;
         } else if (kind == "rect") {
             ZDRShopConfigRect r;
@@ -289,6 +326,8 @@ private:
             auto v = wholeInteger(text);
             if (!v || *v < std::numeric_limits<int32_t>::min() || *v > std::numeric_limits<int32_t>::max())
                 return wrong(node, name, "value", text, "a whole 32-bit number");
+            if (auto range = switchRange(kind, name); range && !(double(*v) >= range->least))
+                return wrong(node, name, "value", text, range->expected);
             entries_.integers[size_t(scope)][name] = int32_t(*v);
         } else if (kind == "string") {
             std::string value;
@@ -421,8 +460,11 @@ platform::ErrorPtr ZDRShopConfig::updateConfig() {
     shopConfig_ = *name;
     lastError_ = nullptr;
     skippedEntries_ = std::move(reader.skipped_);
+    configurationLoads().fetch_add(1);
     return nullptr;
 }
+
+uint64_t ZDRShopConfig::loadCount() { return configurationLoads().load(); }
 
 platform::ErrorPtr ZDRShopConfig::lastError() const {
     platform::MutexLock lock(mutex_);

@@ -85,6 +85,9 @@ public:
     std::vector<std::string> skippedEntries() const;
     // The name of the configuration in force; none before the first successful load.
     std::optional<std::string> shopConfig() const;
+    // How many configurations were loaded in this process, by any instance. A setting read once and kept is read
+    // again when this count has moved: the entries it came from may be another shop's now.
+    static uint64_t loadCount();
 
     // Getters: the value of the entry of that type, scope and name; otherwise the type's default, with
     // `successful` (when given) telling which. Scopes outside 0 to 5 give the default.

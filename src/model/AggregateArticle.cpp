@@ -31,8 +31,16 @@ struct ArticleSettings {
 };
 platform::Mutex articleSettingsMutex;
 std::optional<ArticleSettings> keptArticleSettings SC_GUARDED_BY(articleSettingsMutex);
+// The count of shop configurations loaded when the kept settings were read: another configuration since (another
+// shop, or the profile's replacing the fallback read at launch) has settings of its own.
+uint64_t articleSettingsLoads SC_GUARDED_BY(articleSettingsMutex) = 0;
 ArticleSettings articleSettings() {
     platform::MutexLock lock(articleSettingsMutex);
+    uint64_t loads = config::ZDRShopConfig::loadCount();
+    if (loads != articleSettingsLoads) {
+        keptArticleSettings.reset();
+        articleSettingsLoads = loads;
+    }
     if (!keptArticleSettings) {
         ArticleSettings s;
         if (auto config = shopConfig()) {

@@ -36,11 +36,21 @@ int32_t accountType() {
     return user ? user->accountType() : 0;
 }
 
-// The values kept for the life of the process.
+// The values kept for the life of the process, as long as no other shop configuration was loaded: a shop chosen
+// later, or the profile's configuration replacing the fallback read at launch, has its own settings.
 struct Kept {
     platform::Mutex mutex;
     std::optional<bool> invisibleQtyStep SC_GUARDED_BY(mutex);
     std::optional<ZDRIdentArgs> defaultIconArgs SC_GUARDED_BY(mutex);
+    uint64_t configurationLoads SC_GUARDED_BY(mutex) = 0;
+
+    // Forgets what an earlier configuration gave; `loads` is the count read before the entries were.
+    void followConfiguration(uint64_t loads) SC_REQUIRES(mutex) {
+        if (loads == configurationLoads) return;
+        invisibleQtyStep.reset();
+        defaultIconArgs.reset();
+        configurationLoads = loads;
+    }
 };
 Kept& keptValues() {
     static Kept k;
@@ -254,8 +264,10 @@ ZDRIdentArgs AggregateUtil::dictionaryForWidth(float width, float height) {
 
 ZDRIdentArgs AggregateUtil::defaultIconArgs() {
     auto& k = keptValues();
+    uint64_t loads = config::ZDRShopConfig::loadCount();
     {
         platform::MutexLock lock(k.mutex);
+        k.followConfiguration(loads);
         if (k.defaultIconArgs) return *k.defaultIconArgs;
     }
     float size[2] = {kDefaultIconSize, kDefaultIconSize};
@@ -271,18 +283,22 @@ ZDRIdentArgs AggregateUtil::defaultIconArgs() {
     }
     ZDRIdentArgs args = dictionaryForWidth(size[0], size[1]);
     platform::MutexLock lock(k.mutex);
+    k.followConfiguration(loads);
     if (!k.defaultIconArgs) k.defaultIconArgs = args;
     return *k.defaultIconArgs;
 }
 
 bool AggregateUtil::invisibleQtyStep() {
     auto& k = keptValues();
+    uint64_t loads = config::ZDRShopConfig::loadCount();
     {
         platform::MutexLock lock(k.mutex);
+        k.followConfiguration(loads);
         if (k.invisibleQtyStep) return *k.invisibleQtyStep;
     }
     bool on = configBoolean(config::kScopeShop, "invisibleQtyStep");
     platform::MutexLock lock(k.mutex);
+    k.followConfiguration(loads);
     if (!k.invisibleQtyStep) k.invisibleQtyStep = on;
     return *k.invisibleQtyStep;
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include "ConfigTestSupport.h"
 #include "config/ShopConfigurationBinding.h"
 #include "config/ZDRShopConfig.h"
@@ -272,6 +273,57 @@ TEST_F(ZDRShopConfigTest, InvalidEntryIsSkippedAndTheOthersLoad) {
         </cellConfiguration>)"));
     auto config = load("cell");
     EXPECT_EQ(config->getCellConfiguration(kScopeShop, "c").size(), 2u);
+}
+
+// The money and sync switches hold values only within their range; one outside it is skipped like any invalid entry,
+// in whichever scope it stands, and a parent's value of the switch then stays in force.
+TEST_F(ZDRShopConfigTest, SwitchesOutsideTheirRangeAreSkippedAndTheParentsValueStays) {
+    dir_.write("parent.xml", shopFile(R"(<float name="priceDivisor" value="100"/>
+        <integer name="maxNumberPerArticle" value="99"/><integer name="secondsUntilSyncExpires" value="60"/>)"));
+    dir_.write("child.xml", shopFile(R"(<float name="priceDivisor" value="-100"/>
+        <integer name="maxNumberPerArticle" value="0"/>
+        <integer name="secondsUntilSyncExpires" value="-1"/>
+        <integer name="maxNumberPerArticle_iPad" value="-3"/>
+        <checkout><float name="priceDivisor" value="1e39"/></checkout>
+        <float name="anyOtherFloat" value="-5"/><integer name="anyOtherInteger" value="-5"/>)",
+                                      "parent"));
+    testsupport::LogCapture log;
+    auto config = load("child");
+    ASSERT_FALSE(config->lastError()) << config->lastError()->description();
+    auto skipped = config->skippedEntries();
+    ASSERT_EQ(skipped.size(), 5u);
+    for (const char* words : {"\"maxNumberPerArticle_iPad\": value \"-3\" is not a whole number of 1 or more",
+                              "\"priceDivisor\": value \"-100\" is not a number of 0 or more",
+                              "\"maxNumberPerArticle\": value \"0\" is not a whole number of 1 or more",
+                              "\"secondsUntilSyncExpires\": value \"-1\" is not a whole number of 0 or more",
+                              "\"priceDivisor\": value \"1e39\" is not a number within range"}) {
+        EXPECT_TRUE(std::any_of(skipped.begin(), skipped.end(),
+                                [&](const std::string& s) { return s.find(words) != std::string::npos; }))
+            << words;
+        EXPECT_TRUE(log.contains(words)) << words;
+    }
+    EXPECT_EQ(config->getFloat(kScopeShop, "priceDivisor"), 100.0f);
+    EXPECT_EQ(config->getFloat(kScopeCheckout, "priceDivisor"), 100.0f);
+    EXPECT_EQ(config->getInteger(kScopeShop, "maxNumberPerArticle"), 99);
+    EXPECT_EQ(config->getInteger(kScopeShop, "secondsUntilSyncExpires"), 60);
+    // Entries the ranges do not name keep every value of their type.
+    EXPECT_EQ(config->getFloat(kScopeShop, "anyOtherFloat"), -5.0f);
+    EXPECT_EQ(config->getInteger(kScopeShop, "anyOtherInteger"), -5);
+    // A tablet keeps the parent's limit too.
+    platform::DeviceProfile::setCurrent(platform::DeviceProfile::tablet());
+    EXPECT_EQ(load("child")->getInteger(kScopeShop, "maxNumberPerArticle"), 99);
+
+    // The edges of the ranges are taken.
+    dir_.write("edges.xml", shopFile(R"(<float name="priceDivisor" value="0"/>
+        <integer name="maxNumberPerArticle" value="1"/><integer name="secondsUntilSyncExpires" value="0"/>)"));
+    config = load("edges");
+    EXPECT_TRUE(config->skippedEntries().empty());
+    bool found = false;
+    EXPECT_EQ(config->getFloat(kScopeShop, "priceDivisor", &found), 0.0f);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(config->getInteger(kScopeShop, "maxNumberPerArticle"), 1);
+    EXPECT_EQ(config->getInteger(kScopeShop, "secondsUntilSyncExpires", &found), 0);
+    EXPECT_TRUE(found);
 }
 
 // What still fails a load: a file (or a parent) that is missing, not XML or unsafe, and a chain of "extends"

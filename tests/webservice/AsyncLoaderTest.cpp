@@ -645,6 +645,20 @@ TEST_F(AsyncLoaderTest, WrappedSyncNamesTheFailureOfTheLoaderThatFailed) {
         env.alerts->press();
         EXPECT_FALSE(wrapper->isExecuting());
     }
+
+    // The sync screen names a failure it is handed with the same texts: the synchroniser's codes for its own
+    // errors, what a connection's or a service call's failure is for theirs.
+    const std::pair<platform::ErrorPtr, std::string> texts[] = {
+        {platform::makeError("HttpClient", 4), "<no_network_connection>"},
+        {platform::makeError("HttpClient", 3), "<request_timed_out>"},
+        {platform::makeError("HttpClient", 6), "<no_network_connection>"},
+        {platform::makeError("ZDRSynchronizer", 4), "<authentication_failed>"},
+        {platform::makeError("ZDRSynchronizer", 1), "<no_network_connection>"},
+        {platform::makeError("ZDRSynchronizer", 6), "<service_temporarily_unavailable_error>"},
+        {platform::makeError("SYNCNOTSTARTED", -1), "<sync_failed>"},
+    };
+    for (const auto& [error, message] : texts)
+        EXPECT_EQ(SyncRequestLoader::messageFromSyncError(error, env.host), message) << error->description();
 }
 
 // ---- The host a loader is made with

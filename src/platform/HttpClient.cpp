@@ -37,6 +37,41 @@ std::string_view httpTrim(std::string_view s) {
     return s;
 }
 
+// "scheme://host:port" of an absolute URL, in lower case and with the scheme's default port written out;
+// empty when the URL has no scheme (a relative one).
+std::string httpOriginOf(std::string_view url) {
+    auto schemeEnd = url.find("://");
+    if (schemeEnd == std::string_view::npos || schemeEnd == 0) return {};
+    std::string scheme(url.substr(0, schemeEnd));
+    for (char& c : scheme) c = char(std::tolower(static_cast<unsigned char>(c)));
+    std::string_view rest = url.substr(schemeEnd + 3);
+    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    std::string_view host = authority, port;
+    // The port follows the last colon, unless that colon is inside a bracketed IPv6 address.
+    if (auto colon = authority.rfind(':'); colon != std::string_view::npos && authority.find(']', colon) == std::string_view::npos) {
+        host = authority.substr(0, colon);
+        port = authority.substr(colon + 1);
+    }
+    std::string origin = scheme + "://";
+    for (char c : host) origin += char(std::tolower(static_cast<unsigned char>(c)));
+    if (port.empty()) port = scheme == "https" ? "443" : scheme == "http" ? "80" : "";
+    return origin + ":" + std::string(port);
+}
+
+// Whether a redirect from `from` to `location` (as the Location header gave it) stays with the same server.
+bool httpRedirectStaysAtOrigin(std::string_view from, std::string_view location) {
+    if (location.starts_with("//")) {
+        auto schemeEnd = from.find("://");
+        if (schemeEnd == std::string_view::npos) return false;
+        return httpOriginOf(std::string(from.substr(0, schemeEnd)) + ":" + std::string(location)) == httpOriginOf(from);
+    }
+    std::string target = httpOriginOf(location);
+    // A relative location ("/path", "path") names the same server; so does an absolute one to its origin.
+    if (target.empty()) return location.find("://") == std::string_view::npos;
+    return target == httpOriginOf(from);
+}
+
 // libcurl is opened at its first use rather than at exec: it brings two dozen libraries of its own (TLS,
 // Kerberos, LDAP, SSH, ...) whose loading and relocation cost every start of the program some 40 ms before
 // `main`, also the starts that never reach the network. The first transfer thread opens it, or the start-up
@@ -261,6 +296,7 @@ struct HttpConnection::Transfer {
     uint64_t bodyBytes = 0;
     bool responseSent = false;
     bool failed = false;  // a callback stopped the transfer with its own reason
+    bool stoppedAtRedirect = false;  // a redirect not followed was handed to the caller as the response
     HttpErrorCode failCode = HttpErrorCode::Unknown;
     std::string failMessage;
     SteadyTime lastActivity = std::chrono::steady_clock::now();
@@ -271,6 +307,16 @@ struct HttpConnection::Transfer {
         failed = true;
         failCode = code;
         failMessage = std::move(message);
+    }
+
+    bool wouldResendBodyElsewhere(const std::string& location) const {
+        if (response.status != 307 && response.status != 308) return false;  // the others follow with a GET
+        if (connection->request_.body.empty()) return false;
+        char* url = nullptr;
+        std::string from = curl().easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url
+                               ? std::string(url)
+                               : connection->request_.url;
+        return !httpRedirectStaysAtOrigin(from, location);
     }
 
     void sendResponse() {
@@ -317,8 +363,14 @@ struct HttpConnection::Transfer {
         if (content.empty()) {
             int status = t->response.status;
             if (status / 100 == 1) return length;
-            if (t->connection->request_.followRedirects && status / 100 == 3 && t->response.header("Location"))
-                return length;  // libcurl follows it
+            if (t->connection->request_.followRedirects && status / 100 == 3 && t->response.header("Location")) {
+                if (!t->wouldResendBodyElsewhere(*t->response.header("Location"))) return length;  // libcurl follows it
+                // A 307 or 308 repeats the request with its body: to another server that body (a form, a
+                // password) would go where the caller never sent it. The caller gets the redirect instead.
+                t->stoppedAtRedirect = true;
+                t->sendResponse();
+                return 0;
+            }
             uint64_t limit = t->connection->limits_.maxBodyBytes;
             int64_t expected = t->response.expectedContentLength();
             if (limit && expected > 0 && uint64_t(expected) > limit) {
@@ -604,6 +656,8 @@ void HttpConnection::run() {
     if (cancelled_) return;  // cancel() has sent the one failure
     if (t.failed) {
         deliverTerminal(makeFailure(t.failCode, t.failMessage, 0, {}));
+    } else if (t.stoppedAtRedirect) {
+        deliverTerminal(nullptr);  // the redirect was the response; its body is of no use to anyone
     } else if (result != CURLE_OK) {
         auto [code, message] = classifyCurlResult(result);
         std::string detail = errorText[0] ? errorText : curl().easy_strerror(result);

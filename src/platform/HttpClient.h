@@ -47,8 +47,11 @@ struct HttpRequest {
     // the connection busy with a byte now and then still ends the request when it is reached. Zero or less:
     // none.
     Clock::Duration deadline = Clock::Duration::zero();
-    // Follows a redirect (at most 10), never from https to http. A caller whose request must reach one address
-    // only (a SOAP call with credentials in its body) turns it off and gets the 3xx answer itself.
+    // Follows a redirect (at most 10), never from https to http. A 307 or 308 that would repeat a body to
+    // another server (scheme, host or port) is not followed: the caller gets it as the response. libcurl sends
+    // the Authorization and Cookie headers given here to the first server only. A caller whose request must
+    // reach one address only (a SOAP call with credentials in its body) turns it off and gets the 3xx answer
+    // itself.
     bool followRedirects = true;
 };
 

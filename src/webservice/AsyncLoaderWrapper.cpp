@@ -35,7 +35,7 @@ void AsyncLoaderWrapper::setSuppressGlassPane(bool suppress) {
 }
 
 void AsyncLoaderWrapper::fatal() {
-    phase_ = kMain;
+    phase_ = failedPhase_ = kMain;
     onError(loaderError(kLoaderErrorFatal));
 }
 
@@ -100,6 +100,7 @@ void AsyncLoaderWrapper::onRequestFailed(const platform::ErrorPtr& error) {
         case kError:
         case kMainAgain:
         case kSuccess:
+            failedPhase_ = phase_;
             phase_ = kMain;
             response_.reset();
             onError(error);
@@ -144,7 +145,10 @@ std::string AsyncLoaderWrapper::titleFromError(const platform::ErrorPtr& error) 
 }
 
 std::string AsyncLoaderWrapper::messageFromError(const platform::ErrorPtr& error) const {
-    return mainLoader_ ? mainLoader_->messageFromError(error) : AsyncLoader::messageFromError(error);
+    std::shared_ptr<AsyncLoader> failed = failedPhase_ == kError     ? errorLoader_
+                                          : failedPhase_ == kSuccess ? successLoader_
+                                                                     : mainLoader_;
+    return failed ? failed->messageFromError(error) : AsyncLoader::messageFromError(error);
 }
 
 }  // namespace webservice

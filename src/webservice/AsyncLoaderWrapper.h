@@ -36,7 +36,9 @@ public:
     void onRequestFailed(const platform::ErrorPtr& error) override;
     void onRequestCancelled() override;
 
-    // The alert of a failure says what the main loader would say of it (it knows what its failures mean).
+    // The alert of a failure is titled by the main loader (what the user asked for) and says what the loader
+    // that failed would say of it: each knows what its own failures mean (a re-login that finds no network
+    // is not a refused password, whatever its error's code means to the main loader).
     std::string titleFromError(const platform::ErrorPtr& error) const override;
     std::string messageFromError(const platform::ErrorPtr& error) const override;
 
@@ -55,6 +57,7 @@ private:
     std::shared_ptr<AsyncLoader> currentLoader() const;
 
     int32_t phase_ = kMain;
+    int32_t failedPhase_ = kMain;  // the phase whose failure ended the last run
     std::shared_ptr<AsyncLoader> mainLoader_;
     std::shared_ptr<AsyncLoader> errorLoader_;
     std::shared_ptr<AsyncLoader> successLoader_;

@@ -142,6 +142,14 @@ std::string SyncRequestLoader::titleFromSyncError(const platform::ErrorPtr&, con
 }
 
 std::string SyncRequestLoader::messageFromSyncError(const platform::ErrorPtr& error, const std::shared_ptr<LoaderHost>& host) {
+    // The codes below are the synchroniser's. A failure of the connection or of a service call on the way (the
+    // re-login of a logged-in user's sync) is named as any loader names it: code 4 of the HTTP client is a
+    // server out of reach, not a refused password.
+    if (error) {
+        LoaderFailure failure = loaderFailureOf(*error);
+        if (failure != LoaderFailure::Other && failure != LoaderFailure::Cancelled)
+            return (host ? host : LoaderHost::shared())->messageFromAsyncLoaderError(*error);
+    }
     const char* key = "sync_failed";
     if (error) {
         long code = error->code();

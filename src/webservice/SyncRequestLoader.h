@@ -14,7 +14,8 @@ namespace webservice {
 // cancel while the sync runs asks the resource access to stop and finishes when the engine confirms
 // ("syncFailed" with code 2); a cancel before the sync started finishes at once and starts no sync. A sync
 // that the resource access does not start ends the loader at once with a "SYNCNOTSTARTED" error.
-// Failures show the sync texts (title "sync_error", message by the error's code).
+// Failures show the sync texts (title "sync_error", message by the synchroniser's error code; a failure of the
+// connection or of a service call, such as the re-login's, by what it is, as other loaders name it).
 //
 // Notifications arrive on the engine's threads and move to the main loop without waiting.
 class SyncRequestLoader : public AsyncLoader {

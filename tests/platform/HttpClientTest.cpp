@@ -416,3 +416,78 @@ TEST(HttpClientTest, RefusesAnUntrustedCertificate) {
     EXPECT_FALSE(o.response);
     EXPECT_FALSE(server.servedRequest);
 }
+
+// A redirect to another port (another server, as far as the client can tell): what the caller gave for the
+// first address (its Authorization and Cookie headers, a request body with a 307/308) must not reach the second.
+// The same address may have them again.
+TEST(HttpClientTest, ARedirectElsewhereCarriesNoCredentialNorBody) {
+    std::mutex mutex;
+    std::vector<testsupport::RawHttpServer::Request> atOther;
+    testsupport::RawHttpServer other([&](int fd, const testsupport::RawHttpServer::Request& r) {
+        {
+            std::lock_guard lock(mutex);
+            atOther.push_back(r);
+        }
+        testsupport::RawHttpServer::respond(fd, 200, "other");
+    });
+    std::vector<testsupport::RawHttpServer::Request> atFirst;
+    testsupport::RawHttpServer first([&](int fd, const testsupport::RawHttpServer::Request& r) {
+        {
+            std::lock_guard lock(mutex);
+            atFirst.push_back(r);
+        }
+        if (r.path.starts_with("/moved/")) {
+            std::string status = r.path.substr(7);
+            testsupport::RawHttpServer::respond(fd, std::stoi(status), "", "text/plain",
+                                                "Location: " + other.url("/landed") + "\r\n");
+        } else if (r.path.starts_with("/here/")) {
+            testsupport::RawHttpServer::respond(fd, std::stoi(r.path.substr(6)), "", "text/plain",
+                                                "Location: /landed\r\n");
+        } else {
+            testsupport::RawHttpServer::respond(fd, 200, "first");
+        }
+    });
+    for (const char* status : {"301", "302", "303", "307", "308"}) {
+        SCOPED_TRACE(status);
+        for (const char* method : {"GET", "POST"}) {
+            SCOPED_TRACE(method);
+            {
+                std::lock_guard lock(mutex);
+                atOther.clear();
+            }
+            HttpRequest r = get(first.url(std::string("/moved/") + status));
+            r.method = method;
+            if (r.method == "POST") r.body = {'s', 'e', 'c', 'r', 'e', 't'};
+            r.headers = {{"Authorization", "Bearer token"}, {"Cookie", "session=abc"}, {"X-Plain", "kept"}};
+            auto o = fetch(r);
+            std::lock_guard lock(mutex);
+            for (const auto& got : atOther) {
+                EXPECT_EQ(got.headers.count("authorization"), 0u);
+                EXPECT_EQ(got.headers.count("cookie"), 0u);
+                EXPECT_EQ(got.body.find("secret"), std::string::npos);
+            }
+            // Either it was not followed (the caller sees the redirect, as the end of a whole exchange) or it
+            // landed without them.
+            ASSERT_TRUE(o.response);
+            EXPECT_TRUE(o.finished);
+            if (atOther.empty()) {
+                EXPECT_EQ(o.response->status, std::stoi(status));
+            } else {
+                EXPECT_EQ(o.response->status, 200);
+                EXPECT_EQ(o.body, "other");
+            }
+        }
+    }
+    // The same server gets the body again on a 307.
+    HttpRequest r = get(first.url("/here/307"));
+    r.method = "POST";
+    r.body = {'f', 'o', 'r', 'm'};
+    auto o = fetch(r);
+    ASSERT_TRUE(o.response);
+    EXPECT_EQ(o.response->status, 200);
+    EXPECT_EQ(o.body, "first");
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(atFirst.empty());
+    EXPECT_EQ(atFirst.back().path, "/landed");
+    EXPECT_EQ(atFirst.back().body, "form");
+}

@@ -51,6 +51,8 @@ public:
                 SOAPFault fault;
                 fault.setDetail(step.substr(6));
                 self->onError(errorFromSOAPFault(&fault));
+            } else if (auto colon = step.find(':', 5); colon != std::string::npos) {
+                self->onError(platform::makeError(step.substr(5, colon - 5), std::stol(step.substr(colon + 1))));
             } else
                 self->onError(platform::makeError(step.substr(5), run));
         }, platform::Clock::fromSeconds(kReplyDelay));
@@ -599,6 +601,64 @@ TEST_F(AsyncLoaderTest, SyncLoaderEndsOnItsOwnSyncOnly) {
     EXPECT_FALSE(SyncRequestLoader::wrappedLoaderWithResponseHandler(handler, 1)->isWrapper());
     env.host->loggedIn_ = true;
     EXPECT_TRUE(SyncRequestLoader::wrappedLoaderWithResponseHandler(handler, 1)->isWrapper());
+}
+
+// A logged-in user's sync that fails, and the re-login after it failing too: the alert names the re-login's
+// failure as the re-login would (no network), not as a sync error of the same code (code 4 of the sync means a
+// refused authentication; of the HTTP client, that the server could not be reached).
+TEST_F(AsyncLoaderTest, WrappedSyncNamesTheFailureOfTheLoaderThatFailed) {
+    struct Case {
+        const char* name;
+        std::deque<std::string> login;
+        std::vector<platform::ErrorPtr> syncErrors;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"re-login finds no network", {"fail:HttpClient:4"}, {platform::makeError("ZDRSynchronizer", 1)},
+         "<no_network_connection>"},
+        {"re-login times out", {"fail:HttpClient:3"}, {platform::makeError("ZDRSynchronizer", 1)},
+         "<request_timed_out>"},
+        {"the sync fails again after the re-login", {"ok"},
+         {platform::makeError("ZDRSynchronizer", 1), platform::makeError("ZDRSynchronizer", 4)},
+         "<authentication_failed>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        env.alerts->shown.clear();
+        auto sync = std::make_shared<SyncRequestLoader>(handler, 1);
+        auto login = loader(c.login);
+        auto wrapper = AsyncLoaderWrapper::make(sync, login);
+        wrapper->execute();
+        for (const auto& error : c.syncErrors) {
+            env.advance(1);
+            ASSERT_TRUE(sync->isExecuting());
+            platform::Value::Dictionary info{{"domainIds", platform::Value(platform::Value::Array{platform::Value(1)})},
+                                             {"error", platform::Value(error)}};
+            std::thread([&] {
+                platform::NotificationCenter::defaultCenter().post("syncFailed", nullptr, platform::Value(info));
+            }).join();
+        }
+        env.advance(3);
+        ASSERT_EQ(env.alerts->shown.size(), 1u);
+        EXPECT_EQ(env.alerts->shown[0].title, "<sync_error>");
+        EXPECT_EQ(env.alerts->shown[0].message, c.message);
+        env.alerts->press();
+        EXPECT_FALSE(wrapper->isExecuting());
+    }
+
+    // The sync screen names a failure it is handed with the same texts: the synchroniser's codes for its own
+    // errors, what a connection's or a service call's failure is for theirs.
+    const std::pair<platform::ErrorPtr, std::string> texts[] = {
+        {platform::makeError("HttpClient", 4), "<no_network_connection>"},
+        {platform::makeError("HttpClient", 3), "<request_timed_out>"},
+        {platform::makeError("HttpClient", 6), "<no_network_connection>"},
+        {platform::makeError("ZDRSynchronizer", 4), "<authentication_failed>"},
+        {platform::makeError("ZDRSynchronizer", 1), "<no_network_connection>"},
+        {platform::makeError("ZDRSynchronizer", 6), "<service_temporarily_unavailable_error>"},
+        {platform::makeError("SYNCNOTSTARTED", -1), "<sync_failed>"},
+    };
+    for (const auto& [error, message] : texts)
+        EXPECT_EQ(SyncRequestLoader::messageFromSyncError(error, env.host), message) << error->description();
 }
 
 // ---- The host a loader is made with

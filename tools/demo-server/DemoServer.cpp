@@ -265,6 +265,10 @@ void DemoServer::handleSync(const void* request, void* response) {
         if (auto v = numberParam(req, "cutchunked")) options.transport = Transport::CutChunked, options.cutAfter = size_t(*v);
         if (numberParam(req, "chunked")) options.transport = Transport::Chunked;
         if (numberParam(req, "drip")) options.transport = Transport::Drip;
+        if (auto v = numberParam(req, "redirect")) {
+            if (!req.has_param("status")) options.httpStatus = 307;
+            options.location = "http://127.0.0.1:" + std::to_string(*v) + "/sync?";
+        }
 
         std::vector<uint8_t> body(req.body.begin(), req.body.end());
         std::string error;
@@ -278,6 +282,7 @@ void DemoServer::handleSync(const void* request, void* response) {
         lastRequest_ = parsed;
         if (options.httpStatus != 200) {
             res.status = options.httpStatus;
+            if (options.httpStatus / 100 == 3 && !options.location.empty()) res.set_header("Location", options.location);
             return;
         }
         stream->catalogue = catalogue_;

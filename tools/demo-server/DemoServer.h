@@ -33,6 +33,7 @@ enum class Transport {
 struct ServerOptions {
     AnswerOptions answer;
     int httpStatus = 200;  // another status answers with that status and no sync answer
+    std::string location;  // with a 3xx status: the Location header of that answer (a redirect)
     Transport transport = Transport::Normal;
     size_t cutAfter = 0;
     size_t dripPiece = 64;
@@ -50,7 +51,8 @@ struct ServerOptions {
 // The demo sync server: answers "POST /sync" from its catalogue, on 127.0.0.1 only. The options apply to
 // every answer; the query of a request may override them for that request:
 //   fault=<answer fault name>  state=<server state>  status=<HTTP status>  cut=<bytes> (Content-Length kept)
-//   cutchunked=<bytes>  chunked=1  drip=1
+//   cutchunked=<bytes>  chunked=1  drip=1  redirect=<port> (307 to "http://127.0.0.1:<port>/sync?"; status=
+//   another 3xx)
 class DemoServer {
 public:
     explicit DemoServer(DemoCatalogue catalogue);

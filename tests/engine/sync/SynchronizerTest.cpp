@@ -160,6 +160,21 @@ TEST_F(SynchronizerTest, ServerStatesAndHttpErrors) {
     EXPECT_EQ(tenant.message(), "Unknown tenant: 7 (client tenant: 0).");
 }
 
+// A sync server that redirects the sync to another server: the request (the installation's id, the user's
+// changes) is not repeated there, and the sync fails with the redirect's status instead of taking that
+// server's catalogue for the shop's.
+TEST_F(SynchronizerTest, ARedirectToAnotherServerIsNotFollowed) {
+    demo::DemoServer elsewhere(catalogue());
+    ASSERT_GT(elsewhere.start(0), 0);
+    for (int status : {307, 308}) {
+        auto run = sync("redirect=" + std::to_string(elsewhere.port()) + "&status=" + std::to_string(status));
+        EXPECT_EQ(run.code(), status);
+        EXPECT_EQ(run.message(), "HTTP status error.");
+        EXPECT_EQ(run.delegate->lines().back(), "failed");
+    }
+    EXPECT_EQ(elsewhere.requestCount(), 0u);
+}
+
 TEST_F(SynchronizerTest, BrokenAnswersEndWithTheirError) {
     auto second = std::make_shared<ZDRDomain>(2, std::vector<uint32_t>{1});
     struct Case {

@@ -86,6 +86,25 @@ TEST_F(KeyboardTest, FramesAreInScreenCoordinatesForEveryOrientation) {
     EXPECT_EQ(keyboard.size.width - (origin - 244), 162 - (320 - 32 - 244));
 }
 
+// A keyboard shown while the interface turns lies across the turned interface's bottom (its window in interface
+// points, its keys the landscape height) and says where it went; turned back it is the portrait keyboard again.
+TEST_F(KeyboardTest, AShownKeyboardFollowsTheInterfaceWhenItTurns) {
+    auto f = field(40);
+    f->becomeFirstResponder();
+    auto& keyboard = UIKeyboard::shared();
+    ASSERT_TRUE(UIApplication::shared().rotateInterface(UIInterfaceOrientation::LandscapeLeft));
+    ASSERT_TRUE(keyboard.keyboardWindow());
+    EXPECT_EQ(keyboard.keyboardWindow()->frame(), CGRectMake(0, 158, 480, 162));
+    EXPECT_EQ(keyboard.keyboardWindow()->subviews().front()->frame(), CGRectMake(0, 0, 480, 162));
+    ASSERT_TRUE(UIApplication::shared().rotateInterface(UIInterfaceOrientation::Portrait));
+    EXPECT_EQ(keyboard.keyboardWindow()->frame(), CGRectMake(0, 264, 320, 216));
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "UIKeyboardWillShowNotification 0,480,320,216 -> 0,264,320,216",
+                        "UIKeyboardWillShowNotification 0,264,320,216 -> 158,0,162,480",
+                        "UIKeyboardWillShowNotification 158,0,162,480 -> 0,264,320,216",
+                    }));
+}
+
 TEST_F(KeyboardTest, TheAccessoryIsShownAndCountedInTheKeyboardsHeight) {
     auto plain = field(40);
     auto withBar = field(90);

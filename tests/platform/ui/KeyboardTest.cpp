@@ -8,6 +8,7 @@
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIKeyboard.h"
 #include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UISearchBar.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
 
@@ -103,6 +104,24 @@ TEST_F(KeyboardTest, AShownKeyboardFollowsTheInterfaceWhenItTurns) {
                         "UIKeyboardWillShowNotification 0,264,320,216 -> 158,0,162,480",
                         "UIKeyboardWillShowNotification 158,0,162,480 -> 0,264,320,216",
                     }));
+}
+
+// A search bar drawn at the portrait width and then widened (a turned device) draws its ground and its field
+// across the new width, not the old picture with the window showing beside it.
+TEST_F(KeyboardTest, AWidenedSearchBarDrawsAcrossItsNewWidth) {
+    auto wide = std::make_shared<UIWindow>(CGRectMake(0, 0, 568, 60));
+    wide->setBackgroundColor(UIColor::whiteColor());
+    auto bar = std::make_shared<UISearchBar>(CGRectMake(0, 0, 320, 44));
+    wide->addSubview(bar);
+    uitest::writePicture(*wide, "keyboard-search-bar-portrait-width");
+    bar->setFrame(CGRectMake(0, 0, 568, 44));
+    auto picture = uitest::writePicture(*wide, "keyboard-search-bar-widened");
+    ASSERT_TRUE(picture);
+    const auto& bitmap = picture->bitmap();
+    auto white = [](Bitmap::RGBA p) { return p.r == 255 && p.g == 255 && p.b == 255; };
+    EXPECT_FALSE(white(bitmap.rgbaAt(450, 2))) << "the bar's ground ends at its old width";
+    EXPECT_FALSE(white(bitmap.rgbaAt(561, 22))) << "the field's border ends at its old width";
+    EXPECT_TRUE(white(bitmap.rgbaAt(450, 22)));  // inside the field
 }
 
 TEST_F(KeyboardTest, TheAccessoryIsShownAndCountedInTheKeyboardsHeight) {

@@ -41,10 +41,11 @@ std::shared_ptr<UIViewController> deciding(const std::shared_ptr<UIViewControlle
 // made) keeps its own place.
 bool sameSize(const CGSize& a, const CGSize& b) { return a.width == b.width && a.height == b.height; }
 
-void shapeScreenWindows(UIInterfaceOrientation orientation) {
-    CGRect portrait = UIScreen::mainScreen()->bounds();
+void shapeScreenWindows() {
+    auto screen = UIScreen::mainScreen();
+    CGRect portrait = screen->bounds();
     CGSize turned = CGSizeMake(portrait.size.height, portrait.size.width);
-    CGSize shape = UIInterfaceOrientationIsLandscape(orientation) ? turned : portrait.size;
+    CGSize shape = screen->interfaceBounds().size;
     for (auto& window : UIWindow::allWindows()) {
         CGRect f = window->frame();
         bool fills = f.origin.x == 0 && f.origin.y == 0 &&
@@ -128,8 +129,9 @@ bool UIApplication::rotateInterface(UIInterfaceOrientation orientation, double d
         collectVisible(root, visible);
     }
     for (auto& c : visible) c->willRotateToInterfaceOrientation(orientation, duration);
+    const CGRect keyboardBefore = UIKeyboard::shared().frame();
     UIScreen::mainScreen()->setStatusBarOrientation(orientation);
-    shapeScreenWindows(orientation);
+    shapeScreenWindows();
     // The controllers that fill a window take the new shape.
     for (auto& window : UIWindow::allWindows()) {
         auto root = window->rootViewController();
@@ -138,6 +140,7 @@ bool UIApplication::rotateInterface(UIInterfaceOrientation orientation, double d
         for (auto c = root->presentedViewController(); c; c = c->presentedViewController())
             if (!c->formSheetContainerView() && c->isViewLoaded()) c->view()->setFrame(rootViewFrame(c->wantsFullScreenLayout()));
     }
+    UIKeyboard::shared().interfaceTurned(keyboardBefore);
     NotificationCenter::defaultCenter().post(UIApplicationDidChangeStatusBarOrientationNotification);
     for (auto& c : visible) c->willAnimateRotationToInterfaceOrientation(orientation, duration);
     for (auto& c : visible) c->didRotateFromInterfaceOrientation(from);
@@ -156,7 +159,7 @@ void UIApplication::reset() {
     networkIndicator_ = false;
     UIKeyboard::shared().reset();
     UIScreen::mainScreen()->setStatusBarOrientation(UIInterfaceOrientation::Portrait);
-    shapeScreenWindows(UIInterfaceOrientation::Portrait);
+    shapeScreenWindows();
     UIDevice::currentDevice().setOrientation(UIDeviceOrientation::Portrait);
 }
 

@@ -96,12 +96,10 @@ double UIKeyboard::keysHeight() {
 }
 
 CGRect UIKeyboard::frameInScreen(bool shown, double accessoryHeight) {
-    CGRect screen = UIScreen::mainScreen()->bounds();
-    double w = screen.size.width, h = screen.size.height;
+    CGSize interface = UIScreen::mainScreen()->interfaceBounds().size;
     double extent = keysHeight() + accessoryHeight;
     // Laid out as at the bottom of the interface, then turned into the screen's space.
-    bool landscape = UIInterfaceOrientationIsLandscape(UIScreen::mainScreen()->statusBarOrientation());
-    double iw = landscape ? h : w, ih = landscape ? w : h;
+    double iw = interface.width, ih = interface.height;
     return convertRectToScreen(CGRectMake(0, shown ? ih - extent : ih, iw, extent));
 }
 
@@ -160,6 +158,13 @@ void UIKeyboard::firstResponderChanged(const std::shared_ptr<UIResponder>& now) 
     // Moving between fields with the same accessory keeps the keyboard without a word.
     if (wasShown && shown_ && before == after) return;
     post(shown_, begin, frameInScreen(shown_, after));
+}
+
+void UIKeyboard::interfaceTurned(const CGRect& frameBefore) {
+    SC_ASSERT_MAIN_THREAD();
+    if (!shown_) return;
+    placeWindow();
+    post(true, frameBefore, frame());
 }
 
 void UIKeyboard::placeWindow() {

@@ -59,6 +59,9 @@ public:
     // hides it (will/did hide) or, when a responder with another accessory takes over, shows it again with the
     // new height.
     void firstResponderChanged(const std::shared_ptr<UIResponder>& now);
+    // Called when the interface has turned: a keyboard shown takes the new interface's width and keys' height at
+    // its bottom and says so (will/did show, from the frame it had before the turn). A hidden one stays hidden.
+    void interfaceTurned(const CGRect& frameBefore);
     // Hidden, without notifications (tests).
     void reset();
 

@@ -1,4 +1,5 @@
 #include "platform/ui/UIScreen.h"
+#include <utility>
 
 namespace platform {
 
@@ -10,6 +11,12 @@ std::shared_ptr<UIScreen> UIScreen::mainScreen() {
 CGRect UIScreen::bounds() const {
     DeviceProfile p = profile();
     return CGRectMake(0, 0, p.screenWidth, p.screenHeight);
+}
+
+CGRect UIScreen::interfaceBounds() const {
+    CGRect b = bounds();
+    if (UIInterfaceOrientationIsLandscape(orientation_)) std::swap(b.size.width, b.size.height);
+    return b;
 }
 
 CGRect UIScreen::statusBarFrame() const {

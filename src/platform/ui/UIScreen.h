@@ -24,7 +24,10 @@ enum class UIUserInterfaceIdiom : int { Phone = 0, Pad = 1 };
 
 // The screen, read from the device profile in force (DeviceProfile::current(), which tests set): a phone of
 // 320 × 480 or 320 × 568 points at scale 2, or a tablet of 768 × 1024. Its bounds are in portrait whatever the
-// orientation, as on a phone; the status bar's orientation and height are kept here too.
+// orientation, as on a phone: the screens' layout formulas read them so and turn them for landscape themselves.
+// The interface's own shape, turned while the status bar is in landscape, is interfaceBounds(): what the
+// platform's windows, root views and keyboard are laid out in. The status bar's orientation and height are kept
+// here too.
 // Main thread only.
 class UIScreen {
 public:
@@ -32,6 +35,8 @@ public:
 
     DeviceProfile profile() const { return DeviceProfile::current(); }
     CGRect bounds() const;
+    // The screen as the interface stands: bounds() in portrait, with width and height swapped in landscape.
+    CGRect interfaceBounds() const;
     double scale() const { return profile().scale; }
     UIUserInterfaceIdiom idiom() const {
         return profile().isTablet() ? UIUserInterfaceIdiom::Pad : UIUserInterfaceIdiom::Phone;

@@ -52,6 +52,10 @@ UISearchBar::UISearchBar(const CGRect& frame) : UIView(frame) {
         this,
         [this](UIControl&, const UIEvent*) { tellTextChanged(); }, UIControlEventEditingChanged);
     addSubview(field_);
+    // The bar and its field draw their own ground and border to their width: when the bar takes another width
+    // (a turned device, a table that grew) both draw again, else the old picture would keep the old width.
+    setContentMode(UIViewContentMode::Redraw);
+    field_->setContentMode(UIViewContentMode::Redraw);
 
     cancel_ = std::make_shared<UIButton>();
     cancel_->setTitle(uiWord("cancel", "Cancel"), UIControlStateNormal);

@@ -12,9 +12,8 @@ namespace platform {
 
 CGRect rootViewFrame(bool fullScreenLayout) {
     auto screen = UIScreen::mainScreen();
-    CGRect bounds = screen->bounds();
+    CGRect bounds = screen->interfaceBounds();
     double w = bounds.size.width, h = bounds.size.height;
-    if (UIInterfaceOrientationIsLandscape(screen->statusBarOrientation())) std::swap(w, h);
     double top = fullScreenLayout ? 0 : screen->statusBarHeight();
     return CGRectMake(0, top, w, h - top);
 }

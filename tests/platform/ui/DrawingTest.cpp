@@ -324,4 +324,30 @@ TEST_F(DrawingTest, ScreenFollowsTheDeviceProfileAndOrientation) {
     EXPECT_EQ(screen->applicationFrame(), CGRectMake(0, 0, 768, 1024));
 }
 
+// The screen's bounds stay portrait in every orientation (the layout formulas turn them themselves); the
+// interface's bounds turn with the status bar, on phone and tablet.
+TEST_F(DrawingTest, InterfaceBoundsTurnWithTheStatusBarWhileScreenBoundsStayPortrait) {
+    struct Case {
+        DeviceProfile profile;
+        UIInterfaceOrientation orientation;
+        CGRect interface;
+    };
+    const Case cases[] = {
+        {phoneProfile(false), UIInterfaceOrientation::Portrait, CGRectMake(0, 0, 320, 480)},
+        {phoneProfile(false), UIInterfaceOrientation::PortraitUpsideDown, CGRectMake(0, 0, 320, 480)},
+        {phoneProfile(true), UIInterfaceOrientation::LandscapeLeft, CGRectMake(0, 0, 568, 320)},
+        {phoneProfile(true), UIInterfaceOrientation::LandscapeRight, CGRectMake(0, 0, 568, 320)},
+        {DeviceProfile::tablet(), UIInterfaceOrientation::LandscapeRight, CGRectMake(0, 0, 1024, 768)},
+        {DeviceProfile::tablet(), UIInterfaceOrientation::Portrait, CGRectMake(0, 0, 768, 1024)},
+    };
+    auto screen = UIScreen::mainScreen();
+    for (const auto& c : cases) {
+        DeviceProfile::setCurrent(c.profile);
+        screen->setStatusBarOrientation(c.orientation);
+        SCOPED_TRACE(static_cast<int>(c.orientation));
+        EXPECT_EQ(screen->interfaceBounds(), c.interface);
+        EXPECT_EQ(screen->bounds(), CGRectMake(0, 0, c.profile.screenWidth, c.profile.screenHeight));
+    }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIKeyboard.h"
 #include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UISearchBar.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
 
@@ -84,6 +85,43 @@ TEST_F(KeyboardTest, FramesAreInScreenCoordinatesForEveryOrientation) {
     CGRect keyboard = UIKeyboard::frameInScreen(true, 0);
     double origin = table.origin.x + table.size.width;  // the table's interface origin, turned
     EXPECT_EQ(keyboard.size.width - (origin - 244), 162 - (320 - 32 - 244));
+}
+
+// A keyboard shown while the interface turns lies across the turned interface's bottom (its window in interface
+// points, its keys the landscape height) and says where it went; turned back it is the portrait keyboard again.
+TEST_F(KeyboardTest, AShownKeyboardFollowsTheInterfaceWhenItTurns) {
+    auto f = field(40);
+    f->becomeFirstResponder();
+    auto& keyboard = UIKeyboard::shared();
+    ASSERT_TRUE(UIApplication::shared().rotateInterface(UIInterfaceOrientation::LandscapeLeft));
+    ASSERT_TRUE(keyboard.keyboardWindow());
+    EXPECT_EQ(keyboard.keyboardWindow()->frame(), CGRectMake(0, 158, 480, 162));
+    EXPECT_EQ(keyboard.keyboardWindow()->subviews().front()->frame(), CGRectMake(0, 0, 480, 162));
+    ASSERT_TRUE(UIApplication::shared().rotateInterface(UIInterfaceOrientation::Portrait));
+    EXPECT_EQ(keyboard.keyboardWindow()->frame(), CGRectMake(0, 264, 320, 216));
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "UIKeyboardWillShowNotification 0,480,320,216 -> 0,264,320,216",
+                        "UIKeyboardWillShowNotification 0,264,320,216 -> 158,0,162,480",
+                        "UIKeyboardWillShowNotification 158,0,162,480 -> 0,264,320,216",
+                    }));
+}
+
+// A search bar drawn at the portrait width and then widened (a turned device) draws its ground and its field
+// across the new width, not the old picture with the window showing beside it.
+TEST_F(KeyboardTest, AWidenedSearchBarDrawsAcrossItsNewWidth) {
+    auto wide = std::make_shared<UIWindow>(CGRectMake(0, 0, 568, 60));
+    wide->setBackgroundColor(UIColor::whiteColor());
+    auto bar = std::make_shared<UISearchBar>(CGRectMake(0, 0, 320, 44));
+    wide->addSubview(bar);
+    uitest::writePicture(*wide, "keyboard-search-bar-portrait-width");
+    bar->setFrame(CGRectMake(0, 0, 568, 44));
+    auto picture = uitest::writePicture(*wide, "keyboard-search-bar-widened");
+    ASSERT_TRUE(picture);
+    const auto& bitmap = picture->bitmap();
+    auto white = [](Bitmap::RGBA p) { return p.r == 255 && p.g == 255 && p.b == 255; };
+    EXPECT_FALSE(white(bitmap.rgbaAt(450, 2))) << "the bar's ground ends at its old width";
+    EXPECT_FALSE(white(bitmap.rgbaAt(561, 22))) << "the field's border ends at its old width";
+    EXPECT_TRUE(white(bitmap.rgbaAt(450, 22)));  // inside the field
 }
 
 TEST_F(KeyboardTest, TheAccessoryIsShownAndCountedInTheKeyboardsHeight) {

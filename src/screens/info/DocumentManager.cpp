@@ -64,7 +64,12 @@ void DocumentManager::recordReference(uint32_t id, const std::string& name, uint
     // document of no article (opened from an information page) is recorded too, so that the account's list of
     // downloaded documents shows it.
     bool changed = article != 0 ? info->addArticleId(article) : isNew;
-    if (changed && storage_) storage_->storeDocumentInfoSynchronously(*info, id);
+    if (!changed || !storage_ || storage_->storeDocumentInfoSynchronously(*info, id)) return;
+    // Not stored: memory goes back to what the stores hold, so that the next opening writes the reference again
+    // (held in memory, it would count as recorded and never be written). The document itself still opens.
+    SC_LOG_WNG("The reference to document " + std::to_string(id) + " could not be stored; it is written again at its next opening");
+    if (isNew) documentInfos_.erase(id);
+    else if (article != 0) info->removeArticleId(article);
 }
 
 void DocumentManager::subscribe(uint32_t documentId, const std::shared_ptr<DocumentReceiver>& receiver) {
@@ -91,37 +96,48 @@ void DocumentManager::unsubscribe(const DocumentReceiver& receiver) {
         std::erase_if(list, [&](const auto& member) { return member.get() == &receiver; });
 }
 
-void DocumentManager::deleteDocument(uint32_t documentId, std::optional<uint32_t> articleId) {
+void DocumentManager::deleteDocument(uint32_t documentId, std::optional<uint32_t> articleId,
+                                     std::function<void(bool deleted)> done) {
     auto self = std::static_pointer_cast<DocumentManager>(shared_from_this());
-    auto work = [self, documentId, articleId] {
-        self->deleteStored(documentId, articleId);
-        self->tellDeletedOnMain(documentId);
+    auto work = [self, documentId, articleId, done = std::move(done)] {
+        bool deleted = self->deleteStored(documentId, articleId);
+        if (deleted) self->tellDeletedOnMain(documentId);
+        else SC_LOG_WNG("Document " + std::to_string(documentId) + " could not be deleted: the stores refused the change");
+        if (deleted && !done) return;
+        auto answer = [self, deleted, done] {
+            if (!deleted) self->documentNotDeletedAlert();
+            if (done) done(deleted);
+        };
+        if (platform::RunLoop::isMainThread()) answer();
+        else platform::MainLoop::post(std::weak_ptr<DocumentManager>(self), [answer](auto&) { answer(); });
     };
     if (storage_) storage_->run([work](DocumentStorage&) { work(); });
     else work();
 }
 
-void DocumentManager::deleteStored(uint32_t documentId, std::optional<uint32_t> articleId) {
+bool DocumentManager::deleteStored(uint32_t documentId, std::optional<uint32_t> articleId) {
     MutexLock<RecursiveMutex> lock(mutex_);
-    bool whole = true;
     if (articleId) {
         if (auto info = knownInfo(documentId)) {
-            info->removeArticleId(*articleId);
-            if (!info->articleIds().empty()) {
-                if (storage_) storage_->storeDocumentInfoSynchronously(*info, documentId);
-                whole = false;
+            // Changed in memory only once the stores took it: refused, the reference stays as stored.
+            RDocumentInfo changed(*info);
+            changed.removeArticleId(*articleId);
+            if (!changed.articleIds().empty()) {
+                if (storage_ && !storage_->storeDocumentInfoSynchronously(changed, documentId)) return false;
+                info->removeArticleId(*articleId);
+                return true;
             }
         }
     }
-    if (whole) {
-        if (storage_) {
-            storage_->deleteDocumentInfoSynchronously(documentId);
-            storage_->deleteDocumentSynchronously(documentId);
-        }
-        documentInfos_.erase(documentId);
-        MutexLock<RecursiveMutex> table(tableMutex_);
-        documents_.erase(documentId);
+    // The info goes first: while it stays, so do the bytes, and the document is still listed and opens.
+    if (storage_) {
+        if (!storage_->deleteDocumentInfoSynchronously(documentId)) return false;
+        storage_->deleteDocumentSynchronously(documentId);
     }
+    documentInfos_.erase(documentId);
+    MutexLock<RecursiveMutex> table(tableMutex_);
+    documents_.erase(documentId);
+    return true;
 }
 
 void DocumentManager::deleteAllDocuments() {
@@ -204,6 +220,14 @@ void DocumentManager::documentLoadErrorAlert() {
     SC_ASSERT_MAIN_THREAD();
     auto alert = std::make_shared<platform::UIAlertView>(ScreenLook::localized("error"),
                                                          ScreenLook::localized("document_load_error"), nullptr,
+                                                         ScreenLook::localized("ok"));
+    alert->show();
+}
+
+void DocumentManager::documentNotDeletedAlert() {
+    SC_ASSERT_MAIN_THREAD();
+    auto alert = std::make_shared<platform::UIAlertView>(ScreenLook::localized("error"),
+                                                         ScreenLook::localized("document_not_deleted"), nullptr,
                                                          ScreenLook::localized("ok"));
     alert->show();
 }

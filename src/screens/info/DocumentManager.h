@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -63,8 +64,11 @@ public:
 
     // With an article id: removes that reference; the document itself goes only when no article refers to it
     // any more (or it has no info). Without one: the info and the bytes go. Subscribers answering
-    // DocumentManagerProtocol hear documentDeleted(id, 0) either way.
-    void deleteDocument(uint32_t documentId, std::optional<uint32_t> articleId);
+    // DocumentManagerProtocol hear documentDeleted(id, 0) either way. When the stores refuse the change (a full
+    // disk), nothing is deleted, in memory or stored: the user is told ("document_not_deleted") and subscribers
+    // hear nothing. `done` (optional) hears on the main thread whether the deletion was carried out.
+    void deleteDocument(uint32_t documentId, std::optional<uint32_t> articleId,
+                        std::function<void(bool deleted)> done = {});
     // Every stored info and document; every subscriber of every document hears documentDeleted(id, 0).
     void deleteAllDocuments();
     // Stops the document's download. The articles' references to it stay, as does everything else: only the
@@ -79,6 +83,8 @@ public:
 
     // The load-failure alert ("error", "document_load_error", one "ok" button). Main thread.
     void documentLoadErrorAlert();
+    // The alert for a deletion the stores refused ("error", "document_not_deleted", "ok"). Main thread.
+    void documentNotDeletedAlert();
 
     // For tests: what is kept.
     bool keepsBytes(uint32_t documentId);
@@ -91,7 +97,8 @@ private:
     using Subscribers = std::vector<std::shared_ptr<DocumentReceiver>>;
     // Where the storage may wait (run): records the article's reference (stored when new), and deletes.
     void recordReference(uint32_t id, const std::string& name, uint32_t article);
-    void deleteStored(uint32_t documentId, std::optional<uint32_t> articleId);
+    // False when the stores refused it; memory then still agrees with what is stored.
+    bool deleteStored(uint32_t documentId, std::optional<uint32_t> articleId);
     // The subscribers hear of a deletion on the main thread.
     void tellDeletedOnMain(uint32_t documentId);
     // The info of the document: in memory, else stored, else none. A stored one is kept in memory.

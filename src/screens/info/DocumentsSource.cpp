@@ -5,13 +5,16 @@
 #include "config/ThemeHelper.h"
 #include "config/ZDRShopConfig.h"
 #include "platform/Directories.h"
+#include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/Value.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/URLNavigator.h"
 #include "screens/common/AnimationHandler.h"
+#include "toolkit/ScreenLook.h"
 #include "toolkit/services/NavigationServices.h"
 #include "toolkit/services/ScreenPartServices.h"
 #include "shell/ZDRURL.h"
@@ -235,15 +238,25 @@ void DocumentsSource::commitEditingStyle(UITableView& table, UITableViewCellEdit
     if (style != UITableViewCellEditingStyle::Delete || !rowIsStored(path.row) || !manager_) return;
     const Row row = rows_[size_t(path.row)];
     uint32_t id = row.info->identifier();
-    manager_->deleteDocument(id, row.articleId);
     if (accountMode_) {
+        // The row goes at once; a deletion the stores refused brings it back (the rows are read again, which
+        // may happen before the call returns).
         rows_.erase(rows_.begin() + path.row);
         table.deleteRowsAtIndexPaths({path}, UITableViewRowAnimation::Fade);
         if (rows_.empty())
             if (auto delegate = delegate_.lock()) delegate->sourceBecameEmpty();
         table.reloadData();
+        std::weak_ptr<DocumentsSource> weak = std::static_pointer_cast<DocumentsSource>(shared_from_this());
+        manager_->deleteDocument(id, row.articleId, [weak](bool deleted) {
+            if (deleted) return;
+            auto self = weak.lock();
+            if (!self) return;
+            self->reloadData();
+            if (!self->isReadingRows()) self->notify();  // read at once: the table hears of it here
+        });
         return;
     }
+    manager_->deleteDocument(id, row.articleId);
     // Another article may still keep the bytes: each row of the document shows what the device now holds, read
     // behind the deletion.
     auto storage = manager_->storage();
@@ -339,16 +352,29 @@ bool DocumentsSource::openDocument(const RDocument& document) {
     namespace fs = std::filesystem;
     std::error_code error;
     fs::path folder = temporaryFolder();
-    fs::remove_all(folder, error);
-    if (!fs::create_directories(folder, error) && !fs::is_directory(folder, error)) return false;
     std::string name = row.info->name().value_or("");
     fs::path file = folder / (safeFileName(name) + ".pdf");
-    {
+    // Written whole or not shown: a file cut short (a full disk) would show a broken or empty document. Closed
+    // here, so that what the buffer still held is known to be written too.
+    fs::remove_all(folder, error);
+    bool written = fs::create_directories(folder, error) || fs::is_directory(folder, error);
+    if (written) {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
         const auto& blob = document.blob();
         out.write(reinterpret_cast<const char*>(blob.data()), std::streamsize(document.length()));
-        if (!out) return false;
+        out.close();
+        written = !out.fail();
+    }
+    if (!written) {
+        SC_LOG_WNG("Document " + std::to_string(row.info->identifier()) + " could not be written to " + file.string() +
+                   " to be opened");
+        fs::remove_all(folder, error);
+        selectedRow_ = -1;
+        selectedIdentifier_ = 0;
+        auto alert = std::make_shared<UIAlertView>(ScreenLook::localized("error"), ScreenLook::localized("document_not_opened"),
+                                                   nullptr, ScreenLook::localized("ok"));
+        alert->show();
+        return false;
     }
     Value::Dictionary query{{"pdfPath", Value(file.string())}, {"pdfTitle", Value(name)}};
     if (accountMode_ && row.articleId) query["articleId"] = Value(*row.articleId);

@@ -163,4 +163,66 @@ TEST_F(DocumentManagerTest, UnsubscribingFromOneDocumentDropsItsBytesWhenNobodyI
     EXPECT_FALSE(manager->keepsBytes(1));
 }
 
+// A deletion the stores refuse (a full disk) deletes nothing, in memory or stored, and says so; asked again
+// once the stores take it, it is carried out. Both ways: one article's reference, and the whole document.
+TEST_F(DocumentManagerTest, ADeletionTheStoresRefuseKeepsTheDocumentAndTellsTheUser) {
+    struct Case {
+        const char* what;
+        std::optional<uint32_t> article;
+        std::vector<uint32_t> articlesAfter;  // once the stores take it
+    };
+    for (const Case& c : {Case{"one article's reference", 7, {8}}, Case{"the whole document", std::nullopt, {}}}) {
+        SCOPED_TRACE(c.what);
+        storage = std::make_shared<FakeDocumentStorage>();
+        manager = DocumentManager::make(storage);
+        receiver = std::make_shared<RecordingReceiver>();
+        platform::UIAlertBase::clearHistory();
+        storage->storeInfo(1, "Data sheet", {7, 8});
+        manager->subscribe(1, receiver);
+        manager->loadDocument(1, "Data sheet", 8, nullptr);
+        storage->finishDownload(*manager, 1, "pdf");
+        receiver->lines.clear();
+
+        storage->refusedInfoWrites = 1;
+        std::vector<bool> answers;
+        manager->deleteDocument(1, c.article, [&](bool deleted) { answers.push_back(deleted); });
+        advance(0.1);
+        EXPECT_EQ(answers, (std::vector<bool>{false}));
+        EXPECT_EQ(storedArticles(1), (std::vector<uint32_t>{7, 8}));
+        ASSERT_TRUE(manager->infoInMemory(1));
+        EXPECT_EQ(manager->infoInMemory(1)->articleIds(), (std::vector<uint32_t>{7, 8}));
+        EXPECT_TRUE(storage->bytes.count(1));
+        EXPECT_TRUE(manager->keepsBytes(1));
+        EXPECT_TRUE(receiver->lines.empty()) << "nobody hears of a deletion that did not happen";
+        ASSERT_EQ(platform::UIAlertBase::history().size(), 1u);
+        EXPECT_EQ(platform::UIAlertBase::history()[0].message,
+                  "The document could not be deleted on this device. Please free some storage space and try again.");
+
+        manager->deleteDocument(1, c.article, [&](bool deleted) { answers.push_back(deleted); });
+        advance(0.1);
+        EXPECT_EQ(answers, (std::vector<bool>{false, true}));
+        EXPECT_EQ(storedArticles(1), c.articlesAfter);
+        EXPECT_EQ(storage->bytes.count(1), c.article ? 1u : 0u);
+        EXPECT_EQ(receiver->lines, (std::vector<std::string>{"deleted 1 0"}));
+        EXPECT_EQ(platform::UIAlertBase::history().size(), 1u);
+    }
+}
+
+// An article's reference the stores refused to write is written at the document's next opening, not taken for
+// written because memory holds it; the document opens either way.
+TEST_F(DocumentManagerTest, AReferenceTheStoresRefusedIsWrittenAtTheNextOpening) {
+    storage->storeInfo(1, "Data sheet", {7});
+    storage->refusedInfoWrites = 2;
+    manager->loadDocument(1, "Data sheet", 8, nullptr);  // an added article
+    manager->loadDocument(2, "Manual", 8, nullptr);      // a new document
+    EXPECT_EQ(storage->loads, (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(storedArticles(1), (std::vector<uint32_t>{7}));
+    EXPECT_FALSE(storage->infos.count(2));
+
+    manager->loadDocument(1, "Data sheet", 8, nullptr);
+    manager->loadDocument(2, "Manual", 8, nullptr);
+    EXPECT_EQ(storedArticles(1), (std::vector<uint32_t>{7, 8}));
+    EXPECT_EQ(storedArticles(2), (std::vector<uint32_t>{8}));
+}
+
 }  // namespace

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include "platform/Directories.h"
 #include "platform/ui/TextMeasurer.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIProgressView.h"
@@ -324,6 +326,34 @@ TEST_F(DocumentsListTest, AccountModeListsStoredDocumentsPerArticleNewestFirst) 
     EXPECT_EQ(namesAndArticles(), (std::vector<std::pair<std::string, uint32_t>>{{"New", 0}}));
 }
 
+// A row whose deletion the stores refused (a full disk) comes back, and the screen hears of it: the list never
+// shows a document gone that the next start would bring back.
+TEST_F(DocumentsListTest, AnAccountRowWhoseDeletionTheStoresRefusedComesBack) {
+    storage->articles[7] = article("Drill");
+    storage->storeInfo(1, "Data sheet", {7});
+    storage->bytes = {{1, "a"}};
+    auto source = DocumentsSource::makeForAccount(manager);
+    source->setDelegate(screen);
+    table.setDataSource(source);
+    table.reloadData();
+    ASSERT_EQ(source->rowCount(), 1u);
+
+    storage->refusedInfoWrites = 1;
+    const int reloads = screen->reloads;
+    source->commitEditingStyle(table, UITableViewCellEditingStyle::Delete, {0, 0});
+    advance(0.1);
+    EXPECT_EQ(source->rowCount(), 1u);
+    EXPECT_GT(screen->reloads, reloads);
+    EXPECT_EQ(storage->bytes.count(1), 1u);
+    EXPECT_EQ(UIAlertBase::history().size(), 1u);
+
+    table.reloadData();  // as the screen does when it hears
+    source->commitEditingStyle(table, UITableViewCellEditingStyle::Delete, {0, 0});
+    advance(0.1);
+    EXPECT_EQ(source->rowCount(), 0u);
+    EXPECT_EQ(storage->bytes.count(1), 0u);
+}
+
 TEST_F(DocumentsListTest, ADataSheetOfAnInformationPageIsListedOnceAndStaysListedAfterARestart) {
     using RowName = std::pair<std::string, uint32_t>;
     storage->articles[7] = article("Drill");
@@ -394,6 +424,41 @@ TEST_F(DocumentsListTest, OpeningAStoredDocumentWritesItIntoAFreshFolder) {
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path().filename().string());
     EXPECT_EQ(files, (std::vector<std::string>{"Second.pdf"}));
+
+    URLNavigator::shared().urlMap().removeURL(ZDRURL::URL("documents/pdf"));
+    window->setRootViewController(nullptr);
+}
+
+// A document that cannot be written where it is opened from (a full disk; here its folder's place is taken)
+// opens nothing, no broken file is left, the user is told, and the row is no longer waiting to open.
+TEST_F(DocumentsListTest, ADocumentThatCannotBeWrittenToBeOpenedSaysSoAndOpensNothing) {
+    namespace fs = std::filesystem;
+    storage->storeInfo(1, "Manual", {7});
+    storage->bytes[1] = "%PDF-1.4 one";
+    storage->articles[7] = article("Drill");
+    auto source = DocumentsSource::makeForAccount(manager);
+    source->setDelegate(screen);
+    auto handed = std::make_shared<screenstest::HandedNavigation>(URLNavigator::shared());
+    source->setServices(ScreenServices().withNavigation(handed));
+    auto navigation = std::make_shared<UINavigationController>();
+    makeWindow();
+    window->setRootViewController(navigation);
+    URLNavigator::shared().setWindow(window);
+    URLNavigator::shared().setRootViewController(navigation);
+    URLNavigator::shared().urlMap().fromPush(ZDRURL::URL("documents/pdf"), "DocumentPdfViewController");
+    fs::path tmp = fs::path(Directories::dataDirectory()) / "tmp";
+    fs::remove_all(tmp);
+    std::ofstream(tmp) << "not a folder";
+
+    source->didSelectRowAtIndexPath(table, {0, 0});
+    storage->finishDownload(*manager, 1, "%PDF-1.4 one");
+    advance(1);
+    EXPECT_FALSE(std::dynamic_pointer_cast<DocumentPdfViewController>(navigation->topViewController()));
+    EXPECT_EQ(source->selectedRow(), -1);
+    ASSERT_EQ(UIAlertBase::history().size(), 1u);
+    EXPECT_EQ(UIAlertBase::history()[0].message,
+              "The document could not be saved for reading on this device. Please free some storage space and try again.");
+    EXPECT_EQ(storage->bytes.count(1), 1u) << "the stored document stays";
 
     URLNavigator::shared().urlMap().removeURL(ZDRURL::URL("documents/pdf"));
     window->setRootViewController(nullptr);

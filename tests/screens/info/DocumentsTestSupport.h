@@ -23,6 +23,9 @@ public:
     std::map<uint32_t, std::shared_ptr<RArticle>> articles;
     std::vector<uint32_t> loads, cancels;
     int infoStores = 0;
+    // The next `refusedInfoWrites` stores and deletions of an info are refused (a full disk), as the stores
+    // answer then: nothing changes.
+    int refusedInfoWrites = 0;
     int infoListReads = 0, stateReads = 0;
     std::shared_ptr<DocumentReceiver> lastReceiver;
 
@@ -41,11 +44,21 @@ public:
     }
     bool storeDocumentInfoSynchronously(const RDocumentInfo& info, uint32_t id) override {
         ++infoStores;
+        if (refuseInfoWrite()) return false;
         infos.erase(id);
         infos.emplace(id, info);
         return true;
     }
-    bool deleteDocumentInfoSynchronously(uint32_t id) override { return infos.erase(id) > 0; }
+    bool deleteDocumentInfoSynchronously(uint32_t id) override {
+        if (refuseInfoWrite()) return false;
+        infos.erase(id);
+        return true;  // deleting what was never stored is no error, as in the stores
+    }
+    bool refuseInfoWrite() {
+        if (refusedInfoWrites == 0) return false;
+        --refusedInfoWrites;
+        return true;
+    }
     void deleteAllDocumentInfosSynchronously() override { infos.clear(); }
     void loadDocument(uint32_t id, std::shared_ptr<DocumentReceiver> receiver) override {
         loads.push_back(id);

@@ -141,3 +141,16 @@ bool ZDRStorageForwarder::awaitCommandsDone(std::chrono::milliseconds timeout) {
         error_ = ZDRAdditions::errorWithDomain(kErrorDomain, ETIMEDOUT, "Storage command result timeout");
     return !error_;
 }
+
+bool ZDRStorageForwarder::abandon(std::chrono::milliseconds timeout) {
+    SC_ASSERT_SEQUENCE(readerSequence_);
+    SC_ASSERT_MAY_WAIT();
+    kind_ = Kind::None;
+    resource_.reset();
+    data_ = ZDRDataByKey();
+    keys_.clear();
+    count_ = size_ = 0;
+    platform::MutexLock lock(mutex_);
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    return condition_.wait_until(lock, deadline, [&]() SC_REQUIRES(mutex_) { return inFlight_ == 0; });
+}

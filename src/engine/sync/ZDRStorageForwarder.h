@@ -49,6 +49,10 @@ public:
     // Hands over what is being filled and waits for the storage: true when everything taken so far has been
     // stored without a failure.
     bool awaitCommandsDone(std::chrono::milliseconds timeout);
+    // For an exchange that failed: drops what is being filled and waits, at most `timeout`, until the storage
+    // has given back every command handed over, so that none of them runs after the rollback. True when none
+    // is left in the storage.
+    bool abandon(std::chrono::milliseconds timeout);
     platform::ErrorPtr error() const;
 
     // The storage returns each handed-over command here, on its thread. A command that comes back without

@@ -492,7 +492,12 @@ void ZDRSync::syncFinishedDomain(uint32_t domainId, bool isLastDomain, int syncT
 }
 
 void ZDRSync::syncFailedDomain(uint32_t domainId, const ErrorPtr&, ZDRSynchronizer& synchronizer) {
-    (void)synchronizer;
+    // Commands of the failed exchange still in the storage must not outlive its rollback: the file store runs
+    // two threads, and one taken after the rollback would write records of a sync that did not commit into
+    // the store (or into the next exchange's transaction). What is being filled is dropped, not handed over.
+    if (!exchangeOf(synchronizer).forwarder->abandon(settings_.domainEndTimeout))
+        SC_LOG_ERR("Storage commands of the failed sync of domain " + std::to_string(domainId) +
+                   " are still running at its rollback");
     search_->endDomainSync(domainId);
     auto domain = config_->domainForId(domainId);
     storage_->transactionRollbackSynchronously(domain ? domain->resourceIds() : std::vector<uint32_t>{}, domainId);

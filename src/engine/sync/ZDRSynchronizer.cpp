@@ -41,26 +41,54 @@ ErrorPtr httpStatusError(int status) {
 
 }  // namespace
 
-// The connection's delegate: hands the callbacks of "sync_conn" to the synchroniser. The connection keeps
-// it (and so the synchroniser) only while it loads.
+// The connection's delegate for one exchange: hands the callbacks of its "sync_conn" to the synchroniser
+// with the exchange's number, which drops those of an exchange that is no longer running. The connection
+// keeps it (and so the synchroniser) only while it loads. What it keeps of the answer (whether it announced
+// its length, the bytes of one that did not) is its own exchange's, on that exchange's thread only.
 class ZDRSynchronizer::Connection final : public ZDRURLConnectionDelegate {
 public:
-    explicit Connection(std::shared_ptr<ZDRSynchronizer> owner) : owner_(std::move(owner)) {}
+    Connection(std::shared_ptr<ZDRSynchronizer> owner, uint64_t exchange, CallbackGate gate)
+        : owner_(std::move(owner)), exchange_(exchange), gate_(std::move(gate)) {}
     void didReceiveResponse(ZDRURLConnection&, const platform::HttpResponse& response) override {
-        int64_t length = response.expectedContentLength();
-        owner_->didReceiveResponse(response.status, response.header("Content-Length").has_value(), length,
-                                   response.headers);
+        through("response", [&] {
+            SC_ASSERT_SEQUENCE(sequence_);
+            zeroLength_ = !response.header("Content-Length").has_value();
+            if (zeroLength_)
+                for (auto& [name, value] : response.headers) SC_LOG_WNG("Sync response header: " + name + " = " + value);
+            owner_->didReceiveResponse(exchange_, response.status, !zeroLength_, response.expectedContentLength());
+        });
     }
     void didReceiveData(ZDRURLConnection&, const uint8_t* bytes, size_t length) override {
-        owner_->didReceiveData(bytes, length);
+        through("data", [&] {
+            SC_ASSERT_SEQUENCE(sequence_);
+            // Sizes only (the body holds the user's records), once at the end of loading.
+            if (zeroLength_) unannouncedBytes_ += length;
+            owner_->didReceiveData(exchange_, bytes, length);
+        });
     }
-    void didFinishLoading(ZDRURLConnection&) override { owner_->didFinishLoading(); }
+    void didFinishLoading(ZDRURLConnection&) override {
+        through("finish", [&] {
+            SC_ASSERT_SEQUENCE(sequence_);
+            if (zeroLength_) SC_LOG_WNG("sync response data: " + std::to_string(unannouncedBytes_) + " bytes");
+            owner_->didFinishLoading(exchange_);
+        });
+    }
     void didFailWithError(ZDRURLConnection&, const platform::ErrorPtr& error) override {
-        owner_->didFailWithError(error);
+        through("failure", [&] { owner_->didFailWithError(exchange_, error); });
     }
 
 private:
+    void through(const char* callback, const std::function<void()>& deliver) {
+        if (gate_) gate_(callback, deliver);
+        else deliver();
+    }
+
     std::shared_ptr<ZDRSynchronizer> owner_;
+    const uint64_t exchange_;
+    const CallbackGate gate_;
+    platform::SequenceChecker sequence_;
+    bool zeroLength_ = false;
+    uint64_t unannouncedBytes_ = 0;
 };
 
 ZDRSynchronizer::ZDRSynchronizer(std::shared_ptr<const ZDRCorePathConfig> config, uint32_t tenant, uint32_t version,
@@ -106,6 +134,11 @@ std::vector<std::shared_ptr<ZDROneTimeEvent>> ZDRSynchronizer::threadEndedEvents
     return threadEnded_;
 }
 
+void ZDRSynchronizer::setCallbackGate(CallbackGate gate) {
+    platform::MutexLock lock(mutex_);
+    gate_ = std::move(gate);
+}
+
 bool ZDRSynchronizer::syncDomains(const std::vector<ZDRDomainPtr>& domains, const std::vector<uint64_t>& syncStamps,
                                   const std::vector<std::shared_ptr<const ZDRSyncedData>>& bidiSyncedData,
                                   std::shared_ptr<ZDRSynchronizerDelegate> delegate) {
@@ -124,13 +157,15 @@ bool ZDRSynchronizer::syncDomains(const std::vector<ZDRDomainPtr>& domains, cons
         return false;
     }
     std::optional<ErrorPtr> heldCancel;
+    uint64_t exchange = 0;
+    CallbackGate gate;
     {
         platform::MutexLock lock(mutex_);
         if (!readyForSync_) return false;
         readyForSync_ = false;
         isSynchronizing_ = true;
-        zeroLength_ = false;
-        unannouncedBytes_ = 0;
+        exchange = ++exchange_;
+        gate = gate_;
         error_.reset();
         delegate_ = std::move(delegate);
         domains_ = domains;
@@ -140,15 +175,14 @@ bool ZDRSynchronizer::syncDomains(const std::vector<ZDRDomainPtr>& domains, cons
         stream_ = stream;
         counted_ = 0;
         lastProgress_ = 0;
-        // The new exchange's threads take its members over.
-        connectionSequence_.detach();
+        // The new exchange's reader takes its members over.
         readerSequence_.detach();
         if (cancelHeld_) heldCancel = std::move(heldCancel_);
         heldCancel_.reset();
         cancelHeld_ = holdingCancel_ = false;
     }
     // Ends the exchange before its connection starts; the reader reports it.
-    if (heldCancel) cancelSyncWithError(*heldCancel);
+    if (heldCancel) cancelExchangeWithError(exchange, *heldCancel);
 
     platform::HttpRequest request;
     request.method = "POST";
@@ -161,13 +195,13 @@ bool ZDRSynchronizer::syncDomains(const std::vector<ZDRDomainPtr>& domains, cons
     auto readThread = ZDRThread::threadWithName("sync_read");
     auto self = shared_from_this();
     auto connection = ZDRURLConnection::make(std::move(request), connThread, stream, nullptr,
-                                             std::make_shared<Connection>(self), false);
+                                             std::make_shared<Connection>(self, exchange, std::move(gate)), false);
     bool start = false;
     {
         platform::MutexLock lock(mutex_);
         threadEnded_ = {connThread->endedEvent(), readThread->endedEvent()};
         // A cancel may already have come (from another thread); then the connection is not started.
-        start = isSynchronizing_;
+        start = isSynchronizing_ && exchange_ == exchange;
         if (start) connection_ = connection;
     }
     if (start) connection->start();
@@ -176,8 +210,7 @@ bool ZDRSynchronizer::syncDomains(const std::vector<ZDRDomainPtr>& domains, cons
 }
 
 bool ZDRSynchronizer::cancelSyncWithError(ErrorPtr error) {
-    std::shared_ptr<ZDRURLConnection> connection;
-    std::shared_ptr<ZDRSyncAnswerStream> stream;
+    uint64_t exchange;
     {
         platform::MutexLock lock(mutex_);
         if (!isSynchronizing_) {
@@ -186,6 +219,17 @@ bool ZDRSynchronizer::cancelSyncWithError(ErrorPtr error) {
             cancelHeld_ = true;
             return true;
         }
+        exchange = exchange_;
+    }
+    return cancelExchangeWithError(exchange, std::move(error));
+}
+
+bool ZDRSynchronizer::cancelExchangeWithError(uint64_t exchange, ErrorPtr error) {
+    std::shared_ptr<ZDRURLConnection> connection;
+    std::shared_ptr<ZDRSyncAnswerStream> stream;
+    {
+        platform::MutexLock lock(mutex_);
+        if (!isSynchronizing_ || exchange_ != exchange) return false;
         if (!error) {
             error = syncError(kCancelled);
         } else if (error->domain() != kErrorDomain) {
@@ -209,55 +253,38 @@ void ZDRSynchronizer::holdCancelUntilStart() {
 
 // ---- connection callbacks ("sync_conn")
 
-void ZDRSynchronizer::didReceiveResponse(int status, bool hasLength, int64_t length,
-                                         const std::vector<std::pair<std::string, std::string>>& headers) {
-    if (status != 200) cancelSyncWithError(httpStatusError(status));
-    std::shared_ptr<ZDRSyncAnswerStream> stream;
-    {
-        platform::MutexLock lock(mutex_);
-        zeroLength_ = !hasLength;
-        stream = stream_;
-    }
-    if (!hasLength) {
-        for (auto& [name, value] : headers) SC_LOG_WNG("Sync response header: " + name + " = " + value);
-    } else if (stream) {
-        stream->setExpectedLength(length);
-    }
+std::shared_ptr<ZDRSyncAnswerStream> ZDRSynchronizer::streamOfExchange(uint64_t exchange) const {
+    platform::MutexLock lock(mutex_);
+    return exchange_ == exchange ? stream_ : nullptr;
 }
 
-void ZDRSynchronizer::didReceiveData(const uint8_t* bytes, size_t length) {
-    SC_ASSERT_SEQUENCE(connectionSequence_);
-    std::shared_ptr<ZDRSyncAnswerStream> stream;
-    bool zeroLength;
-    {
-        platform::MutexLock lock(mutex_);
-        stream = stream_;
-        zeroLength = zeroLength_;
-    }
-    // Sizes only (the body holds the user's records), once at the end of loading.
-    if (zeroLength) unannouncedBytes_ += length;
-    if (stream) stream->write(bytes, length);
+void ZDRSynchronizer::didReceiveResponse(uint64_t exchange, int status, bool hasLength, int64_t length) {
+    if (status != 200) cancelExchangeWithError(exchange, httpStatusError(status));
+    auto stream = streamOfExchange(exchange);
+    if (stream && hasLength) stream->setExpectedLength(length);
 }
 
-void ZDRSynchronizer::didFinishLoading() {
-    SC_ASSERT_SEQUENCE(connectionSequence_);
+void ZDRSynchronizer::didReceiveData(uint64_t exchange, const uint8_t* bytes, size_t length) {
+    // A stream taken here stays this exchange's: a later exchange gets a stream of its own.
+    if (auto stream = streamOfExchange(exchange)) stream->write(bytes, length);
+}
+
+void ZDRSynchronizer::didFinishLoading(uint64_t exchange) {
     std::shared_ptr<ZDRSyncAnswerStream> stream;
-    bool zeroLength;
     {
         platform::MutexLock lock(mutex_);
+        if (exchange_ != exchange) return;
         stream = stream_;
-        zeroLength = zeroLength_;
         connection_.reset();
     }
-    if (zeroLength) SC_LOG_WNG("sync response data: " + std::to_string(unannouncedBytes_) + " bytes");
     // The reader gets what is left and then the end: a complete answer stands, a short one fails there.
     if (stream) stream->end();
 }
 
-void ZDRSynchronizer::didFailWithError(const ErrorPtr& error) {
-    cancelSyncWithError(ZDRAdditions::errorWithDomain(kErrorDomain, kConnectionFailed, "", error));
+void ZDRSynchronizer::didFailWithError(uint64_t exchange, const ErrorPtr& error) {
+    cancelExchangeWithError(exchange, ZDRAdditions::errorWithDomain(kErrorDomain, kConnectionFailed, "", error));
     platform::MutexLock lock(mutex_);
-    connection_.reset();
+    if (exchange_ == exchange) connection_.reset();
 }
 
 // ---- reading ("sync_read")

@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -107,6 +108,11 @@ public:
     ZDRSyncRequestWriter& requestWriter() { return writer_; }
     // Signalled when the exchange's two threads have ended (tests).
     std::vector<std::shared_ptr<ZDROneTimeEvent>> threadEndedEvents() const;
+    // Tests: every connection callback of exchanges started from here on goes through the gate, which runs
+    // `deliver` (the callback proper) when it likes; "response", "data", "finish" or "failure". A test holds a
+    // callback of one exchange with it while it cancels that exchange and starts the next.
+    using CallbackGate = std::function<void(const char* callback, const std::function<void()>& deliver)>;
+    void setCallbackGate(CallbackGate gate);
 
     // The error of a failed structure check.
     static platform::ErrorPtr invalidResponse(std::string message);
@@ -131,11 +137,19 @@ private:
                                     const ZDRIdentPtr& key);
     void countRecord(uint32_t changeCount);
 
-    // Connection callbacks ("sync_conn").
-    void didReceiveResponse(int status, bool hasLength, int64_t length, const std::vector<std::pair<std::string, std::string>>& headers);
-    void didReceiveData(const uint8_t* bytes, size_t length);
-    void didFinishLoading();
-    void didFailWithError(const platform::ErrorPtr& error);
+    // Ends the exchange `exchange` only if it is still the running one: false for a cancelled or ended one.
+    bool cancelExchangeWithError(uint64_t exchange, platform::ErrorPtr error);
+    // The running exchange's stream when `exchange` is the running one, none otherwise. Taken under the lock
+    // that syncDomains swaps the stream under, so a callback of an earlier exchange never reaches a later one.
+    std::shared_ptr<ZDRSyncAnswerStream> streamOfExchange(uint64_t exchange) const;
+
+    // Connection callbacks ("sync_conn" of the exchange `exchange`); those of an exchange that is no longer the
+    // running one are dropped. A callback may already be under way when its exchange is cancelled (the
+    // connection stops calling only after), and a new exchange may have started by the time it goes on.
+    void didReceiveResponse(uint64_t exchange, int status, bool hasLength, int64_t length);
+    void didReceiveData(uint64_t exchange, const uint8_t* bytes, size_t length);
+    void didFinishLoading(uint64_t exchange);
+    void didFailWithError(uint64_t exchange, const platform::ErrorPtr& error);
 
     const std::shared_ptr<const ZDRCorePathConfig> config_;
     const uint32_t tenantId_;
@@ -151,7 +165,9 @@ private:
     bool holdingCancel_ SC_GUARDED_BY(mutex_) = false;
     bool cancelHeld_ SC_GUARDED_BY(mutex_) = false;
     platform::ErrorPtr heldCancel_ SC_GUARDED_BY(mutex_);
-    bool zeroLength_ SC_GUARDED_BY(mutex_) = false;
+    // Counts the exchanges started; the running (or last) one's number.
+    uint64_t exchange_ SC_GUARDED_BY(mutex_) = 0;
+    CallbackGate gate_ SC_GUARDED_BY(mutex_);
     platform::ErrorPtr error_ SC_GUARDED_BY(mutex_);
     std::shared_ptr<ZDRURLConnection> connection_ SC_GUARDED_BY(mutex_);
     std::shared_ptr<ZDRSyncAnswerStream> stream_ SC_GUARDED_BY(mutex_);
@@ -162,10 +178,6 @@ private:
     std::vector<std::shared_ptr<ZDROneTimeEvent>> threadEnded_;
     std::shared_ptr<void> context_;
 
-    // Connection thread only ("sync_conn" of the running exchange): the length of an answer without
-    // Content-Length. Each exchange starts a thread of its own, so syncDomains hands the sequence on.
-    platform::SequenceChecker connectionSequence_;
-    uint64_t unannouncedBytes_ = 0;
     // Reader thread only ("sync_read" of the running exchange, handed on the same way).
     platform::SequenceChecker readerSequence_;
     uint64_t counted_ = 0;

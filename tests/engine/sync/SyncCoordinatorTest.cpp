@@ -63,6 +63,49 @@ public:
     std::map<uint32_t, std::atomic<int>> prunes;
 };
 
+// Holds the commands handed to it while it holds, and notes a rollback that comes while it holds one.
+class HoldingStorage : public ForwardingStorage {
+public:
+    using ForwardingStorage::ForwardingStorage;
+    void asynchronousSend(std::shared_ptr<ZDRCommand> c, std::shared_ptr<platform::Object> s) override {
+        std::unique_lock lock(mutex);
+        if (!holding) {
+            lock.unlock();
+            ForwardingStorage::asynchronousSend(std::move(c), std::move(s));
+            return;
+        }
+        held.emplace_back(std::move(c), std::move(s));
+        changed.notify_all();
+        lock.unlock();
+        if (onHeld) onHeld();
+    }
+    void transactionRollbackSynchronously(const ResourceIds& r, uint32_t d) override {
+        {
+            std::lock_guard lock(mutex);
+            rolledBack = true;
+            overtook = overtook || !held.empty();
+            changed.notify_all();
+        }
+        release();
+        ForwardingStorage::transactionRollbackSynchronously(r, d);
+    }
+    void release() {
+        std::vector<std::pair<std::shared_ptr<ZDRCommand>, std::shared_ptr<platform::Object>>> out;
+        {
+            std::lock_guard lock(mutex);
+            holding = false;
+            out.swap(held);
+        }
+        for (auto& [c, s] : out) ForwardingStorage::asynchronousSend(c, s);
+    }
+
+    std::function<void()> onHeld;  // on the thread that handed the command over
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = true, rolledBack = false, overtook = false;
+    std::vector<std::pair<std::shared_ptr<ZDRCommand>, std::shared_ptr<platform::Object>>> held;
+};
+
 // Runs against the key-value storage of the sync and against the storage facade with its store tree.
 class SyncCoordinatorTest : public ::testing::TestWithParam<bool> {
 protected:
@@ -363,6 +406,42 @@ TEST_P(SyncCoordinatorTest, LargeObjectsEndUpInTheFileStore) {
         std::filesystem::path(paths->resourcesDirPathForDomain(3)).lexically_normal());
     EXPECT_NE(rel.begin()->string(), "..") << path;
     EXPECT_FALSE(std::filesystem::exists(paths->resourcesTempDirPathForDomain(3)));
+}
+
+// A sync cancelled while a command of its records is still in the storage rolls back only once the storage
+// has given the command back: the file store runs two threads, and a command taken after the rollback would
+// write records of a sync that never committed into the store (or into the next sync's transaction). The
+// storage holds the first command and the sync is cancelled right then, on its own thread.
+TEST_P(SyncCoordinatorTest, AFailedSyncRollsBackOnlyAfterItsCommandsLeftTheStorage) {
+    auto holding = std::make_shared<HoldingStorage>(storage);
+    storage = holding;
+    ZDRSyncSettings settings;
+    settings.pruneDelaySeconds = 0;
+    settings.maxObjectsPerCommand = 1;  // the first record goes to the storage at once
+    sync = std::make_shared<ZDRSync>(config, storage, nullptr, settings);
+    holding->onHeld = [this] { sync->cancelSync(1); };
+    // Whatever happens, nothing stays held when the test ends.
+    struct Release {
+        std::shared_ptr<HoldingStorage> storage;
+        ~Release() { storage->release(); }
+    } release{holding};
+
+    ASSERT_TRUE(sync->syncDomains({1}));
+    {
+        std::unique_lock lock(holding->mutex);
+        ASSERT_TRUE(holding->changed.wait_for(lock, 20s, [&] { return !holding->held.empty(); }));
+        // The sync has been cancelled: a rollback now would overtake the held command. Nothing signals that
+        // it did not come, so this waits a little for it.
+        holding->changed.wait_for(lock, 500ms, [&] { return holding->rolledBack; });
+        EXPECT_FALSE(holding->overtook);
+    }
+    holding->release();
+    ASSERT_TRUE(delegate->wait());
+    ASSERT_TRUE(delegate->error);
+    EXPECT_EQ(delegate->error->code(), ZDRSynchronizer::kCancelled);
+    EXPECT_TRUE(holding->rolledBack);
+    EXPECT_FALSE(holding->overtook);
+    EXPECT_EQ(stored(1), Objects{});  // nothing of the cancelled first sync stays
 }
 
 TEST_P(SyncCoordinatorTest, AFailedFullSyncKeepsTheObjectsKeptInFiles) {

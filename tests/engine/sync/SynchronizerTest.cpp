@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "platform/Log.h"
 
@@ -367,6 +369,91 @@ TEST_F(SynchronizerTest, CancelBeforeAnyByteEndsWithCode2AndNoThreadLeft) {
     ASSERT_TRUE(again->wait());
     EXPECT_EQ(again->error->code(), 9);
     EXPECT_EQ(again->error->message(), "boom, 42");
+    EXPECT_TRUE(threadsEnded(*s));
+}
+
+// A data callback of a cancelled exchange that is already under way when the next exchange starts must not
+// write into the new exchange's answer: the catalogue would mix the bytes of two answers. The gate holds the
+// first exchange's first data callback while that exchange is cancelled and the next one starts (with a
+// catalogue changed in between), lets it go on before the second exchange receives anything, and the second
+// exchange must read its own answer only.
+TEST_F(SynchronizerTest, ADataCallbackOfACancelledExchangeNeverReachesTheNextOne) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::thread::id firstThread;
+    bool held = false, released = false, oldDelivered = false;
+    // A failed assertion must not leave the held callback waiting on this frame.
+    struct Release {
+        std::function<void()> run;
+        ~Release() { run(); }
+    } release{[&] {
+        std::unique_lock lock(mutex);
+        released = true;
+        changed.notify_all();
+        if (held) changed.wait_for(lock, 20s, [&] { return oldDelivered; });
+    }};
+    auto s = std::make_shared<ZDRSynchronizer>(paths, 0, 20, server.syncURL(), resources);
+    s->setCallbackGate([&](const char* callback, const std::function<void()>& deliver) {
+        std::unique_lock lock(mutex);
+        if (firstThread == std::thread::id()) firstThread = std::this_thread::get_id();
+        if (std::this_thread::get_id() == firstThread) {
+            if (std::string(callback) == "data" && !held) {
+                held = true;
+                changed.notify_all();
+                changed.wait(lock, [&] { return released; });
+                lock.unlock();
+                deliver();
+                lock.lock();
+                oldDelivered = true;
+                changed.notify_all();
+                return;
+            }
+            lock.unlock();
+            deliver();
+            return;
+        }
+        // The second exchange's callbacks wait until the first one's held callback has gone on.
+        changed.wait(lock, [&] { return oldDelivered; });
+        lock.unlock();
+        deliver();
+    });
+
+    auto first = std::make_shared<RecordingDelegate>();
+    ASSERT_TRUE(s->syncDomains({domain}, {0}, {}, first));
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 20s, [&] { return held; }));
+    }
+    EXPECT_TRUE(s->cancelSyncWithError());
+    ASSERT_TRUE(first->wait());
+    EXPECT_EQ(first->error->code(), 2);
+    // The first exchange's reader has ended (its connection thread is the one held).
+    auto firstThreads = s->threadEndedEvents();
+    ASSERT_EQ(firstThreads.size(), 2u);
+    ASSERT_TRUE(firstThreads[1]->awaitEvent(10s));
+
+    server.withCatalogue([](demo::DemoCatalogue& c) {
+        c.putRecord(1, "article", ZDRIdent32::make(1), {{"", "b1"}}, 13);
+    });
+    auto second = std::make_shared<RecordingDelegate>();
+    ASSERT_TRUE(s->syncDomains({domain}, {0}, {}, second));
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(second->wait());
+    std::vector<std::string> expected = {
+        "does type=1 changes=3",
+        "domain 1 type=1",
+        "update article 1 first b1",
+        "update article 2 first a2",
+        "update price 5_w=1 first p5-1",
+        "update price 5_w=2 next p5-2",
+        "finished domain 1 last type=1 stamp=13",
+        "finished",
+    };
+    EXPECT_EQ(second->lines(), expected);
     EXPECT_TRUE(threadsEnded(*s));
 }
 

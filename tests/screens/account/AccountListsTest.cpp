@@ -160,6 +160,23 @@ TEST_F(AccountListsTest, AnOrderWithoutANameIsLabelledByWhatIdentifiesIt) {
     screenstest::expectReadable(*delegate->window(), "account-orders-undated-phone.png");
 }
 
+// The same rows on the tablet: an undated order and one kept under the device's id read whole.
+TEST_F(AccountListsTest, OrdersWithoutADateOrANameReadWholeOnTheTablet) {
+    screenstest::useFontMetrics();
+    DeviceProfile::setCurrent(DeviceProfile::tablet());
+    UIScreen::mainScreen()->reset();
+    launchSynced();
+    delegate->userLists()->clearOrders();
+    storeOrder("o-9", "Bestellung 100009", 0, Order::kStatePending);
+    delegate->userLists()->storeOrder(std::make_shared<Order>(std::nullopt, std::nullopt, std::vector<PositionPtr>{},
+                                                              Date(1765022400), Order::kStateClosed, std::nullopt));
+    auto screen = open<AccountListController>("account/list/order");
+    EXPECT_EQ(texts(*screen), (std::vector<std::string>{"Samstag, 6. Dezember 2025 | Lokale Bestellung 2 (abgeschlossen)",
+                                                        "Bestellung 100009 (in Bearbeitung)"}));
+    savePicture("account-orders-unnamed-undated-tablet.png");
+    screenstest::expectReadable(*delegate->window(), "account-orders-unnamed-undated-tablet.png");
+}
+
 TEST_F(AccountListsTest, ListsAreDeletedUnlessReadOnlyAndTheLastTakesTheEditButton) {
     launchSynced();
     auto shopList = std::make_shared<ShoppingList>(std::string("Vom Shop"));

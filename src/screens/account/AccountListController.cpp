@@ -12,6 +12,7 @@
 #include "platform/ui/UITableViewCell.h"
 #include "platform/ui/URLNavigator.h"
 #include "screens/account/AccountMenuLook.h"
+#include "screens/common/AccountListDetailController.h"
 #include "screens/common/PositionListObject.h"
 #include "shell/ZDRURL.h"
 #include "toolkit/ListShopConfig.h"
@@ -62,7 +63,8 @@ void AccountListController::initWithAccountListMode(const std::string& mode) {
 
 std::pair<std::string, std::string> AccountListController::textsForOrder(const Order& order) const {
     SC_ASSERT_MAIN_THREAD();
-    std::string label = order.name().value_or("");
+    // An order without a name is labelled with what identifies it (its id), never with an empty text.
+    std::string label = AccountListDetailController::orderIdentity(order);
     if (flag("orderListShowState", config::kScopeAccount))
         if (auto state = order.stringForState()) label += " (" + *state + ")";
     // An order the shop sent without a date holds the date 0: it is shown without one, never as 1 January 1970.
@@ -70,6 +72,8 @@ std::pair<std::string, std::string> AccountListController::textsForOrder(const O
     DateFormatter day(DateFormatter::Style::Full, DateFormatter::Style::None, overviewLocale(services()));
     std::string date = dated ? day.format(order.date()) : std::string();
     if (flag("ordersByNumber", config::kScopeAccount)) return {label, date};
+    // Without a date the row's text would be empty: the order's label takes the date's place.
+    if (!dated) return {label, std::string()};
     if (flag("orderListShowNumber", config::kScopeAccount)) return {date, label};
     DateFormatter time(DateFormatter::Style::None, DateFormatter::Style::Medium, overviewLocale(services()));
     return {date, dated ? time.format(order.date()) : std::string()};

@@ -1,6 +1,8 @@
 #include "screens/common/AccountListDetailController.h"
 #include <algorithm>
+#include "foundation/ZDRFormat.h"
 #include "foundation/ZDRLocalization.h"
+#include "foundation/ZDRWriter.h"
 #include "model/AggregateArticlePosition.h"
 #include "model/ArticlePosition.h"
 #include "model/Basket.h"
@@ -11,6 +13,7 @@
 #include "model/ResourceAccessCalls.h"
 #include "model/ShoppingList.h"
 #include "model/UserListServices.h"
+#include "model/ZDRIdGenerator.h"
 #include "platform/Locale.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIButton.h"
@@ -50,16 +53,35 @@ std::string AccountListDetailController::listTitle(int32_t listMode, const std::
             return {};
         case 1: {
             auto order = std::dynamic_pointer_cast<Order>(list);
-            if (order && ListShopConfig::getBoolean(config::kScopeAccount, "ordersByNumber")) return order->name().value_or("");
+            if (order && ListShopConfig::getBoolean(config::kScopeAccount, "ordersByNumber")) return orderIdentity(*order);
             if (!list) return {};
-            // An order the shop sent without a date holds the date 0: titled with its name then, never with
-            // an invented 1 January 1970.
-            if (list->date() == platform::Date(0)) return order ? order->name().value_or("") : std::string();
+            // An order the shop sent without a date holds the date 0: titled with what identifies it then,
+            // never with an invented 1 January 1970.
+            if (list->date() == platform::Date(0)) return order ? orderIdentity(*order) : std::string();
             return DateFormatter(DateFormatter::Style::Full, DateFormatter::Style::None, dateLocale).format(list->date());
         }
         case 2: return localized("what_i_order_most");
         default: return {};
     }
+}
+
+std::string AccountListDetailController::orderIdentity(const Order& order) {
+    if (order.name() && !order.name()->empty()) return *order.name();
+    const auto& id = order.orderId();
+    if (!id || id->size() == 0) return localized("order_unnamed");
+    const uint8_t* bytes = id->data();
+    const size_t size = id->size();
+    if (ZDRIdGenerator::isLocalId(*id)) {
+        // The device's own id ends with the order's number, four bytes, most significant first.
+        uint32_t number = 0;
+        if (size >= ZDRIdGenerator::kLocalPrefixSize + 4)
+            for (size_t i = size - 4; i < size; ++i) number = (number << 8) | uint32_t(bytes[i]);
+        return formatWithObjects(localized("order_on_device"), {std::to_string(number)});
+    }
+    std::string text(id->begin(), id->end());
+    bool printable = ZDRIsValidUTF8(text) &&
+                     std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+    return printable ? text : id->hexString();
 }
 
 std::shared_ptr<ShoppingList> AccountListDetailController::reloadedShoppingList(const ScreenServices& services,

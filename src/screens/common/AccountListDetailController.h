@@ -16,6 +16,7 @@
 
 class AggregatePosition;
 class Basket;
+class Order;
 class ShoppingList;
 namespace platform {
 class Locale;
@@ -160,6 +161,10 @@ public:
     // full style of `dateLocale`, 2 the favourites' title, any other none.
     static std::string listTitle(int32_t listMode, const std::shared_ptr<PositionList>& list,
                                  const platform::Locale& dateLocale);
+    // What tells an order apart where its name is shown: the name; without one the shop's order id as text
+    // (printable) or in hexadecimal; an order kept under an id of the device's own, "order_on_device" with the
+    // number of that id; the localised "order_unnamed" when there is no id either.
+    static std::string orderIdentity(const Order& order);
     // Another object of the user's shopping lists with the same identifier as the list (the application
     // reloaded it); none when there is none or the list is no stored shopping list.
     static std::shared_ptr<ShoppingList> reloadedShoppingList(const ScreenServices& services,

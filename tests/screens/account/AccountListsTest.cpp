@@ -5,6 +5,7 @@
 #include "model/ShoppingList.h"
 #include "model/User.h"
 #include "model/UserLists.h"
+#include "model/ZDRIdGenerator.h"
 #include "platform/Date.h"
 #include "platform/Locale.h"
 #include "platform/ui/UIBarItems.h"
@@ -111,6 +112,69 @@ TEST_F(AccountListsTest, OrdersShowNameStateAndDateNewestFirstAndOpenTheirDetail
     auto detail = std::dynamic_pointer_cast<AccountListDetailController>(navigation->topViewController());
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->positionList(), delegate->userLists()->orders().front());
+}
+
+// An order without a name is told apart by its id: the shop's id as text (or hexadecimal when it is no text),
+// the number of an id the device made, a word when there is no id at all.
+TEST_F(AccountListsTest, AnOrderWithoutANameIsLabelledByWhatIdentifiesIt) {
+    screenstest::useFontMetrics();
+    launchSynced();
+    auto order = [](std::optional<ZDRData> id, std::optional<std::string> name) {
+        return std::make_shared<Order>(std::move(id), std::move(name), std::vector<PositionPtr>{}, Date(1765022400),
+                                       Order::kStateClosed, std::nullopt);
+    };
+    struct Case {
+        std::optional<ZDRData> id;
+        std::optional<std::string> name;
+        std::string label;
+    } cases[] = {
+        {ZDRData::copyOf(std::string_view("o-1")), "Bestellung 100001", "Bestellung 100001"},
+        {ZDRData::copyOf(std::string_view("A-100077")), std::nullopt, "A-100077"},
+        {ZDRData::copyOf(std::string_view("A-100078")), std::string(), "A-100078"},
+        {ZDRData::copyOf(std::string_view("\x01\xff", 2)), std::nullopt, "01ff"},
+        {ZDRIdGenerator::instance()->localIdFromUInteger(3), std::nullopt, "Lokale Bestellung 3"},
+        {std::nullopt, std::nullopt, "Bestellung"},
+    };
+    for (const auto& c : cases) {
+        auto made = order(c.id, c.name);
+        EXPECT_EQ(AccountListDetailController::orderIdentity(*made), c.label) << c.label;
+        // Titled by its date, or, without one, by the same label.
+        EXPECT_EQ(AccountListDetailController::listTitle(1, made, Locale("de_DE")), "Samstag, 6. Dezember 2025");
+        made->setDate(Date(0));
+        EXPECT_EQ(AccountListDetailController::listTitle(1, made, Locale("de_DE")), c.label);
+    }
+
+    // An order placed without a shop id is kept under the device's id: its row names it by that id's number.
+    delegate->userLists()->clearOrders();
+    delegate->userLists()->storeOrder(order(std::nullopt, std::nullopt));
+    auto screen = open<AccountListController>("account/list/order");
+    EXPECT_EQ(texts(*screen), (std::vector<std::string>{"Samstag, 6. Dezember 2025 | Lokale Bestellung 1 (abgeschlossen)"}));
+    savePicture("account-orders-unnamed-phone.png");
+    screenstest::expectReadable(*delegate->window(), "account-orders-unnamed-phone.png");
+    // Without a date its label takes the date's place instead of a blank line.
+    delegate->userLists()->clearOrders();
+    storeOrder("o-9", "Bestellung 100009", 0, Order::kStateClosed);
+    screen = open<AccountListController>("account/list/order");
+    EXPECT_EQ(texts(*screen), (std::vector<std::string>{"Bestellung 100009 (abgeschlossen)"}));
+    savePicture("account-orders-undated-phone.png");
+    screenstest::expectReadable(*delegate->window(), "account-orders-undated-phone.png");
+}
+
+// The same rows on the tablet: an undated order and one kept under the device's id read whole.
+TEST_F(AccountListsTest, OrdersWithoutADateOrANameReadWholeOnTheTablet) {
+    screenstest::useFontMetrics();
+    DeviceProfile::setCurrent(DeviceProfile::tablet());
+    UIScreen::mainScreen()->reset();
+    launchSynced();
+    delegate->userLists()->clearOrders();
+    storeOrder("o-9", "Bestellung 100009", 0, Order::kStatePending);
+    delegate->userLists()->storeOrder(std::make_shared<Order>(std::nullopt, std::nullopt, std::vector<PositionPtr>{},
+                                                              Date(1765022400), Order::kStateClosed, std::nullopt));
+    auto screen = open<AccountListController>("account/list/order");
+    EXPECT_EQ(texts(*screen), (std::vector<std::string>{"Samstag, 6. Dezember 2025 | Lokale Bestellung 2 (abgeschlossen)",
+                                                        "Bestellung 100009 (in Bearbeitung)"}));
+    savePicture("account-orders-unnamed-undated-tablet.png");
+    screenstest::expectReadable(*delegate->window(), "account-orders-unnamed-undated-tablet.png");
 }
 
 TEST_F(AccountListsTest, ListsAreDeletedUnlessReadOnlyAndTheLastTakesTheEditButton) {

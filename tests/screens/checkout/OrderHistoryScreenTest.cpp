@@ -81,8 +81,10 @@ TEST_F(OrderHistoryScreenTest, AnOrderWithoutADateIsShownWithoutAnInventedOne) {
     for (long r = 0; r < 2; ++r) {
         auto cell = screen->cellForRowAtIndexPath(table, {0, r});
         ASSERT_TRUE(cell);
-        const bool isUndated = cell->detailTextLabel()->text().find("100009") != std::string::npos;
-        EXPECT_EQ(cell->textLabel()->text().empty(), isUndated) << cell->textLabel()->text();
+        // The undated order is labelled by its name in the row's text (no blank line above it), without detail.
+        const bool isUndated = cell->textLabel()->text().find("100009") != std::string::npos;
+        EXPECT_FALSE(cell->textLabel()->text().empty());
+        EXPECT_EQ(cell->detailTextLabel()->text().empty(), isUndated) << cell->detailTextLabel()->text();
         EXPECT_EQ(cell->textLabel()->text().find("1970"), std::string::npos);
     }
     EXPECT_EQ(AccountListDetailController::listTitle(1, undated, Locale("de_DE")), "Bestellung 100009");

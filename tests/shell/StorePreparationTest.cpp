@@ -517,9 +517,10 @@ std::shared_ptr<RShopConfigurationList> swissShopList() {
     return RShopConfigurationList::fromRecord(&raw);
 }
 
-// Mended fault: the shop list answered while the rebuilt stores' profile was read made the main thread wait for
-// that read (taking the profile to compare its shop keys). The list now waits for the profile without a wait:
-// its keys reach the profile when it arrives, and the start goes on from there.
+// Mended faults: the shop list answered while the rebuilt stores' profile was read made the main thread wait for
+// that read (taking the profile to compare its shop keys), and so did the screens' ask for the shop (the
+// department icons). The list now waits for the profile without a wait: its keys reach the profile when it
+// arrives, and the start goes on from there; the shop is none until then.
 TEST_F(StorePreparationTest, AShopListAnsweredWhileTheRebuiltStoresProfileIsReadReachesItWithoutAWait) {
     if (!platform::threadcheck::kEnabled) GTEST_SKIP() << "thread checks are not compiled in";
     navigators.push_back(std::make_unique<platform::URLNavigator>());
@@ -554,6 +555,7 @@ TEST_F(StorePreparationTest, AShopListAnsweredWhileTheRebuiltStoresProfileIsRead
         const bool waitsFailedBefore = platform::threadcheck::mainThreadWaitsFail();
         platform::threadcheck::setMainThreadWaitsFail(true);
         start->onRequestCompleted(list);
+        EXPECT_EQ(app->account().shopId(), User::kNoShop);  // the screens' ask: not known until the profile is in
         platform::threadcheck::setMainThreadWaitsFail(waitsFailedBefore);
         platform::threadcheck::setFailureHandler(std::move(previous));
     }

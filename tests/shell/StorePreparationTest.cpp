@@ -523,6 +523,11 @@ std::shared_ptr<RShopConfigurationList> swissShopList() {
 // arrives, and the start goes on from there; the shop is none until then.
 TEST_F(StorePreparationTest, AShopListAnsweredWhileTheRebuiltStoresProfileIsReadReachesItWithoutAWait) {
     if (!platform::threadcheck::kEnabled) GTEST_SKIP() << "thread checks are not compiled in";
+    // The start-up flow does not begin (its own shop list would reach the profile too): this list is the only one.
+    AppStartProcessor::setStartHold([](std::function<void()>) {});
+    struct StartAgainAtTheEnd {
+        ~StartAgainAtTheEnd() { AppStartProcessor::setStartHold(nullptr); }
+    } startAgainAtTheEnd;
     navigators.push_back(std::make_unique<platform::URLNavigator>());
     auto app = std::make_shared<HeldStoreCallsDelegate>(navigators.back().get());
     delegate = app;

@@ -2,6 +2,7 @@
 #include "model/ModelServices.h"
 #include "model/User.h"
 #include "platform/ClassRegistry.h"
+#include "shell/AppDelegate.h"
 #include "shell/ShopConfigurationModel.h"
 
 AppAccountServices::AppAccountServices(std::weak_ptr<ModelServices> store, std::function<void()> loggedInChanged,
@@ -10,6 +11,9 @@ AppAccountServices::AppAccountServices(std::weak_ptr<ModelServices> store, std::
 
 uint32_t AppAccountServices::shopId() {
     auto store = store_.lock();
+    // The application's profile may still be read (at launch, after a rebuild of the stores): its shop is the
+    // one held, none until the profile is in, and the main thread never waits for the read here.
+    if (auto app = std::dynamic_pointer_cast<AppDelegate>(store)) return app->shopId();
     auto user = store ? store->lUser() : nullptr;
     return user ? user->selectedShopId() : User::kNoShop;
 }

@@ -159,10 +159,17 @@ void AppStartProcessor::onRequestCompleted(const std::shared_ptr<platform::Objec
     }
     auto delegate = AppDelegate::shared();
     if (!delegate) return;
-    delegate->shopConfigurationModel()->updateIfRequiredWithShopConfigurations(record.get());
-    if (auto access = delegate->ra()) access->updateDomainsWithShopId(delegate->shopId());
-    delegate->userLists()->shoppingLists();
-    nextWithTransitionType(kStoresUsable);
+    // The list may come before the profile's read (a rebuild of the stores reads it again): the shop keys go to
+    // the profile when it is in, and the start goes on from there, never waiting for the read here.
+    delegate->withLUser([weak = weak_from_this(), start = start_, record](const std::shared_ptr<User>& user) {
+        auto self = std::dynamic_pointer_cast<AppStartProcessor>(weak.lock());
+        auto app = AppDelegate::shared();
+        if (!self || self->start_ != start || !app) return;
+        app->shopConfigurationModel()->updateIfRequiredWithShopConfigurations(record.get(), user);
+        if (auto access = app->ra()) access->updateDomainsWithShopId(app->shopId());
+        app->userLists()->shoppingLists();
+        self->nextWithTransitionType(kStoresUsable);
+    });
 }
 
 void AppStartProcessor::onRequestFailed(const platform::ErrorPtr& error) {

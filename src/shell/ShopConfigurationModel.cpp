@@ -60,6 +60,12 @@ bool ShopConfigurationModel::isAcceptableShopConfigName(const std::string& name)
 }
 
 bool ShopConfigurationModel::updateIfRequiredWithShopConfigurations(const RShopConfigurationList* record) {
+    auto services = ModelServices::shared();
+    return updateIfRequiredWithShopConfigurations(record, services ? services->lUser() : nullptr);
+}
+
+bool ShopConfigurationModel::updateIfRequiredWithShopConfigurations(const RShopConfigurationList* record,
+                                                                    const std::shared_ptr<User>& user) {
     std::vector<Shop> shops;
     if (record) {
         for (const auto& entry : record->shopConfigurations()) {
@@ -78,8 +84,6 @@ bool ShopConfigurationModel::updateIfRequiredWithShopConfigurations(const RShopC
             }
         }
     }
-    auto services = ModelServices::shared();
-    auto user = services ? services->lUser() : nullptr;
     bool changed = false;
     platform::MutexLock lock(shopsMutex_);
     if (!user || !user->shopKeysAreEqualToShops(shops)) {

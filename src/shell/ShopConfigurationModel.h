@@ -14,6 +14,7 @@
 namespace webservice {
 class types_RequestContext;
 }
+class User;
 class ZDRData;
 
 // The shops the user may choose and the data domains of the engine. One installation serves several shops of
@@ -47,8 +48,11 @@ public:
     std::vector<Shop> selectableShops() const;
     std::optional<Shop> selectableShopForId(uint32_t shopId) const;
     // Builds the shop list from the record (none: an empty list) and takes the shared and user domain numbers
-    // it names. True when the list differs from the local user's shop keys, which are then replaced; the held
-    // list is replaced only then, or when none is held.
+    // it names. True when the list differs from the given profile's shop keys, which are then replaced; the held
+    // list is replaced only then, or when none is held. The main thread passes the profile it holds (an answer
+    // that arrives while the profile is read waits for it with AppDelegate::withLUser, never on the read).
+    bool updateIfRequiredWithShopConfigurations(const RShopConfigurationList* record, const std::shared_ptr<User>& user);
+    // The same with the local user the services hold: for callers that hold the profile already.
     bool updateIfRequiredWithShopConfigurations(const RShopConfigurationList* record);
     // The same with the record stored in the engine: the copy the last sync's thread read (keepSyncedShopList),
     // taken once, so that the check after a sync never waits on the main thread; otherwise loaded synchronously.

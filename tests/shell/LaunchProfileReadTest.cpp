@@ -10,6 +10,7 @@
 #include "model/ResourceAccessCalls.h"
 #include "model/User.h"
 #include "platform/RunLoop.h"
+#include "platform/ThreadChecker.h"
 #include "shell/AppStartPreparationViewController.h"
 
 namespace {
@@ -44,6 +45,8 @@ TEST_F(LaunchProfileReadTest, TheStorePreparationWaitsUntilTheProfileHasArrived)
     ASSERT_TRUE(platform::RunLoop::runUntil(
         [&] { return StorePreparation::serializationVersionMajor() == StorePreparation::kSerializationVersionMajor; }));
     EXPECT_TRUE(launchProfileStepSeen(*delegate));
+    // The preparation rebuilt the stores of the fresh installation, which reads the profile again.
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !delegate->startWaitsForReads(); }));
     EXPECT_EQ(delegate->lUser()->selectedShopId(), User::kNoShop);  // a fresh installation: a new profile
 }
 
@@ -63,8 +66,13 @@ TEST_F(LaunchProfileReadTest, AStoredProfileSurvivesAStartThatAsksForItEarlyAndT
     std::thread([&] { offMain = delegate->lUser(); }).join();
     EXPECT_EQ(offMain, nullptr);
     EXPECT_EQ(delegate->config()->shopConfig(), "demoShop");
-    // The main thread asking this early gets the stored profile (it waits for the read), never a new one.
-    auto early = delegate->lUser();
+    // The main thread asking this early gets the stored profile (it waits for the read), never a new one. That
+    // wait is what this case looks at, so it is allowed here; the application asks with withLUser instead.
+    std::shared_ptr<User> early;
+    {
+        platform::threadcheck::MainThreadWaitAllowance asking("LaunchProfileReadTest asks for the profile early");
+        early = delegate->lUser();
+    }
     ASSERT_NE(early, nullptr);
     EXPECT_EQ(early->selectedShopId(), 7u);
     EXPECT_EQ(early->language(), "de");

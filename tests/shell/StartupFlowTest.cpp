@@ -65,6 +65,13 @@ protected:
             if (o.url == url) return true;
         return false;
     }
+    // The shop is chosen on the profile as it arrives, before the start-up flow goes on (the main thread does
+    // not wait for the profile's read); `chosen` tells that it was.
+    static void chooseShopOnTheArrivingProfile(TestAppDelegate& app, uint32_t shopId, bool& chosen) {
+        app.withLUser([shopId, &chosen](const std::shared_ptr<User>& user) {
+            chosen = user && user->setSelectedShopId(shopId);
+        });
+    }
     demo::DemoServer server{demo::DemoCatalogue::builtIn()};
 };
 
@@ -93,9 +100,11 @@ TEST_F(StartupFlowTest, PreparedDataDirectoryReachesTheTabs) {
     auto defaults = platform::UserDefaults::standard();
     defaults->setBool(true, "migrationFromOrvo2.0IsCompleted");
     defaults->setDouble(1e12, "syncExpirationDate");
-    ASSERT_TRUE(app->lUser()->setSelectedShopId(demo::kDemoShopId));
+    bool chosen = false;
+    chooseShopOnTheArrivingProfile(*app, demo::kDemoShopId, chosen);
     app->syncInfo = ZDRSyncInfo{5, ZDRSyncInfo::kCommitted, 20};
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return opened("shopclient://tabBar"); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(chosen);
     EXPECT_TRUE(sync()->starts.empty());
     EXPECT_EQ(app->shopConfigurationModel()->privateSyncDomainId(), demo::kDemoShopId);
     EXPECT_EQ(app->ra()->domainIdForResourceId(kResourceArticle), demo::kDemoShopId);
@@ -116,8 +125,10 @@ TEST_F(StartupFlowTest, PreparedDataDirectoryReachesTheTabs) {
 TEST_F(StartupFlowTest, SyncNeededWithAShopSelectedStartsTheSyncOfThatShop) {
     auto app = launchOnServer();
     StorePreparation::updateSerializationVersion();  // never migrated by this version: a sync is needed
-    ASSERT_TRUE(app->lUser()->setSelectedShopId(demo::kDemoShopId));
+    bool chosen = false;
+    chooseShopOnTheArrivingProfile(*app, demo::kDemoShopId, chosen);
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !sync()->starts.empty(); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(chosen);
     EXPECT_EQ(sync()->starts, std::vector<uint32_t>{7});
 }
 

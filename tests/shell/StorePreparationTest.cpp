@@ -12,11 +12,14 @@
 #include "model/Basket.h"
 #include "model/FavoriteList.h"
 #include "model/ModelClasses.h"
+#include "model/RRawRecord.h"
 #include "model/ResourceAccess.h"
 #include "model/ResourceAccessCalls.h"
 #include "model/User.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
+#include "shell/AppStartProcessor.h"
+#include "shell/RShopConfiguration.h"
 #include "shell/RememberedLogin.h"
 #include "shell/StorePreparation.h"
 #include "support/LogCapture.h"
@@ -497,6 +500,78 @@ TEST_F(StorePreparationTest, ALoginAndAShopChosenWhileTheRebuiltStoresProfileIsR
     auto user = app->lUser();
     ASSERT_TRUE(user);
     EXPECT_EQ(user->accountType(), 3);
+}
+
+// The shop list in the record bytes the shops loader answers with: one shop, 7, in Switzerland.
+std::shared_ptr<RShopConfigurationList> swissShopList() {
+    testsupport::VectorWriter w;
+    w.writeByte(1);
+    w.writeInt(7);
+    w.writeByte(RShopConfiguration::kShop);
+    w.write1BString(std::string_view("CH"));
+    w.write1BString(std::string_view("de"));
+    w.write1BString(std::string_view("Schweiz"));
+    w.writeByte(1);
+    w.write1BString(std::string_view("demoShop"));
+    RRawRecord raw(ZDRData::copyOf(std::span<const uint8_t>(w.data)));
+    return RShopConfigurationList::fromRecord(&raw);
+}
+
+// Mended faults: the shop list answered while the rebuilt stores' profile was read made the main thread wait for
+// that read (taking the profile to compare its shop keys), and so did the screens' ask for the shop (the
+// department icons). The list now waits for the profile without a wait: its keys reach the profile when it
+// arrives, and the start goes on from there; the shop is none until then.
+TEST_F(StorePreparationTest, AShopListAnsweredWhileTheRebuiltStoresProfileIsReadReachesItWithoutAWait) {
+    if (!platform::threadcheck::kEnabled) GTEST_SKIP() << "thread checks are not compiled in";
+    // The start-up flow does not begin (its own shop list would reach the profile too): this list is the only one.
+    AppStartProcessor::setStartHold([](std::function<void()>) {});
+    struct StartAgainAtTheEnd {
+        ~StartAgainAtTheEnd() { AppStartProcessor::setStartHold(nullptr); }
+    } startAgainAtTheEnd;
+    navigators.push_back(std::make_unique<platform::URLNavigator>());
+    auto app = std::make_shared<HeldStoreCallsDelegate>(navigators.back().get());
+    delegate = app;
+    ASSERT_TRUE(app->applicationDidFinishLaunching());
+    settleStoreCalls();
+    app->prepareResourceAccess();
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !app->startWaitsForReads(); }));
+    std::promise<void> release;
+    std::once_flag released;
+    auto letGo = [&] { std::call_once(released, [&] { release.set_value(); }); };
+    struct LetGoAtTheEnd {
+        std::function<void()> letGo;
+        ~LetGoAtTheEnd() { letGo(); }
+    } letGoAtTheEnd{letGo};
+    app->holdTheNextAccessUntil(release.get_future().share());
+    app->resetResourceAccess(true);
+    ASSERT_TRUE(app->startWaitsForReads());
+
+    auto list = swissShopList();
+    ASSERT_TRUE(list);
+    auto start = AppStartProcessor::instance();
+    ASSERT_TRUE(start);
+    std::vector<std::string> broken;
+    {
+        // A wait the check catches lets the store calls go, so the test ends either way.
+        auto previous = platform::threadcheck::setFailureHandler([&](const char* rule, const char*, int) {
+            broken.emplace_back(rule);
+            letGo();
+        });
+        const bool waitsFailedBefore = platform::threadcheck::mainThreadWaitsFail();
+        platform::threadcheck::setMainThreadWaitsFail(true);
+        start->onRequestCompleted(list);
+        EXPECT_EQ(app->account().shopId(), User::kNoShop);  // the screens' ask: not known until the profile is in
+        platform::threadcheck::setMainThreadWaitsFail(waitsFailedBefore);
+        platform::threadcheck::setFailureHandler(std::move(previous));
+    }
+    EXPECT_EQ(broken, std::vector<std::string>{});
+    letGo();
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !app->startWaitsForReads(); }));
+    auto user = app->lUser();
+    ASSERT_TRUE(user);
+    ASSERT_EQ(user->shopKeys().size(), 1u);
+    EXPECT_TRUE(user->shopKeysAreEqualToShops(app->shopConfigurationModel()->selectableShops()));
+    ASSERT_TRUE(app->shopConfigurationModel()->selectableShopForId(7));
 }
 
 // Mended fault: the logout of a rebuild waited for every read of the start, so a login the user made after the

@@ -3,6 +3,7 @@
 #include <tcutil.h>
 
 #include <cstdlib>
+#include <utility>
 #include <filesystem>
 #include <fstream>
 
@@ -126,41 +127,41 @@ void ZDRTCKVStore::listMadeStore(const std::string& path) {
                    "; it is listed when it is next opened, and a deletion of it goes unnoticed until then");
 }
 
+namespace {
+// A command's store in the table of open databases: its domain and store id; none for a command without a store.
+std::optional<uint64_t> tableKeyOf(const ZDRStorageCommand& command) {
+    const auto& resource = command.resource();
+    if (!resource || !resource->storageDescriptor()) return std::nullopt;
+    return (uint64_t(command.domainId()) << 32) | resource->storageDescriptor()->storeId();
+}
+}  // namespace
+
 // A database whose library reports damage is closed and moved aside at once, so that nothing more is read
 // from it; the next command of its store opens a new, empty one, and the domain's next sync is a full one.
-void ZDRTCKVStore::checkDamage(ZDRStorageCommand& command) {
+bool ZDRTCKVStore::checkDamage(ZDRStorageCommand& command, uint64_t id, ZDRKVDatabase& db) {
+    if (!ZDRDomainRepair::isDamageCode(db.errorCode())) return false;
     const auto& resource = command.resource();
-    if (!resource || !resource->storageDescriptor()) return;
-    uint64_t id = (uint64_t(command.domainId()) << 32) | resource->storageDescriptor()->storeId();
-    auto it = dbs_.find(id);
-    if (it == dbs_.end() || !ZDRDomainRepair::isDamageCode(it->second->errorCode())) return;
-    std::string path = it->second->hashDatabase().path();
-    std::string reason = "library error " + it->second->hashDatabase().errorMessage();
-    dbs_.erase(it);
+    std::string path = db.hashDatabase().path();
+    std::string reason = "library error " + db.hashDatabase().errorMessage();
+    dbs_.erase(id);
     repairDamaged(path, command.domainId(), resource->name(), reason, resource->id());
     command.ackNOK(storageFailure("Damaged store: " + reason));
+    return true;
 }
 
 // After a write the disk had no room for, the library takes its handle for broken and refuses every later write.
 // The database is closed, which rolls its open transaction back (the file as before it), and the store refuses
 // writes until its transaction is rolled back or a new one begins: a write of the failed sync still queued must
 // not land outside a transaction.
-void ZDRTCKVStore::closeIfDiskFull(ZDRStorageCommand& command) {
-    const auto& resource = command.resource();
-    if (!resource || !resource->storageDescriptor()) return;
-    uint64_t id = (uint64_t(command.domainId()) << 32) | resource->storageDescriptor()->storeId();
-    auto it = dbs_.find(id);
-    if (it == dbs_.end() || !it->second->hashDatabase().diskFull()) return;
-    SC_LOG_ERR("Disk full: " + it->second->hashDatabase().path() +
+void ZDRTCKVStore::closeIfDiskFull(uint64_t id, ZDRKVDatabase& db) {
+    if (!db.hashDatabase().diskFull()) return;
+    SC_LOG_ERR("Disk full: " + db.hashDatabase().path() +
                " is closed and its open transaction rolled back; its writes fail until the next transaction");
-    dbs_.erase(it);
+    dbs_.erase(id);
     fullDiskRefused_.insert(id);
 }
 
-bool ZDRTCKVStore::refusedForFullDisk(ZDRStorageCommand& command) {
-    const auto& resource = command.resource();
-    if (!resource || !resource->storageDescriptor()) return false;
-    uint64_t id = (uint64_t(command.domainId()) << 32) | resource->storageDescriptor()->storeId();
+bool ZDRTCKVStore::refusedForFullDisk(ZDRStorageCommand& command, uint64_t id) {
     if (!fullDiskRefused_.count(id)) return false;
     switch (command.type()) {
         case kZDRStorageCommandTransactionBegin: fullDiskRefused_.erase(id); return false;
@@ -182,10 +183,19 @@ bool ZDRTCKVStore::refusedForFullDisk(ZDRStorageCommand& command) {
 
 void ZDRTCKVStore::doProcess(ZDRStorageCommand& command) {
     platform::MutexLock lock(workMutex_);
-    if (refusedForFullDisk(command)) return;
+    const std::optional<uint64_t> id = tableKeyOf(command);
+    if (!id) return doProcessCommand(command);
+    if (!fullDiskRefused_.empty() && refusedForFullDisk(command, *id)) return;
+    inUse_ = nullptr;
     doProcessCommand(command);
-    checkDamage(command);
-    closeIfDiskFull(command);
+    ZDRKVDatabase* db = std::exchange(inUse_, nullptr);
+    if (!db) return;  // the command never reached its database: the library did nothing that could fail
+    // A single-record read that succeeded met no library error (the library sets its code on failures only, and
+    // a code left by an earlier command was looked at after that command) and wrote nothing.
+    const bool readSucceeded = command.isAckedOK() && (command.type() == kZDRStorageCommandLoad ||
+                                                       command.type() == kZDRStorageCommandLoadState);
+    if (readSucceeded) return;
+    if (!checkDamage(command, *id, *db)) closeIfDiskFull(*id, *db);
 }
 
 bool ZDRTCKVStore::readHere(ZDRStorageCommand& command) {
@@ -277,6 +287,7 @@ ZDRKVDatabase* ZDRTCKVStore::databaseFor(ZDRStorageCommand& command) {
     if (!resource || !resource->storageDescriptor()) return nullptr;
     ZDRKVDatabase* db = createDB(command.domainId(), *resource);
     if (!db) return nullptr;
+    inUse_ = db;
     if (!db->ownerResource) {
         db->ownerResource = resource->id();
     } else if (*db->ownerResource != resource->id() && !db->sharedByResources) {

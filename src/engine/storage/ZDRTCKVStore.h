@@ -81,11 +81,12 @@ private:
     // as made is listed once its file was made (unlisted_).
     void noteIfMissing(const std::string& path, uint32_t domainId, const ZDRResource& resource) SC_REQUIRES(workMutex_);
     void listMadeStore(const std::string& path) SC_REQUIRES(workMutex_);
-    void checkDamage(ZDRStorageCommand& command) SC_REQUIRES(workMutex_);
+    // The checks after a command, on the database it used (`id` its key in dbs_): true when it was damaged.
+    bool checkDamage(ZDRStorageCommand& command, uint64_t id, ZDRKVDatabase& db) SC_REQUIRES(workMutex_);
     // A database whose write failed for want of space is closed (its transaction rolled back); its store refuses
     // writes until the next transaction begins or the failed one is rolled back.
-    void closeIfDiskFull(ZDRStorageCommand& command) SC_REQUIRES(workMutex_);
-    bool refusedForFullDisk(ZDRStorageCommand& command) SC_REQUIRES(workMutex_);
+    void closeIfDiskFull(uint64_t id, ZDRKVDatabase& db) SC_REQUIRES(workMutex_);
+    bool refusedForFullDisk(ZDRStorageCommand& command, uint64_t id) SC_REQUIRES(workMutex_);
     // Opens the database of a store on its first use; the first resource to use it decides its tuning.
     ZDRKVDatabase* createDB(uint32_t domainId, const ZDRResource& resource) SC_REQUIRES(workMutex_);
     ZDRKVDatabase* databaseFor(ZDRStorageCommand& command) SC_REQUIRES(workMutex_);
@@ -116,6 +117,8 @@ private:
     // readHere): the databases are opened without the library's own mutexes.
     platform::Mutex workMutex_;
     std::unordered_map<uint64_t, std::unique_ptr<ZDRKVDatabase>> dbs_ SC_GUARDED_BY(workMutex_);
+    // The database the command being worked on opened or found (databaseFor), for the checks after it.
+    ZDRKVDatabase* inUse_ SC_GUARDED_BY(workMutex_) = nullptr;
     // The records removed by setAsideIfUnreadable in this run ("<domain>/<resource>/<key>").
     std::set<std::string> refetched_ SC_GUARDED_BY(workMutex_);
     std::string lastOpenError_ SC_GUARDED_BY(workMutex_);  // of the last opening that failed

@@ -423,6 +423,22 @@ TEST_F(StoreFolders, ExpiryTable) {
 
 using StorePreparationTest = DelegateFixture;
 
+// Lets a held access's store calls go when the test says, and at the latest when it ends, so that a failed
+// assertion never leaves the store thread waiting.
+class AccessGate {
+public:
+    std::shared_future<void> released() const { return released_; }
+    void letGo() {
+        std::call_once(once_, [&] { release_.set_value(); });
+    }
+    ~AccessGate() { letGo(); }
+
+private:
+    std::promise<void> release_;
+    std::shared_future<void> released_ = release_.get_future().share();
+    std::once_flag once_;
+};
+
 // A delegate whose next new resource access has its store calls held from its first use until the test lets
 // them go: the profile's read that a rebuild of the stores starts stays out.
 class HeldStoreCallsDelegate : public TestAppDelegate {
@@ -465,14 +481,8 @@ TEST_F(StorePreparationTest, ALoginAndAShopChosenWhileTheRebuiltStoresProfileIsR
         if (id == 7) return Shop(7, "Schweiz", "de", "CH", "demoShop");
         return std::nullopt;
     });
-    std::promise<void> release;
-    std::once_flag released;
-    auto letGo = [&] { std::call_once(released, [&] { release.set_value(); }); };
-    struct LetGoAtTheEnd {
-        std::function<void()> letGo;
-        ~LetGoAtTheEnd() { letGo(); }
-    } letGoAtTheEnd{letGo};
-    app->holdTheNextAccessUntil(release.get_future().share());
+    AccessGate gate;
+    app->holdTheNextAccessUntil(gate.released());
     app->resetResourceAccess(true);
     ASSERT_TRUE(app->startWaitsForReads());
 
@@ -481,7 +491,7 @@ TEST_F(StorePreparationTest, ALoginAndAShopChosenWhileTheRebuiltStoresProfileIsR
         // A wait the check catches lets the store calls go, so the test ends either way.
         auto previous = platform::threadcheck::setFailureHandler([&](const char* rule, const char*, int) {
             broken.emplace_back(rule);
-            letGo();
+            gate.letGo();
         });
         const bool waitsFailedBefore = platform::threadcheck::mainThreadWaitsFail();
         platform::threadcheck::setMainThreadWaitsFail(true);
@@ -492,7 +502,7 @@ TEST_F(StorePreparationTest, ALoginAndAShopChosenWhileTheRebuiltStoresProfileIsR
         platform::threadcheck::setFailureHandler(std::move(previous));
     }
     EXPECT_EQ(broken, std::vector<std::string>{});
-    letGo();
+    gate.letGo();
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !app->startWaitsForReads(); }));
     EXPECT_EQ(app->shopId(), 7u);
     EXPECT_EQ(app->language(), "de");
@@ -535,14 +545,8 @@ TEST_F(StorePreparationTest, AShopListAnsweredWhileTheRebuiltStoresProfileIsRead
     settleStoreCalls();
     app->prepareResourceAccess();
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !app->startWaitsForReads(); }));
-    std::promise<void> release;
-    std::once_flag released;
-    auto letGo = [&] { std::call_once(released, [&] { release.set_value(); }); };
-    struct LetGoAtTheEnd {
-        std::function<void()> letGo;
-        ~LetGoAtTheEnd() { letGo(); }
-    } letGoAtTheEnd{letGo};
-    app->holdTheNextAccessUntil(release.get_future().share());
+    AccessGate gate;
+    app->holdTheNextAccessUntil(gate.released());
     app->resetResourceAccess(true);
     ASSERT_TRUE(app->startWaitsForReads());
 
@@ -555,7 +559,7 @@ TEST_F(StorePreparationTest, AShopListAnsweredWhileTheRebuiltStoresProfileIsRead
         // A wait the check catches lets the store calls go, so the test ends either way.
         auto previous = platform::threadcheck::setFailureHandler([&](const char* rule, const char*, int) {
             broken.emplace_back(rule);
-            letGo();
+            gate.letGo();
         });
         const bool waitsFailedBefore = platform::threadcheck::mainThreadWaitsFail();
         platform::threadcheck::setMainThreadWaitsFail(true);
@@ -565,7 +569,7 @@ TEST_F(StorePreparationTest, AShopListAnsweredWhileTheRebuiltStoresProfileIsRead
         platform::threadcheck::setFailureHandler(std::move(previous));
     }
     EXPECT_EQ(broken, std::vector<std::string>{});
-    letGo();
+    gate.letGo();
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !app->startWaitsForReads(); }));
     auto user = app->lUser();
     ASSERT_TRUE(user);
@@ -574,64 +578,48 @@ TEST_F(StorePreparationTest, AShopListAnsweredWhileTheRebuiltStoresProfileIsRead
     ASSERT_TRUE(app->shopConfigurationModel()->selectableShopForId(7));
 }
 
-// Mended fault: the logout of a rebuild waited for every read of the start, so a login the user made after the
-// rebuild, while those reads were out, reached the profile first and the logout undid it. Both reach the profile
-// in the order they were made: the user ends logged in.
-TEST_F(StorePreparationTest, ALoginAfterTheRebuildsLogoutWhileTheReadsAreOutEndsLoggedIn) {
-    navigators.push_back(std::make_unique<platform::URLNavigator>());
-    auto app = std::make_shared<HeldStoreCallsDelegate>(navigators.back().get());
-    delegate = app;
-    ASSERT_TRUE(app->applicationDidFinishLaunching());
-    settleStoreCalls();
-    // Stores of another format: rebuilt, and the profile logged out.
-    UserDefaults::standard()->setInteger(1, "serializationVersionMajor");
-    std::promise<void> release;
-    std::once_flag released;
-    auto letGo = [&] { std::call_once(released, [&] { release.set_value(); }); };
-    struct LetGoAtTheEnd {
-        std::function<void()> letGo;
-        ~LetGoAtTheEnd() { letGo(); }
-    } letGoAtTheEnd{letGo};
-    app->holdTheNextAccessUntil(release.get_future().share());
-    EXPECT_EQ(app->prepareResourceAccess(), StorePreparation::kSyncNeeded);
-    ASSERT_TRUE(app->startWaitsForReads());
-    app->didLoginAccountType(3, "kim", "kim-pass", true, std::nullopt);
-    letGo();
-    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !app->startWaitsForReads(); }));
-    EXPECT_TRUE(app->loggedIn());
-    auto user = app->lUser();
-    ASSERT_TRUE(user);
-    EXPECT_EQ(user->accountType(), 3);
-}
-
-// The same the other way round: the login a rebuild carries over from an old user record waited for every read of
-// the start, so a logout the user made after it, while those reads were out, was undone by it.
-TEST_F(StorePreparationTest, ALogoutAfterTheRebuildsCarriedLoginWhileTheReadsAreOutEndsLoggedOut) {
-    navigators.push_back(std::make_unique<platform::URLNavigator>());
-    auto app = std::make_shared<HeldStoreCallsDelegate>(navigators.back().get());
-    delegate = app;
-    ASSERT_TRUE(app->applicationDidFinishLaunching());
-    settleStoreCalls();
-    UserDefaults::standard()->removeObjectForKey("serializationVersionMajor");
-    UserDefaults::standard()->removeObjectForKey("serializationVersionMinor");
-    app->setLUser(oldUser(100, "bert", "geheim"));
-    std::promise<void> release;
-    std::once_flag released;
-    auto letGo = [&] { std::call_once(released, [&] { release.set_value(); }); };
-    struct LetGoAtTheEnd {
-        std::function<void()> letGo;
-        ~LetGoAtTheEnd() { letGo(); }
-    } letGoAtTheEnd{letGo};
-    app->holdTheNextAccessUntil(release.get_future().share());
-    EXPECT_EQ(app->prepareResourceAccess(), StorePreparation::kSyncNeeded);
-    ASSERT_TRUE(app->startWaitsForReads());
-    app->didLogout();
-    letGo();
-    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !app->startWaitsForReads(); }));
-    EXPECT_FALSE(app->loggedIn());
-    auto user = app->lUser();
-    ASSERT_TRUE(user);
-    EXPECT_EQ(user->accountType(), 0);
+// A rebuild of the stores logs the profile out once it is read (stores of another format), or carries over the
+// login of an old user record. Both waited for every read of the start, so what the user did after them while
+// those reads were out (a login, a logout) was undone: they now reach the profile in the order they were made.
+TEST_F(StorePreparationTest, WhatTheUserDoesWhileTheRebuildsReadsAreOutComesAfterTheRebuildsLoginOrLogout) {
+    struct Case {
+        const char* name;
+        bool oldUserRecord;  // else: stores of another format
+        bool userLogsIn;     // else: the user logs out
+        int32_t accountType;
+    } cases[] = {
+        {"a login after the rebuild's logout", false, true, 3},
+        {"a logout after the rebuild's carried-over login", true, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        navigators.push_back(std::make_unique<platform::URLNavigator>());
+        auto app = std::make_shared<HeldStoreCallsDelegate>(navigators.back().get());
+        delegate = app;
+        ASSERT_TRUE(app->applicationDidFinishLaunching());
+        settleStoreCalls();
+        if (c.oldUserRecord) {
+            UserDefaults::standard()->removeObjectForKey("serializationVersionMajor");
+            UserDefaults::standard()->removeObjectForKey("serializationVersionMinor");
+            app->setLUser(oldUser(100, "bert", "geheim"));
+        } else {
+            UserDefaults::standard()->setInteger(1, "serializationVersionMajor");
+        }
+        AccessGate gate;
+        app->holdTheNextAccessUntil(gate.released());
+        EXPECT_EQ(app->prepareResourceAccess(), StorePreparation::kSyncNeeded);
+        ASSERT_TRUE(app->startWaitsForReads());
+        if (c.userLogsIn)
+            app->didLoginAccountType(3, "kim", "kim-pass", true, std::nullopt);
+        else
+            app->didLogout();
+        gate.letGo();
+        ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !app->startWaitsForReads(); }));
+        EXPECT_EQ(app->loggedIn(), c.userLogsIn);
+        auto user = app->lUser();
+        ASSERT_TRUE(user);
+        EXPECT_EQ(user->accountType(), c.accountType);
+    }
 }
 
 // The reset shuts the live engine down before the folders go, and the basket and the favourites (made before

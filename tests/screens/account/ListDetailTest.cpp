@@ -26,6 +26,30 @@ namespace {
 
 class ListDetailTest : public screenstest::AccountScreensFixture {
 protected:
+    // The lists read their shop settings from a shop configuration whose body is `body`, written into a folder
+    // of its own below the test's temporary folder.
+    void useShopBody(const std::string& folder, const std::string& body) {
+        struct Host : config::ConfigHost {
+            std::optional<std::string> localUserShopConfig() override { return std::string("fixture"); }
+            std::shared_ptr<config::ZDRApplicationConfig> applicationConfig() override { return nullptr; }
+            std::string syncMessageFromError(const platform::Error*) override { return {}; }
+        };
+        const auto dir = std::filesystem::path(::testing::TempDir()) / folder;
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "fixture.xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<shop><body>\n"
+                                           << body << "\n</body></shop>\n";
+        // The configuration holds its host weakly: the fixture keeps it.
+        shopHost_ = std::make_shared<Host>();
+        auto made = std::make_shared<config::ZDRShopConfig>(shopHost_,
+                                                            [dir](const std::string& file) -> std::optional<std::string> {
+                                                                auto path = dir / file;
+                                                                if (!std::filesystem::exists(path)) return std::nullopt;
+                                                                return path.string();
+                                                            });
+        ASSERT_FALSE(made->lastError());
+        ListShopConfig::set(made);
+    }
+    std::shared_ptr<config::ConfigHost> shopHost_;
     // The list of that name as the store holds it now.
     std::shared_ptr<ShoppingList> reread(const std::string& name) {
         delegate->userLists()->loadShoppingLists();
@@ -246,25 +270,8 @@ TEST_F(ListDetailTest, RowsTheShopMarksAsNotChoosableStayOutOfTheChoice) {
     basket->emptyList();
     basket->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(6, 1));
     auto list = storedList("Chosen", {{1, 1}, {6, 1}, {8, 1}});
-    struct Host : config::ConfigHost {
-        std::optional<std::string> localUserShopConfig() override { return std::string("fixture"); }
-        std::shared_ptr<config::ZDRApplicationConfig> applicationConfig() override { return nullptr; }
-        std::string syncMessageFromError(const platform::Error*) override { return {}; }
-    };
-    auto host = std::make_shared<Host>();
-    const auto dir = std::filesystem::path(::testing::TempDir()) / "chosable-rows";
-    std::filesystem::create_directories(dir);
     auto useKeyPath = [&](const std::string& keyPath) {
-        std::ofstream(dir / "fixture.xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<shop><body>\n"
-                                           << "<string name=\"cellChosableKeyPath\" value=\"" << keyPath << "\"/>\n"
-                                           << "</body></shop>\n";
-        auto made = std::make_shared<config::ZDRShopConfig>(host, [dir](const std::string& file) -> std::optional<std::string> {
-            auto path = dir / file;
-            if (!std::filesystem::exists(path)) return std::nullopt;
-            return path.string();
-        });
-        ASSERT_FALSE(made->lastError());
-        ListShopConfig::set(made);
+        useShopBody("chosable-rows", "<string name=\"cellChosableKeyPath\" value=\"" + keyPath + "\"/>");
     };
     struct Case {
         const char* keyPath;
@@ -296,14 +303,6 @@ TEST_F(ListDetailTest, RowsTheShopMarksAsNotChoosableStayOutOfTheChoice) {
 TEST_F(ListDetailTest, TheEditModesMarkGoesWhereTheShopPutsItAndNowhereWithoutAPlace) {
     launchSynced();
     auto list = storedList("Marks", {{1, 1}, {6, 1}});
-    struct Host : config::ConfigHost {
-        std::optional<std::string> localUserShopConfig() override { return std::string("fixture"); }
-        std::shared_ptr<config::ZDRApplicationConfig> applicationConfig() override { return nullptr; }
-        std::string syncMessageFromError(const platform::Error*) override { return {}; }
-    };
-    auto host = std::make_shared<Host>();
-    const auto dir = std::filesystem::path(::testing::TempDir()) / "edit-marks";
-    std::filesystem::create_directories(dir);
     struct Case {
         const char* entry;
         bool shown;
@@ -315,15 +314,7 @@ TEST_F(ListDetailTest, TheEditModesMarkGoesWhereTheShopPutsItAndNowhereWithoutAP
          CGRectMake(270, 5, 30, 30)},
     };
     for (const auto& c : cases) {
-        std::ofstream(dir / "fixture.xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<shop><body>\n"
-                                           << c.entry << "\n</body></shop>\n";
-        auto made = std::make_shared<config::ZDRShopConfig>(host, [dir](const std::string& file) -> std::optional<std::string> {
-            auto path = dir / file;
-            if (!std::filesystem::exists(path)) return std::nullopt;
-            return path.string();
-        });
-        ASSERT_FALSE(made->lastError());
-        ListShopConfig::set(made);
+        useShopBody("edit-marks", c.entry);
         auto screen = open(list, "list");
         auto& table = *screen->tableView();
         screen->setInteractionModeModify();

@@ -60,11 +60,20 @@ protected:
         navigation->pushViewController(std::make_shared<platform::UIViewController>(), false);
         platform::URLNavigator::shared().setWindow(window);
         platform::URLNavigator::shared().setRootViewController(navigation);
+        makeProcessor();
+    }
+    // The checkout processor as a launch makes it: the classes of the steps, then the model's host.
+    void makeProcessor() {
         processor = CheckoutProcessor::instance();
         ASSERT_NE(processor, nullptr);
-        // As a launch hands the application's: the classes of the steps, then the model's host.
         processor->setServices(ScreenServices().withClasses(platform::ClassRegistry::shared()));
         processor->checkoutModel()->setHost(fakeHost);
+    }
+    // A restart: the processor and its model made anew.
+    void restartProcessor() {
+        processor.reset();
+        CommonProcessor::resetInstances();
+        makeProcessor();
     }
     void TearDown() override {
         if (processor && processor->state() != CommonProcessor::kNoState) processor->abort();
@@ -446,12 +455,7 @@ TEST_F(CheckoutFlowTest, AfterALostAnswerEveryWayBackToSendingPlacesTheOrderOnce
             processor->abort();
             advance(1);
             if (way == Way::RestartAndNewCheckout) {
-                processor.reset();
-                CommonProcessor::resetInstances();
-                processor = CheckoutProcessor::instance();
-                ASSERT_NE(processor, nullptr);
-                processor->setServices(ScreenServices().withClasses(platform::ClassRegistry::shared()));
-                processor->checkoutModel()->setHost(fakeHost);
+                restartProcessor();
             }
             summary = walkToTheSummary();
             ASSERT_NE(summary, nullptr);
@@ -489,12 +493,7 @@ TEST_F(CheckoutFlowTest, AnOrderWhoseStoringFailedStaysPendingAcrossARestartAndI
     advance(1);
 
     // The restart: a new processor and model; the basket holds the ordered lines again (host.basket is unchanged).
-    processor.reset();
-    CommonProcessor::resetInstances();
-    processor = CheckoutProcessor::instance();
-    ASSERT_NE(processor, nullptr);
-    processor->setServices(ScreenServices().withClasses(platform::ClassRegistry::shared()));
-    processor->checkoutModel()->setHost(fakeHost);
+    restartProcessor();
     host.storeWritesFail = false;
     summary = walkToTheSummary();
     ASSERT_NE(summary, nullptr);

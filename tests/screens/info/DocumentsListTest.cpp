@@ -57,6 +57,22 @@ public:
 
 class DocumentsListTest : public infotest::InfoTest {
 protected:
+    // The account's documents list, in a window whose navigation opens a tapped document's PDF.
+    std::shared_ptr<DocumentsSource> accountSourceThatOpensPdfs() {
+        auto source = DocumentsSource::makeForAccount(manager);
+        source->setDelegate(screen);
+        handed = std::make_shared<screenstest::HandedNavigation>(URLNavigator::shared());
+        source->setServices(ScreenServices().withNavigation(handed));
+        navigation = std::make_shared<UINavigationController>();
+        makeWindow();
+        window->setRootViewController(navigation);
+        URLNavigator::shared().setWindow(window);
+        URLNavigator::shared().setRootViewController(navigation);
+        URLNavigator::shared().urlMap().fromPush(ZDRURL::URL("documents/pdf"), "DocumentPdfViewController");
+        return source;
+    }
+    std::shared_ptr<screenstest::HandedNavigation> handed;
+    std::shared_ptr<UINavigationController> navigation;
     void SetUp() override {
         InfoTest::SetUp();
         useDemoConfig();
@@ -387,18 +403,8 @@ TEST_F(DocumentsListTest, OpeningAStoredDocumentWritesItIntoAFreshFolder) {
     storage->storeInfo(2, "Second", {7});
     storage->bytes[2] = "%PDF-1.4 two";
     storage->articles[7] = article("Drill");
-    auto source = DocumentsSource::makeForAccount(manager);
-    source->setDelegate(screen);
-    auto handed = std::make_shared<screenstest::HandedNavigation>(URLNavigator::shared());
-    source->setServices(ScreenServices().withNavigation(handed));
+    auto source = accountSourceThatOpensPdfs();
     ASSERT_EQ(source->rowCount(), 2u);
-
-    auto navigation = std::make_shared<UINavigationController>();
-    makeWindow();
-    window->setRootViewController(navigation);
-    URLNavigator::shared().setWindow(window);
-    URLNavigator::shared().setRootViewController(navigation);
-    URLNavigator::shared().urlMap().fromPush(ZDRURL::URL("documents/pdf"), "DocumentPdfViewController");
 
     long escapeRow = *source->rows()[0].info->name() == "Second" ? 1 : 0;
     source->didSelectRowAtIndexPath(table, {0, escapeRow});
@@ -436,16 +442,7 @@ TEST_F(DocumentsListTest, ADocumentThatCannotBeWrittenToBeOpenedSaysSoAndOpensNo
     storage->storeInfo(1, "Manual", {7});
     storage->bytes[1] = "%PDF-1.4 one";
     storage->articles[7] = article("Drill");
-    auto source = DocumentsSource::makeForAccount(manager);
-    source->setDelegate(screen);
-    auto handed = std::make_shared<screenstest::HandedNavigation>(URLNavigator::shared());
-    source->setServices(ScreenServices().withNavigation(handed));
-    auto navigation = std::make_shared<UINavigationController>();
-    makeWindow();
-    window->setRootViewController(navigation);
-    URLNavigator::shared().setWindow(window);
-    URLNavigator::shared().setRootViewController(navigation);
-    URLNavigator::shared().urlMap().fromPush(ZDRURL::URL("documents/pdf"), "DocumentPdfViewController");
+    auto source = accountSourceThatOpensPdfs();
     fs::path tmp = fs::path(Directories::dataDirectory()) / "tmp";
     fs::remove_all(tmp);
     std::ofstream(tmp) << "not a folder";

@@ -439,6 +439,28 @@ private:
     std::once_flag once_;
 };
 
+// While it lives main-thread waits fail, and each one the check catches is noted and lets the held store calls
+// go, so that the test ends either way.
+class WaitsCaught {
+public:
+    WaitsCaught(AccessGate& gate, std::vector<std::string>& broken)
+        : previous_(platform::threadcheck::setFailureHandler([&gate, &broken](const char* rule, const char*, int) {
+              broken.emplace_back(rule);
+              gate.letGo();
+          })),
+          waitsFailedBefore_(platform::threadcheck::mainThreadWaitsFail()) {
+        platform::threadcheck::setMainThreadWaitsFail(true);
+    }
+    ~WaitsCaught() {
+        platform::threadcheck::setMainThreadWaitsFail(waitsFailedBefore_);
+        platform::threadcheck::setFailureHandler(std::move(previous_));
+    }
+
+private:
+    platform::threadcheck::FailureHandler previous_;
+    bool waitsFailedBefore_;
+};
+
 // A delegate whose next new resource access has its store calls held from its first use until the test lets
 // them go: the profile's read that a rebuild of the stores starts stays out.
 class HeldStoreCallsDelegate : public TestAppDelegate {
@@ -488,18 +510,10 @@ TEST_F(StorePreparationTest, ALoginAndAShopChosenWhileTheRebuiltStoresProfileIsR
 
     std::vector<std::string> broken;
     {
-        // A wait the check catches lets the store calls go, so the test ends either way.
-        auto previous = platform::threadcheck::setFailureHandler([&](const char* rule, const char*, int) {
-            broken.emplace_back(rule);
-            gate.letGo();
-        });
-        const bool waitsFailedBefore = platform::threadcheck::mainThreadWaitsFail();
-        platform::threadcheck::setMainThreadWaitsFail(true);
+        WaitsCaught caught(gate, broken);
         app->didLoginAccountType(3, "kim", "kim-pass", true, std::nullopt);
         app->setSelectedShopId(7);
         EXPECT_EQ(app->shopId(), User::kNoShop);  // not known until the profile is in
-        platform::threadcheck::setMainThreadWaitsFail(waitsFailedBefore);
-        platform::threadcheck::setFailureHandler(std::move(previous));
     }
     EXPECT_EQ(broken, std::vector<std::string>{});
     gate.letGo();
@@ -556,17 +570,9 @@ TEST_F(StorePreparationTest, AShopListAnsweredWhileTheRebuiltStoresProfileIsRead
     ASSERT_TRUE(start);
     std::vector<std::string> broken;
     {
-        // A wait the check catches lets the store calls go, so the test ends either way.
-        auto previous = platform::threadcheck::setFailureHandler([&](const char* rule, const char*, int) {
-            broken.emplace_back(rule);
-            gate.letGo();
-        });
-        const bool waitsFailedBefore = platform::threadcheck::mainThreadWaitsFail();
-        platform::threadcheck::setMainThreadWaitsFail(true);
+        WaitsCaught caught(gate, broken);
         start->onRequestCompleted(list);
         EXPECT_EQ(app->account().shopId(), User::kNoShop);  // the screens' ask: not known until the profile is in
-        platform::threadcheck::setMainThreadWaitsFail(waitsFailedBefore);
-        platform::threadcheck::setFailureHandler(std::move(previous));
     }
     EXPECT_EQ(broken, std::vector<std::string>{});
     gate.letGo();

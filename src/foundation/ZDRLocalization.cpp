@@ -95,7 +95,14 @@ std::optional<std::string> ZDRLocalization::pathForResource(std::string_view nam
     if (auto path = b->pathForResource(name, type, {}, *code)) return path;
     std::string english = platform::Locale::englishDisplayName(*code);
     if (english.empty()) return std::nullopt;
-    return b->pathForResource(name, type, {}, english);
+    if (auto path = b->pathForResource(name, type, {}, english)) return path;
+    // A shop's regional code ("de_DE", whose English name is "German (Germany)") finds the folder named after
+    // its language ("German") as the language's own code does.
+    auto cut = code->find_first_of("_-");
+    if (cut == std::string::npos || cut == 0) return std::nullopt;
+    std::string language = platform::Locale::englishLanguageName(std::string_view(*code).substr(0, cut));
+    if (language.empty() || language == english) return std::nullopt;
+    return b->pathForResource(name, type, {}, language);
 }
 
 platform::Locale ZDRLocalization::locale() const {

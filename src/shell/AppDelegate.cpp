@@ -1073,32 +1073,28 @@ std::optional<Shop> AppDelegate::selectableShop(uint32_t shopId) {
 }
 
 // A choice made while the profile is read reaches it when it arrives (the main thread does not wait for it).
-void AppDelegate::setLanguageWithShopId(uint32_t shopId) {
+// Both the language switch and the shop switch give the localisation the shop's "language_COUNTRY": the
+// shop's prices, numbers and dates are formatted in its own locale whichever way it was reached (the first
+// start, a later start, a choice in the flow, a sync of another shop), not in one locale after a sync and in
+// another after the next start; its string tables are the language's (the bundle falls back from "de_DE" to
+// "de").
+void AppDelegate::applyShopToProfile(uint32_t shopId, bool select) {
     auto shop = selectableShop(shopId);
     if (!shop) return;
-    withLUser([weak = std::weak_ptr<AppDelegate>(self()), shop = *shop](const std::shared_ptr<User>& user) {
+    withLUser([weak = std::weak_ptr<AppDelegate>(self()), shopId, select, shop = *shop](const std::shared_ptr<User>& user) {
         auto app = weak.lock();
         if (!app || !user) return;
-        user->setLanguage(shop.language);
-        user->setShopConfig(shop.shopConfig);
-        ZDRLocalization::sharedLocalization().setLocaleIdentifier(shop.language);
-        if (auto error = app->config()->updateConfig()) SC_LOG_WNG("shop configuration: " + error->description());
-    });
-}
-
-void AppDelegate::setSelectedShopId(uint32_t shopId) {
-    auto shop = selectableShop(shopId);
-    if (!shop) return;
-    withLUser([weak = std::weak_ptr<AppDelegate>(self()), shopId, shop = *shop](const std::shared_ptr<User>& user) {
-        auto app = weak.lock();
-        if (!app || !user) return;
-        user->setSelectedShopId(shopId);
+        if (select) user->setSelectedShopId(shopId);
         user->setLanguage(shop.language);
         user->setShopConfig(shop.shopConfig);
         ZDRLocalization::sharedLocalization().setLocaleIdentifier(localeIdentifierForShop(shop));
         if (auto error = app->config()->updateConfig()) SC_LOG_WNG("shop configuration: " + error->description());
     });
 }
+
+void AppDelegate::setLanguageWithShopId(uint32_t shopId) { applyShopToProfile(shopId, false); }
+
+void AppDelegate::setSelectedShopId(uint32_t shopId) { applyShopToProfile(shopId, true); }
 
 void AppDelegate::syncDidFinishSuccessfullyWithShopId(uint32_t syncedShopId) {
     SC_ASSERT_MAIN_THREAD();

@@ -307,7 +307,8 @@ public:
     // ---- Shop and language
     // Replaces the selectable shops of the shop configuration model (tests).
     void setSelectableShops(std::function<std::optional<Shop>(uint32_t shopId)> source) { selectableShops_ = std::move(source); }
-    // Language of a selectable shop (the selected shop stays); nothing for an unknown shop.
+    // Language switch: a selectable shop's language and configuration (the selected shop stays); nothing for an
+    // unknown shop. The localisation's identifier is the shop's "language_COUNTRY", as for the shop switch.
     void setLanguageWithShopId(uint32_t shopId);
     // Shop switch: language, configuration and selected shop; the locale identifier "language_COUNTRY".
     void setSelectedShopId(uint32_t shopId);
@@ -341,6 +342,9 @@ protected:
     virtual ZDRSyncInfo lastSyncInfo();
 
 private:
+    // The language switch (`select` false) and the shop switch (true) in one: what differs is only whether the
+    // shop becomes the selected one.
+    void applyShopToProfile(uint32_t shopId, bool select);
     // What the store preparation asks of this delegate (the engine, the users, the remembered login).
     class StoreHost;
 

@@ -548,15 +548,22 @@ std::string ZDRShopConfig::getFormattedString(int scope, std::string_view name, 
     return found ? ::formatWithObjects(format, args) : format;
 }
 
+std::optional<float> ZDRShopConfig::finiteCellNumber(std::optional<float> value) {
+    if (!value || std::isfinite(*value)) return value;
+    SC_LOG_WNG("shop configuration: a cell configuration number that is not finite (" + std::to_string(*value) +
+               ") is read as absent");
+    return std::nullopt;
+}
+
 Color ZDRShopConfig::colorFromConfiguredColor(const ZDRShopConfiguration_configuredColor& color) {
     auto component = [](std::optional<int32_t> v) { return double(uint8_t(v.value_or(0))) / 255.0; };
     return Color{component(color.red()), component(color.green()), component(color.blue()),
-                 double(color.alpha().value_or(1.0f))};
+                 double(finiteCellNumber(color.alpha()).value_or(1.0f))};
 }
 
 ZDRShopConfigRect ZDRShopConfig::rectFromConfiguredRect(const ZDRShopConfiguration_configuredRect& rect) {
-    return ZDRShopConfigRect{rect.x().value_or(0), rect.y().value_or(0), rect.width().value_or(0),
-                             rect.height().value_or(0)};
+    return ZDRShopConfigRect{finiteCellNumber(rect.x()).value_or(0), finiteCellNumber(rect.y()).value_or(0),
+                             finiteCellNumber(rect.width()).value_or(0), finiteCellNumber(rect.height()).value_or(0)};
 }
 
 Font ZDRShopConfig::fontFromConfiguredFont(const ZDRShopConfiguration_configuredFont& font) {

@@ -112,7 +112,10 @@ public:
     static Font defaultFont() { return Font{Font::Kind::System, {}, 24}; }
     static constexpr const char* kDefaultString = "????";
 
-    // Conversions of schema values, for the configured element model.
+    // Conversions of schema values, for the configured element model. The schema reads "INF", "NaN" and numbers
+    // beyond a float as such; drawn, one of them would put the cell's whole drawing into an error state (every
+    // element after it left out), so a number that is not finite is read as absent (logged).
+    static std::optional<float> finiteCellNumber(std::optional<float> value);
     static Color colorFromConfiguredColor(const ZDRShopConfiguration_configuredColor& color);
     static ZDRShopConfigRect rectFromConfiguredRect(const ZDRShopConfiguration_configuredRect& rect);
     static Font fontFromConfiguredFont(const ZDRShopConfiguration_configuredFont& font);

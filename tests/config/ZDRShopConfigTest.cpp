@@ -422,6 +422,50 @@ TEST_F(ZDRShopConfigTest, AFileCutAtAnyPointLeavesThePreviousConfiguration) {
     }
 }
 
+// At the first load there is no previous configuration to keep: a name that cannot be loaded (a stored choice
+// whose file is gone, a shop list naming a file that is not there) brings the application's start configuration
+// in force rather than leaving every setting at its default. The error is still answered and the name tried again.
+TEST_F(ZDRShopConfigTest, AFirstLoadThatFailsTakesTheStartConfiguration) {
+    dir_.write("start.xml", shopFile(R"(<string name="s" value="start"/>)"));
+    dir_.write("broken.xml", "<shop><body>");
+    dir_.write("later.xml", shopFile(R"(<string name="s" value="later"/>)"));
+    struct Case {
+        const char* name;
+        std::optional<std::string> start;
+        std::optional<std::string> inForce;
+        const char* value;
+    } cases[] = {
+        {"missing", "start", "start", "start"},
+        {"broken", "start", "start", "start"},
+        {"../start", "start", "start", "start"},
+        {"broken", "missing", std::nullopt, "????"},     // the start configuration fails too: defaults
+        {"broken", "broken", std::nullopt, "????"},      // the same name is not read twice
+        {"broken", std::nullopt, std::nullopt, "????"},  // no start configuration
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " / " + c.start.value_or("(none)"));
+        testsupport::LogCapture log;
+        host_->appConfig = std::make_shared<ZDRApplicationConfig>(
+            [start = c.start]() -> std::optional<std::string> {
+                std::string attribute = start ? " shopConfig=\"" + *start + "\"" : std::string();
+                return "<application" + attribute + "><production/></application>";
+            },
+            [] { return std::nullopt; });
+        auto config = load(c.name);
+        ASSERT_TRUE(config->lastError());
+        EXPECT_EQ(config->shopConfig(), c.inForce);
+        EXPECT_EQ(config->getString(kScopeShop, "s"), c.value);
+        // The failed name is tried again and fails again; what is in force stays.
+        EXPECT_TRUE(config->updateConfig());
+        EXPECT_EQ(config->getString(kScopeCatalog, "s"), c.value);
+        // A name that loads replaces it.
+        host_->shopConfigName = "later";
+        EXPECT_FALSE(config->updateConfig());
+        EXPECT_EQ(config->getString(kScopeShop, "s"), "later");
+        EXPECT_FALSE(config->lastError());
+    }
+}
+
 TEST_F(ZDRShopConfigTest, FirstLoadWithABrokenEntryKeepsTheOthers) {
     dir_.write("broken.xml", shopFile(R"(<string name="s" value="v"/><integer name="i" value="x"/>)"));
     auto config = load("broken");

@@ -1,5 +1,7 @@
 #include "config/ZDRConfiguredButton.h"
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include "platform/Mutex.h"
 #include "config/ConfiguredDataObject.h"
@@ -72,7 +74,13 @@ std::string ZDRConfiguredButton::imageNameForObject(const platform::Object* obje
 platform::UIImagePtr ZDRConfiguredButton::imageWithName(const std::string& name, platform::CGSize size, int leftCap,
                                                         int topCap) {
     // The figures are kept apart: run together, 30 by 44 and 304 by 4 (or caps 1, 12 and 11, 2) would share a key.
-    std::string key = name + "_" + std::to_string(int(size.width)) + "x" + std::to_string(int(size.height)) + "_" +
+    // A size beyond an int (a configured rect of 1e38) is kept under the largest whole number, not converted
+    // out of range.
+    auto whole = [](double v) {
+        if (!(v == v)) return 0L;
+        return long(std::clamp(std::trunc(v), double(INT32_MIN), double(INT32_MAX)));
+    };
+    std::string key = name + "_" + std::to_string(whole(size.width)) + "x" + std::to_string(whole(size.height)) + "_" +
                       std::to_string(leftCap) + "x" + std::to_string(topCap);
     {
         platform::MutexLock lock(cacheMutex());

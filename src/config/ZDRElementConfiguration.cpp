@@ -3,6 +3,7 @@
 #include "config/ConfigLook.h"
 #include "config/ShopConfigurationBinding.h"
 #include "config/ZDRElementCondition.h"
+#include "config/ZDRShopConfig.h"
 #include "platform/ui/UIView.h"
 
 namespace config {
@@ -113,8 +114,8 @@ void takeLabelFields(ZDRElementConfigurationLabel& label, const ZDRShopConfigura
 std::shared_ptr<ZDRElementConfiguration> makeElement(const ZDRShopConfiguration_configuredElement& element) {
     if (auto e = dynamic_cast<const ZDRShopConfiguration_configuredRebateBanner*>(&element)) {
         auto made = std::make_shared<ZDRElementConfigurationRebateBanner>();
-        made->setPositionX(e->positionX().value_or(0));
-        made->setDegree(e->degree().value_or(0));
+        made->setPositionX(ZDRShopConfig::finiteCellNumber(e->positionX()).value_or(0));
+        made->setDegree(ZDRShopConfig::finiteCellNumber(e->degree()).value_or(0));
         takeLabelFields(*made, *e);
         return made;
     }
@@ -129,8 +130,8 @@ std::shared_ptr<ZDRElementConfiguration> makeElement(const ZDRShopConfiguration_
         made->setFrameColor(convertColor(e->frameColor()));
         made->setShowFrame(flag(e->showFrame()));
         made->setShining(flag(e->shining()));
-        made->setCornerRoundness(e->cornerRoundness().value_or(0));
-        made->setScaleFactor(e->scaleFactor().value_or(0));
+        made->setCornerRoundness(ZDRShopConfig::finiteCellNumber(e->cornerRoundness()).value_or(0));
+        made->setScaleFactor(ZDRShopConfig::finiteCellNumber(e->scaleFactor()).value_or(0));
         takeLabelFields(*made, *e);
         return made;
     }
@@ -193,8 +194,10 @@ CellConfiguration convertCellConfiguration(const ZDRShopConfiguration_cellConfig
         made->setBackgroundColor(element->backgroundColor() ? convertColor(element->backgroundColor())
                                                             : platform::UIColor::clearColor());
         if (auto& i = element->insets())
-            made->setInsets(platform::UIEdgeInsets{i->top().value_or(0), i->left().value_or(0),
-                                                   i->bottom().value_or(0), i->right().value_or(0)});
+            made->setInsets(platform::UIEdgeInsets{ZDRShopConfig::finiteCellNumber(i->top()).value_or(0),
+                                                   ZDRShopConfig::finiteCellNumber(i->left()).value_or(0),
+                                                   ZDRShopConfig::finiteCellNumber(i->bottom()).value_or(0),
+                                                   ZDRShopConfig::finiteCellNumber(i->right()).value_or(0)});
         else
             made->setInsets(platform::UIEdgeInsets{0, 0, 0, 0});
         uint32_t mask = 0;

@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include "config/ShopConfigurationBinding.h"
+#include "config/ZDRApplicationConfig.h"
 #include "foundation/ZDRFormat.h"
 #include "platform/Bundle.h"
 #include "platform/DeviceProfile.h"
@@ -436,14 +437,32 @@ platform::ErrorPtr ZDRShopConfig::updateConfig() {
         platform::MutexLock lock(mutex_);
         if (shopConfig_ == name) return nullptr;
     }
+    ErrorPtr error = load(*name);
+    if (!error) return nullptr;
+    SC_LOG_ERR("shop configuration \"" + *name + "\" not loaded, the previous one stays: " + error->message());
+    // With nothing loaded yet there is no previous configuration to stay: every getter would answer its default
+    // (no URL scheme, no colours, no texts). The application's own start configuration stands in, so a user whose
+    // stored or chosen name names no loadable file still gets a working shop; the failed name is tried again at
+    // the next call, as after any failure.
+    if (!shopConfig()) {
+        auto application = host->applicationConfig();
+        std::optional<std::string> fallback = application ? application->fallbackShopConfig() : std::nullopt;
+        if (fallback && *fallback != *name) {
+            if (ErrorPtr fallbackError = load(*fallback))
+                SC_LOG_ERR("start shop configuration \"" + *fallback + "\" not loaded either: " + fallbackError->message());
+            else
+                SC_LOG_WNG("shop configuration \"" + *fallback + "\" in force instead of \"" + *name + "\"");
+        }
+    }
+    platform::MutexLock lock(mutex_);
+    lastError_ = error;
+    return error;
+}
+
+platform::ErrorPtr ZDRShopConfig::load(const std::string& name) {
     auto fresh = std::make_shared<Entries>();
     ShopFileReader reader(locator_, *fresh);
-    if (ErrorPtr error = reader.read(*name)) {
-        SC_LOG_ERR("shop configuration \"" + *name + "\" not loaded, the previous one stays: " + error->message());
-        platform::MutexLock lock(mutex_);
-        lastError_ = error;
-        return error;
-    }
+    if (ErrorPtr error = reader.read(name)) return error;
     bool tablet = platform::DeviceProfile::current().isTablet();
     finish(fresh->booleans, tablet);
     finish(fresh->colors, tablet);
@@ -457,7 +476,7 @@ platform::ErrorPtr ZDRShopConfig::updateConfig() {
 
     platform::MutexLock lock(mutex_);
     entries_ = std::move(fresh);
-    shopConfig_ = *name;
+    shopConfig_ = name;
     lastError_ = nullptr;
     skippedEntries_ = std::move(reader.skipped_);
     configurationLoads().fetch_add(1);
@@ -548,15 +567,22 @@ std::string ZDRShopConfig::getFormattedString(int scope, std::string_view name, 
     return found ? ::formatWithObjects(format, args) : format;
 }
 
+std::optional<float> ZDRShopConfig::finiteCellNumber(std::optional<float> value) {
+    if (!value || std::isfinite(*value)) return value;
+    SC_LOG_WNG("shop configuration: a cell configuration number that is not finite (" + std::to_string(*value) +
+               ") is read as absent");
+    return std::nullopt;
+}
+
 Color ZDRShopConfig::colorFromConfiguredColor(const ZDRShopConfiguration_configuredColor& color) {
     auto component = [](std::optional<int32_t> v) { return double(uint8_t(v.value_or(0))) / 255.0; };
     return Color{component(color.red()), component(color.green()), component(color.blue()),
-                 double(color.alpha().value_or(1.0f))};
+                 double(finiteCellNumber(color.alpha()).value_or(1.0f))};
 }
 
 ZDRShopConfigRect ZDRShopConfig::rectFromConfiguredRect(const ZDRShopConfiguration_configuredRect& rect) {
-    return ZDRShopConfigRect{rect.x().value_or(0), rect.y().value_or(0), rect.width().value_or(0),
-                             rect.height().value_or(0)};
+    return ZDRShopConfigRect{finiteCellNumber(rect.x()).value_or(0), finiteCellNumber(rect.y()).value_or(0),
+                             finiteCellNumber(rect.width()).value_or(0), finiteCellNumber(rect.height()).value_or(0)};
 }
 
 Font ZDRShopConfig::fontFromConfiguredFont(const ZDRShopConfiguration_configuredFont& font) {

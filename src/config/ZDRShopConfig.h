@@ -77,7 +77,8 @@ public:
 
     // Loads the configuration that the local user names, unless it is the one loaded. Returns the reason when
     // that load failed (the previous configuration then stays, and the next call tries again); null when it
-    // succeeded or there was nothing to do.
+    // succeeded or there was nothing to do. When no configuration was loaded before, the application
+    // configuration's start configuration ("fallbackShopConfig") is loaded in its place, still answering the error.
     platform::ErrorPtr updateConfig();
     // The error of the last load that failed since the last successful one, or null.
     platform::ErrorPtr lastError() const;
@@ -112,7 +113,10 @@ public:
     static Font defaultFont() { return Font{Font::Kind::System, {}, 24}; }
     static constexpr const char* kDefaultString = "????";
 
-    // Conversions of schema values, for the configured element model.
+    // Conversions of schema values, for the configured element model. The schema reads "INF", "NaN" and numbers
+    // beyond a float as such; drawn, one of them would put the cell's whole drawing into an error state (every
+    // element after it left out), so a number that is not finite is read as absent (logged).
+    static std::optional<float> finiteCellNumber(std::optional<float> value);
     static Color colorFromConfiguredColor(const ZDRShopConfiguration_configuredColor& color);
     static ZDRShopConfigRect rectFromConfiguredRect(const ZDRShopConfiguration_configuredRect& rect);
     static Font fontFromConfiguredFont(const ZDRShopConfiguration_configuredFont& font);
@@ -127,6 +131,8 @@ public:
 
 private:
     std::shared_ptr<const Entries> entries() const;
+    // Reads the named file (and its parents) and puts it in force; the reason when it cannot be read.
+    platform::ErrorPtr load(const std::string& name);
 
     std::weak_ptr<ConfigHost> host_;
     ResourceLocator locator_;

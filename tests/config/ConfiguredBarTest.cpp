@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include "ConfigTestSupport.h"
 #include "config/ConfiguredBarHost.h"
+#include "config/CustomPopoverBackgroundView.h"
 #include "config/ViewHost.h"
 #include "config/ZDRConfiguredBar.h"
 #include "config/ZDRConfiguredButtonUtil.h"
@@ -70,6 +72,7 @@ protected:
         ViewHost::setCurrent(viewHost);
         ConfiguredBarHost::setCurrent(barHost);
         platform::ClassRegistry::shared().add<PopoverScreen>("BarPopoverScreen");
+        platform::ClassRegistry::shared().add<CustomPopoverBackgroundView>();
         auto& map = platform::URLNavigator::shared().urlMap();
         for (const char* path : {"search", "basket/detail", "account/overview", "info/overview", "more"})
             map.fromPush(std::string("shop://") + path, "BarPopoverScreen");
@@ -103,6 +106,12 @@ protected:
     }
     std::shared_ptr<ZDRConfiguredBar> makeBar(const std::string& list, const std::string& more = {}) {
         configure("<string name=\"navBarShop\" value=\"" + list + "\"/>" + more);
+        auto bar = ZDRConfiguredBar::make(platform::CGRectMake(0, 0, 768, 44), "navBarShop");
+        window->addSubview(bar);
+        return bar;
+    }
+    // A bar of the list "navBarShop" of the configuration loaded last.
+    std::shared_ptr<ZDRConfiguredBar> barOverLoaded() {
         auto bar = ZDRConfiguredBar::make(platform::CGRectMake(0, 0, 768, 44), "navBarShop");
         window->addSubview(bar);
         return bar;
@@ -359,6 +368,125 @@ TEST_F(ConfiguredBarTest, ButtonImagesAndStyles) {
     auto withText = ZDRConfiguredButtonUtil::imageForItem("wide", std::string("12.50"), platform::UIControlStateNormal);
     ASSERT_TRUE(withText);
     EXPECT_EQ(withText->size(), (platform::CGSize{200, 40}));
+}
+
+// The bar's switches that no demo shop sets, each with what it must do once set (and what it does unset).
+TEST_F(ConfiguredBarTest, SwitchesTheDemoShopsLeaveUnset) {
+    writeImage("pattern.png", 8, 8);
+    writeImage("barImage.png", 60, 44);
+    using Check = std::function<void()>;
+    struct Case {
+        const char* what;
+        std::string entries;
+        Check check;
+    };
+    const Case cases[] = {
+        {"navBarBackground: a pattern behind the bar", R"(<string name="navBarBackground" value="pattern.png"/>)",
+         [this] {
+             auto bar = barOverLoaded();
+             ASSERT_TRUE(bar->backgroundColor());
+             EXPECT_EQ(bar->backgroundColor()->colorSpaceModel(), platform::CGColorSpaceModel::Pattern);
+             EXPECT_TRUE(bar->backgroundColor()->patternImage());
+         }},
+        {"navBarBackground naming no image: the background image instead",
+         R"(<string name="navBarBackground" value="nothing.png"/><string name="navBarBackgroundImage" value="barImage.png"/>)",
+         [this] {
+             auto bar = barOverLoaded();
+             auto view = std::dynamic_pointer_cast<platform::UIImageView>(bar->backgroundView());
+             ASSERT_TRUE(view);
+             ASSERT_TRUE(view->image());
+             EXPECT_EQ(view->image()->size().width, 60);
+         }},
+        {"no background switch: an empty background image view", "",
+         [this] {
+             auto bar = barOverLoaded();
+             auto view = std::dynamic_pointer_cast<platform::UIImageView>(bar->backgroundView());
+             ASSERT_TRUE(view);
+             EXPECT_FALSE(view->image());
+         }},
+        {"reuse switches unset: the account is reused, more and search are not", "",
+         [] {
+             EXPECT_TRUE(ZDRConfiguredBar::navigatorIsReusable("account"));
+             EXPECT_FALSE(ZDRConfiguredBar::navigatorIsReusable("more"));
+             EXPECT_FALSE(ZDRConfiguredBar::navigatorIsReusable("search"));
+             EXPECT_FALSE(ZDRConfiguredBar::navigatorIsReusable("basket"));
+         }},
+        {"reuse switches set, in the account scope",
+         R"(<account><boolean name="reuseAccount" value="false"/><boolean name="reuseMore" value="true"/></account>)",
+         [] {
+             EXPECT_FALSE(ZDRConfiguredBar::navigatorIsReusable("account"));
+             EXPECT_TRUE(ZDRConfiguredBar::navigatorIsReusable("more"));
+         }},
+        {"reuse switch in the shop scope reaches the account scope",
+         R"(<boolean name="reuseMore" value="true"/>)",
+         [] { EXPECT_TRUE(ZDRConfiguredBar::navigatorIsReusable("more")); }},
+        {"state suffixes, the reserved state's too",
+         R"(<string name="navBarIconStateSelected" value="_s"/><string name="navBarIconStateReserved" value="_r"/>)",
+         [] {
+             EXPECT_EQ(ZDRConfiguredButtonUtil::imageNameForItem("home", platform::UIControlStateSelected), "home_s.png");
+             EXPECT_EQ(ZDRConfiguredButtonUtil::imageNameForItem("home", ZDRConfiguredButtonUtil::kControlStateReserved),
+                       "home_r.png");
+             EXPECT_EQ(ZDRConfiguredButtonUtil::imageNameForItem("home", platform::UIControlStateDisabled), "home.png");
+         }},
+        {"title button: its font and colours",
+         R"(<font name="navBarTitleFont" type="boldSystemFont" size="19"/>)"
+         R"(<color name="navBarTextColor" red="255" green="0" blue="0"/>)"
+         R"(<color name="navBarHighlightedTextColor" red="0" green="0" blue="255"/>)"
+         R"(<color name="navBarShadowColor" red="0" green="255" blue="0"/>)",
+         [] {
+             auto title = ZDRConfiguredButtonUtil::titleButton("catalog_title", std::string("Garden"));
+             EXPECT_EQ(title->titleLabel()->font()->pointSize(), 19);
+             EXPECT_TRUE(platform::sameColor(title->titleColorForState(platform::UIControlStateNormal),
+                                               platform::UIColor::colorWithRed(1, 0, 0)));
+             EXPECT_TRUE(platform::sameColor(title->titleColorForState(platform::UIControlStateHighlighted),
+                                               platform::UIColor::colorWithRed(0, 0, 1)));
+             EXPECT_TRUE(platform::sameColor(title->titleShadowColorForState(platform::UIControlStateNormal),
+                                               platform::UIColor::colorWithRed(0, 1, 0)));
+         }},
+        {"title button unset: black text, white shadow, the main bold font",
+         R"(<font name="mainViewFontBold" type="boldSystemFont" size="15"/>)",
+         [] {
+             auto title = ZDRConfiguredButtonUtil::titleButton("catalog_title", std::string("Garden"));
+             EXPECT_EQ(title->titleLabel()->font()->pointSize(), 15);
+             EXPECT_TRUE(platform::sameColor(title->titleColorForState(platform::UIControlStateHighlighted),
+                                               platform::UIColor::blackColor()));
+             EXPECT_TRUE(platform::sameColor(title->titleShadowColorForState(platform::UIControlStateNormal),
+                                               platform::UIColor::whiteColor()));
+         }},
+        {"useCustomPopoverBackground: the popover draws the configured background",
+         R"(<boolean name="useCustomPopoverBackground" value="true"/>)",
+         [this] {
+             auto bar = barOverLoaded();
+             tap(buttonOf(*bar, "search"));
+             ASSERT_TRUE(bar->popover());
+             EXPECT_EQ(bar->popover()->popoverBackgroundViewClass(), "CustomPopoverBackgroundView");
+             EXPECT_TRUE(std::dynamic_pointer_cast<CustomPopoverBackgroundView>(bar->popover()->backgroundView()));
+         }},
+        {"iPadLandscapeOnly: turning the device leaves the bar and its popover as they are",
+         R"(<boolean name="iPadLandscapeOnly" value="true"/>)",
+         [this] {
+             auto bar = barOverLoaded();
+             tap(buttonOf(*bar, "search"));
+             ASSERT_TRUE(bar->popover() && bar->popover()->isPopoverVisible());
+             bar->orientationChanged();
+             EXPECT_TRUE(bar->popover()->isPopoverVisible());
+         }},
+        {"without iPadLandscapeOnly, turning the device closes the popover", "",
+         [this] {
+             auto bar = barOverLoaded();
+             tap(buttonOf(*bar, "search"));
+             ASSERT_TRUE(bar->popover() && bar->popover()->isPopoverVisible());
+             EXPECT_EQ(bar->popover()->popoverBackgroundViewClass(), "");
+             bar->orientationChanged();
+             EXPECT_FALSE(bar->popover()->isPopoverVisible());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        configure("<string name=\"navBarShop\" value=\"shop,search\"/>" + c.entries);
+        c.check();
+        for (auto& popover : platform::UIPopoverController::visiblePopovers()) popover->dismissPopoverAnimated(false);
+    }
 }
 
 TEST_F(ConfiguredBarTest, ThePdfButtonFollowsTheLogin) {

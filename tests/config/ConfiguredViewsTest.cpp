@@ -23,6 +23,7 @@
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/URLNavigator.h"
 #include "platform/ui/UIWindow.h"
+#include "support/LogCapture.h"
 
 using namespace config;
 using namespace platform;
@@ -213,6 +214,73 @@ TEST_F(ConfiguredViewsTest, DemoCellsDrawnToAPicture) {
     auto picture = window->snapshotImage(2);
     ASSERT_TRUE(picture);
     EXPECT_TRUE(picture->writePNG(pictureDir() + "/configured-cells.png"));
+}
+
+// The schema reads "INF", "NaN" and numbers beyond a float as such. One of them in an element's numbers must not
+// stop the cell's drawing: the element reads it as absent, and the elements after it are drawn.
+TEST_F(ConfiguredViewsTest, ANumberThatIsNotFiniteLeavesTheRestOfTheCellDrawn) {
+    struct Case {
+        const char* what;
+        const char* degree;
+        const char* width;
+        const char* inset;
+        const char* alpha;
+    } cases[] = {
+        {"degree beyond a float", "1e40", "60", "0", "1"},
+        {"degree NaN", "NaN", "60", "0", "1"},
+        {"width -INF", "45", "-INF", "0", "1"},
+        {"inset INF", "45", "60", "INF", "1"},
+        {"alpha NaN", "45", "60", "0", "NaN"},
+    };
+    configtest::FixtureDir dir;
+    auto located = [&dir](const std::string& file) { return dir.locate(file); };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::LogCapture log;
+        const std::string name = std::string("odd") + std::to_string(&c - cases);
+        dir.write(name + ".xml", std::string(R"(<shop xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"
+            xmlns:ZDRShopConfiguration="urn:com.quorvane.shop"><body><catalog><cellConfiguration name="odd">
+          <configuredElement xsi:type="ZDRShopConfiguration:configuredRebateBanner" format="X" ZDRrendered="true"
+                             degree=")") + c.degree + R"(">
+            <rect x="0" y="0" width=")" + c.width + R"(" height="60"/>
+            <insets top=")" + c.inset + R"(" left="0" bottom="0" right="0"/>
+            <color red="255" green="255" blue="255"/>
+            <backgroundColor red="200" green="0" blue="0" alpha=")" + c.alpha + R"("/>
+            <font type="boldSystemFont" size="10"/>
+          </configuredElement>
+          <configuredElement xsi:type="ZDRShopConfiguration:configuredLabel" keyPath="name" format="%@" ZDRrendered="true">
+            <rect x="100" y="10" width="200" height="40"/>
+            <color red="0" green="0" blue="0"/>
+            <font type="boldSystemFont" size="30"/>
+          </configuredElement>
+        </cellConfiguration></catalog></body></shop>)");
+        host->name = name;
+        host->config = std::make_shared<ZDRShopConfig>(host, located);
+        ASSERT_FALSE(host->config->lastError());
+        EXPECT_TRUE(log.contains("not finite"));
+        auto elements = host->config->getCellConfiguration(kScopeCatalog, "odd");
+        ASSERT_EQ(elements.size(), 2u);
+        auto banner = std::dynamic_pointer_cast<ZDRElementConfigurationRebateBanner>(elements[0]);
+        ASSERT_TRUE(banner);
+        EXPECT_TRUE(std::isfinite(banner->degree()));
+        EXPECT_TRUE(std::isfinite(banner->rect().size.width) && std::isfinite(banner->insets().top));
+        EXPECT_TRUE(std::isfinite(banner->backgroundColor()->alpha()));
+
+        auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 60));
+        auto cell = std::make_shared<ZDRConfiguredContainerView>(CGRectMake(0, 0, 320, 60));
+        cell->setBackgroundColor(UIColor::whiteColor());
+        dispatcher->registerObject(hammer(), ZDRConfigurationContainer::configurationWithName("odd"), cell);
+        window->addSubview(cell);
+        UIView::runUpdatePass();
+        auto picture = window->snapshotImage(1);
+        ASSERT_TRUE(picture);
+        // The label's text: dark pixels where it stands.
+        int dark = 0;
+        for (int y = 10; y < 50; ++y)
+            for (int x = 100; x < 300; ++x)
+                if (picture->bitmap().rgbaAt(x, y).r < 100) ++dark;
+        EXPECT_GT(dark, 50);
+    }
 }
 
 TEST_F(ConfiguredViewsTest, RebateBannerWidthByAngle) {

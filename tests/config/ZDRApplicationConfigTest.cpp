@@ -4,6 +4,7 @@
 #include "ConfigTestSupport.h"
 #include "config/ZDRApplicationConfig.h"
 #include "platform/Bundle.h"
+#include "support/LogCapture.h"
 
 using namespace config;
 
@@ -173,6 +174,31 @@ TEST(ZDRApplicationConfigTest, DemoBundleServesEveryEnvironmentFromTheLoopbackSe
         EXPECT_EQ(config->addressurl(), base + "/soap/address");
         EXPECT_EQ(config->fallbackShopConfig(), "demoShop");
         EXPECT_EQ(config->crashReportIdentifier(), "6e2b8d0c9f1a7e4b2d6c8a0f3e5b9d17");
+    }
+}
+
+// A file cut off anywhere gives an error and no service address, and the next getter tries again: a half
+// written file never leaves the application with some addresses and not others.
+TEST(ZDRApplicationConfigTest, AFileCutAtAnyPointIsNotLoaded) {
+    testsupport::LogCapture quiet;  // every cut logs its refusal
+    const std::string whole = readDemoFile();
+    const size_t rootEnd = whole.rfind("</application>") + std::string("</application>").size();
+    for (size_t length = 0; length < whole.size(); ++length) {
+        Source source{whole.substr(0, length), "PRODUCTION"};
+        auto config = source.make();
+        platform::ErrorPtr error = config->updateLocalConfig();
+        if (length >= rootEnd) {
+            ASSERT_FALSE(error) << length;
+            EXPECT_EQ(config->syncurl(), "http://127.0.0.1:8090/sync?");
+            continue;
+        }
+        ASSERT_TRUE(error) << "a file cut after " << length << " bytes loaded";
+        ASSERT_FALSE(config->isLoaded()) << length;
+        ASSERT_FALSE(config->syncurl()) << length;
+        ASSERT_FALSE(config->fallbackShopConfig()) << length;
+        // The whole file, once there, loads on the next getter.
+        source.text = whole;
+        ASSERT_EQ(config->syncurl(), "http://127.0.0.1:8090/sync?") << length;
     }
 }
 

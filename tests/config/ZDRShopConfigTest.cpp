@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include "ConfigTestSupport.h"
 #include "config/ShopConfigurationBinding.h"
+#include "config/ZDRElementConfiguration.h"
 #include "config/ZDRShopConfig.h"
 #include "platform/DeviceProfile.h"
 #include "support/LogCapture.h"
@@ -378,6 +381,89 @@ TEST_F(ZDRShopConfigTest, BrokenFileLeavesThePreviousConfigurationWhole) {
     host_->shopConfigName = "good2";
     EXPECT_FALSE(config->updateConfig());
     EXPECT_FALSE(config->lastError());
+}
+
+// A file cut off anywhere (a copy that stopped half way) is refused with its error and leaves the configuration
+// in force whole; only a cut in what follows the root element still loads, and then loads everything.
+TEST_F(ZDRShopConfigTest, AFileCutAtAnyPointLeavesThePreviousConfiguration) {
+    installElementConfigurationConverter();
+    testsupport::LogCapture quiet;  // every cut logs its refusal
+    std::ifstream in(configtest::demoBundleDir() + "/demoBase.xml", std::ios::binary);
+    const std::string whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(whole.size(), 1000u);
+    const size_t rootEnd = whole.rfind("</shop>") + std::string("</shop>").size();
+    dir_.write("good.xml", shopFile(R"(<string name="s" value="good"/>)"));
+    auto config = load("good");
+    ASSERT_FALSE(config->lastError());
+    for (size_t length = 0; length < whole.size(); ++length) {
+        // Cuts at and just inside every tag, every 31st byte between, and every byte around the root's end.
+        const bool atTag = whole[length] == '<' || (length > 0 && whole[length - 1] == '>') ||
+                           (length > 1 && whole[length - 2] == '<');
+        if (!atTag && length % 31 != 0 && length + 16 < rootEnd) continue;
+        // Two names in turn, so that every cut is a new load.
+        const std::string name = length % 2 ? "cutA" : "cutB";
+        dir_.write(name + ".xml", whole.substr(0, length));
+        host_->shopConfigName = name;
+        platform::ErrorPtr error = config->updateConfig();
+        if (length >= rootEnd) {
+            ASSERT_FALSE(error) << length;
+            EXPECT_EQ(config->getInteger(kScopeSearch, "maxNumberPerArticle"), 999);
+            host_->shopConfigName = "good";
+            ASSERT_FALSE(config->updateConfig());
+            continue;
+        }
+        ASSERT_TRUE(error) << "a file cut after " << length << " of " << whole.size() << " bytes loaded";
+        EXPECT_TRUE(error->code() == kShopConfigNotXml || error->code() == kShopConfigFileUnreadable) << length;
+        ASSERT_EQ(config->shopConfig(), "good") << length;
+        ASSERT_EQ(config->getString(kScopeCatalog, "s"), "good") << length;
+        bool found = true;
+        config->getInteger(kScopeSearch, "maxNumberPerArticle", &found);
+        ASSERT_FALSE(found) << length;
+    }
+}
+
+// At the first load there is no previous configuration to keep: a name that cannot be loaded (a stored choice
+// whose file is gone, a shop list naming a file that is not there) brings the application's start configuration
+// in force rather than leaving every setting at its default. The error is still answered and the name tried again.
+TEST_F(ZDRShopConfigTest, AFirstLoadThatFailsTakesTheStartConfiguration) {
+    dir_.write("start.xml", shopFile(R"(<string name="s" value="start"/>)"));
+    dir_.write("broken.xml", "<shop><body>");
+    dir_.write("later.xml", shopFile(R"(<string name="s" value="later"/>)"));
+    struct Case {
+        const char* name;
+        std::optional<std::string> start;
+        std::optional<std::string> inForce;
+        const char* value;
+    } cases[] = {
+        {"missing", "start", "start", "start"},
+        {"broken", "start", "start", "start"},
+        {"../start", "start", "start", "start"},
+        {"broken", "missing", std::nullopt, "????"},     // the start configuration fails too: defaults
+        {"broken", "broken", std::nullopt, "????"},      // the same name is not read twice
+        {"broken", std::nullopt, std::nullopt, "????"},  // no start configuration
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " / " + c.start.value_or("(none)"));
+        testsupport::LogCapture log;
+        host_->appConfig = std::make_shared<ZDRApplicationConfig>(
+            [start = c.start]() -> std::optional<std::string> {
+                std::string attribute = start ? " shopConfig=\"" + *start + "\"" : std::string();
+                return "<application" + attribute + "><production/></application>";
+            },
+            [] { return std::nullopt; });
+        auto config = load(c.name);
+        ASSERT_TRUE(config->lastError());
+        EXPECT_EQ(config->shopConfig(), c.inForce);
+        EXPECT_EQ(config->getString(kScopeShop, "s"), c.value);
+        // The failed name is tried again and fails again; what is in force stays.
+        EXPECT_TRUE(config->updateConfig());
+        EXPECT_EQ(config->getString(kScopeCatalog, "s"), c.value);
+        // A name that loads replaces it.
+        host_->shopConfigName = "later";
+        EXPECT_FALSE(config->updateConfig());
+        EXPECT_EQ(config->getString(kScopeShop, "s"), "later");
+        EXPECT_FALSE(config->lastError());
+    }
 }
 
 TEST_F(ZDRShopConfigTest, FirstLoadWithABrokenEntryKeepsTheOthers) {

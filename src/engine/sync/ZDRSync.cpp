@@ -469,6 +469,8 @@ void ZDRSync::syncFinishedDomain(uint32_t domainId, bool isLastDomain, int syncT
     search_->endDomainSync(domainId);
     auto domain = config_->domainForId(domainId);
     std::vector<uint32_t> resourceIds = domain ? domain->resourceIds() : std::vector<uint32_t>{};
+    // Whether the commit was begun: from then on some stores may hold the new sync, whatever the error says.
+    const bool commitBegun = !error;
     if (!error && storage_->transactionCommitSynchronously(resourceIds, domainId, &error)) {
         ErrorPtr modifiedError;
         if (!storage_->commitModifiedSynchronously(domainId, &modifiedError))
@@ -482,12 +484,11 @@ void ZDRSync::syncFinishedDomain(uint32_t domainId, bool isLastDomain, int syncT
         exchange.committedDomainIds.push_back(domainId);
         return;
     }
-    const bool commitFailed = !error;
     if (!error) error = makeStorageError(kZDRStorageErrorFailure, "Transaction commit failed");
     storage_->transactionRollbackSynchronously(resourceIds, domainId);
     // A commit that failed part of the way may have committed some stores: the state stays "committing",
     // which the next start repairs and the next sync replaces, instead of claiming the old sync.
-    if (!commitFailed) writeSyncInfo(old, domainId);
+    if (!commitBegun) writeSyncInfo(old, domainId);
     synchronizer.cancelSyncWithError(error);
 }
 

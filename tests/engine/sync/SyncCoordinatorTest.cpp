@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "SyncTestSupport.h"
+#include "engine/core/ZDRStorageError.h"
 #include "engine/storage/ZDRObjectFiles.h"
 #include "engine/storage/ZDRStorage.h"
 #include "engine/sync/ZDRFacadeSyncStorage.h"
@@ -104,6 +105,19 @@ public:
     std::condition_variable changed;
     bool holding = true, rolledBack = false, overtook = false;
     std::vector<std::pair<std::shared_ptr<ZDRCommand>, std::shared_ptr<platform::Object>>> held;
+};
+
+// Commits the first resource of a domain and then fails, as a full disk does to a commit between two stores.
+class CommitFailingPartWay : public ForwardingStorage {
+public:
+    using ForwardingStorage::ForwardingStorage;
+    bool transactionCommitSynchronously(const ResourceIds& r, uint32_t d, platform::ErrorPtr* e) override {
+        if (!failing || !r || r->size() < 2) return ForwardingStorage::transactionCommitSynchronously(r, d, e);
+        if (!ForwardingStorage::transactionCommitSynchronously(std::vector<uint32_t>{r->front()}, d, e)) return false;
+        if (e) *e = makeStorageError(kZDRStorageErrorFailure, "disk full");
+        return false;
+    }
+    bool failing = true;
 };
 
 // Runs against the key-value storage of the sync and against the storage facade with its store tree.
@@ -442,6 +456,39 @@ TEST_P(SyncCoordinatorTest, AFailedSyncRollsBackOnlyAfterItsCommandsLeftTheStora
     EXPECT_TRUE(holding->rolledBack);
     EXPECT_FALSE(holding->overtook);
     EXPECT_EQ(stored(1), Objects{});  // nothing of the cancelled first sync stays
+}
+
+// A commit that fails after one of the domain's stores has committed: the failure is named, the domain does not
+// count as complete (its stores hold two syncs), and its next sync is a full one that makes it whole.
+TEST_P(SyncCoordinatorTest, ACommitFailingPartWayLeavesTheDomainIncompleteUntilAFullSync) {
+    ASSERT_TRUE(run());
+    server.withCatalogue([](demo::DemoCatalogue& c) {
+        c.putRecord(1, "article", ZDRIdent32::make(6), {{"", "a6"}}, 50);
+        c.putRecord(1, "price", ZDRIdent32::make(6), {{"", "p6"}}, 51);
+    });
+    auto failing = std::make_shared<CommitFailingPartWay>(storage);
+    storage = failing;
+    ZDRSyncSettings settings;
+    settings.pruneDelaySeconds = 0;
+    sync = std::make_shared<ZDRSync>(config, storage, nullptr, settings);
+
+    auto quiet = platform::log::setSink([](platform::LogLevel, const std::string&) {});
+    ASSERT_TRUE(run());
+    platform::log::setSink(quiet);
+    ASSERT_TRUE(delegate->error);
+    EXPECT_NE(delegate->error->description().find("disk full"), std::string::npos) << delegate->error->description();
+    EXPECT_EQ(delegate->endedIds, std::vector<uint32_t>{1});
+    EXPECT_EQ(sync->readSyncInfo(1).state, ZDRSyncInfo::kCommitting);
+    EXPECT_FALSE(sync->isDomainComplete(1));
+
+    failing->failing = false;
+    ASSERT_TRUE(run());
+    ASSERT_FALSE(delegate->error) << delegate->error->description();
+    EXPECT_EQ(delegate->will.back(), std::make_pair(1, 1));  // the interrupted commit makes it a full sync
+    EXPECT_EQ(stored(1), (Objects{{"1", "a1"}, {"2", "a2"}, {"6", "a6"}}));
+    EXPECT_EQ(stored(2), (Objects{{"1", "p1"}, {"6", "p6"}}));
+    EXPECT_EQ(sync->readSyncInfo(1), (ZDRSyncInfo{51, ZDRSyncInfo::kCommitted, 20}));
+    EXPECT_TRUE(sync->isDomainComplete(1));
 }
 
 TEST_P(SyncCoordinatorTest, AFailedFullSyncKeepsTheObjectsKeptInFiles) {

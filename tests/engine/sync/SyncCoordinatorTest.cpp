@@ -87,7 +87,7 @@ public:
             overtook = overtook || !held.empty();
             changed.notify_all();
         }
-        release();
+        if (releaseAtRollback) release();
         ForwardingStorage::transactionRollbackSynchronously(r, d);
     }
     void release() {
@@ -104,6 +104,7 @@ public:
     std::mutex mutex;
     std::condition_variable changed;
     bool holding = true, rolledBack = false, overtook = false;
+    bool releaseAtRollback = true;  // else the held commands stay held until release()
     std::vector<std::pair<std::shared_ptr<ZDRCommand>, std::shared_ptr<platform::Object>>> held;
 };
 
@@ -456,6 +457,48 @@ TEST_P(SyncCoordinatorTest, AFailedSyncRollsBackOnlyAfterItsCommandsLeftTheStora
     EXPECT_TRUE(holding->rolledBack);
     EXPECT_FALSE(holding->overtook);
     EXPECT_EQ(stored(1), Objects{});  // nothing of the cancelled first sync stays
+}
+
+// Mended fault: when the storage had not given back the commands of a domain by the end of the domain-end
+// time-out, the domain rolled back and kept its old state, yet the commands went on and wrote records of the
+// failed sync after the rollback: a store no sync committed, counted complete. Now such a domain is marked,
+// so it no longer counts as complete and its next sync is a full one. The storage holds the sync's commands
+// past the rollback; the time-out is short, since it is what is tested.
+TEST_P(SyncCoordinatorTest, CommandsOutlivingATimedOutCommitLeaveTheDomainIncomplete) {
+    ASSERT_TRUE(run());
+    ASSERT_TRUE(sync->isDomainComplete(1));
+    server.withCatalogue([](demo::DemoCatalogue& c) {
+        c.putRecord(1, "article", ZDRIdent32::make(6), {{"", "a6"}}, 50);
+    });
+    auto holding = std::make_shared<HoldingStorage>(storage);
+    holding->releaseAtRollback = false;
+    storage = holding;
+    ZDRSyncSettings settings;
+    settings.pruneDelaySeconds = 0;
+    settings.maxObjectsPerCommand = 1;
+    settings.domainEndTimeout = 50ms;
+    sync = std::make_shared<ZDRSync>(config, storage, nullptr, settings);
+    struct Release {
+        std::shared_ptr<HoldingStorage> storage;
+        ~Release() { storage->release(); }
+    } release{holding};
+
+    auto quiet = platform::log::setSink([](platform::LogLevel, const std::string&) {});
+    ASSERT_TRUE(run());
+    platform::log::setSink(quiet);
+    ASSERT_TRUE(delegate->error);
+    EXPECT_NE(delegate->error->description().find("timeout"), std::string::npos) << delegate->error->description();
+    EXPECT_TRUE(holding->rolledBack);
+    EXPECT_TRUE(holding->overtook);
+    holding->release();  // the late command goes on after the rollback
+    EXPECT_EQ(sync->readSyncInfo(1).syncStamp, 12u);
+    EXPECT_FALSE(sync->isDomainComplete(1));
+
+    ASSERT_TRUE(run());
+    ASSERT_FALSE(delegate->error) << delegate->error->description();
+    EXPECT_EQ(delegate->will.back(), std::make_pair(1, 2));  // a full sync replaces what the late command wrote
+    EXPECT_EQ(stored(1), (Objects{{"1", "a1"}, {"2", "a2"}, {"6", "a6"}}));
+    EXPECT_TRUE(sync->isDomainComplete(1));
 }
 
 // A commit that fails after one of the domain's stores has committed: the failure is named, the domain does not

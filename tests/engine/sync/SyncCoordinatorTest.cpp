@@ -534,6 +534,27 @@ TEST_P(SyncCoordinatorTest, ACommitFailingPartWayLeavesTheDomainIncompleteUntilA
     EXPECT_TRUE(sync->isDomainComplete(1));
 }
 
+// The user's cancel while the last domain commits: the commit, under way, goes through whole, and only the
+// domains that did not commit are reported as failed; the next sync goes on from the committed stamp.
+TEST_P(SyncCoordinatorTest, ACancelDuringTheCommitLeavesTheDomainWhole) {
+    ASSERT_TRUE(run());
+    server.withCatalogue([](demo::DemoCatalogue& c) {
+        c.putRecord(1, "article", ZDRIdent32::make(6), {{"", "a6"}}, 50);
+    });
+    delegate->onDataAvailable = [&] { EXPECT_TRUE(sync->cancelSync(1)); };
+    ASSERT_TRUE(run());
+    delegate->onDataAvailable = nullptr;
+    ASSERT_TRUE(delegate->error);
+    EXPECT_EQ(delegate->error->code(), ZDRSynchronizer::kCancelled);
+    EXPECT_EQ(delegate->endedIds, std::vector<uint32_t>{});
+    EXPECT_EQ(stored(1), (Objects{{"1", "a1"}, {"2", "a2"}, {"6", "a6"}}));
+    EXPECT_EQ(sync->readSyncInfo(1), (ZDRSyncInfo{50, ZDRSyncInfo::kCommitted, 20}));
+    EXPECT_TRUE(sync->isDomainComplete(1));
+    ASSERT_TRUE(run());
+    EXPECT_FALSE(delegate->error);
+    EXPECT_EQ(server.lastRequest()->domains[0].stamp, 50u);
+}
+
 TEST_P(SyncCoordinatorTest, AFailedFullSyncKeepsTheObjectsKeptInFiles) {
     if (!GetParam()) GTEST_SKIP() << "the key-value storage keeps no files";
     config->registerResource(makeResource(4, "media", ZDRIdent::keyClass(), true));

@@ -469,7 +469,8 @@ void ZDRSync::syncFinishedDomain(uint32_t domainId, bool isLastDomain, int syncT
     search_->endDomainSync(domainId);
     auto domain = config_->domainForId(domainId);
     std::vector<uint32_t> resourceIds = domain ? domain->resourceIds() : std::vector<uint32_t>{};
-    // Whether the commit was begun: from then on some stores may hold the new sync, whatever the error says.
+    // Whether the commit was begun: from then on the new indexes are in place and some stores may hold the new
+    // sync, whichever store failed.
     const bool commitBegun = !error;
     if (!error && storage_->transactionCommitSynchronously(resourceIds, domainId, &error)) {
         ErrorPtr modifiedError;

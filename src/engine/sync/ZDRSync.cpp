@@ -469,6 +469,9 @@ void ZDRSync::syncFinishedDomain(uint32_t domainId, bool isLastDomain, int syncT
     search_->endDomainSync(domainId);
     auto domain = config_->domainForId(domainId);
     std::vector<uint32_t> resourceIds = domain ? domain->resourceIds() : std::vector<uint32_t>{};
+    // Whether the commit was begun: from then on the new indexes are in place and some stores may hold the new
+    // sync, whichever store failed.
+    const bool commitBegun = !error;
     if (!error && storage_->transactionCommitSynchronously(resourceIds, domainId, &error)) {
         ErrorPtr modifiedError;
         if (!storage_->commitModifiedSynchronously(domainId, &modifiedError))
@@ -482,22 +485,33 @@ void ZDRSync::syncFinishedDomain(uint32_t domainId, bool isLastDomain, int syncT
         exchange.committedDomainIds.push_back(domainId);
         return;
     }
-    const bool commitFailed = !error;
     if (!error) error = makeStorageError(kZDRStorageErrorFailure, "Transaction commit failed");
+    // A wait that timed out left commands of this domain in the storage: they must not run after the
+    // rollback unnoticed.
+    abandonCommandsOfDomain(exchange, domainId);
     storage_->transactionRollbackSynchronously(resourceIds, domainId);
     // A commit that failed part of the way may have committed some stores: the state stays "committing",
     // which the next start repairs and the next sync replaces, instead of claiming the old sync.
-    if (!commitFailed) writeSyncInfo(old, domainId);
+    if (!commitBegun) writeSyncInfo(old, domainId);
     synchronizer.cancelSyncWithError(error);
 }
 
+// Commands of a failed exchange still in the storage must not outlive its rollback: the file store runs two
+// threads, and one taken after the rollback would write records of a sync that did not commit into the store
+// (or into the next exchange's transaction). What is being filled is dropped, not handed over. When the
+// storage has not given every command back within the domain-end time-out, records of the failed sync may
+// still be written after the rollback, under the old stamp: the domain is marked for a full sync, so that it
+// no longer counts as complete and its next sync replaces whatever those commands wrote.
+void ZDRSync::abandonCommandsOfDomain(Exchange& exchange, uint32_t domainId) {
+    if (exchange.forwarder->abandon(settings_.domainEndTimeout)) return;
+    SC_LOG_ERR("Storage commands of the failed sync of domain " + std::to_string(int32_t(domainId)) +
+               " are still running at its rollback; its next sync is a full one");
+    ZDRDomainRepair::markForFullSync(*config_->pathConfig(), domainId,
+                                     "storage commands of a failed sync outlived its rollback");
+}
+
 void ZDRSync::syncFailedDomain(uint32_t domainId, const ErrorPtr&, ZDRSynchronizer& synchronizer) {
-    // Commands of the failed exchange still in the storage must not outlive its rollback: the file store runs
-    // two threads, and one taken after the rollback would write records of a sync that did not commit into
-    // the store (or into the next exchange's transaction). What is being filled is dropped, not handed over.
-    if (!exchangeOf(synchronizer).forwarder->abandon(settings_.domainEndTimeout))
-        SC_LOG_ERR("Storage commands of the failed sync of domain " + std::to_string(domainId) +
-                   " are still running at its rollback");
+    abandonCommandsOfDomain(exchangeOf(synchronizer), domainId);
     search_->endDomainSync(domainId);
     auto domain = config_->domainForId(domainId);
     storage_->transactionRollbackSynchronously(domain ? domain->resourceIds() : std::vector<uint32_t>{}, domainId);

@@ -126,6 +126,8 @@ private:
     bool prepareAndStart(const std::shared_ptr<ZDRSynchronizer>& synchronizer, const std::vector<ZDRDomainPtr>& domains,
                          const std::vector<uint32_t>& domainIds);
     void unregister(ZDRSynchronizer& synchronizer);
+    // Before a domain of the exchange rolls back: waits for the storage to give back the exchange's commands.
+    void abandonCommandsOfDomain(Exchange& exchange, uint32_t domainId);
     // Empties every resource of the list inside the domain's transaction; the first real failure or none.
     platform::ErrorPtr deleteAllInTransaction(const std::vector<uint32_t>& resourceIds, uint32_t domainId);
     std::shared_ptr<ZDRSyncDelegate> delegate() const { return config_->syncDelegate(); }

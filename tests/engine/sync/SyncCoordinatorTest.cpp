@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "SyncTestSupport.h"
+#include "engine/core/ZDRStorageError.h"
 #include "engine/storage/ZDRObjectFiles.h"
 #include "engine/storage/ZDRStorage.h"
 #include "engine/sync/ZDRFacadeSyncStorage.h"
@@ -86,7 +87,7 @@ public:
             overtook = overtook || !held.empty();
             changed.notify_all();
         }
-        release();
+        if (releaseAtRollback) release();
         ForwardingStorage::transactionRollbackSynchronously(r, d);
     }
     void release() {
@@ -103,7 +104,21 @@ public:
     std::mutex mutex;
     std::condition_variable changed;
     bool holding = true, rolledBack = false, overtook = false;
+    bool releaseAtRollback = true;  // else the held commands stay held until release()
     std::vector<std::pair<std::shared_ptr<ZDRCommand>, std::shared_ptr<platform::Object>>> held;
+};
+
+// Commits the first resource of a domain and then fails, as a full disk does to a commit between two stores.
+class CommitFailingPartWay : public ForwardingStorage {
+public:
+    using ForwardingStorage::ForwardingStorage;
+    bool transactionCommitSynchronously(const ResourceIds& r, uint32_t d, platform::ErrorPtr* e) override {
+        if (!failing || !r || r->size() < 2) return ForwardingStorage::transactionCommitSynchronously(r, d, e);
+        if (!ForwardingStorage::transactionCommitSynchronously(std::vector<uint32_t>{r->front()}, d, e)) return false;
+        if (e) *e = makeStorageError(kZDRStorageErrorFailure, "disk full");
+        return false;
+    }
+    bool failing = true;
 };
 
 // Runs against the key-value storage of the sync and against the storage facade with its store tree.
@@ -442,6 +457,102 @@ TEST_P(SyncCoordinatorTest, AFailedSyncRollsBackOnlyAfterItsCommandsLeftTheStora
     EXPECT_TRUE(holding->rolledBack);
     EXPECT_FALSE(holding->overtook);
     EXPECT_EQ(stored(1), Objects{});  // nothing of the cancelled first sync stays
+}
+
+// Mended fault: when the storage had not given back the commands of a domain by the end of the domain-end
+// time-out, the domain rolled back and kept its old state, yet the commands went on and wrote records of the
+// failed sync after the rollback: a store no sync committed, counted complete. Now such a domain is marked,
+// so it no longer counts as complete and its next sync is a full one. The storage holds the sync's commands
+// past the rollback; the time-out is short, since it is what is tested.
+TEST_P(SyncCoordinatorTest, CommandsOutlivingATimedOutCommitLeaveTheDomainIncomplete) {
+    ASSERT_TRUE(run());
+    ASSERT_TRUE(sync->isDomainComplete(1));
+    server.withCatalogue([](demo::DemoCatalogue& c) {
+        c.putRecord(1, "article", ZDRIdent32::make(6), {{"", "a6"}}, 50);
+    });
+    auto holding = std::make_shared<HoldingStorage>(storage);
+    holding->releaseAtRollback = false;
+    storage = holding;
+    ZDRSyncSettings settings;
+    settings.pruneDelaySeconds = 0;
+    settings.maxObjectsPerCommand = 1;
+    settings.domainEndTimeout = 50ms;
+    sync = std::make_shared<ZDRSync>(config, storage, nullptr, settings);
+    struct Release {
+        std::shared_ptr<HoldingStorage> storage;
+        ~Release() { storage->release(); }
+    } release{holding};
+
+    auto quiet = platform::log::setSink([](platform::LogLevel, const std::string&) {});
+    ASSERT_TRUE(run());
+    platform::log::setSink(quiet);
+    ASSERT_TRUE(delegate->error);
+    EXPECT_NE(delegate->error->description().find("timeout"), std::string::npos) << delegate->error->description();
+    EXPECT_TRUE(holding->rolledBack);
+    EXPECT_TRUE(holding->overtook);
+    holding->release();  // the late command goes on after the rollback
+    EXPECT_EQ(sync->readSyncInfo(1).syncStamp, 12u);
+    EXPECT_FALSE(sync->isDomainComplete(1));
+
+    ASSERT_TRUE(run());
+    ASSERT_FALSE(delegate->error) << delegate->error->description();
+    EXPECT_EQ(delegate->will.back(), std::make_pair(1, 2));  // a full sync replaces what the late command wrote
+    EXPECT_EQ(stored(1), (Objects{{"1", "a1"}, {"2", "a2"}, {"6", "a6"}}));
+    EXPECT_TRUE(sync->isDomainComplete(1));
+}
+
+// A commit that fails after one of the domain's stores has committed: the failure is named, the domain does not
+// count as complete (its stores hold two syncs), and its next sync is a full one that makes it whole.
+TEST_P(SyncCoordinatorTest, ACommitFailingPartWayLeavesTheDomainIncompleteUntilAFullSync) {
+    ASSERT_TRUE(run());
+    server.withCatalogue([](demo::DemoCatalogue& c) {
+        c.putRecord(1, "article", ZDRIdent32::make(6), {{"", "a6"}}, 50);
+        c.putRecord(1, "price", ZDRIdent32::make(6), {{"", "p6"}}, 51);
+    });
+    auto failing = std::make_shared<CommitFailingPartWay>(storage);
+    storage = failing;
+    ZDRSyncSettings settings;
+    settings.pruneDelaySeconds = 0;
+    sync = std::make_shared<ZDRSync>(config, storage, nullptr, settings);
+
+    auto quiet = platform::log::setSink([](platform::LogLevel, const std::string&) {});
+    ASSERT_TRUE(run());
+    platform::log::setSink(quiet);
+    ASSERT_TRUE(delegate->error);
+    EXPECT_NE(delegate->error->description().find("disk full"), std::string::npos) << delegate->error->description();
+    EXPECT_EQ(delegate->endedIds, std::vector<uint32_t>{1});
+    EXPECT_EQ(sync->readSyncInfo(1).state, ZDRSyncInfo::kCommitting);
+    EXPECT_FALSE(sync->isDomainComplete(1));
+
+    failing->failing = false;
+    ASSERT_TRUE(run());
+    ASSERT_FALSE(delegate->error) << delegate->error->description();
+    EXPECT_EQ(delegate->will.back(), std::make_pair(1, 1));  // the interrupted commit makes it a full sync
+    EXPECT_EQ(stored(1), (Objects{{"1", "a1"}, {"2", "a2"}, {"6", "a6"}}));
+    EXPECT_EQ(stored(2), (Objects{{"1", "p1"}, {"6", "p6"}}));
+    EXPECT_EQ(sync->readSyncInfo(1), (ZDRSyncInfo{51, ZDRSyncInfo::kCommitted, 20}));
+    EXPECT_TRUE(sync->isDomainComplete(1));
+}
+
+// The user's cancel while the last domain commits: the commit, under way, goes through whole, and only the
+// domains that did not commit are reported as failed; the next sync goes on from the committed stamp.
+TEST_P(SyncCoordinatorTest, ACancelDuringTheCommitLeavesTheDomainWhole) {
+    ASSERT_TRUE(run());
+    server.withCatalogue([](demo::DemoCatalogue& c) {
+        c.putRecord(1, "article", ZDRIdent32::make(6), {{"", "a6"}}, 50);
+    });
+    delegate->onDataAvailable = [&] { EXPECT_TRUE(sync->cancelSync(1)); };
+    ASSERT_TRUE(run());
+    delegate->onDataAvailable = nullptr;
+    ASSERT_TRUE(delegate->error);
+    EXPECT_EQ(delegate->error->code(), ZDRSynchronizer::kCancelled);
+    EXPECT_EQ(delegate->endedIds, std::vector<uint32_t>{});
+    EXPECT_EQ(stored(1), (Objects{{"1", "a1"}, {"2", "a2"}, {"6", "a6"}}));
+    EXPECT_EQ(sync->readSyncInfo(1), (ZDRSyncInfo{50, ZDRSyncInfo::kCommitted, 20}));
+    EXPECT_TRUE(sync->isDomainComplete(1));
+    ASSERT_TRUE(run());
+    EXPECT_FALSE(delegate->error);
+    EXPECT_EQ(server.lastRequest()->domains[0].stamp, 50u);
 }
 
 TEST_P(SyncCoordinatorTest, AFailedFullSyncKeepsTheObjectsKeptInFiles) {

@@ -36,6 +36,9 @@ std::string degrees(double value, double step) {
 MKMapView::MKMapView(const CGRect& frame) : UIView(frame) {
     setBackgroundColor(UIColor::colorWithRed(0.9, 0.92, 0.86));
     setClipsToBounds(true);
+    // The grid is drawn for the bounds: a map widened by a turned device draws it again across the new width
+    // instead of keeping the old width's grid.
+    setContentMode(UIViewContentMode::Redraw);
     pan_ = std::make_shared<UIPanGestureRecognizer>([this](UIGestureRecognizer&) { handlePan(); });
     addGestureRecognizer(pan_);
     pinch_ = std::make_shared<UIPinchGestureRecognizer>([this](UIGestureRecognizer&) { handlePinch(); });

@@ -83,7 +83,13 @@ UIImagePtr UIImageView::displayedImage() const {
 
 CGSize UIImageView::sizeThatFits(CGSize) const { return image_ ? image_->size() : CGSize{}; }
 
+void UIImageView::layoutSubviews() {
+    UIView::layoutSubviews();
+    if (!(bounds().size == drawnSize_)) setNeedsDisplay();
+}
+
 void UIImageView::drawRect(const CGRect&) {
+    drawnSize_ = bounds().size;
     UIImagePtr image = displayedImage();
     if (!image) return;
     image->drawInRect(contentRectForMode(image->size(), bounds(), contentMode()));

@@ -40,6 +40,9 @@ public:
     CGSize sizeThatFits(CGSize size) const override;
     void drawRect(const CGRect& rect) override;
     void setContentMode(UIViewContentMode mode) override;
+    // A new size places the image anew by the content mode: the drawing made for the old size would otherwise
+    // be pictured where the image used to sit (a picture row widened by a turned device kept it off-centre).
+    void layoutSubviews() override;
 
 private:
     void advance();
@@ -51,6 +54,7 @@ private:
     size_t frame_ = 0;
     int cycles_ = 0;
     RunLoopTaskId timer_ = 0;
+    CGSize drawnSize_{};
 };
 
 }  // namespace platform

@@ -102,6 +102,14 @@ void ArticleDetailViewControllerIPad::updatedPriceVisibility(bool visible) {
     if (isViewLoaded()) updateCellsWithPrice(visible);
 }
 
+void ArticleDetailViewControllerIPad::willAnimateRotationToInterfaceOrientation(UIInterfaceOrientation to, double duration) {
+    ArticleDetailViewController::willAnimateRotationToInterfaceOrientation(to, duration);
+    // The layout is otherwise made only as the page appears: without this the top cell and the boxes kept the
+    // width they had before the turn while the table beside them stretched, and the rows laid out for the old
+    // width kept their separators and pictures there.
+    updateLayout();
+}
+
 void ArticleDetailViewControllerIPad::updateCells() {
     SC_ASSERT_MAIN_THREAD();
     auto user = detaillook::localUser(services());
@@ -258,8 +266,9 @@ std::optional<uint32_t> ArticleDetailViewControllerIPad::parentId() const {
 
 void ArticleDetailViewControllerIPad::updateLayout() {
     if (!isViewLoaded()) return;
-    tableView()->reloadData();
+    // The table takes its new frame first, so that the rows are laid out again for the width they are shown at.
     updateCells();
+    tableView()->reloadData();
 }
 
 void ArticleDetailViewControllerIPad::didSelectRowAtIndexPath(UITableView& table, const NSIndexPath& path) {

@@ -65,6 +65,9 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidUnload() override;
     void updatedPriceVisibility(bool visible) override;
+    // A turned device: the top cell, the boxes and the rows take the turned width (and the orientation's
+    // margin) together, as the table alone would by its autoresizing.
+    void willAnimateRotationToInterfaceOrientation(platform::UIInterfaceOrientation to, double duration) override;
 
     long numberOfSectionsInTableView(platform::UITableView& table) override;
     long numberOfRowsInSection(platform::UITableView& table, long section) override;

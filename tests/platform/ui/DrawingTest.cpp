@@ -276,6 +276,13 @@ TEST_F(DrawingTest, ImageViewAnimatesThroughItsImagesOnTheClock) {
     view->layer()->display();
     EXPECT_EQ(view->layer()->drawnContent()->descriptions(),
               (std::vector<std::string>{"drawImage(10,0,20,20,0.5x0.5)"}));
+    // Widened (a row stretched by a turned device): the image is placed anew in the new bounds, not pictured
+    // where it sat before.
+    view->setFrame(CGRectMake(0, 0, 80, 20));
+    view->layoutIfNeeded();
+    view->layer()->displayIfNeeded();
+    EXPECT_EQ(view->layer()->drawnContent()->descriptions(),
+              (std::vector<std::string>{"drawImage(30,0,20,20,0.5x0.5)"}));
 }
 
 TEST_F(DrawingTest, ColoursAnswerTheirComponentsBySpace) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "PictureSupport.h"
@@ -291,6 +292,24 @@ TEST_F(MapTest, GridLabelsNeitherOverlapNorRunOutOfTheMap) {
             for (size_t j = i + 1; j < labels.size(); ++j)
                 EXPECT_FALSE(CGRectIntersectsRect(labels[i], labels[j])) << i << " and " << j;
     }
+}
+
+// A map widened (a turned tablet) draws its grid again across the new width: the drawing kept for the old width
+// would leave the widened part without lines or labels.
+TEST_F(MapTest, AWidenedMapDrawsItsGridAcrossTheNewWidth) {
+    map->setFrame(CGRectMake(0, 0, 768, 911));
+    map->setRegion({{46.8182, 8.2275}, {2.0, 4.6}});
+    map->layer()->display();
+    auto rightmostLine = [&] {
+        double right = 0;
+        for (const auto& op : map->layer()->drawnContent()->ops())
+            if (op.name == "moveToPoint") right = std::max(right, op.numbers[0]);
+        return right;
+    };
+    EXPECT_LE(rightmostLine(), 768);
+    map->setFrame(CGRectMake(0, 0, 1024, 655));
+    map->layer()->displayIfNeeded();
+    EXPECT_GT(rightmostLine(), 768);
 }
 
 }  // namespace

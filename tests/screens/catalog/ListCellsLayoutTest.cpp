@@ -159,6 +159,34 @@ TEST_F(ListCellsLayoutTest, AHighRowPutsTheScaleStepsBelowTheBasePrice) {
     EXPECT_GE(steps->y, texts["Stück"].y + 20);  // below the unit's line and the base price's top
 }
 
+// A row of the demo's lists' height, on the phone's and the tablet's width: the rebate's red price stands where a
+// plain price stands, clear of the unit above it, and the old amount, struck through, below it within the row.
+TEST_F(ListCellsLayoutTest, AHighRowPutsARebatesOldAmountBelowItsPrice) {
+    launchSynced();
+    auto grinder = articleRow(3);
+    ASSERT_NE(grinder, nullptr);
+    for (double width : {320.0, 768.0}) {
+        SCOPED_TRACE(width);
+        RecordingContext recording;
+        grinder->drawBackground(recording, CGRectMake(0, 0, width, 80), 0, false);
+        auto texts = textsOf(recording);
+        const double column = (width - 113) / 2 - 10, right = 2 * column + 61;
+        ASSERT_TRUE(texts.count("Euro 49,99") && texts.count("64,99") && texts.count("Stück"));
+        const Text& now = texts["Euro 49,99"];
+        const Text& old = texts["64,99"];
+        EXPECT_EQ((std::array<double, 3>{now.x, now.y, now.w}), (std::array<double, 3>{column + 61, 44, column}));
+        EXPECT_EQ(now.rgba, kRed);
+        EXPECT_GE(now.y, texts["Stück"].y + 20) << "clear of the unit";
+        EXPECT_EQ((std::array<double, 3>{old.x, old.y, old.size}),
+                  (std::array<double, 3>{column + 61, CustomArticleCell::kOldPriceBelowTop, 10}));
+        EXPECT_LE(old.y + CustomArticleCell::kOldPriceLineHeight, 80);
+        auto lines = linesOf(recording);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0][1], right);
+        EXPECT_EQ(lines[0][2], CustomArticleCell::kOldPriceBelowTop + 6) << "the stroke through the old amount";
+    }
+}
+
 TEST_F(ListCellsLayoutTest, RowsLeaveThePricesOutWhileTheUserHidesThem) {
     launchSynced();
     auto user = delegate->lUser();

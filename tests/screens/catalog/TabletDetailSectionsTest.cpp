@@ -11,7 +11,10 @@
 #include "model/RPage.h"
 #include "platform/ClassRegistry.h"
 #include "platform/RunLoop.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UINavigationController.h"
 #include "screens/catalog/ArticleDetailSeparatorBackground.h"
+#include "screens/catalog/ArticleDetailViewCellBase.h"
 #include "screens/catalog/ArticleDetailViewControllerIPad.h"
 #include "screens/catalog/CatalogScreens.h"
 
@@ -22,6 +25,28 @@ protected:
     void SetUp() override {
         ScreensTest::SetUp();
         registerCatalogScreens(platform::ClassRegistry::shared());
+    }
+    // The tablet detail of article 12, its detail's cell groups arriving from the store as they do.
+    std::shared_ptr<ArticleDetailViewControllerIPad> pageWithDetail(const std::vector<RCellGroupPtr>& groups) {
+        RArticle::Fields fields;
+        fields.name = "Cordless Drill";
+        auto given = AggregateArticle::make(12, std::make_shared<RArticle>(fields));
+        auto page = std::make_shared<ArticleDetailViewControllerIPad>();
+        page->setServices(ScreenServices().withClasses(platform::ClassRegistry::shared()));
+        page->initWithArticle("12", {{"article", platform::Value(std::shared_ptr<platform::Object>(given))}});
+        page->view();
+        auto shown = page->article();
+        EXPECT_TRUE(shown);
+        if (!shown) return page;
+        std::thread store([&] {
+            shown->setArticleDetail(std::make_shared<const RArticleDetail>(std::vector<uint32_t>{}, groups,
+                                                                           std::vector<std::string>{}, std::nullopt,
+                                                                           std::nullopt),
+                                    12, false);
+        });
+        store.join();
+        platform::RunLoop::runUntil([] { return platform::RunLoop::main()->pendingCount() == 0; });
+        return page;
     }
 };
 
@@ -43,25 +68,7 @@ TEST_F(TabletDetailSectionsTest, AKeyValueRowCarriesNoHeaderRepeatingItsKey) {
                                      std::vector<RCellPtr>{tabletKeyValue("Voltage"), tabletKeyValue("Torque"),
                                                            tabletKeyValue("Size", spread)}),
         std::make_shared<RCellGroup>(std::nullopt, std::string("In the box"), std::vector<RCellPtr>{contents})};
-    RArticle::Fields fields;
-    fields.name = "Cordless Drill";
-    auto given = AggregateArticle::make(12, std::make_shared<RArticle>(fields));
-    auto page = std::make_shared<ArticleDetailViewControllerIPad>();
-    page->setServices(ScreenServices().withClasses(platform::ClassRegistry::shared()));
-    page->initWithArticle("12", {{"article", platform::Value(std::shared_ptr<platform::Object>(given))}});
-    page->view();
-    // The detail arrives from the store for the article the screen shows.
-    auto shown = page->article();
-    ASSERT_TRUE(shown);
-    std::thread store([&] {
-        shown->setArticleDetail(std::make_shared<const RArticleDetail>(std::vector<uint32_t>{}, groups,
-                                                                       std::vector<std::string>{}, std::nullopt,
-                                                                       std::nullopt),
-                                12, false);
-    });
-    store.join();
-    platform::RunLoop::runUntil([] { return platform::RunLoop::main()->pendingCount() == 0; });
-
+    auto page = pageWithDetail(groups);
     auto& table = *page->tableView();
     table.setFrame(platform::CGRectMake(0, 0, 700, 600));
     ASSERT_EQ(page->numberOfSectionsInTableView(table), 4);
@@ -87,6 +94,45 @@ TEST_F(TabletDetailSectionsTest, AKeyValueRowCarriesNoHeaderRepeatingItsKey) {
     EXPECT_FALSE(separated(1, 0));
     EXPECT_TRUE(separated(2, 0));
     EXPECT_FALSE(separated(2, 1));
+}
+
+// Turned to landscape, the whole page takes the turned width: the top cell and the table keep one width (the
+// window's less the margins) and the rows are laid out again at it; turned back, all return to the portrait width.
+TEST_F(TabletDetailSectionsTest, ATurnedPageLaysOutTheTopCellAndTheRowsAtTheTurnedWidth) {
+    useTablet();
+    auto contents = std::make_shared<RTextCell>(RCell::Head{std::nullopt, nullptr, std::nullopt}, std::string("Contents"),
+                                                "Drill and charger");
+    auto page = pageWithDetail({std::make_shared<RCellGroup>(std::nullopt, std::string("In the box"),
+                                                             std::vector<RCellPtr>{contents, tabletKeyValue("Voltage")})});
+    makeWindow()->setRootViewController(platform::UINavigationController::withRoot(page));
+    advance(1);
+    auto widths = [&](double expected) {
+        ASSERT_TRUE(page->topCell());
+        EXPECT_EQ(page->view()->bounds().size.width - 2 * page->border(), expected);
+        EXPECT_EQ(page->topCell()->frame().size.width, expected);
+        EXPECT_EQ(page->tableView()->frame().size.width, expected);
+        // A row's separator is made at the width its row was laid out for.
+        auto row = page->tableView()->cellForRowAtIndexPath(platform::NSIndexPath::indexPathForRow(0, 0));
+        ASSERT_TRUE(row && row->backgroundView());
+        EXPECT_EQ(row->frame().size.width, expected);
+        EXPECT_EQ(row->backgroundView()->frame().size.width, expected);
+    };
+    {
+        SCOPED_TRACE("portrait");
+        widths(768 - 40);
+    }
+    platform::UIApplication::shared().rotateInterface(platform::UIInterfaceOrientation::LandscapeLeft, 0);
+    advance(1);
+    {
+        SCOPED_TRACE("landscape");
+        widths(1024 - 40);
+    }
+    platform::UIApplication::shared().rotateInterface(platform::UIInterfaceOrientation::Portrait, 0);
+    advance(1);
+    {
+        SCOPED_TRACE("back to portrait");
+        widths(768 - 40);
+    }
 }
 
 }  // namespace

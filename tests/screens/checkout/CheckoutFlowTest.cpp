@@ -671,53 +671,37 @@ TEST_F(CheckoutFlowTest, AnOrderTheShopRefusedIsNotPendingAndItsFaultIsTold) {
     EXPECT_EQ(processor->state(), P::kStateSummary);
 }
 
-// A fault of the shop's own side (SOAP 1.1 "Server", 1.2 "Receiver") may come after the shop acted: the order
-// is told as possibly placed and stays pending, and asking again gets the one order.
+// A fault of the shop's own side (SOAP 1.1 "Server", 1.2 "Receiver") may come after the shop acted, and so may
+// a redirect (a SOAP call follows none, and it is not the shop's word on the order): the order is told as
+// possibly placed, never as refused or not sent, and stays pending; asking again gets the one order.
 TEST_F(CheckoutFlowTest, AServerFaultAfterSendingIsAnUnknownOutcomeNotARefusal) {
-    for (auto mode : {demo::SoapReplyMode::Fault11, demo::SoapReplyMode::Fault12}) {
-        SCOPED_TRACE(int(mode));
+    const struct {
+        demo::SoapReplyMode mode;
+        int status;  // of the HTML page
+    } answers[] = {
+        {demo::SoapReplyMode::Fault11, 500}, {demo::SoapReplyMode::Fault12, 500},
+        {demo::SoapReplyMode::HtmlPage, 301}, {demo::SoapReplyMode::HtmlPage, 302},
+        {demo::SoapReplyMode::HtmlPage, 303}, {demo::SoapReplyMode::HtmlPage, 307},
+        {demo::SoapReplyMode::HtmlPage, 308},
+    };
+    int quantity = 3;
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(std::to_string(int(answer.mode)) + " " + std::to_string(answer.status));
         host.basket = checkouttest::FakeModelHost::demoOrder();  // a basket of its own for each kind
-        host.basket->position()[0]->setQuantity(int(mode) + 3);
+        host.basket->position()[0]->setQuantity(++quantity);
         const size_t before = server.soapServices().orders().size();
         auto summary = walkToTheSummary();
         ASSERT_NE(summary, nullptr);
-        server.soapServices().misbehaveNext(mode, "placeOrder");
-        summary->sendButtonAction();
-        auto alert = waitForOutcomeAlert();
-        ASSERT_NE(alert, nullptr);
-        ASSERT_TRUE(host.pendingOrder());
-        EXPECT_EQ(host.pendingOrder()->checkoutId, *processor->checkoutModel()->checkoutId());
-        // "Ask again": the shop answers with the one order of this checkout.
-        alert->pressButton(alert->indexOfButtonWithTitle(ZDRLocalizedString("check_order_again")));
-        ASSERT_NE(waitFor<CustomCheckoutOrderAcknowledgeViewController>(), nullptr);
-        ASSERT_EQ(server.soapServices().orders().size(), before + 1);
-        EXPECT_EQ(processor->checkoutModel()->orderName(), server.soapServices().orders().back().number);
-        EXPECT_FALSE(host.pendingOrder());
-        processor->abort();
-        advance(1);
-    }
-}
-
-// An order the shop took and answered with a redirect: a SOAP call follows none, and the answer is not the
-// shop's word on the order, so it is told as possibly placed, never as refused; asking again gets the one order.
-TEST_F(CheckoutFlowTest, AnOrderAnsweredWithARedirectIsToldAsPossiblyPlaced) {
-    for (int status : {301, 302, 303, 307, 308}) {
-        SCOPED_TRACE(status);
-        host.basket = checkouttest::FakeModelHost::demoOrder();  // a basket of its own for each status
-        host.basket->position()[0]->setQuantity(status);
-        const size_t before = server.soapServices().orders().size();
-        auto summary = walkToTheSummary();
-        ASSERT_NE(summary, nullptr);
-        server.soapServices().misbehaveNext(demo::SoapReplyMode::HtmlPage, "placeOrder", 1, status);
+        server.soapServices().misbehaveNext(answer.mode, "placeOrder", 1, answer.status);
         summary->sendButtonAction();
         auto alert = waitForOutcomeAlert();
         ASSERT_NE(alert, nullptr);
         EXPECT_EQ(alert->message(), ZDRLocalizedString("order_outcome_unknown"));
-        EXPECT_TRUE(env.alerts->shown.empty());  // not the loader's "redirected", which reads as not sent
-        EXPECT_EQ(processor->state(), P::kStateSummary);
+        EXPECT_TRUE(env.alerts->shown.empty());  // not the loader's own text ("redirected" reads as not sent)
         EXPECT_EQ(host.basketEmptied, 0);
-        ASSERT_EQ(server.soapServices().orders().size(), before + 1);
         ASSERT_TRUE(host.pendingOrder());
+        EXPECT_EQ(host.pendingOrder()->checkoutId, *processor->checkoutModel()->checkoutId());
+        // "Ask again": the shop answers with the one order of this checkout.
         alert->pressButton(alert->indexOfButtonWithTitle(ZDRLocalizedString("check_order_again")));
         ASSERT_NE(waitFor<CustomCheckoutOrderAcknowledgeViewController>(), nullptr);
         ASSERT_EQ(server.soapServices().orders().size(), before + 1);

@@ -152,15 +152,14 @@ DecimalFraction AggregateUtil::vatPrice(const DecimalFraction& price, uint8_t va
 
 DecimalFraction AggregateUtil::dividedPrice(const DecimalFraction& price) {
     bool found = false;
-    float divisor = configFloat("priceDivisor", &found);
-    auto ratio = Decimal::ratioOfFloat(divisor);
-    if (!ratio) return price / DecimalFraction::of(Decimal::fromFloat(divisor));
-    return dividedPrice(price, *ratio);
+    return dividedPrice(price, configFloat("priceDivisor", &found));
 }
 
-DecimalFraction AggregateUtil::dividedPrice(const DecimalFraction& price, const Decimal::Ratio& divisor) {
-    if (divisor.numerator == 0) return price;
-    return price.dividedByRatio(divisor);
+DecimalFraction AggregateUtil::dividedPrice(const DecimalFraction& price, float divisor) {
+    if (divisor == 0.0f) return price;
+    auto ratio = Decimal::ratioOfFloat(divisor);
+    if (!ratio) return price / DecimalFraction::of(Decimal::fromFloat(divisor));
+    return price.dividedByRatio(*ratio);
 }
 
 DecimalFraction AggregateUtil::exchangedPrice(const DecimalFraction& price) {

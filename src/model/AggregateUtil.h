@@ -51,7 +51,10 @@ public:
     static DecimalFraction vatPrice(const DecimalFraction& price, uint8_t vat);
     // Divided by the shop's "priceDivisor" (0: undivided).
     static DecimalFraction dividedPrice(const DecimalFraction& price);
-    static DecimalFraction dividedPrice(const DecimalFraction& price, const Decimal::Ratio& divisor);
+    // Divided by `divisor`, taken as the decimal it was written as (0: undivided). The one rule for every
+    // amount a divisor applies to, the basket's and the bill's alike, so that they agree for every divisor a
+    // configuration can hold, also one too long to be carried as a ratio.
+    static DecimalFraction dividedPrice(const DecimalFraction& price, float divisor);
     // In the currency the local user chose (unchanged for an index past the shop's list or a rate ≤ 10^-9).
     static DecimalFraction exchangedPrice(const DecimalFraction& price);
 

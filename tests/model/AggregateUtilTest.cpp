@@ -220,6 +220,8 @@ TEST_F(AggregateUtilTest, TotalsAreRoundedOnceAfterTheQuantity) {
         {"10.00 in CHF at 0.93, 93 pieces", 1000, 0, "100", 3, 93, "1,000.00"},
         {"VAT, divisor and rate together", 1999, 77, "7", 3, 651, "215,292.30"},
         {"exact already: 2.50 × 3", 250, 0, "100", 0, 3, "7.50"},
+        // The bill divides the same amount by the same divisor to the same figure (CheckoutProcessorTest).
+        {"a divisor too long to be a ratio", 4294967295u, 0, "1e19", 0, 2147483647u, "0.92"},
     };
     services->shop = shopWithCurrencies({RCurrency("EUR", std::nullopt, 1.0f), RCurrency("USD", std::string("$"), 2.0f),
                                          RCurrency("XXX", std::nullopt, 0.0f), RCurrency("CHF", std::nullopt, 0.93f)});

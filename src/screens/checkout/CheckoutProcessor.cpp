@@ -518,12 +518,13 @@ std::string CheckoutProcessor::currencyText() { return model_->host()->currencyT
 
 std::string CheckoutProcessor::textFromAmount(const platform::Value& amount) {
     const auto& host = model_->host();
-    // Whole amounts (the shop's cents) stay exact; the divisor counts as the decimal it was written as.
-    Decimal value = amount.type() == platform::Value::Type::Integer ? Decimal(amount.toInt()) : Decimal::fromDouble(amount.toDouble());
-    if (auto divisor = Decimal::ratioOfFloat(host->priceDivisor()); divisor && divisor->numerator != 0)
-        value = value.dividedByRatio(*divisor);
+    // Whole amounts (the shop's cents) stay exact; the divisor is applied by the rule the basket's prices follow.
+    DecimalFraction value = amount.type() == platform::Value::Type::Integer
+                                ? DecimalFraction(amount.toInt())
+                                : DecimalFraction::of(Decimal::fromDouble(amount.toDouble()));
     // The currency by the name every other screen shows, whatever code a customer's processor would give.
-    return AggregateUtil::formattedMoney(host->currencyText(false), value);
+    return AggregateUtil::formattedMoney(host->currencyText(false),
+                                         AggregateUtil::dividedPrice(value, host->priceDivisor()).rounded());
 }
 
 bool CheckoutProcessor::hasVoucherReduction() {

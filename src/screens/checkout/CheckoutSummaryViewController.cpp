@@ -38,14 +38,13 @@ std::vector<CheckoutInvoiceDifference> CheckoutSummaryViewController::invoiceDif
     // converted to it.
     auto user = store->lUser();
     if (basket->valueCurrencyIndex() != (user ? user->currencyIndex() : 0)) return {};
-    auto divisor = Decimal::ratioOfFloat(model()->host()->priceDivisor());
+    const float divisor = model()->host()->priceDivisor();
     auto processor = checkoutProcessor();
     auto shop = store->rshop();
     std::string basketCurrency = shop ? shop->currency(basket->valueCurrencyIndex()) : std::string();
     CheckoutInvoiceDifferences::Money money;
     money.inBasketCurrency = [divisor](int64_t amount) -> std::optional<Decimal> {
-        DecimalFraction value(amount);
-        if (divisor && divisor->numerator != 0) value = value.dividedByRatio(*divisor);
+        DecimalFraction value = AggregateUtil::dividedPrice(DecimalFraction(amount), divisor);
         Decimal shown = AggregateUtil::shownAmount(AggregateUtil::exchangedPrice(value).rounded());
         if (shown.isNaN()) return std::nullopt;
         return shown;

@@ -31,6 +31,12 @@ constexpr int kPadTags[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 12};
 constexpr int kPadNothing = 10, kPadDelete = 12;
 
 bool shopFlag(int scope, const char* name) { return ListShopConfig::getBoolean(scope, name); }
+
+// The alert of a quantity that cannot grow: the most a line may hold is reached.
+void showPickerMaximumPerOrderAlert() {
+    auto alert = std::make_shared<UIAlertView>(ZDRLocalizedString("max_per_order_reached"), "", nullptr, ZDRLocalizedString("ok"));
+    alert->show();
+}
 }  // namespace
 
 ZDRSinglePickerRollController::ZDRSinglePickerRollController() {
@@ -118,6 +124,11 @@ void ZDRSinglePickerRollController::addQtyForContext(int32_t context) {
         if (after > q) {
             lastOutcome_ = Outcome::QuickAdded;
             flyAnimationView();
+        } else if (Position::clampedNumber(uint32_t(std::min<int64_t>(q + s, UINT32_MAX))) <= q) {
+            // The line already holds the most it may (the shop's limit per article, or what an order carries),
+            // which can be below the article's own maximum: that is the reason, not the store.
+            lastOutcome_ = Outcome::MaximumReached;
+            showPickerMaximumPerOrderAlert();
         } else {
             showNotStored(ZDRLocalizedString("quantity_not_saved_store"));
         }
@@ -134,8 +145,7 @@ void ZDRSinglePickerRollController::addQtyForContext(int32_t context) {
         return;
     }
     lastOutcome_ = Outcome::MaximumReached;
-    auto alert = std::make_shared<UIAlertView>(ZDRLocalizedString("max_per_order_reached"), "", nullptr, ZDRLocalizedString("ok"));
-    alert->show();
+    showPickerMaximumPerOrderAlert();
     endUse();
 }
 
@@ -185,6 +195,17 @@ void ZDRSinglePickerRollController::saveObject() {
     } else {
         lastOutcome_ = value_ < 1 ? Outcome::Deleted : Outcome::Saved;
         if (value_ >= 1 && (oldValue_ < value_ || !saveSamePosition_)) flyAnimationView();
+        // The line holds less than was chosen (the most it may hold is below the wheel's): said as a typed
+        // quantity the wheel cannot take is said, with what the line holds now.
+        if (value_ >= 1 && expected < uint32_t(value_)) {
+            auto pieces = [](int64_t quantity) {
+                return ZDRLocalization::sharedLocalization().localizedFormat("quantity_format", {std::to_string(quantity)});
+            };
+            std::string told = ZDRLocalization::sharedLocalization().localizedFormat(
+                "quantity_adjusted_maximum", {pieces(value_), pieces(expected), pieces(expected)});
+            auto alert = std::make_shared<UIAlertView>(ZDRLocalizedString("quantity_adjusted"), told, nullptr, ZDRLocalizedString("ok"));
+            alert->show();
+        }
     }
     hidePicker();
 }

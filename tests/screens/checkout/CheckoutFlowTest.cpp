@@ -271,7 +271,7 @@ TEST_F(CheckoutFlowTest, ABasketBecomesOneOrderThroughEveryStep) {
     // Send without the terms: the row is marked, nothing is sent.
     summary->sendButtonAction();
     EXPECT_TRUE(summary->missingInput());
-    EXPECT_EQ(platform::UIAlertBase::history().back().message, ZDRLocalizedString("terms_and_conditions_not_accepted"));
+    EXPECT_EQ(platform::UIAlertView::history().back().message, ZDRLocalizedString("terms_and_conditions_not_accepted"));
     EXPECT_TRUE(server.soapServices().orders().empty());
 
     auto accept = summary->cellConfigurationForRowAtIndexPath(*summary->acceptTermsCellIndexPath());
@@ -349,8 +349,8 @@ TEST_F(CheckoutFlowTest, AnOrderWhoseRecordCannotBeWrittenIsNotSent) {
     host.pendingOrderWritable = false;
     platform::UIAlertBase::clearHistory();
     summary->sendButtonAction();
-    ASSERT_FALSE(platform::UIAlertBase::history().empty());
-    EXPECT_EQ(platform::UIAlertBase::history().back().message, ZDRLocalizedString("order_not_recorded"));
+    ASSERT_FALSE(platform::UIAlertView::history().empty());
+    EXPECT_EQ(platform::UIAlertView::history().back().message, ZDRLocalizedString("order_not_recorded"));
     EXPECT_FALSE(busy());
     advance(1);
     EXPECT_TRUE(server.soapServices().orders().empty());
@@ -383,7 +383,7 @@ TEST_F(CheckoutFlowTest, ANewSummaryWithAnotherTotalUnderAPendingOrderIsTold) {
     const std::string placed = server.soapServices().orders().back().number;
     const std::string told = ZDRLocalizedString("order_pending_other_total");
     auto toldOfOtherTotal = [&] {
-        for (const auto& shown : platform::UIAlertBase::history())
+        for (const auto& shown : platform::UIAlertView::history())
             if (shown.message.rfind(told.substr(0, told.find("%@")), 0) == 0) return shown.message;
         return std::string();
     };
@@ -597,8 +597,8 @@ TEST_F(CheckoutFlowTest, AnEarlierOrderTheShopDoesNotHoldOrCannotBeAskedAbout) {
     processor->startWithTransitionType(P::kStartCheckout, navigation);
     ASSERT_NE(waitFor<CheckoutDeliveryMethodViewController>(), nullptr);
     EXPECT_FALSE(host.pendingOrder());
-    ASSERT_FALSE(platform::UIAlertBase::history().empty());
-    EXPECT_EQ(platform::UIAlertBase::history().back().message, ZDRLocalizedString("earlier_order_not_placed"));
+    ASSERT_FALSE(platform::UIAlertView::history().empty());
+    EXPECT_EQ(platform::UIAlertView::history().back().message, ZDRLocalizedString("earlier_order_not_placed"));
     processor->abort();
     advance(1);
 
@@ -608,8 +608,8 @@ TEST_F(CheckoutFlowTest, AnEarlierOrderTheShopDoesNotHoldOrCannotBeAskedAbout) {
     processor->startWithTransitionType(P::kStartCheckout, navigation);
     ASSERT_TRUE(RunLoop::runUntil([&] { return processor->state() == CommonProcessor::kNoState; }, std::chrono::seconds(20)));
     EXPECT_EQ(host.pendingOrder(), earlier);
-    ASSERT_FALSE(platform::UIAlertBase::history().empty());
-    EXPECT_EQ(platform::UIAlertBase::history().back().message, ZDRLocalizedString("earlier_order_unknown"));
+    ASSERT_FALSE(platform::UIAlertView::history().empty());
+    EXPECT_EQ(platform::UIAlertView::history().back().message, ZDRLocalizedString("earlier_order_unknown"));
     EXPECT_EQ(navigation->presentedViewController(), nullptr);
     EXPECT_TRUE(server.soapServices().orders().empty());
 }
@@ -650,8 +650,8 @@ TEST_F(CheckoutFlowTest, AnOrderWhoseTermsAreNotAcceptedIsNeverSent) {
     EXPECT_FALSE(busy());
     EXPECT_TRUE(server.soapServices().orders().empty());
     EXPECT_FALSE(host.pendingOrder());
-    ASSERT_FALSE(platform::UIAlertBase::history().empty());
-    EXPECT_EQ(platform::UIAlertBase::history().back().message, ZDRLocalizedString("terms_and_conditions_not_accepted"));
+    ASSERT_FALSE(platform::UIAlertView::history().empty());
+    EXPECT_EQ(platform::UIAlertView::history().back().message, ZDRLocalizedString("terms_and_conditions_not_accepted"));
     EXPECT_EQ(processor->state(), P::kStateSummary);
 }
 
@@ -664,27 +664,41 @@ TEST_F(CheckoutFlowTest, AnOrderTheShopRefusedIsNotPendingAndItsFaultIsTold) {
     summary->sendButtonAction();
     ASSERT_TRUE(RunLoop::runUntil([&] { return !busy() && platform::UIAlertBase::topAlert(); }, std::chrono::seconds(20)));
     // The loader's text of the failure (the project's reading of a fault), not the lost-answer alert.
-    EXPECT_NE(platform::UIAlertBase::history().back().title, ZDRLocalizedString("order_outcome_unknown_title"));
-    EXPECT_FALSE(platform::UIAlertBase::history().back().message.empty());
-    EXPECT_EQ(platform::UIAlertBase::history().back().buttons.size(), 1u);
+    EXPECT_NE(platform::UIAlertView::history().back().title, ZDRLocalizedString("order_outcome_unknown_title"));
+    EXPECT_FALSE(platform::UIAlertView::history().back().message.empty());
+    EXPECT_EQ(platform::UIAlertView::history().back().buttons.size(), 1u);
     EXPECT_FALSE(host.pendingOrder());
     EXPECT_EQ(processor->state(), P::kStateSummary);
 }
 
-// A fault of the shop's own side (SOAP 1.1 "Server", 1.2 "Receiver") may come after the shop acted: the order
-// is told as possibly placed and stays pending, and asking again gets the one order.
+// A fault of the shop's own side (SOAP 1.1 "Server", 1.2 "Receiver") may come after the shop acted, and so may
+// a redirect (a SOAP call follows none, and it is not the shop's word on the order): the order is told as
+// possibly placed, never as refused or not sent, and stays pending; asking again gets the one order.
 TEST_F(CheckoutFlowTest, AServerFaultAfterSendingIsAnUnknownOutcomeNotARefusal) {
-    for (auto mode : {demo::SoapReplyMode::Fault11, demo::SoapReplyMode::Fault12}) {
-        SCOPED_TRACE(int(mode));
+    const struct {
+        demo::SoapReplyMode mode;
+        int status;  // of the HTML page
+    } answers[] = {
+        {demo::SoapReplyMode::Fault11, 500}, {demo::SoapReplyMode::Fault12, 500},
+        {demo::SoapReplyMode::HtmlPage, 301}, {demo::SoapReplyMode::HtmlPage, 302},
+        {demo::SoapReplyMode::HtmlPage, 303}, {demo::SoapReplyMode::HtmlPage, 307},
+        {demo::SoapReplyMode::HtmlPage, 308},
+    };
+    int quantity = 3;
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(std::to_string(int(answer.mode)) + " " + std::to_string(answer.status));
         host.basket = checkouttest::FakeModelHost::demoOrder();  // a basket of its own for each kind
-        host.basket->position()[0]->setQuantity(int(mode) + 3);
+        host.basket->position()[0]->setQuantity(++quantity);
         const size_t before = server.soapServices().orders().size();
         auto summary = walkToTheSummary();
         ASSERT_NE(summary, nullptr);
-        server.soapServices().misbehaveNext(mode, "placeOrder");
+        server.soapServices().misbehaveNext(answer.mode, "placeOrder", 1, answer.status);
         summary->sendButtonAction();
         auto alert = waitForOutcomeAlert();
         ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->message(), ZDRLocalizedString("order_outcome_unknown"));
+        EXPECT_TRUE(env.alerts->shown.empty());  // not the loader's own text ("redirected" reads as not sent)
+        EXPECT_EQ(host.basketEmptied, 0);
         ASSERT_TRUE(host.pendingOrder());
         EXPECT_EQ(host.pendingOrder()->checkoutId, *processor->checkoutModel()->checkoutId());
         // "Ask again": the shop answers with the one order of this checkout.
@@ -695,7 +709,26 @@ TEST_F(CheckoutFlowTest, AServerFaultAfterSendingIsAnUnknownOutcomeNotARefusal) 
         EXPECT_FALSE(host.pendingOrder());
         processor->abort();
         advance(1);
+        host.basketEmptied = 0;
     }
+}
+
+// The user logs out while an order is out: the shop took it under the session it was sent with, so its answer
+// still counts once: the order is kept, its lines leave the basket, the acknowledgement says so.
+TEST_F(CheckoutFlowTest, AnOrderAnsweredAfterALogoutIsKeptOnce) {
+    auto summary = walkToTheSummary();
+    ASSERT_NE(summary, nullptr);
+    server.soapServices().misbehaveNext(demo::SoapReplyMode::Stall, "placeOrder");
+    summary->sendButtonAction();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return server.soapServices().orders().size() == 1; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(busy());
+    host.logout();
+    server.soapServices().releaseStalls();
+    ASSERT_NE(waitFor<CustomCheckoutOrderAcknowledgeViewController>(), nullptr);
+    EXPECT_EQ(server.soapServices().orders().size(), 1u);
+    EXPECT_EQ(host.storedOrders, std::vector<std::string>{server.soapServices().orders()[0].number});
+    EXPECT_EQ(host.basketEmptied, 1);
+    EXPECT_FALSE(host.pendingOrder());
 }
 
 TEST_F(CheckoutFlowTest, AVoucherTheShopDidNotAcceptIsTold) {
@@ -703,8 +736,8 @@ TEST_F(CheckoutFlowTest, AVoucherTheShopDidNotAcceptIsTold) {
     auto summary = walkToTheSummary("FOO123");
     ASSERT_NE(summary, nullptr);
     EXPECT_EQ(processor->checkoutModel()->summary()->voucherReduction().value_or(-1), 0);
-    ASSERT_FALSE(platform::UIAlertBase::history().empty());
-    EXPECT_NE(platform::UIAlertBase::history().back().message.find("FOO123"), std::string::npos);
+    ASSERT_FALSE(platform::UIAlertView::history().empty());
+    EXPECT_NE(platform::UIAlertView::history().back().message.find("FOO123"), std::string::npos);
 }
 
 TEST_F(CheckoutFlowTest, BackFromTheSummaryKeepsItsBillAndNoOrderLeavesWithoutOne) {
@@ -723,8 +756,8 @@ TEST_F(CheckoutFlowTest, BackFromTheSummaryKeepsItsBillAndNoOrderLeavesWithoutOn
     processor->nextWithTransitionType(P::kForward);
     RunLoop::main()->runPending();
     EXPECT_TRUE(server.soapServices().orders().empty());
-    ASSERT_FALSE(platform::UIAlertBase::history().empty());
-    EXPECT_EQ(platform::UIAlertBase::history().back().message, ZDRLocalizedString("order_summary_missing"));
+    ASSERT_FALSE(platform::UIAlertView::history().empty());
+    EXPECT_EQ(platform::UIAlertView::history().back().message, ZDRLocalizedString("order_summary_missing"));
 }
 
 TEST_F(CheckoutFlowTest, AFailedDeliveryInformationLeavesTheUserOnTheBasket) {

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include "CheckoutTestSupport.h"
 #include "DemoServer.h"
+#include "DemoSoapServices.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"
@@ -335,6 +337,35 @@ TEST_F(CheckoutLoginTest, ALoginIsRecordedOnceWithTheUsersChoiceOnThePassword) {
     form->loginButtonAction();
     waitForTheLogin(*form);
     EXPECT_EQ(host.logins, (std::vector<std::string>{"demo forget", "demo remember"}));
+}
+
+// A login whose shop cannot be reached or fails on its side leaves no trace (no session, nothing recorded, the
+// flow where it was); the same form's next try, with the shop back, logs in once.
+TEST_F(CheckoutLoginTest, ALoginThatFailsOnTheNetworkThenSucceedsIsRecordedOnce) {
+    auto form = show<CustomLoginViewController>(P::kStateLogin);
+    type(*form, "username", "demo");
+    type(*form, "password", "demo-pass");
+    const std::function<void()> failures[] = {
+        [&] { ASSERT_GT(server.setUnreachable(), 0); },
+        [&] { server.soapServices().misbehaveNext(demo::SoapReplyMode::HtmlPage, "login", 1, 503); },
+        [&] { server.soapServices().misbehaveNext(demo::SoapReplyMode::DropReply, "login"); },
+    };
+    for (const auto& fail : failures) {
+        env.alerts->shown.clear();
+        fail();
+        form->loginButtonAction();
+        ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !env.alerts->shown.empty(); }, std::chrono::seconds(20)));
+        waitForTheLogin(*form);
+        server.setReachable();
+        EXPECT_FALSE(env.host->sessionId_);
+        EXPECT_TRUE(host.logins.empty());
+        EXPECT_TRUE(processor->moves.empty());
+    }
+    form->loginButtonAction();
+    waitForTheLogin(*form);
+    EXPECT_TRUE(env.host->sessionId_);
+    EXPECT_EQ(host.logins, std::vector<std::string>{"demo forget"});
+    EXPECT_EQ(processor->moves, std::vector<std::string>{"next 1"});
 }
 
 // The sync flow's moves as its login form gives them.

@@ -8,6 +8,7 @@
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UINavigationBar.h"
+#include "model/AggregateServices.h"
 #include "model/ArticlePosition.h"
 #include "model/MutablePositionList.h"
 #include "platform/NotificationCenter.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/UILabel.h"
 #include "screens/checkout/ZDRSinglePickerRollController.h"
 #include "screens/common/AnimationHandler.h"
+#include "toolkit/ListShopConfig.h"
 
 using namespace screenstest;
 using Outcome = ZDRSinglePickerRollController::Outcome;
@@ -461,3 +463,38 @@ TEST_F(PickerContextsTest, TurningThePhoneDismissesThePicker) {
 }
 
 }  // namespace
+
+// The shop's limit per article (the demo's 999) below the article's own maximum per order: a quick add at the
+// limit says that the maximum is reached (not that the list failed to store it), and a wheel quantity above it
+// is saved as the limit and the user is told so.
+TEST_F(PickerContextsTest, TheShopsLimitPerArticleIsNamedWhenAnAddOrAChoiceReachesIt) {
+    struct ShopLimitContext : AggregateContext {
+        std::shared_ptr<config::ZDRShopConfig> shopConfig() override {
+            return std::const_pointer_cast<config::ZDRShopConfig>(ListShopConfig::get());
+        }
+    };
+    auto before = AggregateContext::shared();
+    AggregateContext::setShared(std::make_shared<ShopLimitContext>());
+    struct Restore {
+        std::shared_ptr<AggregateContext> context;
+        ~Restore() { AggregateContext::setShared(context); }
+    } restore{before};
+    object->perOrder = 2000;
+    object->maximum = 2000;
+
+    auto full = listHolding(999);
+    tap(full, false, kPickerContextCatalogueCell);
+    EXPECT_EQ(picker->lastOutcome(), Outcome::MaximumReached);
+    EXPECT_EQ(lastAlertTitle(), "The maximum per order is reached.");
+    EXPECT_EQ(held(full), 999u);
+
+    auto some = listHolding(2);
+    tap(some, true, kPickerContextBasket);
+    ASSERT_TRUE(picker->isShown());
+    picker->viewDidAppear(false);
+    picker->selectRow(picker->datasource()->rowForQuantity(1500), false);
+    picker->saveObject();
+    EXPECT_EQ(held(some), 999u);
+    EXPECT_EQ(lastAlertTitle(), "Quantity adjusted");
+    EXPECT_EQ(platform::UIAlertBase::history().back().message, "1500 pcs. is not possible (at most 999 pcs.). The quantity is now 999 pcs.");
+}

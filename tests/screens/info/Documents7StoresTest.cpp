@@ -2,8 +2,8 @@
 // failure is named, what is still on the device stays listed), and a load that fails (the row shows what the
 // device holds instead of waiting).
 #include <set>
+#include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIAlertView.h"
-#include "platform/ui/UINavigationController.h"
 #include "screens/info/DocumentsTestSupport.h"
 #include "screens/info/DocumentsViewController.h"
 #include "screens/info/InfoTestSupport.h"
@@ -45,10 +45,7 @@ protected:
     }
     std::shared_ptr<DocumentsViewController> showAccountScreen() {
         auto documents = std::make_shared<DocumentsViewController>(manager);
-        makeWindow();
-        auto navigation = std::make_shared<UINavigationController>();
-        navigation->pushViewController(documents, false);
-        window->setRootViewController(navigation);
+        makeWindow()->setRootViewController(documents);  // the trash button is its own, with or without a bar
         advance(1);
         return documents;
     }
@@ -71,6 +68,10 @@ protected:
 };
 
 TEST_F(Documents7StoresTest, WhatTheStoresRefuseToDeleteStaysListedAndTheUserIsTold) {
+    TextMeasurer::setCurrent(TextMeasurer::pango());
+    struct Restore {
+        ~Restore() { TextMeasurer::setCurrent(TextMeasurer::fixed()); }
+    } restore;
     store(1, "Drill sheet", 7);
     store(2, "Saw sheet", 8);
     auto documents = showAccountScreen();
@@ -85,6 +86,8 @@ TEST_F(Documents7StoresTest, WhatTheStoresRefuseToDeleteStaysListedAndTheUserIsT
     EXPECT_TRUE(documents->trashButton()->isEnabled());
     EXPECT_TRUE(documents->emptyLabel()->isHidden());
 
+    window->layoutIfNeeded();
+    ASSERT_TRUE(window->snapshotImage()->writePNG(screenstest::pictureDir() + "/documents7-delete-all-refused.png"));
     ASSERT_EQ(UIAlertBase::shownAlerts().size(), 1u);
     UIAlertBase::shownAlerts()[0]->pressButton(0);  // "ok"
 

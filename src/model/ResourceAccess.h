@@ -127,13 +127,15 @@ public:
 
     // ---- Documents and document infos
     virtual void deleteDocumentSynchronously(uint32_t id) = 0;
-    virtual void deleteAllDocumentsSynchronously() = 0;
+    // False when the stores refused (a full disk, no engine): some or all of them may still be there.
+    virtual bool deleteAllDocumentsSynchronously() = 0;
     virtual ZDRResourceState loadDocumentStateSynchronously(uint32_t id) = 0;
     virtual std::shared_ptr<RDocumentInfo> loadDocumentInfoSynchronously(uint32_t id) = 0;
     virtual std::optional<std::vector<std::shared_ptr<RDocumentInfo>>> loadAllDocumentInfosSynchronously() = 0;
     virtual bool storeDocumentInfoSynchronously(const RDocumentInfo& info, uint32_t identifier) = 0;
     virtual bool deleteDocumentInfoSynchronously(uint32_t id) = 0;
-    virtual void deleteAllDocumentInfosSynchronously() = 0;
+    // False when the stores refused: the infos are all still there.
+    virtual bool deleteAllDocumentInfosSynchronously() = 0;
 
     // ---- Strings and data
     virtual std::optional<std::string> loadString(const std::string& key, platform::ErrorPtr* error = nullptr) = 0;

@@ -86,13 +86,13 @@ public:
     std::shared_ptr<RTiledImage> loadTiledImageSync(const ZDRIdentPtr& key) override;
 
     void deleteDocumentSynchronously(uint32_t id) override;
-    void deleteAllDocumentsSynchronously() override;
+    bool deleteAllDocumentsSynchronously() override;
     ZDRResourceState loadDocumentStateSynchronously(uint32_t id) override;
     std::shared_ptr<RDocumentInfo> loadDocumentInfoSynchronously(uint32_t id) override;
     std::optional<std::vector<std::shared_ptr<RDocumentInfo>>> loadAllDocumentInfosSynchronously() override;
     bool storeDocumentInfoSynchronously(const RDocumentInfo& info, uint32_t identifier) override;
     bool deleteDocumentInfoSynchronously(uint32_t id) override;
-    void deleteAllDocumentInfosSynchronously() override;
+    bool deleteAllDocumentInfosSynchronously() override;
 
     std::optional<std::string> loadString(const std::string& key, platform::ErrorPtr* error) override;
     bool saveString(const std::string& key, const std::string& value, platform::ErrorPtr* error) override;
@@ -210,7 +210,8 @@ private:
                   platform::ErrorPtr* error = nullptr);
     bool deleteOne(uint32_t resourceId, const ZDRIdentPtr& key, const std::shared_ptr<ZDRStorage>& storage = nullptr,
                    platform::ErrorPtr* error = nullptr);
-    void deleteAll(uint32_t resourceId);
+    // False without an engine or when the store refused.
+    bool deleteAll(uint32_t resourceId);
     void post(const char* name, platform::Value::Dictionary userInfo);
     // Payment methods are stored sealed (PaymentMethodSeal: AES-256-GCM, a random nonce per record, a key
     // derived from the access string), so that another key is recognised as such (100010) and the records of

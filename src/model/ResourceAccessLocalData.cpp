@@ -134,8 +134,9 @@ bool ResourceAccessImpl::deleteOne(uint32_t resourceId, const ZDRIdentPtr& key, 
     return deleteRecordFrom(given ? given : storage(), resourceId, domainIdForResourceId(resourceId), key, error);
 }
 
-void ResourceAccessImpl::deleteAll(uint32_t resourceId) {
-    if (auto s = storage()) s->deleteAllInstancesSynchronously(resourceId, domainIdForResourceId(resourceId));
+bool ResourceAccessImpl::deleteAll(uint32_t resourceId) {
+    auto s = storage();
+    return s && s->deleteAllInstancesSynchronously(resourceId, domainIdForResourceId(resourceId));
 }
 
 // ---- Catalogue
@@ -199,7 +200,7 @@ std::shared_ptr<RTiledImage> ResourceAccessImpl::loadTiledImageSync(const ZDRIde
 
 void ResourceAccessImpl::deleteDocumentSynchronously(uint32_t id) { deleteOne(kResourceDocument, ZDRIdent32::make(id)); }
 
-void ResourceAccessImpl::deleteAllDocumentsSynchronously() { deleteAll(kResourceDocument); }
+bool ResourceAccessImpl::deleteAllDocumentsSynchronously() { return deleteAll(kResourceDocument); }
 
 ZDRResourceState ResourceAccessImpl::loadDocumentStateSynchronously(uint32_t id) {
     auto s = storage();
@@ -227,7 +228,7 @@ bool ResourceAccessImpl::deleteDocumentInfoSynchronously(uint32_t id) {
     return deleteOne(kResourceDocumentInfo, ZDRIdent32::make(id));
 }
 
-void ResourceAccessImpl::deleteAllDocumentInfosSynchronously() { deleteAll(kResourceDocumentInfo); }
+bool ResourceAccessImpl::deleteAllDocumentInfosSynchronously() { return deleteAll(kResourceDocumentInfo); }
 
 // ---- Strings and data
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 #include "engine/core/ZDRCorePathConfig.h"
 #include "engine/storage/ZDRDomainRepair.h"
 #include "foundation/ZDRFileUtil.h"
@@ -306,9 +307,24 @@ void StorePreparation::copyAppDataBundle() {
     if (!isDirectoryMissingOrEmptyAtPath(caches("idx")) || !isDirectoryMissingOrEmptyAtPath(caches("resources")) ||
         !isDirectoryMissingOrEmptyAtPath(caches("sync")))
         return;
+    // What the copy may make: the seed's top-level entries the caches directory does not hold yet (the three
+    // store folders are empty, so nothing of the user's is in them).
+    std::vector<std::string> made;
+    for (std::filesystem::directory_iterator it(seed, error), end; !error && it != end; it.increment(error)) {
+        std::string name = it->path().filename().string();
+        std::error_code looked;
+        if (name == "idx" || name == "resources" || name == "sync" ||
+            (!std::filesystem::exists(caches(name), looked) && !looked))
+            made.push_back(name);
+    }
     int32_t copyError = 0;
-    if (!ZDRFileUtil::copyFilesRecursivelyToPath(platform::Directories::cachesDirectory(), seed, &copyError))
-        SC_LOG_WNG("pre-seeded data not copied completely (error " + std::to_string(copyError) + ")");
+    if (ZDRFileUtil::copyFilesRecursivelyToPath(platform::Directories::cachesDirectory(), seed, &copyError)) return;
+    // A catalogue copied in part (a full disk) would be taken for a whole one, its sync state saying it is synced
+    // while records are missing. What the copy made goes again: the stores start empty, and the sync that every
+    // rebuild leads to fetches the whole catalogue from the shop.
+    for (const auto& name : made) ZDRFileUtil::deleteFileAtPath(caches(name));
+    SC_LOG_ERR("pre-seeded data could not be copied (error " + std::to_string(copyError) +
+               "); what was copied of it is removed, and the catalogue comes whole from the shop's next sync");
 }
 
 void StorePreparation::createPathAndMoveDirTo(const std::string& destination, const std::string& source) {

@@ -72,7 +72,8 @@ public:
     // Moves stores an old version left in the documents directory into the caches directory, once.
     void migrateStorageFromDocumentsToCachesDirectory();
     // Copies "AppData.bundle" of the main bundle into the caches directory when its "idx", "resources" and
-    // "sync" are each missing or empty.
+    // "sync" are each missing or empty. A copy that fails part way is taken back (what it made is removed), so
+    // that the stores start empty and the next sync brings the whole catalogue.
     static void copyAppDataBundle();
 
     // True when nothing is at the path, or an empty directory that lists without error.

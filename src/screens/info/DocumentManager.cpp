@@ -103,13 +103,7 @@ void DocumentManager::deleteDocument(uint32_t documentId, std::optional<uint32_t
         bool deleted = self->deleteStored(documentId, articleId);
         if (deleted) self->tellDeletedOnMain(documentId);
         else SC_LOG_WNG("Document " + std::to_string(documentId) + " could not be deleted: the stores refused the change");
-        if (deleted && !done) return;
-        auto answer = [self, deleted, done] {
-            if (!deleted) self->documentNotDeletedAlert();
-            if (done) done(deleted);
-        };
-        if (platform::RunLoop::isMainThread()) answer();
-        else platform::MainLoop::post(std::weak_ptr<DocumentManager>(self), [answer](auto&) { answer(); });
+        self->answerDeletion(deleted, done);
     };
     if (storage_) storage_->run([work](DocumentStorage&) { work(); });
     else work();
@@ -140,25 +134,39 @@ bool DocumentManager::deleteStored(uint32_t documentId, std::optional<uint32_t> 
     return true;
 }
 
-void DocumentManager::deleteAllDocuments() {
+void DocumentManager::deleteAllDocuments(std::function<void(bool deleted)> done) {
     auto self = std::static_pointer_cast<DocumentManager>(shared_from_this());
-    auto work = [self] {
+    auto work = [self, done = std::move(done)] {
         std::vector<uint32_t> ids;
+        bool deleted = true;
         {
             MutexLock<RecursiveMutex> lock(self->mutex_);
-            if (self->storage_) {
-                self->storage_->deleteAllDocumentInfosSynchronously();
-                self->storage_->deleteAllDocumentsSynchronously();
-            }
+            if (self->storage_) deleted = self->storage_->deleteAllDocumentsAndInfosSynchronously();
+            // Refused part way, memory cannot tell what went: the infos are read again from the stores when next
+            // asked for, and bytes are loaded again rather than served from memory for a document that is gone.
             self->documentInfos_.clear();
             MutexLock<RecursiveMutex> table(self->tableMutex_);
             self->documents_.clear();
-            for (const auto& [id, list] : self->subscribers_) ids.push_back(id);
+            if (deleted)
+                for (const auto& [id, list] : self->subscribers_) ids.push_back(id);
         }
         for (uint32_t id : ids) self->tellDeletedOnMain(id);
+        if (!deleted) SC_LOG_WNG("The documents could not all be deleted: the stores refused the change");
+        self->answerDeletion(deleted, done);
     };
     if (storage_) storage_->run([work](DocumentStorage&) { work(); });
     else work();
+}
+
+void DocumentManager::answerDeletion(bool deleted, const std::function<void(bool deleted)>& done) {
+    if (deleted && !done) return;
+    auto self = std::static_pointer_cast<DocumentManager>(shared_from_this());
+    auto answer = [self, deleted, done] {
+        if (!deleted) self->documentNotDeletedAlert();
+        if (done) done(deleted);
+    };
+    if (platform::RunLoop::isMainThread()) answer();
+    else platform::MainLoop::post(std::weak_ptr<DocumentManager>(self), [answer](auto&) { answer(); });
 }
 
 void DocumentManager::cancelLoad(uint32_t documentId) {

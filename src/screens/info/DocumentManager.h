@@ -69,8 +69,11 @@ public:
     // hear nothing. `done` (optional) hears on the main thread whether the deletion was carried out.
     void deleteDocument(uint32_t documentId, std::optional<uint32_t> articleId,
                         std::function<void(bool deleted)> done = {});
-    // Every stored info and document; every subscriber of every document hears documentDeleted(id, 0).
-    void deleteAllDocuments();
+    // Every stored document and info; every subscriber of every document hears documentDeleted(id, 0). When the
+    // stores refuse (a full disk), the user is told ("document_not_deleted"), subscribers hear nothing, and what
+    // is still stored stays listed (DocumentStorage::deleteAllDocumentsAndInfosSynchronously). `done` (optional)
+    // hears on the main thread whether everything was deleted.
+    void deleteAllDocuments(std::function<void(bool deleted)> done = {});
     // Stops the document's download. The articles' references to it stay, as does everything else: only the
     // download ends (the storage then reports the cancellation, which is passed on).
     void cancelLoad(uint32_t documentId);
@@ -99,6 +102,8 @@ private:
     void recordReference(uint32_t id, const std::string& name, uint32_t article);
     // False when the stores refused it; memory then still agrees with what is stored.
     bool deleteStored(uint32_t documentId, std::optional<uint32_t> articleId);
+    // On the main thread: the alert of a refused deletion, and `done` (when given) with the outcome.
+    void answerDeletion(bool deleted, const std::function<void(bool deleted)>& done);
     // The subscribers hear of a deletion on the main thread.
     void tellDeletedOnMain(uint32_t documentId);
     // The info of the document: in memory, else stored, else none. A stored one is kept in memory.

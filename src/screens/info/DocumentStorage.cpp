@@ -51,6 +51,11 @@ public:
     void deleteAllDocumentsSynchronously() override {
         if (auto a = access_()) a->deleteAllDocumentsSynchronously();
     }
+    bool deleteAllDocumentsAndInfosSynchronously() override {
+        auto a = access_();
+        if (!a) return false;  // no stores (a reset under way): nothing was deleted
+        return a->deleteAllDocumentsSynchronously() && a->deleteAllDocumentInfosSynchronously();
+    }
     ZDRResourceState loadDocumentStateSynchronously(uint32_t id) override {
         auto a = access_();
         return a ? a->loadDocumentStateSynchronously(id) : ZDRResourceState{1, 0};

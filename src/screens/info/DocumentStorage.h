@@ -42,6 +42,15 @@ public:
     virtual void deleteDocumentSynchronously(uint32_t id) = 0;
     virtual void deleteAllDocumentsSynchronously() = 0;
     virtual ZDRResourceState loadDocumentStateSynchronously(uint32_t id) = 0;
+    // Every stored document, then, once they are all gone, every info; false when the stores refused either. In
+    // this order a refusal leaves no bytes on the device without the info that lists them: what could not be
+    // deleted stays listed and can be deleted again. By default the two calls above, which a storage that never
+    // refuses answers.
+    virtual bool deleteAllDocumentsAndInfosSynchronously() {
+        deleteAllDocumentsSynchronously();
+        deleteAllDocumentInfosSynchronously();
+        return true;
+    }
     // By id; ids not found are absent.
     virtual std::map<uint32_t, std::shared_ptr<RArticle>> loadArticlesSynchronous(const std::vector<uint32_t>& ids) = 0;
 };

@@ -259,7 +259,11 @@ void DocumentsSource::commitEditingStyle(UITableView& table, UITableViewCellEdit
     manager_->deleteDocument(id, row.articleId);
     // Another article may still keep the bytes: each row of the document shows what the device now holds, read
     // behind the deletion.
-    auto storage = manager_->storage();
+    readStateAgain(id);
+}
+
+void DocumentsSource::readStateAgain(uint32_t id) {
+    auto storage = manager_ ? manager_->storage() : nullptr;
     if (!storage) {
         for (auto& r : rows_)
             if (r.info->identifier() == id) r.state = ZDRResourceState{1, 0};
@@ -302,7 +306,14 @@ void DocumentsSource::setDocument(const RecordPtr<RDocument>& document, uint32_t
 }
 
 void DocumentsSource::loadDocumentError(const ErrorPtr&, uint32_t id) {
-    onMain([id](DocumentsSource& self) { self.clearPendingOpening(id); });
+    onMain([id](DocumentsSource& self) {
+        self.clearPendingOpening(id);
+        // A row left downloading would wait for bytes that never come, and a stored copy the stores found
+        // damaged (empty, cut short) is set aside on the way: the rows show again what the device holds, so
+        // that the document can be asked for again.
+        if (std::any_of(self.rows_.begin(), self.rows_.end(), [id](const Row& row) { return row.info->identifier() == id; }))
+            self.readStateAgain(id);
+    });
 }
 
 void DocumentsSource::setDocumentProgress(float, uint32_t, uint32_t, uint32_t) {}

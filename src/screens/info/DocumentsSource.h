@@ -127,6 +127,9 @@ private:
     void documentArrived(const RecordPtr<RDocument>& document, uint32_t id);
     void downloadCancelled(uint32_t id);
     void clearPendingOpening(uint32_t id);
+    // The document's rows take the state the stores now hold (read behind what was asked before), and the
+    // screen hears of it.
+    void readStateAgain(uint32_t id);
     // Writes the document for the pending row and opens it; false when the folder or the file failed.
     bool openDocument(const RDocument& document);
     void notify();

@@ -74,6 +74,18 @@ protected:
             chosen = user && user->setSelectedShopId(shopId);
         });
     }
+    // Launched on stores that this version synchronised and that have not expired; the demo shop is chosen on
+    // the arriving profile.
+    std::shared_ptr<TestAppDelegate> launchPreparedChoosingTheDemoShop(bool& chosen) {
+        auto app = launchOnServer();
+        StorePreparation::updateSerializationVersion();
+        auto defaults = platform::UserDefaults::standard();
+        defaults->setBool(true, "migrationFromOrvo2.0IsCompleted");
+        defaults->setDouble(1e12, "syncExpirationDate");
+        chooseShopOnTheArrivingProfile(*app, demo::kDemoShopId, chosen);
+        app->syncInfo = ZDRSyncInfo{5, ZDRSyncInfo::kCommitted, 20};
+        return app;
+    }
     demo::DemoServer server{demo::DemoCatalogue::builtIn()};
 };
 
@@ -96,15 +108,8 @@ TEST_F(StartupFlowTest, FreshDataDirectoryReachesTheFirstStartOfTheSyncFlow) {
 
 TEST_F(StartupFlowTest, PreparedDataDirectoryReachesTheTabs) {
     ScopedScreens tabs({ShopNavigator::tabBarClass(), ShopNavigator::navBarClass()});
-    auto app = launchOnServer();
-    // A store that was synchronised by this version and has not expired, with a shop selected.
-    StorePreparation::updateSerializationVersion();
-    auto defaults = platform::UserDefaults::standard();
-    defaults->setBool(true, "migrationFromOrvo2.0IsCompleted");
-    defaults->setDouble(1e12, "syncExpirationDate");
     bool chosen = false;
-    chooseShopOnTheArrivingProfile(*app, demo::kDemoShopId, chosen);
-    app->syncInfo = ZDRSyncInfo{5, ZDRSyncInfo::kCommitted, 20};
+    auto app = launchPreparedChoosingTheDemoShop(chosen);
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return opened("shopclient://tabBar"); }, std::chrono::seconds(20)));
     EXPECT_TRUE(chosen);
     EXPECT_TRUE(sync()->starts.empty());
@@ -129,14 +134,8 @@ TEST_F(StartupFlowTest, PreparedDataDirectoryReachesTheTabs) {
 // for damage. The check waits for the calls queued before it; the start then goes on as usual.
 TEST_F(StartupFlowTest, TheStoresAreCheckedOnlyOnceTheStoreCallsQueuedBeforeHaveRun) {
     ScopedScreens tabs({ShopNavigator::tabBarClass(), ShopNavigator::navBarClass()});
-    auto app = launchOnServer();
-    StorePreparation::updateSerializationVersion();
-    auto defaults = platform::UserDefaults::standard();
-    defaults->setBool(true, "migrationFromOrvo2.0IsCompleted");
-    defaults->setDouble(1e12, "syncExpirationDate");
     bool chosen = false;
-    chooseShopOnTheArrivingProfile(*app, demo::kDemoShopId, chosen);
-    app->syncInfo = ZDRSyncInfo{5, ZDRSyncInfo::kCommitted, 20};
+    auto app = launchPreparedChoosingTheDemoShop(chosen);
     std::promise<void> release;
     std::shared_future<void> held = release.get_future().share();
     app->ra()->calls().run([held](ResourceAccess&) { held.wait(); });

@@ -2,6 +2,8 @@
 #include "platform/ui/UIWindow.h"
 #include "platform/HttpClient.h"
 #include "platform/StartSteps.h"
+#include "model/ResourceAccess.h"
+#include "model/ResourceAccessCalls.h"
 #include "shell/AppDelegate.h"
 #include "shell/CommonProcessor.h"
 
@@ -19,8 +21,25 @@ void AppStartPreparationViewController::viewDidAppearTheFirstTime() {
     if (!delegate || processor_.expired()) return;
     // The preparation reads the profile, which launch asked the store calls for: it starts when that is in.
     delegate->whenStartReadsIn([weak = weak_from_this()] {
-        if (auto screen = lockScreen(weak)) screen->prepareStores();
+        if (auto screen = lockScreen(weak)) screen->prepareStoresOnceTheStoreCallsAreStill();
     });
+}
+
+// The check reads the store files from this thread (and sets aside a meta file it finds damaged): a write still
+// under way on the store calls (the profile saved after a shop chosen during its read) leaves a file whose
+// header does not yet match its size, which would be taken for damage, the catalogue synced anew and a meta
+// file in use moved away. The check therefore comes after every call queued so far; the main thread queues
+// none while it checks.
+void AppStartPreparationViewController::prepareStoresOnceTheStoreCallsAreStill() {
+    auto delegate = AppDelegate::shared();
+    auto access = delegate ? delegate->ra() : nullptr;
+    if (!access) {
+        prepareStores();
+        return;
+    }
+    std::weak_ptr<AppStartPreparationViewController> weak =
+        std::dynamic_pointer_cast<AppStartPreparationViewController>(shared_from_this());
+    access->calls().run([](ResourceAccess&) {}, weak, [](AppStartPreparationViewController& screen) { screen.prepareStores(); });
 }
 
 void AppStartPreparationViewController::prepareStores() {

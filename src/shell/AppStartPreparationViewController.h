@@ -6,9 +6,10 @@ class AppStartPreparationModel;
 class CommonProcessor;
 
 // The start-up flow's first screen, presented without animation over the start screen and looking like it.
-// Once it has appeared, and the start's reads asked for at launch have arrived, it has the application delegate
-// prepare the stores; once those asked for again after a rebuild have arrived too, it tells the processor where to go: result 1
-// (usable) as transition 1, 2 (sync needed) as 6, 3 (first start) as 8. Model and processor are not owned.
+// Once it has appeared, the start's reads asked for at launch have arrived and the store calls queued until then
+// have run, it has the application delegate prepare the stores; once those asked for again after a rebuild have
+// arrived too, it tells the processor where to go: result 1 (usable) as transition 1, 2 (sync needed) as 6,
+// 3 (first start) as 8. Model and processor are not owned.
 // Main thread only.
 class AppStartPreparationViewController : public DummyRootViewController {
 public:
@@ -20,6 +21,7 @@ public:
     void viewDidAppearTheFirstTime() override;
 
 private:
+    void prepareStoresOnceTheStoreCallsAreStill();
     void prepareStores();
 
     std::weak_ptr<AppStartPreparationModel> model_;

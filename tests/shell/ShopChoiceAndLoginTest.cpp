@@ -1,6 +1,9 @@
 // The shop and language choice (checkmark, confirmation, hand-over to the flow) and the generic login form
 // (layout on phone and tablet, the request, cancelling).
 #include <gtest/gtest.h>
+#include "DemoServer.h"
+#include "DemoShopCatalogue.h"
+#include "DemoSoapServices.h"
 #include "foundation/ZDRLocalization.h"
 #include "ShellTestSupport.h"
 #include "SyncFlowTestSupport.h"
@@ -133,6 +136,56 @@ TEST_F(ShopChoiceAndLoginTest, TheLoginFormSendsWhatWasTypedAndMovesTheFlowOn) {
     screen->cancelButtonPressed();
     EXPECT_FALSE(flow.services->lastUsername_);
     EXPECT_EQ(flow.flow->moves, (std::vector<std::string>{"next 1", "next 2"}));
+}
+
+// The login service misbehaving: each failure reaches the user as an alert that names it, the form keeps what was
+// typed and can be sent again, nobody is logged in and the flow stays on the form; the next answer that is sound
+// logs in.
+TEST_F(ShopChoiceAndLoginTest, AMisbehavingLoginServiceIsNamedAndTheFormKeepsWhatWasTyped) {
+    demo::DemoServer server{demo::DemoCatalogue::builtIn()};
+    ASSERT_GT(server.start(0), 0);
+    loaders.host->loginURL_ = "http://127.0.0.1:" + std::to_string(server.port()) + "/soap/login";
+    flow.services->lastUsername_ = "demo";
+    auto screen = std::make_shared<LoginViewController>(flow.flow, flow.flow);
+    show(screen);
+    screen->passField()->setText("demo-pass");
+    // The fault's own text where the service gives one; else what went wrong, as the string table says it.
+    struct Case {
+        demo::SoapReplyMode reply;
+        const char* what;
+        const char* message;
+    };
+    const Case cases[] = {
+        {demo::SoapReplyMode::Fault11, "a SOAP 1.1 fault", "The demo service refused the request."},
+        {demo::SoapReplyMode::Fault12, "a SOAP 1.2 fault", "The demo service refused the request."},
+        {demo::SoapReplyMode::HtmlPage, "an HTML error page with 503", "<service_temporarily_unavailable_error>"},
+        {demo::SoapReplyMode::NotXml, "a body that is not XML", "<unreadable_reply>"},
+        {demo::SoapReplyMode::Empty, "an empty body", "<unreadable_reply>"},
+        {demo::SoapReplyMode::DropReply, "the reply cut off after its head", "<no_network_connection>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t alertsBefore = loaders.alerts->shown.size();
+        server.soapServices().misbehaveNext(c.reply, "login");
+        screen->login();
+        ASSERT_TRUE(RunLoop::runUntil([&] { return loaders.alerts->shown.size() > alertsBefore; }, std::chrono::seconds(20)));
+        EXPECT_EQ(loaders.alerts->shown.back().message, c.message);
+        EXPECT_FALSE(screen->loginButton()->isEnabled());  // until the user has read it
+        loaders.alerts->press(loaders.alerts->shown.size() - 1);
+        settle();
+        EXPECT_TRUE(screen->loginButton()->isEnabled());
+        EXPECT_EQ(screen->loginField()->text(), "demo");
+        EXPECT_EQ(screen->passField()->text(), "demo-pass");
+        EXPECT_TRUE(flow.services->events.empty());
+        EXPECT_TRUE(loaders.host->events.empty());
+        EXPECT_TRUE(flow.flow->moves.empty());
+    }
+    const size_t alertsBefore = loaders.alerts->shown.size();
+    screen->login();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !flow.flow->moves.empty(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(loaders.alerts->shown.size(), alertsBefore);
+    EXPECT_EQ(flow.services->events, std::vector<std::string>{"didLogin demo"});
+    EXPECT_EQ(flow.flow->moves, std::vector<std::string>{"next 1"});
 }
 
 TEST_F(ShopChoiceAndLoginTest, OnATabletTheLoginFormIsScaledUnderItsToolbar) {

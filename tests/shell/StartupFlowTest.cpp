@@ -1,11 +1,13 @@
 // The start-up flow over the demo server: a fresh data directory reaches the hand-over to the sync flow's
 // first start (shop choice) with the shops loaded and their domains registered; a prepared one reaches the main
 // tabs. Also: no second start from a second appearance, the network alert's retry, and the tablet's bar shell.
+#include <future>
 #include "ShellFixture.h"
 #include "DemoServer.h"
 #include "DemoShopCatalogue.h"
 #include "config/ZDRApplicationConfig.h"
 #include "model/ResourceAccess.h"
+#include "model/ResourceAccessCalls.h"
 #include "model/User.h"
 #include "platform/DeviceProfile.h"
 #include "platform/RunLoop.h"
@@ -72,6 +74,18 @@ protected:
             chosen = user && user->setSelectedShopId(shopId);
         });
     }
+    // Launched on stores that this version synchronised and that have not expired; the demo shop is chosen on
+    // the arriving profile.
+    std::shared_ptr<TestAppDelegate> launchPreparedChoosingTheDemoShop(bool& chosen) {
+        auto app = launchOnServer();
+        StorePreparation::updateSerializationVersion();
+        auto defaults = platform::UserDefaults::standard();
+        defaults->setBool(true, "migrationFromOrvo2.0IsCompleted");
+        defaults->setDouble(1e12, "syncExpirationDate");
+        chooseShopOnTheArrivingProfile(*app, demo::kDemoShopId, chosen);
+        app->syncInfo = ZDRSyncInfo{5, ZDRSyncInfo::kCommitted, 20};
+        return app;
+    }
     demo::DemoServer server{demo::DemoCatalogue::builtIn()};
 };
 
@@ -94,15 +108,8 @@ TEST_F(StartupFlowTest, FreshDataDirectoryReachesTheFirstStartOfTheSyncFlow) {
 
 TEST_F(StartupFlowTest, PreparedDataDirectoryReachesTheTabs) {
     ScopedScreens tabs({ShopNavigator::tabBarClass(), ShopNavigator::navBarClass()});
-    auto app = launchOnServer();
-    // A store that was synchronised by this version and has not expired, with a shop selected.
-    StorePreparation::updateSerializationVersion();
-    auto defaults = platform::UserDefaults::standard();
-    defaults->setBool(true, "migrationFromOrvo2.0IsCompleted");
-    defaults->setDouble(1e12, "syncExpirationDate");
     bool chosen = false;
-    chooseShopOnTheArrivingProfile(*app, demo::kDemoShopId, chosen);
-    app->syncInfo = ZDRSyncInfo{5, ZDRSyncInfo::kCommitted, 20};
+    auto app = launchPreparedChoosingTheDemoShop(chosen);
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return opened("shopclient://tabBar"); }, std::chrono::seconds(20)));
     EXPECT_TRUE(chosen);
     EXPECT_TRUE(sync()->starts.empty());
@@ -120,6 +127,37 @@ TEST_F(StartupFlowTest, PreparedDataDirectoryReachesTheTabs) {
                                             std::chrono::seconds(20)));
     EXPECT_EQ(app->navigator().openedURLs().back().url, "shopclient://tabBar");
     EXPECT_EQ(loader->runCount(), runs);
+}
+
+// The stores are checked from the main thread, file by file: a store call still under way then (the profile
+// saved after a shop chosen during its read) would leave a file whose header does not yet match its size, taken
+// for damage. The check waits for the calls queued before it; the start then goes on as usual.
+TEST_F(StartupFlowTest, TheStoresAreCheckedOnlyOnceTheStoreCallsQueuedBeforeHaveRun) {
+    ScopedScreens tabs({ShopNavigator::tabBarClass(), ShopNavigator::navBarClass()});
+    bool chosen = false;
+    auto app = launchPreparedChoosingTheDemoShop(chosen);
+    std::promise<void> release;
+    std::shared_future<void> held = release.get_future().share();
+    app->ra()->calls().run([held](ResourceAccess&) { held.wait(); });
+
+    // The preparation screen has appeared, the profile is in and the start's waiters have run: the check has
+    // not, while the call is under way.
+    auto prepared = [&] {
+        auto screen = std::dynamic_pointer_cast<AppStartPreparationViewController>(app->navigator().topViewController());
+        return screen && screen->appearanceState() == platform::UIAppearanceState::Appeared && chosen &&
+               !app->startWaitsForReads();
+    };
+    ASSERT_TRUE(platform::RunLoop::runUntil(prepared, std::chrono::seconds(20)));
+    // One more turn: the screen's first-appearance task, posted as it appeared, has run.
+    platform::RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(0));
+    auto processor = AppStartProcessor::instance();
+    ASSERT_TRUE(processor);
+    EXPECT_EQ(processor->state(), uint32_t(AppStartProcessor::kPreparationState));
+    EXPECT_FALSE(processor->shopConfigurationsRequestLoader());
+
+    release.set_value();
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return opened("shopclient://tabBar"); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(sync()->starts.empty());
 }
 
 TEST_F(StartupFlowTest, SyncNeededWithAShopSelectedStartsTheSyncOfThatShop) {

@@ -487,10 +487,19 @@ private:
     std::shared_future<void> released_;
 };
 
+// While it lives the start-up flow does not begin: the test prepares and rebuilds the stores itself, and the
+// flow's own preparation (after the store calls queued before it) would rebuild them once more at a moment of
+// its own, with a profile read the test does not expect.
+struct StorePreparationStartHeld {
+    StorePreparationStartHeld() { AppStartProcessor::setStartHold([](std::function<void()>) {}); }
+    ~StorePreparationStartHeld() { AppStartProcessor::setStartHold(nullptr); }
+};
+
 // A login and a shop chosen on the main thread while the rebuilt stores' profile is read neither wait for that
 // read nor are lost: they reach the profile when it arrives.
 TEST_F(StorePreparationTest, ALoginAndAShopChosenWhileTheRebuiltStoresProfileIsReadReachItWithoutAWait) {
     if (!platform::threadcheck::kEnabled) GTEST_SKIP() << "thread checks are not compiled in";
+    StorePreparationStartHeld startHeld;
     navigators.push_back(std::make_unique<platform::URLNavigator>());
     auto app = std::make_shared<HeldStoreCallsDelegate>(navigators.back().get());
     delegate = app;
@@ -548,10 +557,7 @@ std::shared_ptr<RShopConfigurationList> swissShopList() {
 TEST_F(StorePreparationTest, AShopListAnsweredWhileTheRebuiltStoresProfileIsReadReachesItWithoutAWait) {
     if (!platform::threadcheck::kEnabled) GTEST_SKIP() << "thread checks are not compiled in";
     // The start-up flow does not begin (its own shop list would reach the profile too): this list is the only one.
-    AppStartProcessor::setStartHold([](std::function<void()>) {});
-    struct StartAgainAtTheEnd {
-        ~StartAgainAtTheEnd() { AppStartProcessor::setStartHold(nullptr); }
-    } startAgainAtTheEnd;
+    StorePreparationStartHeld startHeld;
     navigators.push_back(std::make_unique<platform::URLNavigator>());
     auto app = std::make_shared<HeldStoreCallsDelegate>(navigators.back().get());
     delegate = app;

@@ -181,9 +181,9 @@ TEST_F(AppDelegateTest, ShopSwitchSetsTheLanguageFirstLocaleIdentifier) {
     // The regional identifier finds the language's string table (the demo bundle has de.lproj only).
     EXPECT_EQ(ZDRLocalization::sharedLocalization().localizedStringForKey("error"), "Fehler");
 
-    // The language switch keeps the selected shop and sets the language alone.
+    // The language switch keeps the selected shop and sets the shop's identifier as the shop switch does.
     delegate->setLanguageWithShopId(7);
-    EXPECT_EQ(ZDRLocalization::sharedLocalization().localeIdentifier(), "de");
+    EXPECT_EQ(ZDRLocalization::sharedLocalization().localeIdentifier(), "de_CH");
     EXPECT_EQ(delegate->shopId(), 7u);
 }
 

@@ -872,7 +872,7 @@ TRANSLATED = ("deliveryStates", "packagings", "informations", "suppliers")
 
 
 def in_language(catalogue, language):
-    """A copy of the catalogue with its units, delivery states, packagings and pages in the language (the table
+    """A copy of the catalogue with its units, price comments, delivery states, packagings and pages in the language (the table
     of languages.json replaces whole texts); the catalogue itself when the shop names no language."""
     if not language:
         return catalogue
@@ -894,7 +894,10 @@ def in_language(catalogue, language):
     for key in TRANSLATED:
         out[key] = walk(catalogue[key])
     out["articleDefaults"] = dict(catalogue["articleDefaults"], unit=walk(catalogue["articleDefaults"]["unit"]))
+    # A price's comment (a rebate's reason) is read beside the price in the shop's language.
     out["articles"] = [dict(a, **{k: walk(a[k]) for k in ("unit", "cellGroups") if k in a},
+                            **({"price": dict(a["price"], comment=walk(a["price"]["comment"]))}
+                               if "comment" in a.get("price", {}) else {}),
                             **{k: article_texts.get(a[k], a[k]) for k in ("name", "description") if k in a})
                        for a in catalogue["articles"]]
     # A document's title is its name in the lists; its PDF is one for every shop.
@@ -1012,7 +1015,7 @@ def generate(catalogue, out):
         w.line("record %d %d %s" % (sid, STAMP_SHOP, f))
         w.line("resource PRICE ident32")
         vat, factor = shop.get("vat", defaults["vat"]), shop.get("priceFactor", 1.0)
-        for a in articles:
+        for a in local[sid]["articles"]:
             f = w.file("shop-%d/price-%d.bin" % (sid, a["id"]), price_record(a["price"], vat, factor))
             w.line("record %d %d %s" % (a["id"], STAMP_SHOP, f))
         for resource in ("ARTICLE", "STOCK", "SUPPLIERDEPARTMENT", "DEPARTMENT", "PACKAGING", "ARTICLEDETAIL",

@@ -1,5 +1,6 @@
 #include "webservice/SyncRequestLoader.h"
 
+#include "config/ProjectManager.h"
 #include "platform/RunLoop.h"
 #include "webservice/AsyncLoaderWrapper.h"
 #include "webservice/LoaderHost.h"
@@ -150,8 +151,10 @@ std::string SyncRequestLoader::messageFromSyncError(const platform::ErrorPtr& er
         if (failure != LoaderFailure::Other && failure != LoaderFailure::Cancelled)
             return (host ? host : LoaderHost::shared())->messageFromAsyncLoaderError(*error);
     }
+    // The code table is the synchroniser's: the engine's other failures (an index it could not write, a store
+    // that did not answer) carry codes of their own domains, and a 1 there is no missing network.
     const char* key = "sync_failed";
-    if (error) {
+    if (error && error->domain() == config::kSynchronizerErrorDomain) {
         long code = error->code();
         if (code == 1 || (code >= 400 && code <= 404))
             key = "no_network_connection";

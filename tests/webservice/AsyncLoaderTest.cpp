@@ -655,6 +655,9 @@ TEST_F(AsyncLoaderTest, WrappedSyncNamesTheFailureOfTheLoaderThatFailed) {
         {platform::makeError("ZDRSynchronizer", 4), "<authentication_failed>"},
         {platform::makeError("ZDRSynchronizer", 1), "<no_network_connection>"},
         {platform::makeError("ZDRSynchronizer", 6), "<service_temporarily_unavailable_error>"},
+        {platform::makeError("ZDRSynchronizer", 403), "<no_network_connection>"},
+        {platform::makeError("ZDRSync", 1), "<sync_failed>"},  // "Unable to create index."
+        {platform::makeError("ZDRStorageForwarder", 110), "<sync_failed>"},
         {platform::makeError("SYNCNOTSTARTED", -1), "<sync_failed>"},
     };
     for (const auto& [error, message] : texts)

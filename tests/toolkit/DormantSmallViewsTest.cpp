@@ -184,7 +184,7 @@ TEST_F(DormantSmallViewsTest, ThePreviewPanelOpensItsActionAndHidesWithoutText) 
     EXPECT_EQ(preview.textView()->frame(), CGRectMake(5, 5, 200, 50));
     EXPECT_FALSE(preview.textView()->isUserInteractionEnabled());
     EXPECT_EQ(preview.textView()->text(), "A long description");
-    EXPECT_EQ(preview.button()->titleForState(UIControlStateNormal), "more");
+    EXPECT_EQ(preview.button()->titleForState(UIControlStateNormal), "More");  // the string tables' text for the key "more"
     EXPECT_DOUBLE_EQ(preview.button()->center().x, 250);
     EXPECT_DOUBLE_EQ(preview.button()->center().y, 30);
     EXPECT_EQ(preview.button()->autoresizingMask(), unsigned(UIViewAutoresizingFlexibleLeftMargin));

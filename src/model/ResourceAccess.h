@@ -126,7 +126,8 @@ public:
     virtual std::shared_ptr<RTiledImage> loadTiledImageSync(const ZDRIdentPtr& key) = 0;
 
     // ---- Documents and document infos
-    virtual void deleteDocumentSynchronously(uint32_t id) = 0;
+    // True when the document's bytes are gone, or were never on the device; false when the stores refused.
+    virtual bool deleteDocumentSynchronously(uint32_t id) = 0;
     // False when the stores refused (a full disk, no engine): some or all of them may still be there.
     virtual bool deleteAllDocumentsSynchronously() = 0;
     virtual ZDRResourceState loadDocumentStateSynchronously(uint32_t id) = 0;

@@ -85,7 +85,7 @@ public:
     std::shared_ptr<RShopConfigurations> loadShopConfigurationsSynchronously() override;
     std::shared_ptr<RTiledImage> loadTiledImageSync(const ZDRIdentPtr& key) override;
 
-    void deleteDocumentSynchronously(uint32_t id) override;
+    bool deleteDocumentSynchronously(uint32_t id) override;
     bool deleteAllDocumentsSynchronously() override;
     ZDRResourceState loadDocumentStateSynchronously(uint32_t id) override;
     std::shared_ptr<RDocumentInfo> loadDocumentInfoSynchronously(uint32_t id) override;

@@ -198,7 +198,12 @@ std::shared_ptr<RTiledImage> ResourceAccessImpl::loadTiledImageSync(const ZDRIde
 
 // ---- Documents and document infos
 
-void ResourceAccessImpl::deleteDocumentSynchronously(uint32_t id) { deleteOne(kResourceDocument, ZDRIdent32::make(id)); }
+bool ResourceAccessImpl::deleteDocumentSynchronously(uint32_t id) {
+    // A document never downloaded has nothing to delete: only a refusal of the stores is a failure.
+    platform::ErrorPtr error;
+    if (deleteOne(kResourceDocument, ZDRIdent32::make(id), nullptr, &error)) return true;
+    return error && error->domain() == kZDRStorageErrorDomain && error->code() == kZDRStorageErrorNotFound;
+}
 
 bool ResourceAccessImpl::deleteAllDocumentsSynchronously() { return deleteAll(kResourceDocument); }
 

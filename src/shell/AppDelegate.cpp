@@ -11,6 +11,7 @@
 #include "config/ZDRElementCondition.h"
 #include "config/ZDRShopConfig.h"
 #include "engine/ZDRResourceManager.h"
+#include "engine/storage/ZDRDomainRepair.h"
 #include "foundation/ZDRDevice.h"
 #include "foundation/ZDRFileUtil.h"
 #include "foundation/ZDRLocalization.h"
@@ -409,6 +410,10 @@ void AppDelegate::applicationWillTerminate() {
         platform::threadcheck::MainThreadWaitAllowance ending("the application's end: the stores shut down");
         access->shutDown();
     }
+    // After the engine's threads have ended, so no store marks anything any more: what is still held in memory
+    // only would be lost with the process.
+    ZDRDomainRepair::writeHeldMarks();
+    if (auto defaults = platform::UserDefaults::standard()) defaults->synchronize();
     User::setEnvironment(nullptr);
     if (exitAlertView_) exitAlertView_->setDelegate(nullptr);
     if (rateQuestionAlertView_) rateQuestionAlertView_->setDelegate(nullptr);

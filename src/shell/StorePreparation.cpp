@@ -230,9 +230,15 @@ void StorePreparation::setMetaFileAside(const std::string& path, const std::stri
     std::string lost = file == "changes.dat" ? "local changes of domain " + domainName + " not yet sent to the server are lost"
                        : file == "access.dat" ? "the access times of domain " + domainName
                                               : "the record order of domain " + domainName;
+    // The mark first: set aside without it on disk, the file would be gone and nothing left to ask for the full sync
+    // once this run ends. Left in place, the next start finds it again and tries once more.
+    if (named &&
+        !ZDRDomainRepair::markForFullSync(ZDRCorePathConfig(), uint32_t(domainId), "meta file " + path + " was damaged")) {
+        SC_LOG_ERR("Damaged file " + path + " (" + damage + ") is left in place until its domain's mark for a full sync "
+                   "can be written");
+        return;
+    }
     ZDRDomainRepair::setDatabaseAside(path, damage, lost + "; the domain's next sync is a full one");
-    if (named)
-        ZDRDomainRepair::markForFullSync(ZDRCorePathConfig(), uint32_t(domainId), "meta file " + path + " was damaged");
 }
 
 // No stored format version: a fresh installation, or stores of a version before the format version was kept,

@@ -177,6 +177,7 @@ TEST_F(LocalDataTest, EachStoreIsWrittenReadBackAfterARestartAndDeleted) {
     ra.deleteUserSynchronously();
     EXPECT_FALSE(ra.loadUserSynchronously());
     EXPECT_TRUE(ra.deleteDocumentInfoSynchronously(77));
+    EXPECT_TRUE(ra.deleteDocumentSynchronously(78));  // never downloaded: nothing to delete is no refusal
     EXPECT_TRUE(ra.deleteString("greeting"));
     EXPECT_FALSE(ra.loadString("greeting"));
     EXPECT_TRUE(ra.deleteData("blob"));

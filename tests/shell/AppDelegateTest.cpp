@@ -5,6 +5,8 @@
 #include "ShellFixture.h"
 #include "config/BackgroundView.h"
 #include "config/ZDRShopConfig.h"
+#include "engine/core/ZDRCorePathConfig.h"
+#include "engine/storage/ZDRDomainRepair.h"
 #include "foundation/ZDRLocalization.h"
 #include "model/User.h"
 #include "platform/RunLoop.h"
@@ -46,6 +48,23 @@ protected:
     std::vector<std::unique_ptr<URLNavigator>> navigators;
     std::vector<std::shared_ptr<AppDelegate>> delegates;
 };
+
+// Mended fault: a mark for a full sync the engine could not write was held in memory only and lost at the end, so
+// the damaged domain's next sync was not a full one. The end writes what is still held.
+TEST_F(AppDelegateTest, TheEndWritesTheFullSyncMarksStillHeld) {
+    namespace fs = std::filesystem;
+    auto delegate = launch();
+    const fs::path mark = ZDRCorePathConfig().syncStatePathForDomain(901) + ".full";
+    fs::create_directories(mark / "in the way");
+    {
+        testsupport::LogCapture log;
+        EXPECT_FALSE(ZDRDomainRepair::markForFullSync(ZDRCorePathConfig(), 901, "a test"));
+    }
+    fs::remove_all(mark);
+    delegate->applicationWillTerminate();
+    EXPECT_TRUE(fs::is_regular_file(mark));
+    EXPECT_TRUE(ZDRDomainRepair::writeHeldMarks());
+}
 
 TEST_F(AppDelegateTest, LaunchStepsInOrderWithAFreshAndAnExistingDataDirectory) {
     testsupport::LogCapture log;

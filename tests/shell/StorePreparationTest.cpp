@@ -338,6 +338,37 @@ TEST_F(StorePreparationFixture, ADamagedMetaFileIsSetAsideOnceAndItsDomainSynced
     EXPECT_TRUE(host.events.empty());
 }
 
+// Mended fault: the damaged meta file was set aside before its domain's mark was written, so a mark that could not
+// be written left nothing on disk to ask for the full sync once the run ended. The file stays in place until the
+// mark is on disk, and goes at the start that can write it.
+TEST_F(StorePreparationFixture, ADamagedMetaFileStaysUntilItsDomainsMarkIsWritten) {
+    namespace fs = std::filesystem;
+    damageTheSettings();
+    std::string catalogue = ZDRFileUtil::pathForCacheFilename("resources/1/1/1.dat");
+    touch(catalogue);
+    ASSERT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
+    StorePreparation::updateSyncExpirationDate(3600);
+    fs::remove(catalogue);
+    ASSERT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
+
+    std::string meta = ZDRFileUtil::pathForCacheFilename("resources/900/order.dat");
+    fs::create_directories(fs::path(meta).parent_path());
+    std::ofstream(meta).close();  // cut to nothing
+    const fs::path mark = ZDRCorePathConfig().syncStatePathForDomain(900) + ".full";
+    fs::create_directories(mark / "in the way");
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
+        EXPECT_TRUE(exists(meta));
+        EXPECT_TRUE(log.contains("is left in place until its domain's mark for a full sync can be written"));
+    }
+    fs::remove_all(mark);
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
+    EXPECT_FALSE(exists(meta));
+    EXPECT_TRUE(fs::is_regular_file(mark));
+    EXPECT_TRUE(ZDRDomainRepair::fullSyncMark(ZDRCorePathConfig(), 900));
+}
+
 using StoreFolders = StorePreparationFixture;
 
 TEST_F(StoreFolders, SeedIsCopiedOnlyIntoEmptyStoreFolders) {

@@ -144,6 +144,22 @@ void clearFullSyncMark(const ZDRCorePathConfig& paths, uint32_t domainId, const 
     if (current && *current == token) std::filesystem::remove_all(path, ignored);
 }
 
+bool writeHeldMarks() {
+    std::lock_guard lock(unwrittenMarks().mutex);
+    auto& held = unwrittenMarks().tokens;
+    for (auto it = held.begin(); it != held.end();) {
+        std::string error;
+        if (writeMark(it->first, it->second, error)) {
+            it = held.erase(it);
+            continue;
+        }
+        SC_LOG_ERR("Cannot write the mark for a full sync " + it->first + " at the end: " + error +
+                   "; the damage stays until the domain's next full sync");
+        ++it;
+    }
+    return held.empty();
+}
+
 bool moveAside(const std::string& path, const std::string& reason, const std::string& lost) {
     return moveAside(path, reason, lost, {});
 }

@@ -31,6 +31,10 @@ bool markForFullSync(const ZDRCorePathConfig& paths, uint32_t domainId, const st
 std::optional<std::string> fullSyncMark(const ZDRCorePathConfig& paths, uint32_t domainId);
 // Removes the mark when it still holds the token.
 void clearFullSyncMark(const ZDRCorePathConfig& paths, uint32_t domainId, const std::string& token);
+// Tries once more to write every mark that is still held in memory only (markForFullSync could not write it), as
+// the application ends: one lost with the process would leave its domain short with no full sync coming. True
+// when none is left unwritten; each that still cannot be written is logged.
+bool writeHeldMarks();
 
 // Renames a damaged file (or whatever stands in its place, a folder too) to "<path>.damaged-<seconds since
 // 1970>[-n]" beside it, so that a new one can be made and the old one is kept for inspection, with its

@@ -531,15 +531,13 @@ std::optional<ZDRObjectsByKey> ZDRStorage::loadAllInstancesSynchronously(uint32_
                                                                          platform::ErrorPtr* error) {
     auto data = loadAllDataSynchronously(resourceId, domainId, cryptKey, error);
     if (!data) return std::nullopt;
-    try {
-        ZDRObjectsByKey objects;
-        objects.reserve(data->size());
-        decodeInto(*resourceForId(resourceId), domainId, *data, objects, nullptr);
-        return objects;
-    } catch (const std::exception& e) {
-        setError(error, decodeFailure(resourceId, domainId, "", e));
-        return std::nullopt;
-    }
+    // One damaged record must not hide all the others (a list of documents, of stores): it is logged by its key
+    // and left out, and stays stored as it is; the read changes nothing.
+    ZDRObjectsByKey objects;
+    objects.reserve(data->size());
+    ZDRErrorByKey skipped;
+    decodeInto(*resourceForId(resourceId), domainId, *data, objects, &skipped);
+    return objects;
 }
 
 std::optional<std::vector<ZDRIdentPtr>> ZDRStorage::loadAllInstanceKeysSynchronously(uint32_t resourceId,

@@ -123,10 +123,15 @@ bool DocumentManager::deleteStored(uint32_t documentId, std::optional<uint32_t> 
             }
         }
     }
-    // The info goes first: while it stays, so do the bytes, and the document is still listed and opens.
+    // The bytes go first, then the info: a refusal in between leaves the document listed without bytes (it is
+    // downloaded again when opened, or deleted again), never bytes on the device that nothing lists.
     if (storage_) {
+        if (!storage_->deleteDocumentSynchronously(documentId)) return false;
+        {
+            MutexLock<RecursiveMutex> table(tableMutex_);
+            documents_.erase(documentId);
+        }
         if (!storage_->deleteDocumentInfoSynchronously(documentId)) return false;
-        storage_->deleteDocumentSynchronously(documentId);
     }
     documentInfos_.erase(documentId);
     MutexLock<RecursiveMutex> table(tableMutex_);

@@ -65,8 +65,9 @@ public:
     // With an article id: removes that reference; the document itself goes only when no article refers to it
     // any more (or it has no info). Without one: the info and the bytes go. Subscribers answering
     // DocumentManagerProtocol hear documentDeleted(id, 0) either way. When the stores refuse the change (a full
-    // disk), nothing is deleted, in memory or stored: the user is told ("document_not_deleted") and subscribers
-    // hear nothing. `done` (optional) hears on the main thread whether the deletion was carried out.
+    // disk), the user is told ("document_not_deleted"), subscribers hear nothing and the info stays, stored and in
+    // memory; the bytes go before the info, so a refusal of the info's deletion leaves the document listed without
+    // its bytes (downloaded again when opened), never bytes that nothing lists. `done` (optional) hears on the main thread whether the deletion was carried out.
     void deleteDocument(uint32_t documentId, std::optional<uint32_t> articleId,
                         std::function<void(bool deleted)> done = {});
     // Every stored document and info; every subscriber of every document hears documentDeleted(id, 0). When the

@@ -45,8 +45,9 @@ public:
     void cancelLoadDocument(uint32_t id, std::shared_ptr<DocumentReceiver> receiver) override {
         if (auto a = access_()) a->cancelLoadDocument(id, std::move(receiver));
     }
-    void deleteDocumentSynchronously(uint32_t id) override {
-        if (auto a = access_()) a->deleteDocumentSynchronously(id);
+    bool deleteDocumentSynchronously(uint32_t id) override {
+        auto a = access_();
+        return a && a->deleteDocumentSynchronously(id);
     }
     void deleteAllDocumentsSynchronously() override {
         if (auto a = access_()) a->deleteAllDocumentsSynchronously();

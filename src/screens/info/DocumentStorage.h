@@ -39,7 +39,8 @@ public:
     // Reads the stored bytes, or downloads them (with progress) when they are not on the device.
     virtual void loadDocument(uint32_t id, std::shared_ptr<DocumentReceiver> receiver) = 0;
     virtual void cancelLoadDocument(uint32_t id, std::shared_ptr<DocumentReceiver> receiver) = 0;
-    virtual void deleteDocumentSynchronously(uint32_t id) = 0;
+    // False when the stores refused: the bytes may still be there.
+    virtual bool deleteDocumentSynchronously(uint32_t id) = 0;
     virtual void deleteAllDocumentsSynchronously() = 0;
     virtual ZDRResourceState loadDocumentStateSynchronously(uint32_t id) = 0;
     // Every stored document, then, once they are all gone, every info; false when the stores refused either. In

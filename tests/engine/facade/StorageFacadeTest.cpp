@@ -265,6 +265,18 @@ TEST_F(StorageFacadeTest, UndecodableRecordIsAFailedLoad) {
     EXPECT_EQ(bulk->events()[0].objects, (std::map<std::string, std::string>{{"4", "fine"}}));
     EXPECT_EQ(bulk->events()[0].keyErrors, (std::map<std::string, long>{{"1", kZDRStorageErrorFailure}}));
 
+    // Loading all answers every readable record, logs the broken one and leaves it stored.
+    LogCapture allLog;
+    auto all = storage().loadAllInstancesSynchronously(kKV, kDomain, std::nullopt, &error);
+    ASSERT_TRUE(all) << error->description();
+    EXPECT_EQ(error, nullptr);
+    ASSERT_EQ(all->size(), 1u);
+    EXPECT_EQ(textOf(*all->find(facadeKey(4))), "fine");
+    EXPECT_TRUE(allLog.contains("Cannot decode object 1"));
+    auto stored = storage().loadAllDataSynchronously(kKV, kDomain);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->size(), 2u);
+
     // A wrong key either fails the cipher or gives garbage: an error either way, never a crash.
     ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, facadeKey(2), TextRecord("secret"), std::string("right")));
     for (int i = 0; i < 20; ++i) {

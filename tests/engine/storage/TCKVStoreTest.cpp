@@ -307,6 +307,29 @@ TEST_F(TCKVStoreTest, AFullSyncMarkThatCannotBeWrittenCountsAllTheSame) {
     EXPECT_FALSE(ZDRDomainRepair::fullSyncMark(*paths, kDomain));
 }
 
+// Mended fault: a mark held in memory only was lost with the process. The application's end writes it once it can
+// be, and names one it still cannot write.
+TEST_F(TCKVStoreTest, HeldFullSyncMarksAreWrittenWhenAsked) {
+    namespace fs = std::filesystem;
+    const fs::path mark = paths->syncStatePathForDomain(kDomain) + ".full";
+    fs::create_directories(mark / "in the way");
+    {
+        testsupport::LogCapture log;
+        EXPECT_FALSE(ZDRDomainRepair::markForFullSync(*paths, kDomain, "a test"));
+        EXPECT_FALSE(ZDRDomainRepair::writeHeldMarks());
+        size_t named = 0;
+        for (const auto& line : log.lines()) named += line.find("Cannot write the mark for a full sync") != std::string::npos;
+        EXPECT_EQ(named, 1u) << testing::PrintToString(log.lines());
+    }
+    fs::remove_all(mark);
+    EXPECT_TRUE(ZDRDomainRepair::writeHeldMarks());
+    ASSERT_TRUE(fs::is_regular_file(mark));
+    const auto token = ZDRDomainRepair::fullSyncMark(*paths, kDomain);
+    ASSERT_TRUE(token);
+    fs::remove(mark);  // no longer held: gone from the disk is gone
+    EXPECT_FALSE(ZDRDomainRepair::fullSyncMark(*paths, kDomain));
+}
+
 TEST_F(TCKVStoreTest, DamagedDatabasesAreMovedAsideAndTheirDomainMarkedForAFullSync) {
     // Mended faults: a zeroed header made the library ask for an absurd allocation, a cut-off file failed every
     // write, random bytes gave garbage or errors for ever; the sync state still said "committed". Now the

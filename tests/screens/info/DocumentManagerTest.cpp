@@ -163,15 +163,20 @@ TEST_F(DocumentManagerTest, UnsubscribingFromOneDocumentDropsItsBytesWhenNobodyI
     EXPECT_FALSE(manager->keepsBytes(1));
 }
 
-// A deletion the stores refuse (a full disk) deletes nothing, in memory or stored, and says so; asked again
-// once the stores take it, it is carried out. Both ways: one article's reference, and the whole document.
+// A deletion the stores refuse (a full disk) keeps the document listed and says so; asked again once the stores
+// take it, it is carried out. One article's reference, and the whole document with either of its deletions
+// refused: the bytes go before the info, so no refusal leaves bytes on the device that nothing lists.
 TEST_F(DocumentManagerTest, ADeletionTheStoresRefuseKeepsTheDocumentAndTellsTheUser) {
     struct Case {
         const char* what;
         std::optional<uint32_t> article;
+        int refusedInfoWrites, refusedDocumentDeletes;
+        bool bytesKept;                       // after the refusal
         std::vector<uint32_t> articlesAfter;  // once the stores take it
     };
-    for (const Case& c : {Case{"one article's reference", 7, {8}}, Case{"the whole document", std::nullopt, {}}}) {
+    for (const Case& c : {Case{"one article's reference", 7, 1, 0, true, {8}},
+                          Case{"the whole document, its bytes refused", std::nullopt, 0, 1, true, {}},
+                          Case{"the whole document, its info refused", std::nullopt, 1, 0, false, {}}}) {
         SCOPED_TRACE(c.what);
         storage = std::make_shared<FakeDocumentStorage>();
         manager = DocumentManager::make(storage);
@@ -183,7 +188,8 @@ TEST_F(DocumentManagerTest, ADeletionTheStoresRefuseKeepsTheDocumentAndTellsTheU
         storage->finishDownload(*manager, 1, "pdf");
         receiver->lines.clear();
 
-        storage->refusedInfoWrites = 1;
+        storage->refusedInfoWrites = c.refusedInfoWrites;
+        storage->refusedDocumentDeletes = c.refusedDocumentDeletes;
         std::vector<bool> answers;
         manager->deleteDocument(1, c.article, [&](bool deleted) { answers.push_back(deleted); });
         advance(0.1);
@@ -191,8 +197,8 @@ TEST_F(DocumentManagerTest, ADeletionTheStoresRefuseKeepsTheDocumentAndTellsTheU
         EXPECT_EQ(storedArticles(1), (std::vector<uint32_t>{7, 8}));
         ASSERT_TRUE(manager->infoInMemory(1));
         EXPECT_EQ(manager->infoInMemory(1)->articleIds(), (std::vector<uint32_t>{7, 8}));
-        EXPECT_TRUE(storage->bytes.count(1));
-        EXPECT_TRUE(manager->keepsBytes(1));
+        EXPECT_EQ(storage->bytes.count(1), c.bytesKept ? 1u : 0u);
+        EXPECT_EQ(manager->keepsBytes(1), c.bytesKept);
         EXPECT_TRUE(receiver->lines.empty()) << "nobody hears of a deletion that did not happen";
         ASSERT_EQ(platform::UIAlertBase::history().size(), 1u);
         EXPECT_EQ(platform::UIAlertBase::history()[0].message,

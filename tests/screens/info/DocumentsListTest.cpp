@@ -354,7 +354,7 @@ TEST_F(DocumentsListTest, AnAccountRowWhoseDeletionTheStoresRefusedComesBack) {
     table.reloadData();
     ASSERT_EQ(source->rowCount(), 1u);
 
-    storage->refusedInfoWrites = 1;
+    storage->refusedDocumentDeletes = 1;  // the bytes go first; refused, nothing is deleted
     const int reloads = screen->reloads;
     source->commitEditingStyle(table, UITableViewCellEditingStyle::Delete, {0, 0});
     advance(0.1);

@@ -26,6 +26,8 @@ public:
     // The next `refusedInfoWrites` stores and deletions of an info are refused (a full disk), as the stores
     // answer then: nothing changes.
     int refusedInfoWrites = 0;
+    // The next `refusedDocumentDeletes` deletions of a document's bytes are refused: the bytes stay.
+    int refusedDocumentDeletes = 0;
     int infoListReads = 0, stateReads = 0;
     std::shared_ptr<DocumentReceiver> lastReceiver;
 
@@ -70,7 +72,14 @@ public:
         lastReceiver = std::move(receiver);
         downloading.erase(id);
     }
-    void deleteDocumentSynchronously(uint32_t id) override { bytes.erase(id); }
+    bool deleteDocumentSynchronously(uint32_t id) override {
+        if (refusedDocumentDeletes > 0) {
+            --refusedDocumentDeletes;
+            return false;
+        }
+        bytes.erase(id);
+        return true;
+    }
     void deleteAllDocumentsSynchronously() override { bytes.clear(); }
     ZDRResourceState loadDocumentStateSynchronously(uint32_t id) override {
         ++stateReads;

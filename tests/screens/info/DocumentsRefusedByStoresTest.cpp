@@ -27,7 +27,7 @@ public:
     }
 };
 
-class Documents7StoresTest : public infotest::InfoTest {
+class DocumentsRefusedByStoresTest : public infotest::InfoTest {
 protected:
     void SetUp() override {
         InfoTest::SetUp();
@@ -67,7 +67,7 @@ protected:
     std::shared_ptr<DocumentManager> manager;
 };
 
-TEST_F(Documents7StoresTest, WhatTheStoresRefuseToDeleteStaysListedAndTheUserIsTold) {
+TEST_F(DocumentsRefusedByStoresTest, WhatTheStoresRefuseToDeleteStaysListedAndTheUserIsTold) {
     TextMeasurer::setCurrent(TextMeasurer::pango());
     struct Restore {
         ~Restore() { TextMeasurer::setCurrent(TextMeasurer::fixed()); }
@@ -87,7 +87,7 @@ TEST_F(Documents7StoresTest, WhatTheStoresRefuseToDeleteStaysListedAndTheUserIsT
     EXPECT_TRUE(documents->emptyLabel()->isHidden());
 
     window->layoutIfNeeded();
-    ASSERT_TRUE(window->snapshotImage()->writePNG(screenstest::pictureDir() + "/documents7-delete-all-refused.png"));
+    ASSERT_TRUE(window->snapshotImage()->writePNG(screenstest::pictureDir() + "/documents-delete-all-refused.png"));
     ASSERT_EQ(UIAlertBase::shownAlerts().size(), 1u);
     UIAlertBase::shownAlerts()[0]->pressButton(0);  // "ok"
 
@@ -105,7 +105,7 @@ TEST_F(Documents7StoresTest, WhatTheStoresRefuseToDeleteStaysListedAndTheUserIsT
 
 // The manager's answer: refused, subscribers hear of no deletion and nothing is served from memory any more that
 // the stores may no longer hold.
-TEST_F(Documents7StoresTest, ARefusedDeletionOfEverythingTellsNoSubscriber) {
+TEST_F(DocumentsRefusedByStoresTest, ARefusedDeletionOfEverythingTellsNoSubscriber) {
     store(1, "Drill sheet", 7);
     auto receiver = std::make_shared<RecordingReceiver>();
     manager->subscribe(1, receiver);
@@ -127,7 +127,7 @@ TEST_F(Documents7StoresTest, ARefusedDeletionOfEverythingTellsNoSubscriber) {
 // A load that fails leaves no row waiting: the rows of the document show again what the device holds. Both a
 // download of a document not on the device and the opening of a stored copy that the stores found empty (and set
 // aside on the way, so that it is fetched again).
-TEST_F(Documents7StoresTest, AFailedLoadLeavesNoRowWaiting) {
+TEST_F(DocumentsRefusedByStoresTest, AFailedLoadLeavesNoRowWaiting) {
     struct Case {
         const char* what;
         bool stored;  // an empty copy is on the device, and the row is tapped to open it

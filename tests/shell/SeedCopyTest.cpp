@@ -10,28 +10,28 @@
 
 namespace {
 
-void store7WriteFile(const std::string& path, const std::string& content) {
+void seedCopyWriteFile(const std::string& path, const std::string& content) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << content;
 }
 
-std::string store7ReadFile(const std::string& path) {
+std::string seedCopyReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-TEST(Store7SeedCopy, ACopyThatFailsPartWayLeavesTheStoresEmptyAndKeepsWhatWasThere) {
+TEST(SeedCopy, ACopyThatFailsPartWayLeavesTheStoresEmptyAndKeepsWhatWasThere) {
     testsupport::TempDataDirectory home;
     testsupport::TempDir bundle{"shopclient-bundle"};
     const std::string seed = bundle.path() + "/AppData.bundle";
-    store7WriteFile(seed + "/idx/0/index", "index");
-    store7WriteFile(seed + "/resources/0/34/seed", "record");
-    store7WriteFile(seed + "/sync/0/state", "state");
+    seedCopyWriteFile(seed + "/idx/0/index", "index");
+    seedCopyWriteFile(seed + "/resources/0/34/seed", "record");
+    seedCopyWriteFile(seed + "/sync/0/state", "state");
     // "livebook" stands in the caches directory as a file of the user's: the seed's folder of that name cannot
     // be made, so the copy fails whichever order it walks the seed in.
-    store7WriteFile(seed + "/livebook/page", "page");
+    seedCopyWriteFile(seed + "/livebook/page", "page");
     const std::string livebook = ZDRFileUtil::pathForCacheFilename("livebook");
-    store7WriteFile(livebook, "kept");
+    seedCopyWriteFile(livebook, "kept");
     platform::Bundle::setMainBundlePath(bundle.path());
 
     StorePreparation::copyAppDataBundle();
@@ -39,13 +39,13 @@ TEST(Store7SeedCopy, ACopyThatFailsPartWayLeavesTheStoresEmptyAndKeepsWhatWasThe
         SCOPED_TRACE(store);
         EXPECT_TRUE(StorePreparation::isDirectoryMissingOrEmptyAtPath(ZDRFileUtil::pathForCacheFilename(store)));
     }
-    EXPECT_EQ(store7ReadFile(livebook), "kept");
+    EXPECT_EQ(seedCopyReadFile(livebook), "kept");
 
     // With room again, the copy is whole.
     std::filesystem::remove(livebook);
     StorePreparation::copyAppDataBundle();
-    EXPECT_EQ(store7ReadFile(ZDRFileUtil::pathForCacheFilename("sync/0/state")), "state");
-    EXPECT_EQ(store7ReadFile(ZDRFileUtil::pathForCacheFilename("livebook/page")), "page");
+    EXPECT_EQ(seedCopyReadFile(ZDRFileUtil::pathForCacheFilename("sync/0/state")), "state");
+    EXPECT_EQ(seedCopyReadFile(ZDRFileUtil::pathForCacheFilename("livebook/page")), "page");
     platform::Bundle::setMainBundlePath("");
 }
 

@@ -36,9 +36,6 @@ public:
         auto a = access_();
         return a && a->deleteDocumentInfoSynchronously(id);
     }
-    void deleteAllDocumentInfosSynchronously() override {
-        if (auto a = access_()) a->deleteAllDocumentInfosSynchronously();
-    }
     void loadDocument(uint32_t id, std::shared_ptr<DocumentReceiver> receiver) override {
         if (auto a = access_()) a->loadDocument(id, std::move(receiver));
     }
@@ -48,9 +45,6 @@ public:
     bool deleteDocumentSynchronously(uint32_t id) override {
         auto a = access_();
         return a && a->deleteDocumentSynchronously(id);
-    }
-    void deleteAllDocumentsSynchronously() override {
-        if (auto a = access_()) a->deleteAllDocumentsSynchronously();
     }
     bool deleteAllDocumentsAndInfosSynchronously() override {
         auto a = access_();

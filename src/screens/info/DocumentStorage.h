@@ -35,23 +35,16 @@ public:
     virtual std::optional<std::vector<std::shared_ptr<RDocumentInfo>>> loadAllDocumentInfosSynchronously() = 0;
     virtual bool storeDocumentInfoSynchronously(const RDocumentInfo& info, uint32_t id) = 0;
     virtual bool deleteDocumentInfoSynchronously(uint32_t id) = 0;
-    virtual void deleteAllDocumentInfosSynchronously() = 0;
     // Reads the stored bytes, or downloads them (with progress) when they are not on the device.
     virtual void loadDocument(uint32_t id, std::shared_ptr<DocumentReceiver> receiver) = 0;
     virtual void cancelLoadDocument(uint32_t id, std::shared_ptr<DocumentReceiver> receiver) = 0;
     // False when the stores refused: the bytes may still be there.
     virtual bool deleteDocumentSynchronously(uint32_t id) = 0;
-    virtual void deleteAllDocumentsSynchronously() = 0;
     virtual ZDRResourceState loadDocumentStateSynchronously(uint32_t id) = 0;
     // Every stored document, then, once they are all gone, every info; false when the stores refused either. In
     // this order a refusal leaves no bytes on the device without the info that lists them: what could not be
-    // deleted stays listed and can be deleted again. By default the two calls above, which a storage that never
-    // refuses answers.
-    virtual bool deleteAllDocumentsAndInfosSynchronously() {
-        deleteAllDocumentsSynchronously();
-        deleteAllDocumentInfosSynchronously();
-        return true;
-    }
+    // deleted stays listed and can be deleted again.
+    virtual bool deleteAllDocumentsAndInfosSynchronously() = 0;
     // By id; ids not found are absent.
     virtual std::map<uint32_t, std::shared_ptr<RArticle>> loadArticlesSynchronous(const std::vector<uint32_t>& ids) = 0;
 };

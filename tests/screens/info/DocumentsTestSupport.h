@@ -61,7 +61,6 @@ public:
         --refusedInfoWrites;
         return true;
     }
-    void deleteAllDocumentInfosSynchronously() override { infos.clear(); }
     void loadDocument(uint32_t id, std::shared_ptr<DocumentReceiver> receiver) override {
         loads.push_back(id);
         lastReceiver = std::move(receiver);
@@ -80,7 +79,11 @@ public:
         bytes.erase(id);
         return true;
     }
-    void deleteAllDocumentsSynchronously() override { bytes.clear(); }
+    bool deleteAllDocumentsAndInfosSynchronously() override {
+        bytes.clear();
+        infos.clear();
+        return true;
+    }
     ZDRResourceState loadDocumentStateSynchronously(uint32_t id) override {
         ++stateReads;
         if (bytes.count(id)) return {old.count(id) ? 2 : 0, modified.count(id) ? modified[id] : 1000};

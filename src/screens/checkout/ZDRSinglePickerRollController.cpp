@@ -37,6 +37,17 @@ void showPickerMaximumPerOrderAlert() {
     auto alert = std::make_shared<UIAlertView>(ZDRLocalizedString("max_per_order_reached"), "", nullptr, ZDRLocalizedString("ok"));
     alert->show();
 }
+
+// A quantity as the adjustment texts name it ("5 pieces").
+std::string pickerPieces(int64_t quantity) {
+    return ZDRLocalization::sharedLocalization().localizedFormat("quantity_format", {std::to_string(quantity)});
+}
+
+// The alert of a quantity the line took otherwise than chosen, with the text that says how.
+void showPickerQuantityAdjustedAlert(const std::string& told) {
+    auto alert = std::make_shared<UIAlertView>(ZDRLocalizedString("quantity_adjusted"), told, nullptr, ZDRLocalizedString("ok"));
+    alert->show();
+}
 }  // namespace
 
 ZDRSinglePickerRollController::ZDRSinglePickerRollController() {
@@ -197,15 +208,9 @@ void ZDRSinglePickerRollController::saveObject() {
         if (value_ >= 1 && (oldValue_ < value_ || !saveSamePosition_)) flyAnimationView();
         // The line holds less than was chosen (the most it may hold is below the wheel's): said as a typed
         // quantity the wheel cannot take is said, with what the line holds now.
-        if (value_ >= 1 && expected < uint32_t(value_)) {
-            auto pieces = [](int64_t quantity) {
-                return ZDRLocalization::sharedLocalization().localizedFormat("quantity_format", {std::to_string(quantity)});
-            };
-            std::string told = ZDRLocalization::sharedLocalization().localizedFormat(
-                "quantity_adjusted_maximum", {pieces(value_), pieces(expected), pieces(expected)});
-            auto alert = std::make_shared<UIAlertView>(ZDRLocalizedString("quantity_adjusted"), told, nullptr, ZDRLocalizedString("ok"));
-            alert->show();
-        }
+        if (value_ >= 1 && expected < uint32_t(value_))
+            showPickerQuantityAdjustedAlert(ZDRLocalization::sharedLocalization().localizedFormat(
+                "quantity_adjusted_maximum", {pickerPieces(value_), pickerPieces(expected), pickerPieces(expected)}));
     }
     hidePicker();
 }
@@ -449,8 +454,7 @@ bool ZDRSinglePickerRollController::updatePickerFromTextField() {
     if (!told) return true;
     SC_LOG_WNG("The typed quantity " + typed + " became " + std::to_string(value_));
     if (!numField_->isHidden()) showNumberOfRow(selectedRow());
-    auto alert = std::make_shared<UIAlertView>(ZDRLocalizedString("quantity_adjusted"), *told, nullptr, ZDRLocalizedString("ok"));
-    alert->show();
+    showPickerQuantityAdjustedAlert(*told);
     return false;
 }
 
@@ -461,16 +465,13 @@ std::optional<std::string> ZDRSinglePickerRollController::adjustmentText(const s
     const int64_t wanted = std::strtoll(typed.c_str(), nullptr, 10);
     // Nothing (the delete row, or no quantity in add mode, which OK does not take) is not a quantity to adjust.
     if (wanted == chosen || wanted == 0) return std::nullopt;
-    auto pieces = [](int64_t quantity) {
-        return ZDRLocalization::sharedLocalization().localizedFormat("quantity_format", {std::to_string(quantity)});
-    };
     const int64_t rows = std::min(datasource_->numberOfRows(), kMaxWheelRows);
     const int64_t most = rows > 0 ? datasource_->quantityForRow(rows - 1) : 0;
     if (wanted > most)
         return ZDRLocalization::sharedLocalization().localizedFormat("quantity_adjusted_maximum",
-                                                                     {pieces(wanted), pieces(most), pieces(chosen)});
+                                                                     {pickerPieces(wanted), pickerPieces(most), pickerPieces(chosen)});
     return ZDRLocalization::sharedLocalization().localizedFormat(
-        "quantity_adjusted_step", {pieces(wanted), pieces(datasource_->quantityStep()), pieces(chosen)});
+        "quantity_adjusted_step", {pickerPieces(wanted), pickerPieces(datasource_->quantityStep()), pickerPieces(chosen)});
 }
 
 bool ZDRSinglePickerRollController::textFieldShouldReturn(UITextField& field) {

@@ -1,4 +1,5 @@
 #include "config/ZDRApplicationConfig.h"
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include "config/ApplicationConfigurationBinding.h"
@@ -30,6 +31,26 @@ std::optional<std::string> mainBundleRunningEnvironment() {
     const platform::Value& v = platform::Bundle::main()->objectForInfoDictionaryKey("RunningEnvironment");
     if (!v.isString()) return std::nullopt;
     return v.string();
+}
+
+// A service address is taken only with its scheme ("https://", "http://"): the HTTP client would guess one
+// for an address written without it, and a login or an order meant for "https" would then go out unencrypted
+// to whatever host the text names. Such an address is read as absent, so the call that needs it fails, and the
+// log names the element. An address with its scheme is kept as written (white space around it included).
+std::optional<std::string> appConfigSchemedUrl(const char* element, std::optional<std::string> url) {
+    if (!url) return url;
+    std::string_view text = *url;
+    size_t start = text.find_first_not_of(" \t\r\n");
+    if (start != std::string_view::npos) text.remove_prefix(start);
+    size_t colon = text.find("://");
+    bool schemed = colon != std::string_view::npos && colon > 0 &&
+                   std::isalpha(static_cast<unsigned char>(text.front())) &&
+                   text.substr(0, colon).find_first_not_of(
+                       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+.-") == std::string_view::npos;
+    if (schemed) return url;
+    SC_LOG_WNG(std::string("\"") + kFileName + "\": the address of " + element +
+               " has no scheme (such as \"https://\"); read as absent");
+    return std::nullopt;
 }
 
 }  // namespace
@@ -101,17 +122,17 @@ ErrorPtr ZDRApplicationConfig::parseWithBuf(std::string_view text, int32_t envir
     v.shopConfig = application->shopConfig();
     v.crashReportIdentifier = application->crashReportIdentifier();
     if (auto debug = application->debug()) v.debug = debug->boolValue();
-    v.syncurl = configuration->syncurl();
-    v.resourceurl = configuration->resourceurl();
-    v.checkouturl = configuration->checkouturl();
-    v.accounturl = configuration->accounturl();
-    v.loginurl = configuration->loginurl();
-    v.pictosurl = configuration->pictosurl();
-    v.longtailurl = configuration->longtailurl();
-    v.searchurl = configuration->searchurl();
-    v.addressurl = configuration->addressurl();
-    v.testingurl = configuration->testingurl();
-    v.livebookurl = configuration->livebookurl();
+    v.syncurl = appConfigSchemedUrl("syncurl", configuration->syncurl());
+    v.resourceurl = appConfigSchemedUrl("resourceurl", configuration->resourceurl());
+    v.checkouturl = appConfigSchemedUrl("checkouturl", configuration->checkouturl());
+    v.accounturl = appConfigSchemedUrl("accounturl", configuration->accounturl());
+    v.loginurl = appConfigSchemedUrl("loginurl", configuration->loginurl());
+    v.pictosurl = appConfigSchemedUrl("pictosurl", configuration->pictosurl());
+    v.longtailurl = appConfigSchemedUrl("longtailurl", configuration->longtailurl());
+    v.searchurl = appConfigSchemedUrl("searchurl", configuration->searchurl());
+    v.addressurl = appConfigSchemedUrl("addressurl", configuration->addressurl());
+    v.testingurl = appConfigSchemedUrl("testingurl", configuration->testingurl());
+    v.livebookurl = appConfigSchemedUrl("livebookurl", configuration->livebookurl());
     values_ = std::move(v);
     loaded_ = true;
     return nullptr;

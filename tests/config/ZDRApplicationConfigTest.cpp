@@ -52,15 +52,46 @@ TEST(ZDRApplicationConfigTest, RunningEnvironmentChoosesTheEnvironment) {
 }
 
 TEST(ZDRApplicationConfigTest, AbsentAndEmptyUrlsAreNone) {
-    Source source{R"(<application><production><syncurl>s</syncurl><loginurl></loginurl><checkouturl/>
-        <!-- comment --><addressurl>  a  </addressurl><unknown>u</unknown></production></application>)", std::nullopt};
+    Source source{R"(<application><production><syncurl>http://s</syncurl><loginurl></loginurl><checkouturl/>
+        <!-- comment --><addressurl>  http://a  </addressurl><unknown>u</unknown></production></application>)", std::nullopt};
     auto config = source.make();
-    EXPECT_EQ(config->syncurl(), "s");
+    EXPECT_EQ(config->syncurl(), "http://s");
     EXPECT_FALSE(config->loginurl());
     EXPECT_FALSE(config->checkouturl());
     EXPECT_FALSE(config->livebookurl());
     EXPECT_FALSE(config->fallbackShopConfig());
-    EXPECT_EQ(config->addressurl(), "  a  ");
+    EXPECT_EQ(config->addressurl(), "  http://a  ");
+}
+
+// An address written without its scheme would be sent by the HTTP client's guess, in the clear to whatever host
+// the text names; it reads as absent (the call needing it fails) and the log names the element.
+TEST(ZDRApplicationConfigTest, AnAddressWithoutSchemeIsAbsent) {
+    const std::pair<const char*, bool> cases[] = {
+        {"https://shop.example/soap/login", true},
+        {"HTTP://127.0.0.1:8090/soap/login", true},
+        {"\n  https://shop.example/soap/login\n", true},
+        {"shop.example/soap/login", false},
+        {"127.0.0.1:8090/soap/login", false},
+        {"localhost:8090/soap/login", false},
+        {"//shop.example/soap/login", false},
+        {"://shop.example/soap/login", false},
+        {"shop.example/login?next=https://other.example", false},
+        {"   ", false},
+    };
+    for (auto& [url, kept] : cases) {
+        SCOPED_TRACE(url);
+        testsupport::LogCapture log;
+        Source source{std::string("<application><production><loginurl>") + url +
+                          "</loginurl><checkouturl>https://shop.example/soap/checkout</checkouturl></production>"
+                          "</application>",
+                      std::nullopt};
+        auto config = source.make();
+        EXPECT_FALSE(config->updateLocalConfig());
+        EXPECT_EQ(config->loginurl(), kept ? std::optional<std::string>(url) : std::nullopt);
+        EXPECT_EQ(log.contains("loginurl has no scheme"), !kept);
+        // The other addresses are read as ever.
+        EXPECT_EQ(config->checkouturl(), "https://shop.example/soap/checkout");
+    }
 }
 
 TEST(ZDRApplicationConfigTest, FailedLoadIsRetriedOnEveryGetter) {
@@ -69,12 +100,12 @@ TEST(ZDRApplicationConfigTest, FailedLoadIsRetriedOnEveryGetter) {
         {"", kApplicationConfigFileUnreadable},
         {"<application>", kApplicationConfigNotXml},
         {"<!DOCTYPE application SYSTEM \"a.dtd\"><application/>", kApplicationConfigNotXml},
-        {"<application><local><syncurl>s</syncurl></local></application>", kApplicationConfigNoEnvironment},
+        {"<application><local><syncurl>http://s</syncurl></local></application>", kApplicationConfigNoEnvironment},
         // The environment in use has an xsi:type of no suitable type: it is empty, so there is none.
         {"<application xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><production xsi:type=\"Nothing\"/>"
          "</application>", kApplicationConfigNoEnvironment},
         {"<application xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
-         "<production xsi:type=\"ZDRApplicationConfiguration_local\"><syncurl>s</syncurl></production>"
+         "<production xsi:type=\"ZDRApplicationConfiguration_local\"><syncurl>http://s</syncurl></production>"
          "</application>", kApplicationConfigNoEnvironment},
     };
     for (auto& [text, code] : cases) {
@@ -93,9 +124,9 @@ TEST(ZDRApplicationConfigTest, FailedLoadIsRetriedOnEveryGetter) {
     Source source{std::nullopt, std::nullopt};
     auto config = source.make();
     EXPECT_FALSE(config->syncurl());
-    source.text = "<application><production><syncurl>s</syncurl></production></application>";
-    EXPECT_EQ(config->syncurl(), "s");
-    EXPECT_EQ(config->syncurl(), "s");
+    source.text = "<application><production><syncurl>http://s</syncurl></production></application>";
+    EXPECT_EQ(config->syncurl(), "http://s");
+    EXPECT_EQ(config->syncurl(), "http://s");
     EXPECT_EQ(source.reads, 2);
 }
 
@@ -109,17 +140,17 @@ TEST(ZDRApplicationConfigTest, UnresolvableTypeLeavesOnlyThatValueEmpty) {
         std::optional<std::string> syncurl, checkouturl;
     } cases[] = {
         {"unknown type on an environment not in use",
-         "<application" + xsi + " shopConfig=\"demo\"><test xsi:type=\"Nothing\"><syncurl>t</syncurl></test>"
-         "<production><syncurl>s</syncurl><checkouturl>c</checkouturl></production></application>", "s", "c"},
+         "<application" + xsi + " shopConfig=\"demo\"><test xsi:type=\"Nothing\"><syncurl>http://t</syncurl></test>"
+         "<production><syncurl>http://s</syncurl><checkouturl>http://c</checkouturl></production></application>", "http://s", "http://c"},
         {"unsuitable type on an environment not in use",
          "<application" + xsi + " shopConfig=\"demo\"><local xsi:type=\"ZDRApplicationConfiguration_application\"/>"
-         "<production><syncurl>s</syncurl><checkouturl>c</checkouturl></production></application>", "s", "c"},
+         "<production><syncurl>http://s</syncurl><checkouturl>http://c</checkouturl></production></application>", "http://s", "http://c"},
         {"a typed URL element",
-         "<application" + xsi + " shopConfig=\"demo\"><production><syncurl xsi:type=\"xsd:string\">s</syncurl>"
-         "<checkouturl>c</checkouturl></production></application>", std::nullopt, "c"},
+         "<application" + xsi + " shopConfig=\"demo\"><production><syncurl xsi:type=\"xsd:string\">http://s</syncurl>"
+         "<checkouturl>http://c</checkouturl></production></application>", std::nullopt, "http://c"},
         {"an undeclared prefix on a URL element",
-         "<application" + xsi + " shopConfig=\"demo\"><production><syncurl>s</syncurl>"
-         "<checkouturl xsi:type=\"q:x\">c</checkouturl></production></application>", "s", std::nullopt},
+         "<application" + xsi + " shopConfig=\"demo\"><production><syncurl>http://s</syncurl>"
+         "<checkouturl xsi:type=\"q:x\">http://c</checkouturl></production></application>", "http://s", std::nullopt},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -134,7 +165,7 @@ TEST(ZDRApplicationConfigTest, UnresolvableTypeLeavesOnlyThatValueEmpty) {
 }
 
 TEST(ZDRApplicationConfigTest, OtherRootLoadsWithEveryValueNone) {
-    Source source{"<configuration><production><syncurl>s</syncurl></production></configuration>", std::nullopt};
+    Source source{"<configuration><production><syncurl>http://s</syncurl></production></configuration>", std::nullopt};
     auto config = source.make();
     EXPECT_FALSE(config->updateLocalConfig());
     EXPECT_TRUE(config->isLoaded());

@@ -133,12 +133,43 @@ constexpr SwitchRange kSwitchRanges[] = {
     {"integer", "secondsUntilSyncExpires", 0, "a whole number of 0 or more"},
 };
 
-const SwitchRange* switchRange(std::string_view kind, std::string_view name) {
-    // A tablet's own value ("<name>_iPad") stands in for the switch there: it is held to the same range.
+// A tablet's own value ("<name>_iPad") stands in for the switch there: it is held to the same rules.
+std::string_view switchNameWithoutTabletSuffix(std::string_view name) {
     constexpr std::string_view tabletSuffix = "_iPad";
     if (name.size() > tabletSuffix.size() && name.ends_with(tabletSuffix)) name.remove_suffix(tabletSuffix.size());
+    return name;
+}
+
+const SwitchRange* switchRange(std::string_view kind, std::string_view name) {
+    name = switchNameWithoutTabletSuffix(name);
     for (const auto& range : kSwitchRanges)
         if (kind == range.kind && name == range.name) return &range;
+    return nullptr;
+}
+
+// The switches that decide prices, quantities and the sync, with the one kind of entry they are read from. Entries
+// of different kinds are different entries, so "<integer name="priceDivisor" .../>" would be stored where nobody
+// reads it and the shop would run with undivided prices without a word. Such an entry is skipped as invalid,
+// which names it in the log with its file and line.
+struct TypedSwitch {
+    const char* kind;
+    const char* name;
+};
+constexpr TypedSwitch kMoneyAndSyncSwitches[] = {
+    {"float", "priceDivisor"},
+    {"integer", "maxNumberPerArticle"},
+    {"integer", "secondsUntilSyncExpires"},
+    {"boolean", "invisibleQtyStep"},
+    {"boolean", "isPriceInclusiveVat"},
+    {"boolean", "showPrivateAccountVat"},
+    {"boolean", "showCompanyAccountVat"},
+};
+
+// The kind a money or sync switch of this name is read from when it is not this kind, else null.
+const char* otherKindOfMoneyOrSyncSwitch(std::string_view kind, std::string_view name) {
+    name = switchNameWithoutTabletSuffix(name);
+    for (const auto& typed : kMoneyAndSyncSwitches)
+        if (name == typed.name && kind != typed.kind) return typed.kind;
     return nullptr;
 }
 
@@ -267,6 +298,8 @@ private:
 
         std::string name;
         if (ErrorPtr e = need(node, "name", name)) return e;
+        if (const char* expected = otherKindOfMoneyOrSyncSwitch(kind, name))
+            return invalid(node, "\"" + name + "\": the switch is read only from <" + expected + "> entries");
         if (kind == "boolean") {
             std::string value;
             if (ErrorPtr e = need(node, "value", value)) return e;

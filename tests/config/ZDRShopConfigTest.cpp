@@ -329,6 +329,53 @@ TEST_F(ZDRShopConfigTest, SwitchesOutsideTheirRangeAreSkippedAndTheParentsValueS
     EXPECT_TRUE(found);
 }
 
+// A money or sync switch written as another kind of entry would be stored where nobody reads it, and the shop would
+// run on the switch's unset value without a word: it is skipped as invalid, named with its line, and a parent's
+// value of the switch stays in force.
+TEST_F(ZDRShopConfigTest, MoneyAndSyncSwitchesOfAnotherKindAreSkipped) {
+    dir_.write("parent.xml", shopFile(R"(<float name="priceDivisor" value="100"/>
+        <integer name="maxNumberPerArticle" value="99"/><boolean name="invisibleQtyStep" value="true"/>
+        <catalog><boolean name="isPriceInclusiveVat" value="true"/></catalog>)"));
+    struct Case {
+        const char* entry;
+        const char* words;
+    } cases[] = {
+        {R"(<integer name="priceDivisor" value="1"/>)",
+         "\"priceDivisor\": the switch is read only from <float> entries"},
+        {R"(<float name="maxNumberPerArticle" value="5"/>)",
+         "\"maxNumberPerArticle\": the switch is read only from <integer> entries"},
+        {R"(<string name="invisibleQtyStep" value="false"/>)",
+         "\"invisibleQtyStep\": the switch is read only from <boolean> entries"},
+        {R"(<integer name="invisibleQtyStep_iPad" value="0"/>)",
+         "\"invisibleQtyStep_iPad\": the switch is read only from <boolean> entries"},
+        {R"(<catalog><string name="isPriceInclusiveVat" value="false"/></catalog>)",
+         "\"isPriceInclusiveVat\": the switch is read only from <boolean> entries"},
+        {R"(<string name="secondsUntilSyncExpires" value="60"/>)",
+         "\"secondsUntilSyncExpires\": the switch is read only from <integer> entries"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        dir_.write("child.xml",
+                   shopFile(std::string(R"(<string name="before" value="b"/>)") + "\n" + c.entry, "parent"));
+        testsupport::LogCapture log;
+        auto config = load("child");
+        ASSERT_FALSE(config->lastError()) << config->lastError()->description();
+        auto skipped = config->skippedEntries();
+        ASSERT_EQ(skipped.size(), 1u);
+        EXPECT_NE(skipped[0].find("\"child.xml\" line 5"), std::string::npos) << skipped[0];
+        EXPECT_NE(skipped[0].find(c.words), std::string::npos) << skipped[0];
+        EXPECT_TRUE(log.contains(c.words));
+        EXPECT_EQ(config->getString(kScopeShop, "before"), "b");
+        EXPECT_EQ(config->getFloat(kScopeShop, "priceDivisor"), 100.0f);
+        EXPECT_EQ(config->getInteger(kScopeShop, "maxNumberPerArticle"), 99);
+        EXPECT_TRUE(config->getBoolean(kScopeShop, "invisibleQtyStep"));
+        EXPECT_TRUE(config->getBoolean(kScopeCatalog, "isPriceInclusiveVat"));
+    }
+    // Other names keep every kind of entry.
+    dir_.write("other.xml", shopFile(R"(<integer name="divisor" value="1"/><string name="invisibleQtySteps" value="x"/>)"));
+    EXPECT_TRUE(load("other")->skippedEntries().empty());
+}
+
 // What still fails a load: a file (or a parent) that is missing, not XML or unsafe, and a chain of "extends"
 // that comes back to itself. The configuration in force then stays whole.
 TEST_F(ZDRShopConfigTest, BrokenFileLeavesThePreviousConfigurationWhole) {

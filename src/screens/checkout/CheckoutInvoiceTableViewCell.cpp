@@ -18,7 +18,10 @@ using platform::Value;
 
 namespace {
 
+// The amount column is 110 points, wider when an amount needs more ("Euro 1.079,88" on a phone): an amount is
+// never cut; the captions' column gives up the room, keeping a gap between a caption and the widest amount.
 constexpr double kAmountWidth = 110;
+constexpr double kAmountGap = 8;
 // The content width of a phone's grouped summary, for a height asked without a table.
 constexpr double kDefaultContentWidth = 300;
 
@@ -58,6 +61,14 @@ std::shared_ptr<UILabel> amount() {
 }
 
 double ascDesc(const UILabel& label) { return label.font()->ascender() - label.font()->descender(); }
+
+double billAmountColumnWidth(const std::vector<std::string>& texts) {
+    auto measurer = platform::TextMeasurer::current();
+    auto font = CheckoutFormLook::labelFont(true);
+    double widest = kAmountWidth;
+    for (const auto& text : texts) widest = std::max(widest, std::ceil(measurer->lineWidth(text, *font)) + kAmountGap);
+    return widest;
+}
 
 std::vector<std::string> namesOf(const Value& lines, const std::function<std::string(const Value&)>& name) {
     std::vector<std::string> names;
@@ -107,8 +118,8 @@ std::string CheckoutInvoiceTableViewCell::reductionText(CheckoutInvoiceDelegate&
     return text;
 }
 
-double CheckoutInvoiceTableViewCell::captionWidth(double contentWidth) {
-    return std::max(0.0, contentWidth - 20 - kAmountWidth);
+double CheckoutInvoiceTableViewCell::captionWidth(double contentWidth, double amountWidth) {
+    return std::max(0.0, contentWidth - 20 - amountWidth);
 }
 
 size_t CheckoutInvoiceTableViewCell::captionLines(const std::string& caption, double width) {
@@ -131,12 +142,28 @@ CheckoutInvoiceTableViewCell::Bill CheckoutInvoiceTableViewCell::billOf(const Va
     bill.vatNames = namesOf(read("vatValue"), [&](const Value& line) {
         return vatCaption(vat, long(CheckoutKeyPath::read(line, "perMill").toInt()));
     });
+    auto delegate = CheckoutInvoiceDelegate::current();
+    auto text = [&](const Value& amount) { return delegate->textFromAmount(amount); };
+    bill.subTotal = text(read("subTotal"));
+    if (bill.hasShipping) bill.shipping = text(read("deliveryCosts"));
+    if (bill.hasVoucherReduction) bill.voucherReduction = reductionText(*delegate, read("voucherReduction"));
+    if (bill.hasRebatePointReduction) bill.rebatePointReduction = reductionText(*delegate, read("rebatePointReduction"));
+    bill.positionAmounts = namesOf(read("summaryPosition"), [&](const Value& line) {
+        return text(CheckoutKeyPath::read(line, "amount"));
+    });
+    bill.vatAmounts = namesOf(read("vatValue"), [&](const Value& line) { return text(CheckoutKeyPath::read(line, "amount")); });
+    bill.total = text(read("total"));
+    std::vector<std::string> amounts{bill.subTotal, bill.shipping, bill.voucherReduction, bill.rebatePointReduction, bill.total};
+    amounts.insert(amounts.end(), bill.positionAmounts.begin(), bill.positionAmounts.end());
+    amounts.insert(amounts.end(), bill.vatAmounts.begin(), bill.vatAmounts.end());
+    bill.amountWidth = billAmountColumnWidth(amounts);
     return bill;
 }
 
 double CheckoutInvoiceTableViewCell::heightFromCellConfiguration(const CheckoutTableViewCellConfiguration& configuration) {
     Bill bill = billOf(configuration.target, configuration.keyPath);
-    double width = captionWidth(configuration.contentWidth > 0 ? configuration.contentWidth : kDefaultContentWidth);
+    double width = captionWidth(configuration.contentWidth > 0 ? configuration.contentWidth : kDefaultContentWidth,
+                                bill.amountWidth);
     auto f = CheckoutFormLook::labelFont(true);
     auto sm = CheckoutFormLook::font("small");
     double lines = 1 + (bill.hasShipping ? 1 : 0) + (bill.hasVoucherReduction ? 1 : 0) + (bill.hasRebatePointReduction ? 1 : 0);
@@ -176,37 +203,33 @@ void CheckoutInvoiceTableViewCell::fitLines(Labels& captions, Labels& amounts, s
 }
 
 void CheckoutInvoiceTableViewCell::readData() {
-    auto delegate = CheckoutInvoiceDelegate::current();
-    auto text = [&](const Value& amount) { return delegate->textFromAmount(amount); };
     // The summary shown decides which lines the bill has, every time: a reused cell may show another summary.
     Bill bill = billOf(target_, keyPath_);
     hasVoucherReduction_ = bill.hasVoucherReduction;
     hasRebatePointReduction_ = bill.hasRebatePointReduction;
-    subTotalAmount_->setText(text(field("subTotal")));
-    shippingCostsAmount_->setText(bill.hasShipping ? text(field("deliveryCosts")) : std::string());
-    voucherReductionAmount_->setText(hasVoucherReduction_ ? reductionText(*delegate, field("voucherReduction")) : std::string());
+    amountWidth_ = bill.amountWidth;
+    subTotalAmount_->setText(bill.subTotal);
+    shippingCostsAmount_->setText(bill.shipping);
+    voucherReductionAmount_->setText(bill.voucherReduction);
+    rebatePointReductionAmount_->setText(bill.rebatePointReduction);
     if (hasRebatePointReduction_) {
-        rebatePointReductionAmount_->setText(reductionText(*delegate, field("rebatePointReduction")));
         auto points = field("rebatePoints").toInt();
         rebatePointInfoLabel_->setText(formatCount(CheckoutFormLook::localized("rebate_points_for_order"),
                                                    static_cast<unsigned long long>(points < 0 ? 0 : points)));
     } else {
-        rebatePointReductionAmount_->setText("");
         rebatePointInfoLabel_->setText("");
     }
-    Value positions = field("summaryPosition");
     fitLines(positionLabels_, positionAmounts_, bill.positionNames.size());
     for (size_t i = 0; i < bill.positionNames.size(); ++i) {
         positionLabels_[i]->setText(bill.positionNames[i]);
-        positionAmounts_[i]->setText(text(CheckoutKeyPath::read(positions.at(i), "amount")));
+        positionAmounts_[i]->setText(bill.positionAmounts[i]);
     }
-    Value vats = field("vatValue");
     fitLines(vatLabels_, vatAmounts_, bill.vatNames.size());
     for (size_t i = 0; i < bill.vatNames.size(); ++i) {
         vatLabels_[i]->setText(bill.vatNames[i]);
-        vatAmounts_[i]->setText(text(CheckoutKeyPath::read(vats.at(i), "amount")));
+        vatAmounts_[i]->setText(bill.vatAmounts[i]);
     }
-    totalAmount_->setText(text(field("total")));
+    totalAmount_->setText(bill.total);
 }
 
 bool CheckoutInvoiceTableViewCell::selectCell() {
@@ -233,7 +256,7 @@ void CheckoutInvoiceTableViewCell::layoutLines(const Labels& captions, const Lab
         // The amount stands beside the caption's first line; a wrapped caption pushes the next line down.
         double extra = double(captionLines(label.text(), captionWidth) - 1);
         label.setFrame(CGRectIntegral(CGRectMake(9, y, captionWidth, ascDesc(label) + extra * label.font()->lineHeight())));
-        amount.setFrame(CGRectIntegral(CGRectMake(amountX, y, kAmountWidth, ascDesc(amount))));
+        amount.setFrame(CGRectIntegral(CGRectMake(amountX, y, amountWidth_, ascDesc(amount))));
         y += (extra + 1) * lead;
     }
     y -= desc;  // the block ends a descender below its last line
@@ -242,7 +265,7 @@ void CheckoutInvoiceTableViewCell::layoutLines(const Labels& captions, const Lab
 void CheckoutInvoiceTableViewCell::layoutSubviews() {
     CheckoutTemplateTableViewCell::layoutSubviews();
     double w = contentView()->bounds().size.width - 20;
-    double c = captionWidth(contentView()->bounds().size.width);
+    double c = captionWidth(contentView()->bounds().size.width, amountWidth_);
     double a = c + 9;
     double y = 11;
     auto pair = [&](UILabel& label, UILabel& amount, bool shown) {
@@ -252,7 +275,7 @@ void CheckoutInvoiceTableViewCell::layoutSubviews() {
             return;
         }
         label.setFrame(CGRectIntegral(CGRectMake(9, y, c, ascDesc(label))));
-        amount.setFrame(CGRectIntegral(CGRectMake(a, y, kAmountWidth, ascDesc(amount))));
+        amount.setFrame(CGRectIntegral(CGRectMake(a, y, amountWidth_, ascDesc(amount))));
         y += amount.font()->lineHeight();
     };
     pair(*subTotalLabel_, *subTotalAmount_, true);
@@ -264,7 +287,7 @@ void CheckoutInvoiceTableViewCell::layoutSubviews() {
     line_->setFrame(CGRectIntegral(CGRectMake(9, y, w, 2)));
     double totalY = y - 2 * totalLabel_->font()->descender();
     totalLabel_->setFrame(CGRectIntegral(CGRectMake(9, totalY, c, ascDesc(*totalLabel_))));
-    totalAmount_->setFrame(CGRectIntegral(CGRectMake(a, totalY, kAmountWidth, ascDesc(*totalAmount_))));
+    totalAmount_->setFrame(CGRectIntegral(CGRectMake(a, totalY, amountWidth_, ascDesc(*totalAmount_))));
     if (hasRebatePointReduction_) {
         const auto& note = rebatePointInfoLabel_->font();
         rebatePointInfoLabel_->setFrame(CGRectIntegral(CGRectMake(9, totalY + totalAmount_->font()->lineHeight() + 12, w,

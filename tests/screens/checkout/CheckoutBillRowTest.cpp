@@ -199,6 +199,8 @@ TEST_F(CheckoutBillRowTest, EachAmountStandsBesideItsOwnName) {
           {"Folding rule", 690}, {"Cutter knife with ten spare blades", 990}, {"Wood glue", 590}, {"Sandpaper", 350},
           {"Pencils", 210}, {"Tape measure 5 m", 1290}},
          8514, 120},
+        {"amounts of many figures beside a wrapped name", 590,
+         {{"Cordless Drill 18 V with two batteries and a case x 2", 2000000000}, {"Forklift", 1999999999}}, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -225,6 +227,9 @@ TEST_F(CheckoutBillRowTest, EachAmountStandsBesideItsOwnName) {
             const Shown* beside = find(amount, name->frame.origin.y);
             ASSERT_NE(beside, nullptr) << amount << " is not beside its name";
             EXPECT_GE(beside->frame.origin.x, name->frame.origin.x + name->frame.size.width);
+            // However many figures it has, the amount is never cut.
+            EXPECT_GE(beside->frame.size.width + 1,
+                      platform::TextMeasurer::current()->lineWidth(amount, *cell->subTotalAmount()->font()));
             // The name has the room of all its lines, and the next line starts below them.
             size_t lines = CheckoutInvoiceTableViewCell::captionLines(line.name, name->frame.size.width);
             EXPECT_GE(name->frame.size.height + 1, double(lines - 1) * lead + cell->subTotalAmount()->font()->ascender());

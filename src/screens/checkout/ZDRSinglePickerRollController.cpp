@@ -567,11 +567,14 @@ void ZDRSinglePickerRollController::viewDidLoad() {
 void ZDRSinglePickerRollController::viewWillAppear(bool) {
     layoutPicker();
     if (numField_ && pickerView_ && !pickerView_->isHidden()) numField_->resignFirstResponder();
+    // The rows are loaded as the picker starts to show, not once it has shown: the tablet's popover takes keys
+    // while it slides in, and a quantity typed then must meet this article's rows and stay as typed (loading
+    // after the slide put the wheel and the field back to the line's old quantity, which "Apply" then kept).
+    reloadData();
 }
 
 void ZDRSinglePickerRollController::viewDidAppear(bool) {
     if (numField_ && pickerView_ && !pickerView_->isHidden()) numField_->resignFirstResponder();
-    reloadData();
 }
 
 void ZDRSinglePickerRollController::layoutPicker() {

@@ -43,7 +43,7 @@ LoaderFailure loaderFailureOf(const platform::Error& error) {
         if (code >= 300 && code < 400) return LoaderFailure::Redirected;
         return code >= 400 ? LoaderFailure::ServerError : LoaderFailure::UnreadableReply;
     }
-    if (domain == kConnectionAuthenticationErrorDomain) return LoaderFailure::Authentication;
+    if (domain == kConnectionAuthenticationErrorDomain || domain == kLoaderErrorLoggedOut) return LoaderFailure::Authentication;
     if (domain == kSoapMappingErrorDomain || domain == kLoaderErrorBodyParts || domain == kLoaderErrorBindingResponse ||
         domain == kLoaderErrorResult)
         return LoaderFailure::UnreadableReply;

@@ -18,6 +18,7 @@ inline constexpr const char* kLoaderErrorBodyParts = "BODYPARTS";               
 inline constexpr const char* kLoaderErrorParameters = "PARAMETERS";              // no request message
 inline constexpr const char* kLoaderErrorResult = "RESULT";                      // not the expected reply
 inline constexpr const char* kLoaderErrorFatal = "FATAL";                        // a wrapper event out of phase
+inline constexpr const char* kLoaderErrorLoggedOut = "LOGGEDOUT";  // the login a re-login renews was ended meanwhile
 inline constexpr long kLoaderErrorCode = -1;
 
 platform::ErrorPtr loaderError(const char* domain);
@@ -44,7 +45,8 @@ platform::ErrorPtr loaderError(const char* domain);
 // - Redirected: "<Service>BindingResponseHTTP" with a 3xx status as code: the service sent the call to another
 //   address, where nothing of it was sent (a SOAP call follows no redirect).
 // - Authentication: "Connection Authentication" 0 (a second HTTP authentication challenge),
-//   "<Service>BindingResponseHTTP" 401 or 403: refused before the service read the request.
+//   "<Service>BindingResponseHTTP" 401 or 403: refused before the service read the request. "LOGGEDOUT" -1: the
+//   user logged out (or in as someone else) while a re-login renewed the earlier login; nothing of it is kept.
 // - Cancelled: "HttpClient" 2 Cancelled: the call was stopped by the application.
 // - Other: anything else: the sync engine's errors ("ZDRSynchronizer", "SYNCNOTSTARTED"), "PARAMETERS",
 //   "FATAL", "BINDINGOPERATION".

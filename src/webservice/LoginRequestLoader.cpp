@@ -73,8 +73,16 @@ LoginRequestLoader::LoginRequestLoader(std::weak_ptr<ResponseHandler> handler, s
       password_(std::move(password)),
       shopId_(shopId) {}
 
+bool LoginRequestLoader::rememberedLoginWasEnded() {
+    return renewsRememberedLogin_ && username_ && host()->username() != username_;
+}
+
 void LoginRequestLoader::onPreExecute() {
     if (!isExecuting()) return;
+    if (rememberedLoginWasEnded()) {
+        onError(loaderError(kLoaderErrorLoggedOut));
+        return;
+    }
     auto host = this->host();
     if (!username_) username_ = host->username();
     if (!password_) password_ = host->password();
@@ -95,6 +103,10 @@ void LoginRequestLoader::onPostExecute(const std::shared_ptr<platform::Object>& 
     // stored (an empty id would count as logged in and every later call would carry no session).
     if (!reply || !reply->result() || reply->result()->empty()) {
         onError(loaderError(kLoaderErrorResult));
+        return;
+    }
+    if (rememberedLoginWasEnded()) {
+        onError(loaderError(kLoaderErrorLoggedOut));
         return;
     }
     auto host = this->host();

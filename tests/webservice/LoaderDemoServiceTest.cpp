@@ -320,3 +320,48 @@ TEST_F(LoaderDemoServiceTest, AShopOutOfReachRefusesConnectionsUntilItIsReachabl
     EXPECT_TRUE(server.waitUntilUnreachable(std::chrono::seconds(30)));
     EXPECT_TRUE(refusesConnections(server.port()));
 }
+
+// A wrapped call whose session expired renews the login it was made with. When the user logs out while the call
+// is out, that renewal logs nobody back in: it is not sent when the logout came first, and its answer is not
+// kept when the logout came while it was on its way. The call fails as an authentication failure, named so.
+TEST_F(LoaderDemoServiceTest, ALogoutWhileACallIsOutIsNotUndoneByItsReLogin) {
+    auto logOut = [&] {
+        // What the application's logout does to the remembered login and the remote user.
+        env.host->username_.reset();
+        env.host->password_.reset();
+        env.host->sessionId_.reset();
+        env.host->didLogout();
+        env.host->events.clear();
+    };
+    for (bool whileTheReLoginIsOut : {false, true}) {
+        SCOPED_TRACE(whileTheReLoginIsOut ? "logout while the re-login is out" : "logout before the re-login");
+        ASSERT_EQ(run(std::make_shared<LoginRequestLoader>(handler, "demo", "demo-pass", 1), handler),
+                  std::vector<std::string>{"completed"});
+        handler->outcomes.clear();
+        server.soapServices().expireSessions();
+        auto info = GetDeliveryInformationLoader::wrappedLoaderWithResponseHandler(handler, model);
+        if (!whileTheReLoginIsOut) {
+            logOut();
+            EXPECT_EQ(run(info, handler), std::vector<std::string>{"failed LOGGEDOUT"});
+            EXPECT_EQ(server.soapServices().sessionCount(), 0u);  // no login was sent
+        } else {
+            server.soapServices().misbehaveNext(demo::SoapReplyMode::Stall, "login");
+            info->execute();
+            // The shop has opened the new session; its answer waits.
+            ASSERT_TRUE(RunLoop::runUntil([&] { return server.soapServices().sessionCount() == 1; },
+                                          std::chrono::seconds(20)));
+            logOut();
+            server.soapServices().releaseStalls();
+            ASSERT_TRUE(RunLoop::runUntil([&] { return !env.alerts->shown.empty(); }, std::chrono::seconds(20)));
+            env.alerts->press();
+            ASSERT_TRUE(RunLoop::runUntil([&] { return !info->isExecuting(); }, std::chrono::seconds(20)));
+            EXPECT_EQ(handler->outcomes, std::vector<std::string>{"failed LOGGEDOUT"});
+        }
+        EXPECT_EQ(loaderFailureOf(*handler->error), LoaderFailure::Authentication);
+        EXPECT_TRUE(env.host->events.empty()) << env.host->events.front();  // no session, no login reported
+        EXPECT_FALSE(env.host->sessionId_);
+        EXPECT_FALSE(env.host->loggedIn_);
+        EXPECT_FALSE(env.host->username_);
+        EXPECT_TRUE(model->calls.empty());
+    }
+}

@@ -365,3 +365,25 @@ TEST_F(LoaderDemoServiceTest, ALogoutWhileACallIsOutIsNotUndoneByItsReLogin) {
         EXPECT_TRUE(model->calls.empty());
     }
 }
+
+// The user cancels a login whose answer is ready at the shop: the answer that would follow is not taken, so no
+// session is stored and no login reported behind the user's back; the same login asked again goes through.
+TEST_F(LoaderDemoServiceTest, ALoginCancelledBeforeItsAnswerKeepsNothingOfIt) {
+    server.soapServices().misbehaveNext(demo::SoapReplyMode::Stall, "login");
+    auto login = std::make_shared<LoginRequestLoader>(handler, "demo", "demo-pass", 1);
+    login->execute();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return server.soapServices().sessionCount() == 1; }, std::chrono::seconds(20)));
+    login->cancel(true);
+    EXPECT_EQ(handler->outcomes, std::vector<std::string>{"cancelled"});
+    server.soapServices().releaseStalls();
+    // Showing that the answer is not taken needs a short real wait.
+    RunLoop::current()->runFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(handler->outcomes, std::vector<std::string>{"cancelled"});
+    EXPECT_TRUE(env.host->events.empty()) << env.host->events.front();
+    EXPECT_FALSE(env.host->sessionId_);
+
+    handler->outcomes.clear();
+    EXPECT_EQ(run(std::make_shared<LoginRequestLoader>(handler, "demo", "demo-pass", 1), handler),
+              std::vector<std::string>{"completed"});
+    EXPECT_EQ(env.host->events, (std::vector<std::string>{"setSessionId", "didLogin demo"}));
+}

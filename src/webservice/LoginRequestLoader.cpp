@@ -74,7 +74,9 @@ LoginRequestLoader::LoginRequestLoader(std::weak_ptr<ResponseHandler> handler, s
       shopId_(shopId) {}
 
 bool LoginRequestLoader::rememberedLoginWasEnded() {
-    return renewsRememberedLogin_ && username_ && host()->username() != username_;
+    if (!renewsRememberedLogin_ || !username_) return false;
+    auto host = this->host();
+    return host->username() != username_ || host->password() != password_;
 }
 
 void LoginRequestLoader::onPreExecute() {
@@ -117,6 +119,12 @@ void LoginRequestLoader::onPostExecute(const std::shared_ptr<platform::Object>& 
 
 void LoginRequestLoader::onError(const platform::ErrorPtr& error) {
     if (!isExecuting()) return;
+    // A renewal refused after the user logged in anew (or out) speaks of credentials no longer remembered: the
+    // login the user has now stays.
+    if (rememberedLoginWasEnded() && !(error && error->domain() == kLoaderErrorLoggedOut)) {
+        AsyncLoader::onError(loaderError(kLoaderErrorLoggedOut));
+        return;
+    }
     auto host = this->host();
     if (error && host->asyncLoaderErrorIsException(*error, kAuthenticationException) && host->loggedIn()) host->didLogout();
     AsyncLoader::onError(error);

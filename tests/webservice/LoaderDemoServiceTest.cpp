@@ -323,7 +323,9 @@ TEST_F(LoaderDemoServiceTest, AShopOutOfReachRefusesConnectionsUntilItIsReachabl
 
 // A wrapped call whose session expired renews the login it was made with. When the user logs out while the call
 // is out, that renewal logs nobody back in: it is not sent when the logout came first, and its answer is not
-// kept when the logout came while it was on its way. The call fails as an authentication failure, named so.
+// kept when the logout came while it was on its way. When the user logged in anew meanwhile, a renewal with the
+// earlier password, which the shop refuses, does not log the user out of the new login. The call fails as an
+// authentication failure, named so.
 TEST_F(LoaderDemoServiceTest, ALogoutWhileACallIsOutIsNotUndoneByItsReLogin) {
     auto logOut = [&] {
         // What the application's logout does to the remembered login and the remote user.
@@ -331,19 +333,27 @@ TEST_F(LoaderDemoServiceTest, ALogoutWhileACallIsOutIsNotUndoneByItsReLogin) {
         env.host->password_.reset();
         env.host->sessionId_.reset();
         env.host->didLogout();
-        env.host->events.clear();
     };
-    for (bool whileTheReLoginIsOut : {false, true}) {
-        SCOPED_TRACE(whileTheReLoginIsOut ? "logout while the re-login is out" : "logout before the re-login");
+    enum When { BeforeTheReLogin, WhileTheReLoginIsOut, LoggedInAnewBeforeTheReLogin };
+    for (When when : {BeforeTheReLogin, WhileTheReLoginIsOut, LoggedInAnewBeforeTheReLogin}) {
+        SCOPED_TRACE(when == BeforeTheReLogin       ? "logout before the re-login"
+                     : when == WhileTheReLoginIsOut ? "logout while the re-login is out"
+                                                    : "logged in anew before the re-login");
         ASSERT_EQ(run(std::make_shared<LoginRequestLoader>(handler, "demo", "demo-pass", 1), handler),
                   std::vector<std::string>{"completed"});
         handler->outcomes.clear();
         server.soapServices().expireSessions();
+        if (when == LoggedInAnewBeforeTheReLogin) env.host->password_ = "an-earlier-password";
         auto info = GetDeliveryInformationLoader::wrappedLoaderWithResponseHandler(handler, model);
-        if (!whileTheReLoginIsOut) {
+        if (when == BeforeTheReLogin) {
             logOut();
+            env.host->events.clear();
             EXPECT_EQ(run(info, handler), std::vector<std::string>{"failed LOGGEDOUT"});
             EXPECT_EQ(server.soapServices().sessionCount(), 0u);  // no login was sent
+        } else if (when == LoggedInAnewBeforeTheReLogin) {
+            env.host->password_ = "demo-pass";  // the user's login since
+            env.host->events.clear();
+            EXPECT_EQ(run(info, handler), std::vector<std::string>{"failed LOGGEDOUT"});
         } else {
             server.soapServices().misbehaveNext(demo::SoapReplyMode::Stall, "login");
             info->execute();
@@ -351,6 +361,7 @@ TEST_F(LoaderDemoServiceTest, ALogoutWhileACallIsOutIsNotUndoneByItsReLogin) {
             ASSERT_TRUE(RunLoop::runUntil([&] { return server.soapServices().sessionCount() == 1; },
                                           std::chrono::seconds(20)));
             logOut();
+            env.host->events.clear();
             server.soapServices().releaseStalls();
             ASSERT_TRUE(RunLoop::runUntil([&] { return !env.alerts->shown.empty(); }, std::chrono::seconds(20)));
             env.alerts->press();
@@ -358,11 +369,16 @@ TEST_F(LoaderDemoServiceTest, ALogoutWhileACallIsOutIsNotUndoneByItsReLogin) {
             EXPECT_EQ(handler->outcomes, std::vector<std::string>{"failed LOGGEDOUT"});
         }
         EXPECT_EQ(loaderFailureOf(*handler->error), LoaderFailure::Authentication);
-        EXPECT_TRUE(env.host->events.empty()) << env.host->events.front();  // no session, no login reported
-        EXPECT_FALSE(env.host->sessionId_);
-        EXPECT_FALSE(env.host->loggedIn_);
-        EXPECT_FALSE(env.host->username_);
+        EXPECT_TRUE(env.host->events.empty()) << env.host->events.front();  // no session, no login or logout reported
         EXPECT_TRUE(model->calls.empty());
+        if (when == LoggedInAnewBeforeTheReLogin) {
+            EXPECT_TRUE(env.host->loggedIn_);
+            EXPECT_EQ(env.host->password_, "demo-pass");
+        } else {
+            EXPECT_FALSE(env.host->sessionId_);
+            EXPECT_FALSE(env.host->loggedIn_);
+            EXPECT_FALSE(env.host->username_);
+        }
     }
 }
 

@@ -67,7 +67,8 @@ LoaderFailure loaderFailureOf(const platform::Error& error);
 const char* loaderFailureName(LoaderFailure failure);
 // The key of the user's text in the default string table for the kinds the loader layer words itself
 // ("no_network_connection", "request_timed_out", "unreadable_reply", "shop_server_error" or, for 503,
-// "service_temporarily_unavailable_error", "service_redirected", "authentication_failed", "shop_refused_request" for a fault
+// "service_temporarily_unavailable_error", "service_redirected", "authentication_failed" ("logged_out_during_request"
+// for "LOGGEDOUT"), "shop_refused_request" for a fault
 // without a text of its own); empty for the kinds whose text the project hooks give (Other, Cancelled).
 std::string loaderFailureTextKey(const platform::Error& error);
 // One log line's worth: the kind, then the error's domain, code and description (with its causes), e.g.

@@ -364,6 +364,8 @@ TEST_F(LoaderDemoServiceTest, ALogoutWhileACallIsOutIsNotUndoneByItsReLogin) {
             env.host->events.clear();
             server.soapServices().releaseStalls();
             ASSERT_TRUE(RunLoop::runUntil([&] { return !env.alerts->shown.empty(); }, std::chrono::seconds(20)));
+            // Said as what happened, not as refused credentials.
+            EXPECT_EQ(env.alerts->shown[0].message, "<logged_out_during_request>");
             env.alerts->press();
             ASSERT_TRUE(RunLoop::runUntil([&] { return !info->isExecuting(); }, std::chrono::seconds(20)));
             EXPECT_EQ(handler->outcomes, std::vector<std::string>{"failed LOGGEDOUT"});

@@ -43,7 +43,7 @@ LoaderFailure loaderFailureOf(const platform::Error& error) {
         if (code >= 300 && code < 400) return LoaderFailure::Redirected;
         return code >= 400 ? LoaderFailure::ServerError : LoaderFailure::UnreadableReply;
     }
-    if (domain == kConnectionAuthenticationErrorDomain) return LoaderFailure::Authentication;
+    if (domain == kConnectionAuthenticationErrorDomain || domain == kLoaderErrorLoggedOut) return LoaderFailure::Authentication;
     if (domain == kSoapMappingErrorDomain || domain == kLoaderErrorBodyParts || domain == kLoaderErrorBindingResponse ||
         domain == kLoaderErrorResult)
         return LoaderFailure::UnreadableReply;
@@ -74,7 +74,9 @@ std::string loaderFailureTextKey(const platform::Error& error) {
         case LoaderFailure::ServerError:
             return error.code() == 503 ? "service_temporarily_unavailable_error" : "shop_server_error";
         case LoaderFailure::Redirected: return "service_redirected";
-        case LoaderFailure::Authentication: return "authentication_failed";
+        case LoaderFailure::Authentication:
+            // Not the credentials: the user's own logout ended what the call needed.
+            return error.domain() == kLoaderErrorLoggedOut ? "logged_out_during_request" : "authentication_failed";
         case LoaderFailure::Cancelled:
         case LoaderFailure::Other: break;
     }

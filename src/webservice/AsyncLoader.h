@@ -18,6 +18,7 @@ inline constexpr const char* kLoaderErrorBodyParts = "BODYPARTS";               
 inline constexpr const char* kLoaderErrorParameters = "PARAMETERS";              // no request message
 inline constexpr const char* kLoaderErrorResult = "RESULT";                      // not the expected reply
 inline constexpr const char* kLoaderErrorFatal = "FATAL";                        // a wrapper event out of phase
+inline constexpr const char* kLoaderErrorLoggedOut = "LOGGEDOUT";  // the login a re-login renews was ended meanwhile
 inline constexpr long kLoaderErrorCode = -1;
 
 platform::ErrorPtr loaderError(const char* domain);
@@ -44,7 +45,8 @@ platform::ErrorPtr loaderError(const char* domain);
 // - Redirected: "<Service>BindingResponseHTTP" with a 3xx status as code: the service sent the call to another
 //   address, where nothing of it was sent (a SOAP call follows no redirect).
 // - Authentication: "Connection Authentication" 0 (a second HTTP authentication challenge),
-//   "<Service>BindingResponseHTTP" 401 or 403: refused before the service read the request.
+//   "<Service>BindingResponseHTTP" 401 or 403: refused before the service read the request. "LOGGEDOUT" -1: the
+//   user logged out (or in as someone else) while a re-login renewed the earlier login; nothing of it is kept.
 // - Cancelled: "HttpClient" 2 Cancelled: the call was stopped by the application.
 // - Other: anything else: the sync engine's errors ("ZDRSynchronizer", "SYNCNOTSTARTED"), "PARAMETERS",
 //   "FATAL", "BINDINGOPERATION".
@@ -65,7 +67,8 @@ LoaderFailure loaderFailureOf(const platform::Error& error);
 const char* loaderFailureName(LoaderFailure failure);
 // The key of the user's text in the default string table for the kinds the loader layer words itself
 // ("no_network_connection", "request_timed_out", "unreadable_reply", "shop_server_error" or, for 503,
-// "service_temporarily_unavailable_error", "service_redirected", "authentication_failed", "shop_refused_request" for a fault
+// "service_temporarily_unavailable_error", "service_redirected", "authentication_failed" ("logged_out_during_request"
+// for "LOGGEDOUT"), "shop_refused_request" for a fault
 // without a text of its own); empty for the kinds whose text the project hooks give (Other, Cancelled).
 std::string loaderFailureTextKey(const platform::Error& error);
 // One log line's worth: the kind, then the error's domain, code and description (with its causes), e.g.

@@ -43,6 +43,7 @@ std::shared_ptr<AsyncLoaderWrapper> CheckoutRequestLoader::wrap(std::weak_ptr<Re
     auto asked = main->host();
     auto login = std::make_shared<LoginRequestLoader>(std::weak_ptr<ResponseHandler>(), asked->username(),
                                                       asked->password(), asked->shopId(), std::move(host));
+    login->setRenewsRememberedLogin(true);
     return AsyncLoaderWrapper::make(main, login);
 }
 

@@ -73,8 +73,18 @@ LoginRequestLoader::LoginRequestLoader(std::weak_ptr<ResponseHandler> handler, s
       password_(std::move(password)),
       shopId_(shopId) {}
 
+bool LoginRequestLoader::rememberedLoginWasEnded() {
+    if (!renewsRememberedLogin_ || !username_) return false;
+    auto host = this->host();
+    return host->username() != username_ || host->password() != password_;
+}
+
 void LoginRequestLoader::onPreExecute() {
     if (!isExecuting()) return;
+    if (rememberedLoginWasEnded()) {
+        onError(loaderError(kLoaderErrorLoggedOut));
+        return;
+    }
     auto host = this->host();
     if (!username_) username_ = host->username();
     if (!password_) password_ = host->password();
@@ -97,6 +107,10 @@ void LoginRequestLoader::onPostExecute(const std::shared_ptr<platform::Object>& 
         onError(loaderError(kLoaderErrorResult));
         return;
     }
+    if (rememberedLoginWasEnded()) {
+        onError(loaderError(kLoaderErrorLoggedOut));
+        return;
+    }
     auto host = this->host();
     host->setSessionId(reply->result());
     if (recordsLogin_) host->didLoginUsername(username_, password_);
@@ -105,6 +119,12 @@ void LoginRequestLoader::onPostExecute(const std::shared_ptr<platform::Object>& 
 
 void LoginRequestLoader::onError(const platform::ErrorPtr& error) {
     if (!isExecuting()) return;
+    // A renewal refused after the user logged in anew (or out) speaks of credentials no longer remembered: the
+    // login the user has now stays.
+    if (rememberedLoginWasEnded() && !(error && error->domain() == kLoaderErrorLoggedOut)) {
+        AsyncLoader::onError(loaderError(kLoaderErrorLoggedOut));
+        return;
+    }
     auto host = this->host();
     if (error && host->asyncLoaderErrorIsException(*error, kAuthenticationException) && host->loggedIn()) host->didLogout();
     AsyncLoader::onError(error);

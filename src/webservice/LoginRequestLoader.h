@@ -76,12 +76,22 @@ public:
     // the user's choice; the session id is stored either way.
     bool recordsLogin() const { return recordsLogin_; }
     void setRecordsLogin(bool records) { recordsLogin_ = records; }
+    // A re-login made to renew the remembered login it was given (a wrapped call's): it belongs to that login
+    // only. When the host no longer remembers that user name and password, before the call or when its answer
+    // comes (the user logged out, or in anew, meanwhile), it sends nothing or keeps nothing of the answer (no
+    // session, no login reported, no logout for a refusal) and fails with "LOGGEDOUT": a call still out never
+    // logs a user back in, nor out of the login the user made since.
+    bool renewsRememberedLogin() const { return renewsRememberedLogin_; }
+    void setRenewsRememberedLogin(bool renews) { renewsRememberedLogin_ = renews; }
 
 private:
+    bool rememberedLoginWasEnded();
+
     std::optional<std::string> username_;
     std::optional<std::string> password_;
     uint32_t shopId_;
     bool recordsLogin_ = true;
+    bool renewsRememberedLogin_ = false;
 };
 
 // Ends the remote session of the remote user record; on success the application is told of the logout.

@@ -23,6 +23,7 @@ std::shared_ptr<AsyncLoader> SyncRequestLoader::wrappedLoaderWithResponseHandler
     if (!asked->loggedIn()) return sync;
     auto login = std::make_shared<LoginRequestLoader>(std::weak_ptr<ResponseHandler>(), asked->username(),
                                                       asked->password(), shopId, std::move(host));
+    login->setRenewsRememberedLogin(true);
     return AsyncLoaderWrapper::make(sync, login);
 }
 

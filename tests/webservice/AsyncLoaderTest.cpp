@@ -211,6 +211,23 @@ TEST_F(AsyncLoaderTest, ExecuteAndCancelFromAnotherThreadMoveToTheMainLoop) {
     EXPECT_EQ(handler->outcomes, std::vector<std::string>{"cancelled"});
 }
 
+// A double tap on the button that starts a call (a login) meets the overlay the first tap raised, not the button
+// again: no second call goes out while the first runs. Once the call has ended, the button takes taps again.
+TEST_F(AsyncLoaderTest, ASecondTapWhileACallRunsMeetsTheOverlay) {
+    auto button = std::make_shared<platform::UIView>(platform::CGRectMake(100, 200, 120, 44));
+    env.host->window_->addSubview(button);
+    const auto onButton = platform::CGPointMake(160, 222);
+    ASSERT_EQ(env.host->window_->hitTest(onButton, nullptr), button);
+    auto call = loader({"hold"});
+    call->execute();
+    auto hit = env.host->window_->hitTest(onButton, nullptr);
+    ASSERT_TRUE(hit);
+    EXPECT_TRUE(hit == env.pane() || hit->isDescendantOfView(env.pane().get()));
+    call->onPostExecute(nullptr);
+    env.advance(1);
+    EXPECT_EQ(env.host->window_->hitTest(onButton, nullptr), button);
+}
+
 TEST_F(AsyncLoaderTest, OverlayFadesAndOffersCancelAfterThreeSeconds) {
     auto pane = env.pane();
     EXPECT_EQ(pane->superview(), std::static_pointer_cast<platform::UIView>(env.host->window_));

@@ -320,3 +320,88 @@ TEST_F(LoaderDemoServiceTest, AShopOutOfReachRefusesConnectionsUntilItIsReachabl
     EXPECT_TRUE(server.waitUntilUnreachable(std::chrono::seconds(30)));
     EXPECT_TRUE(refusesConnections(server.port()));
 }
+
+// A wrapped call whose session expired renews the login it was made with. When the user logs out while the call
+// is out, that renewal logs nobody back in: it is not sent when the logout came first, and its answer is not
+// kept when the logout came while it was on its way. When the user logged in anew meanwhile, a renewal with the
+// earlier password, which the shop refuses, does not log the user out of the new login. The call fails as an
+// authentication failure, named so.
+TEST_F(LoaderDemoServiceTest, ALogoutWhileACallIsOutIsNotUndoneByItsReLogin) {
+    auto logOut = [&] {
+        // What the application's logout does to the remembered login and the remote user.
+        env.host->username_.reset();
+        env.host->password_.reset();
+        env.host->sessionId_.reset();
+        env.host->didLogout();
+    };
+    enum When { BeforeTheReLogin, WhileTheReLoginIsOut, LoggedInAnewBeforeTheReLogin };
+    for (When when : {BeforeTheReLogin, WhileTheReLoginIsOut, LoggedInAnewBeforeTheReLogin}) {
+        SCOPED_TRACE(when == BeforeTheReLogin       ? "logout before the re-login"
+                     : when == WhileTheReLoginIsOut ? "logout while the re-login is out"
+                                                    : "logged in anew before the re-login");
+        ASSERT_EQ(run(std::make_shared<LoginRequestLoader>(handler, "demo", "demo-pass", 1), handler),
+                  std::vector<std::string>{"completed"});
+        handler->outcomes.clear();
+        server.soapServices().expireSessions();
+        if (when == LoggedInAnewBeforeTheReLogin) env.host->password_ = "an-earlier-password";
+        auto info = GetDeliveryInformationLoader::wrappedLoaderWithResponseHandler(handler, model);
+        if (when == BeforeTheReLogin) {
+            logOut();
+            env.host->events.clear();
+            EXPECT_EQ(run(info, handler), std::vector<std::string>{"failed LOGGEDOUT"});
+            EXPECT_EQ(server.soapServices().sessionCount(), 0u);  // no login was sent
+        } else if (when == LoggedInAnewBeforeTheReLogin) {
+            env.host->password_ = "demo-pass";  // the user's login since
+            env.host->events.clear();
+            EXPECT_EQ(run(info, handler), std::vector<std::string>{"failed LOGGEDOUT"});
+        } else {
+            server.soapServices().misbehaveNext(demo::SoapReplyMode::Stall, "login");
+            info->execute();
+            // The shop has opened the new session; its answer waits.
+            ASSERT_TRUE(RunLoop::runUntil([&] { return server.soapServices().sessionCount() == 1; },
+                                          std::chrono::seconds(20)));
+            logOut();
+            env.host->events.clear();
+            server.soapServices().releaseStalls();
+            ASSERT_TRUE(RunLoop::runUntil([&] { return !env.alerts->shown.empty(); }, std::chrono::seconds(20)));
+            // Said as what happened, not as refused credentials.
+            EXPECT_EQ(env.alerts->shown[0].message, "<logged_out_during_request>");
+            env.alerts->press();
+            ASSERT_TRUE(RunLoop::runUntil([&] { return !info->isExecuting(); }, std::chrono::seconds(20)));
+            EXPECT_EQ(handler->outcomes, std::vector<std::string>{"failed LOGGEDOUT"});
+        }
+        EXPECT_EQ(loaderFailureOf(*handler->error), LoaderFailure::Authentication);
+        EXPECT_TRUE(env.host->events.empty()) << env.host->events.front();  // no session, no login or logout reported
+        EXPECT_TRUE(model->calls.empty());
+        if (when == LoggedInAnewBeforeTheReLogin) {
+            EXPECT_TRUE(env.host->loggedIn_);
+            EXPECT_EQ(env.host->password_, "demo-pass");
+        } else {
+            EXPECT_FALSE(env.host->sessionId_);
+            EXPECT_FALSE(env.host->loggedIn_);
+            EXPECT_FALSE(env.host->username_);
+        }
+    }
+}
+
+// The user cancels a login whose answer is ready at the shop: the answer that would follow is not taken, so no
+// session is stored and no login reported behind the user's back; the same login asked again goes through.
+TEST_F(LoaderDemoServiceTest, ALoginCancelledBeforeItsAnswerKeepsNothingOfIt) {
+    server.soapServices().misbehaveNext(demo::SoapReplyMode::Stall, "login");
+    auto login = std::make_shared<LoginRequestLoader>(handler, "demo", "demo-pass", 1);
+    login->execute();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return server.soapServices().sessionCount() == 1; }, std::chrono::seconds(20)));
+    login->cancel(true);
+    EXPECT_EQ(handler->outcomes, std::vector<std::string>{"cancelled"});
+    server.soapServices().releaseStalls();
+    // Showing that the answer is not taken needs a short real wait.
+    RunLoop::current()->runFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(handler->outcomes, std::vector<std::string>{"cancelled"});
+    EXPECT_TRUE(env.host->events.empty()) << env.host->events.front();
+    EXPECT_FALSE(env.host->sessionId_);
+
+    handler->outcomes.clear();
+    EXPECT_EQ(run(std::make_shared<LoginRequestLoader>(handler, "demo", "demo-pass", 1), handler),
+              std::vector<std::string>{"completed"});
+    EXPECT_EQ(env.host->events, (std::vector<std::string>{"setSessionId", "didLogin demo"}));
+}

@@ -277,9 +277,18 @@ TEST_F(HTTPServerTest, KeysNeverLeaveTheirKeyClass) {
     for (const std::string& path : std::vector<std::string>{"/resources/5/4/../../../etc/passwd", "/resources/5/4/a/../b", "/resources/5/4/./b",
                                    "/resources/5/4/%2e%2e/secret", "/resources/5/4/a%2f..%2fb", "/resources/5/4/a%00b",
                                    "/resources/5/4/a%5cb", "/resources/5/4/%zz", "/resources/5/4/", "/resources/5/1/007",
-                                   "/resources/5/1/7x", "/resources/x/1/7", "/resources/5/1x/7", "/resources/99999999999/1/7"}) {
+                                   "/resources/5/1/7x", "/resources/x/1/7", "/resources/5/1x/7", "/resources/99999999999/1/7",
+                                   "/resources/5/4/%2E%2E/%2E%2E/secret", "/resources/5/4/a/%2e%2e%2f%2e%2e%2fb",
+                                   "/resources/..%2f..%2fetc/1/7", "/resources/5/4/a%2F%2E%2E"}) {
         CurlResult r = curl(port_, path);
         EXPECT_EQ(r.status, 404) << path;
+    }
+    // The same in the absolute form of a request target, and an absolute path outside what is served.
+    const std::string authority = "http://127.0.0.1:" + std::to_string(port_);
+    for (const std::string& target : {authority + "/resources/5/4/../../../etc/passwd", authority + "/resources/5/4/%2e%2e/b",
+                                      std::string("/etc/passwd"), authority + "/etc/passwd"}) {
+        std::string answer = rawExchange(port_, "GET " + target + " HTTP/1.1\r\n" + host() + "\r\n");
+        EXPECT_EQ(answer.rfind("HTTP/1.1 404 Not Found\r\n", 0), 0u) << target << ": " << answer;
     }
     EXPECT_TRUE(storage_->takeLoads().empty());
     EXPECT_EQ(curl(port_, "/resources/5/4/a%2Fb").status, 200);  // an escaped "/" is a "/" of the key

@@ -70,6 +70,7 @@
 #include "toolkit/ZDRViewAdditions.h"
 #include "toolkit/ZDRViewControllerAdditions.h"
 #include "webservice/AsyncLoaderGlassPane.h"
+#include "webservice/LoaderHost.h"
 
 namespace {
 
@@ -1135,6 +1136,8 @@ void AppDelegate::didLogout() {
     SC_ASSERT_MAIN_THREAD();
     account().login().setUsername(std::nullopt);
     account().login().setPassword(std::nullopt);
+    // The shop's session of the login goes too: a checkout step still open must not order with it.
+    webservice::LoaderHost::shared()->setSessionId(std::nullopt);
     withLUser([](const std::shared_ptr<User>& user) {
         if (user) user->didLogout();
     });

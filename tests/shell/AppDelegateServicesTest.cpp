@@ -37,6 +37,7 @@
 #include "platform/ui/UITabBarController.h"
 #include "platform/ui/UIWindow.h"
 #include "shell/AppContentActionHost.h"
+#include "shell/AppLoaderHost.h"
 #include "shell/CrashReportDelegate.h"
 #include "shell/ShopNavigator.h"
 #include "shell/TextTemplateEngine.h"
@@ -130,6 +131,20 @@ TEST_F(AppDelegateServicesTest, ALogoutKeepsTheBasket) {
     app->basket()->reload();  // as stored, too
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return app->basket()->isLoaded(); }));
     EXPECT_EQ(app->basket()->quantityForArticleId(7), 3u);
+}
+
+// A logout from the account screen forgets the shop's session of the login with the login itself: a checkout
+// step still open cannot order with it.
+TEST_F(AppDelegateServicesTest, ALogoutForgetsTheShopsSession) {
+    auto app = launch();
+    AppLoaderHost::install(app);
+    app->didLoginUsername("kim", "kim-pass");
+    webservice::LoaderHost::shared()->setSessionId(webservice::SoapData{0x53, 0x2d, 0x31});
+    ASSERT_TRUE(webservice::LoaderHost::shared()->sessionId());
+    app->didLogout();
+    EXPECT_FALSE(webservice::LoaderHost::shared()->sessionId());
+    webservice::LoaderHost::setShared(nullptr);
+    webservice::LoaderAlertPresenter::setShared(nullptr);
 }
 
 struct BarObserver : config::ConfiguredBarLoginObserver {

@@ -504,7 +504,11 @@ std::shared_ptr<platform::UITableViewCell> SearchDatasource::cellForRowAtIndexPa
 void SearchDatasource::willDisplayCell(platform::UITableView&, platform::UITableViewCell& cell, const platform::NSIndexPath& path) {
     if (!tableData_ || path.section >= long(tableData_->sectionCount())) {
         std::string text;
-        if (omittedResults_)
+        // One left out has a text of its own ("1 more matches" reads wrong); string tables without it keep the
+        // count's format.
+        if (std::string one = localized("one_additional_result"); omittedResults_ == 1 && one != "one_additional_result")
+            text = one;
+        else if (omittedResults_)
             text = formatWithObjects(localized("additional_results"), {std::to_string(omittedResults_)});
         cell.detailTextLabel()->setText(text);
     }

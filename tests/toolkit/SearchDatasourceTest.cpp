@@ -252,11 +252,20 @@ TEST_F(SearchDatasourceTest, DepartmentsComeFirstAndTheOmittedRowTellsWhatTheLim
     EXPECT_EQ(omitted->detailTextLabel()->text(), "23 more matches: please refine the search");
     EXPECT_EQ(owner->updated, 1);
 
+    // 101 hits: the one left out is counted in the singular.
+    source->searchWithQuery("paints");
+    answer(backend->queries[1], 4, {100, 101, 102});
+    answer(backend->queries[1], 1, articles);
+    backend->queries[1].receiver->omittedResults(1);
+    turn();
+    source->willDisplayCell(table, *omitted, {2, 0});
+    EXPECT_EQ(omitted->detailTextLabel()->text(), "1 more match: please refine the search");
+
     // Hits in articles only: the department section stays with no rows; the omitted row is there, 0 high.
     source->searchWithQuery("roller");
-    answer(backend->queries[1], 4, {});
-    answer(backend->queries[1], 1, {30});
-    backend->queries[1].receiver->omittedResults(0);
+    answer(backend->queries[2], 4, {});
+    answer(backend->queries[2], 1, {30});
+    backend->queries[2].receiver->omittedResults(0);
     turn();
     EXPECT_EQ(rows(table), "0 | 1 | 1");
     EXPECT_EQ(*source->heightForRowAtIndexPath(table, {2, 0}), 0.0);

@@ -1,17 +1,25 @@
 #include "platform/ui/UIFont.h"
+#include <algorithm>
 #include "platform/ui/TextMeasurer.h"
 
 namespace platform {
 
 namespace {
 bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
+
+// Sizes come from configuration: bounded here, so that no layout, shrinking loop or Pango (whose sizes are
+// whole 1/1024 points in an int) sees a size of zero or less, one that is no number, or millions of points.
+double boundedFontSize(double size) {
+    if (!(size >= UIFont::kSmallestPointSize)) return UIFont::kSmallestPointSize;  // also not a number
+    return std::min(size, UIFont::kLargestPointSize);
+}
 }  // namespace
 
 UIFontPtr UIFont::systemFontOfSize(double size) {
     std::shared_ptr<UIFont> f(new UIFont);
     f->name_ = ".SystemFont";
     f->family_ = ".System";
-    f->size_ = size;
+    f->size_ = boundedFontSize(size);
     f->system_ = true;
     return f;
 }
@@ -39,13 +47,13 @@ UIFontPtr UIFont::fontWithName(const std::string& name, double size) {
     std::string style = dash == std::string::npos ? std::string() : name.substr(dash + 1);
     f->bold_ = contains(style, "Bold") || contains(style, "Heavy") || contains(style, "Black");
     f->italic_ = contains(style, "Italic") || contains(style, "Oblique");
-    f->size_ = size;
+    f->size_ = boundedFontSize(size);
     return f;
 }
 
 UIFontPtr UIFont::fontWithSize(double size) const {
     std::shared_ptr<UIFont> f(new UIFont(*this));
-    f->size_ = size;
+    f->size_ = boundedFontSize(size);
     return f;
 }
 

@@ -18,12 +18,17 @@ public:
     static constexpr double kButtonFontSize = 18;
     static constexpr double kSmallSystemFontSize = 12;
     static constexpr double kSystemFontSize = 14;
+    // Every font's size lies between these (a configured size outside is taken as the nearer bound; one that is
+    // no number as the smallest): text of a size below one point is not read, and a glyph larger than any screen
+    // only slows the layouts that shrink a font point by point.
+    static constexpr double kSmallestPointSize = 1;
+    static constexpr double kLargestPointSize = 1000;
 
     static UIFontPtr systemFontOfSize(double size);
     static UIFontPtr boldSystemFontOfSize(double size);
     static UIFontPtr italicSystemFontOfSize(double size);
     // A font by its name ("Helvetica-Bold", "Georgia-Italic"): the part before "-" is the family, the part after it
-    // the style. An empty name or a size of zero or less gives no font.
+    // the style. An empty name or a size of zero or less (or no number) gives no font.
     static UIFontPtr fontWithName(const std::string& name, double size);
     // The same font at another size.
     UIFontPtr fontWithSize(double size) const;

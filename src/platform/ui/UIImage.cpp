@@ -1159,10 +1159,33 @@ UIImagePtr UIImage::resizableImageWithCapInsets(const UIEdgeInsets& insets) cons
     return copy;
 }
 
+namespace {
+// A side of a resized picture in pixels: the size comes from configuration, so it is bounded before it is
+// rounded (a number beyond a long has no rounding), from one pixel to a side cairo still fills (at 32767
+// pixels its fixed-point coordinates run out and the copy stays blank).
+int resizedImageSide(double pixels) {
+    constexpr double kWidestSide = 16384;
+    if (!(pixels >= 1)) return 1;  // also not a number
+    return static_cast<int>(std::lround(std::min(pixels, kWidestSide)));
+}
+}  // namespace
+
 UIImagePtr UIImage::resizedImage(CGSize newSize, CGInterpolationQuality quality) const {
-    int w = std::max(1, static_cast<int>(std::lround(newSize.width * scale_)));
-    int h = std::max(1, static_cast<int>(std::lround(newSize.height * scale_)));
+    int w = resizedImageSide(newSize.width * scale_);
+    int h = resizedImageSide(newSize.height * scale_);
+    if (uint64_t(w) * uint64_t(h) > maxDecodedPixelsSetting.load()) {
+        log::write(LogLevel::Warning, "image: refused to resize a picture to " + std::to_string(w) + " x " +
+                                          std::to_string(h) + " pixels: more than the limit of " +
+                                          std::to_string(maxDecodedPixelsSetting.load()) + " pixels");
+        return nullptr;
+    }
     cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(target) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(target);
+        log::write(LogLevel::Warning, "image: no memory to resize a picture to " + std::to_string(w) + " x " +
+                                          std::to_string(h) + " pixels");
+        return nullptr;
+    }
     cairo_t* cr = cairo_create(target);
     cairo_surface_t* src = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(bitmap_->pixels.data())), CAIRO_FORMAT_ARGB32,

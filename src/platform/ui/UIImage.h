@@ -115,7 +115,9 @@ public:
     UIImagePtr stretchableImageWithLeftCapWidth(int leftCapWidth, int topCapHeight) const;
     UIImagePtr resizableImageWithCapInsets(const UIEdgeInsets& insets) const;
 
-    // A copy scaled to the size (points, same scale); None interpolation takes the nearest pixel.
+    // A copy scaled to the size (points, same scale); None interpolation takes the nearest pixel. Each side is
+    // bounded to 1 to 16384 pixels (a size that is no number is 1); a copy of more than maxDecodedPixels() pixels,
+    // or one there is no memory for, is refused (nullptr, logged).
     UIImagePtr resizedImage(CGSize newSize, CGInterpolationQuality quality) const;
     // A copy scaled to fit (ScaleAspectFit) or fill (ScaleAspectFill) the bounds while keeping the proportions;
     // the result has the scaled size, not the bounds'. Other modes scale to the bounds.

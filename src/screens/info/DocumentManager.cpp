@@ -103,7 +103,7 @@ void DocumentManager::deleteDocument(uint32_t documentId, std::optional<uint32_t
         bool deleted = self->deleteStored(documentId, articleId);
         if (deleted) self->tellDeletedOnMain(documentId);
         else SC_LOG_WNG("Document " + std::to_string(documentId) + " could not be deleted: the stores refused the change");
-        self->answerDeletion(deleted, done);
+        self->answerDeletion(deleted, "document_not_deleted", done);
     };
     if (storage_) storage_->run([work](DocumentStorage&) { work(); });
     else work();
@@ -157,17 +157,19 @@ void DocumentManager::deleteAllDocuments(std::function<void(bool deleted)> done)
         }
         for (uint32_t id : ids) self->tellDeletedOnMain(id);
         if (!deleted) SC_LOG_WNG("The documents could not all be deleted: the stores refused the change");
-        self->answerDeletion(deleted, done);
+        // Several documents were asked for and some may have gone: the text says so rather than speak of one.
+        self->answerDeletion(deleted, "documents_not_all_deleted", done);
     };
     if (storage_) storage_->run([work](DocumentStorage&) { work(); });
     else work();
 }
 
-void DocumentManager::answerDeletion(bool deleted, const std::function<void(bool deleted)>& done) {
+void DocumentManager::answerDeletion(bool deleted, const char* refusalKey,
+                                     const std::function<void(bool deleted)>& done) {
     if (deleted && !done) return;
     auto self = std::static_pointer_cast<DocumentManager>(shared_from_this());
-    auto answer = [self, deleted, done] {
-        if (!deleted) self->documentNotDeletedAlert();
+    auto answer = [self, deleted, refusalKey, done] {
+        if (!deleted) self->documentNotDeletedAlert(refusalKey);
         if (done) done(deleted);
     };
     if (platform::RunLoop::isMainThread()) answer();
@@ -237,10 +239,10 @@ void DocumentManager::documentLoadErrorAlert() {
     alert->show();
 }
 
-void DocumentManager::documentNotDeletedAlert() {
+void DocumentManager::documentNotDeletedAlert(const char* messageKey) {
     SC_ASSERT_MAIN_THREAD();
     auto alert = std::make_shared<platform::UIAlertView>(ScreenLook::localized("error"),
-                                                         ScreenLook::localized("document_not_deleted"), nullptr,
+                                                         ScreenLook::localized(messageKey), nullptr,
                                                          ScreenLook::localized("ok"));
     alert->show();
 }

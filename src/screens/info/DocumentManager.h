@@ -71,7 +71,7 @@ public:
     void deleteDocument(uint32_t documentId, std::optional<uint32_t> articleId,
                         std::function<void(bool deleted)> done = {});
     // Every stored document and info; every subscriber of every document hears documentDeleted(id, 0). When the
-    // stores refuse (a full disk), the user is told ("document_not_deleted"), subscribers hear nothing, and what
+    // stores refuse (a full disk), the user is told ("documents_not_all_deleted"), subscribers hear nothing, and what
     // is still stored stays listed (DocumentStorage::deleteAllDocumentsAndInfosSynchronously). `done` (optional)
     // hears on the main thread whether everything was deleted.
     void deleteAllDocuments(std::function<void(bool deleted)> done = {});
@@ -87,8 +87,9 @@ public:
 
     // The load-failure alert ("error", "document_load_error", one "ok" button). Main thread.
     void documentLoadErrorAlert();
-    // The alert for a deletion the stores refused ("error", "document_not_deleted", "ok"). Main thread.
-    void documentNotDeletedAlert();
+    // The alert for a deletion the stores refused ("error", the message's key, "ok"): "document_not_deleted" for
+    // one document, "documents_not_all_deleted" when deleting every document was refused part way. Main thread.
+    void documentNotDeletedAlert(const char* messageKey);
 
     // For tests: what is kept.
     bool keepsBytes(uint32_t documentId);
@@ -103,8 +104,8 @@ private:
     void recordReference(uint32_t id, const std::string& name, uint32_t article);
     // False when the stores refused it; memory then still agrees with what is stored.
     bool deleteStored(uint32_t documentId, std::optional<uint32_t> articleId);
-    // On the main thread: the alert of a refused deletion, and `done` (when given) with the outcome.
-    void answerDeletion(bool deleted, const std::function<void(bool deleted)>& done);
+    // On the main thread: the alert of a refused deletion (the text of `refusalKey`), and `done` (when given) with the outcome.
+    void answerDeletion(bool deleted, const char* refusalKey, const std::function<void(bool deleted)>& done);
     // The subscribers hear of a deletion on the main thread.
     void tellDeletedOnMain(uint32_t documentId);
     // The info of the document: in memory, else stored, else none. A stored one is kept in memory.

@@ -110,8 +110,12 @@ void DocumentsViewController::viewDidDisappear(bool animated) {
 
 void DocumentsViewController::deleteAllDocuments() {
     SC_ASSERT_MAIN_THREAD();
-    auto alert = std::make_shared<UIAlertView>(formatWithObjects(localized("delete_confirm_f"), {localized("datasheets")}),
-                                               std::string(),
+    // The question in words of its own: the screen's title set into "delete all %@" read "Supprimer tous les Fiches
+    // techniques" in French (gender and capital wrong). String tables without it keep the composed form.
+    std::string question = localized("delete_all_datasheets_confirm");
+    if (question == "delete_all_datasheets_confirm")
+        question = formatWithObjects(localized("delete_confirm_f"), {localized("datasheets")});
+    auto alert = std::make_shared<UIAlertView>(question, std::string(),
                                                std::dynamic_pointer_cast<UIAlertViewDelegate>(selfPtr()),
                                                localized("no"), std::vector<std::string>{localized("yes")});
     alert->show();

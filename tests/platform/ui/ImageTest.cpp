@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <string_view>
 #include <thread>
 #include "UiTestSupport.h"
@@ -821,3 +822,35 @@ TEST_F(ImageTest, ResizingKeepsScaleAndProportions) {
 }
 
 }  // namespace
+
+// A configured button's size reaches the resize unchecked: one beyond a long, one that is no number or below a
+// pixel is bounded before it is rounded, and a copy beyond the pixel limit is refused, never allocated.
+TEST_F(ImageTest, SizesFromConfigurationAreBoundedOrRefusedWhenResized) {
+    auto image = UIImage::imageWithBitmap(solid(4, 2, 0xFFFF0000), 1);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        CGSize size;
+        int width, height;  // 0: refused
+    } cases[] = {
+        {"below a pixel", {0.2, -3}, 1, 1},
+        {"no number", {nan, 5}, 1, 5},
+        {"beyond a long, one pixel high", {1e30, 1}, 16384, 1},
+        {"beyond a long both ways", {1e30, 1e30}, 0, 0},
+        {"beyond the pixel limit", {5000, 5000}, 0, 0},
+    };
+    testsupport::LogCapture log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto resized = image->resizedImage(c.size, CGInterpolationQuality::High);
+        if (c.width == 0) {
+            EXPECT_EQ(resized, nullptr);
+            continue;
+        }
+        ASSERT_NE(resized, nullptr);
+        EXPECT_EQ(resized->bitmap().width, c.width);
+        EXPECT_EQ(resized->bitmap().height, c.height);
+        EXPECT_EQ(resized->bitmap().rgbaAt(c.width / 2, c.height / 2).r, 255);
+    }
+    EXPECT_TRUE(log.contains("refused to resize a picture to 16384 x 16384 pixels"));
+}

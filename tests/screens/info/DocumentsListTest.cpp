@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include "foundation/ZDRLocalization.h"
 #include "platform/Directories.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIAlertView.h"
@@ -511,6 +512,20 @@ TEST_F(DocumentsListTest, DeleteAllAsksFirst) {
     auto documents = showAccountScreen();
     EXPECT_TRUE(documents->trashButton()->isEnabled());
     EXPECT_TRUE(documents->emptyLabel()->isHidden());
+    // The question in each shop language's own words, not the screen's title set into a sentence.
+    for (const auto& [language, question] : std::vector<std::pair<std::string, std::string>>{
+             {"de", "Alle Datenblätter löschen?"},
+             {"en", "Delete all data sheets?"},
+             {"fr", "Supprimer toutes les fiches techniques\u00a0?"}}) {
+        ZDRLocalization::sharedLocalization().setLocaleIdentifier(language);
+        documents->deleteAllDocuments();
+        ASSERT_EQ(UIAlertBase::shownAlerts().size(), 1u);
+        EXPECT_EQ(UIAlertBase::shownAlerts()[0]->title(), question) << language;
+        UIAlertBase::shownAlerts()[0]->pressButton(0);  // no
+        advance(1);
+    }
+    ZDRLocalization::sharedLocalization().setLocaleIdentifier(std::nullopt);
+    EXPECT_TRUE(storage->bytes.count(1));
     documents->deleteAllDocuments();
     auto alerts = UIAlertBase::shownAlerts();
     ASSERT_EQ(alerts.size(), 1u);

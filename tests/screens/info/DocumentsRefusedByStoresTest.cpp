@@ -80,8 +80,10 @@ TEST_F(DocumentsRefusedByStoresTest, WhatTheStoresRefuseToDeleteStaysListedAndTh
     storage->undeletable = {2};
     confirmDeleteAll(*documents);
     ASSERT_EQ(UIAlertBase::history().size(), 2u);  // the question, then the failure
+    // Some went and one stayed: the text speaks of the documents, not of one.
     EXPECT_EQ(UIAlertBase::history()[1].message,
-              "The document could not be deleted on this device. Please free some storage space and try again.");
+              "Not all documents could be deleted on this device; those still listed remain. Please free some storage "
+              "space and try again.");
     EXPECT_EQ(listedIds(*documents->docSource()), (std::vector<uint32_t>{2}));
     EXPECT_TRUE(documents->trashButton()->isEnabled());
     EXPECT_TRUE(documents->emptyLabel()->isHidden());

@@ -107,6 +107,12 @@ void CheckoutProcessor::startWithTransitionType(uint32_t type, std::shared_ptr<p
     if (type != kStartCheckout && type != kStartAddresses) return;
     processorStack().resetWithTopViewController(nullptr);
     earlierOrderAsked_ = false;
+    loggedOutWhileOrdering_ = false;
+    model_->setLogoutHandler([weak = std::weak_ptr<CheckoutProcessor>(
+                                  std::static_pointer_cast<CheckoutProcessor>(shared_from_this()))] {
+        auto self = weak.lock();
+        return self && self->userLoggedOut();
+    });
     if (model_->loggedIn()) {
         if (type == kStartAddresses) {
             withCheckout_ = false;
@@ -183,8 +189,25 @@ void CheckoutProcessor::abort() {
     earlierOrderQuery_.reset();
     requestState_ = kNoState;
     earlierOrderState_ = kNoState;
+    loggedOutWhileOrdering_ = false;
     CommonProcessor::abort();
     model_->clear();
+}
+
+bool CheckoutProcessor::userLoggedOut() {
+    SC_ASSERT_MAIN_THREAD();
+    if (state() == kNoState) return false;
+    if (request_ == Request::PlaceOrder && currentLoader_ && currentLoader_->isExecuting()) {
+        loggedOutWhileOrdering_ = true;
+        return true;
+    }
+    // The addresses' flow hears of the change through the model's addresses listener.
+    if (!withCheckout_) return false;
+    // Step screens of a checkout the model no longer holds would lead only to a send without a bill.
+    bool mayHaveBeenPlaced = model_->orderMayHaveBeenPlaced();
+    abort();
+    showAlert("info", mayHaveBeenPlaced ? "order_logout_may_be_placed" : "checkout_ended_logout");
+    return false;
 }
 
 void CheckoutProcessor::perform(const Move& move) {
@@ -401,6 +424,10 @@ void CheckoutProcessor::onRequestFailed(const platform::ErrorPtr& error) {
             model_->orderDidNotReachTheShop();
         // Asking again about an order whose answer was lost, and the question did not arrive: still pending.
         bool stillPending = !refused && !unknown && model_->orderMayHaveBeenPlaced();
+        if (loggedOutWhileOrdering_ && from != kNoState && state() != kNoState) {
+            endAfterLogoutWhileOrdering(unknown || stillPending);
+            return;
+        }
         if (from != kNoState && state() != kNoState) {
             if (unknown) {
                 orderOutcomeUnknownAlert();
@@ -428,11 +455,20 @@ void CheckoutProcessor::onRequestCancelled() {
         request_ = Request::None;
         uint32_t from = std::exchange(requestState_, kNoState);
         if (from == kNoState || state() == kNoState) return;
+        if (loggedOutWhileOrdering_) return endAfterLogoutWhileOrdering(true);
         orderOutcomeUnknownAlert();
         perform(moveOnFailed(from));
         return;
     }
     onRequestFailed(nullptr);
+}
+
+void CheckoutProcessor::endAfterLogoutWhileOrdering(bool mayHaveBeenPlaced) {
+    SC_ASSERT_MAIN_THREAD();
+    // Asking again needs the session the user left: the order stays pending (when it may have been placed) and
+    // the next checkout asks the shop about it first.
+    abort();
+    showAlert("info", mayHaveBeenPlaced ? "order_logout_may_be_placed" : "order_logout_not_placed");
 }
 
 // ---- Alerts

@@ -731,6 +731,54 @@ TEST_F(CheckoutFlowTest, AnOrderAnsweredAfterALogoutIsKeptOnce) {
     EXPECT_FALSE(host.pendingOrder());
 }
 
+// A logout on a step, or right after "Send" while the order is out: the checkout ends with a plain word of what
+// became of the order, instead of leaving step screens of a checkout the model has forgotten (whose "Send" or
+// "Ask again" could only say that the summary is missing). Nothing is ordered twice; an order that may have
+// been placed stays noted. (An order the shop answers after the logout: AnOrderAnsweredAfterALogoutIsKeptOnce.)
+TEST_F(CheckoutFlowTest, ALogoutDuringTheCheckoutEndsItSayingWhatBecameOfTheOrder) {
+    enum class Send { No, ShopUnreachable, AnswerLost };
+    struct Case {
+        const char* name;
+        Send send;
+        const char* message;  // the alert's message key
+        bool pending;         // the order stays noted as possibly placed
+    } cases[] = {
+        {"on the summary, before sending", Send::No, "checkout_ended_logout", false},
+        {"after send, the shop cannot be reached", Send::ShopUnreachable, "order_logout_not_placed", false},
+        {"after send, the answer is lost", Send::AnswerLost, "order_logout_may_be_placed", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.loggedIn_ = true;
+        auto summary = walkToTheSummary();
+        ASSERT_NE(summary, nullptr);
+        size_t before = server.soapServices().orders().size();
+        if (c.send == Send::AnswerLost) server.soapServices().dropAnswer("placeOrder", 1);
+        if (c.send == Send::ShopUnreachable) {
+            ASSERT_GT(server.setUnreachable(), 0);
+        }
+        platform::UIAlertBase::clearHistory();
+        if (c.send != Send::No) {
+            summary->sendButtonAction();
+            ASSERT_TRUE(busy());
+        }
+        host.logout();
+        auto alert = waitForAlertTitled("info");
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->message(), ZDRLocalizedString(c.message));
+        EXPECT_EQ(processor->state(), CommonProcessor::kNoState);
+        EXPECT_EQ(host.pendingOrder().has_value(), c.pending);
+        EXPECT_EQ(host.basketEmptied, 0);
+        if (c.send == Send::ShopUnreachable) {
+            server.setReachable();
+            EXPECT_EQ(server.soapServices().orders().size(), before);
+        }
+        alert->pressButton(alert->cancelButtonIndex());
+        advance(1);
+        host.setPendingOrder(std::nullopt);
+    }
+}
+
 TEST_F(CheckoutFlowTest, AVoucherTheShopDidNotAcceptIsTold) {
     platform::UIAlertBase::clearHistory();
     auto summary = walkToTheSummary("FOO123");

@@ -308,6 +308,13 @@ void CheckoutProcessor::send(Request request, uint32_t fromState) {
         orderSummaryMissingError();
         return;
     }
+    // Nothing is billed that the user did not see: a total the bill cannot show (the divisor leaves none of it)
+    // keeps the order back.
+    if (request == Request::PlaceOrder && model_->summary()->total() &&
+        textFromAmount(platform::Value(int64_t(*model_->summary()->total()))).empty()) {
+        billNotShownError();
+        return;
+    }
     // Whatever sent "next": the order leaves only with the terms accepted on the summary.
     if (request == Request::PlaceOrder && !termsAndConditionsAccepted()) {
         termsAndConditionsNotAcceptedError();
@@ -489,6 +496,7 @@ void CheckoutProcessor::paymentMethodMissingError() { showAlert("error", "paymen
 void CheckoutProcessor::positionRemovedFromBasketIndication() { showAlert("info", "position_removed_from_basket_indication"); }
 void CheckoutProcessor::orderSummaryMissingError() { showAlert("error", "order_summary_missing"); }
 void CheckoutProcessor::orderNotRecordedError() { showAlert("error", "order_not_recorded"); }
+void CheckoutProcessor::billNotShownError() { showAlert("error", "bill_not_shown"); }
 
 void CheckoutProcessor::orderPendingWithOtherTotalAlert(int64_t sentTotal) {
     SC_ASSERT_MAIN_THREAD();
@@ -559,8 +567,10 @@ std::string CheckoutProcessor::textFromAmount(const platform::Value& amount) {
                                 ? DecimalFraction(amount.toInt())
                                 : DecimalFraction::of(Decimal::fromDouble(amount.toDouble()));
     // The currency by the name every other screen shows, whatever code a customer's processor would give.
-    return AggregateUtil::formattedMoney(host->currencyText(false),
-                                         AggregateUtil::dividedPrice(value, host->priceDivisor()).rounded());
+    // An amount the divisor leaves none of shows nothing, as a missing price does (sendable only once shown).
+    auto divided = AggregateUtil::dividedPrice(value, host->priceDivisor());
+    if (!divided) return {};
+    return AggregateUtil::formattedMoney(host->currencyText(false), divided->rounded());
 }
 
 bool CheckoutProcessor::hasVoucherReduction() {

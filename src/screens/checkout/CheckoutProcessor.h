@@ -176,6 +176,9 @@ public:
     void orderSummaryMissingError();
     // The record of the order being sent could not be written, so it was not sent.
     void orderNotRecordedError();
+    // The bill's total cannot be shown in the shop's prices (the divisor leaves no amount), so the order is
+    // not sent.
+    void billNotShownError();
     // A new summary's total differs from the one an order of this checkout, which may have been placed, was
     // sent with: that order, if the shop has it, keeps its terms.
     void orderPendingWithOtherTotalAlert(int64_t sentTotal);

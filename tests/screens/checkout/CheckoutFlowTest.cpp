@@ -779,6 +779,23 @@ TEST_F(CheckoutFlowTest, ALogoutDuringTheCheckoutEndsItSayingWhatBecameOfTheOrde
     }
 }
 
+// A divisor that leaves no amount money can hold: the bill shows no total, and Send does not order what the
+// user could not read.
+TEST_F(CheckoutFlowTest, AnOrderWhoseBillCannotBeShownIsNotSent) {
+    host.divisor = 1e-30f;
+    auto summary = walkToTheSummary();
+    ASSERT_NE(summary, nullptr);
+    platform::UIAlertBase::clearHistory();
+    summary->sendButtonAction();
+    advance(1);
+    EXPECT_FALSE(busy());
+    EXPECT_TRUE(server.soapServices().orders().empty());
+    EXPECT_FALSE(host.pendingOrder());
+    ASSERT_FALSE(platform::UIAlertView::history().empty());
+    EXPECT_EQ(platform::UIAlertView::history().back().message, ZDRLocalizedString("bill_not_shown"));
+    EXPECT_EQ(processor->state(), P::kStateSummary);
+}
+
 TEST_F(CheckoutFlowTest, AVoucherTheShopDidNotAcceptIsTold) {
     platform::UIAlertBase::clearHistory();
     auto summary = walkToTheSummary("FOO123");

@@ -160,6 +160,17 @@ protected:
         advance(1);
         return server.soapServices().orders().empty() ? std::string() : server.soapServices().orders().back().number;
     }
+    // A send the flow refused: nothing went out and nothing is pending, the user read why (the message's key),
+    // and the summary stays.
+    void expectSendRefused(const char* messageKey) {
+        advance(1);
+        EXPECT_FALSE(busy());
+        EXPECT_TRUE(server.soapServices().orders().empty());
+        EXPECT_FALSE(host.pendingOrder());
+        ASSERT_FALSE(platform::UIAlertView::history().empty());
+        EXPECT_EQ(platform::UIAlertView::history().back().message, ZDRLocalizedString(messageKey));
+        EXPECT_EQ(processor->state(), P::kStateSummary);
+    }
     // Walks from the start to the summary, accepting the terms there.
     std::shared_ptr<CheckoutSummaryViewController> walkToTheSummary(const std::string& voucherCode = {}) {
         processor->startWithTransitionType(P::kStartCheckout, navigation);
@@ -646,13 +657,7 @@ TEST_F(CheckoutFlowTest, AnOrderWhoseTermsAreNotAcceptedIsNeverSent) {
     CheckoutKeyPath::write(accept.target, accept.keyPath, false);
     platform::UIAlertBase::clearHistory();
     processor->nextWithTransitionType(P::kForward);
-    advance(1);
-    EXPECT_FALSE(busy());
-    EXPECT_TRUE(server.soapServices().orders().empty());
-    EXPECT_FALSE(host.pendingOrder());
-    ASSERT_FALSE(platform::UIAlertView::history().empty());
-    EXPECT_EQ(platform::UIAlertView::history().back().message, ZDRLocalizedString("terms_and_conditions_not_accepted"));
-    EXPECT_EQ(processor->state(), P::kStateSummary);
+    expectSendRefused("terms_and_conditions_not_accepted");
 }
 
 TEST_F(CheckoutFlowTest, AnOrderTheShopRefusedIsNotPendingAndItsFaultIsTold) {
@@ -787,13 +792,7 @@ TEST_F(CheckoutFlowTest, AnOrderWhoseBillCannotBeShownIsNotSent) {
     ASSERT_NE(summary, nullptr);
     platform::UIAlertBase::clearHistory();
     summary->sendButtonAction();
-    advance(1);
-    EXPECT_FALSE(busy());
-    EXPECT_TRUE(server.soapServices().orders().empty());
-    EXPECT_FALSE(host.pendingOrder());
-    ASSERT_FALSE(platform::UIAlertView::history().empty());
-    EXPECT_EQ(platform::UIAlertView::history().back().message, ZDRLocalizedString("bill_not_shown"));
-    EXPECT_EQ(processor->state(), P::kStateSummary);
+    expectSendRefused("bill_not_shown");
 }
 
 TEST_F(CheckoutFlowTest, AVoucherTheShopDidNotAcceptIsTold) {

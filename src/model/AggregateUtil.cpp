@@ -1,5 +1,8 @@
 #include "model/AggregateUtil.h"
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <climits>
 #include "config/ZDRShopConfig.h"
 #include "foundation/ZDRDevice.h"
@@ -139,7 +142,10 @@ Decimal AggregateUtil::totalPrice(const RPrice* price, uint64_t quantity, bool o
 }
 
 DecimalFraction AggregateUtil::dividedPrice(uint32_t price, uint8_t vat) {
-    return exchangedPrice(dividedPrice(vatPrice(DecimalFraction(int64_t(price)), vat)));
+    auto divided = dividedPrice(vatPrice(DecimalFraction(int64_t(price)), vat));
+    if (!divided) return DecimalFraction::notANumber();
+    DecimalFraction exchanged = exchangedPrice(*divided);
+    return exchanged.rounded().isNaN() ? DecimalFraction::notANumber() : exchanged;
 }
 
 DecimalFraction AggregateUtil::vatPrice(const DecimalFraction& price, uint8_t vat) {
@@ -150,16 +156,57 @@ DecimalFraction AggregateUtil::vatPrice(const DecimalFraction& price, uint8_t va
     return price.timesRatio(int64_t(vat) + 1000, 1000);
 }
 
-DecimalFraction AggregateUtil::dividedPrice(const DecimalFraction& price) {
+std::optional<DecimalFraction> AggregateUtil::dividedPrice(const DecimalFraction& price) {
     bool found = false;
     return dividedPrice(price, configFloat("priceDivisor", &found));
 }
 
-DecimalFraction AggregateUtil::dividedPrice(const DecimalFraction& price, float divisor) {
+namespace {
+
+// `price` divided by the float's shortest decimal text, exactly: that text is a whole number of digits times
+// a power of ten, and the power is applied in steps a 64-bit factor holds, so a divisor of any length or
+// smallness (1.2345678e-12 is 12345678 × 10^-19) divides as written.
+DecimalFraction dividedByFloatWritten(const DecimalFraction& price, float divisor) {
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, divisor, std::chars_format::scientific);
+    if (result.ec != std::errc()) return DecimalFraction::notANumber();
+    std::string_view text(buffer, size_t(result.ptr - buffer));  // "-1.2345678e-12"
+    size_t e = text.find('e');
+    if (e == std::string_view::npos) return DecimalFraction::notANumber();
+    int64_t digits = 0;
+    int count = 0;
+    for (char c : text.substr(0, e)) {
+        if (c < '0' || c > '9') continue;
+        digits = digits * 10 + (c - '0');
+        ++count;
+    }
+    int exponent = 0;
+    std::string_view power = text.substr(e + 1);
+    if (!power.empty() && power.front() == '+') power.remove_prefix(1);
+    std::from_chars(power.data(), power.data() + power.size(), exponent);
+    if (digits == 0) return DecimalFraction::notANumber();
+    if (text.front() == '-') digits = -digits;
+    int shift = exponent - (count - 1);  // divisor = digits × 10^shift
+    DecimalFraction quotient = price.timesRatio(1, digits);
+    while (shift != 0 && !quotient.isNaN()) {
+        int step = std::min(std::abs(shift), 18);
+        int64_t factor = 1;
+        for (int i = 0; i < step; ++i) factor *= 10;
+        quotient = shift < 0 ? quotient.timesRatio(factor, 1) : quotient.timesRatio(1, factor);
+        shift += shift < 0 ? step : -step;
+    }
+    return quotient;
+}
+
+}  // namespace
+
+std::optional<DecimalFraction> AggregateUtil::dividedPrice(const DecimalFraction& price, float divisor) {
+    if (price.isNaN() || !std::isfinite(divisor)) return std::nullopt;
     if (divisor == 0.0f) return price;
-    auto ratio = Decimal::ratioOfFloat(divisor);
-    if (!ratio) return price / DecimalFraction::of(Decimal::fromFloat(divisor));
-    return price.dividedByRatio(*ratio);
+    DecimalFraction quotient = dividedByFloatWritten(price, divisor);
+    // Beyond what an amount holds the price is missing, never shown as "NaN" nor billed.
+    if (quotient.rounded().isNaN()) return std::nullopt;
+    return quotient;
 }
 
 DecimalFraction AggregateUtil::exchangedPrice(const DecimalFraction& price) {
@@ -177,10 +224,12 @@ DecimalFraction AggregateUtil::exchangedPrice(const DecimalFraction& price) {
 Decimal AggregateUtil::shownAmount(const Decimal& amount) { return amount.rounded(2); }
 
 std::string AggregateUtil::formattedAmount(const Decimal& amount) {
+    if (amount.isNaN()) return {};
     return sharedFormatter().format(platform::NumberFormatter::Style::Decimal, 2, shownAmount(amount));
 }
 
 std::string AggregateUtil::formattedMoney(const std::string& currency, const Decimal& amount) {
+    if (amount.isNaN()) return {};
     std::string number = formattedAmount(amount);
     return currency.empty() ? number : currency + " " + number;
 }
@@ -194,21 +243,28 @@ std::optional<std::string> AggregateUtil::formattedSinglePrice(const RPrice* pri
     return formattedPrice(price, 1, old);
 }
 
+namespace {
+std::optional<std::string> formattedUnlessMissing(const Decimal& amount) {
+    if (amount.isNaN()) return std::nullopt;
+    return AggregateUtil::formattedAmount(amount);
+}
+}  // namespace
+
 std::optional<std::string> AggregateUtil::formattedPrice(const RPrice* price, uint64_t quantity, bool old) {
     if (!price) return std::nullopt;
-    return formattedAmount(priceForQuantity(price, quantity, old));
+    return formattedUnlessMissing(priceForQuantity(price, quantity, old));
 }
 
 std::optional<std::string> AggregateUtil::formattedTotalPrice(const RPrice* price, uint64_t quantity, bool old) {
     if (!price) return std::nullopt;
-    return formattedAmount(totalPrice(price, quantity, old));
+    return formattedUnlessMissing(totalPrice(price, quantity, old));
 }
 
 std::optional<std::string> AggregateUtil::formattedPricePerUnit(const RPrice* price) {
     if (!price) return std::nullopt;
     uint32_t perUnit = price->warehousePricesPerUnitAtIndex(RecordContext::warehouseChoice().preferredWarehouseIndex);
     // The per-unit price carries the record's own VAT rate, like every other price the record shows.
-    return formattedAmount(dividedPrice(perUnit, price->vat()).rounded());
+    return formattedUnlessMissing(dividedPrice(perUnit, price->vat()).rounded());
 }
 
 std::vector<std::string> AggregateUtil::priceLines(AggregateObject& aggregate, std::string_view keyPath) {
@@ -223,19 +279,24 @@ std::vector<std::string> AggregateUtil::priceLines(AggregateObject& aggregate, s
     uint64_t total = number * step;
     auto shop = currentShop();
     std::string currency = shop ? shop->currency(currencyIndex()) : std::string();
-    auto line = [&](uint64_t quantity, bool old) { return formattedMoney(currency, totalPrice(price.get(), quantity, old)); };
+    // A line without a price (the divisor leaves none) is left out, as a missing price shows nothing.
+    auto line = [&](uint64_t quantity, bool old) -> std::vector<std::string> {
+        Decimal amount = totalPrice(price.get(), quantity, old);
+        if (amount.isNaN()) return {};
+        return {formattedMoney(currency, amount)};
+    };
     bool scale = price->priceType() == RPrice::kScale;
-    if (keyPath == "price.totalPrice") return {line(total, false)};
-    if (scale && keyPath == "price.singlePrice") return {line(step, true)};
+    if (keyPath == "price.totalPrice") return line(total, false);
+    if (scale && keyPath == "price.singlePrice") return line(step, true);
     if (scale) {
         std::vector<std::string> lines;
         for (const auto& entry : price->scalePrices())
-            lines.push_back("+" + std::to_string(entry.limit()) + " " +
-                            formattedPrice(price.get(), entry.limit(), false).value_or(""));
+            if (auto unit = formattedPrice(price.get(), entry.limit(), false))
+                lines.push_back("+" + std::to_string(entry.limit()) + " " + *unit);
         return lines;
     }
-    if (keyPath == "price.rebatePrice") return {line(total, true)};
-    return {line(step, false)};
+    if (keyPath == "price.rebatePrice") return line(total, true);
+    return line(step, false);
 }
 
 std::string AggregateUtil::vatText() {

@@ -45,33 +45,37 @@ public:
     static Decimal totalPrice(const RPrice* price, uint64_t quantity, bool old = false);
 
     // The price chain: an integer price in the stored unit with its VAT rate (per mille) through VAT, divisor
-    // and currency, each step exact.
+    // and currency, each step exact. Not a number when the divisor leaves no price (below): the formatting
+    // below shows it as a missing price, and the basket's value counts its line as one without a price.
     static DecimalFraction dividedPrice(uint32_t price, uint8_t vat);
     // Adds VAT when the user's account type shows prices with VAT and stored prices do not include it.
     static DecimalFraction vatPrice(const DecimalFraction& price, uint8_t vat);
     // Divided by the shop's "priceDivisor" (0: undivided).
-    static DecimalFraction dividedPrice(const DecimalFraction& price);
-    // Divided by `divisor`, taken as the decimal it was written as (0: undivided). The one rule for every
-    // amount a divisor applies to, the basket's and the bill's alike, so that they agree for every divisor a
-    // configuration can hold, also one too long to be carried as a ratio.
-    static DecimalFraction dividedPrice(const DecimalFraction& price, float divisor);
+    static std::optional<DecimalFraction> dividedPrice(const DecimalFraction& price);
+    // Divided by `divisor`, taken exactly as the decimal it was written as (0: undivided), however many digits
+    // or places it has. The one rule for every amount a divisor applies to, the basket's and the bill's alike,
+    // so that they agree for every divisor a configuration can hold. None, a missing price, when the quotient
+    // is beyond what an amount of money holds (a divisor of some 10^-20 or less) or the price or divisor is
+    // not a number: never a price that is not finite.
+    static std::optional<DecimalFraction> dividedPrice(const DecimalFraction& price, float divisor);
     // In the currency the local user chose (unchanged for an index past the shop's list or a rate ≤ 10^-9).
     static DecimalFraction exchangedPrice(const DecimalFraction& price);
 
-    // Formatted with the shared formatter; none without a record.
+    // Formatted with the shared formatter; none without a record or without a price (not a number).
     static std::optional<std::string> formattedSinglePrice(const RPrice* price, bool old);
     static std::optional<std::string> formattedPrice(const RPrice* price, uint64_t quantity, bool old);
     // Unit price times the quantity.
     static std::optional<std::string> formattedTotalPrice(const RPrice* price, uint64_t quantity, bool old);
     static std::optional<std::string> formattedPricePerUnit(const RPrice* price);
     // A money amount as the screens show it: two fraction digits, halves away from zero, the locale's
-    // separators.
+    // separators; empty for no amount (not a number), as a missing price shows nothing.
     static std::string formattedAmount(const Decimal& amount);
     // The amount a screen shows of a money amount: rounded to its two fraction digits, halves away from zero. A
     // sum of rows (the basket's total) adds these, so that it is the sum of what the rows show.
     static Decimal shownAmount(const Decimal& amount);
     // Money as every screen shows it, the one form for prices, totals and the bill: the currency's text, a
-    // blank, the formatted amount ("Euro 230,98"); the amount alone when there is no currency text.
+    // blank, the formatted amount ("Euro 230,98"); the amount alone when there is no currency text; empty for
+    // no amount.
     static std::string formattedMoney(const std::string& currency, const Decimal& amount);
     // A rate in per mille as a percentage in the shop's locale, with one fraction digit ("8,1 %", "19.0%").
     static std::string formattedPercent(int64_t perMille);

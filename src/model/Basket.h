@@ -40,6 +40,20 @@ public:
     virtual void basketChangesStored(Basket& basket) { (void)basket; }
 };
 
+// What adding from an aggregate did: the quantity asked for, the quantity let in, the most the basket may
+// hold of the article, and what it holds after. A line cut to its room is told to the user by whoever added it
+// (the picker, a list's lines added at once), never passed over.
+struct BasketAddition {
+    uint32_t asked = 0;
+    uint32_t added = 0;
+    uint64_t limit = 0;
+    uint32_t held = 0;
+    bool wasCut() const { return added < asked; }
+    // Said of a cut line in the words the quantity picker uses ("12 pcs. is not possible (at most 10). The
+    // quantity is now 10"), behind the article's name when there is one; none when nothing was cut.
+    std::optional<std::string> toldText(const std::optional<std::string>& articleName) const;
+};
+
 // Told when the basket's total changed.
 class BasketValueListener {
 public:
@@ -123,7 +137,8 @@ public:
     // Limits the aggregate's position by the order limit (the aggregate's maximum per order, 255 meaning none,
     // and "maxNumberPerArticle" when smaller) and step, counting what the basket holds of its article; its
     // quantity is changed to the largest multiple of the step that fits (0 when nothing fits), then added.
-    void increasePositionQuantityWithAggregatePosition(AggregatePosition& aggregate);
+    // Answers what was asked and let in, for telling the user of a cut.
+    BasketAddition increasePositionQuantityWithAggregatePosition(AggregatePosition& aggregate);
     // Inside a batch: recorded; outside: the write of the line with that ident (or the deletion of its record)
     // queued. True when something was recorded or queued; whether the store took it is heard later.
     bool savePosition(const PositionPtr& position);

@@ -1,13 +1,16 @@
 // The basket's operations with aggregates: adding from a position aggregate within the order limit and step,
 // and the quantity an aggregate counts. They stand on the aggregates, which enter the build with the record
 // classes (src/model/CMakeLists.txt).
+#include "foundation/ZDRLocalization.h"
 #include "model/AggregateArticle.h"
 #include "model/AggregatePosition.h"
 #include "model/Basket.h"
 
-void Basket::increasePositionQuantityWithAggregatePosition(AggregatePosition& aggregate) {
+BasketAddition Basket::increasePositionQuantityWithAggregatePosition(AggregatePosition& aggregate) {
     const PositionPtr& position = aggregate.position();
     uint64_t current = quantityForAggregateObject(aggregate);
+    BasketAddition addition;
+    addition.asked = position->number();
     uint32_t perOrder = aggregate.maximumPerOrder();
     uint64_t limit = perOrder == 255 ? uint64_t(INT32_MAX) : perOrder;
     if (auto configured = Position::maxNumberPerArticle(); configured && *configured < limit) limit = *configured;
@@ -18,7 +21,21 @@ void Basket::increasePositionQuantityWithAggregatePosition(AggregatePosition& ag
         uint64_t step = aggregate.quantityStep() > 0 ? uint64_t(aggregate.quantityStep()) : 1;
         position->setNumber(uint32_t(room - room % step));
     }
+    addition.added = position->number();
+    addition.limit = limit;
     increasePositionQuantityWithPosition(position);
+    addition.held = quantityForAggregateObject(aggregate);
+    return addition;
+}
+
+std::optional<std::string> BasketAddition::toldText(const std::optional<std::string>& articleName) const {
+    if (!wasCut()) return std::nullopt;
+    auto& localization = ZDRLocalization::sharedLocalization();
+    auto pieces = [&](uint64_t quantity) { return localization.localizedFormat("quantity_format", {std::to_string(quantity)}); };
+    // What the basket would have held, the most it may hold, and what it holds.
+    uint64_t wanted = uint64_t(held) + (asked - added);
+    std::string text = localization.localizedFormat("quantity_adjusted_maximum", {pieces(wanted), pieces(limit), pieces(held)});
+    return articleName && !articleName->empty() ? *articleName + ": " + text : text;
 }
 
 uint32_t Basket::quantityForAggregateObject(const AggregateObject& aggregate) const {

@@ -135,6 +135,36 @@ TEST_F(BasketLimitsTest, AddingFromAnAggregateKeepsToTheLimitAndTheStep) {
     EXPECT_EQ(add(3, 1000, 1, 255), 1000u);
 }
 
+// A line cut to the room left under the limit says so, in the words the quantity picker uses, so that a
+// list's lines added at once never lose quantities silently.
+TEST_F(BasketLimitsTest, ACutAdditionIsToldWithWhatTheBasketHolds) {
+    start();
+    struct Case {
+        uint32_t quantity;
+        int32_t step;
+        uint32_t added, held;
+        bool cut;
+    } cases[] = {
+        {4, 3, 4, 4, false},
+        {9, 3, 6, 10, true},  // room 6, a multiple of 3
+        {3, 3, 0, 10, true},  // full
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quantity);
+        auto a = ArticleLikeAggregate::make(article(1, c.quantity), c.step, 10);
+        BasketAddition addition = basket->increasePositionQuantityWithAggregatePosition(*a);
+        EXPECT_EQ(addition.asked, c.quantity);
+        EXPECT_EQ(addition.added, c.added);
+        EXPECT_EQ(addition.held, c.held);
+        EXPECT_EQ(addition.limit, 10u);
+        EXPECT_EQ(addition.wasCut(), c.cut);
+        EXPECT_EQ(addition.toldText(std::string("Drill")).has_value(), c.cut);
+    }
+    auto told = BasketAddition{9, 6, 10, 10}.toldText(std::string("Drill"));
+    ASSERT_TRUE(told);
+    EXPECT_EQ(*told, "Drill: 13 pcs. is not possible (at most 10 pcs.). The quantity is now 10 pcs.");
+}
+
 TEST_F(BasketLimitsTest, ABasketAboveTheLimitHasNoRoom) {
     start();
     basket->updatePositionQuantityWithPosition(article(1, 12));

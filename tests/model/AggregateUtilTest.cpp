@@ -243,6 +243,36 @@ TEST_F(AggregateUtilTest, TotalsAreRoundedOnceAfterTheQuantity) {
     EXPECT_EQ(AggregateUtil::totalPrice(price.get(), 1000).toString(), "21529.23");
 }
 
+// The divisor divides as it was written, however small or long; where the quotient is beyond what an amount of
+// money holds, the price is missing (nothing shown, no line), never "NaN".
+TEST_F(AggregateUtilTest, EveryDivisorGivesAFinitePriceOrNone) {
+    struct Case {
+        const char* divisor;
+        uint32_t price;
+        uint64_t quantity;
+        std::optional<std::string> total;  // none: no price
+    } cases[] = {
+        {"1.2345678e-12", 1, 1, "810,000,066,420.01"},
+        {"1.2345678e-12", 1999, 1, "1,619,190,132,773,590.89"},
+        {"1e-21", 1, 1, "1,000,000,000,000,000,000,000.00"},
+        {"1e-30", 1000, 1, std::nullopt},
+        {"1e-38", 1, 1, std::nullopt},
+        {"1.5e-45", 4294967295u, 2147483647u, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.divisor);
+        services->setEntries(std::string("<float name=\"priceDivisor\" value=\"") + c.divisor + "\"/>");
+        auto price = std::make_shared<const RPrice>(c.price, uint8_t(0));
+        EXPECT_EQ(AggregateUtil::formattedTotalPrice(price.get(), c.quantity, false), c.total);
+        PricedAggregate position(price, uint32_t(c.quantity));
+        EXPECT_EQ(AggregateUtil::priceLines(position, "price.totalPrice"),
+                  c.total ? std::vector<std::string>{"EUR " + *c.total} : std::vector<std::string>{});
+        auto divided = AggregateUtil::dividedPrice(DecimalFraction(int64_t(c.price)), std::strtof(c.divisor, nullptr));
+        EXPECT_EQ(divided.has_value(), c.total.has_value());
+        EXPECT_EQ(AggregateUtil::formattedAmount(AggregateUtil::dividedPrice(c.price, 0).rounded()).empty(), !c.total);
+    }
+}
+
 TEST_F(AggregateUtilTest, FormattingFollowsTheLocale) {
     auto price = std::make_shared<const RPrice>(123456789u);
     services->setEntries("<float name=\"priceDivisor\" value=\"100\"/>");

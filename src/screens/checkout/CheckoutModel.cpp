@@ -35,7 +35,7 @@ void CheckoutModel::subscribe() {
     // The model outlives its users: what one user chose must not be offered to the next.
     // Addresses added on the device belong to the user who added them.
     logout_ = host_->observeLogout([this] {
-        clear();
+        if (!keepCheckoutOnLogout_ || !keepCheckoutOnLogout_()) clear();
         forgetAccount();
         localAddresses_.clear();
         addressesDidChange();

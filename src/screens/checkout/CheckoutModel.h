@@ -179,6 +179,11 @@ public:
     // What tells one basket from another for this purpose: the positions with their quantities, in order.
     static std::string basketKey(const webservice::types_Order& order);
 
+    // Asked first when the user logs out: true keeps the order and its checkout id (an order being sent is
+    // built from them when its request runs, and its answer is stored against them); the account's values and
+    // the addresses added on the device are forgotten either way.
+    void setLogoutHandler(std::function<bool()> keepCheckout) { keepCheckoutOnLogout_ = std::move(keepCheckout); }
+
     // ---- Key-value access of the form rows
     platform::Value valueForKey(std::string_view key) const override;
     void setValueForKeyPath(const platform::Value& value, std::string_view keyPath) override;
@@ -216,4 +221,5 @@ private:
     platform::Subscription logout_, storedAddresses_;
     uint64_t storedAddressesNotices_ = 0;  // the host's news of reloads so far
     bool sendingAgain_ = false;  // the order being sent was sent before under its checkout id, outcome unknown
+    std::function<bool()> keepCheckoutOnLogout_;
 };

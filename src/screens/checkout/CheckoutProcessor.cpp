@@ -107,6 +107,12 @@ void CheckoutProcessor::startWithTransitionType(uint32_t type, std::shared_ptr<p
     if (type != kStartCheckout && type != kStartAddresses) return;
     processorStack().resetWithTopViewController(nullptr);
     earlierOrderAsked_ = false;
+    loggedOutWhileOrdering_ = false;
+    model_->setLogoutHandler([weak = std::weak_ptr<CheckoutProcessor>(
+                                  std::static_pointer_cast<CheckoutProcessor>(shared_from_this()))] {
+        auto self = weak.lock();
+        return self && self->userLoggedOut();
+    });
     if (model_->loggedIn()) {
         if (type == kStartAddresses) {
             withCheckout_ = false;
@@ -183,8 +189,25 @@ void CheckoutProcessor::abort() {
     earlierOrderQuery_.reset();
     requestState_ = kNoState;
     earlierOrderState_ = kNoState;
+    loggedOutWhileOrdering_ = false;
     CommonProcessor::abort();
     model_->clear();
+}
+
+bool CheckoutProcessor::userLoggedOut() {
+    SC_ASSERT_MAIN_THREAD();
+    if (state() == kNoState) return false;
+    if (request_ == Request::PlaceOrder && currentLoader_ && currentLoader_->isExecuting()) {
+        loggedOutWhileOrdering_ = true;
+        return true;
+    }
+    // The addresses' flow hears of the change through the model's addresses listener.
+    if (!withCheckout_) return false;
+    // Step screens of a checkout the model no longer holds would lead only to a send without a bill.
+    bool mayHaveBeenPlaced = model_->orderMayHaveBeenPlaced();
+    abort();
+    showAlert("info", mayHaveBeenPlaced ? "order_logout_may_be_placed" : "checkout_ended_logout");
+    return false;
 }
 
 void CheckoutProcessor::perform(const Move& move) {
@@ -283,6 +306,13 @@ void CheckoutProcessor::send(Request request, uint32_t fromState) {
     if (currentLoader_ && currentLoader_->isExecuting()) return;
     if (request == Request::PlaceOrder && (!model_->summary() || !model_->checkoutId())) {
         orderSummaryMissingError();
+        return;
+    }
+    // Nothing is billed that the user did not see: a total the bill cannot show (the divisor leaves none of it)
+    // keeps the order back.
+    if (request == Request::PlaceOrder && model_->summary()->total() &&
+        textFromAmount(platform::Value(int64_t(*model_->summary()->total()))).empty()) {
+        billNotShownError();
         return;
     }
     // Whatever sent "next": the order leaves only with the terms accepted on the summary.
@@ -401,6 +431,10 @@ void CheckoutProcessor::onRequestFailed(const platform::ErrorPtr& error) {
             model_->orderDidNotReachTheShop();
         // Asking again about an order whose answer was lost, and the question did not arrive: still pending.
         bool stillPending = !refused && !unknown && model_->orderMayHaveBeenPlaced();
+        if (loggedOutWhileOrdering_ && from != kNoState && state() != kNoState) {
+            endAfterLogoutWhileOrdering(unknown || stillPending);
+            return;
+        }
         if (from != kNoState && state() != kNoState) {
             if (unknown) {
                 orderOutcomeUnknownAlert();
@@ -428,11 +462,20 @@ void CheckoutProcessor::onRequestCancelled() {
         request_ = Request::None;
         uint32_t from = std::exchange(requestState_, kNoState);
         if (from == kNoState || state() == kNoState) return;
+        if (loggedOutWhileOrdering_) return endAfterLogoutWhileOrdering(true);
         orderOutcomeUnknownAlert();
         perform(moveOnFailed(from));
         return;
     }
     onRequestFailed(nullptr);
+}
+
+void CheckoutProcessor::endAfterLogoutWhileOrdering(bool mayHaveBeenPlaced) {
+    SC_ASSERT_MAIN_THREAD();
+    // Asking again needs the session the user left: the order stays pending (when it may have been placed) and
+    // the next checkout asks the shop about it first.
+    abort();
+    showAlert("info", mayHaveBeenPlaced ? "order_logout_may_be_placed" : "order_logout_not_placed");
 }
 
 // ---- Alerts
@@ -453,6 +496,7 @@ void CheckoutProcessor::paymentMethodMissingError() { showAlert("error", "paymen
 void CheckoutProcessor::positionRemovedFromBasketIndication() { showAlert("info", "position_removed_from_basket_indication"); }
 void CheckoutProcessor::orderSummaryMissingError() { showAlert("error", "order_summary_missing"); }
 void CheckoutProcessor::orderNotRecordedError() { showAlert("error", "order_not_recorded"); }
+void CheckoutProcessor::billNotShownError() { showAlert("error", "bill_not_shown"); }
 
 void CheckoutProcessor::orderPendingWithOtherTotalAlert(int64_t sentTotal) {
     SC_ASSERT_MAIN_THREAD();
@@ -523,8 +567,10 @@ std::string CheckoutProcessor::textFromAmount(const platform::Value& amount) {
                                 ? DecimalFraction(amount.toInt())
                                 : DecimalFraction::of(Decimal::fromDouble(amount.toDouble()));
     // The currency by the name every other screen shows, whatever code a customer's processor would give.
-    return AggregateUtil::formattedMoney(host->currencyText(false),
-                                         AggregateUtil::dividedPrice(value, host->priceDivisor()).rounded());
+    // An amount the divisor leaves none of shows nothing, as a missing price does (sendable only once shown).
+    auto divided = AggregateUtil::dividedPrice(value, host->priceDivisor());
+    if (!divided) return {};
+    return AggregateUtil::formattedMoney(host->currencyText(false), divided->rounded());
 }
 
 bool CheckoutProcessor::hasVoucherReduction() {

@@ -176,6 +176,9 @@ public:
     void orderSummaryMissingError();
     // The record of the order being sent could not be written, so it was not sent.
     void orderNotRecordedError();
+    // The bill's total cannot be shown in the shop's prices (the divisor leaves no amount), so the order is
+    // not sent.
+    void billNotShownError();
     // A new summary's total differs from the one an order of this checkout, which may have been placed, was
     // sent with: that order, if the shop has it, keeps its terms.
     void orderPendingWithOtherTotalAlert(int64_t sentTotal);
@@ -188,6 +191,12 @@ public:
     void earlierOrderFoundAlert(const std::string& orderName);
     // The summary came without the reduction of the voucher typed: the shop did not accept the code.
     void voucherNotAcceptedAlert(const std::string& code);
+    // The user logged out during a checkout. With no order out, the checkout ends at once ("checkout_ended_logout",
+    // or "order_logout_may_be_placed" when an order of it may have been placed). An order whose request is out
+    // keeps its checkout: its message is built from it and the shop's answer counts (the acknowledgement); an
+    // answer that does not confirm it ends the checkout and says whether the order may have been placed, since
+    // asking again needs the session the user left. True when the model is to keep the checkout.
+    bool userLoggedOut();
     // ---- UIAlertViewDelegate
     void alertViewClickedButtonAtIndex(platform::UIAlertView& alert, long index) override;
 
@@ -241,6 +250,8 @@ protected:
 
 private:
     void send(Request request, uint32_t fromState);
+    // The placeOrder sent before a logout did not confirm the order: the flow ends, saying what is known.
+    void endAfterLogoutWhileOrdering(bool mayHaveBeenPlaced);
     void showAlert(const char* titleKey, const char* messageKey);
     std::shared_ptr<webservice::ResponseHandler> selfAsHandler();
 
@@ -256,4 +267,5 @@ private:
     std::shared_ptr<CheckoutEarlierOrderQuery> earlierOrderQuery_;  // the model of the question while it runs
     bool earlierOrderAsked_ = false;          // once per checkout
     bool withCheckout_ = false;
+    bool loggedOutWhileOrdering_ = false;     // the user logged out while the placeOrder was out
 };

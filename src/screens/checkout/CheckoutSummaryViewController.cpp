@@ -44,8 +44,9 @@ std::vector<CheckoutInvoiceDifference> CheckoutSummaryViewController::invoiceDif
     std::string basketCurrency = shop ? shop->currency(basket->valueCurrencyIndex()) : std::string();
     CheckoutInvoiceDifferences::Money money;
     money.inBasketCurrency = [divisor](int64_t amount) -> std::optional<Decimal> {
-        DecimalFraction value = AggregateUtil::dividedPrice(DecimalFraction(amount), divisor);
-        Decimal shown = AggregateUtil::shownAmount(AggregateUtil::exchangedPrice(value).rounded());
+        auto value = AggregateUtil::dividedPrice(DecimalFraction(amount), divisor);
+        if (!value) return std::nullopt;
+        Decimal shown = AggregateUtil::shownAmount(AggregateUtil::exchangedPrice(*value).rounded());
         if (shown.isNaN()) return std::nullopt;
         return shown;
     };

@@ -160,6 +160,17 @@ protected:
         advance(1);
         return server.soapServices().orders().empty() ? std::string() : server.soapServices().orders().back().number;
     }
+    // A send the flow refused: nothing went out and nothing is pending, the user read why (the message's key),
+    // and the summary stays.
+    void expectSendRefused(const char* messageKey) {
+        advance(1);
+        EXPECT_FALSE(busy());
+        EXPECT_TRUE(server.soapServices().orders().empty());
+        EXPECT_FALSE(host.pendingOrder());
+        ASSERT_FALSE(platform::UIAlertView::history().empty());
+        EXPECT_EQ(platform::UIAlertView::history().back().message, ZDRLocalizedString(messageKey));
+        EXPECT_EQ(processor->state(), P::kStateSummary);
+    }
     // Walks from the start to the summary, accepting the terms there.
     std::shared_ptr<CheckoutSummaryViewController> walkToTheSummary(const std::string& voucherCode = {}) {
         processor->startWithTransitionType(P::kStartCheckout, navigation);
@@ -646,13 +657,7 @@ TEST_F(CheckoutFlowTest, AnOrderWhoseTermsAreNotAcceptedIsNeverSent) {
     CheckoutKeyPath::write(accept.target, accept.keyPath, false);
     platform::UIAlertBase::clearHistory();
     processor->nextWithTransitionType(P::kForward);
-    advance(1);
-    EXPECT_FALSE(busy());
-    EXPECT_TRUE(server.soapServices().orders().empty());
-    EXPECT_FALSE(host.pendingOrder());
-    ASSERT_FALSE(platform::UIAlertView::history().empty());
-    EXPECT_EQ(platform::UIAlertView::history().back().message, ZDRLocalizedString("terms_and_conditions_not_accepted"));
-    EXPECT_EQ(processor->state(), P::kStateSummary);
+    expectSendRefused("terms_and_conditions_not_accepted");
 }
 
 TEST_F(CheckoutFlowTest, AnOrderTheShopRefusedIsNotPendingAndItsFaultIsTold) {
@@ -729,6 +734,65 @@ TEST_F(CheckoutFlowTest, AnOrderAnsweredAfterALogoutIsKeptOnce) {
     EXPECT_EQ(host.storedOrders, std::vector<std::string>{server.soapServices().orders()[0].number});
     EXPECT_EQ(host.basketEmptied, 1);
     EXPECT_FALSE(host.pendingOrder());
+}
+
+// A logout on a step, or right after "Send" while the order is out: the checkout ends with a plain word of what
+// became of the order, instead of leaving step screens of a checkout the model has forgotten (whose "Send" or
+// "Ask again" could only say that the summary is missing). Nothing is ordered twice; an order that may have
+// been placed stays noted. (An order the shop answers after the logout: AnOrderAnsweredAfterALogoutIsKeptOnce.)
+TEST_F(CheckoutFlowTest, ALogoutDuringTheCheckoutEndsItSayingWhatBecameOfTheOrder) {
+    enum class Send { No, ShopUnreachable, AnswerLost };
+    struct Case {
+        const char* name;
+        Send send;
+        const char* message;  // the alert's message key
+        bool pending;         // the order stays noted as possibly placed
+    } cases[] = {
+        {"on the summary, before sending", Send::No, "checkout_ended_logout", false},
+        {"after send, the shop cannot be reached", Send::ShopUnreachable, "order_logout_not_placed", false},
+        {"after send, the answer is lost", Send::AnswerLost, "order_logout_may_be_placed", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.loggedIn_ = true;
+        auto summary = walkToTheSummary();
+        ASSERT_NE(summary, nullptr);
+        size_t before = server.soapServices().orders().size();
+        if (c.send == Send::AnswerLost) server.soapServices().dropAnswer("placeOrder", 1);
+        if (c.send == Send::ShopUnreachable) {
+            ASSERT_GT(server.setUnreachable(), 0);
+        }
+        platform::UIAlertBase::clearHistory();
+        if (c.send != Send::No) {
+            summary->sendButtonAction();
+            ASSERT_TRUE(busy());
+        }
+        host.logout();
+        auto alert = waitForAlertTitled("info");
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->message(), ZDRLocalizedString(c.message));
+        EXPECT_EQ(processor->state(), CommonProcessor::kNoState);
+        EXPECT_EQ(host.pendingOrder().has_value(), c.pending);
+        EXPECT_EQ(host.basketEmptied, 0);
+        if (c.send == Send::ShopUnreachable) {
+            server.setReachable();
+            EXPECT_EQ(server.soapServices().orders().size(), before);
+        }
+        alert->pressButton(alert->cancelButtonIndex());
+        advance(1);
+        host.setPendingOrder(std::nullopt);
+    }
+}
+
+// A divisor that leaves no amount money can hold: the bill shows no total, and Send does not order what the
+// user could not read.
+TEST_F(CheckoutFlowTest, AnOrderWhoseBillCannotBeShownIsNotSent) {
+    host.divisor = 1e-30f;
+    auto summary = walkToTheSummary();
+    ASSERT_NE(summary, nullptr);
+    platform::UIAlertBase::clearHistory();
+    summary->sendButtonAction();
+    expectSendRefused("bill_not_shown");
 }
 
 TEST_F(CheckoutFlowTest, AVoucherTheShopDidNotAcceptIsTold) {

@@ -143,6 +143,10 @@ TEST_F(CheckoutProcessorTest, AmountsAreShownAsEveryScreenShowsMoney) {
         // A divisor too long to be carried as a ratio divides all the same, as it divides the basket's prices
         // (AggregateUtilTest: the same amount is 0.92 there; the bill once showed it undivided).
         {platform::Value(int64_t(9223372030412324865)), 1e19f, "en_US", "Swiss franc 0.92"},
+        // A divisor far below a cent divides as written; one that leaves no amount money can hold shows
+        // nothing, as a missing price does, never "NaN".
+        {platform::Value(int64_t(1)), 1.2345678e-12f, "en_US", "Swiss franc 810,000,066,420.01"},
+        {platform::Value(int64_t(1000)), 1e-30f, "en_US", ""},
     };
     auto generic = checkouttest::processorWith<CheckoutProcessor>(fakeHost);
     auto customer = checkouttest::processorWith<CustomCheckoutProcessor>(fakeHost);

@@ -349,12 +349,11 @@ void ZDRStorage::processAsynchronousResults(const std::shared_ptr<ZDRCommand>& c
             platform::ErrorPtr failed = ok ? nullptr : error;
             ZDRObjectsByKey objects;
             if (ok) {
-                try {
-                    objects.reserve(all.data().size());
-                    decodeInto(*resource, d, all.data(), objects, nullptr);
-                } catch (const std::exception& e) {
-                    failed = decodeFailure(r, d, "", e);
-                }
+                // As the synchronous load of all: a record that cannot be read is logged by its key and left out
+                // (it stays stored), so one damaged record does not leave a whole list (the stores) empty.
+                objects.reserve(all.data().size());
+                ZDRErrorByKey skipped;
+                decodeInto(*resource, d, all.data(), objects, &skipped);
             }
             if (!failed) deliver([&](ZDRResourcesDelegate& del) { return del.resourceLoadedAll(r, d, objects, recipient); });
             else if (!deliver([&](ZDRResourcesDelegate& del) { return del.resourceLoadAllFailed(r, d, failed, recipient); }))

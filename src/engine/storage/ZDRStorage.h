@@ -163,6 +163,8 @@ public:
     void loadBulkInstances(uint32_t resourceId, uint32_t domainId, std::vector<ZDRIdentPtr> keys,
                            std::shared_ptr<ZDRResourcesDelegate> delegate, ZDRRecipient recipient,
                            std::optional<std::string> cryptKey = std::nullopt);
+    // Both loads of all (this one and the synchronous one) leave out, and log by its key, a record they cannot
+    // decode; only a failure of the store fails the load.
     void loadAllInstances(uint32_t resourceId, uint32_t domainId, std::shared_ptr<ZDRResourcesDelegate> delegate,
                           ZDRRecipient recipient, std::optional<std::string> cryptKey = std::nullopt);
     void loadAllInstanceKeys(uint32_t resourceId, uint32_t domainId, std::shared_ptr<ZDRResourcesDelegate> delegate,

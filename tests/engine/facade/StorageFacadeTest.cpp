@@ -273,6 +273,14 @@ TEST_F(StorageFacadeTest, UndecodableRecordIsAFailedLoad) {
     ASSERT_EQ(all->size(), 1u);
     EXPECT_EQ(textOf(*all->find(facadeKey(4))), "fine");
     EXPECT_TRUE(allLog.contains("Cannot decode object 1"));
+    // So does the asynchronous load of all (a list of stores shown from it would otherwise stay empty).
+    LogCapture asyncAllLog;
+    auto allRecorder = std::make_shared<Recorder>();
+    storage().loadAllInstances(kKV, kDomain, allRecorder, nullptr);
+    ASSERT_TRUE(allRecorder->waitFor(1));
+    EXPECT_EQ(allRecorder->events()[0].kind, "all");
+    EXPECT_EQ(allRecorder->events()[0].objects, (std::map<std::string, std::string>{{"4", "fine"}}));
+    EXPECT_TRUE(asyncAllLog.contains("Cannot decode object 1"));
     auto stored = storage().loadAllDataSynchronously(kKV, kDomain);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->size(), 2u);

@@ -85,6 +85,11 @@ std::string ZDRFileStore::storeDirFor(ZDRStorageCommand& command) {
     return dir;
 }
 
+bool ZDRFileStore::stageForSync(ZDRStorageCommand& command, const std::string& dir) {
+    if (command.trackChanges() || !inTransaction(dir) || files_.isStaging(dir)) return true;
+    return files_.beginStagingFromStore(dir);
+}
+
 std::vector<ZDRObjectFiles::Target> ZDRFileStore::writeTargets(ZDRStorageCommand& command, const std::string& dir) {
     using Target = ZDRObjectFiles::Target;
     if (!files_.isStaging(dir)) return {Target::Live};
@@ -151,10 +156,19 @@ void ZDRFileStore::doProcess(ZDRStorageCommand& command) {
         case kZDRStorageCommandDeleteBulk: {
             auto& bulk = static_cast<ZDRStorageCommandDeleteBulk&>(command);
             std::string dir = storeDirFor(command);
+            if (!stageForSync(command, dir)) {
+                bulk.ackNOK(storageFailure("Cannot make the staging directory."));
+                break;
+            }
+            // A key that is not there is gone already; a file that stays is a failed delete.
+            size_t failures = 0;
             for (auto target : writeTargets(command, dir))
                 for (const auto& key : bulk.keys())
-                    files_.remove(dir, storekeys::fileKey(*key), command.resource()->hasVariants(), target);
-            bulk.ackOK();
+                    if (files_.remove(dir, storekeys::fileKey(*key), command.resource()->hasVariants(), target) ==
+                        ZDRObjectFiles::Status::Failed)
+                        ++failures;
+            if (failures) bulk.ackNOK(storageFailure("Cannot delete file" + std::string(failures > 1 ? "s" : "") + "."));
+            else bulk.ackOK();
             break;
         }
         case kZDRStorageCommandTransactionBegin:
@@ -215,6 +229,7 @@ bool ZDRFileStore::doStore(ZDRStorageCommand& command, const ZDRIdent& key, cons
     std::string dir = storeDirFor(command);
     auto fileKey = storekeys::fileKey(key);
     bool variants = resource.hasVariants();
+    if (!stageForSync(command, dir)) return false;
     auto targets = writeTargets(command, dir);
     if (!resource.hasLargeObjects()) {
         bool ok = true;
@@ -251,6 +266,7 @@ void ZDRFileStore::storeBulk(ZDRStorageCommand& base) {
 void ZDRFileStore::deleteOne(ZDRStorageCommand& base) {
     auto& command = static_cast<ZDRStorageCommandDelete&>(base);
     std::string dir = storeDirFor(command);
+    if (!stageForSync(command, dir)) return command.ackNOK(storageFailure("Cannot make the staging directory."));
     auto targets = writeTargets(command, dir);
     auto status = ZDRObjectFiles::Status::NotFound;
     for (auto target : targets) {

@@ -36,6 +36,9 @@ bool createDirectoriesFor(const std::string& path) {
 // A staged object: nothing reads the staging directory before it is swapped in whole, so the file is written
 // in place, without a temporary file and a rename.
 bool writePlain(const std::string& path, const ZDRData& data) {
+    // A staged copy of the store links the store's own files: the name goes first, so that the store's file
+    // keeps its bytes.
+    ::unlink(path.c_str());
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     const uint8_t* bytes = data.data();
@@ -350,6 +353,50 @@ bool ZDRObjectFiles::beginStaging(const std::string& storeDir) {
     }
     platform::MutexLock lock(baseLock_);
     baseDirectories_[staging] = BaseDirectories{true, {}};  // empty, and known to be
+    return true;
+}
+
+bool ZDRObjectFiles::beginStagingFromStore(const std::string& storeDir) {
+    std::unique_lock dirLock(directoryLock(storeDir));
+    if (isStaging(storeDir)) return true;
+    const std::string staging = stagingPathFor(storeDir);
+    removeTree(staging);
+    std::set<std::string> made{staging};
+    std::error_code ec;
+    fs::create_directories(staging, ec);
+    bool ok = !ec && fs::is_directory(staging, ec);
+    std::string failure = ok ? "" : staging;
+    if (ok && fs::is_directory(storeDir, ec)) {
+        // Every directory made again, every file linked (no byte is copied); the store's writers hold the
+        // directory's lock shared, so nothing changes under the walk.
+        fs::recursive_directory_iterator it(storeDir, ec), end;
+        for (; ok && !ec && it != end; it.increment(ec)) {
+            const std::string target = staging + it->path().string().substr(storeDir.size());
+            std::error_code inner;
+            if (it->is_directory(inner)) {
+                ok = ::mkdir(target.c_str(), 0700) == 0 || errno == EEXIST;
+                if (ok) made.insert(target);
+            } else if (it->is_regular_file(inner)) {
+                ok = ::link(it->path().c_str(), target.c_str()) == 0;
+            }
+            if (!ok) failure = target + ": " + std::strerror(errno);
+        }
+        if (ok && ec) {
+            ok = false;
+            failure = storeDir + ": " + ec.message();
+        }
+    }
+    if (!ok) {
+        SC_LOG_ERR("Cannot stage a copy of the store " + storeDir + " (" + failure + ")");
+        removeTree(staging);
+        return false;
+    }
+    {
+        platform::MutexLock lock(stagingLock_);
+        staging_[storeDir] = std::move(made);
+    }
+    platform::MutexLock lock(baseLock_);
+    baseDirectories_.erase(staging);  // learnt by a walk of the copy when first needed, as of a store
     return true;
 }
 

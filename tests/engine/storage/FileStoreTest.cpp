@@ -64,9 +64,15 @@ TEST_F(FileStoreTest, StoreLoadStateAndDelete) {
     auto again = run(std::make_shared<ZDRStorageCommandDelete>(ident("1"), kDomain, docs));
     ASSERT_FALSE(again->isAckedOK());
     EXPECT_EQ(again->error()->code(), kZDRStorageErrorNotFound);
-    // A bulk delete of keys that are not there succeeds.
+    // A bulk delete of keys that are not there succeeds; one whose file cannot be removed (a folder in its
+    // place) fails instead of being answered as done.
     EXPECT_TRUE(run(std::make_shared<ZDRStorageCommandDeleteBulk>(std::vector<ZDRIdentPtr>{ident("1")}, kDomain,
                                                                  docs))->isAckedOK());
+    fs::create_directories(ZDRObjectFiles::pathFor(storeDir(docs), {"stuck", "stuck", true}, false) + "/inside");
+    auto stuck = run(std::make_shared<ZDRStorageCommandDeleteBulk>(std::vector<ZDRIdentPtr>{ident("1"), ident("stuck")},
+                                                                   kDomain, docs));
+    ASSERT_FALSE(stuck->isAckedOK());
+    EXPECT_EQ(stuck->error()->code(), kZDRStorageErrorFailure);
 }
 
 TEST_F(FileStoreTest, StoringAgainReplacesTheFileAndItsTime) {
@@ -252,6 +258,52 @@ TEST_F(FileStoreTest, AReplacementInsideATransactionIsStagedUntilItsCommit) {
     put(docs, ident("direct"), "d");
     command(kZDRStorageCommandTransactionRollback);
     EXPECT_EQ(get(docs, ident("direct")), "d");
+}
+
+// The sync's changes to a part of the store (a diff: objects stored and deleted, no delete-all) are staged
+// too, on a copy of the store made of hard links: readers see the old objects until the commit, a rollback
+// leaves the store as it was (a staged write never writes through a link into the store's file), and a change
+// made on the device meanwhile survives either way.
+TEST_F(FileStoreTest, ASyncChangingPartOfTheStoreIsStagedOnACopyUntilItsCommit) {
+    auto command = [&](uint32_t type) { return run(std::make_shared<ZDRStorageCommand>(type, kDomain, docs)); };
+    const std::string keptFile = ZDRObjectFiles::pathFor(storeDir(docs), {"kept", "kept", true}, false);
+    for (bool commit : {true, false}) {
+        run(std::make_shared<ZDRStorageCommandDeleteAll>(kDomain, docs));
+        put(docs, ident("old"), "o");
+        put(docs, ident("kept"), "k1");
+        put(docs, ident("same"), "s");
+        ASSERT_TRUE(command(kZDRStorageCommandTransactionBegin)->isAckedOK());
+        auto remove = std::make_shared<ZDRStorageCommandDeleteBulk>(std::vector<ZDRIdentPtr>{ident("old")}, kDomain, docs);
+        remove->setTrackChanges(false);
+        ASSERT_TRUE(run(remove)->isAckedOK());
+        ZDRDataByKey incoming;
+        incoming.set(ident("new"), bytes("n"));
+        incoming.set(ident("kept"), bytes("k2"));
+        auto bulk = std::make_shared<ZDRStorageCommandStoreBulk>(std::move(incoming), kDomain, docs);
+        bulk->setTrackChanges(false);
+        ASSERT_TRUE(run(bulk)->isAckedOK());
+        auto one = std::make_shared<ZDRStorageCommandDelete>(ident("same"), kDomain, docs);
+        one->setTrackChanges(false);
+        ASSERT_TRUE(run(one)->isAckedOK());
+        put(docs, ident("mine"), "m");  // a change made on the device, tracked
+        EXPECT_EQ(allKeys(docs), (std::vector<std::string>{"kept", "mine", "old", "same"})) << commit;
+        EXPECT_EQ(get(docs, ident("kept")), "k1") << commit;
+
+        auto end = command(commit ? kZDRStorageCommandTransactionCommit : kZDRStorageCommandTransactionRollback);
+        ASSERT_TRUE(end->isAckedOK()) << commit;
+        if (commit) {
+            EXPECT_EQ(allKeys(docs), (std::vector<std::string>{"kept", "mine", "new"}));
+            EXPECT_EQ(get(docs, ident("kept")), "k2");
+        } else {
+            EXPECT_EQ(allKeys(docs), (std::vector<std::string>{"kept", "mine", "old", "same"}));
+            EXPECT_EQ(get(docs, ident("kept")), "k1");
+            EXPECT_EQ(get(docs, ident("same")), "s");
+        }
+        struct stat st {};
+        ASSERT_EQ(::stat(keptFile.c_str(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 1u) << commit;  // no link to a file of the old content is left
+        EXPECT_FALSE(fs::exists(ZDRObjectFiles::stagingPathFor(storeDir(docs)))) << commit;
+    }
 }
 
 TEST_F(FileStoreTest, AStagingDirectoryThatACrashLeftIsRemovedOnFirstUse) {

@@ -67,7 +67,9 @@ private:
     std::vector<ZDRObjectFiles::Target> writeTargets(ZDRStorageCommand& command, const std::string& dir);
     bool inTransaction(const std::string& dir);
     void transaction(ZDRStorageCommand& command);
-    bool doStore(ZDRStorageCommand& command, const ZDRIdent& key, const ZDRData& data, bool deleteVariants);
+    // `error`: the system error number of a failed write, when one is known.
+    bool doStore(ZDRStorageCommand& command, const ZDRIdent& key, const ZDRData& data, bool deleteVariants,
+                 int* error = nullptr);
     // Whether the damaged object file at path is set aside (always, or once a run for a fetched resource).
     bool setAsideThisRun(const ZDRResource& resource, const std::string& path);
 

@@ -57,12 +57,13 @@ public:
     Status load(const std::string& storeDir, const Key& key, bool hasVariants, ZDRData& data, uint32_t& mtime);
     Status modificationTime(const std::string& storeDir, const Key& key, bool hasVariants, uint32_t& mtime);
     // Writes the object (first removing every variant of its base when `deleteVariants`). Staged: false when
-    // the store has no staging under way.
+    // the store has no staging under way. `error`: the system error number of a failed write (ENOSPC: the disk
+    // is full), 0 when none is known.
     bool store(const std::string& storeDir, const Key& key, bool hasVariants, bool deleteVariants,
-               const ZDRData& data, Target target = Target::Live);
+               const ZDRData& data, Target target = Target::Live, int* error = nullptr);
     // Moves a file (a large object) into the object's place.
     bool moveInto(const std::string& storeDir, const Key& key, bool hasVariants, bool deleteVariants,
-                  const std::string& fromPath, Target target = Target::Live);
+                  const std::string& fromPath, Target target = Target::Live, int* error = nullptr);
     // Removes the object; for a base key of a resource with variants every variant of it, in every bucket.
     Status remove(const std::string& storeDir, const Key& key, bool hasVariants, Target target = Target::Live);
     // Moves a damaged object file aside ("<file>.damaged-<seconds>", logged) so that it is neither read nor

@@ -60,6 +60,20 @@ std::string readAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Runs the one test `filter` names on a tiny disk of `size`: it must pass, and not be killed; skipped where no
+// namespace can be made.
+void expectPassOnTinyDisk(const std::string& filter, const std::string& size) {
+    TempDir dir, logs;
+    const std::string log = logs.path() + "/run.txt";
+    int status = runOnTinyDisk(filter, dir.path(), size, log);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kNoNamespace) GTEST_SKIP() << "no mount namespace here";
+    ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status) << " (" << strsignal(WTERMSIG(status))
+                                      << ")\n" << readAll(log);
+    ASSERT_TRUE(WIFEXITED(status)) << readAll(log);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << readAll(log);
+    EXPECT_NE(readAll(log).find("[  PASSED  ] 1 test"), std::string::npos) << readAll(log);
+}
+
 }  // namespace
 
 // Mended fault: records were written through the library's mapping of the file after it was made longer without
@@ -67,15 +81,7 @@ std::string readAll(const std::string& path) {
 // write fails, names the full disk, and what the database held stays readable; a transaction cut short by it rolls
 // back whole.
 TEST(DiskFullTest, AFullDiskFailsTheWriteInsteadOfKillingTheProcess) {
-    TempDir dir, logs;
-    const std::string log = logs.path() + "/run.txt";
-    int status = runOnTinyDisk("DiskFullOnTinyDisk.*", dir.path(), "3m", log);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == kNoNamespace) GTEST_SKIP() << "no mount namespace here";
-    ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status) << " (" << strsignal(WTERMSIG(status))
-                                      << ")\n" << readAll(log);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << readAll(log);
-    EXPECT_NE(readAll(log).find("[  PASSED  ] 1 test"), std::string::npos) << readAll(log);
+    expectPassOnTinyDisk("DiskFullOnTinyDisk.*", "3m");
 }
 
 // The run inside the namespace (DiskFullTest above starts it): a store on a 3 MB disk (the library maps 64 MB of
@@ -120,13 +126,7 @@ TEST(DiskFullOnTinyDisk, WritesUntilTheDiskIsFull) {
 // cannot grow) was answered as done, so a sync removed nothing it was told to and a user's removed line came
 // back at the next start. Now the delete fails, names why, and the record is still there.
 TEST(DiskFullTest, ADeleteTheDiskCannotHoldFailsAndKeepsTheRecord) {
-    TempDir dir, logs;
-    const std::string log = logs.path() + "/run.txt";
-    int status = runOnTinyDisk("DeleteOnTinyDisk.*", dir.path(), "3m", log);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == kNoNamespace) GTEST_SKIP() << "no mount namespace here";
-    ASSERT_TRUE(WIFEXITED(status)) << readAll(log);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << readAll(log);
-    EXPECT_NE(readAll(log).find("[  PASSED  ] 1 test"), std::string::npos) << readAll(log);
+    expectPassOnTinyDisk("DeleteOnTinyDisk.*", "3m");
 }
 
 // The run inside the namespace: the disk filled with records, then the records deleted one by one inside a
@@ -189,13 +189,7 @@ TEST(DeleteOnTinyDisk, DeletesUntilTheLogCannotGrow) {
 // key-value stores name the full disk; a sync that failed for it told no one what to do. Now the file store's
 // failure says "disk full" too, written in place or staged by a sync, and what the store held stays as it was.
 TEST(DiskFullTest, AnObjectFileTheDiskCannotHoldFailsNamingTheFullDisk) {
-    TempDir dir, logs;
-    const std::string log = logs.path() + "/run.txt";
-    int status = runOnTinyDisk("FileStoreOnTinyDisk.*", dir.path(), "2m", log);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == kNoNamespace) GTEST_SKIP() << "no mount namespace here";
-    ASSERT_TRUE(WIFEXITED(status)) << readAll(log);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << readAll(log);
-    EXPECT_NE(readAll(log).find("[  PASSED  ] 1 test"), std::string::npos) << readAll(log);
+    expectPassOnTinyDisk("FileStoreOnTinyDisk.*", "2m");
 }
 
 // The run inside the namespace: objects stored until the disk is full, then a sync's staged writes likewise.

@@ -199,7 +199,8 @@ public:
     // What the stores hold for the key, as loadStoredInstance reads it (no fetch, fallback or refresh).
     ZDRObjectPtr loadStoredInstanceSynchronously(uint32_t resourceId, uint32_t domainId, const ZDRIdentPtr& key,
                                                  platform::ErrorPtr* error = nullptr);
-    // The current objects, then the outdated ones.
+    // The current objects, then the outdated ones; a record that cannot be decoded is logged by its key and left
+    // out.
     std::optional<ZDRObjectsByKey> loadBulkInstancesSynchronously(uint32_t resourceId, uint32_t domainId,
                                                                   const std::vector<ZDRIdentPtr>& keys,
                                                                   const std::optional<std::string>& cryptKey = std::nullopt,

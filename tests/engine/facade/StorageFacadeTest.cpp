@@ -264,6 +264,14 @@ TEST_F(StorageFacadeTest, UndecodableRecordIsAFailedLoad) {
     ASSERT_TRUE(bulk->waitFor(1));
     EXPECT_EQ(bulk->events()[0].objects, (std::map<std::string, std::string>{{"4", "fine"}}));
     EXPECT_EQ(bulk->events()[0].keyErrors, (std::map<std::string, long>{{"1", kZDRStorageErrorFailure}}));
+    // So in a synchronous bulk load: the broken record is missing, the others are there.
+    LogCapture bulkLog;
+    auto synchronousBulk = storage().loadBulkInstancesSynchronously(kKV, kDomain, {facadeKey(1), facadeKey(4)},
+                                                                    std::nullopt, &error);
+    ASSERT_TRUE(synchronousBulk) << error->description();
+    ASSERT_EQ(synchronousBulk->size(), 1u);
+    EXPECT_EQ(textOf(*synchronousBulk->find(facadeKey(4))), "fine");
+    EXPECT_TRUE(bulkLog.contains("Cannot decode object 1"));
 
     // Loading all answers every readable record, logs the broken one and leaves it stored.
     LogCapture allLog;

@@ -7,6 +7,7 @@
 #include <vector>
 #include "engine/core/ZDRCorePathConfig.h"
 #include "engine/storage/ZDRDomainRepair.h"
+#include "engine/storage/ZDRHashDatabase.h"
 #include "foundation/ZDRFileUtil.h"
 #include "model/RUser.h"
 #include "model/ResourceAccessConfigDelegate.h"
@@ -176,13 +177,20 @@ bool StorePreparation::damagedStoreFound() {
             bool keyValueStore = store->is_directory(inner);
             std::string path = keyValueStore ? (store->path() / (name + ".dat")).string() : store->path().string();
             if (path.size() < 4 || path.compare(path.size() - 4, 4, ".dat") != 0) continue;
-            auto damage = ZDRDomainRepair::hashDatabaseDamage(path);
-            if (!damage) continue;
-            found = true;
-            // A store is set aside by its own opening, which every sync of its domain does. A meta file is opened
-            // only for what it records, which a sync may never touch: left in place it would be found here at
-            // every start and every start would sync again. It is set aside now, and its domain synced in full.
-            if (!keyValueStore) setMetaFileAside(path, domain->path().filename().string(), *damage);
+            // A file the running engine has open is left to it: a store may write it at any moment (the meta
+            // store records the access of a load after the load has answered), and mid-write its header does not
+            // match its length yet. The engine checked it when it opened it and watches every read. A closed
+            // file is examined (and set aside) while no store can open it.
+            ZDRHashDatabase::whileClosed(path, [&] {
+                auto damage = ZDRDomainRepair::hashDatabaseDamage(path);
+                if (!damage) return;
+                found = true;
+                // A store is set aside by its own opening, which every sync of its domain does. A meta file is
+                // opened only for what it records, which a sync may never touch: left in place it would be found
+                // here at every start and every start would sync again. It is set aside now, and its domain synced
+                // in full.
+                if (!keyValueStore) setMetaFileAside(path, domain->path().filename().string(), *damage);
+            });
         }
     }
     return found;

@@ -1,5 +1,7 @@
 #include "engine/storage/ZDRFileStore.h"
 
+#include <cerrno>
+
 #include "engine/core/ZDRResource.h"
 #include "engine/storage/ZDRDomainRepair.h"
 #include "engine/storage/ZDRRLargeObjectRef.h"
@@ -14,6 +16,12 @@
 
 namespace {
 platform::ErrorPtr notFound() { return makeStorageError(kZDRStorageErrorNotFound, ""); }
+
+// A write that failed for want of space says so, as the key-value store does: the user can act on it.
+std::string fileWriteFailure(std::string text, int error) {
+    if (error == ENOSPC || error == EDQUOT) text += " (disk full)";
+    return text;
+}
 
 ZDRData largeObjectRef(const std::string& path) { return ZDRRLargeObjectRef(path).copyData(); }
 
@@ -85,6 +93,11 @@ std::string ZDRFileStore::storeDirFor(ZDRStorageCommand& command) {
     return dir;
 }
 
+bool ZDRFileStore::stageForSync(ZDRStorageCommand& command, const std::string& dir) {
+    if (command.trackChanges() || !inTransaction(dir) || files_.isStaging(dir)) return true;
+    return files_.beginStagingFromStore(dir);
+}
+
 std::vector<ZDRObjectFiles::Target> ZDRFileStore::writeTargets(ZDRStorageCommand& command, const std::string& dir) {
     using Target = ZDRObjectFiles::Target;
     if (!files_.isStaging(dir)) return {Target::Live};
@@ -141,8 +154,9 @@ void ZDRFileStore::doProcess(ZDRStorageCommand& command) {
         }
         case kZDRStorageCommandStore: {
             auto& store = static_cast<ZDRStorageCommandStore&>(command);
-            if (doStore(command, *store.key(), store.data(), store.deleteVariants())) store.ackOK();
-            else store.ackNOK(storageFailure("Cannot write file."));
+            int error = 0;
+            if (doStore(command, *store.key(), store.data(), store.deleteVariants(), &error)) store.ackOK();
+            else store.ackNOK(storageFailure(fileWriteFailure("Cannot write file.", error)));
             break;
         }
         case kZDRStorageCommandStoreBulk: storeBulk(command); break;
@@ -151,10 +165,19 @@ void ZDRFileStore::doProcess(ZDRStorageCommand& command) {
         case kZDRStorageCommandDeleteBulk: {
             auto& bulk = static_cast<ZDRStorageCommandDeleteBulk&>(command);
             std::string dir = storeDirFor(command);
+            if (!stageForSync(command, dir)) {
+                bulk.ackNOK(storageFailure("Cannot make the staging directory."));
+                break;
+            }
+            // A key that is not there is gone already; a file that stays is a failed delete.
+            size_t failures = 0;
             for (auto target : writeTargets(command, dir))
                 for (const auto& key : bulk.keys())
-                    files_.remove(dir, storekeys::fileKey(*key), command.resource()->hasVariants(), target);
-            bulk.ackOK();
+                    if (files_.remove(dir, storekeys::fileKey(*key), command.resource()->hasVariants(), target) ==
+                        ZDRObjectFiles::Status::Failed)
+                        ++failures;
+            if (failures) bulk.ackNOK(storageFailure("Cannot delete file" + std::string(failures > 1 ? "s" : "") + "."));
+            else bulk.ackOK();
             break;
         }
         case kZDRStorageCommandTransactionBegin:
@@ -210,15 +233,21 @@ bool ZDRFileStore::setAsideThisRun(const ZDRResource& resource, const std::strin
 }
 
 bool ZDRFileStore::doStore(ZDRStorageCommand& command, const ZDRIdent& key, const ZDRData& data,
-                           bool deleteVariants) {
+                           bool deleteVariants, int* error) {
     const auto& resource = *command.resource();
     std::string dir = storeDirFor(command);
     auto fileKey = storekeys::fileKey(key);
     bool variants = resource.hasVariants();
+    if (!stageForSync(command, dir)) return false;
     auto targets = writeTargets(command, dir);
     if (!resource.hasLargeObjects()) {
         bool ok = true;
-        for (auto target : targets) ok = files_.store(dir, fileKey, variants, deleteVariants && variants, data, target) && ok;
+        for (auto target : targets) {
+            int failure = 0;
+            if (files_.store(dir, fileKey, variants, deleteVariants && variants, data, target, &failure)) continue;
+            ok = false;
+            if (error && failure) *error = failure;
+        }
         return ok;
     }
     auto from = largeObjectPath(data);
@@ -227,7 +256,7 @@ bool ZDRFileStore::doStore(ZDRStorageCommand& command, const ZDRIdent& key, cons
         return false;
     }
     // A large object is one file and is moved, so it goes one way only: to the staged content, if any.
-    return files_.moveInto(dir, fileKey, variants, deleteVariants && variants, *from, targets.back());
+    return files_.moveInto(dir, fileKey, variants, deleteVariants && variants, *from, targets.back(), error);
 }
 
 void ZDRFileStore::storeBulk(ZDRStorageCommand& base) {
@@ -235,8 +264,11 @@ void ZDRFileStore::storeBulk(ZDRStorageCommand& base) {
     // Every object is tried; the command fails when any could not be written, naming the first few.
     std::vector<std::string> failed;
     size_t failures = 0;
+    int spaceError = 0;
     for (const auto& [key, data] : command.data()) {
-        if (doStore(command, *key, data, command.deleteVariants())) continue;
+        int error = 0;
+        if (doStore(command, *key, data, command.deleteVariants(), &error)) continue;
+        if (error == ENOSPC || error == EDQUOT) spaceError = error;
         if (failed.size() < kNamedFailures) failed.push_back(key->identifier());
         ++failures;
     }
@@ -245,12 +277,13 @@ void ZDRFileStore::storeBulk(ZDRStorageCommand& base) {
                           std::to_string(failures) + " of " + std::to_string(command.data().size()) + "):";
     for (auto& id : failed) message += " " + id;
     if (failures > failed.size()) message += " ...";
-    command.ackNOK(storageFailure(message));
+    command.ackNOK(storageFailure(fileWriteFailure(std::move(message), spaceError)));
 }
 
 void ZDRFileStore::deleteOne(ZDRStorageCommand& base) {
     auto& command = static_cast<ZDRStorageCommandDelete&>(base);
     std::string dir = storeDirFor(command);
+    if (!stageForSync(command, dir)) return command.ackNOK(storageFailure("Cannot make the staging directory."));
     auto targets = writeTargets(command, dir);
     auto status = ZDRObjectFiles::Status::NotFound;
     for (auto target : targets) {

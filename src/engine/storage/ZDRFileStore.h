@@ -30,8 +30,11 @@ class ZDRStorageCommand;
 //
 // Transactions: a delete-all inside a transaction (the sync's full sync, or a clear) does not touch the store
 // but starts staging its new content beside it (ZDRObjectFiles.h); the sync's writes that follow go there,
-// the commit puts the staged content in the store's place at once, a rollback drops it. Without staging a
-// transaction changes nothing. A store that has no directory yet holds no objects: load all and all keys
+// the commit puts the staged content in the store's place at once, a rollback drops it. The sync's first
+// write or delete without a delete-all (a diff sync) starts the staging as a copy of the store made of hard
+// links, so that a diff that fails part of the way (an answer cut off, a full disk) leaves no file of it
+// beside the records the key-value stores rolled back. A transaction the sync writes nothing into changes
+// nothing. A store that has no directory yet holds no objects: load all and all keys
 // answer empty.
 //
 // Damage: an object file whose bytes are not a record of the resource (checked where the store sees plain
@@ -57,11 +60,16 @@ private:
     // verify: check that the bytes are a record of the resource (plain bytes only).
     ZDRObjectFiles::Status doLoad(ZDRStorageCommand& command, const ZDRIdent& key, ZDRData& data, uint32_t& mtime,
                                   bool verify);
+    // Before a write of the sync inside its transaction: staging started, as a copy of the store when no
+    // delete-all has started it empty. False when it cannot be.
+    bool stageForSync(ZDRStorageCommand& command, const std::string& dir);
     // Where the command's writes go: the store, its staged content, or both.
     std::vector<ZDRObjectFiles::Target> writeTargets(ZDRStorageCommand& command, const std::string& dir);
     bool inTransaction(const std::string& dir);
     void transaction(ZDRStorageCommand& command);
-    bool doStore(ZDRStorageCommand& command, const ZDRIdent& key, const ZDRData& data, bool deleteVariants);
+    // `error`: the system error number of a failed write, when one is known.
+    bool doStore(ZDRStorageCommand& command, const ZDRIdent& key, const ZDRData& data, bool deleteVariants,
+                 int* error = nullptr);
     // Whether the damaged object file at path is set aside (always, or once a run for a fetched resource).
     bool setAsideThisRun(const ZDRResource& resource, const std::string& path);
 

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <system_error>
 #include "platform/Mutex.h"
 
@@ -53,6 +54,23 @@ void noteOpened() {
     std::call_once(registered, [] { std::atexit(atProcessExit); });
     platform::MutexLock lock(openHandles().mutex);
     ++openHandles().count;
+}
+
+// The files this process has open, by their normal path, with the lock an opening holds: whoever examines a
+// file from outside the stores (the start-up check) does it under the same lock, so an open file, which a store
+// may be writing, is never examined and no opening happens meanwhile.
+struct OpenFilesOfTheHashDatabase {
+    platform::Mutex mutex;
+    std::map<std::string, size_t> counts SC_GUARDED_BY(mutex);
+};
+OpenFilesOfTheHashDatabase& openFilesOfTheHashDatabase() {
+    static auto* files = new OpenFilesOfTheHashDatabase;  // never destroyed: closes may come after static destruction
+    return *files;
+}
+std::string normalPathOfTheHashDatabase(const std::string& path) {
+    std::error_code ec;
+    auto absolute = std::filesystem::absolute(path, ec);
+    return (ec ? std::filesystem::path(path) : absolute).lexically_normal().string();
 }
 
 bool createParentDirectories(const std::string& path) {
@@ -176,6 +194,9 @@ ZDRHashDatabase::OpenResult ZDRHashDatabase::open(const std::string& path, const
     if (!tchdbtune(hdb, tuning.buckets, tuning.alignmentPower, tuning.freeBlockPoolPower, tuning.options))
         return fail("db tune error: ");
     if (!tchdbsetxmsiz(hdb, tuning.extraMappedMemory)) return fail("db setxmsiz error: ");
+    auto& files = openFilesOfTheHashDatabase();
+    const std::string normalPath = normalPathOfTheHashDatabase(path);
+    platform::MutexLock filesLock(files.mutex);
     std::error_code ec;
     const bool existed = std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
     tReserveError = 0;
@@ -200,6 +221,8 @@ ZDRHashDatabase::OpenResult ZDRHashDatabase::open(const std::string& path, const
         if (refused != 0 && error) *error = std::string("space of ") + path + " not reserved: " + std::strerror(refused);
     }
     noteOpened();
+    ++files.counts[normalPath];
+    db->normalPath_ = normalPath;
     db->open_ = true;
     out = std::move(db);
     return OpenResult::Opened;
@@ -212,11 +235,27 @@ ZDRHashDatabase::~ZDRHashDatabase() {
         return;
     }
     // An open transaction is rolled back by closing: what was not committed never happened.
-    auto& handles = openHandles();
-    platform::MutexLock lock(handles.mutex);
-    if (!handles.exiting) tchdbdel(H(hdb_));
-    --handles.count;
-    handles.closed.notify_all();
+    {
+        auto& handles = openHandles();
+        platform::MutexLock lock(handles.mutex);
+        if (!handles.exiting) tchdbdel(H(hdb_));
+        --handles.count;
+        handles.closed.notify_all();
+    }
+    // Counted open until now, closed: a check meanwhile leaves the file alone, as it would an open one.
+    auto& files = openFilesOfTheHashDatabase();
+    platform::MutexLock filesLock(files.mutex);
+    auto it = files.counts.find(normalPath_);
+    if (it != files.counts.end() && --it->second == 0) files.counts.erase(it);
+}
+
+bool ZDRHashDatabase::whileClosed(const std::string& path, const std::function<void()>& work) {
+    auto& files = openFilesOfTheHashDatabase();
+    const std::string normalPath = normalPathOfTheHashDatabase(path);
+    platform::MutexLock filesLock(files.mutex);
+    if (files.counts.contains(normalPath)) return false;
+    if (work) work();
+    return true;
 }
 
 std::optional<ZDRHashRecord> ZDRHashDatabase::get(std::string_view key) {

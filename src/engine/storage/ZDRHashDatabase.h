@@ -70,6 +70,13 @@ public:
     const std::string& path() const { return path_; }
     bool isOpen() const { return open_; }
 
+    // Runs `work` while no handle of this process has the file at `path` open, and holds back every opening
+    // (of any file) until it returns; answers false, without running it, when the file is open. For whoever
+    // examines or moves a store file from outside the stores: a store may be writing an open file at any moment
+    // (its header then does not match its length yet), and checks its file itself when it opens it. `work`
+    // must not open or close a database.
+    static bool whileClosed(const std::string& path, const std::function<void()>& work);
+
     // A missing record gives nullopt with errorCode() == notFoundCode().
     std::optional<ZDRHashRecord> get(std::string_view key);
     bool put(std::string_view key, std::string_view value);
@@ -121,6 +128,7 @@ private:
     void* hdb_;  // TCHDB*, kept out of this header
     bool diskFull_ = false;
     std::string path_;
+    std::string normalPath_;  // as counted among the open files
     bool open_ = false;
     std::string putBuffer_;
 };

@@ -35,19 +35,31 @@ bool createDirectoriesFor(const std::string& path) {
 
 // A staged object: nothing reads the staging directory before it is swapped in whole, so the file is written
 // in place, without a temporary file and a rename.
-bool writePlain(const std::string& path, const ZDRData& data) {
+bool writePlain(const std::string& path, const ZDRData& data, int* error) {
+    // A staged copy of the store links the store's own files: the name goes first, so that the store's file
+    // keeps its bytes.
+    ::unlink(path.c_str());
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        if (error) *error = errno;
+        return false;
+    }
     const uint8_t* bytes = data.data();
     size_t done = 0, size = data.size();
+    int failure = 0;
     while (done < size) {
         ssize_t n = ::write(fd, bytes + done, size - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) {
+            failure = n < 0 ? errno : ENOSPC;  // a write that takes nothing finds no room
+            break;
+        }
         done += size_t(n);
     }
-    bool ok = ::close(fd) == 0 && done == size;
+    if (::close(fd) != 0 && !failure) failure = errno;
+    bool ok = !failure && done == size;
     if (!ok) ::unlink(path.c_str());
+    if (error) *error = ok ? 0 : failure;
     return ok;
 }
 
@@ -149,17 +161,20 @@ bool ZDRObjectFiles::place(const std::string& storeDir, const Key& key, bool has
 }
 
 bool ZDRObjectFiles::store(const std::string& storeDir, const Key& key, bool hasVariants, bool deleteVariants,
-                           const ZDRData& data, Target target) {
+                           const ZDRData& data, Target target, int* error) {
+    if (error) *error = 0;
     return place(storeDir, key, hasVariants, deleteVariants, target, [&](const std::string& path) {
-        return target == Target::Staged ? writePlain(path, data)
-                                        : ZDRAtomicFile::writeFile(path, data.data(), data.size());
+        return target == Target::Staged
+                   ? writePlain(path, data, error)
+                   : ZDRAtomicFile::writeFile(path, data.data(), data.size(), ZDRAtomicFile::Durability::Ordered, error);
     });
 }
 
 bool ZDRObjectFiles::moveInto(const std::string& storeDir, const Key& key, bool hasVariants, bool deleteVariants,
-                              const std::string& fromPath, Target target) {
+                              const std::string& fromPath, Target target, int* error) {
+    if (error) *error = 0;
     return place(storeDir, key, hasVariants, deleteVariants, target,
-                 [&](const std::string& path) { return ZDRAtomicFile::moveFile(fromPath, path); });
+                 [&](const std::string& path) { return ZDRAtomicFile::moveFile(fromPath, path, error); });
 }
 
 ZDRObjectFiles::Status ZDRObjectFiles::remove(const std::string& storeDir, const Key& key, bool hasVariants,
@@ -350,6 +365,55 @@ bool ZDRObjectFiles::beginStaging(const std::string& storeDir) {
     }
     platform::MutexLock lock(baseLock_);
     baseDirectories_[staging] = BaseDirectories{true, {}};  // empty, and known to be
+    return true;
+}
+
+bool ZDRObjectFiles::beginStagingFromStore(const std::string& storeDir) {
+    std::unique_lock dirLock(directoryLock(storeDir));
+    if (isStaging(storeDir)) return true;
+    const std::string staging = stagingPathFor(storeDir);
+    removeTree(staging);
+    std::set<std::string> made{staging};
+    std::error_code ec;
+    fs::create_directories(staging, ec);
+    bool ok = !ec && fs::is_directory(staging, ec);
+    std::string failure = ok ? "" : staging;
+    if (ok && fs::is_directory(storeDir, ec)) {
+        // Every directory made again, every file linked (no byte is copied); the store's writers hold the
+        // directory's lock shared, so nothing changes under the walk.
+        fs::recursive_directory_iterator it(storeDir, ec), end;
+        for (; ok && !ec && it != end; it.increment(ec)) {
+            const std::string target = staging + it->path().string().substr(storeDir.size());
+            std::error_code inner;
+            if (it->is_directory(inner)) {
+                ok = ::mkdir(target.c_str(), 0700) == 0 || errno == EEXIST;
+                if (ok) made.insert(target);
+            } else if (it->is_regular_file(inner)) {
+                ok = ::link(it->path().c_str(), target.c_str()) == 0;
+                // A file system without hard links gets a copy of the bytes.
+                if (!ok && (errno == EPERM || errno == EMLINK || errno == EOPNOTSUPP)) {
+                    ok = fs::copy_file(it->path(), target, inner);
+                    if (!ok) errno = inner.value();
+                }
+            }
+            if (!ok) failure = target + ": " + std::strerror(errno);
+        }
+        if (ok && ec) {
+            ok = false;
+            failure = storeDir + ": " + ec.message();
+        }
+    }
+    if (!ok) {
+        SC_LOG_ERR("Cannot stage a copy of the store " + storeDir + " (" + failure + ")");
+        removeTree(staging);
+        return false;
+    }
+    {
+        platform::MutexLock lock(stagingLock_);
+        staging_[storeDir] = std::move(made);
+    }
+    platform::MutexLock lock(baseLock_);
+    baseDirectories_.erase(staging);  // learnt by a walk of the copy when first needed, as of a store
     return true;
 }
 

@@ -24,7 +24,8 @@
 // Files are written whole through a temporary file and a rename.
 //
 // Staging: a command that replaces a whole store (the sync's full sync, or a clear inside its transaction)
-// writes the new content into "<store dir>.staging" beside the store, plainly (no temporary file and rename
+// writes the new content into "<store dir>.staging" beside the store (a sync that changes a part of the store
+// starts it as a copy of the store made of hard links), plainly (no temporary file and rename
 // per object: nothing reads the staging directory, and a crash leaves only a directory that the next staging
 // or the next use of the store removes), and then exchanges the two directories in one rename. Readers meanwhile
 // see the store as it was; a rollback removes the staging directory. The staging directory's bucket and base
@@ -56,12 +57,13 @@ public:
     Status load(const std::string& storeDir, const Key& key, bool hasVariants, ZDRData& data, uint32_t& mtime);
     Status modificationTime(const std::string& storeDir, const Key& key, bool hasVariants, uint32_t& mtime);
     // Writes the object (first removing every variant of its base when `deleteVariants`). Staged: false when
-    // the store has no staging under way.
+    // the store has no staging under way. `error`: the system error number of a failed write (ENOSPC: the disk
+    // is full), 0 when none is known.
     bool store(const std::string& storeDir, const Key& key, bool hasVariants, bool deleteVariants,
-               const ZDRData& data, Target target = Target::Live);
+               const ZDRData& data, Target target = Target::Live, int* error = nullptr);
     // Moves a file (a large object) into the object's place.
     bool moveInto(const std::string& storeDir, const Key& key, bool hasVariants, bool deleteVariants,
-                  const std::string& fromPath, Target target = Target::Live);
+                  const std::string& fromPath, Target target = Target::Live, int* error = nullptr);
     // Removes the object; for a base key of a resource with variants every variant of it, in every bucket.
     Status remove(const std::string& storeDir, const Key& key, bool hasVariants, Target target = Target::Live);
     // Moves a damaged object file aside ("<file>.damaged-<seconds>", logged) so that it is neither read nor
@@ -71,6 +73,11 @@ public:
 
     // Starts (or starts again) an empty staging directory for the store. False when it cannot be made.
     bool beginStaging(const std::string& storeDir);
+    // Starts staging with a copy of the store's content, each file a hard link of the store's, for a
+    // transaction that changes a part of the store: its writes go to the copy (a staged write replaces the
+    // link, never the store's file), a rollback drops the copy and the commit exchanges it in whole. Nothing
+    // happens when the store is staging already. False when the copy cannot be made.
+    bool beginStagingFromStore(const std::string& storeDir);
     bool isStaging(const std::string& storeDir);
     // Puts the staged content in the store's place in one exchange of directories and removes the old
     // content; NotFound when nothing is staged.

@@ -349,12 +349,11 @@ void ZDRStorage::processAsynchronousResults(const std::shared_ptr<ZDRCommand>& c
             platform::ErrorPtr failed = ok ? nullptr : error;
             ZDRObjectsByKey objects;
             if (ok) {
-                try {
-                    objects.reserve(all.data().size());
-                    decodeInto(*resource, d, all.data(), objects, nullptr);
-                } catch (const std::exception& e) {
-                    failed = decodeFailure(r, d, "", e);
-                }
+                // As the synchronous load of all: a record that cannot be read is logged by its key and left out
+                // (it stays stored), so one damaged record does not leave a whole list (the stores) empty.
+                objects.reserve(all.data().size());
+                ZDRErrorByKey skipped;
+                decodeInto(*resource, d, all.data(), objects, &skipped);
             }
             if (!failed) deliver([&](ZDRResourcesDelegate& del) { return del.resourceLoadedAll(r, d, objects, recipient); });
             else if (!deliver([&](ZDRResourcesDelegate& del) { return del.resourceLoadAllFailed(r, d, failed, recipient); }))
@@ -514,16 +513,14 @@ std::optional<ZDRObjectsByKey> ZDRStorage::loadBulkInstancesSynchronously(uint32
     if (cryptKey) command->setCryptKey(cryptKey);
     synchronousSend(command);
     if (!answer(*command, error)) return std::nullopt;
-    try {
-        ZDRObjectsByKey objects;
-        objects.reserve(command->data().size() + command->outdatedData().size());
-        decodeInto(*resource, domainId, command->data(), objects, nullptr);
-        decodeInto(*resource, domainId, command->outdatedData(), objects, nullptr);
-        return objects;
-    } catch (const std::exception& e) {
-        setError(error, decodeFailure(resourceId, domainId, "", e));
-        return std::nullopt;
-    }
+    // As the asynchronous bulk load, which fails a record it cannot decode by its key: the record is logged by
+    // its key and left out (missing to the caller), the others answered.
+    ZDRObjectsByKey objects;
+    objects.reserve(command->data().size() + command->outdatedData().size());
+    ZDRErrorByKey skipped;
+    decodeInto(*resource, domainId, command->data(), objects, &skipped);
+    decodeInto(*resource, domainId, command->outdatedData(), objects, &skipped);
+    return objects;
 }
 
 std::optional<ZDRObjectsByKey> ZDRStorage::loadAllInstancesSynchronously(uint32_t resourceId, uint32_t domainId,

@@ -163,6 +163,8 @@ public:
     void loadBulkInstances(uint32_t resourceId, uint32_t domainId, std::vector<ZDRIdentPtr> keys,
                            std::shared_ptr<ZDRResourcesDelegate> delegate, ZDRRecipient recipient,
                            std::optional<std::string> cryptKey = std::nullopt);
+    // Both loads of all (this one and the synchronous one) leave out, and log by its key, a record they cannot
+    // decode; only a failure of the store fails the load.
     void loadAllInstances(uint32_t resourceId, uint32_t domainId, std::shared_ptr<ZDRResourcesDelegate> delegate,
                           ZDRRecipient recipient, std::optional<std::string> cryptKey = std::nullopt);
     void loadAllInstanceKeys(uint32_t resourceId, uint32_t domainId, std::shared_ptr<ZDRResourcesDelegate> delegate,
@@ -197,7 +199,8 @@ public:
     // What the stores hold for the key, as loadStoredInstance reads it (no fetch, fallback or refresh).
     ZDRObjectPtr loadStoredInstanceSynchronously(uint32_t resourceId, uint32_t domainId, const ZDRIdentPtr& key,
                                                  platform::ErrorPtr* error = nullptr);
-    // The current objects, then the outdated ones.
+    // The current objects, then the outdated ones; a record that cannot be decoded is logged by its key and left
+    // out.
     std::optional<ZDRObjectsByKey> loadBulkInstancesSynchronously(uint32_t resourceId, uint32_t domainId,
                                                                   const std::vector<ZDRIdentPtr>& keys,
                                                                   const std::optional<std::string>& cryptKey = std::nullopt,

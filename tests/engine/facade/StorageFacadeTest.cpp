@@ -264,6 +264,14 @@ TEST_F(StorageFacadeTest, UndecodableRecordIsAFailedLoad) {
     ASSERT_TRUE(bulk->waitFor(1));
     EXPECT_EQ(bulk->events()[0].objects, (std::map<std::string, std::string>{{"4", "fine"}}));
     EXPECT_EQ(bulk->events()[0].keyErrors, (std::map<std::string, long>{{"1", kZDRStorageErrorFailure}}));
+    // So in a synchronous bulk load: the broken record is missing, the others are there.
+    LogCapture bulkLog;
+    auto synchronousBulk = storage().loadBulkInstancesSynchronously(kKV, kDomain, {facadeKey(1), facadeKey(4)},
+                                                                    std::nullopt, &error);
+    ASSERT_TRUE(synchronousBulk) << error->description();
+    ASSERT_EQ(synchronousBulk->size(), 1u);
+    EXPECT_EQ(textOf(*synchronousBulk->find(facadeKey(4))), "fine");
+    EXPECT_TRUE(bulkLog.contains("Cannot decode object 1"));
 
     // Loading all answers every readable record, logs the broken one and leaves it stored.
     LogCapture allLog;
@@ -273,6 +281,14 @@ TEST_F(StorageFacadeTest, UndecodableRecordIsAFailedLoad) {
     ASSERT_EQ(all->size(), 1u);
     EXPECT_EQ(textOf(*all->find(facadeKey(4))), "fine");
     EXPECT_TRUE(allLog.contains("Cannot decode object 1"));
+    // So does the asynchronous load of all (a list of stores shown from it would otherwise stay empty).
+    LogCapture asyncAllLog;
+    auto allRecorder = std::make_shared<Recorder>();
+    storage().loadAllInstances(kKV, kDomain, allRecorder, nullptr);
+    ASSERT_TRUE(allRecorder->waitFor(1));
+    EXPECT_EQ(allRecorder->events()[0].kind, "all");
+    EXPECT_EQ(allRecorder->events()[0].objects, (std::map<std::string, std::string>{{"4", "fine"}}));
+    EXPECT_TRUE(asyncAllLog.contains("Cannot decode object 1"));
     auto stored = storage().loadAllDataSynchronously(kKV, kDomain);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->size(), 2u);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -17,6 +18,11 @@
 #include "StorageTestSupport.h"
 #include "engine/storage/ZDRHashDatabase.h"
 #include "engine/storage/ZDRKVDatabase.h"
+#include "engine/core/ZDRCorePathConfig.h"
+#include "engine/core/ZDRResource.h"
+#include "engine/storage/ZDRFileStore.h"
+#include "engine/storage/ZDRObjectFiles.h"
+#include "engine/storage/ZDRStorageCommand.h"
 
 using storagetest::TempDir;
 
@@ -54,6 +60,20 @@ std::string readAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Runs the one test `filter` names on a tiny disk of `size`: it must pass, and not be killed; skipped where no
+// namespace can be made.
+void expectPassOnTinyDisk(const std::string& filter, const std::string& size) {
+    TempDir dir, logs;
+    const std::string log = logs.path() + "/run.txt";
+    int status = runOnTinyDisk(filter, dir.path(), size, log);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kNoNamespace) GTEST_SKIP() << "no mount namespace here";
+    ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status) << " (" << strsignal(WTERMSIG(status))
+                                      << ")\n" << readAll(log);
+    ASSERT_TRUE(WIFEXITED(status)) << readAll(log);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << readAll(log);
+    EXPECT_NE(readAll(log).find("[  PASSED  ] 1 test"), std::string::npos) << readAll(log);
+}
+
 }  // namespace
 
 // Mended fault: records were written through the library's mapping of the file after it was made longer without
@@ -61,15 +81,7 @@ std::string readAll(const std::string& path) {
 // write fails, names the full disk, and what the database held stays readable; a transaction cut short by it rolls
 // back whole.
 TEST(DiskFullTest, AFullDiskFailsTheWriteInsteadOfKillingTheProcess) {
-    TempDir dir, logs;
-    const std::string log = logs.path() + "/run.txt";
-    int status = runOnTinyDisk("DiskFullOnTinyDisk.*", dir.path(), "3m", log);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == kNoNamespace) GTEST_SKIP() << "no mount namespace here";
-    ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status) << " (" << strsignal(WTERMSIG(status))
-                                      << ")\n" << readAll(log);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << readAll(log);
-    EXPECT_NE(readAll(log).find("[  PASSED  ] 1 test"), std::string::npos) << readAll(log);
+    expectPassOnTinyDisk("DiskFullOnTinyDisk.*", "3m");
 }
 
 // The run inside the namespace (DiskFullTest above starts it): a store on a 3 MB disk (the library maps 64 MB of
@@ -114,13 +126,7 @@ TEST(DiskFullOnTinyDisk, WritesUntilTheDiskIsFull) {
 // cannot grow) was answered as done, so a sync removed nothing it was told to and a user's removed line came
 // back at the next start. Now the delete fails, names why, and the record is still there.
 TEST(DiskFullTest, ADeleteTheDiskCannotHoldFailsAndKeepsTheRecord) {
-    TempDir dir, logs;
-    const std::string log = logs.path() + "/run.txt";
-    int status = runOnTinyDisk("DeleteOnTinyDisk.*", dir.path(), "3m", log);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == kNoNamespace) GTEST_SKIP() << "no mount namespace here";
-    ASSERT_TRUE(WIFEXITED(status)) << readAll(log);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << readAll(log);
-    EXPECT_NE(readAll(log).find("[  PASSED  ] 1 test"), std::string::npos) << readAll(log);
+    expectPassOnTinyDisk("DeleteOnTinyDisk.*", "3m");
 }
 
 // The run inside the namespace: the disk filled with records, then the records deleted one by one inside a
@@ -177,4 +183,62 @@ TEST(DeleteOnTinyDisk, DeletesUntilTheLogCannotGrow) {
         << error;
     EXPECT_TRUE(hdb->get("record " + std::to_string(failedAt)));
     EXPECT_TRUE(hdb->get("record 0"));
+}
+
+// Mended fault: an object file the disk could not hold failed with "Cannot write file." alone, while the
+// key-value stores name the full disk; a sync that failed for it told no one what to do. Now the file store's
+// failure says "disk full" too, written in place or staged by a sync, and what the store held stays as it was.
+TEST(DiskFullTest, AnObjectFileTheDiskCannotHoldFailsNamingTheFullDisk) {
+    expectPassOnTinyDisk("FileStoreOnTinyDisk.*", "2m");
+}
+
+// The run inside the namespace: objects stored until the disk is full, then a sync's staged writes likewise.
+TEST(FileStoreOnTinyDisk, WritesUntilTheDiskIsFull) {
+    const char* disk = std::getenv(kTinyDisk);
+    if (!disk) GTEST_SKIP() << "runs only on the tiny disk DiskFullTest makes";
+    auto paths = std::make_shared<ZDRCorePathConfig>(disk);
+    auto store = ZDRActor::create<ZDRFileStore>(paths);
+    auto resource = std::make_shared<ZDRResource>(
+        1, "detail", ZDRIdent::keyClass(),
+        std::make_shared<const ZDRStorageDescriptor>(ZDRStorageDescriptor::kStorageTypeFile, 1), ZDRValueClass::data());
+    auto put = [&](const std::string& key, const std::string& bytes, bool bySync) {
+        ZDRDataByKey data;
+        data.set(ZDRIdent::make(key), ZDRData::copyOf(std::string_view(bytes)));
+        auto command = std::make_shared<ZDRStorageCommandStoreBulk>(std::move(data), 2, resource);
+        command->setTrackChanges(!bySync);
+        store->doProcess(*command);
+        return command;
+    };
+    ASSERT_TRUE(put("first", "kept", false)->isAckedOK());
+    const std::string object(64 * 1024, 'o');
+    std::shared_ptr<ZDRStorageCommandStoreBulk> failed;
+    for (int i = 0; i < 100 && !failed; ++i)
+        if (auto command = put("object " + std::to_string(i), object, false); !command->isAckedOK()) failed = command;
+    ASSERT_TRUE(failed) << "the disk never filled";
+    EXPECT_NE(failed->error()->message().find("disk full"), std::string::npos) << failed->error()->message();
+
+    // Room for the staged copy of the store (links) and a little more, not for another object.
+    auto drop = std::make_shared<ZDRStorageCommandDeleteBulk>(
+        std::vector<ZDRIdentPtr>{ZDRIdent::make("object 0"), ZDRIdent::make("object 1")}, 2, resource);
+    store->doProcess(*drop);
+    ASSERT_TRUE(drop->isAckedOK());
+    auto begin = std::make_shared<ZDRStorageCommand>(kZDRStorageCommandTransactionBegin, 2, resource);
+    store->doProcess(*begin);
+    std::shared_ptr<ZDRStorageCommandStoreBulk> staged;
+    for (int i = 0; i < 100 && !staged; ++i)
+        if (auto command = put("synced " + std::to_string(i), object, true); !command->isAckedOK()) staged = command;
+    ASSERT_TRUE(staged) << "the disk never filled";
+    EXPECT_NE(staged->error()->message().find("disk full"), std::string::npos) << staged->error()->message();
+    auto rollback = std::make_shared<ZDRStorageCommand>(kZDRStorageCommandTransactionRollback, 2, resource);
+    store->doProcess(*rollback);
+    auto first = std::make_shared<ZDRStorageCommandLoad>(ZDRIdent::make("first"), 2, resource);
+    store->doProcess(*first);
+    ASSERT_TRUE(first->isAckedOK());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(first->data().data()), first->data().size()), "kept");
+    EXPECT_FALSE(std::filesystem::exists(ZDRObjectFiles::stagingPathFor(paths->storeDirPathForDomain(2, 1))));
+
+    auto gone = store->destructionSignal();
+    store->quit();
+    store.reset();
+    EXPECT_TRUE(gone->waitFor(std::chrono::seconds(5)));
 }

@@ -64,9 +64,15 @@ TEST_F(FileStoreTest, StoreLoadStateAndDelete) {
     auto again = run(std::make_shared<ZDRStorageCommandDelete>(ident("1"), kDomain, docs));
     ASSERT_FALSE(again->isAckedOK());
     EXPECT_EQ(again->error()->code(), kZDRStorageErrorNotFound);
-    // A bulk delete of keys that are not there succeeds.
+    // A bulk delete of keys that are not there succeeds; one whose file cannot be removed (a folder in its
+    // place) fails instead of being answered as done.
     EXPECT_TRUE(run(std::make_shared<ZDRStorageCommandDeleteBulk>(std::vector<ZDRIdentPtr>{ident("1")}, kDomain,
                                                                  docs))->isAckedOK());
+    fs::create_directories(ZDRObjectFiles::pathFor(storeDir(docs), {"stuck", "stuck", true}, false) + "/inside");
+    auto stuck = run(std::make_shared<ZDRStorageCommandDeleteBulk>(std::vector<ZDRIdentPtr>{ident("1"), ident("stuck")},
+                                                                   kDomain, docs));
+    ASSERT_FALSE(stuck->isAckedOK());
+    EXPECT_EQ(stuck->error()->code(), kZDRStorageErrorFailure);
 }
 
 TEST_F(FileStoreTest, StoringAgainReplacesTheFileAndItsTime) {
@@ -209,45 +215,61 @@ std::string noteBytes(const std::string& text) {
 }
 }  // namespace
 
-// A full replacement inside a transaction (a delete-all, then the new objects) is staged beside the store:
-// readers see the old objects until the commit puts the new ones in place; a rollback drops them. A change
-// made on the device meanwhile survives either way.
-TEST_F(FileStoreTest, AReplacementInsideATransactionIsStagedUntilItsCommit) {
+// The sync's writes inside a transaction are staged beside the store: a full replacement (a delete-all, then
+// the new objects) from empty, a change of a part of the store (a diff: objects stored and deleted) on a copy of
+// the store made of hard links. Readers see the old objects until the commit puts the new ones in place; a
+// rollback leaves the store as it was (a staged write never writes through a link into the store's file). A
+// change made on the device meanwhile survives either way.
+TEST_F(FileStoreTest, TheSyncsWritesInsideATransactionAreStagedUntilItsCommit) {
     auto command = [&](uint32_t type) { return run(std::make_shared<ZDRStorageCommand>(type, kDomain, docs)); };
-    for (bool commit : {true, false}) {
-        run(std::make_shared<ZDRStorageCommandDeleteAll>(kDomain, docs));
-        put(docs, ident("old"), "o");
-        put(docs, ident("kept"), "k1");
-        ASSERT_TRUE(command(kZDRStorageCommandTransactionBegin)->isAckedOK());
-        auto clear = std::make_shared<ZDRStorageCommandDeleteAll>(kDomain, docs);
-        clear->setTrackChanges(false);
-        ASSERT_TRUE(run(clear)->isAckedOK());
-        ZDRDataByKey incoming;
-        incoming.set(ident("new"), bytes("n"));
-        incoming.set(ident("kept"), bytes("k2"));
-        incoming.set(ident("gone"), bytes("g"));
-        auto bulk = std::make_shared<ZDRStorageCommandStoreBulk>(std::move(incoming), kDomain, docs);
-        bulk->setTrackChanges(false);
-        ASSERT_TRUE(run(bulk)->isAckedOK());
-        auto remove = std::make_shared<ZDRStorageCommandDeleteBulk>(std::vector<ZDRIdentPtr>{ident("gone")}, kDomain, docs);
-        remove->setTrackChanges(false);
-        ASSERT_TRUE(run(remove)->isAckedOK());
-        put(docs, ident("mine"), "m");  // a change made on the device, tracked
-        EXPECT_EQ(allKeys(docs), (std::vector<std::string>{"kept", "mine", "old"})) << commit;
-        EXPECT_EQ(get(docs, ident("kept")), "k1") << commit;
+    auto bySync = [](auto command) {
+        command->setTrackChanges(false);
+        return command;
+    };
+    const std::string keptFile = ZDRObjectFiles::pathFor(storeDir(docs), {"kept", "kept", true}, false);
+    for (bool replace : {true, false}) {
+        for (bool commit : {true, false}) {
+            const std::string what = std::string(replace ? "replace" : "diff") + (commit ? ", commit" : ", rollback");
+            run(std::make_shared<ZDRStorageCommandDeleteAll>(kDomain, docs));
+            put(docs, ident("old"), "o");
+            put(docs, ident("kept"), "k1");
+            ASSERT_TRUE(command(kZDRStorageCommandTransactionBegin)->isAckedOK());
+            if (replace) {
+                ASSERT_TRUE(run(bySync(std::make_shared<ZDRStorageCommandDeleteAll>(kDomain, docs)))->isAckedOK());
+            }
+            ZDRDataByKey incoming;
+            incoming.set(ident("new"), bytes("n"));
+            incoming.set(ident("kept"), bytes("k2"));
+            incoming.set(ident("gone"), bytes("g"));
+            ASSERT_TRUE(run(bySync(std::make_shared<ZDRStorageCommandStoreBulk>(std::move(incoming), kDomain, docs)))
+                            ->isAckedOK());
+            ASSERT_TRUE(run(bySync(std::make_shared<ZDRStorageCommandDeleteBulk>(std::vector<ZDRIdentPtr>{ident("gone")},
+                                                                                 kDomain, docs)))
+                            ->isAckedOK());
+            if (!replace) {
+                ASSERT_TRUE(run(bySync(std::make_shared<ZDRStorageCommandDelete>(ident("old"), kDomain, docs)))->isAckedOK());
+            }
+            put(docs, ident("mine"), "m");  // a change made on the device, tracked
+            EXPECT_EQ(allKeys(docs), (std::vector<std::string>{"kept", "mine", "old"})) << what;
+            EXPECT_EQ(get(docs, ident("kept")), "k1") << what;
 
-        auto end = command(commit ? kZDRStorageCommandTransactionCommit : kZDRStorageCommandTransactionRollback);
-        ASSERT_TRUE(end->isAckedOK()) << commit;
-        if (commit) {
-            EXPECT_EQ(allKeys(docs), (std::vector<std::string>{"kept", "mine", "new"}));
-            EXPECT_EQ(get(docs, ident("kept")), "k2");
-        } else {
-            EXPECT_EQ(allKeys(docs), (std::vector<std::string>{"kept", "mine", "old"}));
-            EXPECT_EQ(get(docs, ident("kept")), "k1");
+            auto end = command(commit ? kZDRStorageCommandTransactionCommit : kZDRStorageCommandTransactionRollback);
+            ASSERT_TRUE(end->isAckedOK()) << what;
+            if (commit) {
+                EXPECT_EQ(allKeys(docs), (std::vector<std::string>{"kept", "mine", "new"})) << what;
+                EXPECT_EQ(get(docs, ident("kept")), "k2") << what;
+            } else {
+                EXPECT_EQ(allKeys(docs), (std::vector<std::string>{"kept", "mine", "old"})) << what;
+                EXPECT_EQ(get(docs, ident("kept")), "k1") << what;
+            }
+            struct stat st {};
+            ASSERT_EQ(::stat(keptFile.c_str(), &st), 0) << what;
+            EXPECT_EQ(st.st_nlink, 1u) << what;  // no link to a file of the other content is left
+            EXPECT_FALSE(fs::exists(ZDRObjectFiles::stagingPathFor(storeDir(docs)))) << what;
         }
-        EXPECT_FALSE(fs::exists(ZDRObjectFiles::stagingPathFor(storeDir(docs)))) << commit;
     }
-    // A transaction without a replacement changes nothing by itself; writes go straight to the store.
+    // A transaction the sync writes nothing into changes nothing by itself; writes made on the device go
+    // straight to the store.
     command(kZDRStorageCommandTransactionBegin);
     put(docs, ident("direct"), "d");
     command(kZDRStorageCommandTransactionRollback);

@@ -2,6 +2,9 @@
 
 #include <tchdb.h>
 
+#include <chrono>
+#include <future>
+
 #include "StorageTestSupport.h"
 #include "engine/storage/ZDRHashDatabase.h"
 #include "engine/storage/ZDRRecordKeyCodec.h"
@@ -104,4 +107,34 @@ TEST(HashDatabaseTest, OpenFailureNamesTheStep) {
     EXPECT_EQ(result, ZDRHashDatabase::OpenResult::Failed);
     EXPECT_FALSE(db);
     EXPECT_EQ(error.rfind("db open error: ", 0), 0u) << error;
+}
+
+// A file examined from outside the stores (the start-up check) is one no store has open: an open file may be
+// written at any moment, its length then ahead of its header, and would be taken for damage and set aside while
+// in use. The same file under another spelling of its path counts as open too.
+TEST(HashDatabaseTest, WorkOnAFileRunsOnlyWhileNoStoreHasItOpen) {
+    TempDir dir;
+    const std::string path = dir / "5/access.dat";
+    auto db = openDb(path);
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->put("k", "v"));
+    int runs = 0;
+    EXPECT_FALSE(ZDRHashDatabase::whileClosed(path, [&] { ++runs; }));
+    EXPECT_FALSE(ZDRHashDatabase::whileClosed(dir.path() + "//5/./access.dat", [&] { ++runs; }));
+    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(ZDRHashDatabase::whileClosed(dir / "5/changes.dat", [&] { ++runs; }));
+    EXPECT_EQ(runs, 1);
+
+    db.reset();
+    EXPECT_TRUE(ZDRHashDatabase::whileClosed(path, [&] { ++runs; }));
+    EXPECT_EQ(runs, 2);
+
+    // An opening that comes while the work runs waits for its end, so nothing opens a file being examined.
+    std::future<bool> opened;
+    EXPECT_TRUE(ZDRHashDatabase::whileClosed(path, [&] {
+        opened = std::async(std::launch::async, [&] { return bool(openDb(path)); });
+        // Something that must not happen: the opening does not end while the work runs.
+        EXPECT_EQ(opened.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    }));
+    EXPECT_TRUE(opened.get());
 }

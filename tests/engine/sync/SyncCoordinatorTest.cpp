@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -9,6 +10,7 @@
 
 #include "SyncTestSupport.h"
 #include "engine/core/ZDRStorageError.h"
+#include "engine/storage/ZDRHashDatabase.h"
 #include "engine/storage/ZDRObjectFiles.h"
 #include "engine/storage/ZDRStorage.h"
 #include "engine/sync/ZDRFacadeSyncStorage.h"
@@ -594,6 +596,82 @@ TEST_P(SyncCoordinatorTest, AFailedFullSyncKeepsTheObjectsKeptInFiles) {
     ASSERT_FALSE(delegate->error) << delegate->error->description();
     EXPECT_EQ(keys(), (std::set<std::string>{"one", "three"}));
     EXPECT_FALSE(std::filesystem::exists(staging));  // put in place whole
+}
+
+// The details of a catalogue lie in the file store, one file per object, beside its records in the key-value
+// stores. A diff sync that fails part of the way (an answer cut off, a full disk) rolls the records back; the
+// files it had written go back too, or the catalogue would hold new details beside old records. The next sync
+// brings the whole diff.
+TEST_P(SyncCoordinatorTest, AFailedDiffSyncLeavesTheFilesAsTheyWere) {
+    if (!GetParam()) GTEST_SKIP() << "the key-value storage keeps no files";
+    auto detail = std::make_shared<ZDRResource>(
+        4, "detail", ZDRIdent32::keyClass(),
+        std::make_shared<ZDRStorageDescriptor>(ZDRStorageDescriptor::kStorageTypeFile, 4), ZDRValueClass::data());
+    detail->setInitSyncStrategy(ZDRResourceSyncStrategy::full(), ZDRResourceSyncStrategy::diff());
+    config->registerResource(detail);
+    config->registerResource(makeResource(5, "item"));
+    config->registerDomain(std::make_shared<ZDRDomain>(3, std::vector<uint32_t>{4, 5}));
+    server.withCatalogue([&](demo::DemoCatalogue& c) {
+        c.addResource(3, "detail", demo::KeyKind::Ident32);
+        c.addResource(3, "item", demo::KeyKind::Ident32);
+        c.putRecord(3, "detail", ZDRIdent32::make(1), {{"", "d1"}}, 3);
+        c.putRecord(3, "detail", ZDRIdent32::make(2), {{"", "d2"}}, 4);
+        c.putRecord(3, "item", ZDRIdent32::make(1), {{"", "i1"}}, 5);
+    });
+    ASSERT_TRUE(run({3}));
+    ASSERT_FALSE(delegate->error);
+    const auto details = stored(4, 3);
+    const auto items = stored(5, 3);
+    ASSERT_EQ(details, (Objects{{"1", "d1"}, {"2", "d2"}}));
+    const auto state = sync->readSyncInfo(3);
+    const std::string staging = ZDRObjectFiles::stagingPathFor(paths->storeDirPathForDomain(3, 4));
+
+    // The diff changes a detail, removes one, adds one, and then grows the item store: the details have all
+    // been written when the answer is cut in the item, or the item store finds the disk full.
+    uint32_t stamp = 10;
+    server.withCatalogue([&](demo::DemoCatalogue& c) {
+        c.putRecord(3, "detail", ZDRIdent32::make(1), {{"", "d1 new"}}, stamp++);
+        c.deleteRecord(3, "detail", *ZDRIdent32::make(2), stamp++);
+        c.putRecord(3, "detail", ZDRIdent32::make(3), {{"", "d3"}}, stamp++);
+        for (uint32_t id = 1; id < 60; ++id)
+            c.putRecord(3, "item", ZDRIdent32::make(id), {{"", std::string(4000, char('a' + id % 26))}}, stamp++);
+    });
+    delegate->onWill = nullptr;
+    auto* reservation = ZDRHashDatabase::reservationHook();
+    struct RestoreReservation {
+        std::function<int(int, int64_t, int64_t)>* hook;
+        ~RestoreReservation() { *hook = nullptr; }
+    } restore{reservation};
+    auto quiet = platform::log::setSink([](platform::LogLevel, const std::string&) {});
+    for (const char* failure : {"cut", "disk full"}) {
+        auto options = server.options();
+        if (std::string(failure) == "cut") {
+            options.transport = demo::Transport::CutChunked;
+            options.cutAfter = 2000;  // inside the items
+        } else {
+            *reservation = [](int, int64_t, int64_t) { return ENOSPC; };
+        }
+        server.setOptions(options);
+        ASSERT_TRUE(run({3}));
+        *reservation = nullptr;
+        server.setOptions({});
+        ASSERT_TRUE(delegate->error) << failure;
+        if (std::string(failure) == "disk full") {
+            EXPECT_NE(delegate->error->description().find("disk full"), std::string::npos)
+                << delegate->error->description();
+        }
+        EXPECT_EQ(stored(4, 3), details) << failure;
+        EXPECT_EQ(stored(5, 3), items) << failure;
+        EXPECT_EQ(sync->readSyncInfo(3), state) << failure;
+        EXPECT_FALSE(std::filesystem::exists(staging)) << failure;
+    }
+    platform::log::setSink(quiet);
+
+    ASSERT_TRUE(run({3}));
+    ASSERT_FALSE(delegate->error) << delegate->error->description();
+    EXPECT_EQ(stored(4, 3), (Objects{{"1", "d1 new"}, {"3", "d3"}}));
+    EXPECT_EQ(stored(5, 3).size(), 59u);
+    EXPECT_FALSE(std::filesystem::exists(staging));
 }
 
 TEST_P(SyncCoordinatorTest, LocalChangesAreUploadedOnceAndTheServerObjectsStored) {

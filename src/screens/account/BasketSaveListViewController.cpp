@@ -61,6 +61,10 @@ void BasketSaveListViewController::save() {
         std::make_shared<UIAlertView>(localized("no_selection_taken"), localized("select_list"), nullptr, localized("ok"))->show();
         return;
     }
+    if (listnaming::isTooLongForAList(name)) {
+        std::make_shared<UIAlertView>(localized("invalid_input"), localized("list_name_too_long"), nullptr, localized("ok"))->show();
+        return;
+    }
     shoppingList_->setName(name);
     if (indexForName(name) < 0) {
         save(-1);

@@ -15,6 +15,8 @@ std::string trimmedName(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
+bool isTooLongForAList(const std::string& name) { return name.size() > ShoppingList::kMaxStoredNameBytes; }
+
 long indexForName(const std::vector<std::shared_ptr<ShoppingList>>& lists, const std::string& name) {
     for (size_t i = 0; i < lists.size(); ++i)
         if (lists[i] && lists[i]->storedName() && *lists[i]->storedName() == name) return long(i);

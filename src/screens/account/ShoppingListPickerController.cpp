@@ -107,11 +107,14 @@ void ShoppingListPickerController::saveNew(const std::string& typed) {
     SC_ASSERT_MAIN_THREAD();
     auto self = std::dynamic_pointer_cast<ShoppingListPickerController>(shared_from_this());
     const std::string name = listnaming::trimmedName(typed);
-    if (name.empty()) {
-        // A list without a name cannot be told apart in the lists: refused, and the name is asked again.
-        questionAlert_ = std::make_shared<UIAlertView>(localized("invalid_input"), localized("list_please_enter_name"),
-                                                       self, localized("ok"));
-        questionAlert_->setTag(kEmptyNameAlertTag);
+    // A list without a name cannot be told apart in the lists, and one longer than the store holds would come
+    // back cut: both are refused, and the name is asked again.
+    const bool tooLong = listnaming::isTooLongForAList(name);
+    if (name.empty() || tooLong) {
+        questionAlert_ = std::make_shared<UIAlertView>(
+            localized("invalid_input"), localized(tooLong ? "list_name_too_long" : "list_please_enter_name"), self,
+            localized("ok"));
+        questionAlert_->setTag(kRefusedNameAlertTag);
         questionAlert_->show();
         return;
     }
@@ -141,7 +144,7 @@ void ShoppingListPickerController::alertViewClickedButtonAtIndex(UIAlertView& al
             questionAlert_.reset();
             if (index == 1) save(indexForName(pendingName_));
             break;
-        case kEmptyNameAlertTag:
+        case kRefusedNameAlertTag:
             questionAlert_.reset();
             showNewListAlert(localized("save_basket_in_list"));
             break;

@@ -42,7 +42,7 @@ class ShoppingListPickerController : public ScreenViewController,
                                      public platform::UIAlertViewDelegate {
 public:
     // Alert tags.
-    static constexpr long kNewListAlertTag = 10, kExistingListAlertTag = 20, kEmptyNameAlertTag = 30;
+    static constexpr long kNewListAlertTag = 10, kExistingListAlertTag = 20, kRefusedNameAlertTag = 30;
 
     ShoppingListPickerController();
 

@@ -26,6 +26,8 @@ protected:
     std::map<std::string, Quantities> stored() {
         std::map<std::string, Quantities> out;
         delegate->userLists()->loadShoppingLists();
+        EXPECT_TRUE(RunLoop::runUntil([&] { return !delegate->userLists()->isLoadingShoppingLists(); },
+                                      std::chrono::seconds(5)));
         for (const auto& list : delegate->userLists()->shoppingLists()) {
             auto& quantities = out[list->name()];
             for (const auto& position : list->positions()) quantities[position->positionArticleId().value_or(0)] = position->number();
@@ -239,6 +241,44 @@ TEST_F(ListPickerTest, ANewListNeedsANameAndAnExistingNameAsksFirst) {
     alert->setTextFieldAtIndex(0, "  Attic ");
     press(1);
     EXPECT_EQ(articlesOf("Attic"), (std::vector<uint32_t>{2, 6}));
+}
+
+// A list's stored name holds 255 bytes: a longer name is refused on both ways to a new list, never stored cut;
+// the longest fits whole.
+TEST_F(ListPickerTest, ANameLongerThanAStoredListHoldsIsRefusedNeverCut) {
+    launchSynced();
+    fillBasket();
+    const std::string longest(255, 'L');
+    const std::string tooLong = longest + "!";
+    const std::string refusal = "Ungültige Eingabe: Der Name ist zu lang für eine Liste. Bitte wählen Sie einen kürzeren Namen.";
+
+    auto screen = open();
+    screen->textField()->setText(tooLong);
+    screen->save();
+    EXPECT_EQ(lastAlert(), refusal);
+    UIAlertBase::dismissAllSilently();
+    EXPECT_TRUE(isOpen(*screen));
+    EXPECT_TRUE(stored().empty());
+    screen->textField()->setText(longest);
+    screen->save();
+    EXPECT_TRUE(closes(*screen));
+    EXPECT_EQ(stored()[longest], (Quantities{{1, 2}, {6, 1}}));
+
+    // The picker's new-list alert: refused, and the name is asked again.
+    UIAlertBase::clearHistory();
+    show(std::make_shared<RecordingPresenter>(), {2})->loadNew();
+    auto alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert());
+    ASSERT_NE(alert, nullptr);
+    alert->setTextFieldAtIndex(0, tooLong);
+    press(1);
+    EXPECT_EQ(lastAlert(), refusal);
+    press(0);
+    alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->tag(), ShoppingListPickerController::kNewListAlertTag);
+    auto lists = stored();
+    EXPECT_EQ(lists.size(), 1u);
+    EXPECT_EQ(lists.count(tooLong), 0u);
 }
 
 TEST_F(ListPickerTest, WithoutWritableListsTheNewListEntryStartsAtOnceOrThePresenterTakesIt) {

@@ -14,7 +14,8 @@ class UITextFieldDelegate;
 // are).
 namespace listnaming {
 
-// The text without white space and line breaks at both ends.
+// The text without white space and line breaks at both ends: Unicode's spaces (no-break and wide ones too),
+// tab and every line break.
 std::string trimmedName(const std::string& text);
 // Longer than a stored list's name can be: the screens refuse it ("list_name_too_long") rather than let the
 // store cut what the user typed.

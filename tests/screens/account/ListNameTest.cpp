@@ -56,6 +56,8 @@ TEST_F(ListNameTest, TypedNamesAreTrimmedCheckedAndStored) {
         {"garden", false, ""},      // another case of the letters is another name
         {"Shop list", true, ""},    // a read-only list does not block its name
         {"  Tools \n", false, ""},  // stored without the blanks
+        {"\u00A0\u3000\u2003\t", false, "Ungültige Eingabe"},  // no-break and wide spaces are blanks too
+        {"\u00A0Keller\u2028", true, ""},                      // stored without them
     };
     for (const auto& c : cases) {
         UIAlertBase::clearHistory();
@@ -68,7 +70,7 @@ TEST_F(ListNameTest, TypedNamesAreTrimmedCheckedAndStored) {
         EXPECT_EQ(lastAlert(), c.alert) << c.typed;
         UIAlertBase::dismissAllSilently();
     }
-    EXPECT_EQ(names(), (std::vector<std::string>{"Garden", "garden", "Shop list", "Shop list", "Tools"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Garden", "garden", "Keller", "Shop list", "Shop list", "Tools"}));
 }
 
 TEST_F(ListNameTest, NamesComeBackFromTheStoreAsTypedOrAreRefusedWhole) {

@@ -149,6 +149,30 @@ TEST_F(SaveToListTest, WithoutWritableListsOnlyTheNameIsAsked) {
     EXPECT_EQ(stored().size(), 1u);
 }
 
+// Opened while the basket's stored lines are read again (a start, a reload after a sync), the screen saves the
+// whole basket once they are in; a save asked for meanwhile waits for them with its button spinning, never
+// storing only what the basket held during the read.
+TEST_F(SaveToListTest, ABasketStillBeingReadIsSavedWholeOnceItsLinesAreIn) {
+    launchSynced();
+    fillBasket();
+    auto basket = delegate->basket();
+    basket->reload();  // the lines come back from the store on a later turn
+    ASSERT_FALSE(basket->isLoaded());
+    auto screen = makeScreen<BasketSaveListViewController>();
+    screen->initWithNavigatorURL("shopclient://list/savetolist", {});
+    EXPECT_TRUE(screen->isWaitingForTheBasket());
+    auto navigation = UINavigationController::withRoot(screen);
+    screen->view();  // made before any turn of the main loop: the read cannot have answered yet
+    screen->textField()->setText("Vorrat");
+    screen->save();
+    EXPECT_TRUE(screen->saveButton()->isBusy());
+    presentOnTop(navigation);
+    EXPECT_TRUE(closes(*screen));
+    EXPECT_FALSE(screen->isWaitingForTheBasket());
+    EXPECT_EQ(stored()["Vorrat"], (Quantities{{1, 2}, {6, 1}}));
+    EXPECT_EQ(basket->quantityForArticleId(1), 2u);
+}
+
 // The older list picker, made by a presenter that is its delegate.
 class RecordingPresenter : public ShoppingListPickerDelegate {
 public:

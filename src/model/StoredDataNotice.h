@@ -11,9 +11,9 @@
 // ZDRDomainRepair::noteDeviceDataLost), and a change of the favourites or of the lists that the store refused
 // (kept in memory and written again by its owner; without a word a disk that keeps failing would lose it at the
 // next start). Each loss is told once; a refusal once per spell, as BasketStoreNotice does for the basket. It
-// also tells, at every account update that does it, that shop lists the user had changed on the device were
-// kept as lists of the device beside the account's versions (UserLists::updateShoppingLists), so that two lists
-// of one name do not appear unexplained.
+// also tells, at every account update or logout that does it, that shop lists the user had changed on the
+// device were kept as lists of the device (UserLists::updateShoppingLists), so that a list of the account's name
+// beside the account's own version does not appear unexplained.
 //
 // Main thread only; the losses, noted on a store's thread, come in through the main loop.
 class StoredDataNotice : public FavoriteListListener,

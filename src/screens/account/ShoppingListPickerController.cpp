@@ -57,7 +57,21 @@ void ShoppingListPickerController::didSelectRow(UIPickerView&, long row, long) {
 void ShoppingListPickerController::save() {
     SC_ASSERT_MAIN_THREAD();
     dismissShoppingListPicker();
-    save(selectedIndexPath_.row);
+    // The list the user chose is the one the wheel shows at the row. The lists may have changed since the wheel
+    // read them (a list added elsewhere, a read that came later), so the row of the lists read now can be
+    // another list's: the chosen one is found again among them by its id.
+    const auto& shown = writeableShoppingLists();
+    const long row = selectedIndexPath_.row;
+    std::shared_ptr<ShoppingList> chosen = row >= 0 && row < long(shown.size()) ? shown[size_t(row)] : nullptr;
+    std::shared_ptr<ShoppingList> held;
+    for (const auto& list : writeableShoppingListsNotCached())
+        if (!held && chosen && (list == chosen || (list->id_() && chosen->id_() && *list->id_() == *chosen->id_())))
+            held = list;
+    if (!held) {
+        log::write(LogLevel::Info, "nothing added: the chosen list is not among the writable lists");
+        return;
+    }
+    addPositionsTo(held);
 }
 
 void ShoppingListPickerController::save(long index) {
@@ -67,7 +81,11 @@ void ShoppingListPickerController::save(long index) {
         log::write(LogLevel::Info, "nothing added: no writable list at the chosen row");
         return;
     }
-    auto& list = lists[size_t(index)];
+    addPositionsTo(lists[size_t(index)]);
+}
+
+void ShoppingListPickerController::addPositionsTo(const std::shared_ptr<ShoppingList>& list) {
+    SC_ASSERT_MAIN_THREAD();
     for (const auto& position : positions_)
         if (position && !objectIsElementOf(*position, *list))
             list->insertObjectInPositionsAtIndex(position->positionWithNumber(position->number()), 0);

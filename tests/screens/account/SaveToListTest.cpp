@@ -229,6 +229,23 @@ TEST_F(ListPickerTest, NewPositionsGoOnTopOfTheChosenListOnceEach) {
     EXPECT_EQ(articlesOf("Cellar"), (std::vector<uint32_t>{6, 2, 1}));
 }
 
+// The lists may change while the wheel shows them (a list stored elsewhere, a read that came later): the
+// positions go into the list shown at the chosen row, never into the list now at that place.
+TEST_F(ListPickerTest, TheChosenListTakesThePositionsAlthoughAnotherListCameBeforeIt) {
+    launchSynced();
+    storedList("Balcony", {{1, 1}});
+    storedList("Cellar", {});
+    auto picker = show(std::make_shared<RecordingPresenter>(), {2});
+    auto& wheel = *picker->pickerView();
+    wheel.selectRowByUser(1, 0);
+    EXPECT_EQ(wheel.titleForRow(1, 0), "Cellar");
+    storedList("Attic", {});  // first in name order now
+    picker->save();
+    EXPECT_EQ(articlesOf("Cellar"), std::vector<uint32_t>{2});
+    EXPECT_EQ(articlesOf("Balcony"), std::vector<uint32_t>{1});
+    EXPECT_TRUE(articlesOf("Attic").empty());
+}
+
 TEST_F(ListPickerTest, ANewListNeedsANameAndAnExistingNameAsksFirst) {
     launchSynced();
     storedList("Balcony", {{1, 1}});

@@ -234,6 +234,13 @@ protected:
         family.load(*lists);
         ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !family.loading(*lists) && !lists->isUpdateWaiting(); }));
     }
+    // A fresh start with the family read and one record ("a", version "v1") stored.
+    void startedWithOneRecord(const RefusedListsFamily& family, const std::string& prefix) {
+        restart();
+        arrived(family);
+        family.put(*lists, prefix + "a", "v1");
+        answered();
+    }
     std::string afterRestart(const RefusedListsFamily& family, const std::string& prefix) {
         restart();
         arrived(family);
@@ -404,12 +411,9 @@ TEST_F(RefusedListWritesTest, AReadArrivingAfterARefusedWriteKeepsWhatTheUserDid
 // an empty family; the next read that succeeds brings the stored records.
 TEST_F(RefusedListWritesTest, AFailedReadKeepsWhatWasHeld) {
     for (const auto& family : refusedListsFamilies()) {
-        SCOPED_TRACE(family.name);
         const std::string prefix = "case" + std::to_string(++cases) + "-";
-        restart();
-        arrived(family);
-        family.put(*lists, prefix + "a", "v1");
-        answered();
+        SCOPED_TRACE(std::string(family.name) + " " + prefix);
+        startedWithOneRecord(family, prefix);
         refusing->failNextReads(1);
         arrived(family);
         EXPECT_EQ(refusedListsText(family.held(*lists), prefix), "a:v1");
@@ -429,14 +433,15 @@ TEST_F(RefusedListWritesTest, AnAccountUpdateAfterAFailedReadKeepsTheDevicesOwnL
     shop->setId_(refusedListsId("shop-1"));
     lists->updateShoppingLists({shop});
     answered();
-    std::set<std::string> names;
-    for (const auto& list : lists->shoppingLists()) names.insert(list->name());
-    EXPECT_EQ(names, (std::set<std::string>{"Garden", "Shop list"}));
+    auto names = [this] {
+        std::set<std::string> out;
+        for (const auto& list : lists->shoppingLists()) out.insert(list->name());
+        return out;
+    };
+    EXPECT_EQ(names(), (std::set<std::string>{"Garden", "Shop list"}));
     restart();
     arrived(refusedListsFamilies().front());
-    names.clear();
-    for (const auto& list : lists->shoppingLists()) names.insert(list->name());
-    EXPECT_EQ(names, (std::set<std::string>{"Garden", "Shop list"}));
+    EXPECT_EQ(names(), (std::set<std::string>{"Garden", "Shop list"}));
 }
 
 // Each occasion asks the store once per marked record; a refusal itself starts nothing.

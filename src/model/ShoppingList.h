@@ -35,6 +35,9 @@ public:
     ShoppingList();
     explicit ShoppingList(std::optional<std::string> name);
     explicit ShoppingList(ZDRReader& reader);
+    // The longest name, in UTF-8 bytes, that the stored record holds whole (its length is one byte); a longer
+    // one would come back cut after the next read.
+    static constexpr size_t kMaxStoredNameBytes = 255;
     // The message's name, its article positions (other kinds left out), id bytes, date and read-only flag.
     static std::shared_ptr<ShoppingList> fromSoapShoppingList(const webservice::types_Shoppinglist& message);
     static bool isSoapShoppingListReadOnly(const webservice::types_Shoppinglist& message);

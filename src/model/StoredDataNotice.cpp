@@ -10,7 +10,10 @@ std::shared_ptr<StoredDataNotice> StoredDataNotice::watch(const std::shared_ptr<
     SC_ASSERT_MAIN_THREAD();
     auto notice = std::make_shared<StoredDataNotice>(std::move(tell));
     if (favorites) notice->favoritesListening_ = favorites->addFavoriteListListener(notice);
-    if (lists) notice->listsListening_ = lists->addStoreListener(notice);
+    if (lists) {
+        notice->listsListening_ = lists->addStoreListener(notice);
+        notice->listsChanging_ = lists->addShoppingListsListener(notice);
+    }
     std::weak_ptr<StoredDataNotice> weak = notice;
     std::vector<ZDRDomainRepair::DeviceDataLoss> before;
     notice->watching_ = ZDRDomainRepair::watchLosses(
@@ -32,6 +35,7 @@ const char* StoredDataNotice::titleKey(Kind kind) {
         case Kind::ListsLost: return "stored_data_lost";
         case Kind::FavoritesNotSaved:
         case Kind::ListsNotSaved: return "quantity_not_saved";
+        case Kind::ListsKeptOnDevice: return "lists_kept_on_device_title";
     }
     return "error";
 }
@@ -43,6 +47,7 @@ const char* StoredDataNotice::messageKey(Kind kind) {
         case Kind::ListsLost: return "stored_lists_lost";
         case Kind::FavoritesNotSaved: return "favorites_not_saved";
         case Kind::ListsNotSaved: return "lists_not_saved";
+        case Kind::ListsKeptOnDevice: return "lists_kept_on_device";
     }
     return "error";
 }
@@ -69,6 +74,11 @@ void StoredDataNotice::favoritesStoreChanged(const platform::ErrorPtr& unsaved) 
 void StoredDataNotice::userListsStoreChanged(const platform::ErrorPtr& unsaved) {
     SC_ASSERT_MAIN_THREAD();
     tellOncePerSpell(unsaved, listsTold_, Kind::ListsNotSaved);
+}
+
+void StoredDataNotice::shoppingListsKeptOnDevice(const std::vector<std::string>& names) {
+    SC_ASSERT_MAIN_THREAD();
+    if (!names.empty() && tell_) tell_(Kind::ListsKeptOnDevice);
 }
 
 // A refused write is told once until a write goes through again, then once more at the next refusal.

@@ -10,14 +10,18 @@
 // basket, the favourites or the shopping lists found missing or damaged by the stores (their records are gone,
 // ZDRDomainRepair::noteDeviceDataLost), and a change of the favourites or of the lists that the store refused
 // (kept in memory and written again by its owner; without a word a disk that keeps failing would lose it at the
-// next start). Each loss is told once; a refusal once per spell, as BasketStoreNotice does for the basket.
+// next start). Each loss is told once; a refusal once per spell, as BasketStoreNotice does for the basket. It
+// also tells, at every account update or logout that does it, that shop lists the user had changed on the
+// device were kept as lists of the device (UserLists::updateShoppingLists), so that a list of the account's name
+// beside the account's own version does not appear unexplained.
 //
 // Main thread only; the losses, noted on a store's thread, come in through the main loop.
 class StoredDataNotice : public FavoriteListListener,
                          public UserListsStoreListener,
+                         public ShoppingListsListener,
                          public std::enable_shared_from_this<StoredDataNotice> {
 public:
-    enum class Kind { BasketLost, FavoritesLost, ListsLost, FavoritesNotSaved, ListsNotSaved };
+    enum class Kind { BasketLost, FavoritesLost, ListsLost, FavoritesNotSaved, ListsNotSaved, ListsKeptOnDevice };
     using Tell = std::function<void(Kind kind)>;
 
     // Listens until the returned notice is let go; the losses noted before are told on a later turn.
@@ -34,6 +38,8 @@ public:
     void changedFavorite(uint32_t, bool) override {}
     void favoritesStoreChanged(const platform::ErrorPtr& unsaved) override;
     void userListsStoreChanged(const platform::ErrorPtr& unsaved) override;
+    void shoppingListsDidChange() override {}
+    void shoppingListsKeptOnDevice(const std::vector<std::string>& names) override;
 
 private:
     void tellOncePerSpell(const platform::ErrorPtr& unsaved, bool& told, Kind kind);
@@ -43,5 +49,5 @@ private:
     bool favoritesTold_ = false, listsTold_ = false;
     std::vector<Kind> lostTold_;
     uint64_t watching_ = 0;  // the loss observer installed (ZDRDomainRepair::watchLosses)
-    platform::Subscription favoritesListening_, listsListening_;
+    platform::Subscription favoritesListening_, listsListening_, listsChanging_;
 };

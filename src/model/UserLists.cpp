@@ -158,7 +158,14 @@ bool takeRead(std::optional<std::vector<std::shared_ptr<T>>>& held, UserListsFam
         read.replaced = false;
         return false;
     }
-    if (!loaded) SC_LOG_WNG(unreadable);
+    if (!loaded) {
+        SC_LOG_WNG(unreadable);
+        // A read that failed tells nothing of what is stored: what memory held (the last read and the changes
+        // since, the edits made during this read among them) stays. An empty family in its place would hide the
+        // user's records, and the next update, which writes the whole family anew, would delete those it keeps
+        // (the lists made on the device, the cards entered on it).
+        if (held) return true;
+    }
     auto list = orEmpty(std::move(loaded));
     std::erase(list, nullptr);
     const std::vector<std::shared_ptr<T>> current = held ? *held : std::vector<std::shared_ptr<T>>{};

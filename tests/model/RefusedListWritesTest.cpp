@@ -10,6 +10,7 @@
 #include <climits>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,32 @@ public:
     using ResourceAccessImpl::ResourceAccessImpl;
 
     void refuseNext(int n) { refusalsLeft += n; }
+    // The next `n` reads of a whole family fail (an engine being rebuilt, a store that cannot be read).
+    void failNextReads(int n) { readFailuresLeft += n; }
+    std::atomic<int> readFailuresLeft{0};
+    std::optional<std::vector<std::shared_ptr<ShoppingList>>> loadAllShoppingListsSynchronously() override {
+        if (readFails()) return std::nullopt;
+        return ResourceAccessImpl::loadAllShoppingListsSynchronously();
+    }
+    std::optional<std::vector<std::shared_ptr<Order>>> loadAllOrdersSynchronously() override {
+        if (readFails()) return std::nullopt;
+        return ResourceAccessImpl::loadAllOrdersSynchronously();
+    }
+    std::optional<std::vector<std::shared_ptr<RAddress>>> loadAllAddressesSynchronously() override {
+        if (readFails()) return std::nullopt;
+        return ResourceAccessImpl::loadAllAddressesSynchronously();
+    }
+    std::optional<std::vector<std::shared_ptr<RPaymentMethod>>> loadAllPaymentMethodsSynchronously(
+        platform::ErrorPtr* error) override {
+        if (readFails()) return std::nullopt;
+        return ResourceAccessImpl::loadAllPaymentMethodsSynchronously(error);
+    }
+    bool readFails() {
+        int left = readFailuresLeft.load();
+        while (left > 0)
+            if (readFailuresLeft.compare_exchange_weak(left, left - 1)) return true;
+        return false;
+    }
     void refuseAll() { refusalsLeft = INT_MAX; }
     void stopRefusing() { refusalsLeft = 0; }
     int calls() const { return listCalls + orderCalls + addressCalls + methodCalls; }
@@ -207,6 +234,13 @@ protected:
         family.load(*lists);
         ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !family.loading(*lists) && !lists->isUpdateWaiting(); }));
     }
+    // A fresh start with the family read and one record ("a", version "v1") stored.
+    void startedWithOneRecord(const RefusedListsFamily& family, const std::string& prefix) {
+        restart();
+        arrived(family);
+        family.put(*lists, prefix + "a", "v1");
+        answered();
+    }
     std::string afterRestart(const RefusedListsFamily& family, const std::string& prefix) {
         restart();
         arrived(family);
@@ -371,6 +405,43 @@ TEST_F(RefusedListWritesTest, AReadArrivingAfterARefusedWriteKeepsWhatTheUserDid
             EXPECT_EQ(afterRestart(family, prefix), expected);
         }
     }
+}
+
+// A read of a family that fails keeps what was held (the records read before and the changes since) instead of
+// an empty family; the next read that succeeds brings the stored records.
+TEST_F(RefusedListWritesTest, AFailedReadKeepsWhatWasHeld) {
+    for (const auto& family : refusedListsFamilies()) {
+        const std::string prefix = "case" + std::to_string(++cases) + "-";
+        SCOPED_TRACE(std::string(family.name) + " " + prefix);
+        startedWithOneRecord(family, prefix);
+        refusing->failNextReads(1);
+        arrived(family);
+        EXPECT_EQ(refusedListsText(family.held(*lists), prefix), "a:v1");
+        arrived(family);
+        EXPECT_EQ(refusedListsText(family.held(*lists), prefix), "a:v1");
+    }
+}
+
+// The account update after a failed read of the lists keeps the lists made on the device, in memory and stored.
+TEST_F(RefusedListWritesTest, AnAccountUpdateAfterAFailedReadKeepsTheDevicesOwnLists) {
+    arrived(refusedListsFamilies().front());
+    lists->storeShoppingList(std::make_shared<ShoppingList>(std::string("Garden")));
+    answered();
+    refusing->failNextReads(1);
+    arrived(refusedListsFamilies().front());
+    auto shop = std::make_shared<ShoppingList>(std::string("Shop list"));
+    shop->setId_(refusedListsId("shop-1"));
+    lists->updateShoppingLists({shop});
+    answered();
+    auto names = [this] {
+        std::set<std::string> out;
+        for (const auto& list : lists->shoppingLists()) out.insert(list->name());
+        return out;
+    };
+    EXPECT_EQ(names(), (std::set<std::string>{"Garden", "Shop list"}));
+    restart();
+    arrived(refusedListsFamilies().front());
+    EXPECT_EQ(names(), (std::set<std::string>{"Garden", "Shop list"}));
 }
 
 // Each occasion asks the store once per marked record; a refusal itself starts nothing.

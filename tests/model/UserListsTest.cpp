@@ -9,6 +9,7 @@
 #include "model/FavoriteList.h"
 #include "model/ListPosition.h"
 #include "model/ShoppingList.h"
+#include "model/StoredDataNotice.h"
 #include "model/UserLists.h"
 #include "model/ZDRIdGenerator.h"
 #include "platform/ClassRegistry.h"
@@ -175,6 +176,12 @@ TEST_F(UserListsTest, AShopListEditedOnTheDeviceSurvivesAnAccountUpdateAsADevice
     lists->storeShoppingList(held[1]);
     open();
     auto shoppingListsListening = lists->addShoppingListsListener(listener);
+    // The notice the application shows tells the user, at each update that keeps lists (losses other tests of
+    // this program noted are not this test's).
+    int toldKept = 0;
+    auto notice = StoredDataNotice::watch(nullptr, lists, [&](StoredDataNotice::Kind kind) {
+        if (kind == StoredDataNotice::Kind::ListsKeptOnDevice) ++toldKept;
+    });
 
     auto fromServer = serverList("Office", officeId, 1);
     fromServer->updatePositionQuantityWithPosition(article(8, 1));  // changed on the server meanwhile
@@ -183,6 +190,8 @@ TEST_F(UserListsTest, AShopListEditedOnTheDeviceSurvivesAnAccountUpdateAsADevice
     auto now = lists->shoppingLists();
     ASSERT_EQ(userListsNames(now), (std::vector<std::string>{"Bakery", "Office", "Office"}));
     ASSERT_EQ(listener->kept, (std::vector<std::vector<std::string>>{{"Office"}}));
+    EXPECT_EQ(toldKept, 1);
+    EXPECT_STREQ(StoredDataNotice::messageKey(StoredDataNotice::Kind::ListsKeptOnDevice), "lists_kept_on_device");
     auto device = now[1]->isLocal() ? now[1] : now[2];
     auto account = now[1]->isLocal() ? now[2] : now[1];
     EXPECT_TRUE(device->isLocal());
@@ -198,6 +207,7 @@ TEST_F(UserListsTest, AShopListEditedOnTheDeviceSurvivesAnAccountUpdateAsADevice
     lists->updateShoppingLists({serverList("Office", officeId, 1)});
     EXPECT_EQ(userListsNames(lists->shoppingLists()), (std::vector<std::string>{"Office", "Office"}));
     EXPECT_EQ(listener->kept.size(), 1u);
+    EXPECT_EQ(toldKept, 1);
     EXPECT_TRUE(editedIds.empty());
 }
 

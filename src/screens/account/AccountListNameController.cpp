@@ -59,6 +59,14 @@ void AccountListNameController::save() {
             ->show();
         return;
     }
+    if (listnaming::isTooLongForAList(name)) {
+        // The typed name stays, and the keyboard comes back when the alert goes, for the user to shorten it.
+        std::make_shared<UIAlertView>(localized("invalid_input"), localized("list_name_too_long"),
+                                      std::dynamic_pointer_cast<AccountListNameController>(shared_from_this()),
+                                      localized("ok"))
+            ->show();
+        return;
+    }
     if (indexForName(name) >= 0) {
         auto message = localized("list_please_enter_other_name");
         if (auto at = message.find("%@"); at != std::string::npos) message.replace(at, 2, name);

@@ -1,4 +1,5 @@
 #include "screens/account/BasketSaveListViewController.h"
+#include <utility>
 #include "config/ThemeHelper.h"
 #include "foundation/ZDRLocalization.h"
 #include "model/Basket.h"
@@ -38,6 +39,28 @@ void BasketSaveListViewController::setQuery(const NavigatorQuery& query) {
         return;
     }
     auto store = services().store();
+    auto basket = store ? store->basket() : nullptr;
+    if (!basket || basket->isLoaded()) {
+        takeBasketLines();
+        return;
+    }
+    waitingForBasket_ = true;
+    std::weak_ptr<BasketSaveListViewController> weak =
+        std::dynamic_pointer_cast<BasketSaveListViewController>(shared_from_this());
+    basket->whenLoaded([weak] {
+        auto self = weak.lock();
+        if (!self || !self->waitingForBasket_) return;
+        self->waitingForBasket_ = false;
+        self->takeBasketLines();
+        if (!std::exchange(self->saveWaitingForBasket_, false)) return;
+        if (self->saveButton_) self->saveButton_->stop();
+        self->save();
+    });
+}
+
+void BasketSaveListViewController::takeBasketLines() {
+    SC_ASSERT_MAIN_THREAD();
+    auto store = services().store();
     if (auto basket = store ? store->basket() : nullptr)
         for (const auto& position : basket->positions())
             if (position) shoppingList_->updatePositionQuantityWithPosition(position->positionWithNumber(position->number()));
@@ -52,6 +75,11 @@ long BasketSaveListViewController::indexForName(const std::string& name) const {
 
 void BasketSaveListViewController::save() {
     SC_ASSERT_MAIN_THREAD();
+    if (waitingForBasket_) {
+        saveWaitingForBasket_ = true;
+        if (saveButton_) saveButton_->start();
+        return;
+    }
     const std::string name = listnaming::trimmedName(textField_ ? textField_->text() : std::string());
     if (selectedIndexPath_) {
         save(selectedIndexPath_->row);
@@ -59,6 +87,10 @@ void BasketSaveListViewController::save() {
     }
     if (name.empty()) {
         std::make_shared<UIAlertView>(localized("no_selection_taken"), localized("select_list"), nullptr, localized("ok"))->show();
+        return;
+    }
+    if (listnaming::isTooLongForAList(name)) {
+        std::make_shared<UIAlertView>(localized("invalid_input"), localized("list_name_too_long"), nullptr, localized("ok"))->show();
         return;
     }
     shoppingList_->setName(name);

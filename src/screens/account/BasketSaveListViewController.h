@@ -34,8 +34,12 @@ public:
     BasketSaveListViewController();
 
     void initWithNavigatorURL(const std::string& url, const platform::NavigatorQuery& query) override;
-    // The new, unnamed list of the positions to save.
+    // The new, unnamed list of the positions to save. Without "positions" it is the basket's lines; while the
+    // basket's stored lines are still being read (a start, a reload) they are taken once they are in, and a
+    // save asked for meanwhile waits for them with its button spinning, so the list never holds only the few
+    // lines changed during the read.
     void setQuery(const platform::NavigatorQuery& query);
+    bool isWaitingForTheBasket() const { return waitingForBasket_; }
 
     const std::shared_ptr<ShoppingList>& shoppingList() const { return shoppingList_; }
     const std::vector<std::shared_ptr<ShoppingList>>& writeableShoppingLists() const { return writeableLists_; }
@@ -72,6 +76,7 @@ public:
 
 private:
     ZDRGroupedTableViewHeaderFactory& tableViewHeaderFactory();
+    void takeBasketLines();
 
     std::shared_ptr<ShoppingList> shoppingList_;
     std::vector<std::shared_ptr<ShoppingList>> writeableLists_;
@@ -81,4 +86,5 @@ private:
     std::shared_ptr<ZDRActivityBarButtonItem> saveButton_;
     std::shared_ptr<ZDRGroupedTableViewHeaderFactory> headerFactory_;
     std::shared_ptr<platform::UIAlertView> existingListQuestion_;
+    bool waitingForBasket_ = false, saveWaitingForBasket_ = false;
 };

@@ -14,8 +14,12 @@ class UITextFieldDelegate;
 // are).
 namespace listnaming {
 
-// The text without white space and line breaks at both ends.
+// The text without white space and line breaks at both ends: Unicode's spaces (no-break and wide ones too),
+// tab and every line break.
 std::string trimmedName(const std::string& text);
+// Longer than a stored list's name can be: the screens refuse it ("list_name_too_long") rather than let the
+// store cut what the user typed.
+bool isTooLongForAList(const std::string& name);
 // The index of the first list of exactly that name (case and all), -1 when none.
 long indexForName(const std::vector<std::shared_ptr<ShoppingList>>& lists, const std::string& name);
 // The name field of a naming row: as wide as its row, "enter_list_name" as its placeholder, sentences

@@ -57,7 +57,21 @@ void ShoppingListPickerController::didSelectRow(UIPickerView&, long row, long) {
 void ShoppingListPickerController::save() {
     SC_ASSERT_MAIN_THREAD();
     dismissShoppingListPicker();
-    save(selectedIndexPath_.row);
+    // The list the user chose is the one the wheel shows at the row. The lists may have changed since the wheel
+    // read them (a list added elsewhere, a read that came later), so the row of the lists read now can be
+    // another list's: the chosen one is found again among them by its id.
+    const auto& shown = writeableShoppingLists();
+    const long row = selectedIndexPath_.row;
+    std::shared_ptr<ShoppingList> chosen = row >= 0 && row < long(shown.size()) ? shown[size_t(row)] : nullptr;
+    std::shared_ptr<ShoppingList> held;
+    for (const auto& list : writeableShoppingListsNotCached())
+        if (!held && chosen && (list == chosen || (list->id_() && chosen->id_() && *list->id_() == *chosen->id_())))
+            held = list;
+    if (!held) {
+        log::write(LogLevel::Info, "nothing added: the chosen list is not among the writable lists");
+        return;
+    }
+    addPositionsTo(held);
 }
 
 void ShoppingListPickerController::save(long index) {
@@ -67,7 +81,11 @@ void ShoppingListPickerController::save(long index) {
         log::write(LogLevel::Info, "nothing added: no writable list at the chosen row");
         return;
     }
-    auto& list = lists[size_t(index)];
+    addPositionsTo(lists[size_t(index)]);
+}
+
+void ShoppingListPickerController::addPositionsTo(const std::shared_ptr<ShoppingList>& list) {
+    SC_ASSERT_MAIN_THREAD();
     for (const auto& position : positions_)
         if (position && !objectIsElementOf(*position, *list))
             list->insertObjectInPositionsAtIndex(position->positionWithNumber(position->number()), 0);
@@ -107,11 +125,14 @@ void ShoppingListPickerController::saveNew(const std::string& typed) {
     SC_ASSERT_MAIN_THREAD();
     auto self = std::dynamic_pointer_cast<ShoppingListPickerController>(shared_from_this());
     const std::string name = listnaming::trimmedName(typed);
-    if (name.empty()) {
-        // A list without a name cannot be told apart in the lists: refused, and the name is asked again.
-        questionAlert_ = std::make_shared<UIAlertView>(localized("invalid_input"), localized("list_please_enter_name"),
-                                                       self, localized("ok"));
-        questionAlert_->setTag(kEmptyNameAlertTag);
+    // A list without a name cannot be told apart in the lists, and one longer than the store holds would come
+    // back cut: both are refused, and the name is asked again.
+    const bool tooLong = listnaming::isTooLongForAList(name);
+    if (name.empty() || tooLong) {
+        questionAlert_ = std::make_shared<UIAlertView>(
+            localized("invalid_input"), localized(tooLong ? "list_name_too_long" : "list_please_enter_name"), self,
+            localized("ok"));
+        questionAlert_->setTag(kRefusedNameAlertTag);
         questionAlert_->show();
         return;
     }
@@ -141,7 +162,7 @@ void ShoppingListPickerController::alertViewClickedButtonAtIndex(UIAlertView& al
             questionAlert_.reset();
             if (index == 1) save(indexForName(pendingName_));
             break;
-        case kEmptyNameAlertTag:
+        case kRefusedNameAlertTag:
             questionAlert_.reset();
             showNewListAlert(localized("save_basket_in_list"));
             break;

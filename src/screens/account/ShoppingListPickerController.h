@@ -34,7 +34,8 @@ public:
 // an empty name is refused ("invalid_input") and the name alert comes back; the name of an existing writable
 // list asks whether to add to that list instead. With no writable list the new-list entry starts at once.
 //
-// The wheel shows the writable lists read at the first request after each appearance; a save reads them anew.
+// The wheel shows the writable lists read at the first request after each appearance; a save reads them anew
+// and adds to the list the wheel shows, found among them by its id.
 // Main thread only.
 class ShoppingListPickerController : public ScreenViewController,
                                      public platform::UIPickerViewDataSource,
@@ -42,7 +43,7 @@ class ShoppingListPickerController : public ScreenViewController,
                                      public platform::UIAlertViewDelegate {
 public:
     // Alert tags.
-    static constexpr long kNewListAlertTag = 10, kExistingListAlertTag = 20, kEmptyNameAlertTag = 30;
+    static constexpr long kNewListAlertTag = 10, kExistingListAlertTag = 20, kRefusedNameAlertTag = 30;
 
     ShoppingListPickerController();
 
@@ -53,7 +54,8 @@ public:
     void setDelegate(const std::weak_ptr<ShoppingListPickerDelegate>& delegate) { delegate_ = delegate; }
     const platform::NSIndexPath& selectedIndexPath() const { return selectedIndexPath_; }
 
-    // The add button: the picker closes, then the positions go into the list under the wheel.
+    // The add button: the picker closes, then the positions go into the list under the wheel (the one shown
+    // there, found again among the lists read now; none when it is no longer a writable list).
     void save();
     // The positions into the writable list at the index (read now), which is stored.
     void save(long index);
@@ -87,6 +89,9 @@ public:
     void viewDidAppear(bool animated) override;
 
 private:
+    // Each position at the front of the list unless it holds the article already; the list is stored.
+    void addPositionsTo(const std::shared_ptr<ShoppingList>& list);
+
     std::vector<PositionPtr> positions_;
     std::weak_ptr<ShoppingListPickerDelegate> delegate_;
     std::optional<std::vector<std::shared_ptr<ShoppingList>>> cachedLists_;

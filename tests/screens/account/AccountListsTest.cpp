@@ -8,6 +8,7 @@
 #include "model/ZDRIdGenerator.h"
 #include "platform/Date.h"
 #include "platform/Locale.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITableViewCell.h"
@@ -16,6 +17,7 @@
 #include "screens/ReadablePicture.h"
 #include "screens/account/AccountScreensFixture.h"
 #include "screens/account/CurrencyViewController.h"
+#include "screens/checkout/BasketViewController.h"
 #include "screens/common/AccountListDetailController.h"
 #include "shell/ZDRURL.h"
 
@@ -216,6 +218,48 @@ TEST_F(AccountListsTest, ListsAreDeletedUnlessReadOnlyAndTheLastTakesTheEditButt
     EXPECT_EQ(screen->navigationItem()->rightBarButtonItem(), nullptr);
     EXPECT_FALSE(screen->emptyLabel()->isHidden());
     EXPECT_EQ(screen->emptyLabel()->text(), "Diese Liste ist leer.");
+}
+
+// A shop list the user changed on the device is kept as a list of the device when the account brings the shop's
+// new version: the user is told by the basket's screen (which tells of the user's stored data wherever the
+// change came from), so that two lists of one name do not appear unexplained.
+TEST_F(AccountListsTest, AnAccountUpdateThatKeepsAnEditedShopListTellsTheUser) {
+    screenstest::useFontMetrics();
+    launchSynced();
+    auto basketScreen = makeScreen<BasketViewController>();
+    basketScreen->initWithNavigatorURL("shopclient://basket/detail", {});
+    delegate->window()->setRootViewController(UINavigationController::withRoot(basketScreen));
+    RunLoop::main()->runPending();
+    auto lists = delegate->userLists();
+    const auto shopId = ZDRData::copyOf(std::string_view("\0\0\0\0shop-7", 10));
+    auto shopVersion = [&](uint32_t article) {
+        auto list = std::make_shared<ShoppingList>(std::string("Werkstatt"));
+        list->setId_(shopId);
+        list->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(article, 1));
+        return list;
+    };
+    lists->updateShoppingLists({shopVersion(1)});
+    ASSERT_TRUE(RunLoop::runUntil([&] { return lists->shoppingLists().size() == 1u; }, std::chrono::seconds(5)));
+    UIAlertBase::clearHistory();
+    lists->updateShoppingLists({shopVersion(1)});  // nothing of the user's to keep: not a word
+    RunLoop::main()->runPending();
+    EXPECT_EQ(UIAlertBase::topAlert(), nullptr);
+
+    auto held = lists->shoppingLists().front();
+    held->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(6, 2));
+    lists->storeShoppingList(held);
+    lists->updateShoppingLists({shopVersion(2)});
+    ASSERT_TRUE(RunLoop::runUntil([] { return UIAlertBase::topAlert() != nullptr; }, std::chrono::seconds(5)));
+    auto alert = UIAlertBase::topAlert();
+    EXPECT_EQ(alert->title(), "Einkaufslisten behalten");
+    auto names = texts(*open<AccountListController>("account/list/list"));
+    EXPECT_EQ(names, (std::vector<std::string>{"Werkstatt", "Werkstatt"}));
+    auto window = delegate->window();
+    window->layoutIfNeeded();
+    auto image = UIAlertBase::snapshotWithShownAlerts(*window);
+    ASSERT_TRUE(image && image->writePNG(screenstest::pictureDir() + "/lists-kept-on-device-phone.png"));
+    screenstest::expectReadable(*window, "lists-kept-on-device-phone.png");
+    UIAlertBase::dismissAllSilently();
 }
 
 TEST_F(AccountListsTest, ChoosingAnotherCurrencyStoresItRenewsTheBasketAndGoesBack) {

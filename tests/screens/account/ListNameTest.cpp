@@ -24,9 +24,12 @@ protected:
         RunLoop::main()->runPending();
         return screen;
     }
+    // The names as the store gives them back.
     std::vector<std::string> names() {
         std::vector<std::string> out;
         delegate->userLists()->loadShoppingLists();
+        EXPECT_TRUE(RunLoop::runUntil([&] { return !delegate->userLists()->isLoadingShoppingLists(); },
+                                      std::chrono::seconds(5)));
         for (const auto& list : delegate->userLists()->shoppingLists()) out.push_back(list->name());
         return out;
     }
@@ -53,6 +56,8 @@ TEST_F(ListNameTest, TypedNamesAreTrimmedCheckedAndStored) {
         {"garden", false, ""},      // another case of the letters is another name
         {"Shop list", true, ""},    // a read-only list does not block its name
         {"  Tools \n", false, ""},  // stored without the blanks
+        {"\u00A0\u3000\u2003\t", false, "Ungültige Eingabe"},  // no-break and wide spaces are blanks too
+        {"\u00A0Keller\u2028", true, ""},                      // stored without them
     };
     for (const auto& c : cases) {
         UIAlertBase::clearHistory();
@@ -65,7 +70,49 @@ TEST_F(ListNameTest, TypedNamesAreTrimmedCheckedAndStored) {
         EXPECT_EQ(lastAlert(), c.alert) << c.typed;
         UIAlertBase::dismissAllSilently();
     }
-    EXPECT_EQ(names(), (std::vector<std::string>{"Garden", "garden", "Shop list", "Shop list", "Tools"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Garden", "garden", "Keller", "Shop list", "Shop list", "Tools"}));
+}
+
+TEST_F(ListNameTest, NamesComeBackFromTheStoreAsTypedOrAreRefusedWhole) {
+    launchSynced();
+    // The stored record holds a name of up to 255 bytes: a longer one is refused, never stored cut.
+    const std::string longest(255, 'x');
+    std::string umlauts;  // "ä", two bytes each
+    for (int i = 0; i < 64; ++i) umlauts += "\xC3\xA4";
+    struct Case {
+        std::string typed;
+        bool stored;
+    } cases[] = {
+        {"../../etc/passwd", true},
+        {"Haus/Garten \"Süd\" 'neu'", true},
+        {"%@ %s %n 100%", true},
+        {longest, true},
+        {longest + "y", false},
+        {std::string(127, 'a') + umlauts, true},   // 255 bytes
+        {std::string(128, 'a') + umlauts, false},  // 256 bytes, though fewer letters than the longest
+    };
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        UIAlertBase::clearHistory();
+        auto screen = open({});
+        screen->textField()->setText(c.typed);
+        screen->save();
+        auto& history = UIAlertBase::history();
+        if (c.stored) {
+            EXPECT_TRUE(history.empty()) << c.typed;
+            expected.push_back(c.typed);
+        } else {
+            ASSERT_FALSE(history.empty()) << c.typed;
+            EXPECT_EQ(history.back().title, "Ungültige Eingabe");
+            EXPECT_EQ(history.back().message, "Der Name ist zu lang für eine Liste. Bitte wählen Sie einen kürzeren Namen.");
+            EXPECT_EQ(screen->textField()->text(), c.typed);  // the typed text stays for the user to shorten
+        }
+        UIAlertBase::dismissAllSilently();
+    }
+    std::sort(expected.begin(), expected.end());
+    auto read = names();
+    std::sort(read.begin(), read.end());
+    EXPECT_EQ(read, expected);
 }
 
 TEST_F(ListNameTest, ANewListKeepsItsPositionsAndARenameRefusesTheListsOwnName) {

@@ -26,6 +26,8 @@ protected:
     std::map<std::string, Quantities> stored() {
         std::map<std::string, Quantities> out;
         delegate->userLists()->loadShoppingLists();
+        EXPECT_TRUE(RunLoop::runUntil([&] { return !delegate->userLists()->isLoadingShoppingLists(); },
+                                      std::chrono::seconds(5)));
         for (const auto& list : delegate->userLists()->shoppingLists()) {
             auto& quantities = out[list->name()];
             for (const auto& position : list->positions()) quantities[position->positionArticleId().value_or(0)] = position->number();
@@ -147,6 +149,30 @@ TEST_F(SaveToListTest, WithoutWritableListsOnlyTheNameIsAsked) {
     EXPECT_EQ(stored().size(), 1u);
 }
 
+// Opened while the basket's stored lines are read again (a start, a reload after a sync), the screen saves the
+// whole basket once they are in; a save asked for meanwhile waits for them with its button spinning, never
+// storing only what the basket held during the read.
+TEST_F(SaveToListTest, ABasketStillBeingReadIsSavedWholeOnceItsLinesAreIn) {
+    launchSynced();
+    fillBasket();
+    auto basket = delegate->basket();
+    basket->reload();  // the lines come back from the store on a later turn
+    ASSERT_FALSE(basket->isLoaded());
+    auto screen = makeScreen<BasketSaveListViewController>();
+    screen->initWithNavigatorURL("shopclient://list/savetolist", {});
+    EXPECT_TRUE(screen->isWaitingForTheBasket());
+    auto navigation = UINavigationController::withRoot(screen);
+    screen->view();  // made before any turn of the main loop: the read cannot have answered yet
+    screen->textField()->setText("Vorrat");
+    screen->save();
+    EXPECT_TRUE(screen->saveButton()->isBusy());
+    presentOnTop(navigation);
+    EXPECT_TRUE(closes(*screen));
+    EXPECT_FALSE(screen->isWaitingForTheBasket());
+    EXPECT_EQ(stored()["Vorrat"], (Quantities{{1, 2}, {6, 1}}));
+    EXPECT_EQ(basket->quantityForArticleId(1), 2u);
+}
+
 // The older list picker, made by a presenter that is its delegate.
 class RecordingPresenter : public ShoppingListPickerDelegate {
 public:
@@ -203,6 +229,23 @@ TEST_F(ListPickerTest, NewPositionsGoOnTopOfTheChosenListOnceEach) {
     EXPECT_EQ(articlesOf("Cellar"), (std::vector<uint32_t>{6, 2, 1}));
 }
 
+// The lists may change while the wheel shows them (a list stored elsewhere, a read that came later): the
+// positions go into the list shown at the chosen row, never into the list now at that place.
+TEST_F(ListPickerTest, TheChosenListTakesThePositionsAlthoughAnotherListCameBeforeIt) {
+    launchSynced();
+    storedList("Balcony", {{1, 1}});
+    storedList("Cellar", {});
+    auto picker = show(std::make_shared<RecordingPresenter>(), {2});
+    auto& wheel = *picker->pickerView();
+    wheel.selectRowByUser(1, 0);
+    EXPECT_EQ(wheel.titleForRow(1, 0), "Cellar");
+    storedList("Attic", {});  // first in name order now
+    picker->save();
+    EXPECT_EQ(articlesOf("Cellar"), std::vector<uint32_t>{2});
+    EXPECT_EQ(articlesOf("Balcony"), std::vector<uint32_t>{1});
+    EXPECT_TRUE(articlesOf("Attic").empty());
+}
+
 TEST_F(ListPickerTest, ANewListNeedsANameAndAnExistingNameAsksFirst) {
     launchSynced();
     storedList("Balcony", {{1, 1}});
@@ -239,6 +282,44 @@ TEST_F(ListPickerTest, ANewListNeedsANameAndAnExistingNameAsksFirst) {
     alert->setTextFieldAtIndex(0, "  Attic ");
     press(1);
     EXPECT_EQ(articlesOf("Attic"), (std::vector<uint32_t>{2, 6}));
+}
+
+// A list's stored name holds 255 bytes: a longer name is refused on both ways to a new list, never stored cut;
+// the longest fits whole.
+TEST_F(ListPickerTest, ANameLongerThanAStoredListHoldsIsRefusedNeverCut) {
+    launchSynced();
+    fillBasket();
+    const std::string longest(255, 'L');
+    const std::string tooLong = longest + "!";
+    const std::string refusal = "Ungültige Eingabe: Der Name ist zu lang für eine Liste. Bitte wählen Sie einen kürzeren Namen.";
+
+    auto screen = open();
+    screen->textField()->setText(tooLong);
+    screen->save();
+    EXPECT_EQ(lastAlert(), refusal);
+    UIAlertBase::dismissAllSilently();
+    EXPECT_TRUE(isOpen(*screen));
+    EXPECT_TRUE(stored().empty());
+    screen->textField()->setText(longest);
+    screen->save();
+    EXPECT_TRUE(closes(*screen));
+    EXPECT_EQ(stored()[longest], (Quantities{{1, 2}, {6, 1}}));
+
+    // The picker's new-list alert: refused, and the name is asked again.
+    UIAlertBase::clearHistory();
+    show(std::make_shared<RecordingPresenter>(), {2})->loadNew();
+    auto alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert());
+    ASSERT_NE(alert, nullptr);
+    alert->setTextFieldAtIndex(0, tooLong);
+    press(1);
+    EXPECT_EQ(lastAlert(), refusal);
+    press(0);
+    alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->tag(), ShoppingListPickerController::kNewListAlertTag);
+    auto lists = stored();
+    EXPECT_EQ(lists.size(), 1u);
+    EXPECT_EQ(lists.count(tooLong), 0u);
 }
 
 TEST_F(ListPickerTest, WithoutWritableListsTheNewListEntryStartsAtOnceOrThePresenterTakesIt) {

@@ -16,6 +16,7 @@
 #include "model/ZDRIdGenerator.h"
 #include "platform/Locale.h"
 #include "platform/ThreadChecker.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImageView.h"
 #include "screens/common/CustomTableViewCell.h"
@@ -639,12 +640,18 @@ void AccountListDetailController::runAction(int32_t type, const std::vector<Chos
             auto basket = applicationBasket(services());
             if (!basket) return;
             basket->beginMutatingWithNotificationsStrategy(1);
+            // A line the basket takes only in part (the shop's limit per article) is said, never cut in silence.
+            std::string told;
             for (const auto& chosen : candidates) {
                 auto copy = chosen.copy();
                 auto aggregate = copy->aggregatePosition();
-                basket->increasePositionQuantityWithAggregatePosition(*aggregate);
+                auto addition = basket->increasePositionQuantityWithAggregatePosition(*aggregate);
+                auto name = chosen.aggregate ? chosen.aggregate->name() : std::nullopt;  // the row's, as shown
+                if (auto line = addition.toldText(name ? name : aggregate->name())) told += (told.empty() ? "" : "\n") + *line;
             }
             basket->endMutating();
+            if (!told.empty())
+                std::make_shared<platform::UIAlertView>(localized("quantity_adjusted"), told, nullptr, localized("ok"))->show();
             break;
         }
         case kNewList: {

@@ -213,6 +213,27 @@ TEST_F(ListDetailTest, ChosenRowsAreCopiedWithAStepAndTheListKeepsItsQuantities)
     EXPECT_EQ(list->count(), 3u);
 }
 
+// A line the basket takes only in part (the shop's limit per article, 999 in the demo shop) is said with what
+// the basket holds now.
+TEST_F(ListDetailTest, ALineCutToTheLimitOnItsWayToTheBasketIsSaid) {
+    launchSynced();
+    auto list = storedList("Drills", {{1, 600}});
+    auto basket = delegate->basket();
+    basket->emptyList();
+    basket->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(1, 500));
+    auto screen = open(list, "list");
+    screen->setInteractionModeModify();
+    UIAlertBase::clearHistory();
+    screen->actionMenuButtonTapped(AccountListDetailController::kAddToBasket);
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return basket->quantityForArticleId(1) != 500u; }));
+    EXPECT_EQ(basket->quantityForArticleId(1), 999u);
+    ASSERT_FALSE(UIAlertBase::history().empty());
+    const auto& told = UIAlertBase::history().back();
+    EXPECT_EQ(told.title, "Menge angepasst");
+    EXPECT_EQ(told.message, "Akkubohrer 18 V: 1100 Stk. sind nicht möglich (höchstens 999 Stk.). Die Menge ist jetzt 999 Stk.");
+    screen->cancel();
+}
+
 TEST_F(ListDetailTest, ALogoutEndsARunningBatchAndClosesTheScreen) {
     launchSynced();
     auto list = storedList("Tools", {{1, 1}, {6, 2}});

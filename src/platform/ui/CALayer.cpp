@@ -146,10 +146,11 @@ bool groundHiddenBySublayers(const CALayer& layer, CGContext& c) {
         CGAffineTransform t = CALayerAnimations::presentationTransformToSuperlayer(*sub);
         if (t.a != 1 || t.b != 0 || t.c != 0 || t.d != 1) continue;  // only moved, never scaled or turned
         CGRect frame = CGRectApplyAffineTransform(sub->bounds(), t);
-        if (!CGRectIntersectsRect(frame, target) || !cairo->fillsWholePixels(frame)) continue;
+        if (!CGRectIntersectsRect(frame, target) || !cairo->onWholePixels(frame)) continue;
         opaque.push_back(frame);
     }
-    return !opaque.empty() && rectanglesCover(target, opaque);
+    // The state and the clip are the same for every sublayer here: asked once, not once a row.
+    return !opaque.empty() && cairo->fillsAsDrawn() && rectanglesCover(target, opaque);
 }
 
 }  // namespace
@@ -169,7 +170,9 @@ namespace {
 void renderSublayers(const CALayer& layer, CGContext& c);
 }  // namespace
 
-void CALayer::renderContentsInContext(CGContext& c) {
+void CALayer::renderContentsInContext(CGContext& c) { renderContents(c, false); }
+
+void CALayer::renderContents(CGContext& c, bool callerRestores) {
     displayIfNeeded();
     bool group = opacity_ < 1;
     if (group) c.beginTransparencyLayer(opacity_);
@@ -182,7 +185,12 @@ void CALayer::renderContentsInContext(CGContext& c) {
         c.fillPath();
         c.restoreGState();
     }
-    c.saveGState();
+    // The state the ground, the clip and the drawing leave behind is undone before the border (which the clip
+    // must not cut) and before returning; a caller that restores the state right after undoes it anyway, which
+    // spares a save and a restore for each layer of a list pictured frame after frame.
+    const bool bordered = borderWidth_ > 0 && borderColor_;
+    const bool scoped = !callerRestores || (masksToBounds_ && bordered);
+    if (scoped) c.saveGState();
     if (masksToBounds_) {
         c.beginPath();
         addRoundedRectToPath(c, bounds_, cornerRadius_);
@@ -203,8 +211,8 @@ void CALayer::renderContentsInContext(CGContext& c) {
         c.restoreGState();
     }
     renderSublayers(*this, c);
-    c.restoreGState();
-    if (borderWidth_ > 0 && borderColor_) {
+    if (scoped) c.restoreGState();
+    if (bordered) {
         c.saveGState();
         c.setStrokeColor(borderColor_);
         c.setLineWidth(borderWidth_);
@@ -253,7 +261,7 @@ void CALayer::renderInContext(CGContext& c) {
     if (drawsNothing(*this)) return;
     c.saveGState();
     c.concatCTM(CALayerAnimations::presentationTransformToSuperlayer(*this));
-    renderContentsInContext(c);
+    renderContents(c, true);
     c.restoreGState();
 }
 
@@ -267,7 +275,7 @@ std::shared_ptr<const UIImage> CALayer::renderImage(double scale) {
                        backgroundColor_->alpha() >= 1 && whole(bounds_.size.width) && whole(bounds_.size.height);
     CairoContext context(bounds_.size, scale, false, paintedOver);
     context.translateCTM(-bounds_.origin.x, -bounds_.origin.y);
-    if (!hidden_) renderContentsInContext(context);
+    if (!hidden_) renderContents(context, true);  // the context is spent right after
     return context.takeImage();
 }
 

@@ -149,8 +149,9 @@ bool groundHiddenBySublayers(const CALayer& layer, CGContext& c) {
         if (!CGRectIntersectsRect(frame, target) || !cairo->onWholePixels(frame)) continue;
         opaque.push_back(frame);
     }
-    // The state and the clip are the same for every sublayer here: asked once, not once a row.
-    return !opaque.empty() && cairo->fillsAsDrawn() && rectanglesCover(target, opaque);
+    // The state and the clip are the same for every sublayer here: asked once, not once a row, and only when the
+    // rows cover the ground (copying the clip out of cairo costs more than the covering).
+    return !opaque.empty() && rectanglesCover(target, opaque) && cairo->fillsAsDrawn();
 }
 
 }  // namespace
@@ -255,10 +256,32 @@ void renderSublayers(const CALayer& layer, CGContext& c) {
 }
 }  // namespace
 
+namespace {
+// A plain layer with nothing of its own to draw (clear, unmasked, opaque as a whole, no contents, drawing, shadow
+// or border), which only holds its sublayers (a cell's content view): picturing it changes nothing in the
+// context but the transformation its sublayers are pictured with.
+bool onlyHoldsSublayers(const CALayer& layer) {
+    auto clear = [](const UIColorPtr& color) { return !color || color->alpha() <= 0; };
+    return typeid(layer) == typeid(CALayer) && layer.opacity() >= 1 && !layer.masksToBounds() &&
+           (!layer.drawnContent() || layer.drawnContent()->empty()) && !layer.contents() &&
+           clear(layer.backgroundColor()) && (layer.borderWidth() <= 0 || !layer.borderColor()) &&
+           (layer.shadowOpacity() <= 0 || !layer.shadowColor() || !layer.backgroundColor());
+}
+}  // namespace
+
 void CALayer::renderInContext(CGContext& c) {
     if (hidden_ || opacity_ <= 0) return;
     displayIfNeeded();
     if (drawsNothing(*this)) return;
+    if (auto* cairo = dynamic_cast<CairoContext*>(&c); cairo && onlyHoldsSublayers(*this)) {
+        // Each sublayer restores what it changes; only the transformation is set back, which spares saving and
+        // restoring the whole state (the clip copied each time) for every such layer of every row of a list.
+        const CGAffineTransform before = cairo->getCTM();
+        c.concatCTM(CALayerAnimations::presentationTransformToSuperlayer(*this));
+        renderSublayers(*this, c);
+        cairo->setCTM(before);
+        return;
+    }
     c.saveGState();
     c.concatCTM(CALayerAnimations::presentationTransformToSuperlayer(*this));
     renderContents(c, true);

@@ -300,6 +300,11 @@ CGAffineTransform CairoContext::getCTM() const {
     return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
 }
 
+void CairoContext::setCTM(const CGAffineTransform& t) {
+    cairo_matrix_t m{t.a, t.b, t.c, t.d, t.tx, t.ty};
+    cairo_set_matrix(cr_, &m);
+}
+
 CGRect CairoContext::clipBoundingBox() const {
     double x0, y0, x1, y1;
     cairo_clip_extents(cr_, &x0, &y0, &x1, &y1);

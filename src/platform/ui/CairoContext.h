@@ -48,6 +48,8 @@ public:
     void rotateCTM(double angle) override;
     void concatCTM(const CGAffineTransform& t) override;
     CGAffineTransform getCTM() const override;
+    // Sets the transformation as a whole (a CTM read with getCTM before), leaving the rest of the state and the path.
+    void setCTM(const CGAffineTransform& t);
     void beginPath() override;
     void moveToPoint(double x, double y) override;
     void addLineToPoint(double x, double y) override;

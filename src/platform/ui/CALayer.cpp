@@ -206,10 +206,13 @@ void CALayer::renderContents(CGContext& c, bool callerRestores) {
     drawOwnLook(c);
     if (contents_) c.drawImage(bounds_, contents_);
     if (drawn_ && !drawn_->empty()) {
-        c.saveGState();
+        // Drawn last (no sublayers or border after it) for a caller that restores the state right after, as a
+        // row's drawn content: the clip and the state the drawing leaves need no undoing of their own.
+        const bool last = callerRestores && sublayers_.empty() && !bordered;
+        if (!last) c.saveGState();
         c.clipToRect(bounds_);
         drawn_->replay(c);
-        c.restoreGState();
+        if (!last) c.restoreGState();
     }
     renderSublayers(*this, c);
     if (scoped) c.restoreGState();

@@ -146,10 +146,12 @@ bool groundHiddenBySublayers(const CALayer& layer, CGContext& c) {
         CGAffineTransform t = CALayerAnimations::presentationTransformToSuperlayer(*sub);
         if (t.a != 1 || t.b != 0 || t.c != 0 || t.d != 1) continue;  // only moved, never scaled or turned
         CGRect frame = CGRectApplyAffineTransform(sub->bounds(), t);
-        if (!CGRectIntersectsRect(frame, target) || !cairo->fillsWholePixels(frame)) continue;
+        if (!CGRectIntersectsRect(frame, target) || !cairo->onWholePixels(frame)) continue;
         opaque.push_back(frame);
     }
-    return !opaque.empty() && rectanglesCover(target, opaque);
+    // The state and the clip are the same for every sublayer here: asked once, not once a row, and only when the
+    // rows cover the ground (copying the clip out of cairo costs more than the covering).
+    return !opaque.empty() && rectanglesCover(target, opaque) && cairo->fillsAsDrawn();
 }
 
 }  // namespace
@@ -169,7 +171,9 @@ namespace {
 void renderSublayers(const CALayer& layer, CGContext& c);
 }  // namespace
 
-void CALayer::renderContentsInContext(CGContext& c) {
+void CALayer::renderContentsInContext(CGContext& c) { renderContents(c, false); }
+
+void CALayer::renderContents(CGContext& c, bool callerRestores) {
     displayIfNeeded();
     bool group = opacity_ < 1;
     if (group) c.beginTransparencyLayer(opacity_);
@@ -182,7 +186,12 @@ void CALayer::renderContentsInContext(CGContext& c) {
         c.fillPath();
         c.restoreGState();
     }
-    c.saveGState();
+    // The state the ground, the clip and the drawing leave behind is undone before the border (which the clip
+    // must not cut) and before returning; a caller that restores the state right after undoes it anyway, which
+    // spares a save and a restore for each layer of a list pictured frame after frame.
+    const bool bordered = borderWidth_ > 0 && borderColor_;
+    const bool scoped = !callerRestores || (masksToBounds_ && bordered);
+    if (scoped) c.saveGState();
     if (masksToBounds_) {
         c.beginPath();
         addRoundedRectToPath(c, bounds_, cornerRadius_);
@@ -197,14 +206,17 @@ void CALayer::renderContentsInContext(CGContext& c) {
     drawOwnLook(c);
     if (contents_) c.drawImage(bounds_, contents_);
     if (drawn_ && !drawn_->empty()) {
-        c.saveGState();
+        // Drawn last (no sublayers or border after it) for a caller that restores the state right after, as a
+        // row's drawn content: the clip and the state the drawing leaves need no undoing of their own.
+        const bool last = callerRestores && sublayers_.empty() && !bordered;
+        if (!last) c.saveGState();
         c.clipToRect(bounds_);
         drawn_->replay(c);
-        c.restoreGState();
+        if (!last) c.restoreGState();
     }
     renderSublayers(*this, c);
-    c.restoreGState();
-    if (borderWidth_ > 0 && borderColor_) {
+    if (scoped) c.restoreGState();
+    if (bordered) {
         c.saveGState();
         c.setStrokeColor(borderColor_);
         c.setLineWidth(borderWidth_);
@@ -247,13 +259,35 @@ void renderSublayers(const CALayer& layer, CGContext& c) {
 }
 }  // namespace
 
+namespace {
+// A plain layer with nothing of its own to draw (clear, unmasked, opaque as a whole, no contents, drawing, shadow
+// or border), which only holds its sublayers (a cell's content view): picturing it changes nothing in the
+// context but the transformation its sublayers are pictured with.
+bool onlyHoldsSublayers(const CALayer& layer) {
+    auto clear = [](const UIColorPtr& color) { return !color || color->alpha() <= 0; };
+    return typeid(layer) == typeid(CALayer) && layer.opacity() >= 1 && !layer.masksToBounds() &&
+           (!layer.drawnContent() || layer.drawnContent()->empty()) && !layer.contents() &&
+           clear(layer.backgroundColor()) && (layer.borderWidth() <= 0 || !layer.borderColor()) &&
+           (layer.shadowOpacity() <= 0 || !layer.shadowColor() || !layer.backgroundColor());
+}
+}  // namespace
+
 void CALayer::renderInContext(CGContext& c) {
     if (hidden_ || opacity_ <= 0) return;
     displayIfNeeded();
     if (drawsNothing(*this)) return;
+    if (auto* cairo = dynamic_cast<CairoContext*>(&c); cairo && onlyHoldsSublayers(*this)) {
+        // Each sublayer restores what it changes; only the transformation is set back, which spares saving and
+        // restoring the whole state (the clip copied each time) for every such layer of every row of a list.
+        const CGAffineTransform before = cairo->getCTM();
+        c.concatCTM(CALayerAnimations::presentationTransformToSuperlayer(*this));
+        renderSublayers(*this, c);
+        cairo->setCTM(before);
+        return;
+    }
     c.saveGState();
     c.concatCTM(CALayerAnimations::presentationTransformToSuperlayer(*this));
-    renderContentsInContext(c);
+    renderContents(c, true);
     c.restoreGState();
 }
 
@@ -267,7 +301,7 @@ std::shared_ptr<const UIImage> CALayer::renderImage(double scale) {
                        backgroundColor_->alpha() >= 1 && whole(bounds_.size.width) && whole(bounds_.size.height);
     CairoContext context(bounds_.size, scale, false, paintedOver);
     context.translateCTM(-bounds_.origin.x, -bounds_.origin.y);
-    if (!hidden_) renderContentsInContext(context);
+    if (!hidden_) renderContents(context, true);  // the context is spent right after
     return context.takeImage();
 }
 

@@ -114,6 +114,10 @@ protected:
     virtual void drawOwnLook(CGContext&) {}
 
 private:
+    // renderContentsInContext; `callerRestores`: the caller restores the context's state right after, so the
+    // state left behind need not be undone here.
+    void renderContents(CGContext& context, bool callerRestores);
+
     CGRect bounds_;
     CGPoint position_;
     CGPoint anchor_{0.5, 0.5};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include "platform/Mutex.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/CGPDFDocument.h"
@@ -249,7 +250,7 @@ void CairoContext::restoreGState() {
         // No path to keep (every path this context builds leaves a current point): a layer tree restores
         // hundreds of times a frame, and copying an empty path each time cost more than the restore.
         cairo_restore(cr_);
-        state_ = saved_.back();
+        state_ = std::move(saved_.back());
         saved_.pop_back();
         return;
     }
@@ -265,7 +266,7 @@ void CairoContext::restoreGState() {
     cairo_append_path(cr_, path);
     cairo_set_matrix(cr_, &after);
     cairo_path_destroy(path);
-    state_ = saved_.back();
+    state_ = std::move(saved_.back());
     saved_.pop_back();
 }
 
@@ -299,32 +300,49 @@ CGAffineTransform CairoContext::getCTM() const {
     return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
 }
 
+void CairoContext::setCTM(const CGAffineTransform& t) {
+    cairo_matrix_t m{t.a, t.b, t.c, t.d, t.tx, t.ty};
+    cairo_set_matrix(cr_, &m);
+}
+
 CGRect CairoContext::clipBoundingBox() const {
     double x0, y0, x1, y1;
     cairo_clip_extents(cr_, &x0, &y0, &x1, &y1);
     return CGRectMake(x0, y0, x1 - x0, y1 - y0);
 }
 
-bool CairoContext::fillsWholePixels(const CGRect& rect) const {
+namespace {
+// Whether the points x0..x1, y0..y1 of user space land on whole device pixels under the transformation (only
+// moved and scaled).
+bool onWholeDevicePixels(const cairo_matrix_t& m, double x0, double y0, double x1, double y1) {
+    auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+    return whole(m.xx * x0 + m.x0) && whole(m.xx * x1 + m.x0) && whole(m.yy * y0 + m.y0) && whole(m.yy * y1 + m.y0);
+}
+bool onlyMovedAndScaled(const cairo_matrix_t& m) { return m.xy == 0 && m.yx == 0 && m.xx != 0 && m.yy != 0; }
+}  // namespace
+
+bool CairoContext::fillsAsDrawn() const {
     if (state_.alpha < 1 || state_.blend != CGBlendMode::Normal) return false;
     if (state_.shadowColor && state_.shadowColor->alpha() > 0) return false;
     cairo_matrix_t m;
     cairo_get_matrix(cr_, &m);
-    if (m.xy != 0 || m.yx != 0 || m.xx == 0 || m.yy == 0) return false;  // turned or skewed
-    auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
-    auto onPixels = [&](double x0, double y0, double x1, double y1) {
-        return whole(m.xx * x0 + m.x0) && whole(m.xx * x1 + m.x0) && whole(m.yy * y0 + m.y0) && whole(m.yy * y1 + m.y0);
-    };
-    if (!onPixels(rect.origin.x, rect.origin.y, rect.origin.x + rect.size.width, rect.origin.y + rect.size.height))
-        return false;
+    if (!onlyMovedAndScaled(m)) return false;  // turned or skewed
     cairo_rectangle_list_t* clips = cairo_copy_clip_rectangle_list(cr_);
     bool clipOnPixels = clips->status == CAIRO_STATUS_SUCCESS;
     for (int i = 0; clipOnPixels && i < clips->num_rectangles; ++i) {
         const cairo_rectangle_t& r = clips->rectangles[i];
-        clipOnPixels = onPixels(r.x, r.y, r.x + r.width, r.y + r.height);
+        clipOnPixels = onWholeDevicePixels(m, r.x, r.y, r.x + r.width, r.y + r.height);
     }
     cairo_rectangle_list_destroy(clips);
     return clipOnPixels;
+}
+
+bool CairoContext::onWholePixels(const CGRect& rect) const {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    return onlyMovedAndScaled(m) && onWholeDevicePixels(m, rect.origin.x, rect.origin.y,
+                                                        rect.origin.x + rect.size.width,
+                                                        rect.origin.y + rect.size.height);
 }
 
 void CairoContext::beginPath() { cairo_new_path(cr_); }

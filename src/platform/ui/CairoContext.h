@@ -48,6 +48,8 @@ public:
     void rotateCTM(double angle) override;
     void concatCTM(const CGAffineTransform& t) override;
     CGAffineTransform getCTM() const override;
+    // Sets the transformation as a whole (a CTM read with getCTM before), leaving the rest of the state and the path.
+    void setCTM(const CGAffineTransform& t);
     void beginPath() override;
     void moveToPoint(double x, double y) override;
     void addLineToPoint(double x, double y) override;
@@ -73,11 +75,14 @@ public:
     void beginTransparencyLayer(double alpha) override;
     void endTransparencyLayer() override;
 
-    // Whether an opaque fill of the rectangle (user space) now sets every pixel it touches to its colour, as a
-    // later such fill of the same pixels would: the state draws fills as they are (full alpha, normal blending,
-    // no shadow), the rectangle lies on whole pixels, and the clip is rectangles on whole pixels. A layer whose
-    // ground such fills cover entirely need not paint it.
-    bool fillsWholePixels(const CGRect& rect) const;
+    // Whether an opaque fill of a rectangle (user space) now sets every pixel it touches to its colour, as a
+    // later such fill of the same pixels would, asked in two halves so that a layer asking about each of its
+    // sublayers asks about the state once: the state draws fills as they are (full alpha, normal blending, no
+    // shadow) and the clip is rectangles on whole pixels (`fillsAsDrawn`, which copies the clip out of cairo),
+    // and the rectangle lies on whole pixels (`onWholePixels`). A layer whose ground such fills cover entirely
+    // need not paint it.
+    bool fillsAsDrawn() const;
+    bool onWholePixels(const CGRect& rect) const;
     // The clip's bounding box in user space.
     CGRect clipBoundingBox() const override;
 

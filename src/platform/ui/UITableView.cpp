@@ -542,9 +542,9 @@ void UITableView::layoutSubviews() {
     if (backgroundView_) backgroundView_->setFrame(b);
     placeStaticViews();
     std::vector<NSIndexPath> paths = indexPathsForVisibleRows();
-    std::set<NSIndexPath> wanted(paths.begin(), paths.end());
+    // A screenful of rows, looked through as it is: a set of them would be made anew at every frame of a scroll.
     for (auto it = visible_.begin(); it != visible_.end();) {
-        if (wanted.count(it->first)) {
+        if (std::find(paths.begin(), paths.end(), it->first) != paths.end()) {
             ++it;
             continue;
         }

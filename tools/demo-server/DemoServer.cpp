@@ -280,6 +280,8 @@ void DemoServer::handleSync(const void* request, void* response) {
             return;
         }
         lastRequest_ = parsed;
+        // A server that keeps a session in a cookie (the client must not write it into its log).
+        if (req.has_param("cookie")) res.set_header("Set-Cookie", "session=" + req.get_param_value("cookie"));
         if (options.httpStatus != 200) {
             res.status = options.httpStatus;
             if (options.httpStatus / 100 == 3 && !options.location.empty()) res.set_header("Location", options.location);

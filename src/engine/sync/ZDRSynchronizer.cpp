@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "engine/storage/ZDRFileNameCodec.h"
 #include "engine/storage/ZDRRLargeObjectRef.h"
@@ -46,6 +47,13 @@ ErrorPtr httpStatusError(int status) {
 // keeps it (and so the synchroniser) only while it loads. What it keeps of the answer (whether it announced
 // its length, the bytes of one that did not) is its own exchange's, on that exchange's thread only.
 class ZDRSynchronizer::Connection final : public ZDRURLConnectionDelegate {
+    // A header whose value is a session or a login, which a log must never hold.
+    static bool carriesCredential(std::string name) {
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        return name == "set-cookie" || name == "cookie" || name == "authorization" || name == "proxy-authorization" ||
+               name == "www-authenticate" || name == "proxy-authenticate";
+    }
+
 public:
     Connection(std::shared_ptr<ZDRSynchronizer> owner, uint64_t exchange, CallbackGate gate)
         : owner_(std::move(owner)), exchange_(exchange), gate_(std::move(gate)) {}
@@ -54,7 +62,8 @@ public:
             SC_ASSERT_SEQUENCE(sequence_);
             zeroLength_ = !response.header("Content-Length").has_value();
             if (zeroLength_)
-                for (auto& [name, value] : response.headers) SC_LOG_WNG("Sync response header: " + name + " = " + value);
+                for (auto& [name, value] : response.headers)
+                    SC_LOG_WNG("Sync response header: " + name + " = " + (carriesCredential(name) ? "(hidden)" : value));
             owner_->didReceiveResponse(exchange_, response.status, !zeroLength_, response.expectedContentLength());
         });
     }

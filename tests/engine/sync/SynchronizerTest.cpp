@@ -287,7 +287,8 @@ TEST_F(SynchronizerTest, AnswersWithoutLengthOrDrippingAreReadWholeAndNotLogged)
         std::lock_guard lock(mutex);
         logged.push_back(line);
     });
-    for (const char* query : {"chunked=1", "drip=1"}) {
+    // The server keeps its session in a cookie: the headers logged of an answer without length hide it.
+    for (const char* query : {"chunked=1&cookie=S3CR3T", "drip=1&cookie=S3CR3T"}) {
         auto run = sync(query);
         EXPECT_EQ(run.delegate->lines().back(), "finished") << query;
         EXPECT_EQ(run.delegate->lines().size(), 8u) << query;
@@ -297,6 +298,7 @@ TEST_F(SynchronizerTest, AnswersWithoutLengthOrDrippingAreReadWholeAndNotLogged)
     for (auto& line : logged) {
         EXPECT_EQ(line.find("a1"), std::string::npos) << line;
         EXPECT_EQ(line.find("p5-"), std::string::npos) << line;
+        EXPECT_EQ(line.find("S3CR3T"), std::string::npos) << line;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include "engine/core/ZDRCorePathConfig.h"
 #include "engine/storage/ZDRDomainRepair.h"
+#include "engine/storage/ZDRHashDatabase.h"
 #include "foundation/ZDRInMemoryBuffer.h"
 #include "foundation/ZDRKeyChainUtil.h"
 #include "model/ArticlePosition.h"
@@ -367,6 +368,43 @@ TEST_F(StorePreparationFixture, ADamagedMetaFileStaysUntilItsDomainsMarkIsWritte
     EXPECT_FALSE(exists(meta));
     EXPECT_TRUE(fs::is_regular_file(mark));
     EXPECT_TRUE(ZDRDomainRepair::fullSyncMark(ZDRCorePathConfig(), 900));
+}
+
+// Mended fault: the start-up check read meta files the engine had open, and the meta store writes them after a
+// load has answered (not among the store calls the check waits for): a file growing under a write was taken for
+// damage, a needless full sync started, and the file could be set aside while in use (local changes not yet
+// sent lost with it). A file the engine has open is left to it; once closed, the same bytes are damage.
+TEST_F(StorePreparationFixture, AMetaFileTheEngineHasOpenIsLeftToIt) {
+    namespace fs = std::filesystem;
+    damageTheSettings();
+    std::string catalogue = ZDRFileUtil::pathForCacheFilename("resources/1/1/1.dat");
+    touch(catalogue);
+    ASSERT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
+    StorePreparation::updateSyncExpirationDate(3600);
+    fs::remove(catalogue);
+    ASSERT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
+
+    const std::string meta = ZDRFileUtil::pathForCacheFilename("resources/900/changes.dat");
+    std::unique_ptr<ZDRHashDatabase> open;
+    ASSERT_EQ(ZDRHashDatabase::open(meta, ZDRHashDatabaseTuning::keyValueStore(), open), ZDRHashDatabase::OpenResult::Opened);
+    ASSERT_TRUE(open->put("change", "not sent yet"));
+    // The header on disk unlike a store's for a moment, as a write under way can leave it (the library writes
+    // it again from what it holds when it closes the file).
+    auto zeroHeader = [&] {
+        std::fstream file(meta, std::ios::in | std::ios::out | std::ios::binary);
+        file.write(std::string(32, '\0').data(), 32);
+    };
+    zeroHeader();
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
+    EXPECT_TRUE(fs::exists(meta));
+    for (const auto& entry : fs::directory_iterator(fs::path(meta).parent_path()))
+        EXPECT_EQ(entry.path().filename().string().find(".damaged"), std::string::npos) << entry.path();
+
+    // Closed, the same bytes are damage: set aside, the domain synced in full.
+    open.reset();
+    zeroHeader();
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
+    EXPECT_FALSE(fs::exists(meta));
 }
 
 using StoreFolders = StorePreparationFixture;

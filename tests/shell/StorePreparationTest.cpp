@@ -100,6 +100,18 @@ protected:
         std::ofstream(settings) << "<plist><dict><key>serializationVersionMajor</key>";
     }
 
+    // A start whose stores are usable: settings rebuilt from a catalogue store (a start that syncs), then the
+    // catalogue's file gone and the sync not yet due.
+    void settleAUsableStart() {
+        damageTheSettings();
+        std::string catalogue = ZDRFileUtil::pathForCacheFilename("resources/1/1/1.dat");
+        touch(catalogue);
+        ASSERT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
+        StorePreparation::updateSyncExpirationDate(3600);
+        std::filesystem::remove(catalogue);
+        ASSERT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
+    }
+
     testsupport::TempDataDirectory data{"shopclient-stores"};
     RecordingHost host;
     StorePreparation preparation{host};
@@ -308,13 +320,7 @@ TEST_F(StorePreparationFixture, ASyncedDomainThatNeedsAFullSyncMakesTheStartSync
 // opened after the sync started over into one more sync, without end. It is set aside at the start that finds
 // it, its domain is marked for a full sync, and the next start needs none.
 TEST_F(StorePreparationFixture, ADamagedMetaFileIsSetAsideOnceAndItsDomainSyncedInFull) {
-    damageTheSettings();
-    std::string catalogue = ZDRFileUtil::pathForCacheFilename("resources/1/1/1.dat");
-    touch(catalogue);
-    ASSERT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
-    StorePreparation::updateSyncExpirationDate(3600);
-    std::filesystem::remove(catalogue);
-    ASSERT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
+    ASSERT_NO_FATAL_FAILURE(settleAUsableStart());
 
     std::string meta = ZDRFileUtil::pathForCacheFilename("resources/900/access.dat");
     std::filesystem::create_directories(std::filesystem::path(meta).parent_path());
@@ -344,13 +350,7 @@ TEST_F(StorePreparationFixture, ADamagedMetaFileIsSetAsideOnceAndItsDomainSynced
 // mark is on disk, and goes at the start that can write it.
 TEST_F(StorePreparationFixture, ADamagedMetaFileStaysUntilItsDomainsMarkIsWritten) {
     namespace fs = std::filesystem;
-    damageTheSettings();
-    std::string catalogue = ZDRFileUtil::pathForCacheFilename("resources/1/1/1.dat");
-    touch(catalogue);
-    ASSERT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
-    StorePreparation::updateSyncExpirationDate(3600);
-    fs::remove(catalogue);
-    ASSERT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
+    ASSERT_NO_FATAL_FAILURE(settleAUsableStart());
 
     std::string meta = ZDRFileUtil::pathForCacheFilename("resources/900/order.dat");
     fs::create_directories(fs::path(meta).parent_path());
@@ -376,13 +376,7 @@ TEST_F(StorePreparationFixture, ADamagedMetaFileStaysUntilItsDomainsMarkIsWritte
 // sent lost with it). A file the engine has open is left to it; once closed, the same bytes are damage.
 TEST_F(StorePreparationFixture, AMetaFileTheEngineHasOpenIsLeftToIt) {
     namespace fs = std::filesystem;
-    damageTheSettings();
-    std::string catalogue = ZDRFileUtil::pathForCacheFilename("resources/1/1/1.dat");
-    touch(catalogue);
-    ASSERT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
-    StorePreparation::updateSyncExpirationDate(3600);
-    fs::remove(catalogue);
-    ASSERT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
+    ASSERT_NO_FATAL_FAILURE(settleAUsableStart());
 
     const std::string meta = ZDRFileUtil::pathForCacheFilename("resources/900/changes.dat");
     std::unique_ptr<ZDRHashDatabase> open;

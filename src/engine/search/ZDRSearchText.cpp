@@ -69,9 +69,12 @@ int normalizeSearchText(const char* source, int length, char* destination) {
             ++in;
             continue;
         }
-        if (n == 2)
-            destination[out++] = foldTwoByte(((a & 0x1Fu) << 6) | (s[in + 1] & 0x3Fu));
-        else
+        if (n == 2) {
+            const unsigned codePoint = ((a & 0x1Fu) << 6) | (s[in + 1] & 0x3Fu);
+            // A soft hyphen only says where a word may break ("Power\u00adtools"): nobody can type it, so it
+            // is dropped like the other signs between letters, and "powertools" finds the word.
+            if (codePoint != 0xADu) destination[out++] = foldTwoByte(codePoint);
+        } else
             destination[out++] = '#';
         in += n;
     }

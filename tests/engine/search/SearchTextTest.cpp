@@ -21,6 +21,7 @@ TEST(SearchTextTest, FoldsToTheSearchAlphabet) {
         {"kept punctuation", ":;<=>?@[\\]^_`{|}~", ":;<=>?@[\\]^_`{|}~"},
         {"upper case", "ABCXYZ", "abcxyz"},
         {"sharp s and Latin-1 symbols", "ß©×", "###"},
+        {"soft hyphen dropped", "Power\u00adtools", "powertools"},
         {"Latin extended", "ŒłŽćĞ", "olzcg"},
         {"y with diaeresis", "ÿŸ", "yy"},
         {"U+0180 and beyond two bytes", "ƀЖ", "##"},

@@ -117,11 +117,10 @@ const std::shared_ptr<SearchDatasource>& ZDRScanOverlayController::searchDatasou
 }
 
 void ZDRScanOverlayController::loadView() {
-    auto root = std::make_shared<platform::UIView>(platform::UIScreen::mainScreen()->bounds());
-    root->setOpaque(false);
-    root->setBackgroundColor(platform::UIColor::clearColor());
-    root->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth | platform::UIViewAutoresizingFlexibleHeight);
-    setView(root);
+    // The kit's own root (clear, flexible), which lays the kit's views out again at every change of size: a
+    // plain root left the status line where the first, phone-sized layout put it, off centre on a tablet.
+    BarcodePickerOverlayController::loadView();
+    view()->setFrame(platform::UIScreen::mainScreen()->bounds());
 }
 
 void ZDRScanOverlayController::viewDidLoad() {

@@ -184,10 +184,6 @@ TEST_F(ScanScreenTest, CountLineAndLayoutForTheHits) {
         EXPECT_TRUE(status->isHidden() || CGRectGetMaxY(status->frame()) <= overlay->messageLabel()->frame().origin.y)
             << c.code;
     }
-    EXPECT_TRUE(overlay->statusLabel()->isHidden()) << "two rows in sight reach over the status line";
-    overlay->shouldContinue();
-    advance(1);
-    EXPECT_FALSE(overlay->statusLabel()->isHidden()) << "the results gone, the status line shows again";
     // A hint that wraps gets the lines it needs above the count line.
     auto hint = overlay->messageLabel();
     hint->setText("Tippen Sie auf den Bildschirm, um einen weiteren Code zu scannen, und noch etwas mehr Text.");
@@ -197,6 +193,16 @@ TEST_F(ScanScreenTest, CountLineAndLayoutForTheHits) {
     EXPECT_GT(needed, hint->font()->lineHeight()) << "the text wraps";
     EXPECT_GE(hint->frame().size.height, needed);
     EXPECT_EQ(CGRectGetMaxY(hint->frame()), overlay->infoLabel()->frame().origin.y);
+    // Results that rise over the kit's status line hide it (the count line names the code); once they are
+    // gone it shows again.
+    hint->setText(std::string(40, 'x') + " " + hint->text() + " " + hint->text() + " " + hint->text());
+    overlay->updateLayoutForResultCount(5);
+    auto status = overlay->statusLabel();
+    ASSERT_GT(CGRectGetMaxY(status->frame()), hint->frame().origin.y) << "the results reach over the status line";
+    EXPECT_TRUE(status->isHidden());
+    overlay->shouldContinue();
+    advance(1);
+    EXPECT_FALSE(status->isHidden());
 }
 
 TEST_F(ScanScreenTest, ACodeOfSignsAloneSaysItFoundNothing) {
@@ -210,6 +216,18 @@ TEST_F(ScanScreenTest, ACodeOfSignsAloneSaysItFoundNothing) {
         EXPECT_EQ(overlay->infoLabel()->text(), std::string(code) + ": no matching articles");
         EXPECT_EQ(overlay->searchDatasource()->totalRows(), 0u) << code;
         EXPECT_EQ(overlay->touchOverlay()->alpha(), 1) << code;
+    }
+}
+
+TEST_F(ScanScreenTest, TheStatusLineFollowsTheSizeOfTheScreen) {
+    // A tablet-sized screen: the kit's status line stays centred across the width, just under the viewfinder.
+    for (CGSize size : {CGSizeMake(768, 1024), CGSizeMake(1024, 768), CGSizeMake(320, 568)}) {
+        overlay->view()->setFrame(CGRectMake(0, 0, size.width, size.height));
+        UIView::runUpdatePass();
+        CGRect status = overlay->statusLabel()->frame(), finder = overlay->viewfinderRect();
+        EXPECT_EQ(status.size.width, size.width - 20) << size.width;
+        EXPECT_EQ(CGRectGetMidX(status), size.width / 2) << size.width;
+        EXPECT_GE(status.origin.y, CGRectGetMaxY(finder)) << size.width;
     }
 }
 

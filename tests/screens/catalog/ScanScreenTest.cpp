@@ -69,7 +69,7 @@ protected:
     void SetUp() override {
         ScreensTest::SetUp();
         useConfigBody(R"(<color name="zebra1" red="255" green="255" blue="255"/><color name="zebra2" red="238" green="242" blue="247"/>)"
-                      R"(<catalog><float name="articleRowHeight" value="60"/></catalog>)");
+                      R"(<catalog><float name="articleRowHeight" value="60"/><float name="departmentRowHeight" value="50"/></catalog>)");
         ClassRegistry::shared().add<ScriptedSearch>("CustomSearchDatasource");
         ScriptedBackend::hits = {{"4006381333931", 1}, {"tools", 3}, {"drill", 5}, {"saw", 1}};
         ScriptedBackend::departmentHits = {{"garden", 1}, {"saw", 2}};

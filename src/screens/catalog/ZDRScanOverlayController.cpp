@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include "config/ZDRShopConfig.h"
+#include "engine/search/ZDRQuery.h"
 #include "foundation/ZDRFormat.h"
 #include "foundation/ZDRLocalization.h"
 #include "model/AggregateArticle.h"
@@ -49,6 +50,20 @@ constexpr double kIconSide = 60;
 constexpr double kMessageHeight = 24;
 constexpr double kInfoHeightWithResults = 30;
 constexpr double kLayoutAnimation = 0.3;
+
+// The table's text for the key, or the fallback where the table lacks it (the lookup answers the key itself).
+std::string scanOverlayTextOr(const char* key, const char* fallback) {
+    std::string text = ZDRLocalizedString(key);
+    return text == key ? std::string(fallback) : text;
+}
+
+bool scanOverlayHasText(const char* key) { return ZDRLocalizedString(key) != key; }
+
+std::string scanOverlayCountOf(size_t n, const char* none, const char* one, const char* many) {
+    return n == 0   ? ZDRLocalizedString(none)
+           : n == 1 ? ZDRLocalizedString(one)
+                    : formatWithObjects(ZDRLocalizedString(many), {std::to_string(n)});
+}
 }  // namespace
 
 std::shared_ptr<ZDRScanOverlayController> ZDRScanOverlayController::make() {
@@ -102,11 +117,10 @@ const std::shared_ptr<SearchDatasource>& ZDRScanOverlayController::searchDatasou
 }
 
 void ZDRScanOverlayController::loadView() {
-    auto root = std::make_shared<platform::UIView>(platform::UIScreen::mainScreen()->bounds());
-    root->setOpaque(false);
-    root->setBackgroundColor(platform::UIColor::clearColor());
-    root->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth | platform::UIViewAutoresizingFlexibleHeight);
-    setView(root);
+    // The kit's own root (clear, flexible), which lays the kit's views out again at every change of size: a
+    // plain root left the status line where the first, phone-sized layout put it, off centre on a tablet.
+    BarcodePickerOverlayController::loadView();
+    view()->setFrame(platform::UIScreen::mainScreen()->bounds());
 }
 
 void ZDRScanOverlayController::viewDidLoad() {
@@ -185,7 +199,13 @@ void ZDRScanOverlayController::searchForCode(const std::string& code, bool sameR
     std::weak_ptr<ZDRScanOverlayController> weak = std::static_pointer_cast<ZDRScanOverlayController>(shared_from_this());
     // On the next turn of the loop, as the kit's callback has returned.
     platform::log::write(platform::LogLevel::Debug, "the scanner searches for the code " + code);
-    platform::MainLoop::post(weak, [code](auto& self) { self.searchDatasource()->searchWithQuery(code); });
+    platform::MainLoop::post(weak, [code](auto& self) {
+        auto query = ZDRQuery::make(code);
+        // A code of signs alone leaves no word to look up, and the index answers nothing for it: the count line
+        // says so at once, and no hit of the code before stays under the new code.
+        if (query->tokenCount() == 0) self.searchDatasource()->resetSearchList();
+        self.searchDatasource()->searchWithQuery(query);
+    });
 }
 
 size_t ZDRScanOverlayController::totalRows() {
@@ -195,14 +215,33 @@ size_t ZDRScanOverlayController::totalRows() {
     return searchDatasource_ ? searchDatasource_->totalRows() : 0;
 }
 
+std::string ZDRScanOverlayController::countText(size_t articles, size_t departments) {
+    const char* const articleTexts[] = {"no_matching_articles", "one_matching_article", "n_matching_articles"};
+    if (departments == 0 || !scanOverlayHasText("one_matching_department") || !scanOverlayHasText("n_matching_departments"))
+        return scanOverlayCountOf(articles + departments, articleTexts[0], articleTexts[1], articleTexts[2]);
+    std::string found = scanOverlayCountOf(departments, "", "one_matching_department", "n_matching_departments");
+    if (articles == 0) return found;
+    return formatWithObjects(scanOverlayTextOr("matching_articles_and_departments", "%@, %@"),
+                             {scanOverlayCountOf(articles, articleTexts[0], articleTexts[1], articleTexts[2]), found});
+}
+
+std::string ZDRScanOverlayController::countLine(const std::string& code, const std::string& count) {
+    return formatWithObjects(scanOverlayTextOr("scan_code_and_count", "%@: %@"), {code, count});
+}
+
 void ZDRScanOverlayController::updateAnimated(bool animated) {
     SC_ASSERT_MAIN_THREAD();
     if (!infoLabel_) return;
     size_t n = totalRows();
-    std::string count = n == 0   ? ZDRLocalizedString("no_matching_articles")
-                        : n == 1 ? ZDRLocalizedString("one_matching_article")
-                                 : formatWithObjects(ZDRLocalizedString("n_matching_articles"), {std::to_string(n)});
-    infoLabel_->setText(formatWithObjects("%@: %@", {searchString_, count}));
+    size_t articles = 0, departments = 0;
+    if (n != 0) {
+        const TableData& hits = searchDatasource_->tableData();
+        for (bool remote : {false, true}) {
+            articles += hits.countForSection(SearchDatasource::sectionKey(SearchDatasource::kResourceArticles, remote));
+            departments += hits.countForSection(SearchDatasource::sectionKey(SearchDatasource::kResourceDepartments, remote));
+        }
+    }
+    infoLabel_->setText(countLine(searchString_, countText(articles, departments)));
     if (animated) {
         platform::UIView::beginAnimations("scanResults");
         platform::UIView::setAnimationBeginsFromCurrentState(true);
@@ -244,6 +283,12 @@ void ZDRScanOverlayController::updateLayoutForResultCount(size_t n) {
                                                                                  platform::NSLineBreakMode::WordWrap)
                                                                .height));
     messageLabel_->setFrame(CGRectMake(area.origin.x, bottom - listHeight - infoHeight - hintHeight, width, hintHeight));
+    // The kit's status line under the viewfinder shows the code just read; where the results rise over it, it
+    // would show cut in half, and the count line above the hits names the code already.
+    if (const auto& status = statusLabel()) {
+        CGRect hint = touchOverlay_->convertRectToView(messageLabel_->frame(), view().get());
+        status->setHidden(touchOverlay_->alpha() > 0 && platform::CGRectGetMaxY(status->frame()) > hint.origin.y);
+    }
     auto inset = resultsTableView_->contentInset();
     inset.bottom = t;
     resultsTableView_->setContentInset(inset);

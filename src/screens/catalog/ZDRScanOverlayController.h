@@ -60,6 +60,12 @@ public:
     void updateLayoutForResultCount(size_t count);
     // The hits the search data source holds now (not its omitted-results row).
     size_t totalRows();
+    // The count line's words for a and d hits of articles and departments: a department is not called an
+    // article. A string table without the department texts keeps its old words, every hit an article.
+    static std::string countText(size_t articles, size_t departments);
+    // The code and the count joined by the language's own punctuation ("%@ : %@" with a no-break space in
+    // French); a string table without it joins them with ": ".
+    static std::string countLine(const std::string& code, const std::string& count);
     // The touch layer's action.
     void shouldContinue();
     void basketDidUpdate();

@@ -28,16 +28,20 @@ namespace {
 class ScriptedBackend : public SearchDatasource::Backend {
 public:
     static inline std::map<std::string, uint32_t> hits;
+    static inline std::map<std::string, uint32_t> departmentHits;
     static inline std::vector<std::string> queries;
     void searchWithQuery(const ZDRQueryPtr& query, std::shared_ptr<SearchDelegate> delegate,
                          const std::vector<uint32_t>& resources, const std::vector<ZDRSearchFilterPtr>&) override {
         const std::string& text = query->originalString();
         queries.push_back(text);
+        if (query->tokenCount() == 0) return;  // as the index: no word, no answer
         uint32_t count = hits.count(text) ? hits[text] : 0;
         for (uint32_t resource : resources) {
             std::vector<uint32_t> ids;
             if (resource == SearchDatasource::kResourceArticles)
                 for (uint32_t i = 0; i < count; ++i) ids.push_back(1000 + i);
+            if (resource == SearchDatasource::kResourceDepartments && departmentHits.count(text))
+                for (uint32_t i = 0; i < departmentHits[text]; ++i) ids.push_back(10 + i);
             delegate->searchFinished(std::make_shared<ZDRSearchResult>(resource, std::move(ids)));
         }
         RunLoop::main()->post([delegate] { delegate->omittedResults(0); });
@@ -65,9 +69,10 @@ protected:
     void SetUp() override {
         ScreensTest::SetUp();
         useConfigBody(R"(<color name="zebra1" red="255" green="255" blue="255"/><color name="zebra2" red="238" green="242" blue="247"/>)"
-                      R"(<catalog><float name="articleRowHeight" value="60"/></catalog>)");
+                      R"(<catalog><float name="articleRowHeight" value="60"/><float name="departmentRowHeight" value="50"/></catalog>)");
         ClassRegistry::shared().add<ScriptedSearch>("CustomSearchDatasource");
-        ScriptedBackend::hits = {{"4006381333931", 1}, {"tools", 3}, {"drill", 5}};
+        ScriptedBackend::hits = {{"4006381333931", 1}, {"tools", 3}, {"drill", 5}, {"saw", 1}};
+        ScriptedBackend::departmentHits = {{"garden", 1}, {"saw", 2}};
         ScriptedBackend::queries.clear();
         UIApplication::shared().clearOpenedURLs();
         makeWindow();
@@ -158,6 +163,9 @@ TEST_F(ScanScreenTest, CountLineAndLayoutForTheHits) {
         {"4006381333931", "4006381333931: one matching article", t + r, 30},
         {"tools", "tools: 3 matching articles", t + 2 * r, 30},
         {"drill", "drill: 5 matching articles", t + 2 * r, 30},  // two rows in sight, the rest scroll
+        // A department found is no article: the line names it as what it is.
+        {"garden", "garden: one matching department", t + r, 30},
+        {"saw", "saw: one matching article, 2 matching departments", t + 2 * r, 30},
     };
     for (const auto& c : cases) {
         screen->showResultsForCode(c.code);
@@ -171,6 +179,10 @@ TEST_F(ScanScreenTest, CountLineAndLayoutForTheHits) {
         EXPECT_EQ(CGRectGetMaxY(info), list.origin.y) << "the count line sits on the list";
         EXPECT_EQ(CGRectGetMaxY(overlay->messageLabel()->frame()), info.origin.y);
         EXPECT_EQ(overlay->resultsTableView()->contentInset().bottom, t);
+        // The kit's status line is never left half under the results.
+        auto status = overlay->statusLabel();
+        EXPECT_TRUE(status->isHidden() || CGRectGetMaxY(status->frame()) <= overlay->messageLabel()->frame().origin.y)
+            << c.code;
     }
     // A hint that wraps gets the lines it needs above the count line.
     auto hint = overlay->messageLabel();
@@ -181,6 +193,68 @@ TEST_F(ScanScreenTest, CountLineAndLayoutForTheHits) {
     EXPECT_GT(needed, hint->font()->lineHeight()) << "the text wraps";
     EXPECT_GE(hint->frame().size.height, needed);
     EXPECT_EQ(CGRectGetMaxY(hint->frame()), overlay->infoLabel()->frame().origin.y);
+    // Results that rise over the kit's status line hide it (the count line names the code); once they are
+    // gone it shows again.
+    hint->setText(std::string(40, 'x') + " " + hint->text() + " " + hint->text() + " " + hint->text());
+    overlay->updateLayoutForResultCount(5);
+    auto status = overlay->statusLabel();
+    ASSERT_GT(CGRectGetMaxY(status->frame()), hint->frame().origin.y) << "the results reach over the status line";
+    EXPECT_TRUE(status->isHidden());
+    overlay->shouldContinue();
+    advance(1);
+    EXPECT_FALSE(status->isHidden());
+}
+
+TEST_F(ScanScreenTest, ACodeOfSignsAloneSaysItFoundNothing) {
+    // The index answers nothing for a query without a word; the line must not keep the code before's hits.
+    read("tools", "CODE-128");
+    advance(1);
+    ASSERT_EQ(overlay->infoLabel()->text(), "tools: 3 matching articles");
+    for (const char* code : {"%&/", "- -"}) {
+        read(code, "CODE-128");
+        advance(1);
+        EXPECT_EQ(overlay->infoLabel()->text(), std::string(code) + ": no matching articles");
+        EXPECT_EQ(overlay->searchDatasource()->totalRows(), 0u) << code;
+        EXPECT_EQ(overlay->touchOverlay()->alpha(), 1) << code;
+    }
+}
+
+TEST_F(ScanScreenTest, TheStatusLineFollowsTheSizeOfTheScreen) {
+    // A tablet-sized screen: the kit's status line stays centred across the width, just under the viewfinder.
+    for (CGSize size : {CGSizeMake(768, 1024), CGSizeMake(1024, 768), CGSizeMake(320, 568)}) {
+        overlay->view()->setFrame(CGRectMake(0, 0, size.width, size.height));
+        UIView::runUpdatePass();
+        CGRect status = overlay->statusLabel()->frame(), finder = overlay->viewfinderRect();
+        EXPECT_EQ(status.size.width, size.width - 20) << size.width;
+        EXPECT_EQ(CGRectGetMidX(status), size.width / 2) << size.width;
+        EXPECT_GE(status.origin.y, CGRectGetMaxY(finder)) << size.width;
+    }
+}
+
+TEST_F(ScanScreenTest, TheCountLineInEachLanguage) {
+    // Each language's own punctuation between code and count (French: a no-break space before the colon), and
+    // its own words for articles and departments.
+    struct Case {
+        const char* language;
+        size_t articles, departments;
+        const char* line;
+    } cases[] = {
+        {"en", 0, 0, "4006 381: no matching articles"},
+        {"en", 2, 1, "4006 381: 2 matching articles, one matching department"},
+        {"de", 1, 0, "4006 381: ein passender Artikel"},
+        {"de", 0, 3, "4006 381: 3 passende Kategorien"},
+        {"fr", 0, 0, "4006 381\u00a0: aucun article correspondant"},
+        {"fr", 3, 0, "4006 381\u00a0: 3 articles correspondants"},
+        {"fr", 1, 2, "4006 381\u00a0: un article correspondant, 2 rayons correspondants"},
+    };
+    for (const auto& c : cases) {
+        ZDRLocalization::sharedLocalization().setLocaleIdentifier(c.language);
+        EXPECT_EQ(ZDRScanOverlayController::countLine(
+                      "4006 381", ZDRScanOverlayController::countText(c.articles, c.departments)),
+                  c.line)
+            << c.language << " " << c.articles << "/" << c.departments;
+    }
+    ZDRLocalization::sharedLocalization().setLocaleIdentifier("en");
 }
 
 TEST_F(ScanScreenTest, TheSameCodeSearchesAgainAfterAReset) {
@@ -237,7 +311,7 @@ TEST_F(ScanScreenTest, WhichDevicesScan) {
 TEST_F(ScanScreenTest, PictureOfTheResults) {
     TextMeasurer::setCurrent(TextMeasurer::pango());
     // No hit, one, three and five: the count line and as many rows as there are hits (two at most in sight).
-    for (const char* code : {"0000", "4006381333931", "tools", "drill"}) {
+    for (const char* code : {"0000", "4006381333931", "tools", "drill", "saw"}) {
         screen->showResultsForCode(code);
         advance(1);
         advance(1);

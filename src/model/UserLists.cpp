@@ -165,6 +165,8 @@ bool takeRead(std::optional<std::vector<std::shared_ptr<T>>>& held, UserListsFam
         // user's records, and the next update, which writes the whole family anew, would delete those it keeps
         // (the lists made on the device, the cards entered on it).
         if (held) return true;
+    } else {
+        read.known = true;
     }
     auto list = orEmpty(std::move(loaded));
     std::erase(list, nullptr);
@@ -370,7 +372,10 @@ void UserLists::shoppingListsCame(uint64_t asked, std::optional<List<ShoppingLis
         return;
     keepListsAwaitingIds();
     sortByName(*shoppingLists_);
-    if (pendingServerLists_) {
+    if (pendingServerLists_ && !shoppingListsRead_.known) {
+        // Applied now, the account's set would replace stored lists this read could not bring.
+        SC_LOG_WNG("The account's shopping lists wait until the stored lists can be read");
+    } else if (pendingServerLists_) {
         // The account update that waited for the device's lists (it tells the listeners).
         auto serverLists = std::move(*pendingServerLists_);
         pendingServerLists_.reset();
@@ -400,7 +405,7 @@ void UserLists::updateShoppingLists(List<ShoppingList> serverLists) {
     SC_ASSERT_MAIN_THREAD();
     // The device's lists are kept: they must all be known, also those whose read has not arrived yet. The
     // update waits for the read (the last one asked wins) instead of reading here.
-    if (access() && (!shoppingLists_ || shoppingListsRead_.loading)) {
+    if (access() && (!shoppingListsRead_.known || shoppingListsRead_.loading)) {
         pendingServerLists_ = std::move(serverLists);
         if (!shoppingListsRead_.loading) loadShoppingLists();
         return;
@@ -447,6 +452,7 @@ void UserLists::applyServerLists(List<ShoppingList> serverLists) {
     if (ra)
         for (const auto& awaiting : awaitingIds_) writeListAwaitingId(ra, awaiting.slot, awaiting.list);
     if (!ra) kept.clear();  // nothing stored: the family reads empty, as without an access it always does
+    shoppingListsRead_.known = true;  // the stores hold the set written now
     setEditedListIds({});
     unsavedChanged();
     sortByName(kept);
@@ -486,7 +492,7 @@ void UserLists::storeShoppingList(const std::shared_ptr<ShoppingList>& list) {
         return;
     }
     if ((!list->id_() || list->id_()->size() == 0) && ra &&
-        (!shoppingLists_ || shoppingListsRead_.loading || !awaitingIds_.empty())) {
+        (!shoppingListsRead_.known || shoppingListsRead_.loading || !awaitingIds_.empty())) {
         // A new list's id must be free among the stored lists, also those whose read has not arrived yet (and
         // those of other new lists whose ids are being chosen). The calls choose it behind the read, among the
         // lists stored then, and write the list under it; the list is held and shown meanwhile, and its id
@@ -806,7 +812,10 @@ void UserLists::paymentMethodsCame(uint64_t asked, std::optional<List<RPaymentMe
     if (!takeRead(paymentMethods_, paymentMethodsRead_, asked, std::move(loaded), marks_[kPaymentMethodsFamily],
                   "The stored payment methods could not be read"))
         return;
-    if (pendingPaymentMethods_) {
+    if (pendingPaymentMethods_ && !paymentMethodsRead_.known) {
+        // Applied now, the account's set would replace the stored cards this read could not bring.
+        SC_LOG_WNG("The account's payment methods wait until the stored ones can be read");
+    } else if (pendingPaymentMethods_) {
         // The update that waited for the cards entered on the device (it tells the listeners).
         auto methods = std::move(*pendingPaymentMethods_);
         pendingPaymentMethods_.reset();
@@ -828,7 +837,7 @@ void UserLists::updatePaymentMethods(List<RPaymentMethod> methods) {
     std::erase(methods, nullptr);
     // Without user accounts the cards entered on the device exist nowhere else: they must all be known, also
     // those whose read has not arrived yet. The update waits for the read (the last one asked wins).
-    if (!(env_.hasUserAccount && env_.hasUserAccount()) && access() && (!paymentMethods_ || paymentMethodsRead_.loading)) {
+    if (!(env_.hasUserAccount && env_.hasUserAccount()) && access() && (!paymentMethodsRead_.known || paymentMethodsRead_.loading)) {
         pendingPaymentMethods_ = std::move(methods);
         if (!paymentMethodsRead_.loading) loadPaymentMethods();
         return;
@@ -855,6 +864,7 @@ void UserLists::applyPaymentMethods(List<RPaymentMethod> methods) {
     }
     if (!ra) kept.clear();  // nothing stored: the family reads empty, as without an access it always does
     if (paymentMethodsRead_.loading) paymentMethodsRead_.replaced = true;
+    paymentMethodsRead_.known = true;  // the stores hold the set written now
     paymentMethods_ = std::move(kept);
     paymentMethodsListeners_.notifyListeners([](PaymentMethodsListener& l) { l.paymentMethodsDidChange(); });
     unsavedChanged();

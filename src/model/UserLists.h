@@ -22,6 +22,9 @@ struct UserListsFamilyRead {
     bool loading = false;
     // The whole family was replaced meanwhile (an update, a logout): memory holds the set, the read is dropped.
     bool replaced = false;
+    // A read of the family has arrived whole, or an update wrote the whole family: memory then holds every
+    // stored record. A failed first read leaves it false (memory holds only the changes made since the start).
+    bool known = false;
     // Ids stored (true) or deleted (false) meanwhile, in the order changed.
     std::vector<std::pair<ZDRData, bool>> edits;
 };
@@ -52,8 +55,10 @@ struct UserListsIdHash {
 // while a read is on its way win over what it brings. A new shopping list stored while the stored lists are not
 // all known is held at once; its id, free among them, is chosen behind the read and comes on a later turn. An
 // account update of the shopping lists, or of the payment methods without user accounts, must keep what the
-// device made: while the family's read is out (or not asked yet) the update waits for its answer and is
-// applied then, over what it brought; the last such update wins. The application delegate holds one and
+// device made: until a read of the family has arrived whole (while one is out, none was asked, or the reads
+// asked so far failed) the update waits and is applied over the first read that succeeds; the last such
+// update wins. A failed read leaves it waiting (a later load or update asks again), since the whole family it
+// writes would delete the stored records nobody has read. The application delegate holds one and
 // forwards its UserListServices calls to it.
 //
 // A write or deletion the store refuses is logged and marked (per family and id; the records in memory stay as

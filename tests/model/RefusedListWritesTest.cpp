@@ -444,6 +444,66 @@ TEST_F(RefusedListWritesTest, AnAccountUpdateAfterAFailedReadKeepsTheDevicesOwnL
     EXPECT_EQ(names(), (std::set<std::string>{"Garden", "Shop list"}));
 }
 
+// When the very first read of the lists or cards fails, nothing stored is known: the account update waits
+// (writing its whole set would delete the device's lists and cards nobody read) and is applied over the first
+// read that succeeds; a list made meanwhile takes an id no stored list has. Whether the update asked the read
+// or came while it was out.
+TEST_F(RefusedListWritesTest, AnAccountUpdateAfterAFailedFirstReadWaitsForARead) {
+    auto names = [this] {
+        std::set<std::string> out;
+        for (const auto& list : lists->shoppingLists()) out.insert(list->name());
+        return out;
+    };
+    auto shopList = [] {
+        auto list = std::make_shared<ShoppingList>(std::string("Shop list"));
+        list->setId_(refusedListsId("shop-1"));
+        return list;
+    };
+    auto invoice = [] { return std::make_shared<RPaymentMethod>("INVOICE", std::string("by invoice"), refusedListsId("p1")); };
+    std::set<std::string> expected{"Shop list"};  // the device's lists of both cases, stored one after the other
+    for (bool readAskedFirst : {true, false}) {
+        SCOPED_TRACE(readAskedFirst ? "read asked before the update" : "the update asks the read");
+        const std::string prefix = "case" + std::to_string(++cases) + "-";
+        restart();
+        arrived(refusedListsFamilies().front());
+        lists->storeShoppingList(std::make_shared<ShoppingList>(prefix + "Garden"));
+        auto card = std::make_shared<RCreditCard>();
+        card->setId_(refusedListsId(prefix + "card"));
+        lists->storePaymentMethod(card);
+        answered();
+
+        restart();
+        refusing->failNextReads(2);
+        if (readAskedFirst) {
+            lists->loadShoppingLists();
+            lists->loadPaymentMethods();
+        }
+        lists->updateShoppingLists({shopList()});
+        lists->updatePaymentMethods({invoice()});
+        ASSERT_TRUE(platform::RunLoop::runUntil(
+            [&] { return !lists->isLoadingShoppingLists() && !lists->isLoadingPaymentMethods(); }));
+        EXPECT_TRUE(lists->isUpdateWaiting());
+        EXPECT_EQ(names(), std::set<std::string>{});
+        lists->storeShoppingList(std::make_shared<ShoppingList>(prefix + "Late"));
+        ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !lists->isChoosingListIds(); }));
+
+        lists->loadShoppingLists();
+        lists->loadPaymentMethods();
+        ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !lists->isUpdateWaiting(); }));
+        expected.insert({prefix + "Garden", prefix + "Late"});
+        EXPECT_EQ(names(), expected);
+        answered();
+        restart();
+        arrived(refusedListsFamilies().front());
+        EXPECT_EQ(names(), expected);
+        std::set<std::string> ids;
+        for (const auto& list : lists->shoppingLists()) ids.insert(refusedListsKey(list->id_()));
+        EXPECT_EQ(ids.size(), expected.size());
+        EXPECT_EQ(afterRestart(refusedListsFamilies()[3], prefix), "card:-");
+        EXPECT_EQ(refusedListsText(refusedListsFamilies()[3].held(*lists), "p"), "1:by invoice");
+    }
+}
+
 // Each occasion asks the store once per marked record; a refusal itself starts nothing.
 TEST_F(RefusedListWritesTest, AStoreThatAlwaysRefusesIsAskedOncePerOccasion) {
     for (const auto& family : refusedListsFamilies()) {

@@ -113,7 +113,22 @@ void BasketSaveListViewController::save(long index) {
     if (index < 0) {
         if (userLists) userLists->storeShoppingList(shoppingList_);
     } else if (index < long(writeableLists_.size())) {
-        auto& target = writeableLists_[size_t(index)];
+        // The lists may have been read again since the table was filled: the positions go into the copy held
+        // now, so that what changed in it meanwhile stays.
+        const auto& shown = writeableLists_[size_t(index)];
+        auto target = SaveListPickerRollController::currentCopyOf(services(), shown);
+        if (!target) {
+            // Removed (or made read-only) meanwhile: the table shows the lists as they are, the screen stays.
+            const std::string name = shown->name();
+            removeAccessoryViews();
+            writeableLists_ = SaveListPickerRollController::writeableShoppingLists(services());
+            if (tableView_) tableView_->reloadData();
+            std::make_shared<UIAlertView>(localized("list_selection"),
+                                          ZDRLocalization::sharedLocalization().localizedFormat("list_no_longer_there", {name}),
+                                          nullptr, localized("ok"))
+                ->show();
+            return;
+        }
         target->updateWithPositionList(*shoppingList_);
         if (userLists) userLists->storeShoppingList(target);
     } else {

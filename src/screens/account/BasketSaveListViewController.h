@@ -21,8 +21,10 @@ class ZDRGroupedTableViewHeaderFactory;
 // Save: neither a name nor a list asks for one ("no_selection_taken"); the name of an existing writable list asks
 // whether to add to that list ("already_existing_list"; yes adds, no keeps the screen open); otherwise the new
 // list is stored (it joins the user's lists in name order and becomes the last selected list). Adding to a list
-// adds each position's quantity to that list's line of the same article, or appends it. Nothing is stored
-// before a save; cancel stores nothing.
+// adds each position's quantity to that list's line of the same article, or appends it, in the list as the user
+// lists hold it at the save (found by its id: they may have been read again meanwhile); a list gone or made
+// read-only meanwhile takes nothing: the user is told and the table shows the lists as they are. Nothing is
+// stored before a save; cancel stores nothing.
 //
 // Made by the router for one saving; main thread only.
 class BasketSaveListViewController : public ScreenViewController,

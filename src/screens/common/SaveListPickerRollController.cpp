@@ -1,8 +1,10 @@
 #include "screens/common/SaveListPickerRollController.h"
+#include "foundation/ZDRLocalization.h"
 #include "model/ShoppingList.h"
 #include "model/UserListServices.h"
 #include "platform/Log.h"
 #include "platform/ThreadChecker.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
@@ -24,6 +26,19 @@ std::vector<std::shared_ptr<ShoppingList>> SaveListPickerRollController::writeab
     for (const auto& list : userLists->shoppingLists())
         if (list && !list->isReadOnly()) lists.push_back(list);
     return lists;
+}
+
+std::shared_ptr<ShoppingList> SaveListPickerRollController::currentCopyOf(const ScreenServices& services,
+                                                                           const std::shared_ptr<ShoppingList>& shown) {
+    if (!shown) return nullptr;
+    const auto lists = writeableShoppingLists(services);
+    for (const auto& list : lists)
+        if (list == shown) return list;
+    const auto id = shown->id_();
+    if (!id || id->size() == 0) return nullptr;  // a new list is held as itself while its id is chosen
+    for (const auto& list : lists)
+        if (list->id_() && *list->id_() == *id) return list;
+    return nullptr;
 }
 
 void SaveListPickerRollController::updateShoppingLists() {
@@ -56,9 +71,21 @@ void SaveListPickerRollController::hidePicker() {
 
 void SaveListPickerRollController::updateList() {
     SC_ASSERT_MAIN_THREAD();
-    std::shared_ptr<ShoppingList> target;
-    if (selectedRow_ >= 0 && selectedRow_ < int32_t(shown_.size())) target = shown_[size_t(selectedRow_)];
-    if (target && !target->isReadOnly()) {
+    std::shared_ptr<ShoppingList> shown;
+    if (selectedRow_ >= 0 && selectedRow_ < int32_t(shown_.size())) shown = shown_[size_t(selectedRow_)];
+    auto target = currentCopyOf(services(), shown);
+    if (shown && !target) {
+        // Removed (or made read-only) since the wheel was filled: the positions stay for another list.
+        log::write(LogLevel::Warning, "nothing saved: the list \u201c" + shown->name() + "\u201d is no longer writable");
+        updateShoppingLists();
+        std::make_shared<UIAlertView>(
+            localized("list_selection"),
+            ZDRLocalization::sharedLocalization().localizedFormat("list_no_longer_there", {shown->name()}), nullptr,
+            localized("ok"))
+            ->show();
+        return;
+    }
+    if (target) {
         target->updateWithPositions(positions_);
         if (auto userLists = services().userLists()) userLists->storeShoppingList(target);
     } else {

@@ -25,7 +25,10 @@ public:
 //
 // The lists are read when the wheel is filled (updateShoppingLists) and kept as shown: the save takes the list
 // the user saw under the wheel, not whatever list has that row by then, and a row beyond the lists shown (no
-// writable list at all) saves nothing. The view: a white panel at the bottom (toolbar with the save item over a
+// writable list at all) saves nothing. The lists may be read again while the wheel is open (a load, an account
+// update), which holds newer copies: the save goes into the copy held then, found by its id, so that what was
+// changed in it meanwhile is kept. A list gone meanwhile (or become read-only) takes nothing: the user is told,
+// and the wheel is filled again and stays open with the positions. The view: a white panel at the bottom (toolbar with the save item over a
 // 216-point wheel) above a dimmed area whose tap closes the wheel through the popup delegate.
 //
 // Made once by each user, which keeps it; main thread only.
@@ -51,6 +54,10 @@ public:
     platform::CGSize popupSize() const { return platform::CGSizeMake(popoverWidth_, 271); }
     // The user's lists that are not read-only, in the application's order, from the services' user-side lists.
     static std::vector<std::shared_ptr<ShoppingList>> writeableShoppingLists(const ScreenServices& services);
+    // The writable list as the user lists hold it now of `shown` (a list read earlier): the same list, else
+    // the one with its id; none when it is gone or read-only now.
+    static std::shared_ptr<ShoppingList> currentCopyOf(const ScreenServices& services,
+                                                       const std::shared_ptr<ShoppingList>& shown);
     // The lists on the wheel now.
     const std::vector<std::shared_ptr<ShoppingList>>& shownLists() const { return shown_; }
     int32_t selectedRow() const { return selectedRow_; }

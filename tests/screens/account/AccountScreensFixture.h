@@ -37,6 +37,12 @@ protected:
         delegate->userLists()->storeShoppingList(list);
         return list;
     }
+    // The user's lists read from the store again, as a load does: the lists held then are new copies.
+    void readListsAgain() {
+        auto lists = delegate->userLists();
+        lists->loadShoppingLists();
+        ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !lists->isLoadingShoppingLists(); }, std::chrono::seconds(5)));
+    }
 };
 
 }  // namespace screenstest

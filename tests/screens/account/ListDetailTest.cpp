@@ -1,7 +1,9 @@
 // The list detail screen over the synced demo catalogue: the interaction modes against the user's taps (selection
 // and bars), a change batch saved or cancelled against the stored list, a swipe deletion outside a batch that is
 // stored, the chosen rows' quantity raise kept out of the list, the logout that ends a running batch, the list
-// wheel that saves into the list it shows, and rows the shop's configuration keeps out of the choice.
+// wheel that saves into the list it shows, as it is now ("list-wheel-gone-phone.png" when it went meanwhile), and
+// rows the shop's configuration keeps out of the choice.
+#include <algorithm>
 #include "model/AggregateArticlePosition.h"
 #include "model/ArticlePosition.h"
 #include "model/Basket.h"
@@ -281,6 +283,60 @@ TEST_F(ListDetailTest, TheWheelSavesIntoTheListItShows) {
     picker->setPositions({std::make_shared<ArticlePosition>(6, 2)});
     picker->updateList();
     EXPECT_EQ(reread("B list"), nullptr);
+}
+
+// The lists read again while the wheel is open hold newer copies: the save goes into the copy held now, so a
+// change made to it meanwhile stays; a list removed meanwhile takes nothing and does not come back: the user is
+// told, the wheel shows the lists as they are and keeps the positions.
+TEST_F(ListDetailTest, TheWheelSavesIntoTheListAsItIsNow) {
+    launchSynced();
+    storedList("A list", {{1, 3}});
+    auto gone = storedList("B list", {});
+    auto& lists = *delegate->userLists();
+    auto articles = [&](const std::string& name) {
+        std::vector<uint32_t> ids;
+        if (auto list = reread(name))
+            for (const auto& position : list->positions()) ids.push_back(position->positionArticleId().value_or(0));
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    auto picker = makeScreen<SaveListPickerRollController>();
+    picker->setPresentingView(delegate->window());
+    picker->updateShoppingLists();
+    ASSERT_EQ(picker->shownLists().size(), 2u);
+    auto shown = picker->shownLists().front();
+
+    readListsAgain();
+    auto newer = reread("A list");
+    ASSERT_NE(newer, nullptr);
+    ASSERT_NE(newer, shown);  // the read brought its own copy
+    newer->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(8, 1));
+    lists.storeShoppingList(newer);
+    picker->setPositions({std::make_shared<ArticlePosition>(6, 2)});
+    picker->updateList();
+    EXPECT_EQ(articles("A list"), (std::vector<uint32_t>{1, 6, 8}));
+    readListsAgain();
+    EXPECT_EQ(articles("A list"), (std::vector<uint32_t>{1, 6, 8}));
+
+    picker->updateShoppingLists();
+    picker->pickerView()->selectRowByUser(1, 0);
+    lists.deleteShoppingList(gone);
+    readListsAgain();
+    UIAlertBase::clearHistory();
+    picker->setPositions({std::make_shared<ArticlePosition>(6, 2)});
+    picker->updateList();
+    EXPECT_EQ(reread("B list"), nullptr);
+    ASSERT_FALSE(UIAlertBase::history().empty());
+    EXPECT_NE(UIAlertBase::history().back().message.find("\"B list\""), std::string::npos)
+        << UIAlertBase::history().back().message;
+    picker->showPicker();
+    ASSERT_TRUE(UIAlertBase::snapshotWithShownAlerts(*delegate->window())->writePNG(screenstest::pictureDir() + "/list-wheel-gone-phone.png"));
+    UIAlertBase::dismissAllSilently();
+    savePicture("list-wheel-after-gone-phone.png");
+    picker->hidePicker();
+    EXPECT_EQ(picker->positions().size(), 1u);
+    ASSERT_EQ(picker->shownLists().size(), 1u);
+    EXPECT_EQ(picker->shownLists().front()->name(), "A list");
 }
 
 // The shop's "cellChosableKeyPath" names a value of the row: a row where it is YES, or where it is missing, cannot

@@ -1,7 +1,8 @@
 // Saving positions into a shopping list: the save-to-list screen ("list/savetolist") with a typed name, a chosen
 // list, both, or neither; the question when the name exists; the basket saved whole; and the older picker of
 // lists with its wheel and new-list alert, whose empty names are refused ("list-picker-phone.png" in the build's
-// pictures/screens folder).
+// pictures/screens folder); a chosen list removed while the screen is open ("save-to-list-gone-phone.png",
+// "save-to-list-after-gone-phone.png").
 #include "model/ArticlePosition.h"
 #include "model/Basket.h"
 #include "model/ShoppingList.h"
@@ -136,6 +137,49 @@ TEST_F(SaveToListTest, AChosenListWinsOverANameAndTypingClearsTheChoice) {
     auto lists = stored();
     EXPECT_EQ(lists.size(), 1u);
     EXPECT_EQ(lists["Garden"], (Quantities{{6, 1}, {1, 4}}));
+}
+
+// The lists read again while the screen is open hold newer copies: the chosen list takes the positions as it
+// is now, keeping what changed in it meanwhile; a list removed meanwhile takes nothing and does not come back:
+// the user is told and the table shows the lists as they are.
+TEST_F(SaveToListTest, TheChosenListTakesThePositionsAsItIsNow) {
+    launchSynced();
+    storedList("Garden", {{6, 1}});
+    auto gone = storedList("Attic", {});
+    auto& lists = *delegate->userLists();
+    auto positions = Value(Value::Array{Value(std::static_pointer_cast<Object>(std::make_shared<ArticlePosition>(1, 4)))});
+    auto screen = open({{"positions", positions}});
+    auto& table = *screen->tableView();
+    ASSERT_EQ(table.numberOfRowsInSection(1), 2);
+    readListsAgain();
+    for (const auto& list : lists.shoppingLists())
+        if (list->name() == "Garden") {
+            ASSERT_NE(list, screen->writeableShoppingLists()[1]);  // the read brought its own copy
+            list->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(8, 2));
+            lists.storeShoppingList(list);
+        }
+    table.userSelectRowAtIndexPath(NSIndexPath::indexPathForRow(1, 1));
+    screen->save();
+    EXPECT_TRUE(closes(*screen));
+    EXPECT_EQ(stored()["Garden"], (Quantities{{1, 4}, {6, 1}, {8, 2}}));
+
+    auto again = open({{"positions", positions}});
+    ASSERT_EQ(again->tableView()->numberOfRowsInSection(1), 2);
+    lists.deleteShoppingList(gone);
+    readListsAgain();
+    again->tableView()->userSelectRowAtIndexPath(NSIndexPath::indexPathForRow(0, 1));
+    again->save();
+    EXPECT_EQ(lastAlert(), "Liste wählen: Die Liste \"Attic\" gibt es nicht mehr oder sie kann nicht mehr geändert werden. "
+                           "Bitte wählen Sie eine andere Liste.");
+    ASSERT_TRUE(UIAlertBase::snapshotWithShownAlerts(*delegate->window())->writePNG(screenstest::pictureDir() + "/save-to-list-gone-phone.png"));
+    UIAlertBase::dismissAllSilently();
+    savePicture("save-to-list-after-gone-phone.png");
+    EXPECT_TRUE(isOpen(*again));
+    EXPECT_FALSE(again->selectedIndexPath());
+    EXPECT_EQ(again->tableView()->numberOfRowsInSection(1), 1);
+    auto after = stored();
+    EXPECT_EQ(after.count("Attic"), 0u);
+    EXPECT_EQ(after["Garden"], (Quantities{{1, 4}, {6, 1}, {8, 2}}));
 }
 
 TEST_F(SaveToListTest, WithoutWritableListsOnlyTheNameIsAsked) {

@@ -483,7 +483,7 @@ TEST_F(CheckoutAddressesTest, ATextLongerThanAStoredAddressHoldsIsRefusedAtTheFo
     struct Case {
         long row;
         const char* label;
-    } cases[] = {{0, "Name"}, {1, "Department"}, {2, "Street"}, {3, "Number"}, {4, "ZIP code"}, {5, "Town"}, {7, "Phone"}};
+    } cases[] = {{2, "Street"}, {0, "Name"}, {1, "Department"}, {3, "Number"}, {4, "ZIP code"}, {5, "Town"}, {7, "Phone"}};
     for (const auto& c : cases) {
         const std::string before = read(c.row);
         write(c.row, tooLong);

@@ -1,4 +1,6 @@
 #include "model/RAddress.h"
+#include <utility>
+#include <vector>
 #include "foundation/ZDRBase64Util.h"
 #include "model/UserRecordCoding.h"
 #include "platform/ClassRegistry.h"
@@ -63,6 +65,34 @@ std::shared_ptr<types_Address> RAddress::soapAddress() const {
     if (auto fields = std::dynamic_pointer_cast<const RAddressFields>(addressFields_))
         message->setAddressFields(fields->soapAddressFields());
     return message;
+}
+
+std::optional<std::string> RAddress::keyPathOfTextTooLongToStore() const {
+    using Field = std::pair<const char*, const std::optional<std::string>*>;
+    auto tooLong = [](const std::optional<std::string>& text) { return text && text->size() > kMaxStoredTextBytes; };
+    if (person_) {
+        const std::optional<std::string> name = person_->name;
+        std::vector<Field> fields{{"person.name", &name}, {"person.phone", &person_->phone},
+                                  {"person.eMail", &person_->eMail}, {"person.fax", &person_->fax}};
+        if (const auto* natural = dynamic_cast<const RNaturalPerson*>(person_.get()))
+            fields.insert(fields.end(), {{"person.prefix", &natural->prefix}, {"person.firstName", &natural->firstName},
+                                         {"person.mobilePhone", &natural->mobilePhone}});
+        if (const auto* company = dynamic_cast<const RJuristicPerson*>(person_.get()))
+            fields.insert(fields.end(), {{"person.companyNameAttribute", &company->companyNameAttribute},
+                                         {"person.department", &company->department}});
+        for (const auto& [keyPath, text] : fields)
+            if (tooLong(*text)) return std::string(keyPath);
+    }
+    if (postalAddress_) {
+        const auto& postal = *postalAddress_;
+        const std::optional<std::string> street = postal.street, zip = postal.zip, town = postal.town;
+        const Field fields[] = {{"postalAddress.street", &street}, {"postalAddress.streetNumber", &postal.streetNumber},
+                                {"postalAddress.poBox", &postal.poBox}, {"postalAddress.zip", &zip},
+                                {"postalAddress.town", &town}, {"postalAddress.countryCode", &postal.countryCode}};
+        for (const auto& [keyPath, text] : fields)
+            if (tooLong(*text)) return std::string(keyPath);
+    }
+    return std::nullopt;
 }
 
 std::string RAddress::identifier() const { return ZDRBase64Util::encodeBase64WithBytes(recordId_.data(), recordId_.size()); }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,6 +57,13 @@ public:
     const RecordFieldsPtr& addressFields() const { return addressFields_; }
     void setAddressFields(RecordFieldsPtr fields) { addressFields_ = std::move(fields); }
     static bool hasCustomAddressFieldsClass();
+
+    // The longest text, in UTF-8 bytes, that a stored address field holds whole: its length is one byte, and a
+    // longer text would come back cut after the next read.
+    static constexpr size_t kMaxStoredTextBytes = 255;
+    // The key path ("person.name", "postalAddress.street", ...) of the first text of the addressee or the postal
+    // address that the stored record cannot hold whole; none when every text fits.
+    std::optional<std::string> keyPathOfTextTooLongToStore() const;
 
     std::string description() const;
     void setStoredKey(const ZDRIdentPtr& key) override;

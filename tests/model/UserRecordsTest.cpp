@@ -217,6 +217,58 @@ TEST(AddressRecordsTest, NewCopiedAndThroughMessages) {
     EXPECT_EQ(fromEmpty->id_().size(), 0u);
 }
 
+// Every text of an address is stored behind a one-byte length: one of up to 255 bytes comes back from the record
+// whole, a longer one is named (by the key path its form row binds) so that it is refused before it is stored cut.
+TEST(AddressRecordsTest, EachTextTooLongForTheRecordIsNamedAndTheLongestComesBackWhole) {
+    using Set = void (*)(RAddress&, const std::string&);
+    struct Case {
+        const char* keyPath;
+        bool naturalPerson;
+        Set set;
+    } cases[] = {
+        {"person.name", false, [](RAddress& a, const std::string& t) { a.person()->name = t; }},
+        {"person.phone", false, [](RAddress& a, const std::string& t) { a.person()->phone = t; }},
+        {"person.eMail", false, [](RAddress& a, const std::string& t) { a.person()->eMail = t; }},
+        {"person.fax", false, [](RAddress& a, const std::string& t) { a.person()->fax = t; }},
+        {"person.companyNameAttribute", false,
+         [](RAddress& a, const std::string& t) { std::dynamic_pointer_cast<RJuristicPerson>(a.person())->companyNameAttribute = t; }},
+        {"person.department", false,
+         [](RAddress& a, const std::string& t) { std::dynamic_pointer_cast<RJuristicPerson>(a.person())->department = t; }},
+        {"person.prefix", true,
+         [](RAddress& a, const std::string& t) { std::dynamic_pointer_cast<RNaturalPerson>(a.person())->prefix = t; }},
+        {"person.firstName", true,
+         [](RAddress& a, const std::string& t) { std::dynamic_pointer_cast<RNaturalPerson>(a.person())->firstName = t; }},
+        {"person.mobilePhone", true,
+         [](RAddress& a, const std::string& t) { std::dynamic_pointer_cast<RNaturalPerson>(a.person())->mobilePhone = t; }},
+        {"postalAddress.street", false, [](RAddress& a, const std::string& t) { a.postalAddress()->street = t; }},
+        {"postalAddress.streetNumber", false, [](RAddress& a, const std::string& t) { a.postalAddress()->streetNumber = t; }},
+        {"postalAddress.poBox", false, [](RAddress& a, const std::string& t) { a.postalAddress()->poBox = t; }},
+        {"postalAddress.zip", false, [](RAddress& a, const std::string& t) { a.postalAddress()->zip = t; }},
+        {"postalAddress.town", false, [](RAddress& a, const std::string& t) { a.postalAddress()->town = t; }},
+        {"postalAddress.countryCode", false, [](RAddress& a, const std::string& t) { a.postalAddress()->countryCode = t; }},
+    };
+    std::string umlauts;  // "ü", two bytes each
+    for (int i = 0; i < 64; ++i) umlauts += "\xC3\xBC";
+    const std::string longest = std::string(127, 'a') + umlauts;  // 255 bytes
+    const std::string tooLong = std::string(128, 'a') + umlauts;  // 256 bytes, fewer letters than 255 'a's
+    auto read = std::function([](ZDRReader& r) { return std::make_shared<RAddress>(r); });
+    for (const auto& c : cases) {
+        RAddress address;
+        if (c.naturalPerson) address.setPerson(std::make_shared<RNaturalPerson>());
+        c.set(address, longest);
+        EXPECT_EQ(address.keyPathOfTextTooLongToStore(), std::nullopt) << c.keyPath;
+        auto back = readWhole(written(address), read);
+        EXPECT_EQ(back->keyPathOfTextTooLongToStore(), std::nullopt) << c.keyPath;
+        EXPECT_EQ(written(*back), written(address)) << c.keyPath;  // the text came back whole
+        c.set(address, tooLong);
+        EXPECT_EQ(address.keyPathOfTextTooLongToStore(), c.keyPath);
+    }
+    RAddress bare;
+    bare.setPerson(nullptr);
+    bare.setPostalAddress(nullptr);
+    EXPECT_EQ(bare.keyPathOfTextTooLongToStore(), std::nullopt);
+}
+
 // ---- Payment methods and credit cards
 
 TEST(PaymentMethodRecordsTest, ReadWrittenBackAndCut) {

@@ -5,6 +5,7 @@
 #include "model/RAddress.h"
 #include "model/UserRecordCoding.h"
 #include "platform/CountryNames.h"
+#include "platform/ui/UIAlertView.h"
 #include "screens/checkout/CheckoutAddressValues.h"
 #include "screens/checkout/CheckoutChooserItem.h"
 #include "screens/checkout/CheckoutChooserTableViewCell.h"
@@ -245,6 +246,10 @@ void CheckoutAddressDetailViewController::saveButtonAction() {
     auto edited = address();
     auto processor = checkoutProcessor();
     if (!edited || !processor || !model()) return;
+    if (auto keyPath = edited->keyPathOfTextTooLongToStore()) {
+        refuseTextTooLongToStore(*keyPath);
+        return;
+    }
     // The salutation and the country are written only where the form offers a choice of them (and one is
     // made): a form without those lists must not erase what the address holds (a shop address's "CH").
     if (auto natural = std::dynamic_pointer_cast<RNaturalPerson>(edited->person()); natural && !genderItems_.empty() && gender())
@@ -252,6 +257,25 @@ void CheckoutAddressDetailViewController::saveButtonAction() {
     if (edited->postalAddress() && !countryItems_.empty() && countryCode()) edited->postalAddress()->countryCode = countryCode();
     model()->setAddress(edited);
     processor->nextWithTransitionType(CheckoutProcessor::kForward);
+}
+
+void CheckoutAddressDetailViewController::refuseTextTooLongToStore(const std::string& keyPath) {
+    // The row of that field is marked, as a missing entry's is, and named in the message; its text stays as
+    // typed for the user to shorten. A field no row shows (filled from the address book) is named by none.
+    std::string label;
+    for (long section = 0; section < numberOfSections() && label.empty(); ++section)
+        for (long row = 0; row < numberOfRows(section); ++row) {
+            auto path = NSIndexPath::indexPathForRow(row, section);
+            auto record = cellConfigurationForRowAtIndexPath(path);
+            if (record.keyPath != keyPath) continue;
+            label = record.label;
+            selectRowAtIndexPath(path, true);
+            break;
+        }
+    std::string message = ZDRLocalizedString(label.empty() ? "address_text_too_long" : "address_field_too_long");
+    if (auto at = message.find("%@"); at != std::string::npos) message.replace(at, 2, label);
+    std::make_shared<platform::UIAlertView>(ZDRLocalizedString("invalid_input"), message, nullptr, ZDRLocalizedString("ok"))
+        ->show();
 }
 
 // ---- Address book

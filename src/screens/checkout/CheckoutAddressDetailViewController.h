@@ -74,6 +74,9 @@ private:
     // A new address: a fresh id that no listed address has, a company, an empty postal address.
     std::shared_ptr<RAddress> initAdddress() const;
     void publishChoices();
+    // Refuses a save whose field `keyPath` is longer than a stored address holds: tells which field and marks
+    // its row; nothing is saved and the texts stay as typed.
+    void refuseTextTooLongToStore(const std::string& keyPath);
     // Adds the country of `code` to the choices (sorted, published) unless it is one of them.
     void offerCountry(const std::string& code);
     std::shared_ptr<ZDRContactPickerController> picker_;

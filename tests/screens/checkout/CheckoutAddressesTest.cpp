@@ -8,6 +8,7 @@
 #include "model/UserListServices.h"
 #include "model/UserRecordCoding.h"
 #include "platform/CountryNames.h"
+#include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/URLNavigator.h"
@@ -453,6 +454,73 @@ TEST_F(CheckoutAddressesTest, ANewAddressIsAFreshCompanyAndSavingHandsItToTheFlo
     ASSERT_EQ(model->address(), form->address());
     EXPECT_EQ(std::dynamic_pointer_cast<RJuristicPerson>(model->address()->person())->department, "Logistics");
     EXPECT_EQ(model->address()->postalAddress()->countryCode, std::nullopt);
+}
+
+// A stored address holds each text up to 255 bytes: a longer typed one is refused at the form, naming its row,
+// and stays as typed; nothing goes on to be stored cut. The longest goes on whole. The refused street is drawn
+// (<build>/pictures/screens/address-text-too-long.png).
+TEST_F(CheckoutAddressesTest, ATextLongerThanAStoredAddressHoldsIsRefusedAtTheFormAsTyped) {
+    platform::TextMeasurer::setCurrent(platform::TextMeasurer::pango());
+    struct Restore {
+        ~Restore() { platform::TextMeasurer::setCurrent(platform::TextMeasurer::fixed()); }
+    } restore;
+    delivered({{0x0A, "A", "Street", "1", "8000", "Town"}});
+    model->setAddress(nullptr);
+    auto form = showForm();
+    auto rowOf = [&](long row) { return form->cellConfigurationForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0)); };
+    auto write = [&](long row, const std::string& text) {
+        auto record = rowOf(row);
+        ASSERT_TRUE(CheckoutKeyPath::write(record.target, record.keyPath, text)) << record.keyPath;
+    };
+    auto read = [&](long row) { auto record = rowOf(row); return CheckoutKeyPath::read(record.target, record.keyPath).toString(); };
+    write(0, "Site office");
+    write(4, "8640");
+    write(5, "Rapperswil");
+    std::string umlauts;  // "ä", two bytes each
+    for (int i = 0; i < 64; ++i) umlauts += "\xC3\xA4";
+    const std::string longest = std::string(127, 'a') + umlauts;  // 255 bytes
+    const std::string tooLong = std::string(128, 'a') + umlauts;  // 256 bytes
+    struct Case {
+        long row;
+        const char* label;
+    } cases[] = {{2, "Street"}, {0, "Name"}, {1, "Department"}, {3, "Number"}, {4, "ZIP code"}, {5, "Town"}, {7, "Phone"}};
+    for (const auto& c : cases) {
+        const std::string before = read(c.row);
+        write(c.row, tooLong);
+        if (c.row == 2) form->tableView()->reloadData();  // the picture shows the texts as typed
+        platform::UIAlertBase::clearHistory();
+        form->saveButtonAction();
+        EXPECT_TRUE(processor->moves.empty()) << c.label;
+        ASSERT_FALSE(platform::UIAlertBase::history().empty()) << c.label;
+        EXPECT_EQ(platform::UIAlertBase::history().back().title, "Invalid input");
+        EXPECT_EQ(checkouttest::lastAlertMessage(), std::string("The entry for \"") + c.label +
+                                                        "\" is too long to be stored with the address. Please shorten it.");
+        EXPECT_EQ(read(c.row), tooLong) << c.label;  // the typed text stays for the user to shorten
+        EXPECT_EQ(model->address(), nullptr) << c.label;
+        if (c.row == 2) {
+            window->layoutIfNeeded();
+            ASSERT_TRUE(window->snapshotImage()->writePNG(screenstest::pictureDir() + "/address-text-too-long.png"));
+        }
+        platform::UIAlertBase::dismissAllSilently();
+        write(c.row, before.empty() ? longest : before);
+    }
+    for (long row : {1, 2, 3, 7}) write(row, longest);
+    form->saveButtonAction();
+    ASSERT_EQ(processor->moves, std::vector<std::string>{"next 1"});
+    ASSERT_NE(model->address(), nullptr);
+    EXPECT_EQ(model->address()->postalAddress()->street, longest);
+    EXPECT_EQ(model->address()->person()->phone, longest);
+
+    // A text no row shows (an e-mail taken from a contact) is refused as well, in general words.
+    processor->moves.clear();
+    model->address()->person()->eMail = tooLong;
+    checkouttest::dismissSteps(navigation);
+    form = showForm();
+    platform::UIAlertBase::clearHistory();
+    form->saveButtonAction();
+    EXPECT_TRUE(processor->moves.empty());
+    EXPECT_EQ(checkouttest::lastAlertMessage(), "An entry of the address is too long to be stored. Please shorten it.");
+    platform::UIAlertBase::dismissAllSilently();
 }
 
 TEST_F(CheckoutAddressesTest, EditingChangesACopyAndAPrivatePersonHasNoDepartment) {

@@ -60,7 +60,8 @@ inline std::string rowWaitsFor(platform::UITableViewCell& cell) {
     if (auto row = dynamic_cast<CustomArticleCell*>(&cell)) {
         auto aggregate = row->aggregate();
         auto article = aggregate ? listcell::article(*aggregate) : nullptr;
-        if (!article) return "a row's article";
+        // A row whose article the catalogue no longer holds is whole once it says so.
+        if (!article) return aggregate && listcell::articleIsGone(*aggregate) ? std::string() : "a row's article";
         if (!listcell::price(*aggregate)) return "the price of \"" + article->name() + "\"";
         if (article->iconId() && !CustomTableViewCell::shownIconOf(cell)) return "the icon of \"" + article->name() + "\"";
     } else if (auto row = dynamic_cast<CustomDepartmentCell*>(&cell)) {

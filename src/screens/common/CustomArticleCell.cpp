@@ -1,5 +1,6 @@
 #include "screens/common/CustomArticleCell.h"
 #include "config/ZDRShopConfig.h"
+#include "foundation/ZDRLocalization.h"
 #include "model/AggregateArticle.h"
 #include "model/AggregateServices.h"
 #include "model/AggregateUtil.h"
@@ -152,6 +153,13 @@ void CustomArticleCell::followBinding() {
     if (bound.get() != listenedToAddress_) {
         unsubscribe();
         if (bound) subscribe(bound);
+        // A line whose article has not come may have failed before this row listened.
+        if (bound && listcell::position(*bound) && !listcell::article(*bound)) {
+            std::weak_ptr<CustomArticleCell> weak = std::static_pointer_cast<CustomArticleCell>(shared_from_this());
+            listcell::askWhetherArticleIsGone(*bound, [weak] {
+                if (auto self = weak.lock()) self->doRefreshBackground();
+            });
+        }
     }
     if (button_) button_->setAggregateObject(bound);
 }
@@ -192,6 +200,13 @@ void CustomArticleCell::updatedArticle(const RecordPtr<RArticle>&, AggregateObje
 void CustomArticleCell::updatedIcon(const RecordPtr<RImage>&, AggregateObject&) { doRefreshBackground(); }
 void CustomArticleCell::updatedPrice(const RecordPtr<RPrice>&, AggregateObject&) { doRefreshBackground(); }
 
+void CustomArticleCell::loadArticleError(const platform::ErrorPtr&, AggregateObject& failed) {
+    SC_ASSERT_MAIN_THREAD();
+    if (&failed != listenedToAddress_) return;
+    listcell::noteArticleGone(failed);
+    doRefreshBackground();
+}
+
 RecordPtr<RArticle> CustomArticleCell::drawArticleColumns(CGContext& context, const CGRect& bounds, double c) {
     auto bound = aggregate();
     if (!bound) return nullptr;
@@ -200,7 +215,18 @@ RecordPtr<RArticle> CustomArticleCell::drawArticleColumns(CGContext& context, co
     auto icon = listcell::icon(*bound);
     drawIconPanel(context, icon, c, H);
     auto article = listcell::article(*bound);
-    if (!article) return nullptr;
+    if (!article) {
+        if (listcell::articleIsGone(*bound)) {
+            const std::string note = ZDRLocalizedString("article_gone_from_catalogue");
+            if (!icon) celldrawing::drawIconPanel(context, platform::UIImage::imageNamed("no_image.png"), c, H);
+            setAccessibilityLabel(note);
+            // Over the name's and the description's lines, which the row has free: the note is read whole.
+            context.setFillColor(grey());
+            context.drawText(note, CGRectMake(61, c + 4, W - 113, 40), bold14(), NSLineBreakMode::WordWrap,
+                             NSTextAlignment::Left);
+        }
+        return nullptr;
+    }
     // An article without an icon keeps the column of pictures with the bundle's placeholder, so that its row
     // does not open a gap among rows with pictures.
     if (!article->iconId()) celldrawing::drawIconPanel(context, platform::UIImage::imageNamed("no_image.png"), c, H);

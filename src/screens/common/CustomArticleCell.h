@@ -27,6 +27,10 @@ class ModelServices;
 //                price where a plain one stands and the scale steps in 12 points below it, when the row has
 //                room (kStepsBelowTop + kStepsLineHeight), else the steps in 10 points above the base price)
 //
+// A row whose article the catalogue no longer holds (its load failed: a sync took it out while a list, the
+// favourites or an order keeps the line) says so where the name stands, grey, beside the bundle's "no_image.png";
+// the line's quantity stays on its button. Without that the row would show its quantity and nothing else.
+//
 // The basket button (a CustomPickerButton, mode 4 here) is the cell's accessory and its only subview; a tap
 // opens the quantity picker for the article (context 0), unless its stock is locked.
 //
@@ -64,11 +68,13 @@ public:
     void updatedArticle(const RecordPtr<RArticle>& article, AggregateObject& aggregate) override;
     void updatedIcon(const RecordPtr<RImage>& icon, AggregateObject& aggregate) override;
     void updatedPrice(const RecordPtr<RPrice>& price, AggregateObject& aggregate) override;
+    void loadArticleError(const platform::ErrorPtr& error, AggregateObject& aggregate) override;
 
     std::string className() const override { return "CustomArticleCell"; }
 
 protected:
-    // Icon panel and icon, name, description, supplier and unit; the article record when it is there.
+    // Icon panel and icon, name, description, supplier and unit; the article record when it is there. For an
+    // article that is gone, the placeholder picture and the note in the name's place (and none is answered).
     RecordPtr<RArticle> drawArticleColumns(platform::CGContext& context, const platform::CGRect& bounds, double c);
     // The price texts of a catalogue row.
     virtual void drawPriceBlock(platform::CGContext& context, const platform::CGRect& bounds, double c);

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include "model/Receivers.h"
@@ -28,5 +29,19 @@ uint32_t quantityInBasket(const AggregateObject& aggregate);
 bool stockIsLocked(AggregateObject& aggregate);
 // Sets the amount the quantity picker starts from.
 void setAmount(AggregateObject& aggregate, int32_t amount);
+
+// The article of an element whose article load failed (a sync took the article out of the catalogue while a
+// list, the favourites or an order still holds its line). The aggregate asks for a record once and tells only
+// the listeners it has at that moment, so the failure is remembered here, for as long as the element lives,
+// for a row made later for the same element (the generic tables make a new row each time one scrolls in).
+// articleIsGone answers true only while the element still has no article record.
+void noteArticleGone(AggregateObject& aggregate);
+bool articleIsGone(AggregateObject& aggregate);
+// For a line (a position) whose row binds before its article came: the aggregate asked for the article when it
+// was made and may have heard of the failure before any row listened, so the store is asked once more, once per
+// line; when the article is not there the line is noted as gone and whenGone runs on the main thread. Nothing
+// for an element that is not a position (a catalogue row's article comes from the catalogue itself), for one
+// already asked about or noted, and nothing without the aggregates' loads.
+void askWhetherArticleIsGone(AggregateObject& aggregate, std::function<void()> whenGone);
 
 }  // namespace listcell

@@ -67,14 +67,23 @@ std::string SocialMessageComposerDefault::descriptionForPosition(const Position&
     return std::to_string(position.number()) + " x " + article.name();
 }
 
+std::string SocialMessageComposerDefault::descriptionForUnavailablePosition(const Position& position, bool) {
+    return std::to_string(position.number()) + " x " + ZDRLocalizedString("article_gone_from_catalogue");
+}
+
 std::string SocialMessageComposerDefault::descriptionForPositionList(
     const PositionList& list, const std::map<uint32_t, std::shared_ptr<RArticle>>& articles, bool brief) {
     std::string out;
     for (const auto& position : list.positions()) {
         auto id = position ? position->positionArticleId() : std::nullopt;
-        auto found = id ? articles.find(*id) : articles.end();
-        if (found == articles.end() || !found->second) continue;
-        out += descriptionForPosition(*position, *found->second, brief) + "\n";
+        if (!id) continue;
+        auto found = articles.find(*id);
+        // A line whose article is gone keeps its place in the mail: left out, the recipient would take the
+        // list for complete.
+        if (found == articles.end() || !found->second)
+            out += descriptionForUnavailablePosition(*position, brief) + "\n";
+        else
+            out += descriptionForPosition(*position, *found->second, brief) + "\n";
     }
     return out;
 }

@@ -25,7 +25,13 @@ public:
 
     // "%d x %@": the quantity and the article's name; brief changes nothing here (a customer's may).
     virtual std::string descriptionForPosition(const Position& position, const RArticle& article, bool brief);
-    // A line per position whose article is in the table, each ended by a line feed.
+    // The line of a position whose article is not in the table (a sync took it out of the catalogue): the
+    // quantity and the localised "article_gone_from_catalogue", so the recipient learns that the list holds more
+    // than the lines that name their article. brief changes nothing here either.
+    virtual std::string descriptionForUnavailablePosition(const Position& position, bool brief);
+    // A line per article position, each ended by a line feed: descriptionForPosition for those whose article is
+    // in the table, descriptionForUnavailablePosition for the others. Positions that stand for no single article
+    // (part lists) have no line.
     virtual std::string descriptionForPositionList(const PositionList& list,
                                                    const std::map<uint32_t, std::shared_ptr<RArticle>>& articles,
                                                    bool brief);

@@ -305,6 +305,58 @@ TEST_F(ListCellsLayoutTest, AUnitWiderThanItsColumnShowsWholeAndTheDescriptionGi
     EXPECT_EQ(drill["Stück"].w, 60);
 }
 
+// A line of a list, the favourites, the basket or an order whose article a sync took out of the catalogue: its
+// row says so where the name stands, with the placeholder picture, and shows no price; so does a row made later
+// for the same line (a table makes a new row each time one scrolls in), which the failed load is not told again.
+TEST_F(ListCellsLayoutTest, ARowWhoseArticleIsGoneSaysSo) {
+    launchSynced();
+    const std::string note = "Artikel nicht mehr im Sortiment";
+    for (const char* name : {"ArticlePositionCell", "BasketArticlePositionCell", "ListArticlePositionCell"}) {
+        SCOPED_TRACE(name);
+        auto gone = AggregateArticlePosition::make(std::make_shared<ArticlePosition>(990001, 3));
+        auto cell = cellFor(name, gone);
+        ASSERT_NE(cell, nullptr);
+        RunLoop::main()->runPending();  // the row's content update, which listens to the line
+        ASSERT_TRUE(RunLoop::runUntil([&] { return textsOf(draw(*cell, 0, false)).count(note) == 1; },
+                                      std::chrono::seconds(10)));
+        auto recorded = draw(*cell, 0, false);
+        auto texts = textsOf(recorded);
+        // Over the name's and the description's lines, wrapped rather than cut.
+        EXPECT_EQ((std::array<double, 4>{texts[note].x, texts[note].y, texts[note].w, texts[note].h}),
+                  (std::array<double, 4>{61, 4, 207, 40}));
+        EXPECT_EQ(texts[note].rgba, kGrey);
+        size_t pictures = 0;
+        for (const auto& op : recorded.ops()) pictures += op.name == "drawImage";
+        EXPECT_EQ(pictures, 1u) << "the placeholder in the picture column";
+        EXPECT_EQ(cell->accessibilityLabel(), note);
+
+        auto later = cellFor(name, gone);
+        ASSERT_NE(later, nullptr);
+        RunLoop::main()->runPending();
+        EXPECT_TRUE(textsOf(draw(*later, 0, false)).count(note)) << "a row made after the failure";
+    }
+    // A line whose failure came before any row listened (a table that lays its rows out a turn later): the row
+    // learns it all the same.
+    struct FailureHeard : ArticleListener {
+        bool heard = false;
+        void updatedArticle(const RecordPtr<RArticle>&, AggregateObject&) override {}
+        void loadArticleError(const platform::ErrorPtr&, AggregateObject&) override { heard = true; }
+    };
+    auto early = AggregateArticlePosition::make(std::make_shared<ArticlePosition>(990002, 1));
+    auto heard = std::make_shared<FailureHeard>();
+    auto listening = early->addArticleListener(heard);
+    (void)listcell::article(*early);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return heard->heard; }, std::chrono::seconds(10)));
+    auto late = cellFor("ListArticlePositionCell", early);
+    ASSERT_NE(late, nullptr);
+    EXPECT_TRUE(RunLoop::runUntil([&] { return textsOf(draw(*late, 0, false)).count(note) == 1; }, std::chrono::seconds(10)));
+
+    // A line whose article is there shows its name, never the note.
+    auto drill = textsOf(draw(*cellFor("BasketArticlePositionCell", position(1, 1)), 0, false));
+    EXPECT_FALSE(drill.count(note));
+    EXPECT_FALSE(drill.empty());
+}
+
 TEST_F(ListCellsLayoutTest, ARowWithoutRecordsDrawsOnlyItsBackground) {
     launchSynced();
     auto cell = std::dynamic_pointer_cast<CustomTableViewCell>(listcells::makeListCell("ArticleCell", nullptr, 0));

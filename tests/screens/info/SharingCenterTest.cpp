@@ -1,6 +1,7 @@
 // The sharing centre: filling the templates in one pass, the messages the default composer makes of a list of
 // one and of several articles over the synced demo catalogue, and what the centre does with a message (the
 // recorded mail, the alerts for no network, no mail account and a failed send).
+#include "foundation/ZDRLocalization.h"
 #include "model/ArticlePosition.h"
 #include "model/RArticle.h"
 #include "model/ShoppingList.h"
@@ -36,7 +37,9 @@ TEST(SharingTemplateTest, KeysAreReplacedInOnePass) {
     for (const auto& c : cases) EXPECT_EQ(SocialMessageComposerDefault::fillTemplate(c.text, values), c.filled) << c.name;
 }
 
-TEST(SharingTemplateTest, APositionWhoseArticleIsMissingHasNoLine) {
+// A line whose article a sync took out of the catalogue keeps its line, with its quantity and what became of the
+// article, so that the mail does not pass for the whole list.
+TEST(SharingTemplateTest, APositionWhoseArticleIsMissingSaysSo) {
     ShoppingList list(std::string("Mixed"));
     list.updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(1, 2));
     list.updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(2, 1));
@@ -44,8 +47,9 @@ TEST(SharingTemplateTest, APositionWhoseArticleIsMissingHasNoLine) {
     drill.name = "Drill";
     std::map<uint32_t, std::shared_ptr<RArticle>> articles{{1, std::make_shared<RArticle>(drill)}};  // 2 is missing
     SocialMessageComposerDefault composer;
-    EXPECT_EQ(composer.descriptionForPositionList(list, articles, false), "2 x Drill\n");
-    EXPECT_EQ(composer.descriptionForPositionList(list, articles, true), "2 x Drill\n");
+    const std::string lines = "2 x Drill\n1 x " + ZDRLocalizedString("article_gone_from_catalogue") + "\n";
+    EXPECT_EQ(composer.descriptionForPositionList(list, articles, false), lines);
+    EXPECT_EQ(composer.descriptionForPositionList(list, articles, true), lines);
     EXPECT_EQ(composer.descriptionForPositionList(ShoppingList(std::string("Empty")), articles, true), "");
 }
 
@@ -110,6 +114,9 @@ TEST_F(SharingCenterTest, AListOfOneAndOfSeveralArticlesIsSentAsItsLines) {
         {"several articles",
          {{first->articleId(), 2}, {secondId, 1}},
          "2 x " + record->name() + "\n1 x " + second->name() + "\n"},
+        {"an article the catalogue no longer holds",
+         {{first->articleId(), 2}, {990001, 3}},
+         "2 x " + record->name() + "\n3 x Artikel nicht mehr im Sortiment\n"},
     };
     auto listOf = [](const Case& c) {
         auto list = std::make_shared<ShoppingList>(std::string("Garden"));

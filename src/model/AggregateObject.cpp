@@ -266,6 +266,12 @@ std::shared_ptr<AggregateSlot> AggregateObject::instanceVariableWithResourceId(u
 
 ZDRIdentPtr AggregateObject::slotKey(uint32_t) const { return ident_; }
 
+bool AggregateObject::loadAgain(uint32_t resourceId, const std::shared_ptr<Receiver>& receiver) const {
+    auto key = slotKey(resourceId);
+    auto loads = AggregateLoads::shared();
+    return key && loads && receiver && loads->load(resourceId, key, receiver);
+}
+
 bool AggregateObject::startLoad(uint32_t resourceId, const ZDRIdentPtr& key) {
     auto receiver = std::dynamic_pointer_cast<Receiver>(weak_from_this().lock());
     if (!receiver) return false;

@@ -125,6 +125,9 @@ public:
     // The key a slot of the resource loads with when it was given none: the aggregate's own key here; an
     // aggregate whose key is not the record's (a position) answers the record's.
     virtual ZDRIdentPtr slotKey(uint32_t resourceId) const;
+    // Asks the stores once more for the record of the resource under slotKey, answering `receiver` (the slot is
+    // left as it is); false when nothing was sent (no key, no loads installed).
+    bool loadAgain(uint32_t resourceId, const std::shared_ptr<Receiver>& receiver) const;
 
     // The slot of the resource; with an owner given, a new slot is made and entered when there is none.
     std::shared_ptr<AggregateSlot> instanceVariableWithResourceId(uint32_t resourceId, AggregateObject* owner);

@@ -134,11 +134,10 @@ void askWhetherArticleIsGone(AggregateObject& aggregate, std::function<void()> w
     std::erase_if(probed, [](const std::weak_ptr<platform::Object>& entry) { return entry.expired(); });
     for (const auto& entry : probed)
         if (isGoneArticleElement(entry, aggregate)) return;
-    auto loads = AggregateLoads::shared();
-    auto key = aggregate.slotKey(kResourceArticle);
-    if (!loads || !key) return;
     probed.push_back(aggregate.weak_from_this());
-    loads->load(kResourceArticle, key, std::make_shared<GoneArticleProbeReceiver>(aggregate.weak_from_this(), std::move(whenGone)));
+    if (!aggregate.loadAgain(kResourceArticle,
+                             std::make_shared<GoneArticleProbeReceiver>(aggregate.weak_from_this(), std::move(whenGone))))
+        probed.pop_back();
 }
 
 }  // namespace listcell

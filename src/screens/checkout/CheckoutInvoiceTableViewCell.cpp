@@ -20,7 +20,7 @@ namespace {
 
 // The amount column is 110 points, wider when an amount needs more ("Euro 1.079,88" on a phone): an amount is
 // never cut; the captions' column gives up the room, keeping a gap between a caption and the widest amount.
-constexpr double kAmountWidth = 110;
+constexpr double kAmountWidth = CheckoutInvoiceTableViewCell::kAmountColumnWidth;
 constexpr double kAmountGap = 8;
 // The content width of a phone's grouped summary, for a height asked without a table.
 constexpr double kDefaultContentWidth = 300;

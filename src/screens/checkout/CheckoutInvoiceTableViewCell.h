@@ -41,8 +41,10 @@ public:
     static std::string reductionText(CheckoutInvoiceDelegate& delegate, const platform::Value& amount);
     // How many lines a caption takes in a caption column of that width (at least one).
     static size_t captionLines(const std::string& caption, double width);
+    // The amount column's width when every amount fits it; wider for one that does not.
+    static constexpr double kAmountColumnWidth = 110;
     // The caption column's width in a content view of that width, beside an amount column of that width.
-    static double captionWidth(double contentWidth, double amountWidth = 110);
+    static double captionWidth(double contentWidth, double amountWidth = kAmountColumnWidth);
 
     bool hasVoucherReduction() const { return hasVoucherReduction_; }
     bool hasRebatePointReduction() const { return hasRebatePointReduction_; }
@@ -73,7 +75,7 @@ private:
         // amount column's width: 110 points, or the widest of them.
         std::string subTotal, shipping, voucherReduction, rebatePointReduction, total;
         std::vector<std::string> positionAmounts, vatAmounts;
-        double amountWidth = 110;
+        double amountWidth = kAmountColumnWidth;
     };
     static Bill billOf(const platform::Value& target, const std::string& keyPath);
     platform::Value field(const char* name) const;
@@ -83,7 +85,7 @@ private:
     void layoutLines(const Labels& captions, const Labels& amounts, double& y, double captionWidth, double amountX);
 
     bool hasVoucherReduction_ = false, hasRebatePointReduction_ = false;
-    double amountWidth_ = 110;
+    double amountWidth_ = kAmountColumnWidth;
     std::shared_ptr<platform::UILabel> subTotalLabel_, subTotalAmount_, shippingCostsLabel_, shippingCostsAmount_,
         voucherReductionLabel_, voucherReductionAmount_, rebatePointReductionLabel_, rebatePointReductionAmount_, line_,
         totalLabel_, totalAmount_, rebatePointInfoLabel_;

@@ -1,5 +1,6 @@
 #include "model/UserLists.h"
 #include <algorithm>
+#include <cmath>
 #include "config/ZDRShopConfig.h"
 #include "model/ModelServices.h"
 #include "foundation/ZDRBase64Util.h"
@@ -42,6 +43,16 @@ std::optional<ZDRData> freeLocalOrderId(const std::vector<std::shared_ptr<Order>
         if (!taken && id.size() > 0) return id;
     }
     return std::nullopt;
+}
+
+// An order's date as the record keeps it (whole milliseconds), so that an order read back compares equal.
+int64_t userListsOrderMillis(const Order& order) { return int64_t(std::llround(order.timestamp() * 1000.0)); }
+
+// An order under a local id that none of an update's orders (name and date) stands for.
+bool isKeptLocalOrder(const Order& order, const std::vector<std::pair<std::optional<std::string>, int64_t>>& update) {
+    if (!order.orderId() || !ZDRIdGenerator::isLocalId(*order.orderId())) return false;
+    const std::pair<std::optional<std::string>, int64_t> own(order.name(), userListsOrderMillis(order));
+    return std::find(update.begin(), update.end(), own) == update.end();
 }
 
 std::optional<ZDRData> present(const ZDRData& id) { return id.size() ? std::optional<ZDRData>(id) : std::nullopt; }
@@ -321,13 +332,15 @@ void UserLists::writeMarkedAgain(const std::optional<List<T>>& held) {
 void UserLists::writeUnsavedAgain() {
     SC_ASSERT_MAIN_THREAD();
     writeMarkedAgain(shoppingLists_);
+    if (auto ra = access()) chooseUnreadListIdsAgain(ra);
     writeMarkedAgain(orders_);
     writeMarkedAgain(addresses_);
     writeMarkedAgain(paymentMethods_);
 }
 
 bool UserLists::hasUnsavedChanges() const {
-    return std::any_of(marks_.begin(), marks_.end(), [](const Marks& marks) { return !marks.empty(); });
+    return std::any_of(marks_.begin(), marks_.end(), [](const Marks& marks) { return !marks.empty(); }) ||
+           std::any_of(awaitingIds_.begin(), awaitingIds_.end(), [](const AwaitingId& a) { return a.unread; });
 }
 
 // "Not stored yet: the shopping list “Weekend”, the removal of an address. They are kept and written again
@@ -338,6 +351,8 @@ void UserLists::unsavedChanged() {
         std::string what;
         for (const auto& marks : marks_)
             for (const auto& unsaved : marks.marked()) what += (what.empty() ? "" : ", ") + unsavedPhrase(unsaved);
+        for (const auto& awaiting : awaitingIds_)
+            if (awaiting.unread) what += (what.empty() ? "" : ", ") + named(*awaiting.list);
         now = platform::makeError("ZDRStorageError", 100120,
                                   "Not stored yet: " + what + ". They are kept and written again later.");
     }
@@ -364,6 +379,7 @@ void UserLists::loadShoppingLists() {
     readBehindWrites<ShoppingList>(
         ra, shoppingListsRead_, self_, [](ResourceAccess& stores) { return stores.loadAllShoppingListsSynchronously(); },
         [](UserLists& lists, uint64_t asked, auto loaded) { lists.shoppingListsCame(asked, std::move(loaded)); });
+    chooseUnreadListIdsAgain(ra);
 }
 
 void UserLists::shoppingListsCame(uint64_t asked, std::optional<List<ShoppingList>> loaded) {
@@ -450,7 +466,10 @@ void UserLists::applyServerLists(List<ShoppingList> serverLists) {
     // The new lists whose ids are being chosen were written by their first calls, before the deletion of all:
     // written again behind it, under the ids chosen.
     if (ra)
-        for (const auto& awaiting : awaitingIds_) writeListAwaitingId(ra, awaiting.slot, awaiting.list);
+        for (auto& awaiting : awaitingIds_) {
+            if (awaiting.unread) chooseNewListId(ra, awaiting);  // the stores hold a known set now
+            else writeListAwaitingId(ra, awaiting.slot, awaiting.list);
+        }
     if (!ra) kept.clear();  // nothing stored: the family reads empty, as without an access it always does
     shoppingListsRead_.known = true;  // the stores hold the set written now
     setEditedListIds({});
@@ -501,24 +520,8 @@ void UserLists::storeShoppingList(const std::shared_ptr<ShoppingList>& list) {
         if (!shoppingLists_) shoppingLists_.emplace();
         shoppingLists_->push_back(list);
         sortByName(*shoppingLists_);
-        auto slot = std::make_shared<std::optional<ZDRData>>();
-        awaitingIds_.push_back({list, slot});
-        auto copy = ResourceAccessCalls::copyOf(*ra, kResourceShoppingList, *list);
-        ra->calls().run(
-            [slot, copy, record = copy ? ShoppingListPtr(copy) : list](ResourceAccess& store)
-                -> std::pair<std::optional<ZDRData>, bool> {
-                auto stored = orEmpty(store.loadAllShoppingListsSynchronously());
-                std::erase(stored, nullptr);
-                auto id = freeLocalListId(stored);
-                if (!id) return {std::nullopt, false};
-                *slot = id;
-                if (copy) copy->setId_(id);  // the list itself gets it on the main thread
-                return {id, store.storeShoppingListSynchronouslyWithId(*id, *record)};
-            },
-            std::weak_ptr<UserLists*>(self_),
-            [weakList = std::weak_ptr<ShoppingList>(list)](UserLists*& lists, std::pair<std::optional<ZDRData>, bool> answer) {
-                if (auto list = weakList.lock()) lists->newListIdCame(list, std::move(answer.first), answer.second);
-            });
+        awaitingIds_.push_back({list, std::make_shared<std::optional<ZDRData>>()});
+        chooseNewListId(ra, awaitingIds_.back());
         return;
     }
     if (!list->id_() || list->id_()->size() == 0) {
@@ -546,9 +549,47 @@ void UserLists::storeShoppingList(const std::shared_ptr<ShoppingList>& list) {
     writeRecord(*list->id_(), list, named(*list));
 }
 
-void UserLists::newListIdCame(const std::shared_ptr<ShoppingList>& list, std::optional<ZDRData> id, bool stored) {
+void UserLists::chooseNewListId(const std::shared_ptr<ResourceAccess>& ra, AwaitingId& awaiting) {
+    awaiting.unread = false;
+    const auto& list = awaiting.list;
+    auto copy = ResourceAccessCalls::copyOf(*ra, kResourceShoppingList, *list);
+    ra->calls().run(
+        [slot = awaiting.slot, copy, record = copy ? ShoppingListPtr(copy) : list](ResourceAccess& store) -> NewListIdAnswer {
+            auto stored = store.loadAllShoppingListsSynchronously();
+            // Unread, the stored ids are unknown: an id chosen blind may be a stored list's, whose record the
+            // write would then replace. The list waits for a read instead.
+            if (!stored) return {std::nullopt, false, true};
+            std::erase(*stored, nullptr);
+            auto id = freeLocalListId(*stored);
+            if (!id) return {};
+            *slot = id;
+            if (copy) copy->setId_(id);  // the list itself gets it on the main thread
+            return {id, store.storeShoppingListSynchronouslyWithId(*id, *record), false};
+        },
+        std::weak_ptr<UserLists*>(self_),
+        [weakList = std::weak_ptr<ShoppingList>(list)](UserLists*& lists, NewListIdAnswer answer) {
+            if (auto list = weakList.lock()) lists->newListIdCame(list, std::move(answer));
+        });
+}
+
+void UserLists::chooseUnreadListIdsAgain(const std::shared_ptr<ResourceAccess>& ra) {
+    for (auto& awaiting : awaitingIds_)
+        if (awaiting.unread) chooseNewListId(ra, awaiting);
+}
+
+void UserLists::newListIdCame(const std::shared_ptr<ShoppingList>& list, NewListIdAnswer answer) {
     auto at = std::find_if(awaitingIds_.begin(), awaitingIds_.end(), [&](const AwaitingId& a) { return a.list == list; });
     if (at == awaitingIds_.end()) return;  // deleted meanwhile (its record too), or settled by an update
+    if (answer.unread) {
+        // Held and shown as it is; its id is chosen again behind the next load (or update) of the lists, and on
+        // the application's resign or end. Until then it is named among what is not stored.
+        at->unread = true;
+        SC_LOG_WNG("The stored shopping lists could not be read: a new list waits for its id until they can be");
+        unsavedChanged();
+        return;
+    }
+    auto id = std::move(answer.id);
+    const bool stored = answer.stored;
     awaitingIds_.erase(at);
     if (shoppingLists_) std::erase(*shoppingLists_, list);
     if (!id) {
@@ -606,6 +647,7 @@ void UserLists::deleteShoppingList(const std::shared_ptr<ShoppingList>& list) {
                 [what = named(*list)](UserLists*& lists, std::pair<std::optional<ZDRData>, bool> answer) {
                     lists->chosenIdWriteAnswered(answer.first, UserListsUnsaved{ZDRData(), true, what}, answer.second);
                 });
+        unsavedChanged();  // one that waited for a read is no longer unsaved
         shoppingListsListeners_.notifyListeners([](ShoppingListsListener& l) { l.shoppingListsDidChange(); });
         return;
     }
@@ -643,16 +685,41 @@ UserLists::List<Order> UserLists::orders() {
     return orders_.value_or(List<Order>{});
 }
 
-void UserLists::clearOrders() { updateOrders({}); }
+// A logout: every order of the account leaves the device, those kept under local ids too.
+void UserLists::clearOrders() { replaceOrders({}, false); }
 
-void UserLists::updateOrders(List<Order> orders) {
+void UserLists::updateOrders(List<Order> orders) { replaceOrders(std::move(orders), true); }
+
+// The server's set replaces the stored one: orders it no longer names must not come back on the next load. It
+// is the whole family: what was marked is covered by it. An order the device keeps under a local id (the shop
+// named none when it was placed) is the user's only record of it: an update keeps it until the update itself
+// holds an order of the same name and date (the shop's record of it, under the shop's id). Whether such orders
+// are stored is decided on the calls, from what is stored then, so that one whose read has not arrived yet is
+// kept as well; memory then learns of it from a read asked behind the update.
+void UserLists::replaceOrders(List<Order> orders, bool keepLocalOrders) {
     SC_ASSERT_MAIN_THREAD();
     std::erase(orders, nullptr);
-    // The server's set replaces the stored one: orders it no longer names must not come back on the next load.
-    // It is the whole family: what was marked is covered by it.
     marks_[kOrdersFamily].clear();
-    if (auto ra = access()) {
-        ra->calls().run([](ResourceAccess& stores) { stores.deleteAllOrdersSynchronously(); });
+    std::vector<std::pair<std::optional<std::string>, int64_t>> updateKeys;
+    for (const auto& order : orders) updateKeys.emplace_back(order->name(), userListsOrderMillis(*order));
+    if (keepLocalOrders)
+        for (const auto& held : orders_.value_or(List<Order>{}))
+            if (isKeptLocalOrder(*held, updateKeys)) orders.push_back(held);
+    auto ra = access();
+    if (ra) {
+        ra->calls().run([keepLocalOrders, updateKeys](ResourceAccess& stores) {
+            if (!keepLocalOrders) return stores.deleteAllOrdersSynchronously();
+            auto stored = stores.loadAllOrdersSynchronously();
+            if (!stored) {
+                // Which orders exist only here cannot be told: none is deleted (the update's are written over
+                // theirs), rather than losing an order of which the device holds the only record.
+                SC_LOG_WNG("The stored orders could not be read: the account's orders are written beside them");
+                return;
+            }
+            for (const auto& order : *stored)
+                if (order && order->orderId() && !isKeptLocalOrder(*order, updateKeys))
+                    stores.deleteOrderSynchronouslyWithId(*order->orderId());
+        });
         for (const auto& order : orders) {
             auto id = recordId(*order);
             if (id) writeRecord(*id, order, named(*order));
@@ -664,6 +731,8 @@ void UserLists::updateOrders(List<Order> orders) {
     sortNewestFirst(orders);
     setOrders(std::move(orders));
     unsavedChanged();
+    // Orders kept under local ids that memory has not read yet come with a read behind the update's writes.
+    if (ra && keepLocalOrders && !ordersRead_.known) loadOrders();
 }
 
 void UserLists::storeOrder(const std::shared_ptr<Order>& order) {

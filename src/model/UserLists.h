@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -53,7 +54,9 @@ struct UserListsIdHash {
 // from copies; a family is read on the same calls (behind the writes asked for before) and arrives on a later
 // turn, when its listeners hear of it. Until a family's first read has arrived it reads empty; changes made
 // while a read is on its way win over what it brings. A new shopping list stored while the stored lists are not
-// all known is held at once; its id, free among them, is chosen behind the read and comes on a later turn. An
+// all known is held at once; its id, free among them, is chosen behind the read and comes on a later turn
+// (when the stored lists cannot be read then, no id is chosen blind: the list stays held, is named as not
+// stored, and its id is chosen again at the next load or update of the lists, or the resign or end). An
 // account update of the shopping lists, or of the payment methods without user accounts, must keep what the
 // device made: until a read of the family has arrived whole (while one is out, none was asked, or the reads
 // asked so far failed) the update waits and is applied over the first read that succeeds; the last such
@@ -159,7 +162,9 @@ public:
     bool isLoadingAddresses() const { return addressesRead_.loading; }
     bool isLoadingPaymentMethods() const { return paymentMethodsRead_.loading; }
     // True while a new list's id is being chosen (the list is held and shown, its id comes on a later turn).
-    bool isChoosingListIds() const { return !awaitingIds_.empty(); }
+    bool isChoosingListIds() const {
+        return std::any_of(awaitingIds_.begin(), awaitingIds_.end(), [](const AwaitingId& a) { return !a.unread; });
+    }
     // True while an account update waits for the family's read (see above).
     bool isUpdateWaiting() const { return pendingServerLists_.has_value() || pendingPaymentMethods_.has_value(); }
 
@@ -195,15 +200,26 @@ private:
     void ordersCame(uint64_t asked, std::optional<List<Order>> loaded);
     void addressesCame(uint64_t asked, std::optional<List<RAddress>> loaded);
     void paymentMethodsCame(uint64_t asked, std::optional<List<RPaymentMethod>> loaded);
-    // A new list stored while its family is not all known: its id is chosen on the store calls (see
-    // storeShoppingList) and reaches it here.
-    void newListIdCame(const std::shared_ptr<ShoppingList>& list, std::optional<ZDRData> id, bool stored);
+    // What the calls answer for a new list's id: the id chosen and whether its write was taken, or that the
+    // stored lists could not be read (no id is chosen then).
+    struct NewListIdAnswer {
+        std::optional<ZDRData> id;
+        bool stored = false;
+        bool unread = false;
+    };
+    struct AwaitingId;
+    // A new list stored while its family is not all known: its id is chosen on the store calls, among the
+    // lists stored then, and the list written under it (see storeShoppingList); the answer reaches it here.
+    void chooseNewListId(const std::shared_ptr<ResourceAccess>& ra, AwaitingId& awaiting);
+    void chooseUnreadListIdsAgain(const std::shared_ptr<ResourceAccess>& ra);
+    void newListIdCame(const std::shared_ptr<ShoppingList>& list, NewListIdAnswer answer);
     // The slot of a new list still waiting for its id; none for any other list.
     std::shared_ptr<std::optional<ZDRData>> awaitingIdSlot(const std::shared_ptr<ShoppingList>& list) const;
     // Puts the lists waiting for their ids back among the held lists (after a read or an update replaced them).
     void keepListsAwaitingIds();
     std::vector<ZDRData>& editedListIds();
     void setEditedListIds(std::vector<ZDRData> ids);
+    void replaceOrders(List<Order> orders, bool keepLocalOrders);
     void setOrders(List<Order> orders);
     void setPendingOrder(std::shared_ptr<Order> order);
 
@@ -226,6 +242,8 @@ private:
     struct AwaitingId {
         std::shared_ptr<ShoppingList> list;
         std::shared_ptr<std::optional<ZDRData>> slot;
+        // The choice found the stored lists unreadable: no call is out, the next load asks again.
+        bool unread = false;
     };
     std::vector<AwaitingId> awaitingIds_;
     // The stores' answers reach the lists through this while they exist.

@@ -24,6 +24,8 @@
 #include "model/ResourceAccessImpl.h"
 #include "model/ShoppingList.h"
 #include "model/UserLists.h"
+#include "model/ZDRIdGenerator.h"
+#include "platform/ClassRegistry.h"
 #include "platform/RunLoop.h"
 
 namespace {
@@ -502,6 +504,64 @@ TEST_F(RefusedListWritesTest, AnAccountUpdateAfterAFailedFirstReadWaitsForARead)
         EXPECT_EQ(afterRestart(refusedListsFamilies()[3], prefix), "card:-");
         EXPECT_EQ(refusedListsText(refusedListsFamilies()[3].held(*lists), "p"), "1:by invoice");
     }
+}
+
+// Ids that follow the list count alone (as a customer's generator may): an id chosen without knowing the
+// stored lists is then a stored list's.
+class RefusedListsCountingGenerator : public ZDRIdGenerator {
+public:
+    ZDRData generateShoppingListId(uint32_t number) const override {
+        const uint8_t bytes[9] = {'L', 'I', 'D', 1, 1, 0, 0, 0, uint8_t(number)};
+        return ZDRData::copyOf(bytes, sizeof bytes);
+    }
+};
+
+// A new list whose id is to be chosen while the stored lists cannot be read takes no id blind (it would
+// overwrite a stored list): it stays shown and named as not stored, and the next load chooses its id.
+TEST_F(RefusedListWritesTest, ANewListWaitsForAReadOfTheStoredListsBeforeItTakesAnId) {
+    struct Generator {
+        Generator() {
+            platform::ClassRegistry::shared().add<RefusedListsCountingGenerator>("CustomIdGenerator");
+            ZDRIdGenerator::resetInstance();
+        }
+        ~Generator() {
+            platform::ClassRegistry::shared().unregisterClass("CustomIdGenerator");
+            ZDRIdGenerator::resetInstance();
+        }
+    } counting;
+    auto names = [this] {
+        std::set<std::string> out;
+        for (const auto& list : lists->shoppingLists()) out.insert(list->name());
+        return out;
+    };
+    auto idsChosen = [this] {
+        ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !lists->isLoadingShoppingLists() && !lists->isChoosingListIds(); }));
+    };
+    lists->storeShoppingList(std::make_shared<ShoppingList>(std::string("Bakery")));
+    idsChosen();
+    restart();
+    refusing->failNextReads(2);  // the read the new list asks for, and the one its id is chosen on
+    auto fresh = std::make_shared<ShoppingList>(std::string("Cellar"));
+    lists->storeShoppingList(fresh);
+    idsChosen();
+    EXPECT_EQ(names(), std::set<std::string>{"Cellar"});
+    EXPECT_FALSE(fresh->id_());
+    ASSERT_TRUE(lists->lastStoreError());
+    EXPECT_NE(lists->lastStoreError()->message().find("Cellar"), std::string::npos) << lists->lastStoreError()->message();
+    EXPECT_EQ(heard->take(), std::vector<std::string>{"unsaved"});
+
+    arrived(refusedListsFamilies().front());
+    idsChosen();
+    EXPECT_EQ(names(), (std::set<std::string>{"Bakery", "Cellar"}));
+    EXPECT_TRUE(fresh->id_());
+    EXPECT_FALSE(lists->hasUnsavedChanges());
+    EXPECT_EQ(heard->take(), std::vector<std::string>{"stored"});
+    restart();
+    arrived(refusedListsFamilies().front());
+    EXPECT_EQ(names(), (std::set<std::string>{"Bakery", "Cellar"}));
+    std::set<std::string> ids;
+    for (const auto& list : lists->shoppingLists()) ids.insert(refusedListsKey(list->id_()));
+    EXPECT_EQ(ids.size(), 2u);
 }
 
 // Each occasion asks the store once per marked record; a refusal itself starts nothing.

@@ -331,6 +331,53 @@ TEST_F(UserListsTest, APlacedOrderWithoutIdIsKeptUnderALocalId) {
     EXPECT_EQ(lists->orders()[1]->orderId(), first->orderId());
 }
 
+// An order kept under a local id exists only on the device: an account update of the orders keeps it (also
+// when its read has not arrived yet) until the update holds the shop's record of it (same name and date),
+// and a logout's clearing takes it with the account's other orders.
+TEST_F(UserListsTest, AnAccountUpdateKeepsAnOrderOnlyTheDeviceHoldsUntilTheShopNamesIt) {
+    auto order = [](std::optional<std::string> id, const std::string& name, double date) {
+        std::optional<ZDRData> key;
+        if (id) key = ZDRData::copyOf(std::string_view(*id));
+        return std::make_shared<Order>(key, name, std::vector<PositionPtr>{article(7, 1)}, platform::Date(date),
+                                       Order::kStateClosed, std::nullopt);
+    };
+    auto names = [this] {
+        std::vector<std::string> out;
+        for (const auto& o : lists->orders()) out.push_back(o->name().value_or("-"));
+        return out;
+    };
+    auto settled = [this] {
+        ASSERT_TRUE(platform::RunLoop::runUntil([this] { return !lists->isLoadingOrders(); }));
+    };
+    userListsArrived();
+    lists->storeOrder(order(std::nullopt, "placed", 3000.5));  // the shop named no id
+    for (bool readBeforeUpdate : {true, false}) {
+        SCOPED_TRACE(readBeforeUpdate ? "orders read before the update" : "update before any read");
+        open();
+        if (readBeforeUpdate) userListsArrived();
+        lists->updateOrders({order("o1", "older", 1000)});
+        settled();
+        EXPECT_EQ(names(), (std::vector<std::string>{"placed", "older"}));
+        open();
+        userListsArrived();
+        EXPECT_EQ(names(), (std::vector<std::string>{"placed", "older"}));
+    }
+    // The shop now lists the order under its own id: the local copy goes, nothing is doubled.
+    lists->updateOrders({order("o1", "older", 1000), order("o2", "placed", 3000.5)});
+    settled();
+    EXPECT_EQ(names(), (std::vector<std::string>{"placed", "older"}));
+    open();
+    userListsArrived();
+    EXPECT_EQ(names(), (std::vector<std::string>{"placed", "older"}));
+    EXPECT_EQ(lists->orders().front()->orderId(), ZDRData::copyOf(std::string_view("o2")));
+
+    lists->storeOrder(order(std::nullopt, "another", 4000));
+    lists->clearOrders();
+    open();
+    userListsArrived();
+    EXPECT_TRUE(names().empty());
+}
+
 TEST_F(UserListsTest, LookUpsListenersAndTheCardsEnteredOnTheDevice) {
     auto listener = std::make_shared<CountingListener>();
     auto addressesListening = lists->addAddressesListener(listener);

@@ -32,7 +32,9 @@ const char* StoredDataNotice::titleKey(Kind kind) {
     switch (kind) {
         case Kind::BasketLost:
         case Kind::FavoritesLost:
-        case Kind::ListsLost: return "stored_data_lost";
+        case Kind::ListsLost:
+        case Kind::OrdersLost:
+        case Kind::PaymentMethodsLost: return "stored_data_lost";
         case Kind::FavoritesNotSaved:
         case Kind::ListsNotSaved: return "quantity_not_saved";
         case Kind::ListsKeptOnDevice: return "lists_kept_on_device_title";
@@ -45,6 +47,8 @@ const char* StoredDataNotice::messageKey(Kind kind) {
         case Kind::BasketLost: return "stored_basket_lost";
         case Kind::FavoritesLost: return "stored_favorites_lost";
         case Kind::ListsLost: return "stored_lists_lost";
+        case Kind::OrdersLost: return "stored_orders_lost";
+        case Kind::PaymentMethodsLost: return "stored_payment_methods_lost";
         case Kind::FavoritesNotSaved: return "favorites_not_saved";
         case Kind::ListsNotSaved: return "lists_not_saved";
         case Kind::ListsKeptOnDevice: return "lists_kept_on_device";
@@ -59,7 +63,12 @@ void StoredDataNotice::lost(uint32_t resourceId) {
         case kResourceBasketPosition: kind = Kind::BasketLost; break;
         case kResourceFavoriteArticle: kind = Kind::FavoritesLost; break;
         case kResourceShoppingList: kind = Kind::ListsLost; break;
-        default: return;  // the stores' log line names it; nothing the user keeps by hand
+        // The orders placed on this device are listed from these records alone: without a word the orders
+        // screen would only read empty.
+        case kResourceOrder: kind = Kind::OrdersLost; break;
+        // Cards entered on the device exist nowhere else.
+        case kResourcePaymentMethod: kind = Kind::PaymentMethodsLost; break;
+        default: return;  // the stores' log line names it; what the shop sends again (addresses, its records)
     }
     if (std::find(lostTold_.begin(), lostTold_.end(), kind) != lostTold_.end()) return;
     lostTold_.push_back(kind);

@@ -7,7 +7,8 @@
 #include "platform/Subscription.h"
 
 // Tells the user when something of theirs that is kept on this device alone is not (or no longer) stored: the
-// basket, the favourites or the shopping lists found missing or damaged by the stores (their records are gone,
+// basket, the favourites, the shopping lists, the orders placed or the payment methods (cards entered on the
+// device among them) found missing or damaged by the stores (their records are gone,
 // ZDRDomainRepair::noteDeviceDataLost), and a change of the favourites or of the lists that the store refused
 // (kept in memory and written again by its owner; without a word a disk that keeps failing would lose it at the
 // next start). Each loss is told once; a refusal once per spell, as BasketStoreNotice does for the basket. It
@@ -21,7 +22,16 @@ class StoredDataNotice : public FavoriteListListener,
                          public ShoppingListsListener,
                          public std::enable_shared_from_this<StoredDataNotice> {
 public:
-    enum class Kind { BasketLost, FavoritesLost, ListsLost, FavoritesNotSaved, ListsNotSaved, ListsKeptOnDevice };
+    enum class Kind {
+        BasketLost,
+        FavoritesLost,
+        ListsLost,
+        OrdersLost,
+        PaymentMethodsLost,
+        FavoritesNotSaved,
+        ListsNotSaved,
+        ListsKeptOnDevice
+    };
     using Tell = std::function<void(Kind kind)>;
 
     // Listens until the returned notice is let go; the losses noted before are told on a later turn.

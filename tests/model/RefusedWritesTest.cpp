@@ -449,8 +449,10 @@ TEST_F(RefusedWritesTest, TheUserIsToldOfRefusedFavouritesAndOfLostStoresOnce) {
     EXPECT_TRUE(platform::RunLoop::runUntil([&] { return !told.empty(); }));
     ZDRDomainRepair::noteDeviceDataLost({4711, 35});
     ZDRDomainRepair::noteDeviceDataLost({4711, 33});  // told already
-    ZDRDomainRepair::noteDeviceDataLost({4711, 22});  // not kept by hand: the log line says it
-    EXPECT_TRUE(platform::RunLoop::runUntil([&] { return told.size() >= 2; }));
+    ZDRDomainRepair::noteDeviceDataLost({4711, 22});  // the orders: the orders screen would read empty unexplained
+    ZDRDomainRepair::noteDeviceDataLost({4711, 23});  // the addresses: the shop sends them again, the log says it
+    ZDRDomainRepair::noteDeviceDataLost({4711, 24});  // the payment methods, cards typed on the device among them
+    EXPECT_TRUE(platform::RunLoop::runUntil([&] { return told.size() >= 4; }));
     answered();
 
     refusing->refuseAll();
@@ -464,8 +466,10 @@ TEST_F(RefusedWritesTest, TheUserIsToldOfRefusedFavouritesAndOfLostStoresOnce) {
     favourites->addArticlePosition(article(6, 1));
     answered();
     using K = StoredDataNotice::Kind;
-    EXPECT_EQ(told, (std::vector<K>{K::BasketLost, K::FavoritesLost, K::FavoritesNotSaved, K::FavoritesNotSaved}));
+    EXPECT_EQ(told, (std::vector<K>{K::BasketLost, K::FavoritesLost, K::OrdersLost, K::PaymentMethodsLost,
+                                    K::FavoritesNotSaved, K::FavoritesNotSaved}));
     EXPECT_STREQ(StoredDataNotice::messageKey(K::FavoritesNotSaved), "favorites_not_saved");
+    EXPECT_STREQ(StoredDataNotice::messageKey(K::OrdersLost), "stored_orders_lost");
     ZDRDomainRepair::forgetDeviceDataLosses();
 }
 

@@ -549,6 +549,16 @@ TEST_F(RefusedListWritesTest, ANewListWaitsForAReadOfTheStoredListsBeforeItTakes
     ASSERT_TRUE(lists->lastStoreError());
     EXPECT_NE(lists->lastStoreError()->message().find("Cellar"), std::string::npos) << lists->lastStoreError()->message();
     EXPECT_EQ(heard->take(), std::vector<std::string>{"unsaved"});
+    // One deleted while it waits is no longer named.
+    refusing->failNextReads(1);
+    auto mistake = std::make_shared<ShoppingList>(std::string("Mistake"));
+    lists->storeShoppingList(mistake);
+    idsChosen();
+    EXPECT_NE(lists->lastStoreError()->message().find("Mistake"), std::string::npos);
+    lists->deleteShoppingList(mistake);
+    EXPECT_EQ(lists->lastStoreError()->message().find("Mistake"), std::string::npos);
+    EXPECT_NE(lists->lastStoreError()->message().find("Cellar"), std::string::npos);
+    heard->take();
 
     arrived(refusedListsFamilies().front());
     idsChosen();

@@ -204,10 +204,13 @@ public:
         if (!doc) return makeError(kShopConfigErrorDomain, kShopConfigNotXml, "\"" + fileName + "\": " + why);
         xmlNode* root = doc->root();
         if (platform::xml::name(root) != "shop") {
-            // Not a shop file: it holds no entries.
-            SC_LOG_WNG("\"" + fileName + "\" has the root element \"" + platform::xml::name(root) +
-                       "\" instead of \"shop\"; no entries read");
-            return nullptr;
+            // Some other document under the name (a file replaced by another kind of XML, a misspelt root). Read
+            // as a shop without entries it would put every switch at its default: prices undivided, VAT added,
+            // no tabs; and a parent read so would drop all it holds from its child. It fails the load instead,
+            // so the configuration in force (or the start configuration) stays.
+            return makeError(kShopConfigErrorDomain, kShopConfigNotShop,
+                             "\"" + fileName + "\" has the root element \"" + platform::xml::name(root) +
+                                 "\" instead of \"shop\"");
         }
         chain_.push_back(name);
         bool hasParent = false;

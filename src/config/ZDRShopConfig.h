@@ -43,6 +43,7 @@ enum ShopConfigErrorCode : long {
     kShopConfigInvalidEntry = 5,     // an entry with a missing attribute or a value of the wrong form (skipped)
     kShopConfigInvalidCell = 6,      // an element of a cell with an unknown or unsuitable xsi:type (left out)
     kShopConfigExtendsCycle = 7,     // a configuration that extends itself, directly or through others
+    kShopConfigNotShop = 8,          // XML whose root element is not "shop": not a shop configuration
 };
 
 // The array a cell configuration entry becomes: the element configurations of the cell.
@@ -52,7 +53,8 @@ using CellConfiguration = std::vector<std::shared_ptr<platform::Object>>;
 // file "<name>.xml" whose name is the local user's shop configuration name. A file may extend a parent
 // ("extends"), whose entries it overrides. The getters never fail: a missing entry gives the type's default.
 //
-// A file (or one of its parents) that is missing, not XML, or extends itself fails the load: the configuration
+// A file (or one of its parents) that is missing, not XML, not a shop (another root element), or extends itself
+// fails the load: the configuration
 // in force stays untouched and the load reports why. An invalid entry (a missing attribute, a value of the
 // wrong form, a font that cannot be made) is skipped with a warning naming its file and line, and the other
 // entries load; so is an element of a cell configuration whose xsi:type names no suitable type. Created and

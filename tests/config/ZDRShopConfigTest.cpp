@@ -376,8 +376,9 @@ TEST_F(ZDRShopConfigTest, MoneyAndSyncSwitchesOfAnotherKindAreSkipped) {
     EXPECT_TRUE(load("other")->skippedEntries().empty());
 }
 
-// What still fails a load: a file (or a parent) that is missing, not XML or unsafe, and a chain of "extends"
-// that comes back to itself. The configuration in force then stays whole.
+// What still fails a load: a file (or a parent) that is missing, not XML, unsafe or another document than a shop
+// (read as a shop without entries, it would reset every price switch), and a chain of "extends" that comes back
+// to itself. The configuration in force then stays whole.
 TEST_F(ZDRShopConfigTest, BrokenFileLeavesThePreviousConfigurationWhole) {
     dir_.write("good.xml", shopFile(R"(<string name="s" value="good"/><catalog><boolean name="b" value="true"/></catalog>)"));
     const std::string bomb =
@@ -397,6 +398,8 @@ TEST_F(ZDRShopConfigTest, BrokenFileLeavesThePreviousConfigurationWhole) {
         {"cycleA", shopFile(R"(<string name="s" value="bad"/>)", "cycleB"), kShopConfigExtendsCycle},
         {"missingParent", shopFile(R"(<string name="s" value="bad"/>)", "noSuchParent"), kShopConfigFileMissing},
         {"brokenParent", shopFile(R"(<string name="s" value="bad"/>)", "notXml"), kShopConfigNotXml},
+        {"otherRoot", "<catalogue><body><string name=\"s\" value=\"bad\"/></body></catalogue>", kShopConfigNotShop},
+        {"otherRootParent", shopFile(R"(<string name="s" value="bad"/>)", "otherRoot"), kShopConfigNotShop},
         {"noSuchFile", "", kShopConfigFileMissing},
         {"../good", "", kShopConfigInvalidName},
     };
@@ -475,6 +478,7 @@ TEST_F(ZDRShopConfigTest, AFileCutAtAnyPointLeavesThePreviousConfiguration) {
 TEST_F(ZDRShopConfigTest, AFirstLoadThatFailsTakesTheStartConfiguration) {
     dir_.write("start.xml", shopFile(R"(<string name="s" value="start"/>)"));
     dir_.write("broken.xml", "<shop><body>");
+    dir_.write("other.xml", "<catalogue><body><string name=\"s\" value=\"other\"/></body></catalogue>");
     dir_.write("later.xml", shopFile(R"(<string name="s" value="later"/>)"));
     struct Case {
         const char* name;
@@ -484,6 +488,7 @@ TEST_F(ZDRShopConfigTest, AFirstLoadThatFailsTakesTheStartConfiguration) {
     } cases[] = {
         {"missing", "start", "start", "start"},
         {"broken", "start", "start", "start"},
+        {"other", "start", "start", "start"},
         {"../start", "start", "start", "start"},
         {"broken", "missing", std::nullopt, "????"},     // the start configuration fails too: defaults
         {"broken", "broken", std::nullopt, "????"},      // the same name is not read twice
@@ -522,16 +527,6 @@ TEST_F(ZDRShopConfigTest, FirstLoadWithABrokenEntryKeepsTheOthers) {
     bool ok = true;
     config->getInteger(kScopeShop, "i", &ok);
     EXPECT_FALSE(ok);
-}
-
-TEST_F(ZDRShopConfigTest, OtherRootLoadsWithoutEntries) {
-    dir_.write("good.xml", shopFile(R"(<string name="s" value="good"/>)"));
-    dir_.write("other.xml", "<catalogue><body><string name=\"s\" value=\"x\"/></body></catalogue>");
-    auto config = load("good");
-    host_->shopConfigName = "other";
-    EXPECT_FALSE(config->updateConfig());
-    EXPECT_EQ(config->shopConfig(), "other");
-    EXPECT_EQ(config->getString(kScopeShop, "s"), "????");
 }
 
 TEST_F(ZDRShopConfigTest, UnavailableFontIsLeftOutAndConverterTurnsCells) {

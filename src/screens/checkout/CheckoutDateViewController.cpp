@@ -75,18 +75,16 @@ void CheckoutDateViewController::loadView() {
 void CheckoutDateViewController::viewWillAppear(bool animated) {
     CheckoutStepViewController::viewWillAppear(animated);
     keepDateFromToday();
-    if (platform::DeviceProfile::current().isTablet()) {
-        layoutForTablet();
-    } else {
-        layoutViews();
-        std::weak_ptr<CheckoutDateViewController> weak =
-            std::static_pointer_cast<CheckoutDateViewController>(shared_from_this());
-        orientation_ = platform::NotificationCenter::defaultCenter().addObserver(
-            platform::UIApplicationDidChangeStatusBarOrientationNotification, nullptr,
-            [weak](const platform::Notification&) {
-                if (auto screen = weak.lock()) screen->layoutViews();
-            });
-    }
+    layoutViews();
+    // Turned, the view has its new shape: the wheel and the buttons are placed anew (on the tablet too, where
+    // the buttons would otherwise stay where the upright screen had them, away from the wheel).
+    std::weak_ptr<CheckoutDateViewController> weak =
+        std::static_pointer_cast<CheckoutDateViewController>(shared_from_this());
+    orientation_ = platform::NotificationCenter::defaultCenter().addObserver(
+        platform::UIApplicationDidChangeStatusBarOrientationNotification, nullptr,
+        [weak](const platform::Notification&) {
+            if (auto screen = weak.lock()) screen->layoutViews();
+        });
 }
 
 void CheckoutDateViewController::viewWillDisappear(bool animated) {
@@ -144,7 +142,16 @@ platform::Date CheckoutDateViewController::tomorrow(platform::Date now) {
 
 void CheckoutDateViewController::layoutViews() {
     SC_ASSERT_MAIN_THREAD();
-    if (!datePicker_ || platform::DeviceProfile::current().isTablet()) return;
+    if (!datePicker_) return;
+    // The wheel and the buttons draw themselves for their size: placed anew, they are drawn anew.
+    for (const std::shared_ptr<platform::UIView>& view : {std::static_pointer_cast<platform::UIView>(datePicker_),
+                                                          std::static_pointer_cast<platform::UIView>(todayButton_),
+                                                          std::static_pointer_cast<platform::UIView>(tomorrowButton_)})
+        if (view) view->setNeedsDisplay();
+    if (platform::DeviceProfile::current().isTablet()) {
+        layoutForTablet();
+        return;
+    }
     double height = view()->bounds().size.height;
     auto orientation = interfaceOrientation();
     bool landscape = orientation == platform::UIInterfaceOrientation::LandscapeLeft ||

@@ -12,8 +12,9 @@
 // lives. A day that has passed while the step stayed open (the user went on after midnight, or came back to the
 // step) is never sent: on its return the wheel starts at today, and Next with a past day turns the wheel to today
 // and stays, so that the user sees the day that will be sent. "Now" is the wall time of the default clock
-// (tests move it). On the phone the layout follows the status bar's orientation (buttons hidden in landscape); on the
-// tablet the wheel is centred with the buttons on its left. Main thread only.
+// (tests move it). The layout follows the status bar's orientation: on the phone the buttons are hidden in
+// landscape; on the tablet the wheel is centred with the buttons on its left, upright or turned. Main thread
+// only.
 class CheckoutDateViewController : public CheckoutStepViewController {
 public:
     static constexpr double kWheelWidth = 320, kWheelHeight = 216;
@@ -33,6 +34,7 @@ public:
     static platform::Date now();
     // A shortcut button was tapped: today or tomorrow from now.
     void buttonTabbed(const platform::UIControl& sender);
+    // Places the wheel and the buttons for the device and the orientation.
     void layoutViews();
 
     platform::Date date() const { return date_; }

@@ -9,6 +9,8 @@
 #include "platform/RunLoop.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/Clock.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/DeviceProfile.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/URLNavigator.h"
 #include "screens/ScreensTestSupport.h"
@@ -161,6 +163,35 @@ TEST_F(CheckoutStepsTest, TheDateWheelAndItsButtonsFollowTheBitsAndTheOrientatio
     auto only = show<CheckoutDateViewController>(P::kStateDate);
     EXPECT_EQ(only->todayButton(), nullptr);
     EXPECT_EQ(only->tomorrowButton()->frame(), platform::CGRectMake(40, 96, 240, 50));
+}
+
+// On the tablet the wheel is centred with its buttons on its left, and stays so when the tablet is turned.
+TEST_F(CheckoutStepsTest, OnTheTabletTheButtonsStayBesideTheWheelWhenTurned) {
+    platform::DeviceProfile::setCurrent(platform::DeviceProfile::tablet());
+    platform::UIScreen::mainScreen()->reset();
+    struct Upright {
+        ~Upright() { platform::UIApplication::shared().rotateInterface(platform::UIInterfaceOrientation::Portrait, 0); }
+    } upright;
+    auto screen = show<CheckoutDateViewController>(P::kStateDate);
+    auto besideTheWheel = [&](const char* when) {
+        SCOPED_TRACE(when);
+        auto bounds = screen->view()->bounds();
+        auto wheel = screen->datePicker()->frame();
+        EXPECT_EQ(platform::CGRectGetMidX(wheel), platform::CGRectGetMidX(bounds));
+        EXPECT_EQ(platform::CGRectGetMidY(wheel), platform::CGRectGetMidY(bounds));
+        auto today = screen->todayButton()->frame(), tomorrow = screen->tomorrowButton()->frame();
+        EXPECT_LE(platform::CGRectGetMaxX(today), wheel.origin.x);
+        EXPECT_EQ(platform::CGRectGetMaxY(today) + 5, platform::CGRectGetMidY(wheel));
+        EXPECT_EQ(tomorrow.origin.y - 5, platform::CGRectGetMidY(wheel));
+    };
+    besideTheWheel("upright");
+    advance(0.1);  // drawn
+    ASSERT_TRUE(platform::UIApplication::shared().rotateInterface(platform::UIInterfaceOrientation::LandscapeLeft, 0));
+    ASSERT_GT(screen->view()->bounds().size.width, screen->view()->bounds().size.height);
+    besideTheWheel("turned");
+    // Wider now, the buttons and the wheel are drawn anew for their size, not left as the upright screen drew them.
+    EXPECT_TRUE(screen->todayButton()->needsDisplay());
+    EXPECT_TRUE(screen->datePicker()->needsDisplay());
 }
 
 TEST_F(CheckoutStepsTest, TomorrowIsTheNextDayOfTheCalendarAlsoWhenTheClocksChange) {

@@ -1,5 +1,6 @@
 #include "screens/checkout/CheckoutChooserTableViewCell.h"
 #include <algorithm>
+#include "platform/ui/TextMeasurer.h"
 #include "screens/checkout/CheckoutFormLook.h"
 #include "screens/checkout/CheckoutKeyPath.h"
 #include "screens/checkout/CheckoutTemplateViewController.h"
@@ -53,6 +54,23 @@ void CheckoutChooserTableViewCell::readData() {
     if (value.isNone()) return;
     for (const auto& item : items_)
         if (CheckoutKeyPath::same(item->item(), value)) textField_->setText(item->name());
+}
+
+void CheckoutChooserTableViewCell::layoutSubviews() {
+    CheckoutPickerRowTableViewCell::layoutSubviews();
+    const std::string& caption = label_->text();
+    if (caption.empty()) return;  // the field has the whole width
+    // The text rows have no arrow: their content is the row less its insets on both sides.
+    double rowWidth = bounds().size.width - 2 * contentView()->frame().origin.x;
+    double needed = platform::sizeWithFont(caption, label_->font()).width + 10;
+    double column = rowWidth * 0.35;
+    while (column < needed) column += 50;
+    double width = contentView()->bounds().size.width;
+    auto labelFrame = label_->frame(), fieldFrame = textField_->frame();
+    label_->setFrame(platform::CGRectIntegral(
+        platform::CGRectMake(labelFrame.origin.x, labelFrame.origin.y, column, labelFrame.size.height)));
+    textField_->setFrame(platform::CGRectIntegral(
+        platform::CGRectMake(column + 19, fieldFrame.origin.y, std::max(0.0, width - 30 - column), fieldFrame.size.height)));
 }
 
 void CheckoutChooserTableViewCell::openPicker(CheckoutTemplateViewController& form) {

@@ -10,7 +10,9 @@
 // key path and where the choices are (`itemsTarget`, `itemsKeyPath`); the list writes the chosen item. The row
 // never writes the value itself. A value matches a choice when it is the very object the choice holds (for
 // object values; plain values such as country codes match by equality). Once the list is open, further taps
-// open nothing until the row is deselected or set up again. Main thread only.
+// open nothing until the row is deselected or set up again. The caption column is the text rows' (35 % of the
+// row, in steps of 50 for a longer caption), measured on the row's width without its arrow, so that the value
+// starts where the values of the text rows above and below it start. Main thread only.
 class CheckoutChooserTableViewCell : public CheckoutPickerRowTableViewCell {
 public:
     explicit CheckoutChooserTableViewCell(const std::string& reuseIdentifier);
@@ -26,6 +28,7 @@ public:
                                     const std::shared_ptr<CheckoutTemplateViewController>& form,
                                     const platform::NSIndexPath& indexPath) override;
     void readData() override;
+    void layoutSubviews() override;
 
     const std::vector<std::shared_ptr<CheckoutChooserItem>>& items() const { return items_; }
     std::string className() const override { return "CheckoutChooserTableViewCell"; }

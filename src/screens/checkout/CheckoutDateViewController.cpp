@@ -1,5 +1,8 @@
 #include "screens/checkout/CheckoutDateViewController.h"
+#include <chrono>
 #include <cmath>
+#include <ctime>
+#include "platform/Clock.h"
 #include "foundation/ZDRLocalization.h"
 #include "platform/DeviceProfile.h"
 #include "platform/NotificationCenter.h"
@@ -11,8 +14,25 @@
 
 using platform::CGRectMake;
 
+namespace {
+
+// The day of the device's calendar a moment lies on, as a comparable number (year, month, day).
+long checkoutDateLocalDay(platform::Date date) {
+    std::time_t t = std::time_t(std::floor(date.seconds));
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return (long(tm.tm_year) * 12 + tm.tm_mon) * 32 + tm.tm_mday;
+}
+
+}  // namespace
+
+platform::Date CheckoutDateViewController::now() {
+    auto wall = platform::Clock::defaultClock()->wallNow().time_since_epoch();
+    return platform::Date(std::chrono::duration<double>(wall).count());
+}
+
 void CheckoutDateViewController::didInitWithModel() {
-    date_ = platform::Date::now();
+    date_ = now();
     dateButtons_ = model()->dateButtons();
     setupMode();
 }
@@ -54,18 +74,17 @@ void CheckoutDateViewController::loadView() {
 
 void CheckoutDateViewController::viewWillAppear(bool animated) {
     CheckoutStepViewController::viewWillAppear(animated);
-    if (platform::DeviceProfile::current().isTablet()) {
-        layoutForTablet();
-    } else {
-        layoutViews();
-        std::weak_ptr<CheckoutDateViewController> weak =
-            std::static_pointer_cast<CheckoutDateViewController>(shared_from_this());
-        orientation_ = platform::NotificationCenter::defaultCenter().addObserver(
-            platform::UIApplicationDidChangeStatusBarOrientationNotification, nullptr,
-            [weak](const platform::Notification&) {
-                if (auto screen = weak.lock()) screen->layoutViews();
-            });
-    }
+    keepDateFromToday();
+    layoutViews();
+    // Turned, the view has its new shape: the wheel and the buttons are placed anew (on the tablet too, where
+    // the buttons would otherwise stay where the upright screen had them, away from the wheel).
+    std::weak_ptr<CheckoutDateViewController> weak =
+        std::static_pointer_cast<CheckoutDateViewController>(shared_from_this());
+    orientation_ = platform::NotificationCenter::defaultCenter().addObserver(
+        platform::UIApplicationDidChangeStatusBarOrientationNotification, nullptr,
+        [weak](const platform::Notification&) {
+            if (auto screen = weak.lock()) screen->layoutViews();
+        });
 }
 
 void CheckoutDateViewController::viewWillDisappear(bool animated) {
@@ -83,6 +102,7 @@ void CheckoutDateViewController::setupMode() {
 void CheckoutDateViewController::nextButtonAction() {
     auto processor = checkoutProcessor();
     if (!processor || processor->state() != CheckoutProcessor::kStateDate) return;
+    if (keepDateFromToday()) return;
     model()->setDeliveryDate(date_);
     processor->nextWithTransitionType(CheckoutProcessor::kForward);
 }
@@ -92,9 +112,23 @@ void CheckoutDateViewController::changeDate() {
     if (datePicker_) date_ = datePicker_->date();
 }
 
+bool CheckoutDateViewController::keepDateFromToday() {
+    SC_ASSERT_MAIN_THREAD();
+    platform::Date today = now();
+    bool gone = checkoutDateLocalDay(date_) < checkoutDateLocalDay(today);
+    if (datePicker_) {
+        datePicker_->setMinimumDate(today);
+        if (gone) datePicker_->setDate(today, true);
+        date_ = datePicker_->date();
+    } else if (gone) {
+        date_ = today;
+    }
+    return gone;
+}
+
 void CheckoutDateViewController::buttonTabbed(const platform::UIControl& sender) {
     SC_ASSERT_MAIN_THREAD();
-    platform::Date now = platform::Date::now();
+    platform::Date now = CheckoutDateViewController::now();
     if (datePicker_ && &sender == todayButton_.get()) datePicker_->setDate(now, true);
     // Tomorrow is the next day of the calendar: 24 hours on would be the day after it at the end of a day of 23
     // hours (the spring's change of clocks).
@@ -108,7 +142,16 @@ platform::Date CheckoutDateViewController::tomorrow(platform::Date now) {
 
 void CheckoutDateViewController::layoutViews() {
     SC_ASSERT_MAIN_THREAD();
-    if (!datePicker_ || platform::DeviceProfile::current().isTablet()) return;
+    if (!datePicker_) return;
+    // The wheel and the buttons draw themselves for their size: placed anew, they are drawn anew.
+    for (const std::shared_ptr<platform::UIView>& view : {std::static_pointer_cast<platform::UIView>(datePicker_),
+                                                          std::static_pointer_cast<platform::UIView>(todayButton_),
+                                                          std::static_pointer_cast<platform::UIView>(tomorrowButton_)})
+        if (view) view->setNeedsDisplay();
+    if (platform::DeviceProfile::current().isTablet()) {
+        layoutForTablet();
+        return;
+    }
     double height = view()->bounds().size.height;
     auto orientation = interfaceOrientation();
     bool landscape = orientation == platform::UIInterfaceOrientation::LandscapeLeft ||

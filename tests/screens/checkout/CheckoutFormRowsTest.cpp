@@ -328,6 +328,30 @@ TEST_F(CheckoutFormRowsTest, TheChooserOpensItsListAndTheChoiceComesBack) {
     EXPECT_EQ(navigation->viewControllers().size(), depth + 1);
 }
 
+// A chooser's value starts where the text rows' values start, with its arrow (several choices) and without
+// (one), and its caption column grows with a long caption as theirs does.
+TEST_F(CheckoutFormRowsTest, TheChooserValueLinesUpWithTheTextRows) {
+    setCountries({std::make_shared<CheckoutChooserItem>("Austria", Value("AT")),
+                  std::make_shared<CheckoutChooserItem>("Switzerland", Value("CH"))});
+    model->values["country"] = "CH";
+    form->sections = {{text("Town", "town", true), chooser("Country", true), text("Delivery instructions", "street"),
+                       chooser("Delivery instructions")}};
+    show();
+    double textX = cellAt<CheckoutTextTableViewCell>(0)->textField()->frame().origin.x;
+    auto withArrow = cellAt<CheckoutChooserTableViewCell>(1);
+    ASSERT_TRUE(withArrow->accessoryView() || withArrow->accessoryType() != platform::UITableViewCellAccessoryType::None);
+    EXPECT_EQ(withArrow->textField()->frame().origin.x, textX);
+    EXPECT_EQ(withArrow->textField()->text(), "Switzerland");
+    EXPECT_LE(platform::CGRectGetMaxX(withArrow->textField()->frame()), withArrow->contentView()->bounds().size.width - 10);
+    EXPECT_EQ(cellAt<CheckoutChooserTableViewCell>(3)->textField()->frame().origin.x,
+              cellAt<CheckoutTextTableViewCell>(2)->textField()->frame().origin.x);
+
+    setCountries({std::make_shared<CheckoutChooserItem>("Switzerland", Value("CH"))});
+    form->tableView()->reloadData();
+    form->tableView()->layoutIfNeeded();
+    EXPECT_EQ(cellAt<CheckoutChooserTableViewCell>(1)->textField()->frame().origin.x, textX);
+}
+
 // The return key ends the editing without a line break; pasted line breaks stay; the height is fixed.
 TEST_F(CheckoutFormRowsTest, TheCommentRowTakesNoTypedLineBreak) {
     form->sections = {{row<CheckoutCommentTableViewCell>("CheckoutCommentTableViewCell", "Comment", model, "comment")}};

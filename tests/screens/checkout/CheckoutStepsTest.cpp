@@ -8,6 +8,9 @@
 #include "DemoSoapServices.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/Clock.h"
+#include "platform/ui/UIScreen.h"
+#include "platform/DeviceProfile.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/URLNavigator.h"
 #include "screens/ScreensTestSupport.h"
@@ -162,6 +165,35 @@ TEST_F(CheckoutStepsTest, TheDateWheelAndItsButtonsFollowTheBitsAndTheOrientatio
     EXPECT_EQ(only->tomorrowButton()->frame(), platform::CGRectMake(40, 96, 240, 50));
 }
 
+// On the tablet the wheel is centred with its buttons on its left, and stays so when the tablet is turned.
+TEST_F(CheckoutStepsTest, OnTheTabletTheButtonsStayBesideTheWheelWhenTurned) {
+    platform::DeviceProfile::setCurrent(platform::DeviceProfile::tablet());
+    platform::UIScreen::mainScreen()->reset();
+    struct Upright {
+        ~Upright() { platform::UIApplication::shared().rotateInterface(platform::UIInterfaceOrientation::Portrait, 0); }
+    } upright;
+    auto screen = show<CheckoutDateViewController>(P::kStateDate);
+    auto besideTheWheel = [&](const char* when) {
+        SCOPED_TRACE(when);
+        auto bounds = screen->view()->bounds();
+        auto wheel = screen->datePicker()->frame();
+        EXPECT_EQ(platform::CGRectGetMidX(wheel), platform::CGRectGetMidX(bounds));
+        EXPECT_EQ(platform::CGRectGetMidY(wheel), platform::CGRectGetMidY(bounds));
+        auto today = screen->todayButton()->frame(), tomorrow = screen->tomorrowButton()->frame();
+        EXPECT_LE(platform::CGRectGetMaxX(today), wheel.origin.x);
+        EXPECT_EQ(platform::CGRectGetMaxY(today) + 5, platform::CGRectGetMidY(wheel));
+        EXPECT_EQ(tomorrow.origin.y - 5, platform::CGRectGetMidY(wheel));
+    };
+    besideTheWheel("upright");
+    advance(0.1);  // drawn
+    ASSERT_TRUE(platform::UIApplication::shared().rotateInterface(platform::UIInterfaceOrientation::LandscapeLeft, 0));
+    ASSERT_GT(screen->view()->bounds().size.width, screen->view()->bounds().size.height);
+    besideTheWheel("turned");
+    // Wider now, the buttons and the wheel are drawn anew for their size, not left as the upright screen drew them.
+    EXPECT_TRUE(screen->todayButton()->needsDisplay());
+    EXPECT_TRUE(screen->datePicker()->needsDisplay());
+}
+
 TEST_F(CheckoutStepsTest, TomorrowIsTheNextDayOfTheCalendarAlsoWhenTheClocksChange) {
     // 23:30 in Berlin the evening before the clocks go forward (28 March 2026): 24 hours on is 00:30 on the
     // 30th, the day after tomorrow; the button means the 29th.
@@ -182,6 +214,54 @@ TEST_F(CheckoutStepsTest, TomorrowIsTheNextDayOfTheCalendarAlsoWhenTheClocksChan
     if (before) setenv("TZ", kept.c_str(), 1);
     else unsetenv("TZ");
     tzset();
+}
+
+// The step made a minute before midnight in Zurich, left open past it: Next does not send the day gone by but
+// turns the wheel to today and stays; the next Next sends today. Coming back to the step after midnight starts
+// the wheel at today as well.
+TEST_F(CheckoutStepsTest, ADayGoneByWhileTheStepWasOpenIsNeverSent) {
+    struct ZurichAndManualTime {
+        std::optional<std::string> kept;
+        ZurichAndManualTime() {
+            if (const char* before = std::getenv("TZ")) kept = before;
+            setenv("TZ", "Europe/Zurich", 1);
+            tzset();
+        }
+        ~ZurichAndManualTime() {
+            platform::Clock::setDefaultClock(nullptr);
+            if (kept) setenv("TZ", kept->c_str(), 1);
+            else unsetenv("TZ");
+            tzset();
+        }
+    } restore;
+    auto clock = std::make_shared<platform::ManualClock>();
+    clock->setSecondsSince1970(1797375540);  // 2026-12-15T22:59:00Z, 23:59 in Zurich
+    platform::Clock::setDefaultClock(clock);
+    auto dayOf = [](platform::Date date) {
+        std::time_t t = std::time_t(date.seconds);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        return tm.tm_mday;
+    };
+    auto screen = show<CheckoutDateViewController>(P::kStateDate);
+    EXPECT_EQ(dayOf(screen->datePicker()->date()), 15);
+    clock->advanceSeconds(120);  // 00:01 on the 16th
+    screen->nextButtonAction();
+    EXPECT_FALSE(model->deliveryDate());
+    EXPECT_TRUE(processor->moves.empty());
+    EXPECT_EQ(dayOf(screen->datePicker()->date()), 16);
+    EXPECT_EQ(dayOf(screen->date()), 16);
+    screen->nextButtonAction();
+    ASSERT_TRUE(model->deliveryDate());
+    EXPECT_EQ(dayOf(*model->deliveryDate()), 16);
+
+    // Back on the step a day later: the wheel has moved on, and a day chosen ahead stays as chosen.
+    clock->advanceSeconds(86400);
+    screen->viewWillAppear(false);
+    EXPECT_EQ(dayOf(screen->date()), 17);
+    screen->datePicker()->setDateByUser(platform::UIDatePicker::addingDays(screen->date(), 3));
+    screen->viewWillAppear(false);
+    EXPECT_EQ(dayOf(screen->date()), 20);
 }
 
 TEST_F(CheckoutStepsTest, AnOrderCommentKeepsToItsMaximumAndNoMaximumIsNoLimit) {

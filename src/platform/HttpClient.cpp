@@ -25,8 +25,11 @@ bool httpEqualsIgnoringCase(std::string_view a, std::string_view b) {
     });
 }
 
+// An address without a scheme counts as https: it goes out as such (libcurl would guess plain http for it).
 bool isHttpsUrl(std::string_view url) {
     constexpr std::string_view scheme = "https://";
+    auto schemeEnd = url.find("://");
+    if (schemeEnd == std::string_view::npos || url.find_first_of("/?#") < schemeEnd) return true;
     return url.size() >= scheme.size() && httpEqualsIgnoringCase(url.substr(0, scheme.size()), scheme);
 }
 
@@ -563,6 +566,9 @@ void HttpConnection::run() {
 
         curl().easy_setopt(easy, CURLOPT_URL, request_.url.c_str());
         curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        // A shop configuration may name a service by its host alone; what it sends (a login, an address
+        // searched for) is not to go out in the clear on libcurl's guess of http.
+        curl().easy_setopt(easy, CURLOPT_DEFAULT_PROTOCOL, "https");
         // A redirect never leaves https for http: what went encrypted would follow in the clear.
         curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, isHttpsUrl(request_.url) ? "https" : "http,https");
         curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);

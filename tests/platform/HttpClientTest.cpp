@@ -423,6 +423,16 @@ TEST(HttpClientTest, RefusesAnUntrustedCertificate) {
     EXPECT_FALSE(server.servedRequest);
 }
 
+// An address written without its scheme goes out encrypted: it reaches the TLS server as TLS (and fails on
+// the untrusted certificate), where a guess of http would have sent the request in the clear.
+TEST(HttpClientTest, AnAddressWithoutSchemeGoesOutAsHttps) {
+    SelfSignedTlsServer server;
+    std::string bare = server.url().substr(std::string("https://").size());
+    auto o = fetch(get(bare + "search?q=street"));
+    EXPECT_EQ(codeOf(o), long(HttpErrorCode::SecureConnectionFailed)) << (o.error ? o.error->description() : "");
+    EXPECT_FALSE(o.response);
+}
+
 // A redirect to another port (another server, as far as the client can tell): what the caller gave for the
 // first address (its Authorization and Cookie headers, a request body with a 307/308) must not reach the second.
 // The same address may have them again.

@@ -331,8 +331,9 @@ bool ZDRFileUtil::copyFileToPath(const std::string& destination, const std::stri
     }
     size_t length = size_t(st.st_size);
     if (length == 0) return true;
-    const uint8_t zero = 0;
-    if (::pwrite(dst.fd, &zero, 1, off_t(length - 1)) != 1) {
+    // The blocks are reserved before the copy writes through its mapping: a file only made long would get them as
+    // it is written, and a disk that fills on the way kills the process (SIGBUS) instead of failing the copy.
+    if (::posix_fallocate(dst.fd, 0, off_t(length)) != 0) {
         setError(error, WriteFailed);
         return false;
     }

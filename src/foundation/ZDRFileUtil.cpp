@@ -432,17 +432,14 @@ std::unique_ptr<ZDRMMap> ZDRMMap::makeWithEmptyFileAtPath(const std::string& pat
                              "Unable to create mmap file for writing " + path + " (" + std::strerror(errno) + ")");
         return nullptr;
     }
-    if (::lseek(fd, off_t(capacity) - 1, SEEK_SET) < 0) {
-        platform::log::write(platform::LogLevel::Error, "Unable to resize (" + std::to_string(capacity - 1) +
-                                                            ") file for writing (seek: " + std::strerror(errno) + ")");
+    // The blocks are reserved, not only the length set: written through the mapping, a file without them gets
+    // them page by page, and a disk that fills on the way kills the process (SIGBUS) instead of failing here. The
+    // file made for the writing goes again, so that no file of zeros is taken for what was to be written.
+    if (int failed = ::posix_fallocate(fd, 0, off_t(capacity)); failed != 0) {
+        platform::log::write(platform::LogLevel::Error, "Unable to resize (" + std::to_string(capacity) + ") file " +
+                                                            path + " for writing (" + std::strerror(failed) + ")");
         ::close(fd);
-        return nullptr;
-    }
-    const uint8_t zero = 0;
-    if (::write(fd, &zero, 1) != 1) {
-        platform::log::write(platform::LogLevel::Error,
-                             std::string("Unable to resize file for writing (write: ") + std::strerror(errno) + ")");
-        ::close(fd);
+        ::unlink(path.c_str());
         return nullptr;
     }
     void* ptr = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);

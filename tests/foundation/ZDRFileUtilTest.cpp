@@ -245,11 +245,12 @@ TEST_F(ZDRFileUtilTest, CopiesABundleResourceToDocuments) {
     platform::Bundle::setMainBundlePath("");
 }
 
-// Mended fault: a copy wrote through a mapping of a destination only made long, so a disk that filled during the
-// copy killed the process with SIGBUS (the pre-seeded data copied at the first start, on a full disk). Now the
-// copy fails with a write error. The copy runs in a child of this program on a tmpfs of 1 MB in a mount namespace
+// Mended fault: a copy, and a file made to be written through a mapping (the search index a sync writes), were
+// only made long, so a disk that filled while they were written killed the process with SIGBUS (the pre-seeded
+// data copied at the first start, on a full disk). Now the copy fails with a write error and no mapping is made.
+// They run in a child of this program on a tmpfs of 1 MB in a mount namespace
 // of its own, so no real disk fills; skipped where no namespace may be made.
-TEST(ZDRFileUtilFullDiskTest, ACopyTheDiskCannotHoldFailsInsteadOfKillingTheProcess) {
+TEST(ZDRFileUtilFullDiskTest, WritesTheDiskCannotHoldFailInsteadOfKillingTheProcess) {
     testsupport::TempDir tiny("zdrfileutil-tiny"), logs("zdrfileutil-log");
     char program[4096] = {};
     ASSERT_GT(::readlink("/proc/self/exe", program, sizeof program - 1), 0);
@@ -266,7 +267,7 @@ TEST(ZDRFileUtilFullDiskTest, ACopyTheDiskCannotHoldFailsInsteadOfKillingTheProc
     if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
     ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status) << "\n" << output;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 2 tests"), std::string::npos) << output;
 }
 
 // The child's part (the test above starts it): 4 MB copied onto the 1 MB disk.
@@ -278,4 +279,14 @@ TEST(ZDRFileUtilOnTinyDisk, CopiesMoreThanTheDiskHolds) {
     int32_t error = 0;
     EXPECT_FALSE(ZDRFileUtil::copyFileToPath(std::string(disk) + "/big", source / "big", &error));
     EXPECT_EQ(error, ZDRFileUtil::WriteFailed);
+}
+
+TEST(ZDRFileUtilOnTinyDisk, MapsNoFileLargerThanTheDiskHolds) {
+    const char* disk = std::getenv("ZDRFILEUTIL_TINY_DISK");
+    if (!disk) GTEST_SKIP() << "runs only on the tiny disk ZDRFileUtilFullDiskTest makes";
+    const std::string path = std::string(disk) + "/index";
+    auto map = ZDRMMap::makeWithEmptyFileAtPath(path, 4u << 20);
+    if (map) std::memset(map->ptr(), 'i', map->size());  // what a writer would do with it
+    EXPECT_FALSE(map);
+    EXPECT_FALSE(fs::exists(path));
 }

@@ -331,8 +331,9 @@ bool ZDRFileUtil::copyFileToPath(const std::string& destination, const std::stri
     }
     size_t length = size_t(st.st_size);
     if (length == 0) return true;
-    const uint8_t zero = 0;
-    if (::pwrite(dst.fd, &zero, 1, off_t(length - 1)) != 1) {
+    // The blocks are reserved before the copy writes through its mapping: a file only made long would get them as
+    // it is written, and a disk that fills on the way kills the process (SIGBUS) instead of failing the copy.
+    if (::posix_fallocate(dst.fd, 0, off_t(length)) != 0) {
         setError(error, WriteFailed);
         return false;
     }
@@ -431,17 +432,14 @@ std::unique_ptr<ZDRMMap> ZDRMMap::makeWithEmptyFileAtPath(const std::string& pat
                              "Unable to create mmap file for writing " + path + " (" + std::strerror(errno) + ")");
         return nullptr;
     }
-    if (::lseek(fd, off_t(capacity) - 1, SEEK_SET) < 0) {
-        platform::log::write(platform::LogLevel::Error, "Unable to resize (" + std::to_string(capacity - 1) +
-                                                            ") file for writing (seek: " + std::strerror(errno) + ")");
+    // The blocks are reserved, not only the length set: written through the mapping, a file without them gets
+    // them page by page, and a disk that fills on the way kills the process (SIGBUS) instead of failing here. The
+    // file made for the writing goes again, so that no file of zeros is taken for what was to be written.
+    if (int failed = ::posix_fallocate(fd, 0, off_t(capacity)); failed != 0) {
+        platform::log::write(platform::LogLevel::Error, "Unable to resize (" + std::to_string(capacity) + ") file " +
+                                                            path + " for writing (" + std::strerror(failed) + ")");
         ::close(fd);
-        return nullptr;
-    }
-    const uint8_t zero = 0;
-    if (::write(fd, &zero, 1) != 1) {
-        platform::log::write(platform::LogLevel::Error,
-                             std::string("Unable to resize file for writing (write: ") + std::strerror(errno) + ")");
-        ::close(fd);
+        ::unlink(path.c_str());
         return nullptr;
     }
     void* ptr = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);

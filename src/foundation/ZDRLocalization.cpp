@@ -80,12 +80,20 @@ std::optional<platform::StringTable> ZDRLocalization::dictionaryFromStringsResou
         return *found;
     }
     auto path = b->pathForResource(table, "strings", {}, *code);
-    if (!path) path = b->pathForResource(table, "strings", {}, "en");
-    if (!path) return std::nullopt;
+    if (path) {
+        std::string error;
+        if (auto parsed = platform::StringsFile::readFile(*path, &error)) return parsed;
+        // A damaged table of the language counts as missing: its texts come from the English table, not as their
+        // keys. What is answered here is kept until the language changes, so the file is read and named once.
+        SC_LOG_WNG("cannot read the string table " + error + "; its texts are taken from the English table");
+    }
+    auto english = b->pathForResource(table, "strings", {}, "en");
+    if (!english || english == path) return path ? std::optional<platform::StringTable>(platform::StringTable{}) : std::nullopt;
     std::string error;
-    auto parsed = platform::StringsFile::readFile(*path, &error);
-    if (!parsed) SC_LOG_WNG("cannot read the string table " + *path + ": " + error);
-    return parsed;
+    auto parsed = platform::StringsFile::readFile(*english, &error);
+    if (parsed) return parsed;
+    SC_LOG_WNG("cannot read the string table " + error + "; its texts are shown by their keys");
+    return platform::StringTable{};
 }
 
 std::optional<std::string> ZDRLocalization::pathForResource(std::string_view name, std::string_view type) const {

@@ -78,6 +78,12 @@ std::shared_ptr<Bundle> Bundle::main() {
         std::error_code ec;
         if (!fs::is_directory(path, ec)) log::write(LogLevel::Warning, "bundle: no bundle directory at " + path);
         mainBundle = std::make_shared<Bundle>(path);
+        // The identifier names the settings file and the key chain's items: without it they are looked up under
+        // another name, and what the user stored there seems gone. Said plainly, with the file to mend.
+        if (mainBundle->bundleIdentifier().empty())
+            log::write(LogLevel::Error, "bundle: the application bundle names no identifier (" + mainBundle->bundlePath() +
+                                            "/Info.plist is missing or damaged, or has no CFBundleIdentifier): its "
+                                            "settings and key chain are looked up under another name");
     }
     return mainBundle;
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -240,4 +243,50 @@ TEST_F(ZDRFileUtilTest, CopiesABundleResourceToDocuments) {
     EXPECT_EQ(error, ZDRFileUtil::NotFound);
     platform::Directories::setDataDirectory("");
     platform::Bundle::setMainBundlePath("");
+}
+
+// Mended fault: a copy, and a file made to be written through a mapping (the search index a sync writes), were
+// only made long, so a disk that filled while they were written killed the process with SIGBUS (the pre-seeded
+// data copied at the first start, on a full disk). Now the copy fails with a write error and no mapping is made.
+// They run in a child of this program on a tmpfs of 1 MB in a mount namespace
+// of its own, so no real disk fills; skipped where no namespace may be made.
+TEST(ZDRFileUtilFullDiskTest, WritesTheDiskCannotHoldFailInsteadOfKillingTheProcess) {
+    testsupport::TempDir tiny("zdrfileutil-tiny"), logs("zdrfileutil-log");
+    char program[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", program, sizeof program - 1), 0);
+    const std::string log = logs / "child.txt";
+    const std::string child = "mount --make-rprivate / && mount -t tmpfs -o size=1m tiny '" + tiny.path() +
+                              "' && ZDRFILEUTIL_TINY_DISK='" + tiny.path() +
+                              "' exec env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX '" + program +
+                              "' --gtest_filter=ZDRFileUtilOnTinyDisk.*";
+    const std::string command = "for u in 'unshare -m' 'unshare -rm'; do if $u true 2>/dev/null; then exec $u sh -c \"" +
+                                child + "\" >'" + log + "' 2>&1; fi; done; exit 77";
+    const int status = std::system(command.c_str());
+    std::ifstream in(log);
+    const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
+    ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status) << "\n" << output;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 2 tests"), std::string::npos) << output;
+}
+
+// The child's part (the test above starts it): 4 MB copied onto the 1 MB disk.
+TEST(ZDRFileUtilOnTinyDisk, CopiesMoreThanTheDiskHolds) {
+    const char* disk = std::getenv("ZDRFILEUTIL_TINY_DISK");
+    if (!disk) GTEST_SKIP() << "runs only on the tiny disk ZDRFileUtilFullDiskTest makes";
+    testsupport::TempDir source("zdrfileutil-source");
+    std::ofstream(source / "big", std::ios::binary) << std::string(4 << 20, 'b');
+    int32_t error = 0;
+    EXPECT_FALSE(ZDRFileUtil::copyFileToPath(std::string(disk) + "/big", source / "big", &error));
+    EXPECT_EQ(error, ZDRFileUtil::WriteFailed);
+}
+
+TEST(ZDRFileUtilOnTinyDisk, MapsNoFileLargerThanTheDiskHolds) {
+    const char* disk = std::getenv("ZDRFILEUTIL_TINY_DISK");
+    if (!disk) GTEST_SKIP() << "runs only on the tiny disk ZDRFileUtilFullDiskTest makes";
+    const std::string path = std::string(disk) + "/index";
+    auto map = ZDRMMap::makeWithEmptyFileAtPath(path, 4u << 20);
+    if (map) std::memset(map->ptr(), 'i', map->size());  // what a writer would do with it
+    EXPECT_FALSE(map);
+    EXPECT_FALSE(fs::exists(path));
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 #include "foundation/ZDRLocalization.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
@@ -82,10 +83,26 @@ TEST_F(ZDRLocalizationTest, FormatsFromTablesFillOnlyObjects) {
     EXPECT_EQ(loc().localizedFormat("count", {"3"}), "3 of  (%d)");
 }
 
+// A damaged table (cut off) counts as missing: the English texts, not the keys; the file is read and named in the
+// log once, not at every text asked for. Both damaged: the keys, named once too.
 TEST_F(ZDRLocalizationTest, MalformedTableCountsAsMissing) {
     put("es.lproj/Localizable.strings", "\"hello\" = ");
+    std::vector<std::string> lines;
+    platform::log::setSink([&](platform::LogLevel, const std::string& line) { lines.push_back(line); });
     loc().setLocaleIdentifier(std::string("es"));
+    EXPECT_EQ(ZDRLocalizedString("hello"), "Hello");
+    EXPECT_EQ(ZDRLocalizedString("hello"), "Hello");
+    EXPECT_EQ(ZDRLocalizedString("other"), "other");
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find(dir_ + "/es.lproj/Localizable.strings"), std::string::npos) << lines[0];
+
+    put("en.lproj/Localizable.strings", "\"hello\" = \"Hel");
+    lines.clear();
+    loc().setLocaleIdentifier(std::string("en"));
     EXPECT_EQ(ZDRLocalizedString("hello"), "hello");
+    EXPECT_EQ(ZDRLocalizedString("hello"), "hello");
+    EXPECT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    platform::log::setSink([](platform::LogLevel, const std::string&) {});
 }
 
 TEST_F(ZDRLocalizationTest, ResourcesFallBackToTheEnglishLanguageName) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include "platform/Bundle.h"
 #include "platform/Locale.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 using namespace platform;
@@ -110,4 +111,9 @@ TEST_F(BundleTest, BrokenInfoPlistGivesAnEmptyDictionary) {
     Bundle broken(dir.string());
     EXPECT_TRUE(broken.infoDictionary().isDictionary());
     EXPECT_EQ(broken.bundleIdentifier(), "");
+    // As the application's bundle, the missing identifier is named with the file to mend.
+    testsupport::LogCapture log;
+    Bundle::setMainBundlePath(dir.string());
+    EXPECT_EQ(Bundle::main()->bundleIdentifier(), "");
+    EXPECT_TRUE(log.contains((dir / "Info.plist").string() + " is missing or damaged")) << ::testing::PrintToString(log.lines());
 }

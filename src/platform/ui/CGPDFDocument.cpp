@@ -56,7 +56,10 @@ std::shared_ptr<CGPDFDocument> CGPDFDocument::createWithPath(const std::string& 
         return nullptr;
     }
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return createWithData(std::move(bytes));
+    auto document = createWithData(std::move(bytes));
+    // Why poppler refused the bytes is logged with them; which file held them is said here.
+    if (!document) log::write(LogLevel::Warning, "PDF: " + path + " is not a readable document");
+    return document;
 }
 
 std::shared_ptr<CGPDFDocument> CGPDFDocument::createWithData(std::vector<uint8_t> bytes) {

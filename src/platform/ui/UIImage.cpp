@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string_view>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -994,15 +995,33 @@ bool before(const timespec& a, const timespec& b) { return a.tv_sec < b.tv_sec |
 
 // A file's picture: known from an earlier read while the file is unchanged, else read whole (and remembered when
 // its state was settled and stayed the same while it was read).
+// A picture file that is there but cannot be read (its permissions) is named in the log once: a screen asks for
+// its icons again at every redraw. A file that is not there is no fault: names are tried with and without "@2x".
+void reportUnreadablePictureFile(const std::string& path, const std::string& why) {
+    static platform::Mutex mutex;
+    static std::set<std::string> reported;
+    {
+        platform::MutexLock lock(mutex);
+        if (reported.size() >= 1024 || !reported.insert(path).second) return;
+    }
+    log::write(LogLevel::Warning, "image: cannot read " + path + ": " + why);
+}
+
 UIImagePtr imageOfFile(const std::string& path, double scale) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        if (errno != ENOENT && errno != ENOTDIR) reportUnreadablePictureFile(path, std::strerror(errno));
+        return nullptr;
+    }
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
     auto state = fileState(fd);
-    if (!state) return nullptr;
+    if (!state) {
+        reportUnreadablePictureFile(path, "not a file that can be read");
+        return nullptr;
+    }
     if (auto content = filesRead().unchanged(path, *state))
         if (auto known = UIImage::lookUpDecoded(cacheKey(*content, scale, {}))) return *known;  // or failed before
     // The kernel stamps files from the coarse clock (or finer, never earlier): a write from now on stamps at or
@@ -1010,12 +1029,19 @@ UIImagePtr imageOfFile(const std::string& path, double scale) {
     timespec startedAt{};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &startedAt);
     std::vector<uint8_t> bytes(size_t(state->size));
-    if (!readAt(fd, bytes.data(), bytes.size(), 0)) return nullptr;
+    if (!readAt(fd, bytes.data(), bytes.size(), 0)) {
+        reportUnreadablePictureFile(path, "cut short or unreadable while read");
+        return nullptr;
+    }
     const auto content = UIImage::Fingerprint::of(bytes);
     auto after = fileState(fd);
     if (after && *after == *state && before(state->changed, startedAt) && before(state->modified, startedAt))
         filesRead().remember(path, *state, content);
-    return UIImage::imageWithData(cacheKey(content, scale, {}), bytes, scale, {});
+    auto image = UIImage::imageWithData(cacheKey(content, scale, {}), bytes, scale, {});
+    // Why the bytes were refused is logged with them; which file held them is said here (once while the file
+    // stays as it is: an unchanged file is answered from what was read before).
+    if (!image) log::write(LogLevel::Warning, "image: " + path + " holds no picture that can be shown");
+    return image;
 }
 
 std::optional<Bitmap> decodeBitmap(const std::vector<uint8_t>& bytes, CGSize bounds) {

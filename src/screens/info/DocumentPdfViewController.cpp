@@ -1,7 +1,10 @@
 #include "screens/info/DocumentPdfViewController.h"
+#include <filesystem>
+#include "platform/Log.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UIScreen.h"
+#include "screens/info/PageMessage.h"
 #include "platform/ui/URLNavigator.h"
 #include "screens/common/SocialSharingCenter.h"
 #include "shell/DelegateScreenServices.h"
@@ -50,6 +53,7 @@ void DocumentPdfViewController::loadView() {
     webView()->setFrame(root->bounds());
     webView()->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     root->addSubview(webView());
+    webView()->setDelegate(std::dynamic_pointer_cast<UIWebViewDelegate>(selfPtr()));
     webView()->loadRequest("file://" + pdfPath_);
 
     std::weak_ptr<DocumentPdfViewController> weak = std::static_pointer_cast<DocumentPdfViewController>(selfPtr());
@@ -97,7 +101,29 @@ void DocumentPdfViewController::actionSheetClickedButtonAtIndex(UIActionSheet& s
     actionSheet_.reset();
 }
 
+void DocumentPdfViewController::didFailLoadWithError(UIWebView&, const ErrorPtr& error) {
+    SC_ASSERT_MAIN_THREAD();
+    SC_LOG_WNG("The data sheet " + pdfPath_ + " could not be shown: " + (error ? error->description() : std::string("no error given")));
+    webView()->setHidden(true);
+    if (!message_) {
+        message_ = makePageMessage(view()->bounds(), UIColor::darkGrayColor(), "document message");
+        view()->addSubview(message_);
+    }
+    message_->setText(localized("document_load_error"));
+    message_->setHidden(false);
+}
+
 void DocumentPdfViewController::openEmailController() {
+    // The file is read when the mail is made: gone by then (its folder emptied or replaced by another opening),
+    // the mail would leave without the data sheet it was asked for.
+    std::error_code error;
+    if (pdfPath_.empty() || !std::filesystem::is_regular_file(pdfPath_, error)) {
+        SC_LOG_WNG("The data sheet " + pdfPath_ + " is no longer on the device; no mail was made");
+        auto alert = std::make_shared<UIAlertView>(localized("error"), localized("document_not_mailed"), nullptr,
+                                                   localized("ok"));
+        alert->show();
+        return;
+    }
     auto parts = services().parts();
     auto centre = std::dynamic_pointer_cast<SocialSharingCenter>(parts ? parts->socialSharingCenter() : nullptr);
     if (centre) centre->sendPdfWithEmail(pdfPath_, articleId_.value_or(0));

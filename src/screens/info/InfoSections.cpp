@@ -3,6 +3,7 @@
 #include "config/ZDRShopConfig.h"
 #include "foundation/ZDRLocalization.h"
 #include "platform/Bundle.h"
+#include "platform/Log.h"
 #include "platform/PropertyList.h"
 #include "screens/info/InfoLook.h"
 #include "screens/info/StaticTableRows.h"
@@ -66,7 +67,12 @@ std::map<std::string, std::string> makerContactInfo() {
     platform::MutexLock lock(makerMutex());
     if (makerCache()) return *makerCache();
     auto path = ZDRLocalization::sharedLocalization().pathForResource("quorvane", "plist");
-    auto list = path ? PropertyList::readFile(*path) : std::nullopt;
+    if (!path) return {};
+    std::string error;
+    auto list = PropertyList::readFile(*path, &error);
+    // A damaged file leaves the maker's contact page without its details: the log says which file and why.
+    if (!list) SC_LOG_WNG("The maker's contact details cannot be read: " + error);
+    else if (!list->isDictionary()) SC_LOG_WNG("The maker's contact details cannot be read: " + *path + " is not a dictionary");
     if (!list || !list->isDictionary()) return {};
     std::map<std::string, std::string> info;
     for (const auto& [key, value] : list->dictionary())

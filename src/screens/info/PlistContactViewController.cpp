@@ -1,5 +1,6 @@
 #include "screens/info/PlistContactViewController.h"
 #include "foundation/ZDRLocalization.h"
+#include "platform/Log.h"
 #include "platform/PropertyList.h"
 #include "screens/info/InfoLook.h"
 #include "screens/info/InfoSections.h"
@@ -24,7 +25,12 @@ PlistContactViewController::PlistContactViewController() : StaticTableViewContro
 std::vector<PlistContactViewController::Entry> PlistContactViewController::readEntries() {
     std::vector<Entry> entries;
     auto path = ZDRLocalization::sharedLocalization().pathForResource("Contact", "plist");
-    auto list = path ? PropertyList::readFile(*path) : std::nullopt;
+    if (!path) return entries;
+    std::string error;
+    auto list = PropertyList::readFile(*path, &error);
+    // A damaged list shows no contacts: the log says which file and why, so that it can be mended.
+    if (!list) SC_LOG_WNG("The contacts cannot be read: " + error);
+    else if (!list->isArray()) SC_LOG_WNG("The contacts cannot be read: " + *path + " is not a list");
     if (!list || !list->isArray()) return entries;
     for (const auto& item : list->array()) {
         if (!item.isDictionary()) continue;

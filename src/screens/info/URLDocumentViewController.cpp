@@ -1,4 +1,5 @@
 #include "screens/info/URLDocumentViewController.h"
+#include <filesystem>
 #include "config/ZDRShopConfig.h"
 #include "foundation/ZDRLocalization.h"
 #include "platform/Bundle.h"
@@ -52,8 +53,19 @@ uint32_t URLDocumentViewController::currentShopId() const {
 std::string URLDocumentViewController::bundleDocumentURL(const char* nameFormat, uint32_t shopId) {
     char name[64];
     std::snprintf(name, sizeof name, nameFormat, unsigned(shopId));
+    std::string file = std::string(name) + ".html";
     auto path = Bundle::main()->pathForResource(name, "html");
-    return path ? "file://" + *path : std::string();
+    if (!path) {
+        SC_LOG_WNG("The application bundle has no document " + file);
+        return std::string();
+    }
+    // An empty file (cut off to nothing) would show a blank page as if it were the document: it counts as none.
+    std::error_code error;
+    if (auto size = std::filesystem::file_size(*path, error); !error && size == 0) {
+        SC_LOG_WNG("The application bundle's document " + *path + " is empty");
+        return std::string();
+    }
+    return "file://" + *path;
 }
 
 void URLDocumentViewController::loadView() {
@@ -139,9 +151,11 @@ void URLDocumentViewController::webViewDidFinishLoad(UIWebView&) {
     });
 }
 
-void URLDocumentViewController::didFailLoadWithError(UIWebView&, const ErrorPtr&) {
+void URLDocumentViewController::didFailLoadWithError(UIWebView&, const ErrorPtr& error) {
     // A later load (a link inside a shown page) that fails leaves the page as it is.
     if (!webView_->isHidden()) return;
+    // The message names no file; the log does (a bundle file unreadable or damaged can be traced to its cause).
+    SC_LOG_WNG("A document page could not load " + documentURL_ + ": " + (error ? error->description() : std::string("no error given")));
     UIView::animateWithDuration(0.3, [this] {
         indicator_->stopAnimating();
         showMessage(localized("document_load_error"));

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include "foundation/ZDRLocalization.h"
 #include "platform/Bundle.h"
+#include "platform/Log.h"
 #include "platform/PropertyList.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIBarItems.h"
@@ -73,7 +74,13 @@ void VideoSelectionViewController::setConfigFile(const std::string& name) {
     configFile_ = name;
     videos_.clear();
     auto path = Bundle::main()->pathForResource(name, "plist");
-    auto list = path ? PropertyList::readFile(*path) : std::nullopt;
+    // The shop names its list: one that is missing or damaged leaves the screen without films, and the log says
+    // which file to mend.
+    std::string error;
+    auto list = path ? PropertyList::readFile(*path, &error) : std::nullopt;
+    if (!path) SC_LOG_WNG("The film list " + name + ".plist that the shop names is not in the application bundle");
+    else if (!list) SC_LOG_WNG("The film list cannot be read: " + error);
+    else if (!list->isDictionary()) SC_LOG_WNG("The film list cannot be read: " + *path + " is not a dictionary");
     if (list && list->isDictionary()) {
         auto it = list->dictionary().find("Videos");
         if (it != list->dictionary().end() && it->second.isArray())

@@ -733,6 +733,31 @@ TEST_F(ImageTest, APictureFileChangedToTheSameLengthIsReadAgain) {
     }
 }
 
+// A picture file of the bundle or the caches that cannot be shown (damaged, no file, a link to itself) is named
+// in the log, once however often a screen asks for it.
+TEST_F(ImageTest, APictureFileThatCannotBeShownIsNamedInTheLogOnce) {
+    UIImage::clearDecodedCache();
+    testsupport::TempDir dir;
+    std::vector<uint8_t> damaged = readAll(dataPath("rgba-3x2.png"));
+    damaged.resize(40);
+    writeFile(dir / "damaged.png", damaged, false);
+    ASSERT_TRUE(settled(dir / "damaged.png"));
+    std::filesystem::create_directories(dir / "folder.png");
+    std::filesystem::create_symlink(dir / "loop.png", dir / "loop.png");
+    for (const char* name : {"damaged.png", "folder.png", "loop.png"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir / name;
+        testsupport::LogCapture log;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(UIImage::imageWithContentsOfFile(path), nullptr);
+        size_t naming = 0;
+        for (const auto& line : log.lines()) naming += line.find(path) != std::string::npos ? 1 : 0;
+        EXPECT_EQ(naming, 1u) << ::testing::PrintToString(log.lines());
+    }
+    testsupport::LogCapture log;
+    EXPECT_EQ(UIImage::imageWithContentsOfFile(dir / "missing.png"), nullptr);
+    EXPECT_TRUE(log.lines().empty()) << "a name tried that is not there is no fault";
+}
+
 TEST_F(ImageTest, BundleImagesPreferTheScaleOfTheScreen) {
     testsupport::TempDir dir;
     std::filesystem::create_directories(dir / "sub.bundle");

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fstream>
 #include "UiTestSupport.h"
 #include "platform/Bundle.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/CGPDFDocument.h"
 #include "platform/ui/UIImage.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 using namespace platform;
@@ -102,6 +104,11 @@ TEST_F(PdfIconTest, MissingOrBrokenFilesGiveNoImageAndLeaveNoContext) {
     EXPECT_EQ(UIGraphicsGetCurrentContext(), nullptr);
     EXPECT_EQ(CGPDFDocument::createWithData({'%', 'P', 'D', 'F', '-', '1', '.', '4'}), nullptr);
     EXPECT_EQ(CGPDFDocument::createWithPath(dir / "nothing.pdf"), nullptr);
+    // A damaged icon file is named in the log, not only poppler's reason.
+    std::ofstream(dir / "cut.pdf") << "%PDF-1.4\n1 0 obj";
+    testsupport::LogCapture log;
+    EXPECT_EQ(CGPDFDocument::createWithPath(dir / "cut.pdf"), nullptr);
+    EXPECT_TRUE(log.contains(dir / "cut.pdf")) << ::testing::PrintToString(log.lines());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <thread>
 #include "foundation/ZDRLocalization.h"
 #include "platform/Directories.h"
+#include "platform/RunLoop.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UILabel.h"
@@ -17,6 +18,7 @@
 #include "screens/info/DocumentsViewController.h"
 #include "screens/info/InfoTestSupport.h"
 #include "shell/ZDRURL.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "toolkit/ZDRButton.h"
 
@@ -544,6 +546,7 @@ TEST_F(DocumentsListTest, DeleteAllAsksFirst) {
 TEST_F(DocumentsListTest, ThePdfScreenMailsAtOnceWithoutAnArticleAndOffersBothWithOne) {
     std::filesystem::create_directories(DocumentsSource::temporaryFolder());
     std::string path = DocumentsSource::temporaryFolder() + "/x.pdf";
+    std::ofstream(path) << "%PDF-1.4 x";
     auto alone = std::make_shared<DocumentPdfViewController>();
     alone->initWithNavigatorURL("", {{"pdfPath", Value(path)}, {"pdfTitle", Value("X")}});
     EXPECT_EQ(alone->actionChoices(), (std::vector<std::string>{"Recommend by e-mail"}));
@@ -572,6 +575,70 @@ TEST_F(DocumentsListTest, ThePdfScreenMailsAtOnceWithoutAnArticleAndOffersBothWi
     withArticle->actionSheet()->pressButton(withArticle->actionSheet()->cancelButtonIndex());
     advance(1);
     window->setRootViewController(nullptr);
+}
+
+// A data sheet whose file is gone or damaged when its screen opens shows no blank page but says so, and the log
+// names the file; a mail asked for once the file has gone (another opening replaced the folder) is not sent
+// without its data sheet: the user is told.
+TEST_F(DocumentsListTest, APdfScreenWhoseFileIsGoneOrDamagedSaysSoAndMailsNothingWithoutIt) {
+    namespace fs = std::filesystem;
+    fs::create_directories(DocumentsSource::temporaryFolder());
+    struct Case {
+        const char* file;
+        const char* bytes;  // none: no file
+    };
+    for (const Case& c : {Case{"gone.pdf", nullptr}, Case{"cut.pdf", "%PDF-1.4 cut off"}}) {
+        SCOPED_TRACE(c.file);
+        std::string path = DocumentsSource::temporaryFolder() + "/" + c.file;
+        if (c.bytes) std::ofstream(path) << c.bytes;
+        testsupport::LogCapture log;
+        auto pdf = std::make_shared<DocumentPdfViewController>();
+        pdf->initWithNavigatorURL("", {{"pdfPath", Value(path)}, {"pdfTitle", Value("Manual")}});
+        pdf->view();
+        RunLoop::runUntil([&] { return pdf->messageLabel() != nullptr; }, std::chrono::seconds(5));
+        ASSERT_TRUE(pdf->messageLabel());
+        EXPECT_FALSE(pdf->messageLabel()->isHidden());
+        EXPECT_EQ(pdf->messageLabel()->text(), "The document could not be loaded.");
+        EXPECT_TRUE(pdf->webView()->isHidden());
+        EXPECT_TRUE(log.contains(path)) << ::testing::PrintToString(log.lines());
+    }
+    // Seen on both devices (<build>/pictures/screens/data-sheet-gone-*.png): the message over the screen.
+    TextMeasurer::setCurrent(TextMeasurer::pango());
+    struct Restore {
+        ~Restore() { TextMeasurer::setCurrent(TextMeasurer::fixed()); }
+    } restore;
+    for (const char* device : {"phone", "tablet"}) {
+        SCOPED_TRACE(device);
+        if (std::string(device) == "tablet") useTablet();
+        auto pdf = std::make_shared<DocumentPdfViewController>();
+        pdf->initWithNavigatorURL("", {{"pdfPath", Value(DocumentsSource::temporaryFolder() + "/gone.pdf")},
+                                       {"pdfTitle", Value("Cordless drill: data sheet")}});
+        auto navigation = std::make_shared<UINavigationController>();
+        navigation->pushViewController(pdf, false);
+        makeWindow()->setRootViewController(navigation);
+        RunLoop::runUntil([&] { return pdf->messageLabel() != nullptr; }, std::chrono::seconds(5));
+        ASSERT_TRUE(pdf->messageLabel());
+        window->layoutIfNeeded();
+        CGRect message = pdf->messageLabel()->convertRectToView(pdf->messageLabel()->bounds(), nullptr);
+        EXPECT_TRUE(message.origin.x >= 0 && message.origin.y >= 0 && CGRectGetMaxX(message) <= window->bounds().size.width &&
+                    CGRectGetMaxY(message) <= window->bounds().size.height);
+        ASSERT_TRUE(window->snapshotImage()->writePNG(screenstest::pictureDir() + "/data-sheet-gone-" + device + ".png"));
+        window->setRootViewController(nullptr);
+    }
+
+    std::string path = DocumentsSource::temporaryFolder() + "/Manual.pdf";
+    std::ofstream(path) << "%PDF-1.4 manual";
+    auto pdf = std::make_shared<DocumentPdfViewController>();
+    pdf->initWithNavigatorURL("", {{"pdfPath", Value(path)}, {"pdfTitle", Value("Manual")}});
+    fs::remove_all(DocumentsSource::temporaryFolder());
+    UIAlertBase::clearHistory();
+    testsupport::LogCapture log;
+    pdf->showActionChoices(nullptr);
+    ASSERT_EQ(UIAlertBase::history().size(), 1u);
+    EXPECT_EQ(UIAlertBase::history()[0].message,
+              "The data sheet is no longer on this device, so no mail was made. Please open it again from the list and "
+              "send it from there.");
+    EXPECT_TRUE(log.contains(path));
 }
 
 // ---- Pictures of every state, looked at (<build>/pictures/screens/documents-states-*.png)

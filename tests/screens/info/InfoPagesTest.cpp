@@ -10,6 +10,7 @@
 #include "screens/info/ContactViewController.h"
 #include "screens/info/ImpressumViewController.h"
 #include "screens/info/InfoTestSupport.h"
+#include "screens/info/InfoSections.h"
 #include "screens/info/InfoViewController.h"
 #include "screens/info/LocationViewController.h"
 #include "screens/info/PavuViewController.h"
@@ -18,7 +19,10 @@
 #include "screens/info/URLDocumentViewController.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "foundation/ZDRLocalization.h"
+#include "platform/Bundle.h"
 #include "platform/RunLoop.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
 #include "shell/ZDRURL.h"
 
 using namespace platform;
@@ -340,13 +344,15 @@ TEST_F(DocumentPagesTest, APageThatCannotLoadSaysSoAndEveryShopHasItsDocuments) 
     struct Case {
         const char* url;
         const char* why;
+        const char* logged;  // what the log names
     };
     const Case cases[] = {
-        {"", "no document (a shop without its page)"},
-        {"file:///no/such/page.html", "a file that cannot be read"},
+        {"", "no document (a shop without its page)", "has no document to show"},
+        {"file:///no/such/page.html", "a file that cannot be read", "/no/such/page.html"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
+        testsupport::LogCapture log;
         auto page = std::make_shared<URLDocumentViewController>(c.url);
         page->view();
         RunLoop::runUntil([&] { return page->messageLabel() && !page->messageLabel()->isHidden(); }, std::chrono::seconds(5));
@@ -354,6 +360,7 @@ TEST_F(DocumentPagesTest, APageThatCannotLoadSaysSoAndEveryShopHasItsDocuments) 
         EXPECT_FALSE(page->messageLabel()->isHidden());
         EXPECT_EQ(page->messageLabel()->text(), ZDRLocalizedString("document_load_error"));
         EXPECT_FALSE(page->indicator()->isAnimating());
+        EXPECT_TRUE(log.contains(c.logged)) << ::testing::PrintToString(log.lines());
     }
     for (uint32_t shop : {1u, 2u}) {
         SCOPED_TRACE("shop " + std::to_string(shop));
@@ -369,6 +376,27 @@ TEST_F(DocumentPagesTest, APageThatCannotLoadSaysSoAndEveryShopHasItsDocuments) 
     RunLoop::runUntil([&] { return !loaded->webView()->isHidden(); }, std::chrono::seconds(5));
     EXPECT_FALSE(loaded->webView()->isHidden());
     EXPECT_TRUE(!loaded->messageLabel() || loaded->messageLabel()->isHidden());
+}
+
+// A shop's document that the bundle lacks, or holds cut off to nothing, is no document (not a blank page); damaged
+// contact lists show no contacts. The log names each file.
+TEST_F(DocumentPagesTest, BundleFilesMissingEmptyOrDamagedAreNamedInTheLog) {
+    testsupport::TempDir bundle;
+    std::ofstream(bundle / "agb9.html").close();
+    std::ofstream(bundle / "Contact.plist") << "<plist version=\"1.0\"><array><dict><key>title</key>";
+    std::ofstream(bundle / "quorvane.plist") << "<plist version=\"1.0\"><array/></plist>";
+    Bundle::setMainBundlePath(bundle.path());
+    infosections::forgetMakerContactInfo();
+    testsupport::LogCapture log;
+    EXPECT_EQ(URLDocumentViewController::bundleDocumentURL("agb%u", 9), "");
+    EXPECT_EQ(URLDocumentViewController::bundleDocumentURL("deliverycost%u", 9), "");
+    EXPECT_TRUE(PlistContactViewController::readEntries().empty());
+    EXPECT_TRUE(infosections::makerContactInfo().empty());
+    Bundle::setMainBundlePath("");
+    infosections::forgetMakerContactInfo();
+    for (const std::string& named : {bundle / "agb9.html", std::string("deliverycost9.html"), bundle / "Contact.plist",
+                                     bundle / "quorvane.plist"})
+        EXPECT_TRUE(log.contains(named)) << named << ::testing::PrintToString(log.lines());
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 // panels, each acting once it has stretched over the screen.
 #include "DemoCatalogue.h"
 #include "DemoServer.h"
+#include <fstream>
+#include "platform/Bundle.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/ReadablePicture.h"
 #include "screens/common/StretchViewCell.h"
@@ -245,6 +249,22 @@ TEST_F(MediaTest, ASingleFilmPlaysByItselfOnceAndTwoWaitForAChoice) {
     advance(1);
     EXPECT_FALSE(single->presentedViewController()) << "shown again after the film: not again";
     window->setRootViewController(nullptr);
+}
+
+// A film list the shop names that the bundle lacks or holds damaged shows no films, and the log names the file.
+TEST_F(MediaTest, AFilmListMissingOrDamagedIsNamedInTheLog) {
+    testsupport::TempDir bundle;
+    std::ofstream(bundle / "films.plist") << "<plist version=\"1.0\"><dict><key>Videos</key><array><dict>";
+    Bundle::setMainBundlePath(bundle.path());
+    testsupport::LogCapture log;
+    for (const char* name : {"films", "gone"}) {
+        auto list = std::make_shared<VideoSelectionViewController>();
+        list->setConfigFile(name);
+        EXPECT_TRUE(list->videos().empty()) << name;
+    }
+    Bundle::setMainBundlePath("");
+    EXPECT_TRUE(log.contains(bundle / "films.plist")) << ::testing::PrintToString(log.lines());
+    EXPECT_TRUE(log.contains("gone.plist"));
 }
 
 TEST_F(MediaTest, TheMenuPanelsOpenTheGalleryAndTheFilmOnceStretched) {

@@ -22,6 +22,20 @@ protected:
         DemoCatalogueFixture::SetUp();
         screenstest::useFontMetrics();
     }
+    // The step made by name over a processor's model holding these entries, over the whole window.
+    std::shared_ptr<CheckoutFullfillmentViewController> showStep(std::vector<std::shared_ptr<CheckoutFullfillment>> entries) {
+        processor = std::make_shared<CustomCheckoutProcessor>();
+        processor->checkoutModel()->setFullfillments(std::move(entries));
+        auto screen = std::static_pointer_cast<CheckoutFullfillmentViewController>(
+            platform::ClassRegistry::shared().createOverridden("CheckoutFullfillmentViewController"));
+        if (!screen) return nullptr;
+        screen->initWithModel(processor->checkoutModel(), processor);
+        navigation = platform::UINavigationController::withRoot(screen);
+        showOverWindow(navigation);
+        return screen;
+    }
+    std::shared_ptr<CustomCheckoutProcessor> processor;
+    std::shared_ptr<platform::UINavigationController> navigation;
 };
 
 std::shared_ptr<CheckoutFullfillment> demoEntry(uint8_t line, uint32_t article, uint32_t number, double date) {
@@ -32,21 +46,11 @@ std::shared_ptr<CheckoutFullfillment> demoEntry(uint8_t line, uint32_t article, 
 TEST_F(CheckoutFullfillmentPictureTest, BothOrdersOnThePhone) {
     launchSynced();
     const double day = 1772323200;  // 2026-03-01
-    auto processor = std::make_shared<CustomCheckoutProcessor>();
-    auto model = processor->checkoutModel();
     // A drill (one now, two a week later), screwdrivers and cups.
-    model->setFullfillments({demoEntry(1, 1, 1, day), demoEntry(2, 7, 3, day), demoEntry(3, 21, 2, day),
-                             demoEntry(1, 1, 2, day + 7 * 86400)});
-    auto screen = std::static_pointer_cast<CheckoutFullfillmentViewController>(
-        platform::ClassRegistry::shared().createOverridden("CheckoutFullfillmentViewController"));
+    auto screen = showStep({demoEntry(1, 1, 1, day), demoEntry(2, 7, 3, day), demoEntry(3, 21, 2, day),
+                            demoEntry(1, 1, 2, day + 7 * 86400)});
     ASSERT_TRUE(screen);
-    screen->initWithModel(model, processor);
-    auto navigation = platform::UINavigationController::withRoot(screen);
     auto window = delegate->window();
-    navigation->view()->setFrame(window->bounds());
-    window->addSubview(navigation->view());
-    navigation->viewWillAppear(false);
-    navigation->viewDidAppear(false);
     auto& table = *screen->tableView();
     ASSERT_TRUE(screenstest::rowsInSightDrawn(table));
     savePicture("fulfilment-phone-by-date.png");
@@ -86,20 +90,10 @@ TEST_P(CheckoutFullfillmentGoneArticleTest, TheGoneLineShowsItsQuantityAndSaysSo
     launchSynced();
     const char* const note = "Artikel nicht mehr im Sortiment";
     const double day = 1772323200;  // 2026-03-01
-    auto processor = std::make_shared<CustomCheckoutProcessor>();
-    auto model = processor->checkoutModel();
     // Not in the demo catalogue: its load fails as that of an article a sync removed.
-    model->setFullfillments({demoEntry(1, 1, 2, day), demoEntry(2, 990001, 4, day)});
-    auto screen = std::static_pointer_cast<CheckoutFullfillmentViewController>(
-        platform::ClassRegistry::shared().createOverridden("CheckoutFullfillmentViewController"));
+    auto screen = showStep({demoEntry(1, 1, 2, day), demoEntry(2, 990001, 4, day)});
     ASSERT_TRUE(screen);
-    screen->initWithModel(model, processor);
-    auto navigation = platform::UINavigationController::withRoot(screen);
     auto window = delegate->window();
-    navigation->view()->setFrame(window->bounds());
-    window->addSubview(navigation->view());
-    navigation->viewWillAppear(false);
-    navigation->viewDidAppear(false);
     auto& table = *screen->tableView();
     for (const char* order : {"by-date", "by-article"}) {
         SCOPED_TRACE(order);

@@ -226,8 +226,11 @@ bool ZDRSinglePickerRollController::objectArticleIsGone() const {
 void ZDRSinglePickerRollController::showArticleGone() {
     lastOutcome_ = Outcome::ArticleGone;
     SC_LOG_WNG("No quantity for an article the catalogue no longer holds");
+    // A line can still be deleted; an article from the catalogue's own rows simply is not added.
+    const bool line = std::dynamic_pointer_cast<ZDRPickerPositionObject>(datasource_ ? datasource_->datasourceObject() : nullptr) != nullptr;
     auto alert = std::make_shared<UIAlertView>(ZDRLocalizedString("article_gone_from_catalogue"),
-                                               ZDRLocalizedString("article_gone_only_delete"), nullptr, ZDRLocalizedString("ok"));
+                                               ZDRLocalizedString(line ? "article_gone_only_delete" : "quantity_not_saved"),
+                                               nullptr, ZDRLocalizedString("ok"));
     alert->show();
 }
 

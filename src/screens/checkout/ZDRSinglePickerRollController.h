@@ -41,7 +41,8 @@ struct PickerMode {
 //
 // A line or article the catalogue no longer holds (its article load failed, or a sync that ended while the wheel
 // was open took it out) gets no quantity: the tap opens nothing, a wheel already open closes with nothing saved
-// (the delete row still deletes), and an alert names the article as gone and says the line can only be deleted.
+// (the delete row still deletes), and an alert names the article as gone and says the line can only be deleted
+// (for an article of a catalogue row: that nothing was saved).
 // A quantity of an article the shop no longer sells must not go back into the basket unseen. Main thread only.
 class ZDRSinglePickerRollController : public platform::UIViewController,
                                       public ZDRSinglePicker,

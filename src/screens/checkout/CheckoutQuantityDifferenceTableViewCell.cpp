@@ -1,5 +1,6 @@
 #include "screens/checkout/CheckoutQuantityDifferenceTableViewCell.h"
 #include <cmath>
+#include "foundation/ZDRLocalization.h"
 #include "model/ModelServices.h"
 #include "model/RArticle.h"
 #include "model/ResourceAccess.h"
@@ -81,7 +82,10 @@ void CheckoutQuantityDifferenceTableViewCell::takeArticle(uint64_t read, std::sh
     SC_ASSERT_MAIN_THREAD();
     if (read != articleReads_) return;
     article_ = std::move(article);
-    articleNameLabel_->setText(article_ ? article_->name() : std::string());
+    // The shop names an article the catalogue no longer holds: the row says so, or its quantities would stand
+    // under an empty line.
+    if (article_) articleNameLabel_->setText(article_->name());
+    else articleNameLabel_->setText(articleId_ ? ZDRLocalizedString("article_gone_from_catalogue") : std::string());
     setNeedsLayout();
 }
 

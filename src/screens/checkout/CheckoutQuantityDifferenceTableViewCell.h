@@ -12,7 +12,8 @@ class RArticle;
 // quantity. The record's target is the quantity difference (types_QuantityDifference). The article is read
 // from the resource access by the difference's article id when the row is set up, on the store calls (off the
 // main thread): the quantities show at once, the name when the article arrives; a cell set up again for the same
-// article keeps the one it holds. Quantities are kept whole, however large. Main thread only.
+// article keeps the one it holds. An article the stores do not hold (a sync took it out of the catalogue) is named
+// by the "article_gone_from_catalogue" note. Quantities are kept whole, however large. Main thread only.
 class CheckoutQuantityDifferenceTableViewCell : public CheckoutTemplateTableViewCell {
 public:
     explicit CheckoutQuantityDifferenceTableViewCell(const std::string& reuseIdentifier);

@@ -1,4 +1,5 @@
 #include "screens/checkout/CustomFullfillmentArticlePositionCell.h"
+#include "foundation/ZDRLocalization.h"
 #include "model/AggregateObject.h"
 #include "model/Position.h"
 #include "model/RArticle.h"
@@ -25,20 +26,28 @@ void CustomFullfillmentArticlePositionCell::drawStaticCellContent(CGContext& con
     double c = (W - 113) / 2;
     auto icon = listcell::icon(*bound);
     drawIconPanel(context, icon, 0, 66);
+    // The shop delivers the line whatever became of its article here: its quantity is always shown.
+    static const UIImagePtr quantityPicture = UIImage::imageNamed("qty_in_stock.png");
+    drawImageFitting(context, quantityPicture, CGRectMake(W - 50, (H - 40) / 2, 40, 40));
+    auto position = listcell::position(*bound);
+    context.setFillColor(white());
+    context.drawText(std::to_string(position ? position->number() : 0), CGRectMake(W - 50, (H - 40) / 2 + 10, 40, 20),
+                     bold14(), NSLineBreakMode::CharWrap, NSTextAlignment::Center);
     if (auto article = listcell::article(*bound)) {
         setAccessibilityLabel(article->name());
         drawLine(context, article->name(), CGRectMake(61, 4, W - 113, 20), bold14(), black());
         const auto unit = unitPlace(article->unit(), W - 52, 24, W - 173);
         drawLine(context, article->description(), CGRectMake(61, 24, unit.descriptionWidth, 20), system14(), grey());
         drawLine(context, article->supplier(), CGRectMake(61, 44, c, 20), system14(), grey());
-        static const UIImagePtr quantityPicture = UIImage::imageNamed("qty_in_stock.png");
-        drawImageFitting(context, quantityPicture, CGRectMake(W - 50, (H - 40) / 2, 40, 40));
-        auto position = listcell::position(*bound);
-        context.setFillColor(white());
-        context.drawText(std::to_string(position ? position->number() : 0), CGRectMake(W - 50, (H - 40) / 2 + 10, 40, 20),
-                         bold14(), NSLineBreakMode::CharWrap, NSTextAlignment::Center);
         drawLine(context, article->unit(), unit.unit, system14(), grey(), NSTextAlignment::Right);
         if (auto price = listcell::price(*bound)) cellprices::drawPositionPrice(context, *price, c + 61, c, 0);
+    } else if (listcell::articleIsGone(*bound)) {
+        // No name, unit or price of its own is left to show: the note stands where the name stood, read whole.
+        const std::string note = ZDRLocalizedString("article_gone_from_catalogue");
+        if (!icon) celldrawing::drawIconPanel(context, UIImage::imageNamed("no_image.png"), 0, 66);
+        setAccessibilityLabel(note);
+        context.setFillColor(grey());
+        context.drawText(note, CGRectMake(61, 4, W - 113, 40), bold14(), NSLineBreakMode::WordWrap, NSTextAlignment::Left);
     }
     if (!hasSeparatorLine()) return;
     static const UIColorPtr plainSeparator = UIColor::colorWithRed(181 / 255.0, 181 / 255.0, 181 / 255.0);

@@ -7,7 +7,10 @@
 // article row's columns without a basket button, the ordered quantity on the "qty_in_stock.png" picture at the
 // right edge, and the price of one unit. The background stripes by zebraIndex (the row's group) instead of
 // the row; a list sorted by article draws its separator in the stripe's colour ((221, 235, 237) on odd
-// groups, white on even ones), any other list in grey (181, 181, 181). Main thread only.
+// groups, white on even ones), any other list in grey (181, 181, 181). The quantity is drawn whatever the article:
+// a line whose article the catalogue no longer holds shows it beside the "article_gone_from_catalogue" note (in
+// the name's place, with the placeholder picture), so the step never hides a line the shop will deliver.
+// Main thread only.
 class CustomFullfillmentArticlePositionCell : public CustomArticleCell, public FullfillmentPositionCell {
 public:
     bool isSortedByArticleId() const override { return sortedByArticleId_; }

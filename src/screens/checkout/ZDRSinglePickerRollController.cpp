@@ -4,11 +4,17 @@
 #include "foundation/ZDRDevice.h"
 #include "foundation/ZDRLocalization.h"
 #include "foundation/ZDRObjectAdditions.h"
+#include "model/AggregateArticle.h"
+#include "model/AggregatePosition.h"
 #include "model/Basket.h"
 #include "model/ModelServices.h"
 #include "model/MutablePositionList.h"
 #include "model/RUser.h"
+#include "model/ResourceIds.h"
+#include "model/SyncNotifications.h"
 #include "platform/Log.h"
+#include "platform/MainLoop.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIBarItems.h"
@@ -20,12 +26,39 @@
 #include "platform/ui/UIWindow.h"
 #include "screens/checkout/ZDRSinglePickerRollControllerStrategy.h"
 #include "screens/common/AnimationHandler.h"
+#include "screens/common/ListCellAggregate.h"
 #include "toolkit/ListShopConfig.h"
 #include "toolkit/services/ScreenPartServices.h"
 
 using namespace platform;
 
 namespace {
+
+// The aggregate the picker's object counts for, whatever its kind; none for another object.
+std::shared_ptr<AggregateObject> pickerObjectAggregate(const ZDRPickerDatasource* source) {
+    auto object = source ? source->datasourceObject() : nullptr;
+    if (auto line = std::dynamic_pointer_cast<ZDRPickerPositionObject>(object)) return line->aggregate();
+    if (auto article = std::dynamic_pointer_cast<ZDRPickerArticleObject>(object)) return article->aggregate();
+    return nullptr;
+}
+
+// Hears the stores' second answer for the object's article on their thread; a failed load goes to the picker on
+// the main thread.
+class PickerArticleStayedReceiver : public ArticleReceiver {
+public:
+    PickerArticleStayedReceiver(std::weak_ptr<ZDRSinglePickerRollController> picker, std::weak_ptr<Object> aggregate)
+        : picker_(std::move(picker)), aggregate_(std::move(aggregate)) {}
+    void setArticle(const RecordPtr<RArticle>&, uint32_t, bool) override {}
+    void loadArticleError(const ErrorPtr&, uint32_t) override {
+        MainLoop::post(picker_, [aggregate = aggregate_](ZDRSinglePickerRollController& picker) {
+            if (auto held = aggregate.lock()) picker.noteObjectArticleWentMissing(held.get());
+        });
+    }
+
+private:
+    std::weak_ptr<ZDRSinglePickerRollController> picker_;
+    std::weak_ptr<Object> aggregate_;
+};
 // The keypad's buttons in reading order: 1 2 3 / 4 5 6 / 7 8 9 / (nothing) 0 (delete).
 constexpr int kPadTags[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 12};
 constexpr int kPadNothing = 10, kPadDelete = 12;
@@ -76,10 +109,12 @@ void ZDRSinglePickerRollController::createDataSourceWithObject(std::shared_ptr<Z
                                                         ZDRPickerDatasource::Environment::of(services_));
     datasource_->setEditListMode(editListMode);
     datasource_->setSaveSamePosition(saveSamePosition_);
+    goneObject_ = nullptr;
     updateToolBarItems();
 }
 
 void ZDRSinglePickerRollController::endUse() {
+    syncEndWatch_ = {};
     saveList_.reset();
     animationView_.reset();
     presentingView_.reset();
@@ -110,6 +145,11 @@ void ZDRSinglePickerRollController::addQtyForContext(int32_t context) {
     auto list = targetList();
     auto position = datasource_ ? datasource_->position() : nullptr;
     if (!position) {
+        endUse();
+        return;
+    }
+    if (objectArticleIsGone()) {
+        showArticleGone();
         endUse();
         return;
     }
@@ -177,6 +217,41 @@ void ZDRSinglePickerRollController::showNotStored(const std::string& reason) {
     alert->show();
 }
 
+bool ZDRSinglePickerRollController::objectArticleIsGone() const {
+    auto aggregate = pickerObjectAggregate(datasource_.get());
+    if (!aggregate) return false;
+    return aggregate.get() == goneObject_ || listcell::articleIsGone(*aggregate);
+}
+
+void ZDRSinglePickerRollController::showArticleGone() {
+    lastOutcome_ = Outcome::ArticleGone;
+    SC_LOG_WNG("No quantity for an article the catalogue no longer holds");
+    // A line can still be deleted; an article from the catalogue's own rows simply is not added.
+    const bool line = std::dynamic_pointer_cast<ZDRPickerPositionObject>(datasource_ ? datasource_->datasourceObject() : nullptr) != nullptr;
+    auto alert = std::make_shared<UIAlertView>(ZDRLocalizedString("article_gone_from_catalogue"),
+                                               ZDRLocalizedString(line ? "article_gone_only_delete" : "quantity_not_saved"),
+                                               nullptr, ZDRLocalizedString("ok"));
+    alert->show();
+}
+
+void ZDRSinglePickerRollController::askWhetherObjectArticleStayed() {
+    SC_ASSERT_MAIN_THREAD();
+    auto aggregate = pickerObjectAggregate(datasource_.get());
+    if (!aggregate || !isShown()) return;
+    auto self = std::dynamic_pointer_cast<ZDRSinglePickerRollController>(shared_from_this());
+    aggregate->loadAgain(kResourceArticle, std::make_shared<PickerArticleStayedReceiver>(self, aggregate->weak_from_this()));
+}
+
+void ZDRSinglePickerRollController::noteObjectArticleWentMissing(const Object* aggregate) {
+    SC_ASSERT_MAIN_THREAD();
+    auto shown = pickerObjectAggregate(datasource_.get());
+    if (!shown || shown.get() != aggregate) return;  // another use by now
+    goneObject_ = aggregate;
+    if (!isShown()) return;
+    showArticleGone();
+    hidePicker();
+}
+
 // ---- The add or apply button
 
 void ZDRSinglePickerRollController::saveObject() {
@@ -187,6 +262,11 @@ void ZDRSinglePickerRollController::saveObject() {
     }
     if (numField_ && pickerView_ && pickerView_->isHidden() && !updatePickerFromTextField()) {
         lastOutcome_ = Outcome::Adjusted;
+        return;
+    }
+    if (value_ >= 1 && objectArticleIsGone()) {
+        showArticleGone();
+        hidePicker();
         return;
     }
     datasource_->setAmount(value_);
@@ -223,6 +303,11 @@ void ZDRSinglePickerRollController::showPicker() {
     SC_ASSERT_MAIN_THREAD();
     view()->setHidden(false);
     oldValue_ = value_ = datasource_ ? datasource_->amount() : 0;
+    std::weak_ptr<ZDRSinglePickerRollController> weak = std::dynamic_pointer_cast<ZDRSinglePickerRollController>(shared_from_this());
+    // Told on the sync's threads; the check runs on the main loop.
+    syncEndWatch_ = NotificationCenter::defaultCenter().addObserver(SyncNotification::kSyncFinished, nullptr, [weak](const Notification&) {
+        MainLoop::post(weak, [](ZDRSinglePickerRollController& picker) { picker.askWhetherObjectArticleStayed(); });
+    });
     setPickerMode(PickerMode::Wheel);
 }
 

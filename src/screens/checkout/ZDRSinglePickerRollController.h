@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "platform/Subscription.h"
 #include "platform/ui/UIPickerView.h"
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIViewController.h"
@@ -36,7 +37,13 @@ struct PickerMode {
 //
 // Settings of a use last for that use (see ZDRSinglePicker). Success is shown only for what the list stored:
 // after each write the list is asked for the quantity it now holds, and a write it did not take gets no flight
-// but an alert saying so. Main thread only.
+// but an alert saying so.
+//
+// A line or article the catalogue no longer holds (its article load failed, or a sync that ended while the wheel
+// was open took it out) gets no quantity: the tap opens nothing, a wheel already open closes with nothing saved
+// (the delete row still deletes), and an alert names the article as gone and says the line can only be deleted
+// (for an article of a catalogue row: that nothing was saved).
+// A quantity of an article the shop no longer sells must not go back into the basket unseen. Main thread only.
 class ZDRSinglePickerRollController : public platform::UIViewController,
                                       public ZDRSinglePicker,
                                       public platform::UIPickerViewDataSource,
@@ -44,7 +51,7 @@ class ZDRSinglePickerRollController : public platform::UIViewController,
                                       public platform::UITextFieldDelegate {
 public:
     // What the last tap or save did, for the callers' tests and the log.
-    enum class Outcome { None, QuickAdded, Saved, Deleted, NotStored, MaximumReached, WheelShown, Ignored, Adjusted };
+    enum class Outcome { None, QuickAdded, Saved, Deleted, NotStored, MaximumReached, WheelShown, Ignored, Adjusted, ArticleGone };
 
     ZDRSinglePickerRollController();
     ~ZDRSinglePickerRollController() override;
@@ -72,6 +79,12 @@ public:
     void setAlwaysAdd(bool always) { alwaysAdd_ = always; }
     int32_t addLimit() const { return addLimit_; }
     void setAddLimit(int32_t limit) { addLimit_ = limit; }
+
+    // ---- After a sync that ended while the wheel is open: the stores are asked again for the object's article;
+    // when that load fails (noteObjectArticleWentMissing, for the aggregate asked about) the wheel closes unsaved
+    // with the alert.
+    void askWhetherObjectArticleStayed();
+    void noteObjectArticleWentMissing(const platform::Object* aggregate);
 
     // ---- Actions
     // The add or apply button. A quantity typed on the keypad that the wheel cannot take is not saved: the
@@ -177,6 +190,11 @@ protected:
     void flyAnimationView();
     // The alert for a write the list did not take.
     void showNotStored(const std::string& reason);
+    // The object's article is known to be out of the catalogue (noted by its row, or found by the check after a
+    // sync that ended while the wheel was open).
+    bool objectArticleIsGone() const;
+    // The alert for a quantity refused because the article is gone.
+    void showArticleGone();
 
     std::shared_ptr<platform::UIBarButtonItem> flexibleSpace() const;
 
@@ -211,6 +229,10 @@ private:
     std::shared_ptr<platform::UIView> pickerGroup_;
     std::shared_ptr<platform::UIView> numberPad_;
     std::vector<std::shared_ptr<platform::UIButton>> numberPadButtons_;
+    // The end of a sync, heard while the wheel is open (the use ends it).
+    platform::Subscription syncEndWatch_;
+    // The aggregate whose article the check after a sync found gone; compared by address only.
+    const platform::Object* goneObject_ = nullptr;
 
 protected:
     const std::shared_ptr<platform::UIView>& presentingView() const { return presentingView_; }

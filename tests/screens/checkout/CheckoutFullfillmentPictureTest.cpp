@@ -1,5 +1,5 @@
 // The fulfilment step over the synced demo catalogue, in date order and in article order; the pictures go to
-// <build>/pictures/screens/ and are looked at.
+// <build>/pictures/screens/ and are looked at; and a line whose article a sync took out of the catalogue.
 #include "model/ArticlePosition.h"
 #include "platform/ClassRegistry.h"
 #include "platform/ui/UINavigationController.h"
@@ -9,6 +9,10 @@
 #include "screens/checkout/CustomCheckoutModel.h"
 #include "screens/checkout/CustomCheckoutProcessor.h"
 #include "screens/checkout/CustomFullfillmentArticlePositionCell.h"
+#include "platform/DeviceProfile.h"
+#include "platform/ui/RecordingContext.h"
+#include "platform/ui/UIScreen.h"
+#include "screens/common/ListCellAggregate.h"
 
 namespace {
 
@@ -18,6 +22,20 @@ protected:
         DemoCatalogueFixture::SetUp();
         screenstest::useFontMetrics();
     }
+    // The step made by name over a processor's model holding these entries, over the whole window.
+    std::shared_ptr<CheckoutFullfillmentViewController> showStep(std::vector<std::shared_ptr<CheckoutFullfillment>> entries) {
+        processor = std::make_shared<CustomCheckoutProcessor>();
+        processor->checkoutModel()->setFullfillments(std::move(entries));
+        auto screen = std::static_pointer_cast<CheckoutFullfillmentViewController>(
+            platform::ClassRegistry::shared().createOverridden("CheckoutFullfillmentViewController"));
+        if (!screen) return nullptr;
+        screen->initWithModel(processor->checkoutModel(), processor);
+        navigation = platform::UINavigationController::withRoot(screen);
+        showOverWindow(navigation);
+        return screen;
+    }
+    std::shared_ptr<CustomCheckoutProcessor> processor;
+    std::shared_ptr<platform::UINavigationController> navigation;
 };
 
 std::shared_ptr<CheckoutFullfillment> demoEntry(uint8_t line, uint32_t article, uint32_t number, double date) {
@@ -28,21 +46,11 @@ std::shared_ptr<CheckoutFullfillment> demoEntry(uint8_t line, uint32_t article, 
 TEST_F(CheckoutFullfillmentPictureTest, BothOrdersOnThePhone) {
     launchSynced();
     const double day = 1772323200;  // 2026-03-01
-    auto processor = std::make_shared<CustomCheckoutProcessor>();
-    auto model = processor->checkoutModel();
     // A drill (one now, two a week later), screwdrivers and cups.
-    model->setFullfillments({demoEntry(1, 1, 1, day), demoEntry(2, 7, 3, day), demoEntry(3, 21, 2, day),
-                             demoEntry(1, 1, 2, day + 7 * 86400)});
-    auto screen = std::static_pointer_cast<CheckoutFullfillmentViewController>(
-        platform::ClassRegistry::shared().createOverridden("CheckoutFullfillmentViewController"));
+    auto screen = showStep({demoEntry(1, 1, 1, day), demoEntry(2, 7, 3, day), demoEntry(3, 21, 2, day),
+                            demoEntry(1, 1, 2, day + 7 * 86400)});
     ASSERT_TRUE(screen);
-    screen->initWithModel(model, processor);
-    auto navigation = platform::UINavigationController::withRoot(screen);
     auto window = delegate->window();
-    navigation->view()->setFrame(window->bounds());
-    window->addSubview(navigation->view());
-    navigation->viewWillAppear(false);
-    navigation->viewDidAppear(false);
     auto& table = *screen->tableView();
     ASSERT_TRUE(screenstest::rowsInSightDrawn(table));
     savePicture("fulfilment-phone-by-date.png");
@@ -67,5 +75,52 @@ TEST_F(CheckoutFullfillmentPictureTest, BothOrdersOnThePhone) {
     EXPECT_TRUE(row->isSortedByArticleId());
     navigation->view()->removeFromSuperview();
 }
+
+// A line of the shop's reply whose article the catalogue no longer holds (as after a sync that took it out): its
+// row says so and still shows the quantity the shop delivers, in both orders, on the phone and the tablet.
+class CheckoutFullfillmentGoneArticleTest : public CheckoutFullfillmentPictureTest,
+                                            public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CheckoutFullfillmentGoneArticleTest, TheGoneLineShowsItsQuantityAndSaysSo) {
+    const std::string device = GetParam();
+    if (device == "tablet") {
+        platform::DeviceProfile::setCurrent(platform::DeviceProfile::tablet());
+        platform::UIScreen::mainScreen()->reset();
+    }
+    launchSynced();
+    const char* const note = "Artikel nicht mehr im Sortiment";
+    const double day = 1772323200;  // 2026-03-01
+    // Not in the demo catalogue: its load fails as that of an article a sync removed.
+    auto screen = showStep({demoEntry(1, 1, 2, day), demoEntry(2, 990001, 4, day)});
+    ASSERT_TRUE(screen);
+    auto window = delegate->window();
+    auto& table = *screen->tableView();
+    for (const char* order : {"by-date", "by-article"}) {
+        SCOPED_TRACE(order);
+        if (std::string(order) == "by-article") screen->switchSortOrder();
+        ASSERT_TRUE(screenstest::rowsInSightDrawn(table, 2));
+        const std::string picture = "fulfilment-gone-" + device + "-" + order + ".png";
+        savePicture(picture);
+        screenstest::expectReadable(*window, picture);
+        std::vector<std::string> labels;
+        for (const auto& cell : table.visibleCells()) labels.push_back(cell->accessibilityLabel());
+        ASSERT_EQ(labels.size(), 2u);
+        EXPECT_EQ(labels[0], "Akkubohrer 18 V");
+        EXPECT_EQ(labels[1], note);
+        // What the gone row draws: the note and the line's quantity.
+        auto gone = std::dynamic_pointer_cast<CustomFullfillmentArticlePositionCell>(table.visibleCells()[1]);
+        ASSERT_TRUE(gone);
+        platform::RecordingContext recording;
+        gone->drawBackground(recording, gone->bounds(), 1, false);
+        std::vector<std::string> texts;
+        for (const auto& op : recording.ops())
+            if (op.name == "drawText") texts.push_back(op.text);
+        EXPECT_EQ(texts, (std::vector<std::string>{"4", note}));
+    }
+    navigation->view()->removeFromSuperview();
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, CheckoutFullfillmentGoneArticleTest, ::testing::Values("phone", "tablet"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The quantity differences over the synced demo catalogue: a row shows its quantities at once and its article's
 // name when the article, read off the main thread, arrives; a row set up again before that shows only the name of
-// what it shows now ("quantity-difference-demo-*.png" in the build's pictures/screens folder, looked at).
+// what it shows now; a row of an article the catalogue no longer holds says so ("quantity-difference-demo-*.png"
+// in the build's pictures/screens folder, looked at).
 #include <gtest/gtest.h>
 #include "model/RArticle.h"
 #include "platform/ui/UINavigationController.h"
@@ -110,6 +111,30 @@ TEST_F(QuantityDifferenceArticleTest, ARowSetUpAgainBeforeItsArticleCameShowsOnl
     // Both answers have been taken by now (they come in the order asked): the first one was dropped.
     platform::RunLoop::runUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(row->articleNameLabel()->text(), cups);
+}
+
+// The shop cannot deliver an article a sync has taken out of the catalogue: the row says the article is gone
+// above the quantities instead of leaving the name's line empty.
+TEST_F(QuantityDifferenceArticleTest, ARowOfAnArticleNoLongerInTheCatalogueSaysSo) {
+    launchSynced();
+    const std::string drill = demoArticleName(1);
+    auto gone = demoDifference(0, 5, 0);
+    gone->setArticleId(webservice::SoapData{0x31, 0x1B, 0x0F, 0x00});  // 990001, not in the demo catalogue
+    auto screen = showDifferences({demoDifference(1, 2, 1), gone});
+    auto row = differenceRow(*screen, 1);
+    ASSERT_TRUE(row);
+    ASSERT_EQ(CheckoutQuantityDifferenceTableViewCell::articleIdOf(*gone), 990001u);
+    EXPECT_TRUE(platform::RunLoop::runUntil([&] { return row->articleNameLabel()->text() == "Artikel nicht mehr im Sortiment"; },
+                                            std::chrono::seconds(20)))
+        << row->articleNameLabel()->text();
+    EXPECT_EQ(row->orderedLabel()->text(), "5");
+    EXPECT_EQ(row->willDeliverLabel()->text(), "0");
+    auto first = differenceRow(*screen, 0);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return first->articleNameLabel()->text() == drill; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(screenstest::rowsInSightDrawn(*screen->tableView(), 2));
+    savePicture("quantity-difference-demo-3-gone.png");
+    for (const auto& cut : platform::unfittedTexts(*delegate->window())) ADD_FAILURE() << cut;
 }
 
 }  // namespace

@@ -215,8 +215,8 @@ DecimalFraction AggregateUtil::exchangedPrice(const DecimalFraction& price) {
     const auto& currencies = *shop->currencies();
     uint32_t index = currencyIndex();
     if (index >= currencies.size()) return price;
+    if (!currencies[index].convertsPrices()) return price;
     float rate = currencies[index].exchangeRate();
-    if (!(double(rate) > 1e-9)) return price;
     auto ratio = Decimal::ratioOfFloat(rate);
     return ratio ? price.dividedByRatio(*ratio) : price / DecimalFraction::of(Decimal::fromFloat(rate));
 }

@@ -70,8 +70,10 @@ std::string CheckoutSummaryViewController::billCurrencyNotice() const {
     // currency is told so, or the same order reads "USD 83,32" there and "Euro 89,99" here without a word.
     const uint32_t shown = user->currencyIndex();
     if (shown == shop->mainCurrencyIndex() || shown >= shop->currencies()->size()) return {};
-    return formatWithObjects(ZDRLocalizedString("summary_billed_in_main_currency"),
-                             {billed->string(), shop->currency(shown)});
+    // A currency that converts no price shows the prices in the bill's currency already.
+    std::string basketCurrency = shop->currency(shown);
+    if (basketCurrency == billed->string()) return {};
+    return formatWithObjects(ZDRLocalizedString("summary_billed_in_main_currency"), {billed->string(), basketCurrency});
 }
 
 CheckoutDataSourceConfiguration CheckoutSummaryViewController::dataSourceConfigurationForSummaryAtIndexPath(

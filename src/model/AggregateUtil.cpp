@@ -89,6 +89,11 @@ Formatter& percentFormatter() {
     static Formatter f;
     return f;
 }
+// Exchange rates below 0.1: four fraction digits.
+Formatter& smallRateFormatter() {
+    static Formatter f;
+    return f;
+}
 
 float configFloat(const char* name, bool* found) {
     auto config = shopConfig();
@@ -215,8 +220,8 @@ DecimalFraction AggregateUtil::exchangedPrice(const DecimalFraction& price) {
     const auto& currencies = *shop->currencies();
     uint32_t index = currencyIndex();
     if (index >= currencies.size()) return price;
+    if (!currencies[index].convertsPrices()) return price;
     float rate = currencies[index].exchangeRate();
-    if (!(double(rate) > 1e-9)) return price;
     auto ratio = Decimal::ratioOfFloat(rate);
     return ratio ? price.dividedByRatio(*ratio) : price / DecimalFraction::of(Decimal::fromFloat(rate));
 }
@@ -237,6 +242,13 @@ std::string AggregateUtil::formattedMoney(const std::string& currency, const Dec
 std::string AggregateUtil::formattedPercent(int64_t perMille) {
     return percentFormatter().format(platform::NumberFormatter::Style::Percent, 1,
                                      Decimal::fromUnits(perMille, 1000));
+}
+
+std::string AggregateUtil::formattedExchangeRate(float rate) {
+    Decimal value = Decimal::fromFloat(rate);
+    if (value.isNaN()) return {};
+    if (double(rate) >= 0.1 || double(rate) <= -0.1) return formattedAmount(value);
+    return smallRateFormatter().format(platform::NumberFormatter::Style::Decimal, 4, value.rounded(4));
 }
 
 std::optional<std::string> AggregateUtil::formattedSinglePrice(const RPrice* price, bool old) {

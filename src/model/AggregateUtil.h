@@ -79,6 +79,9 @@ public:
     static std::string formattedMoney(const std::string& currency, const Decimal& amount);
     // A rate in per mille as a percentage in the shop's locale, with one fraction digit ("8,1 %", "19.0%").
     static std::string formattedPercent(int64_t perMille);
+    // A currency's exchange rate in the shop's locale: two fraction digits ("1,08"), four below 0.1 so that the
+    // rate of a currency worth a fraction of a cent is not read as nothing ("0,0064", never "0,01" or "0,00").
+    static std::string formattedExchangeRate(float rate);
 
     // The lines a price cell shows for the price at `keyPath` of the aggregate ("price.totalPrice",
     // "price.singlePrice", "price.rebatePrice" or another key path of a price); empty without a price.

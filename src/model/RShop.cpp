@@ -92,8 +92,8 @@ void RShop::findMainCurrency() {
 std::string RShop::currency(uint32_t currencyIndex) const {
     if (!listForm_) return currencyName_ ? *currencyName_ : currencyCode_.value_or("");
     if (!currencies_ || currencyIndex >= currencies_->size()) return "unknown";
-    const auto& c = (*currencies_)[currencyIndex];
-    return c.name() ? *c.name() : c.iso();
+    const auto& chosen = (*currencies_)[currencyIndex];
+    return (chosen.convertsPrices() ? chosen : (*currencies_)[mainCurrencyIndex_]).string();
 }
 
 const RCurrency* RShop::mainCurrency() const {

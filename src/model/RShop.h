@@ -17,6 +17,9 @@ public:
     const std::string& iso() const { return iso_; }
     const std::optional<std::string>& name() const { return name_; }
     float exchangeRate() const { return exchangeRate_; }
+    // Whether prices are shown converted into this currency: a rate of nearly nothing, none or not a number
+    // leaves them in the main currency.
+    bool convertsPrices() const { return double(exchangeRate_) > 1e-9; }
     // The text shown for the currency: its name when it has one, else the ISO code.
     std::string string() const { return name_ ? *name_ : iso_; }
     void writeToWriter(ZDRWriter& writer) const;
@@ -72,7 +75,8 @@ public:
           std::vector<RWarehouse> warehouses);
 
     // The currency to show: with the current format the one at the given index (the local user's currency
-    // index), its name or else its ISO code, "unknown" when the index is out of range.
+    // index), its name or else its ISO code, "unknown" when the index is out of range. A currency whose rate
+    // converts no price shows the main currency's text, which the unconverted prices are in.
     std::string currency(uint32_t currencyIndex) const;
     const RCurrency* mainCurrency() const;
     size_t mainCurrencyIndex() const { return mainCurrencyIndex_; }

@@ -1,3 +1,4 @@
+#include <limits>
 #include <gtest/gtest.h>
 #include <fstream>
 #include <functional>
@@ -256,6 +257,14 @@ TEST_F(RecordsTest, ShopFromFixture) {
     EXPECT_FALSE(empty.rootDepartment());
     EXPECT_FALSE(empty.rootDepartmentIdent());
     EXPECT_EQ(RShop({}, {}, {}, {}).currency(0), "unknown");
+
+    // A currency whose rate converts no price leaves the prices in the main currency, and they are named so,
+    // never in the chosen currency's name over amounts that are not in it.
+    RShop rates({{"USD", std::nullopt, 0.925f}, {"EUR", "Euro", 1.0f}, {"XAU", "Gold", 0.0f},
+                 {"XXX", std::nullopt, -2.0f}, {"XNA", "Nan", std::numeric_limits<float>::quiet_NaN()}},
+                {}, {}, {});
+    const char* shown[] = {"USD", "Euro", "Euro", "Euro", "Euro"};
+    for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(rates.currency(i), shown[i]) << i;
 }
 
 TEST_F(RecordsTest, ShopsAndShopKeys) {

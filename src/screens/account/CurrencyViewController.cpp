@@ -1,5 +1,4 @@
 #include "screens/account/CurrencyViewController.h"
-#include "foundation/Decimal.h"
 #include "model/AggregateUtil.h"
 #include "model/Basket.h"
 #include "model/ModelServices.h"
@@ -37,7 +36,7 @@ std::string CurrencyViewController::titleForCurrency(const RCurrency& currency) 
 std::string CurrencyViewController::detailForCurrency(const RCurrency& currency, const std::string& mainCurrency) {
     if (currency.exchangeRate() == 1.0f) return {};
     // The rate is written as the shop writes its prices ("0,95" in a shop whose locale has a decimal comma).
-    std::string rate = AggregateUtil::formattedAmount(Decimal::fromFloat(currency.exchangeRate()));
+    std::string rate = AggregateUtil::formattedExchangeRate(currency.exchangeRate());
     return "1 " + currency.string() + " = " + rate + " " + mainCurrency;
 }
 

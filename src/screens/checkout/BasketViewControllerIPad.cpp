@@ -1,4 +1,5 @@
 #include "screens/checkout/BasketViewControllerIPad.h"
+#include "foundation/ZDRFormat.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
@@ -17,15 +18,23 @@ void BasketViewControllerIPad::updateBasketTotalItem() {
     SC_ASSERT_MAIN_THREAD();
     if (!basketTotalLabel_) return;
     const uint32_t count = positionList() ? positionList()->count() : 0;
-    // One line reads in the singular ("1 article") where the shop's tables say how; any other count in the plural.
+    // One line, and in some languages none, reads in the singular ("1 article", French "0 article") where the
+    // shop's tables say how; any other count in the plural.
     std::string countText = std::to_string(count) + " " + localized("articles");
-    if (count == 1) {
-        if (std::string one = localized("one_article"); one != "one_article") countText = one;
+    const char* singular = count == 1 ? "one_article" : count == 0 ? "zero_articles" : nullptr;
+    if (singular) {
+        if (std::string text = localized(singular); text != singular) countText = text;
     }
     std::string total;
     // Hidden prices stay hidden here too: the total is shown only where the tab would show it.
     if (auto shown = basket(); shown && showsTotalOf(*shown)) total = basketTotalText(*shown);
-    basketTotalLabel_->setText(total.empty() ? countText : countText + ": " + total);
+    // The colon between count and total is the language's (French sets a no-break space before it).
+    std::string text = countText;
+    if (!total.empty()) {
+        std::string format = localized("basket_count_and_total");
+        text = format != "basket_count_and_total" ? formatWithObjects(format, {countText, total}) : countText + ": " + total;
+    }
+    basketTotalLabel_->setText(text);
     basketTotalLabel_->sizeToFit();
 }
 

@@ -1,4 +1,5 @@
 #include "screens/checkout/CheckoutSummaryViewController.h"
+#include "foundation/ZDRFormat.h"
 #include "foundation/ZDRLocalization.h"
 #include "screens/checkout/CheckoutActionTableViewCell.h"
 #include "screens/checkout/CheckoutBoolTableViewCell.h"
@@ -58,20 +59,42 @@ std::vector<CheckoutInvoiceDifference> CheckoutSummaryViewController::invoiceDif
     return CheckoutInvoiceDifferences::between(*summary, basket->lineValues(), ZDRLocalizedString("subtotal"), money);
 }
 
+std::string CheckoutSummaryViewController::billCurrencyNotice() const {
+    SC_ASSERT_MAIN_THREAD();
+    auto store = services().store();
+    auto shop = store ? store->rshop() : nullptr;
+    auto user = store ? store->lUser() : nullptr;
+    const RCurrency* billed = shop ? shop->mainCurrency() : nullptr;
+    if (!model() || !model()->summary() || !billed || !user) return {};
+    // The shop bills in its main currency whatever the user chose to see prices in; a basket shown in another
+    // currency is told so, or the same order reads "USD 83,32" there and "Euro 89,99" here without a word.
+    const uint32_t shown = user->currencyIndex();
+    if (shown == shop->mainCurrencyIndex() || shown >= shop->currencies()->size()) return {};
+    // A currency that converts no price shows the prices in the bill's currency already.
+    std::string basketCurrency = shop->currency(shown);
+    if (basketCurrency == billed->string()) return {};
+    return formatWithObjects(ZDRLocalizedString("summary_billed_in_main_currency"), {billed->string(), basketCurrency});
+}
+
 CheckoutDataSourceConfiguration CheckoutSummaryViewController::dataSourceConfigurationForSummaryAtIndexPath(
     const platform::NSIndexPath& path) {
     SC_ASSERT_MAIN_THREAD();
     CheckoutDataSourceConfiguration form;
-    // What differs from the basket comes first, before the terms and the bill, so that it is read before Send.
+    // What the user should know before Send comes first, before the terms and the bill: the currency the bill is
+    // in when the basket showed another, then what differs from the basket.
     differences_ = invoiceDifferences();
-    const long noticeSections = differences_.empty() ? 0 : 1;
+    notices_.clear();
+    if (std::string currency = billCurrencyNotice(); !currency.empty()) notices_.push_back(currency);
+    for (const auto& difference : differences_) notices_.push_back(CheckoutInvoiceDifferences::text(difference));
+    const long noticeSections = notices_.empty() ? 0 : 1;
     form.numberOfSectionsInTableView = int32_t(2 + noticeSections);
     auto& row = form.cellConfiguration;
     if (noticeSections == 1 && path.section == 0) {
-        form.titleForHeaderInSection = ZDRLocalizedString("summary_prices_differ");
-        form.numberOfRowsInSection = int32_t(differences_.size());
+        form.titleForHeaderInSection =
+            ZDRLocalizedString(differences_.empty() ? "summary_bill_currency" : "summary_prices_differ");
+        form.numberOfRowsInSection = int32_t(notices_.size());
         row.cellClass = &checkoutCellClass<CheckoutInvoiceNoticeTableViewCell>("CheckoutInvoiceNoticeTableViewCell");
-        row.label = size_t(path.row) < differences_.size() ? CheckoutInvoiceDifferences::text(differences_[size_t(path.row)]) : "";
+        row.label = size_t(path.row) < notices_.size() ? notices_[size_t(path.row)] : "";
         row.selectable = false;
         return form;
     }
@@ -123,7 +146,7 @@ void CheckoutSummaryViewController::sendButtonAction() {
         processor->nextWithTransitionType(CheckoutProcessor::kForward);
         return;
     }
-    selectRowAtIndexPath(acceptTermsCellIndexPath_.value_or(platform::NSIndexPath::indexPathForRow(1, differences_.empty() ? 0 : 1)), true);
+    selectRowAtIndexPath(acceptTermsCellIndexPath_.value_or(platform::NSIndexPath::indexPathForRow(1, notices_.empty() ? 0 : 1)), true);
     processor->termsAndConditionsNotAcceptedError();
 }
 

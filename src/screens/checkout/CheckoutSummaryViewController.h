@@ -1,14 +1,17 @@
 #pragma once
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 #include "screens/checkout/CheckoutActionForwarder.h"
 #include "screens/checkout/CheckoutDataSourceConfiguration.h"
 #include "screens/checkout/CheckoutFormValues.h"
 #include "screens/checkout/CheckoutInvoiceDifferences.h"
 #include "screens/checkout/CheckoutStepViewController.h"
 
-// The last step before the order: the amounts of the bill that differ from the basket the user saw (a section
-// of its own, first, only when there are any), a link to the terms and conditions, a switch to accept them
+// The last step before the order: notices first, in a section of their own only when there are any (the
+// currency the bill is in when the basket shows its prices in another, the amounts of the bill that differ from
+// the basket the user saw), a link to the terms and conditions, a switch to accept them
 // (mandatory), and the bill of the summary reply (the model's "summary", not selectable). Send places the order when the terms
 // are accepted; otherwise the switch's row is marked and an alert says why. Back keeps the summary the shop
 // sent (a summary kept from an earlier bill, firstSummary, is put back only when there is one), so a later
@@ -30,6 +33,9 @@ public:
     // The bill's amounts that differ from the basket's rows as the basket last showed them (CheckoutInvoiceDifferences):
     // none when there is no summary, no complete basket value, or the basket is in a currency no longer chosen.
     std::vector<CheckoutInvoiceDifference> invoiceDifferences() const;
+    // The notice that the bill is in the shop's main currency while the user sees prices in another; empty when
+    // they are the same, or there is no bill yet.
+    std::string billCurrencyNotice() const;
     const std::optional<platform::NSIndexPath>& acceptTermsCellIndexPath() const { return acceptTermsCellIndexPath_; }
 
 private:
@@ -38,6 +44,7 @@ private:
                                                           const platform::NSIndexPath& own, const platform::NSIndexPath& path);
 
     std::vector<CheckoutInvoiceDifference> differences_;
+    std::vector<std::string> notices_;
     std::shared_ptr<CheckoutFormValues> values_;
     std::shared_ptr<CheckoutActionForwarder> actions_;
     std::optional<platform::NSIndexPath> acceptTermsCellIndexPath_;

@@ -33,6 +33,10 @@ TEST(CurrencyRows, TitleAndRateTexts) {
         {RCurrency("EUR", std::string("EUR"), 1.0f), "EUR", ""},                // the code alone; rate 1: no detail
         {RCurrency("USD", std::nullopt, 1.08f), "USD", "1 USD = 1.08 Euro"},    // no name: the code is the name
         {RCurrency("CHF", std::string("Franken"), 1.2345f), "CHF: Franken", "1 Franken = 1.23 Euro"},
+        // A currency worth a fraction of a cent is not written as worth nothing or a whole cent.
+        {RCurrency("HUF", std::string("Forint"), 0.0025f), "HUF: Forint", "1 Forint = 0.0025 Euro"},
+        {RCurrency("JPY", std::nullopt, 0.0064f), "JPY", "1 JPY = 0.0064 Euro"},
+        {RCurrency("GBP", std::nullopt, 0.1f), "GBP", "1 GBP = 0.10 Euro"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CurrencyViewController::titleForCurrency(c.currency), c.title);

@@ -2,6 +2,7 @@
 // tablet's total for a user whose prices are hidden, a swipe deletion, and the checkout request's three answers.
 #include <algorithm>
 #include <sstream>
+#include "foundation/ZDRLocalization.h"
 #include "model/ArticlePosition.h"
 #include "model/Basket.h"
 #include "platform/ThreadChecker.h"
@@ -141,6 +142,33 @@ TEST_F(BasketScreenTest, TheTabletTotalStaysHiddenWhereThePricesAre) {
     auto guest = open<BasketViewControllerIPad>();
     guest->view();
     EXPECT_EQ(guest->basketTotalLabel()->text(), "2 Artikel");
+}
+
+// The tablet bar's count and total in each language's grammar: French counts none in the singular and sets a
+// no-break space before its colon.
+TEST_F(BasketScreenTest, TheTabletBarCountsInTheLanguagesGrammar) {
+    launchSynced();
+    struct Case {
+        const char* language;
+        uint32_t lines;
+        const char* count;  // what comes before the total
+    } cases[] = {
+        {"de", 0, "0 Artikel: "}, {"de", 1, "1 Artikel: "}, {"de", 2, "2 Artikel: "},
+        {"en", 0, "0 articles: "}, {"en", 1, "1 article: "}, {"en", 2, "2 articles: "},
+        {"fr", 0, "0 article\u00a0: "}, {"fr", 1, "1 article\u00a0: "}, {"fr", 2, "2 articles\u00a0: "},
+    };
+    auto basket = delegate->basket();
+    for (const auto& c : cases) {
+        ZDRLocalization::sharedLocalization().setLocaleIdentifier(c.language);
+        basket->emptyList();
+        if (c.lines > 0) basket->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(1, 2));
+        if (c.lines > 1) basket->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(6, 1));
+        ASSERT_TRUE(RunLoop::runUntil([&] { return basket->count() == c.lines && basket->valueIsSettled(); },
+                                      std::chrono::seconds(10)));
+        auto screen = open<BasketViewControllerIPad>();
+        screen->view();
+        EXPECT_EQ(screen->basketTotalLabel()->text(), c.count + ("Euro " + basket->basketTotal())) << c.language << " " << c.lines;
+    }
 }
 
 TEST_F(BasketScreenTest, ASwipedRowLeavesTheStoredBasket) {

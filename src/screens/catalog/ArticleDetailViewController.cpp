@@ -482,6 +482,13 @@ void ArticleDetailViewController::updatedArticleDetail(const RecordPtr<RArticleD
 
 void ArticleDetailViewController::updatedPriceVisibility(bool) { updateShowPriceItemCell(); }
 
+void ArticleDetailViewController::userDidChange(const std::string& key) {
+    SC_ASSERT_MAIN_THREAD();
+    if (key != "currencyIndex") return;
+    if (priceCell_) priceCell_->computePrice();
+    if (table_) table_->reloadData();
+}
+
 void ArticleDetailViewController::changedFavorite(uint32_t articleId, bool isInFavorites) {
     // Several detail screens can be alive on one stack: each follows its own article only.
     if (articleId != articleId_) return;

@@ -158,6 +158,9 @@ public:
     void updatedArticle(const RecordPtr<RArticle>& article, AggregateObject& aggregate) override;
     void loadArticleError(const platform::ErrorPtr& error, AggregateObject& aggregate) override;
     void updatedPriceVisibility(bool visible) override;
+    // Another currency chosen (in the account tab while this screen stays on its stack): the price row shows the
+    // amounts and the currency name anew, as the catalogue's lists do.
+    void userDidChange(const std::string& key) override;
     void changedFavorite(uint32_t articleId, bool isInFavorites) override;
     void heightDidChange() override;
 

@@ -47,7 +47,7 @@ PriceViewCell::PriceViewCell(UITableViewCellStyle style, const std::string& reus
         return label;
     };
     title_ = make(titleFont_);
-    title_->setText(formatWithObjects("%@ %@", {ZDRLocalizedString("price"), currencyText()}));
+    showTitle();
     vat_ = make(textFont_);
     vat_->setText(AggregateUtil::vatText());
     for (int i = 0; i < kColumns; ++i) {
@@ -108,8 +108,14 @@ std::shared_ptr<const RPrice> PriceViewCell::shownPrice() const {
     return AggregateUtil::priceWithQuantity(1, record);
 }
 
+void PriceViewCell::showTitle() {
+    title_->setText(formatWithObjects("%@ %@", {ZDRLocalizedString("price"), currencyText()}));
+}
+
 void PriceViewCell::computePrice() {
     SC_ASSERT_MAIN_THREAD();
+    // The title names the currency the amounts are converted into: both follow the user's choice together.
+    showTitle();
     pricesCount_ = 0;
     for (const auto& label : priceLabels_) label->setText("");
     for (const auto& label : limitLabels_) label->setText("");

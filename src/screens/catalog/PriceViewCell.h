@@ -77,6 +77,7 @@ private:
     // The one place the cell registers with its article.
     void subscribe();
     void unsubscribe();
+    void showTitle();
     void widen(const std::string& text, const platform::UIFontPtr& font);
 
     std::shared_ptr<AggregateArticle> article_;

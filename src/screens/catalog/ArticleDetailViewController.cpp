@@ -130,9 +130,12 @@ void ArticleDetailViewController::initWithArticle(const std::string& articleId, 
     if (auto user = detaillook::localUser(services())) keep(user->addUserListener(self));
 }
 
-void ArticleDetailViewController::updateShowPriceItemCell() {
+bool ArticleDetailViewController::updateShowPriceItemCell() {
     auto user = detaillook::localUser(services());
-    showPriceItemCell_ = detaillook::flag(detaillook::kCatalog, "showPriceItemInArticleDetail") && (!user || user->isPriceVisible());
+    const bool shown = detaillook::flag(detaillook::kCatalog, "showPriceItemInArticleDetail") && (!user || user->isPriceVisible());
+    const bool changed = shown != showPriceItemCell_;
+    showPriceItemCell_ = shown;
+    return changed;
 }
 
 bool ArticleDetailViewController::showAvailabilityItemCell() const {
@@ -249,6 +252,9 @@ std::shared_ptr<UITableView> ArticleDetailViewController::searchResultsTableView
 
 void ArticleDetailViewController::viewWillAppear(bool animated) {
     ScreenViewController::viewWillAppear(animated);
+    // A logout in another tab hides a shop's prices from guests without telling the user's listeners (only a
+    // changed price permission does): the row is decided again whenever the screen comes back.
+    if (updateShowPriceItemCell() && table_) table_->reloadData();
     refresh();
     if (auto navigation = navigationController()) navigation->setToolbarHidden(true, animated);
     if (grayOverlay_) grayOverlay_->setFrame(view()->frame());
@@ -480,7 +486,11 @@ void ArticleDetailViewController::updatedArticleDetail(const RecordPtr<RArticleD
     });
 }
 
-void ArticleDetailViewController::updatedPriceVisibility(bool) { updateShowPriceItemCell(); }
+void ArticleDetailViewController::updatedPriceVisibility(bool) {
+    SC_ASSERT_MAIN_THREAD();
+    // The rows follow the layout: a row count that changed without a reload would bind the wrong cells.
+    if (updateShowPriceItemCell() && table_) table_->reloadData();
+}
 
 void ArticleDetailViewController::userDidChange(const std::string& key) {
     SC_ASSERT_MAIN_THREAD();

@@ -172,7 +172,8 @@ protected:
     void installSearch();
     std::shared_ptr<platform::UITableViewCell> headerCell(HeaderRow row, platform::UITableView& table,
                                                           const platform::NSIndexPath& path);
-    void updateShowPriceItemCell();
+    // True when the price row came or went: the table's rows are then to be read anew.
+    bool updateShowPriceItemCell();
     const std::shared_ptr<platform::UITableView>& table() const { return table_; }
 
 private:

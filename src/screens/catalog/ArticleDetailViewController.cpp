@@ -544,7 +544,11 @@ void ArticleDetailViewController::updateItems(bool isFavorite) {
 }
 
 void ArticleDetailViewController::updatedArticle(const RecordPtr<RArticle>& article, AggregateObject&) {
-    if (!article || !articleMissing_) return;
+    if (!article) return;
+    // The name row is written from the article record when the row is made: a record that comes after the
+    // table's last reload (after the detail record) left the row empty.
+    if (table_) table_->reloadData();
+    if (!articleMissing_) return;
     articleMissing_ = false;
     updateItems(favorite_);
 }

@@ -64,11 +64,14 @@ PriceViewCell::PriceViewCell(UITableViewCellStyle style, const std::string& reus
 PriceViewCell::~PriceViewCell() { unsubscribe(); }
 
 void PriceViewCell::subscribe() {
-    if (article_) priceListening_ = article_->addPriceListener(std::dynamic_pointer_cast<PriceListener>(shared_from_this()));
+    if (!article_) return;
+    priceListening_ = article_->addPriceListener(std::dynamic_pointer_cast<PriceListener>(shared_from_this()));
+    articleListening_ = article_->addArticleListener(std::dynamic_pointer_cast<ArticleListener>(shared_from_this()));
 }
 
 void PriceViewCell::unsubscribe() {
     priceListening_.reset();
+    articleListening_.reset();
 }
 
 void PriceViewCell::setArticle(std::shared_ptr<AggregateArticle> article) {
@@ -156,6 +159,11 @@ void PriceViewCell::computePrice() {
 double PriceViewCell::cellHeight() const { return titleFont_->lineHeight() + textFont_->lineHeight() + 10; }
 
 void PriceViewCell::updatedPrice(const RecordPtr<RPrice>&, AggregateObject&) {
+    std::weak_ptr<Object> weak = weak_from_this();
+    MainLoop::post(weak, [](Object& target) { static_cast<PriceViewCell&>(target).computePrice(); });
+}
+
+void PriceViewCell::updatedArticle(const RecordPtr<RArticle>&, AggregateObject&) {
     std::weak_ptr<Object> weak = weak_from_this();
     MainLoop::post(weak, [](Object& target) { static_cast<PriceViewCell&>(target).computePrice(); });
 }

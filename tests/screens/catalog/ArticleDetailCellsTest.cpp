@@ -436,3 +436,23 @@ TEST_F(ArticleDetailSearchTest, TheTabletPageOpenedFromAListHasNoSearchBarBetwee
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ArticleDetailSearchTest, TheNameRowShowsAnArticleThatComesAfterTheDetailShowed) {
+    // The article record may come after the table's last reload: the name row was written empty then and stayed so.
+    useDemoConfig();
+    auto screen = open({});
+    ASSERT_EQ(screen->layout().section0.front(), HeaderRow::Name);
+    auto nameRow = [&] {
+        screen->tableView()->layoutIfNeeded();
+        auto cell = screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
+        return cell ? cell->textLabel()->text() : std::string("(no row)");
+    };
+    EXPECT_EQ(nameRow(), "");
+    screen->article()->setArticle(detailRecord("Cordless Drill", "4000012", "piece", "Ferrum Tools", "Two batteries"), 12, false);
+    turn();
+    EXPECT_EQ(nameRow(), "Cordless Drill");
+}
+
+}  // namespace

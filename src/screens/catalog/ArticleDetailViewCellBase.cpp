@@ -101,7 +101,10 @@ double ArticleDetailViewCellBase::textRightEdge(const CGRect& bounds, double mar
     double fallback = bounds.size.width - margin - buttonSize().width;
     auto accessory = accessoryView();
     if (!accessory || accessory->isHidden() || accessory->frame().size.width <= 0) return fallback;
-    double left = accessory->frame().origin.x - 5;
+    // The texts are drawn inside the content view, which a grouped table insets from the cell's edge; the
+    // button's frame is in the cell's coordinates. Unconverted, a text that nearly filled its line ran the inset
+    // under the button and lost its last letters there, with no ellipsis.
+    double left = accessory->frame().origin.x - contentView()->frame().origin.x - 5;
     return left > 0 ? std::min(left, fallback) : fallback;
 }
 

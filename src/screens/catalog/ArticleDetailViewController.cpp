@@ -130,9 +130,12 @@ void ArticleDetailViewController::initWithArticle(const std::string& articleId, 
     if (auto user = detaillook::localUser(services())) keep(user->addUserListener(self));
 }
 
-void ArticleDetailViewController::updateShowPriceItemCell() {
+bool ArticleDetailViewController::updateShowPriceItemCell() {
     auto user = detaillook::localUser(services());
-    showPriceItemCell_ = detaillook::flag(detaillook::kCatalog, "showPriceItemInArticleDetail") && (!user || user->isPriceVisible());
+    const bool shown = detaillook::flag(detaillook::kCatalog, "showPriceItemInArticleDetail") && (!user || user->isPriceVisible());
+    const bool changed = shown != showPriceItemCell_;
+    showPriceItemCell_ = shown;
+    return changed;
 }
 
 bool ArticleDetailViewController::showAvailabilityItemCell() const {
@@ -249,6 +252,9 @@ std::shared_ptr<UITableView> ArticleDetailViewController::searchResultsTableView
 
 void ArticleDetailViewController::viewWillAppear(bool animated) {
     ScreenViewController::viewWillAppear(animated);
+    // A logout in another tab hides a shop's prices from guests without telling the user's listeners (only a
+    // changed price permission does): the row is decided again whenever the screen comes back.
+    if (updateShowPriceItemCell() && table_) table_->reloadData();
     refresh();
     if (auto navigation = navigationController()) navigation->setToolbarHidden(true, animated);
     if (grayOverlay_) grayOverlay_->setFrame(view()->frame());
@@ -480,7 +486,18 @@ void ArticleDetailViewController::updatedArticleDetail(const RecordPtr<RArticleD
     });
 }
 
-void ArticleDetailViewController::updatedPriceVisibility(bool) { updateShowPriceItemCell(); }
+void ArticleDetailViewController::updatedPriceVisibility(bool) {
+    SC_ASSERT_MAIN_THREAD();
+    // The rows follow the layout: a row count that changed without a reload would bind the wrong cells.
+    if (updateShowPriceItemCell() && table_) table_->reloadData();
+}
+
+void ArticleDetailViewController::userDidChange(const std::string& key) {
+    SC_ASSERT_MAIN_THREAD();
+    if (key != "currencyIndex") return;
+    if (priceCell_) priceCell_->computePrice();
+    if (table_) table_->reloadData();
+}
 
 void ArticleDetailViewController::changedFavorite(uint32_t articleId, bool isInFavorites) {
     // Several detail screens can be alive on one stack: each follows its own article only.
@@ -527,7 +544,11 @@ void ArticleDetailViewController::updateItems(bool isFavorite) {
 }
 
 void ArticleDetailViewController::updatedArticle(const RecordPtr<RArticle>& article, AggregateObject&) {
-    if (!article || !articleMissing_) return;
+    if (!article) return;
+    // The name row is written from the article record when the row is made: a record that comes after the
+    // table's last reload (after the detail record) left the row empty.
+    if (table_) table_->reloadData();
+    if (!articleMissing_) return;
     articleMissing_ = false;
     updateItems(favorite_);
 }

@@ -158,6 +158,9 @@ public:
     void updatedArticle(const RecordPtr<RArticle>& article, AggregateObject& aggregate) override;
     void loadArticleError(const platform::ErrorPtr& error, AggregateObject& aggregate) override;
     void updatedPriceVisibility(bool visible) override;
+    // Another currency chosen (in the account tab while this screen stays on its stack): the price row shows the
+    // amounts and the currency name anew, as the catalogue's lists do.
+    void userDidChange(const std::string& key) override;
     void changedFavorite(uint32_t articleId, bool isInFavorites) override;
     void heightDidChange() override;
 
@@ -169,7 +172,8 @@ protected:
     void installSearch();
     std::shared_ptr<platform::UITableViewCell> headerCell(HeaderRow row, platform::UITableView& table,
                                                           const platform::NSIndexPath& path);
-    void updateShowPriceItemCell();
+    // True when the price row came or went: the table's rows are then to be read anew.
+    bool updateShowPriceItemCell();
     const std::shared_ptr<platform::UITableView>& table() const { return table_; }
 
 private:

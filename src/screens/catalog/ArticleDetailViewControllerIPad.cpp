@@ -102,6 +102,12 @@ void ArticleDetailViewControllerIPad::updatedPriceVisibility(bool visible) {
     if (isViewLoaded()) updateCellsWithPrice(visible);
 }
 
+void ArticleDetailViewControllerIPad::userDidChange(const std::string& key) {
+    ArticleDetailViewController::userDidChange(key);
+    // The box beside the table is a cell of its own, not the table's price row.
+    if (key == "currencyIndex" && priceBox_) priceBox_->computePrice();
+}
+
 void ArticleDetailViewControllerIPad::willAnimateRotationToInterfaceOrientation(UIInterfaceOrientation to, double duration) {
     ArticleDetailViewController::willAnimateRotationToInterfaceOrientation(to, duration);
     // The layout is otherwise made only as the page appears: without this the top cell and the boxes kept the

@@ -65,6 +65,7 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidUnload() override;
     void updatedPriceVisibility(bool visible) override;
+    void userDidChange(const std::string& key) override;
     // A turned device: the top cell, the boxes and the rows take the turned width (and the orientation's
     // margin) together, as the table alone would by its autoresizing.
     void willAnimateRotationToInterfaceOrientation(platform::UIInterfaceOrientation to, double duration) override;

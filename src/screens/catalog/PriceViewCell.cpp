@@ -47,7 +47,7 @@ PriceViewCell::PriceViewCell(UITableViewCellStyle style, const std::string& reus
         return label;
     };
     title_ = make(titleFont_);
-    title_->setText(formatWithObjects("%@ %@", {ZDRLocalizedString("price"), currencyText()}));
+    showTitle();
     vat_ = make(textFont_);
     vat_->setText(AggregateUtil::vatText());
     for (int i = 0; i < kColumns; ++i) {
@@ -64,11 +64,14 @@ PriceViewCell::PriceViewCell(UITableViewCellStyle style, const std::string& reus
 PriceViewCell::~PriceViewCell() { unsubscribe(); }
 
 void PriceViewCell::subscribe() {
-    if (article_) priceListening_ = article_->addPriceListener(std::dynamic_pointer_cast<PriceListener>(shared_from_this()));
+    if (!article_) return;
+    priceListening_ = article_->addPriceListener(std::dynamic_pointer_cast<PriceListener>(shared_from_this()));
+    articleListening_ = article_->addArticleListener(std::dynamic_pointer_cast<ArticleListener>(shared_from_this()));
 }
 
 void PriceViewCell::unsubscribe() {
     priceListening_.reset();
+    articleListening_.reset();
 }
 
 void PriceViewCell::setArticle(std::shared_ptr<AggregateArticle> article) {
@@ -108,8 +111,14 @@ std::shared_ptr<const RPrice> PriceViewCell::shownPrice() const {
     return AggregateUtil::priceWithQuantity(1, record);
 }
 
+void PriceViewCell::showTitle() {
+    title_->setText(formatWithObjects("%@ %@", {ZDRLocalizedString("price"), currencyText()}));
+}
+
 void PriceViewCell::computePrice() {
     SC_ASSERT_MAIN_THREAD();
+    // The title names the currency the amounts are converted into: both follow the user's choice together.
+    showTitle();
     pricesCount_ = 0;
     for (const auto& label : priceLabels_) label->setText("");
     for (const auto& label : limitLabels_) label->setText("");
@@ -150,6 +159,11 @@ void PriceViewCell::computePrice() {
 double PriceViewCell::cellHeight() const { return titleFont_->lineHeight() + textFont_->lineHeight() + 10; }
 
 void PriceViewCell::updatedPrice(const RecordPtr<RPrice>&, AggregateObject&) {
+    std::weak_ptr<Object> weak = weak_from_this();
+    MainLoop::post(weak, [](Object& target) { static_cast<PriceViewCell&>(target).computePrice(); });
+}
+
+void PriceViewCell::updatedArticle(const RecordPtr<RArticle>&, AggregateObject&) {
     std::weak_ptr<Object> weak = weak_from_this();
     MainLoop::post(weak, [](Object& target) { static_cast<PriceViewCell&>(target).computePrice(); });
 }

@@ -24,9 +24,10 @@ public:
 // warehouse shows the price of the user's preferred warehouse, by that price's own type. Every column is as wide
 // as the widest price or quantity text measured in the cell's life (it never shrinks).
 //
-// The cell listens to its article's price and recomputes on the main loop when a price arrives. Owned by the
-// detail screen. Main thread only otherwise.
-class PriceViewCell : public platform::UITableViewCell, public PriceListener {
+// The cell listens to its article's price and recomputes on the main loop when a price arrives; also when the
+// article record arrives, since whether scale prices start with the single price depends on its quantity step
+// and the two records come in either order. Owned by the detail screen. Main thread only otherwise.
+class PriceViewCell : public platform::UITableViewCell, public PriceListener, public ArticleListener {
 public:
     static constexpr int kColumns = 3;
 
@@ -50,6 +51,7 @@ public:
     virtual double cellHeight() const;
 
     void updatedPrice(const RecordPtr<RPrice>& price, AggregateObject& aggregate) override;
+    void updatedArticle(const RecordPtr<RArticle>& article, AggregateObject& aggregate) override;
     void layoutSubviews() override;
 
     int pricesCount() const { return pricesCount_; }
@@ -73,10 +75,12 @@ protected:
     std::array<std::shared_ptr<platform::UILabel>, kColumns> priceLabels_, limitLabels_;
 
 private:
-    platform::Subscription priceListening_;  // to the article's price, while there is one
+    platform::Subscription priceListening_;    // to the article's price, while there is one
+    platform::Subscription articleListening_;  // to its article record, likewise
     // The one place the cell registers with its article.
     void subscribe();
     void unsubscribe();
+    void showTitle();
     void widen(const std::string& text, const platform::UIFontPtr& font);
 
     std::shared_ptr<AggregateArticle> article_;

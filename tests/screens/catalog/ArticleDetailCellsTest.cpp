@@ -231,13 +231,16 @@ TEST_F(ArticleDetailCellsTest, CustomerCellDrawsLabelValueLines) {
 TEST_F(ArticleDetailCellsTest, NoDrawnTextRunsUnderTheBasketButton) {
     auto grinder = [] { return AggregateArticle::make(3, detailRecord("Angle Grinder 125 mm", "4000003", "piece", "Ferrum Tools",
                                                               "850 W with safety switch and a long cable")); };
-    auto check = [&](auto cell, const char* kind) {
+    auto check = [&](auto cell, const char* kind, double groupedInset) {
+        cell->setGroupedInset(groupedInset);
         cell->updateContentView(*cell->contentView());  // the basket button
         cell->layoutIfNeeded();
         auto button = cell->accessoryView();
         ASSERT_TRUE(button) << kind;
-        // Every text beside the button ends 5 points before it (a glyph at its very edge was cut by it).
+        // Every text beside the button ends 5 points before it (a glyph at its very edge was cut by it). The
+        // texts are drawn in the content view's coordinates, which a grouped table moves in from the cell's edge.
         CGRect b = button->frame();
+        b.origin.x -= cell->contentView()->frame().origin.x;
         for (const auto& text : draw(*cell)) {
             bool beside = text.rect.origin.y < CGRectGetMaxY(b) && CGRectGetMaxY(text.rect) > b.origin.y;
             if (beside) {
@@ -245,8 +248,11 @@ TEST_F(ArticleDetailCellsTest, NoDrawnTextRunsUnderTheBasketButton) {
             }
         }
     };
-    check(bound<CustomArticleDetailViewCell>(grinder()), "customer's cell");
-    check(bound<ArticleDetailViewCell>(grinder()), "plain cell");
+    for (double inset : {0.0, 10.0}) {
+        SCOPED_TRACE("grouped inset " + std::to_string(inset));
+        check(bound<CustomArticleDetailViewCell>(grinder()), "customer's cell", inset);
+        check(bound<ArticleDetailViewCell>(grinder()), "plain cell", inset);
+    }
 }
 
 TEST_F(ArticleDetailCellsTest, RebindingTheSameArticleRegistersOnce) {
@@ -427,6 +433,26 @@ TEST_F(ArticleDetailSearchTest, TheTabletPageOpenedFromAListHasNoSearchBarBetwee
     EXPECT_FALSE(page->searchEnabled());
     EXPECT_FALSE(page->searchBar());
     EXPECT_FALSE(page->tableView()->tableHeaderView());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ArticleDetailSearchTest, TheNameRowShowsAnArticleThatComesAfterTheDetailShowed) {
+    // The article record may come after the table's last reload: the name row was written empty then and stayed so.
+    useDemoConfig();
+    auto screen = open({});
+    ASSERT_EQ(screen->layout().section0.front(), HeaderRow::Name);
+    auto nameRow = [&] {
+        screen->tableView()->layoutIfNeeded();
+        auto cell = screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
+        return cell ? cell->textLabel()->text() : std::string("(no row)");
+    };
+    EXPECT_EQ(nameRow(), "");
+    screen->article()->setArticle(detailRecord("Cordless Drill", "4000012", "piece", "Ferrum Tools", "Two batteries"), 12, false);
+    turn();
+    EXPECT_EQ(nameRow(), "Cordless Drill");
 }
 
 }  // namespace

@@ -94,6 +94,27 @@ TEST_F(PriceCellTest, PriceByTypeWithScaleColumnsPlacedFromTheRightWhileTheyFit)
     }
 }
 
+TEST_F(PriceCellTest, ScalePricesGainTheSinglePriceWhenTheArticleComesAfterThePrice) {
+    // Whether the single price heads the scale depends on the article's quantity step: a price that came first
+    // showed the steps alone, the single price missing, until the screen was opened again.
+    auto scale = RPrice::makeScale(0, 2000, {RScalePrice(10, 1800), RScalePrice(50, 1500), RScalePrice(100, 1200)});
+    auto aggregate = AggregateArticle::makeAwaitingRecords(42);
+    auto shown = std::make_shared<PriceViewCell>(platform::UITableViewCellStyle::Default, "");
+    shown->setFrame(CGRectMake(0, 0, 400, 60));
+    shown->setArticle(aggregate);
+    aggregate->setPrice(scale, 42, false);
+    turn();
+    shown->layoutIfNeeded();
+    EXPECT_EQ(placed(*shown), (std::vector<std::string>{"1,800.00", "1,500.00", "1,200.00"})) << "no article yet";
+    RArticle::Fields fields;
+    fields.name = "Cordless Drill 18 V";
+    fields.quantityStep = RShortValue(1);
+    aggregate->setArticle(std::make_shared<const RArticle>(fields), 42, false);
+    turn();
+    shown->layoutIfNeeded();
+    EXPECT_EQ(placed(*shown), (std::vector<std::string>{"2,000.00", "1,800.00", "1,500.00"}));
+}
+
 TEST_F(PriceCellTest, SinglePriceIsRightAlignedAndCentredAndItsLimitStillCountsForTheWidth) {
     auto shown = cell(std::make_shared<RPrice>(5), 320);
     EXPECT_EQ(shown->priceLabel(0)->text(), "5.00");

@@ -1,4 +1,5 @@
 #include "DrivenRun.h"
+#include "Startup.h"
 #include "Teardown.h"
 #include <fstream>
 #include <ostream>
@@ -224,6 +225,10 @@ std::string picturesUnderWay() {
 
 int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
     using namespace platform;
+    if (auto refusal = refusalToStart()) {
+        err << "shopclient: " << *refusal << "\n";
+        return 1;
+    }
     auto delegate = std::make_shared<AppDelegate>(&URLNavigator::shared());
     // Alive until the run's end (tearDownApplication): the driver's commands and conditions ask it.
     AppDelegate& app = *delegate;

@@ -4,6 +4,7 @@
 #include "engine/EngineClasses.h"
 #include "foundation/FoundationClasses.h"
 #include "foundation/ZDRLocalization.h"
+#include "platform/Bundle.h"
 #include "model/ModelClasses.h"
 #include "platform/ClassRegistry.h"
 #include "platform/PlatformClasses.h"
@@ -18,6 +19,14 @@ void registerApplicationClasses() {
     SC_ASSERT_MAIN_THREAD();
     registerClassesUpToScreens(platform::ClassRegistry::shared());
     registerCustomClasses();
+}
+
+std::optional<std::string> refusalToStart() {
+    auto bundle = platform::Bundle::main();
+    if (!bundle->bundleIdentifier().empty()) return std::nullopt;
+    return "the application bundle " + bundle->bundlePath() +
+           " names no identifier (its Info.plist is missing or damaged, or has no CFBundleIdentifier); the "
+           "application does not start without it, as its settings and login are kept under that name";
 }
 
 std::shared_ptr<config::ProjectManager> installProjectHooks(std::weak_ptr<config::ConfigHost> host) {

@@ -12,6 +12,11 @@
 // platform, foundation, engine, config, webservice, custom: each library's one registration function.
 void registerApplicationClasses();
 
+// Why the application must not start on this bundle, or none. The bundle's identifier names the settings file
+// and the key chain's items: started without it (Info.plist missing, damaged or without CFBundleIdentifier), the
+// application would look them up under another name, and the user's settings and login would seem gone.
+std::optional<std::string> refusalToStart();
+
 // The application's project hook object (the registered "ProjectManagerImpl" when there is one, else the
 // generic one), which from now on also reads the details of every SOAP fault. Lives for the process.
 std::shared_ptr<config::ProjectManager> installProjectHooks(std::weak_ptr<config::ConfigHost> host);

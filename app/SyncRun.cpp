@@ -1,4 +1,5 @@
 #include "SyncRun.h"
+#include "Startup.h"
 #include "Teardown.h"
 #include <condition_variable>
 #include <mutex>
@@ -91,6 +92,10 @@ int runSync(const SyncRun& run, std::ostream& out, std::ostream& err) {
     // The sync job shows no screen: its first thread prepares the stores, waits for the sync and counts what was
     // stored, as the store calls' thread does in the application.
     platform::threadcheck::MainThreadWaitAllowance syncJob("the sync job: no screens, its thread is a store caller");
+    if (auto refusal = refusalToStart()) {
+        err << "shopclient: " << *refusal << "\n";
+        return 1;
+    }
     auto delegate = std::make_shared<AppDelegate>(&platform::URLNavigator::shared());
     auto config = delegate->applicationConfig();
     config->setLoopbackPort(run.port);

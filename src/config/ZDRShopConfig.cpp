@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -175,6 +176,21 @@ const char* otherKindOfMoneyOrSyncSwitch(std::string_view kind, std::string_view
 
 // ---- one file ----
 
+// Where a shop file is and how it is now, so that a failed load is tried again only once a file it read or looked
+// for has changed.
+ZDRShopConfig::FileStamp shopFileStamp(const ZDRShopConfig::ResourceLocator& locator, const std::string& fileName) {
+    ZDRShopConfig::FileStamp stamp;
+    stamp.fileName = fileName;
+    stamp.path = locator ? locator(fileName) : std::nullopt;
+    if (!stamp.path) return stamp;
+    std::error_code ec;
+    auto size = std::filesystem::file_size(*stamp.path, ec);
+    if (!ec) stamp.size = int64_t(size);
+    auto modified = std::filesystem::last_write_time(*stamp.path, ec);
+    if (!ec) stamp.modified = int64_t(modified.time_since_epoch().count());
+    return stamp;
+}
+
 // Reads one shop file, and its parents first, into a set of entries.
 class ShopFileReader {
 public:
@@ -190,7 +206,9 @@ public:
                 return makeError(kShopConfigErrorDomain, kShopConfigExtendsCycle,
                                  "shop configuration \"" + name + "\" extends itself (" + chainText(name) + ")");
         std::string fileName = name + ".xml";
-        std::optional<std::string> path = locator_ ? locator_(fileName) : std::nullopt;
+        ZDRShopConfig::FileStamp stamp = shopFileStamp(locator_, fileName);
+        files_.push_back(stamp);
+        const std::optional<std::string>& path = stamp.path;
         if (!path) return makeError(kShopConfigErrorDomain, kShopConfigFileMissing, "no file \"" + fileName + "\"");
         std::ifstream in(*path, std::ios::binary);
         std::ostringstream buffer;
@@ -407,6 +425,8 @@ private:
 
 public:
     std::vector<std::string> skipped_;
+    // Every file the read looked for, found or not, in the order it did.
+    std::vector<ZDRShopConfig::FileStamp> files_;
 };
 
 // ---- after a successful read ----
@@ -473,9 +493,13 @@ platform::ErrorPtr ZDRShopConfig::updateConfig() {
         platform::MutexLock lock(mutex_);
         if (shopConfig_ == name) return nullptr;
     }
-    ErrorPtr error = load(*name);
+    bool again = false;
+    ErrorPtr error = load(*name, again);
     if (!error) return nullptr;
-    SC_LOG_ERR("shop configuration \"" + *name + "\" not loaded, the previous one stays: " + error->message());
+    // A failure already said, of files that have not changed since, is not said again: callers ask at every
+    // turn of the start-up and the sync flow.
+    if (!again)
+        SC_LOG_ERR("shop configuration \"" + *name + "\" not loaded, the previous one stays: " + error->message());
     // With nothing loaded yet there is no previous configuration to stay: every getter would answer its default
     // (no URL scheme, no colours, no texts). The application's own start configuration stands in, so a user whose
     // stored or chosen name names no loadable file still gets a working shop; the failed name is tried again at
@@ -484,10 +508,13 @@ platform::ErrorPtr ZDRShopConfig::updateConfig() {
         auto application = host->applicationConfig();
         std::optional<std::string> fallback = application ? application->fallbackShopConfig() : std::nullopt;
         if (fallback && *fallback != *name) {
-            if (ErrorPtr fallbackError = load(*fallback))
-                SC_LOG_ERR("start shop configuration \"" + *fallback + "\" not loaded either: " + fallbackError->message());
-            else
+            bool fallbackAgain = false;
+            if (ErrorPtr fallbackError = load(*fallback, fallbackAgain)) {
+                if (!fallbackAgain)
+                    SC_LOG_ERR("start shop configuration \"" + *fallback + "\" not loaded either: " + fallbackError->message());
+            } else {
                 SC_LOG_WNG("shop configuration \"" + *fallback + "\" in force instead of \"" + *name + "\"");
+            }
         }
     }
     platform::MutexLock lock(mutex_);
@@ -495,10 +522,29 @@ platform::ErrorPtr ZDRShopConfig::updateConfig() {
     return error;
 }
 
-platform::ErrorPtr ZDRShopConfig::load(const std::string& name) {
+platform::ErrorPtr ZDRShopConfig::load(const std::string& name, bool& again) {
+    again = false;
+    std::optional<FailedLoad> failed;
+    {
+        platform::MutexLock lock(mutex_);
+        if (auto it = failedLoads_.find(name); it != failedLoads_.end()) failed = it->second;
+    }
+    if (failed) {
+        bool unchanged = true;
+        for (const auto& file : failed->files)
+            if (!(shopFileStamp(locator_, file.fileName) == file)) unchanged = false;
+        if (unchanged) {
+            again = true;
+            return failed->error;
+        }
+    }
     auto fresh = std::make_shared<Entries>();
     ShopFileReader reader(locator_, *fresh);
-    if (ErrorPtr error = reader.read(name)) return error;
+    if (ErrorPtr error = reader.read(name)) {
+        platform::MutexLock lock(mutex_);
+        failedLoads_[name] = FailedLoad{std::move(reader.files_), error};
+        return error;
+    }
     bool tablet = platform::DeviceProfile::current().isTablet();
     finish(fresh->booleans, tablet);
     finish(fresh->colors, tablet);
@@ -511,6 +557,7 @@ platform::ErrorPtr ZDRShopConfig::load(const std::string& name) {
     finish(fresh->cells, tablet);
 
     platform::MutexLock lock(mutex_);
+    failedLoads_.erase(name);
     entries_ = std::move(fresh);
     shopConfig_ = name;
     lastError_ = nullptr;

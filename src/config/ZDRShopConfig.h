@@ -79,7 +79,9 @@ public:
 
     // Loads the configuration that the local user names, unless it is the one loaded. Returns the reason when
     // that load failed (the previous configuration then stays, and the next call tries again); null when it
-    // succeeded or there was nothing to do. When no configuration was loaded before, the application
+    // succeeded or there was nothing to do. A failure is logged here, once: a configuration that failed is not
+    // read (nor logged) again while none of the files it read (or looked for) has changed in size or time of
+    // modification, and the call answers the same reason again. When no configuration was loaded before, the application
     // configuration's start configuration ("fallbackShopConfig") is loaded in its place, still answering the error.
     platform::ErrorPtr updateConfig();
     // The error of the last load that failed since the last successful one, or null.
@@ -133,8 +135,26 @@ public:
 
 private:
     std::shared_ptr<const Entries> entries() const;
-    // Reads the named file (and its parents) and puts it in force; the reason when it cannot be read.
-    platform::ErrorPtr load(const std::string& name);
+    // Reads the named file (and its parents) and puts it in force; the reason when it cannot be read. `again`
+    // tells that the reason is the one of an earlier failure whose files are unchanged (nothing was read).
+    platform::ErrorPtr load(const std::string& name, bool& again);
+
+public:
+    // A file a load read or looked for, as it was then: where it was found (none: missing), its size and the
+    // time of its last modification.
+    struct FileStamp {
+        std::string fileName;
+        std::optional<std::string> path;
+        int64_t size = -1;
+        int64_t modified = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+
+private:
+    struct FailedLoad {
+        std::vector<FileStamp> files;
+        platform::ErrorPtr error;
+    };
 
     std::weak_ptr<ConfigHost> host_;
     ResourceLocator locator_;
@@ -143,6 +163,8 @@ private:
     std::optional<std::string> shopConfig_ SC_GUARDED_BY(mutex_);
     platform::ErrorPtr lastError_ SC_GUARDED_BY(mutex_);
     std::vector<std::string> skippedEntries_ SC_GUARDED_BY(mutex_);
+    // The configurations whose last load failed, by name.
+    std::map<std::string, FailedLoad, std::less<>> failedLoads_ SC_GUARDED_BY(mutex_);
 };
 
 // The entries of one loaded configuration: per type, one table per scope.

@@ -265,6 +265,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     step("urlMap");
     window->makeKeyAndVisible();
     step("keyAndVisible");
+    // A configuration that failed before there was a window to say so (at the first load) is said now.
+    sayShopConfigFailure(config()->lastError());
     jumpBarEnabled_ = 0;
     // The six listener lists, in the order login, consignments and buildings, shopping lists, pending order,
     // addresses, payment methods (the user-side lists hold them).
@@ -799,12 +801,26 @@ void AppDelegate::followProfileShopConfig() {
     }
     if (!shopConfig) return;
     auto before = shopConfig->shopConfig();
-    if (auto error = shopConfig->updateConfig()) SC_LOG_WNG("shop configuration: " + error->description());
+    sayShopConfigFailure(shopConfig->updateConfig());
     if (shopConfig->shopConfig() == before || !navigation_->window()) return;
     bool tinted = false;
     auto tint = shopConfig->getColor(config::kScopeShop, "navigationBarTint", &tinted);
     if (tinted) applyAppearance(tint);
     updateBackground();
+}
+
+// The configuration logs why it failed; the user is told plainly that the shop may not look and work as it should,
+// once per failure (the configuration answers an unchanged failure again at every turn).
+void AppDelegate::sayShopConfigFailure(const platform::ErrorPtr& error) {
+    SC_ASSERT_MAIN_THREAD();
+    if (!error || error == shopConfigFailureSaid_ || !navigation_->window()) return;
+    if (shopConfigAlertView_ && shopConfigAlertView_->isVisible()) return;
+    shopConfigFailureSaid_ = error;
+    auto& localization = ZDRLocalization::sharedLocalization();
+    shopConfigAlertView_ = std::make_shared<platform::UIAlertView>(
+        localization.localizedStringForKey("error"), localization.localizedStringForKey("shop_config_unreadable"),
+        nullptr, localization.localizedStringForKey("ok"));
+    shopConfigAlertView_->show();
 }
 
 std::shared_ptr<config::ZDRShopConfig> AppDelegate::config() {
@@ -1094,7 +1110,7 @@ void AppDelegate::applyShopToProfile(uint32_t shopId, bool select) {
         user->setLanguage(shop.language);
         user->setShopConfig(shop.shopConfig);
         ZDRLocalization::sharedLocalization().setLocaleIdentifier(localeIdentifierForShop(shop));
-        if (auto error = app->config()->updateConfig()) SC_LOG_WNG("shop configuration: " + error->description());
+        app->sayShopConfigFailure(app->config()->updateConfig());
     });
 }
 
@@ -1123,6 +1139,7 @@ void AppDelegate::syncDidFinishSuccessfullyWithShopId(uint32_t syncedShopId) {
     if (auto b = basket()) b->reload();
     if (auto user = heldRUser()) user->invalidatePreferredWarehouseIndex();
     updateSyncExpirationDate();
+    syncJustFinished_ = true;
 }
 
 // Read on the store calls after the sync's records are in; the shop held until then stays (records asking
@@ -1370,8 +1387,9 @@ void AppDelegate::setRUser(std::shared_ptr<RUser> user) {
 
 StorePreparation::Result AppDelegate::prepareResourceAccess() {
     SC_ASSERT_MAIN_THREAD();
-    auto result = storePreparation_->prepare(cancelSynchronization_);
+    auto result = storePreparation_->prepare(cancelSynchronization_ || syncJustFinished_);
     cancelSynchronization_ = false;
+    syncJustFinished_ = false;
     return result;
 }
 

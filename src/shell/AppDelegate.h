@@ -288,6 +288,8 @@ public:
     // (the process goes on; nothing is thrown).
     void resetOnStart();
     const std::shared_ptr<platform::UIAlertView>& exitAlertView() const { return exitAlertView_; }
+    // The alert that said the shop's configuration could not be read; null until one was shown.
+    const std::shared_ptr<platform::UIAlertView>& shopConfigAlertView() const { return shopConfigAlertView_; }
 
     // The remembered login (user name, password, remember flag, last typed user name, in the key chain), the
     // selectable shops and the selected shop (the screens' AccountServices).
@@ -388,6 +390,9 @@ private:
     // One of the start's reads arrived: the waiters run when none is left.
     void startReadArrived(bool runWaitersLater);
     void followProfileShopConfig();
+    // Tells the user, once a window is up, that the shop's configuration could not be read (the error an update
+    // of the configuration answered; null does nothing), once per failure.
+    void sayShopConfigFailure(const platform::ErrorPtr& error);
     // After the stores were rebuilt: the current shop's domains registered again, the users, the lists and the
     // basket read again.
     void reloadAfterReset();
@@ -436,6 +441,13 @@ private:
     bool cancelSynchronization_ = false;
     std::shared_ptr<platform::UIAlertView> exitAlertView_;
     std::shared_ptr<platform::UIAlertView> rateQuestionAlertView_;
+    std::shared_ptr<platform::UIAlertView> shopConfigAlertView_;
+    // The failure of the shop configuration the user was told of: a failure whose files have not changed is
+    // answered again as the same error, and said once.
+    platform::ErrorPtr shopConfigFailureSaid_;
+    // A sync has just finished: the start that follows it (the interface built again) takes the catalogue as it
+    // is, even when the configuration sets no expiry, which would otherwise send it into the next sync at once.
+    bool syncJustFinished_ = false;
     int32_t jumpBarEnabled_ = 0;
     bool appearanceApplied_ = false;
     bool interfaceBeingBuilt_ = false;

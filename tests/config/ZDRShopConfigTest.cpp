@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include "ConfigTestSupport.h"
@@ -516,6 +518,59 @@ TEST_F(ZDRShopConfigTest, AFirstLoadThatFailsTakesTheStartConfiguration) {
         EXPECT_EQ(config->getString(kScopeShop, "s"), "later");
         EXPECT_FALSE(config->lastError());
     }
+}
+
+// The start-up and the sync flow ask for the configuration at every turn: a file that failed is not read nor
+// logged again until it, or a parent it read or looked for, changes in size or time of modification.
+TEST_F(ZDRShopConfigTest, AFailedFileIsReadAgainOnlyOnceItChanges) {
+    dir_.write("good.xml", shopFile(R"(<string name="s" value="good"/>)"));
+    dir_.write("cut.xml", "<shop><body>");
+    dir_.write("child.xml", shopFile(R"(<string name="s" value="child"/>)", "absent"));
+    auto config = load("good");
+    testsupport::LogCapture log;
+    auto refusals = [&log](const std::string& name) {
+        auto lines = log.lines();
+        return std::count_if(lines.begin(), lines.end(), [&name](const std::string& line) {
+            return line.find("\"" + name + "\" not loaded") != std::string::npos;
+        });
+    };
+    host_->shopConfigName = "cut";
+    platform::ErrorPtr first = config->updateConfig();
+    ASSERT_TRUE(first);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(config->updateConfig(), first);  // the same reason, answered again
+    EXPECT_EQ(refusals("cut"), 1);
+    EXPECT_EQ(config->lastError(), first);
+    EXPECT_EQ(config->getString(kScopeShop, "s"), "good");
+
+    // Same size, same time of modification: taken as the same file, so not read.
+    const std::string mended = "<shop/>     ";
+    ASSERT_EQ(mended.size(), std::string("<shop><body>").size());
+    const auto modified = std::filesystem::last_write_time(dir_.path() / "cut.xml");
+    dir_.write("cut.xml", mended);
+    std::filesystem::last_write_time(dir_.path() / "cut.xml", modified);
+    EXPECT_TRUE(config->updateConfig());
+    // Its time moves: read, and in force.
+    std::filesystem::last_write_time(dir_.path() / "cut.xml", modified + std::chrono::seconds(1));
+    EXPECT_FALSE(config->updateConfig());
+    EXPECT_EQ(config->shopConfig(), "cut");
+
+    // A parent that is missing is looked for again only once it is there.
+    host_->shopConfigName = "child";
+    ASSERT_TRUE(config->updateConfig());
+    EXPECT_TRUE(config->updateConfig());
+    EXPECT_EQ(refusals("child"), 1);
+    dir_.write("absent.xml", shopFile(R"(<string name="p" value="parent"/>)"));
+    EXPECT_FALSE(config->updateConfig());
+    EXPECT_EQ(config->getString(kScopeShop, "s"), "child");
+    EXPECT_EQ(config->getString(kScopeShop, "p"), "parent");
+
+    // A file that fails again after a change is said again, once.
+    dir_.write("cut.xml", "<shop><body><");
+    host_->shopConfigName = "cut";
+    EXPECT_TRUE(config->updateConfig());
+    EXPECT_TRUE(config->updateConfig());
+    EXPECT_EQ(refusals("cut"), 2);
+    EXPECT_EQ(config->shopConfig(), "child");
 }
 
 TEST_F(ZDRShopConfigTest, FirstLoadWithABrokenEntryKeepsTheOthers) {

@@ -1156,7 +1156,10 @@ void AppDelegate::didLogout() {
     // The shop's session of the login goes too: a checkout step still open must not order with it.
     webservice::LoaderHost::shared()->setSessionId(std::nullopt);
     withLUser([](const std::shared_ptr<User>& user) {
-        if (user) user->didLogout();
+        if (!user) return;
+        user->didLogout();
+        // A shop may hide prices from guests: the screens that draw prices hear that the login went.
+        user->notifyUserListeners();
     });
     // Tells the remote user's login-state listeners NO (once it has loaded, when it is still loading).
     withRUser([holder = std::weak_ptr<RemoteUserHolder>(remoteUserHolder())](const std::shared_ptr<RUser>& remote) {
@@ -1202,7 +1205,9 @@ void AppDelegate::recordLogin(int32_t accountType, const std::optional<std::stri
     account().login().setUsername(username);
     account().login().setPassword(password);
     withLUser([accountType](const std::shared_ptr<User>& user) {
-        if (user) user->didLoginAccountType(accountType);
+        if (!user) return;
+        user->didLoginAccountType(accountType);
+        user->notifyUserListeners();  // prices hidden from guests come back
     });
     // Tells the remote user's login-state listeners YES (once it has loaded, when it is still loading).
     withRUser([tellRemote = std::move(tellRemote),

@@ -147,6 +147,28 @@ TEST_F(AppDelegateServicesTest, ALogoutForgetsTheShopsSession) {
     webservice::LoaderAlertPresenter::setShared(nullptr);
 }
 
+struct PriceVisibilityHeard : UserListener {
+    std::vector<bool> heard;
+    void updatedPriceVisibility(bool visible) override { heard.push_back(visible); }
+};
+
+// In a shop that hides prices from guests a logout takes the prices away and a login brings them back: the
+// screens that draw prices hear both, not only a change of the remote user's price permission.
+TEST_F(AppDelegateServicesTest, LoginAndLogoutTellThePriceVisibility) {
+    auto app = launch();
+    auto user = app->lUser();
+    auto listener = std::make_shared<PriceVisibilityHeard>();
+    auto subscription = user->addUserListener(listener);
+    app->didLoginUsername("kim", "kim-pass");
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !listener->heard.empty(); }));
+    EXPECT_TRUE(listener->heard.back());
+    listener->heard.clear();
+    app->didLogout();
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !listener->heard.empty(); }));
+    EXPECT_FALSE(listener->heard.back());
+    EXPECT_FALSE(user->isPriceVisible());
+}
+
 struct BarObserver : config::ConfiguredBarLoginObserver {
     std::vector<bool> states;
     void userLoginStateChanged(bool loggedIn) override { states.push_back(loggedIn); }

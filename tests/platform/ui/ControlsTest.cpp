@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 #include "UiTestSupport.h"
@@ -440,6 +441,38 @@ TEST_F(ControlsTest, ADisabledFieldDrawsItsTextInItsTextColour) {
     EXPECT_GT(enabledRed, 20);
     EXPECT_EQ(disabledRed, enabledRed);
     EXPECT_EQ(disabledGrey, enabledGrey);
+}
+
+// Pickers and buttons draw for their bounds: resized (a turned device widens them), they draw again for the new
+// size instead of keeping the old drawing.
+TEST_F(ControlsTest, PickersAndButtonsDrawAgainWhenResized) {
+    struct OneRow : UIPickerViewDataSource, UIPickerViewDelegate {
+        long numberOfComponentsInPickerView(UIPickerView&) override { return 1; }
+        long numberOfRowsInComponent(UIPickerView&, long) override { return 1; }
+        std::optional<std::string> titleForRow(UIPickerView&, long, long) override { return "List"; }
+    };
+    auto rows = std::make_shared<OneRow>();
+    auto picker = std::make_shared<UIPickerView>(CGRectMake(0, 0, 320, 216));
+    picker->setDataSource(rows);
+    picker->setDelegate(rows);
+    auto date = std::make_shared<UIDatePicker>(CGRectMake(0, 0, 320, 216));
+    auto button = UIButton::buttonWithType(UIButtonType::RoundedRect);
+    button->setFrame(CGRectMake(0, 0, 100, 37));
+    const std::pair<const char*, std::shared_ptr<UIView>> views[] = {{"picker", picker}, {"date", date}, {"button", button}};
+    for (const auto& [name, view] : views) {
+        SCOPED_TRACE(name);
+        window->addSubview(view);
+        view->layer()->display();
+        ASSERT_TRUE(view->layer()->drawnContent());
+        auto before = view->layer()->drawnContent()->descriptions();
+        CGRect wider = view->frame();
+        wider.size.width += 160;
+        view->setFrame(wider);
+        view->layoutIfNeeded();
+        view->layer()->displayIfNeeded();
+        EXPECT_NE(view->layer()->drawnContent()->descriptions(), before);
+        view->removeFromSuperview();
+    }
 }
 
 }  // namespace

@@ -42,8 +42,11 @@ MutablePositionList::~MutablePositionList() = default;
 
 std::string MutablePositionList::name() const {
     if (name_ && !name_->empty()) return *name_;
-    platform::DateFormatter formatter(platform::DateFormatter::Style::Short, platform::DateFormatter::Style::Short);
-    return ZDRLocalization::sharedLocalization().localizedFormat("list_with_name", {formatter.format(date())});
+    // The date in the shop's locale, as the title's words are: a German title with an American date otherwise.
+    ZDRLocalization& localization = ZDRLocalization::sharedLocalization();
+    platform::DateFormatter formatter(platform::DateFormatter::Style::Short, platform::DateFormatter::Style::Short,
+                                      localization.locale());
+    return localization.localizedFormat("list_with_name", {formatter.format(date())});
 }
 
 std::string MutablePositionList::description() const { return PositionList::description() + " name=" + name(); }

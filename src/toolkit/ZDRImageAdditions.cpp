@@ -149,6 +149,29 @@ RenderedAhead& renderedAhead() {
     return ahead;
 }
 
+// Bundle files that held no readable page, by their state (path, length, modification time, inode): a damaged
+// icon is read, and its fault logged, once, not again at every redraw of the bar or cell that shows it; the same
+// path changed on disk (a theme written anew) is a new state and read again.
+struct UnreadablePdfFiles {
+    static constexpr size_t kMostKept = 256;  // a bundle's icons; past it the list starts anew
+    platform::Mutex mutex;
+    std::set<std::string> states SC_GUARDED_BY(mutex);
+};
+
+UnreadablePdfFiles& unreadablePdfFiles() {
+    static UnreadablePdfFiles files;
+    return files;
+}
+
+std::string unreadablePdfState(const std::string& path, const struct stat& info) {
+    std::string state = path;
+    state += '\0';
+    const int64_t file[] = {int64_t(info.st_size), int64_t(info.st_mtim.tv_sec), int64_t(info.st_mtim.tv_nsec),
+                            int64_t(info.st_ino)};
+    state.append(reinterpret_cast<const char*>(file), sizeof file);
+    return state;
+}
+
 UIImagePtr readRendered(const std::string& file, const std::string& key, double scale) {
     std::optional<RenderedFile> read;
     {
@@ -312,9 +335,20 @@ UIImagePtr imageForPDF(const std::string& name, CGSize size) {
     std::string file = keep ? renderedPath(key) : std::string();
     if (keep)
         if (auto kept = readRendered(file, key, scale)) return kept;
+    UnreadablePdfFiles& unreadable = unreadablePdfFiles();
+    const std::string state = unreadablePdfState(*path, info);
+    {
+        platform::MutexLock lock(unreadable.mutex);
+        if (unreadable.states.count(state)) return nullptr;
+    }
     auto document = CGPDFDocument::createWithPath(*path);
     auto page = document ? document->page(1) : nullptr;
-    if (!page) return nullptr;
+    if (!page) {
+        platform::MutexLock lock(unreadable.mutex);
+        if (unreadable.states.size() >= UnreadablePdfFiles::kMostKept) unreadable.states.clear();
+        unreadable.states.insert(state);
+        return nullptr;
+    }
     auto image = renderPDF(page, size);
     if (keep && image && image->scale() == scale) writeRendered(file, key, *image);
     return image;

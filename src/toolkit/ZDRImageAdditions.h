@@ -21,7 +21,8 @@ void UIGraphicsBeginImageContext(platform::CGSize size);
 
 // Page 1 of the bundle's PDF `name` (with its extension, "icon_color.pdf") fitted into the size, keeping its
 // aspect ratio and centred, at the screen's scale; none when the size is empty or the file is missing or no
-// PDF. The image context it begins is ended on every path.
+// PDF. The image context it begins is ended on every path. A file that holds no readable page is read (and its
+// fault logged) once while it stays as it is: asked again, it answers none at once; changed on disk, it is read anew.
 // With a cache directory set, the picture is first looked for there, keyed by the file (path, length, modification time), the
 // size and the screen's scale; a changed file, size or scale is a miss. What is rendered is written there whole
 // (a damaged or foreign cache file is ignored and replaced); the oldest files go once the directory holds more

@@ -222,6 +222,16 @@ TEST_F(MutablePositionListTest, CopiesShareNoPositionsAndAnUnnamedListIsTitledBy
                                                                                 {formatter.format(copy.date())}));
     copy.setName(std::string());
     EXPECT_NE(copy.name(), "");
+
+    // An English device with the German shop: the date as the shop's locale writes it, as the title's words are.
+    const auto shopBefore = ZDRLocalization::sharedLocalization().localeIdentifier();
+    platform::Locale::setCurrent(platform::Locale("en_US"));
+    ZDRLocalization::sharedLocalization().setLocaleIdentifier("de");
+    const std::string german = copy.name();
+    ZDRLocalization::sharedLocalization().setLocaleIdentifier(shopBefore);
+    platform::Locale::resetCurrent();
+    EXPECT_NE(german.find("12.12.25"), std::string::npos) << german;
+    EXPECT_EQ(german.find('/'), std::string::npos) << german;
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "platform/ui/URLNavigator.h"
 #include "platform/ui/AddressBook.h"
 #include "platform/ui/ControllerTestSupport.h"
+#include "platform/Bundle.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "toolkit/ZDRContactPickerController.h"
 
@@ -172,6 +174,19 @@ TEST_F(ContactPickerTest, TheDriverPicksAPersonFromAVCardFileAndAValueOnTheCard)
     dismissModalContactPickerController(*parent, picker.lock(), false);
     settle();
     navigator.removeAllViewControllers();
+}
+
+// A damaged contacts file of the bundle leaves the picker empty; the log names the file and what is wrong with it.
+TEST_F(ContactPickerTest, ADamagedBundleContactsFileIsLoggedWithItsPath) {
+    testsupport::TempDir bundle;
+    std::ofstream(bundle / "contacts.vcf") << "BEGIN:VCARD\nFN:Kim Lee\n";  // cut off inside the card
+    Bundle::setMainBundlePath(bundle.path());
+    testsupport::LogCapture log;
+    auto picker = std::make_shared<ABPeoplePickerNavigationController>();
+    Bundle::setMainBundlePath("");
+    EXPECT_TRUE(picker->people().empty());
+    EXPECT_TRUE(log.contains(bundle / "contacts.vcf")) << ::testing::PrintToString(log.lines());
+    EXPECT_TRUE(log.contains("END:VCARD is missing")) << ::testing::PrintToString(log.lines());
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
 #include "ToolkitTestSupport.h"
 #include "platform/ui/CGContext.h"
+#include "support/LogCapture.h"
 #include "toolkit/ZDRImageAdditions.h"
 
 using namespace platform;
@@ -71,6 +74,28 @@ TEST_F(PdfIconTest, DeviceVariantsOfNamedImages) {
     auto plain = ZDRAdditions::imageNamedZDR("Default.png");
     ASSERT_TRUE(plain);
     EXPECT_NE(plain->pngData(), shop->pngData());
+}
+
+// A damaged icon is read and its fault logged once, not at every redraw that asks for it again; written anew, it
+// is read again and drawn.
+TEST_F(PdfIconTest, ADamagedIconIsReadOnceUntilItChanges) {
+    auto dir = fixtureDir();
+    std::ofstream(dir / "icon_damaged.pdf") << "%PDF-1.4\nnot a page at all\n";
+    Bundle::setMainBundlePath(dir.string());
+    {
+        testsupport::LogCapture log;
+        EXPECT_FALSE(ZDRAdditions::imageForPDF("icon_damaged.pdf", CGSizeMake(20, 20)));
+        EXPECT_TRUE(log.contains("icon_damaged.pdf")) << ::testing::PrintToString(log.lines());
+    }
+    {
+        testsupport::LogCapture log;
+        for (int redraw = 0; redraw < 3; ++redraw)
+            EXPECT_FALSE(ZDRAdditions::imageForPDF("icon_damaged.pdf", CGSizeMake(20, 20)));
+        EXPECT_TRUE(log.lines().empty()) << ::testing::PrintToString(log.lines());
+    }
+    std::filesystem::remove(dir / "icon_damaged.pdf");
+    std::filesystem::copy_file(toolkittest::demoBundleDir() + "/icon_basket.pdf", dir / "icon_damaged.pdf");
+    EXPECT_TRUE(ZDRAdditions::imageForPDF("icon_damaged.pdf", CGSizeMake(20, 20)));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <unicode/uloc.h>
 #include "platform/Bundle.h"
 #include "platform/CountryNames.h"
+#include "platform/Log.h"
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewCell.h"
@@ -335,7 +336,10 @@ private:
 ABPeoplePickerNavigationController::ABPeoplePickerNavigationController() {
     setTitle(uiWord("all_contacts", "All Contacts"));
     if (auto bundle = Bundle::main())
-        if (auto path = bundle->pathForResource("contacts", "vcf")) loadPeopleFromVCardFile(*path);
+        if (auto path = bundle->pathForResource("contacts", "vcf"))
+            // The picker then lists no one: the log says why, and which file, instead of an empty list alone.
+            if (auto error = loadPeopleFromVCardFile(*path))
+                log::write(LogLevel::Error, "the contacts of " + *path + " cannot be shown: " + error->message());
 }
 
 void ABPeoplePickerNavigationController::loadView() {

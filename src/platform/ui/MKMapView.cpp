@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include "platform/Clock.h"
+#include "platform/Locale.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/UIControl.h"
@@ -24,11 +26,13 @@ double gridStep(double span) {
     return step;
 }
 
-std::string degrees(double value, double step) {
+std::string degrees(double value, double step, const std::string& decimalSeparator) {
     int decimals = std::clamp(int(std::ceil(-std::log10(step))), 0, 6);
     char text[32];
     std::snprintf(text, sizeof text, "%.*f°", decimals, value);
-    return text;
+    std::string label = text;
+    if (auto point = label.find('.'); point != std::string::npos) label.replace(point, 1, decimalSeparator);
+    return label;
 }
 
 }  // namespace
@@ -402,6 +406,13 @@ void MKMapView::setGridLabelsClearOf(const CGRect& rect) {
     setNeedsDisplay();
 }
 
+void MKMapView::setLocaleIdentifier(std::string identifier) {
+    SC_ASSERT_MAIN_THREAD();
+    if (identifier == localeIdentifier_) return;
+    localeIdentifier_ = std::move(identifier);
+    setNeedsDisplay();
+}
+
 void MKMapView::drawRect(const CGRect&) {
     CGContext* c = UIGraphicsGetCurrentContext();
     if (!c) return;
@@ -417,6 +428,9 @@ void MKMapView::drawRect(const CGRect&) {
     // drawn (its line is); the latitudes keep clear of the band of longitude labels along the top, and no label is
     // drawn in the place kept clear (gridLabelsClearOf).
     constexpr double kLabelHeight = 12, kGap = 4;
+    std::optional<Locale> chosen = localeIdentifier_.empty() ? std::nullopt : Locale::make(localeIdentifier_);
+    const std::string separator = NumberFormatter(NumberFormatter::Style::Decimal, chosen ? *chosen : Locale::current())
+                                      .decimalSeparator();
     double lastRight = -kGap;
     for (double lon = std::ceil(west / lonStep) * lonStep; lon < west + region_.span.longitudeDelta; lon += lonStep) {
         double x = std::round(convertCoordinateToPoint({0, lon}).x) + 0.5;
@@ -424,7 +438,7 @@ void MKMapView::drawRect(const CGRect&) {
         c->moveToPoint(x, 0);
         c->addLineToPoint(x, b.size.height);
         c->strokePath();
-        std::string label = degrees(lon, lonStep);
+        std::string label = degrees(lon, lonStep, separator);
         double width = std::ceil(sizeWithFont(label, font).width);
         if (x + 2 < lastRight + kGap || x + 2 + width > b.size.width) continue;
         if (CGRectIntersectsRect(CGRectMake(x + 2, 2, width, kLabelHeight), gridLabelsClearOf_)) continue;
@@ -440,7 +454,7 @@ void MKMapView::drawRect(const CGRect&) {
         c->addLineToPoint(b.size.width, y);
         c->strokePath();
         if (y + 1 < lastBottom + 1 || y + 1 + kLabelHeight > b.size.height) continue;
-        std::string label = degrees(lat, latStep);
+        std::string label = degrees(lat, latStep, separator);
         const double width = std::ceil(sizeWithFont(label, font).width);
         if (CGRectIntersectsRect(CGRectMake(2, y + 1, width, kLabelHeight), gridLabelsClearOf_)) continue;
         c->setFillColor(UIColor::colorWithWhite(0.45));

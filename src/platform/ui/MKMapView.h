@@ -76,6 +76,10 @@ public:
     // (the default) keeps none clear.
     void setGridLabelsClearOf(const CGRect& rect);
     const CGRect& gridLabelsClearOf() const { return gridLabelsClearOf_; }
+    // The locale whose decimal separator the grid's degree labels take ("fr_CH": "47,6°"); empty or unknown: the
+    // process's formatting locale.
+    void setLocaleIdentifier(std::string identifier);
+    const std::string& localeIdentifier() const { return localeIdentifier_; }
 
     // Annotations.
     void addAnnotation(const std::shared_ptr<MKAnnotation>& annotation);
@@ -134,6 +138,7 @@ private:
     std::weak_ptr<MKMapViewDelegate> delegate_;
     MKCoordinateRegion region_{{0, 0}, {1, 1}};
     CGRect gridLabelsClearOf_ = CGRectZero;
+    std::string localeIdentifier_;
     std::vector<std::shared_ptr<MKAnnotation>> annotations_;
     std::map<const MKAnnotation*, std::shared_ptr<MKAnnotationView>> views_;
     std::map<std::string, std::vector<std::shared_ptr<MKAnnotationView>>> reuse_;

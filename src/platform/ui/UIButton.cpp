@@ -8,6 +8,8 @@ namespace platform {
 UIButton::UIButton(const CGRect& frame) : UIControl(frame) {
     setOpaque(false);
     setBackgroundColor(UIColor::clearColor());
+    // The rounded face and the round marks are drawn for the bounds: a resized button draws them anew.
+    setContentMode(UIViewContentMode::Redraw);
     imageView_ = std::make_shared<UIImageView>();
     imageView_->setContentMode(UIViewContentMode::Center);
     titleLabel_ = std::make_shared<UILabel>();

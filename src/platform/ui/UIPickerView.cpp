@@ -11,6 +11,8 @@ namespace platform {
 UIPickerView::UIPickerView(const CGRect& frame) : UIView(frame) {
     if (frame.size.height == 0) setFrame(CGRectMake(frame.origin.x, frame.origin.y, frame.size.width > 0 ? frame.size.width : 320, kHeight));
     setBackgroundColor(UIColor::colorWithWhite(0.25));
+    // The wheels are drawn for the bounds: a picker widened by a turned device draws them again across it.
+    setContentMode(UIViewContentMode::Redraw);
 }
 
 void UIPickerView::setDataSource(const std::shared_ptr<UIPickerViewDataSource>& source) {
@@ -181,6 +183,7 @@ void UIPickerView::drawRect(const CGRect&) {
 UIDatePicker::UIDatePicker(const CGRect& frame) : UIControl(frame) {
     if (frame.size.height == 0) setFrame(CGRectMake(frame.origin.x, frame.origin.y, frame.size.width > 0 ? frame.size.width : 320, 216));
     setBackgroundColor(UIColor::colorWithWhite(0.25));
+    setContentMode(UIViewContentMode::Redraw);  // the wheel is drawn for the bounds, as the picker's
 }
 
 void UIDatePicker::setDatePickerMode(UIDatePickerMode mode) {

@@ -347,7 +347,9 @@ void UITextField::drawRect(const CGRect&) {
                                                                             : textRectForBounds(bounds());
     double h = font_->lineHeight();
     CGRect line = CGRectMake(r.origin.x, r.origin.y + std::round((r.size.height - h) / 2), r.size.width, h);
-    c->setFillColor(placeholder ? UIColor::colorWithWhite(0.7) : (isEnabled() ? textColor_ : UIColor::colorWithWhite(0.6)));
+    // A disabled field keeps its text colour: forms disable fields that show a choice made elsewhere (a country,
+    // a date), and greyed that choice would read as the pale placeholder of a field left empty.
+    c->setFillColor(placeholder ? UIColor::colorWithWhite(0.7) : textColor_);
     c->drawText(placeholder ? placeholder_ : displayedText(), line, font_, NSLineBreakMode::TruncateTail, alignment_);
     if (editing_) {
         // The caret after the text.

@@ -142,13 +142,15 @@ std::shared_ptr<SyncItemRow> SyncItemRow::syncItemRowWithIcon(UIImagePtr icon, s
 void SyncItemRow::update() {
     auto store = services_.store();
     auto ra = store ? store->ra() : nullptr;
-    Date last = ra ? ra->lastSyncDate() : Date();
-    if (last.seconds <= 0) {
-        subtitle_.clear();
-        return;
-    }
-    DateFormatter formatter(DateFormatter::Style::Medium, DateFormatter::Style::Medium);
-    subtitle_ = formatter.format(last);
+    subtitle_ = subtitleForSyncDate(ra ? ra->lastSyncDate() : Date());
+}
+
+std::string SyncItemRow::subtitleForSyncDate(Date last) {
+    if (last.seconds <= 0) return {};
+    // In the shop's locale, as the page's words: not the device's.
+    DateFormatter formatter(DateFormatter::Style::Medium, DateFormatter::Style::Medium,
+                            ZDRLocalization::sharedLocalization().locale());
+    return formatter.format(last);
 }
 
 std::shared_ptr<UITableViewCell> SyncItemRow::cellForStaticTableView(UITableView& table, const NSIndexPath&) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include "platform/Date.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/MFMailComposeViewController.h"
 #include "platform/ui/UIAlertView.h"
@@ -42,6 +43,8 @@ public:
     const std::string& subtitle() const { return subtitle_; }
     // The subtitle from the last successful sync (empty without one).
     void update();
+    // The subtitle for a sync at that date: its date and time in the shop's locale; empty for none (0 or before).
+    static std::string subtitleForSyncDate(platform::Date last);
     std::shared_ptr<platform::UITableViewCell> cellForStaticTableView(platform::UITableView& table,
                                                                        const platform::NSIndexPath& path) override;
     double customHeight() override;

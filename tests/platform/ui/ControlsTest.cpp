@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 #include "UiTestSupport.h"
@@ -405,6 +407,72 @@ TEST_F(ControlsTest, ThePickersBandStaysOnItsWheel) {
     EXPECT_LT(frame.r + frame.g + frame.b, 30) << "the band spills onto the frame";
     auto band = image->bitmap().rgbaAt(int(CGRectGetMinX(face)) + 2, mid);
     EXPECT_GT(band.b, band.r) << "the band is on the face";
+}
+
+}  // namespace
+
+namespace {
+
+// A disabled field shows a choice made elsewhere (the form's country and date rows): its text keeps the text
+// colour, so the chosen "Schweiz" does not read as the pale placeholder of an empty field.
+TEST_F(ControlsTest, ADisabledFieldDrawsItsTextInItsTextColour) {
+    auto inkOf = [&](bool enabled) {
+        auto field = std::make_shared<UITextField>(CGRectMake(0, 0, 200, 31));
+        field->setBackgroundColor(UIColor::whiteColor());
+        field->setTextColor(UIColor::colorWithRed(0.8, 0, 0));
+        field->setText("Schweiz");
+        field->setEnabled(enabled);
+        window->addSubview(field);
+        UIView::runUpdatePass();
+        auto image = field->snapshotImage(1);
+        field->removeFromSuperview();
+        int red = 0, grey = 0;
+        const Bitmap& b = image->bitmap();
+        for (int y = 0; y < b.height; ++y)
+            for (int x = 0; x < b.width; ++x) {
+                auto p = b.rgbaAt(x, y);
+                if (p.r > 120 && p.g < 60 && p.b < 60) ++red;
+                if (p.r < 230 && std::abs(p.r - p.g) < 8 && std::abs(p.g - p.b) < 8) ++grey;
+            }
+        return std::pair{red, grey};
+    };
+    auto [enabledRed, enabledGrey] = inkOf(true);
+    auto [disabledRed, disabledGrey] = inkOf(false);
+    EXPECT_GT(enabledRed, 20);
+    EXPECT_EQ(disabledRed, enabledRed);
+    EXPECT_EQ(disabledGrey, enabledGrey);
+}
+
+// Pickers and buttons draw for their bounds: resized (a turned device widens them), they draw again for the new
+// size instead of keeping the old drawing.
+TEST_F(ControlsTest, PickersAndButtonsDrawAgainWhenResized) {
+    struct OneRow : UIPickerViewDataSource, UIPickerViewDelegate {
+        long numberOfComponentsInPickerView(UIPickerView&) override { return 1; }
+        long numberOfRowsInComponent(UIPickerView&, long) override { return 1; }
+        std::optional<std::string> titleForRow(UIPickerView&, long, long) override { return "List"; }
+    };
+    auto rows = std::make_shared<OneRow>();
+    auto picker = std::make_shared<UIPickerView>(CGRectMake(0, 0, 320, 216));
+    picker->setDataSource(rows);
+    picker->setDelegate(rows);
+    auto date = std::make_shared<UIDatePicker>(CGRectMake(0, 0, 320, 216));
+    auto button = UIButton::buttonWithType(UIButtonType::RoundedRect);
+    button->setFrame(CGRectMake(0, 0, 100, 37));
+    const std::pair<const char*, std::shared_ptr<UIView>> views[] = {{"picker", picker}, {"date", date}, {"button", button}};
+    for (const auto& [name, view] : views) {
+        SCOPED_TRACE(name);
+        window->addSubview(view);
+        view->layer()->display();
+        ASSERT_TRUE(view->layer()->drawnContent());
+        auto before = view->layer()->drawnContent()->descriptions();
+        CGRect wider = view->frame();
+        wider.size.width += 160;
+        view->setFrame(wider);
+        view->layoutIfNeeded();
+        view->layer()->displayIfNeeded();
+        EXPECT_NE(view->layer()->drawnContent()->descriptions(), before);
+        view->removeFromSuperview();
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 #include "PictureSupport.h"
 #include "UiTestSupport.h"
+#include "platform/Locale.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/MKMapView.h"
 #include "platform/ui/RecordingContext.h"
@@ -310,6 +311,41 @@ TEST_F(MapTest, AWidenedMapDrawsItsGridAcrossTheNewWidth) {
     map->setFrame(CGRectMake(0, 0, 1024, 655));
     map->layer()->displayIfNeeded();
     EXPECT_GT(rightmostLine(), 768);
+}
+
+}  // namespace
+
+namespace {
+
+// The degree labels take the decimal separator of the locale the map is given (a French shop: "47,6°"), and the
+// process's own when it is given none.
+TEST_F(MapTest, GridLabelsTakeTheMapsLocaleDecimalSeparator) {
+    map->setFrame(CGRectMake(0, 0, 320, 372));
+    map->setRegion({{46.8182, 8.2275}, {2.0, 4.6}});
+    auto labels = [&] {
+        RecordingContext recording;
+        UIGraphicsPushContext(&recording);
+        map->drawRect(map->bounds());
+        UIGraphicsPopContext();
+        std::string all;
+        for (const auto& op : recording.ops())
+            if (op.name == "drawText") all += op.text + " ";
+        return all;
+    };
+    const struct {
+        const char* locale;
+        const char* shows;
+        const char* never;
+    } cases[] = {{"fr_CH", ",", "."}, {"de_DE", ",", "."}, {"en_US", ".", ","}, {"", ".", ","}};
+    Locale::setCurrent(Locale("en_US"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        map->setLocaleIdentifier(c.locale);
+        std::string drawn = labels();
+        EXPECT_NE(drawn.find(c.shows), std::string::npos) << drawn;
+        EXPECT_EQ(drawn.find(c.never), std::string::npos) << drawn;
+    }
+    Locale::resetCurrent();
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "foundation/ZDRLocalization.h"
 #include "platform/Bundle.h"
+#include "platform/Locale.h"
 #include "platform/RunLoop.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -330,6 +331,20 @@ namespace {
 
 // A document page that cannot load says so, and every demo shop has its own documents, which name the costs the
 // demo shop charges (5.90 and 14.90 EUR) and no other currency.
+// The information page's sync row dates the last sync as the shop's locale writes dates, as the page's words
+// are: an English device with the German shop shows no American date.
+TEST_F(InfoPagesTest, TheSyncRowDatesTheSyncInTheShopsLocale) {
+    const auto shopBefore = ZDRLocalization::sharedLocalization().localeIdentifier();
+    Locale::setCurrent(Locale("en_US"));
+    ZDRLocalization::sharedLocalization().setLocaleIdentifier("de");
+    const std::string german = SyncItemRow::subtitleForSyncDate(Date(1765540800));  // 12 December 2025
+    ZDRLocalization::sharedLocalization().setLocaleIdentifier(shopBefore);
+    Locale::resetCurrent();
+    EXPECT_NE(german.find("12.12.2025"), std::string::npos) << german;
+    EXPECT_EQ(german.find("Dec"), std::string::npos) << german;
+    EXPECT_EQ(SyncItemRow::subtitleForSyncDate(Date(0)), "");
+}
+
 class DocumentPagesTest : public infotest::InfoTest {};
 
 std::string fileText(const std::string& url) {

@@ -106,6 +106,7 @@ void LocationViewController::loadView() {
     map_ = std::make_shared<MKMapView>(CGRectMake(0, 0, frame.size.width, frame.size.height));
     map_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     map_->setDelegate(std::dynamic_pointer_cast<MKMapViewDelegate>(selfPtr()));
+    map_->setLocaleIdentifier(ZDRLocalization::sharedLocalization().locale().identifier());  // the shop's numbers
     if (location_) {
         map_->setRegion(savedRegion_);
         map_->addAnnotation(location_);

@@ -97,6 +97,7 @@ void StoreLocatorViewController::loadView() {
     map_ = std::make_shared<MKMapView>(CGRectMake(0, top, frame.size.width, frame.size.height - top));
     map_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     map_->setDelegate(std::dynamic_pointer_cast<MKMapViewDelegate>(self));
+    map_->setLocaleIdentifier(ZDRLocalization::sharedLocalization().locale().identifier());  // the shop's numbers
     map_->setShowsUserLocation(true);
     map_->setUserInteractionEnabled(true);
     root->addSubview(map_);

@@ -480,3 +480,14 @@ TEST_F(StoreLocatorStartTest, TheStartPlaceMovesTheMapAndLeavesTheUsersSearchAlo
 }
 
 }  // namespace
+
+// The map writes its degrees with the shop's decimal separator, whatever language the device speaks.
+TEST_F(StoreLocatorTest, TheMapTakesTheShopsLocale) {
+    ZDRLocalization::sharedLocalization().setLocaleIdentifier("fr_CH");
+    auto french = std::make_shared<StoreLocatorViewController>();
+    french->setDatasource(source);
+    french->view();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !french->geocodingConnection(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(french->mapView()->localeIdentifier(), "fr_CH");
+    ZDRLocalization::sharedLocalization().setLocaleIdentifier(std::nullopt);
+}

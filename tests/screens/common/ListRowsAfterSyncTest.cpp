@@ -1,7 +1,8 @@
 // The basket and a shopping list, open while a sync changes the price of one of their articles and then takes
 // another out of the catalogue, on the phone and the tablet: the rows and the basket's total say what the
 // catalogue holds after each sync, not what the rows had loaded before it. And the quantity button of a line whose
-// article has no stock record opens no wheel but says why. Pictures: "rows-after-sync-<screen>-<device>.png".
+// article has no stock record opens no wheel but says why. Pictures: "rows-after-sync-<screen>-<device>.png",
+// "rows-after-sync-no-stock-<device>.png".
 #include "foundation/ZDRIdent.h"
 #include "model/AggregatePosition.h"
 #include "model/ArticlePosition.h"
@@ -219,6 +220,12 @@ TEST_P(ListRowsAfterSyncTest, AQuantityButtonWithoutAStockRecordSaysWhy) {
         EXPECT_NE(alert->message().find(c.messageHas), std::string::npos) << c.articleId << ": " << alert->message();
         auto single = std::dynamic_pointer_cast<ZDRSinglePickerRollController>(ZDRSinglePicker::singlePicker());
         EXPECT_FALSE(single && single->isShown()) << c.articleId << ": a wheel without a stock";
+        if (c.articleId == kRowsAfterSyncDrill) {
+            const std::string file = std::string("rows-after-sync-no-stock-") + GetParam() + ".png";
+            RunLoop::main()->runPending();
+            ASSERT_TRUE(UIAlertBase::snapshotWithShownAlerts(*delegate->window())->writePNG(screenstest::pictureDir() + "/" + file));
+            screenstest::expectReadable(*delegate->window(), file);
+        }
         alert->pressButton(alert->cancelButtonIndex());
     }
     EXPECT_EQ(delegate->basket()->quantityForArticleId(kRowsAfterSyncDrill), 0u);

@@ -8,6 +8,8 @@
 #include "model/ResourceAccess.h"
 #include "model/ResourceAccessCalls.h"
 #include "model/ResourceIds.h"
+#include "model/SyncNotifications.h"
+#include "platform/NotificationCenter.h"
 #include "platform/MainLoop.h"
 #include "platform/ThreadChecker.h"
 #include "model/BulkRecordSource.h"
@@ -620,6 +622,16 @@ void Basket::followUser() {
     userSubscription_ = platform::Subscription([registration, follower] { registration->reset(); });
 }
 
+void Basket::followSyncs() {
+    if (syncSubscription_) return;
+    // Told on the sync's threads; the basket lives on the main thread.
+    std::weak_ptr<Basket> weak = std::static_pointer_cast<Basket>(shared_from_this());
+    syncSubscription_ = platform::NotificationCenter::defaultCenter().addObserver(
+        SyncNotification::kSyncFinished, nullptr, [weak](const platform::Notification&) {
+            platform::MainLoop::post(weak, [](Basket& basket) { basket.computeTotal(); });
+        });
+}
+
 void Basket::currencyDidChange() {
     announceNextValue_ = true;
     computeTotal();
@@ -665,6 +677,7 @@ void Basket::computeTotal() {
     // While stored lines are read the lines in memory are not the basket: its total waits for them.
     if (loading_) return;
     followUser();
+    followSyncs();
     calculatingCurrency_ = currentCurrencyIndex();
     if (auto calculator = valueCalculator()) calculator->valueForLines(valueLines());
 }

@@ -20,6 +20,8 @@
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImageView.h"
 #include "screens/common/CustomTableViewCell.h"
+#include "screens/common/ListCellAggregate.h"
+#include "platform/Log.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/URLNavigator.h"
@@ -752,7 +754,10 @@ void AccountListDetailController::actionOccurredForCell(AsyncTableViewCell& cell
     auto pickerPosition = positionForPicker(*aggregate);
     if (!pickerPosition) return;
     aggregate->setAmount(int32_t(pickerPosition->number()));
-    if (!aggregate->stock()) return;
+    if (!aggregate->stock()) {
+        tellNoQuantityWithoutStock(*aggregate);
+        return;
+    }
     auto picker = ZDRSinglePicker::singlePicker();
     if (!picker) return;
     picker->setServices(services());
@@ -783,6 +788,25 @@ void AccountListDetailController::actionOccurredForCell(AsyncTableViewCell& cell
     if (auto control = dynamic_cast<UIView*>(sender)) picker->setNearView(std::static_pointer_cast<UIView>(control->shared_from_this()));
     pickedCell_ = std::static_pointer_cast<UITableViewCell>(cell.shared_from_this());
     picker->addQtyForContext(context);
+}
+
+void AccountListDetailController::tellNoQuantityWithoutStock(AggregatePosition& aggregate) {
+    SC_ASSERT_MAIN_THREAD();
+    // Without a stock record the wheel has nothing to count against; a tap that did nothing at all would leave
+    // the user guessing. A line whose article the catalogue no longer holds says so, as its row does.
+    std::string title, message;
+    if (listcell::articleIsGone(aggregate)) {
+        title = localized("article_gone_from_catalogue");
+        // The wheel would have changed this very line (the basket's, or a list's own in a change batch).
+        const bool changesTheLine = !InteractionMode::isDefault(interactionMode_) || !doBasketAnimation();
+        message = localized(changesTheLine && !readOnly_ ? "article_gone_only_delete" : "quantity_not_saved");
+    } else {
+        auto name = aggregate.name();
+        title = name && !name->empty() ? *name : localized("article_unavailable");
+        message = localized("no_quantity_without_stock");
+    }
+    SC_LOG_WNG("No quantity picker for a line without a stock record");
+    std::make_shared<UIAlertView>(title, message, nullptr, localized("ok"))->show();
 }
 
 void AccountListDetailController::willShowSinglePicker(ZDRSinglePicker& picker) {

@@ -224,6 +224,8 @@ protected:
 
 private:
     void initSelectionImages();
+    // A row's quantity button when the row's article has no stock record: an alert says why no wheel opens.
+    void tellNoQuantityWithoutStock(AggregatePosition& aggregate);
 
     int32_t accountListMode_ = 0;
     int32_t interactionMode_ = 0;

@@ -1,6 +1,7 @@
 #include "screens/common/MutableListViewController.h"
 #include "model/AggregatePosition.h"
 #include "model/ShoppingList.h"
+#include "model/SyncNotifications.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationBar.h"
@@ -30,7 +31,21 @@ void MutableListViewController::setPositionList(std::shared_ptr<PositionList> li
     unsubscribe();
     positionList_ = std::move(list);
     subscribe();
+    followSyncs();
     reload();
+}
+
+void MutableListViewController::followSyncs() {
+    if (followingSyncs_) return;
+    followingSyncs_ = true;
+    observe(SyncNotification::kSyncFinished, nullptr, [this](const platform::Notification&) { rowsAfterSync(); });
+}
+
+void MutableListViewController::rowsAfterSync() {
+    SC_ASSERT_MAIN_THREAD();
+    if (!positionList_) return;
+    reload();
+    if (isViewLoaded() && tableView()) tableView()->reloadData();
 }
 
 DatasourceElementPtr MutableListViewController::rowForPosition(const PositionPtr& position) {

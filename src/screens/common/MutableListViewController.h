@@ -16,6 +16,9 @@ class UILabel;
 // the rows equal to the list as the list tells its changes, shows a centred label while there are no rows, and
 // hides and tints the navigation toolbar when the screen is about to show.
 //
+// A finished sync may have changed or taken out the articles of the rows, whose aggregates keep the records they
+// loaded: the rows are made again then, so that each says what the catalogue holds now.
+//
 // A list without listeners (an order) is shown the same and simply not followed. The screen listens from
 // setPositionList until another list is set or the screen goes. Never made itself; main thread only, and the
 // list it shows is changed on the main thread.
@@ -60,7 +63,10 @@ private:
     // The list's two listener registrations, in one place.
     void subscribe();
     void unsubscribe();
+    void followSyncs();
+    void rowsAfterSync();
 
+    bool followingSyncs_ = false;
     std::shared_ptr<PositionList> positionList_;
     std::shared_ptr<platform::UILabel> emptyListLabel_;
     platform::Subscription listening_;  // to the list shown, while subscribed

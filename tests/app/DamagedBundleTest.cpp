@@ -9,6 +9,7 @@
 #include <string>
 #include "DemoApplication.h"
 #include "DrivenRun.h"
+#include "DrivenScript.h"
 #include "FreshInstallation.h"
 #include "foundation/ZDRLocalization.h"
 #include "platform/Bundle.h"
@@ -33,13 +34,7 @@ protected:
     }
 
     int drive(const std::string& lines, const std::function<void(Driver&)>& extend = {}) {
-        std::string script = data.path() + "/damaged.txt";
-        std::ofstream(script) << lines;
-        DrivenRun run;
-        run.script = script;
-        run.port = application.port();
-        run.extend = extend;
-        return runDriven(run, out, out);
+        return driveLines(data, application, "damaged.txt", lines, out, extend);
     }
 
     FreshInstallation data{"shopclient-damaged"};

@@ -8,6 +8,7 @@
 #include <string>
 #include "DemoApplication.h"
 #include "DrivenRun.h"
+#include "DrivenScript.h"
 #include "FreshInstallation.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/URLNavigator.h"
@@ -25,13 +26,7 @@ protected:
 
     // Runs the lines as a script of the data directory; the answer is the driver's exit status.
     int drive(const std::string& lines, const std::function<void(Driver&)>& extend) {
-        std::string script = data.path() + "/rebuild.txt";
-        std::ofstream(script) << lines;
-        DrivenRun run;
-        run.script = script;
-        run.port = application.port();
-        run.extend = extend;
-        return runDriven(run, out, out);
+        return driveLines(data, application, "rebuild.txt", lines, out, extend);
     }
 
     FreshInstallation data{"shopclient-rebuild"};

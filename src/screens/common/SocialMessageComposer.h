@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include "platform/Object.h"
 #include "screens/common/EmailMessage.h"
@@ -23,6 +24,7 @@ public:
     virtual EmailMessage composeEmailRecommendationForArticle(AggregateArticle& article) = 0;
     virtual TextMessage composeSMSRecommendationForArticle(AggregateArticle& article) = 0;
     virtual EmailMessage composeEmailRecommendationForPositionList(const PositionList& list, const Articles& articles) = 0;
-    // The data sheet's article: none when the stores do not have it.
-    virtual EmailMessage composeEmailWithPdf(const std::string& path, const std::shared_ptr<RArticle>& article) = 0;
+    // The data sheet's article: none when the stores do not have it. No message when the file at the path cannot
+    // be read whole: a mail without it would claim an attachment it lacks.
+    virtual std::optional<EmailMessage> composeEmailWithPdf(const std::string& path, const std::shared_ptr<RArticle>& article) = 0;
 };

@@ -1,4 +1,5 @@
 #include "screens/common/SocialMessageComposerDefault.h"
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include "foundation/ZDRLocalization.h"
@@ -88,18 +89,31 @@ std::string SocialMessageComposerDefault::descriptionForPositionList(
     return out;
 }
 
-EmailMessage SocialMessageComposerDefault::composeEmailWithPdf(const std::string& path, const std::shared_ptr<RArticle>& article) {
+std::optional<EmailMessage> SocialMessageComposerDefault::composeEmailWithPdf(const std::string& path,
+                                                                           const std::shared_ptr<RArticle>& article) {
+    // Read whole or not at all: a folder, a file gone since the screen checked it, or one that changed size
+    // while it was read would leave the mail without the data sheet it names, or with a cut one.
+    std::error_code error;
+    const bool regular = std::filesystem::is_regular_file(path, error);
+    const auto size = regular ? std::filesystem::file_size(path, error) : 0;
+    std::ifstream file;
+    if (regular && !error) file.open(path, std::ios::binary);
+    std::vector<uint8_t> bytes;
+    bool whole = false;
+    if (file.is_open()) {
+        bytes.resize(size);
+        file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+        whole = static_cast<uintmax_t>(file.gcount()) == size && file.peek() == std::ifstream::traits_type::eof();
+    }
+    if (!whole) {
+        platform::log::write(platform::LogLevel::Warning, "data sheet to send cannot be read; no mail made: " + path);
+        return std::nullopt;
+    }
     EmailMessage message;
     if (article) {
         message.setBody(article->asText());
         message.setSubject(article->name());
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        platform::log::write(platform::LogLevel::Warning, "data sheet to send cannot be read: " + path);
-        return message;
-    }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     auto slash = path.find_last_of('/');
     message.addAttachment(EmailAttachment::attachmentWithFilename(
         slash == std::string::npos ? path : path.substr(slash + 1), "application/pdf", std::move(bytes)));

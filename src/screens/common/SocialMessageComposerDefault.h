@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,7 +22,7 @@ public:
     EmailMessage composeEmailRecommendationForArticle(AggregateArticle& article) override;
     TextMessage composeSMSRecommendationForArticle(AggregateArticle& article) override;
     EmailMessage composeEmailRecommendationForPositionList(const PositionList& list, const Articles& articles) override;
-    EmailMessage composeEmailWithPdf(const std::string& path, const std::shared_ptr<RArticle>& article) override;
+    std::optional<EmailMessage> composeEmailWithPdf(const std::string& path, const std::shared_ptr<RArticle>& article) override;
 
     // "%d x %@": the quantity and the article's name; brief changes nothing here (a customer's may).
     virtual std::string descriptionForPosition(const Position& position, const RArticle& article, bool brief);

@@ -108,17 +108,24 @@ void SocialSharingCenter::sendPdfWithEmail(const std::string& path, uint32_t art
     if (!checkReachability() || !composer_) return;
     auto ra = access();
     if (!ra) {
-        auto message = composer_->composeEmailWithPdf(path, nullptr);
-        sendEmailMessage(&message);
+        sendDataSheetMessage(composer_->composeEmailWithPdf(path, nullptr));
         return;
     }
     ra->calls().run([articleId](ResourceAccess& access) { return access.loadArticleSynchronous(articleId); },
                     std::weak_ptr<SocialSharingCenter>(std::dynamic_pointer_cast<SocialSharingCenter>(shared_from_this())),
                     [path](SocialSharingCenter& centre, std::shared_ptr<RArticle> article) {
                         if (!centre.composer_) return;
-                        auto message = centre.composer_->composeEmailWithPdf(path, article);
-                        centre.sendEmailMessage(&message);
+                        centre.sendDataSheetMessage(centre.composer_->composeEmailWithPdf(path, article));
                     });
+}
+
+void SocialSharingCenter::sendDataSheetMessage(const std::optional<EmailMessage>& message) {
+    // The file could not be read: the user learns that no mail was made rather than sending one without it.
+    if (!message) {
+        showAlert("error", "data_sheet_unreadable_not_mailed");
+        return;
+    }
+    sendEmailMessage(&*message);
 }
 
 void SocialSharingCenter::sendEmailToAddress(const std::string& address) {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 #include "platform/ui/MFMailComposeViewController.h"
@@ -48,6 +49,8 @@ public:
     void sendSMSRecommendationForArticle(AggregateArticle& article);
     // The list is held until its message is composed, on a later turn.
     void sendEmailRecommendationForPositionList(std::shared_ptr<const PositionList> list);
+    // The data sheet's file is read when the message is composed (after its article is loaded); unreadable by
+    // then, an alert says so and nothing is composed.
     void sendPdfWithEmail(const std::string& path, uint32_t articleId);
     void sendEmailToAddress(const std::string& address);
     // No network check: the composer, or the alert that mail (texts) cannot be sent.
@@ -75,6 +78,9 @@ private:
     bool checkReachability();
     std::shared_ptr<platform::UIViewController> presenter() const;
     static void showAlert(const std::string& titleKey, const std::string& messageKey);
+    // The data sheet's mail to the composer, or, when the composer could not read the sheet, an alert that says
+    // so and no mail.
+    void sendDataSheetMessage(const std::optional<EmailMessage>& message);
 
     std::shared_ptr<SocialMessageComposer> composer_;
     std::shared_ptr<platform::NetworkReachability> reachability_;

@@ -1,6 +1,9 @@
 // The sharing centre: filling the templates in one pass, the messages the default composer makes of a list of
 // one and of several articles over the synced demo catalogue, and what the centre does with a message (the
-// recorded mail, the alerts for no network, no mail account and a failed send).
+// recorded mail, the alerts for no network, no mail account and a failed send), and a data sheet's mail, made only
+// with the whole file ("data-sheet-unreadable-*.png" in the build's pictures/screens folder).
+#include <filesystem>
+#include <fstream>
 #include "foundation/ZDRLocalization.h"
 #include "model/ArticlePosition.h"
 #include "model/RArticle.h"
@@ -10,8 +13,10 @@
 #include "platform/ui/MFMailComposeViewController.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/DemoCatalogueFixture.h"
+#include "screens/ReadablePicture.h"
 #include "screens/common/SocialMessageComposerDefault.h"
 #include "screens/common/SocialSharingCenter.h"
+#include "support/TempDir.h"
 
 using namespace platform;
 
@@ -51,6 +56,28 @@ TEST(SharingTemplateTest, APositionWhoseArticleIsMissingSaysSo) {
     EXPECT_EQ(composer.descriptionForPositionList(list, articles, false), lines);
     EXPECT_EQ(composer.descriptionForPositionList(list, articles, true), lines);
     EXPECT_EQ(composer.descriptionForPositionList(ShoppingList(std::string("Empty")), articles, true), "");
+}
+
+// A data sheet's mail is made only with the whole file: one that is gone or is a folder makes no mail, where a
+// mail without it would claim an attachment it lacks.
+TEST(SharingDataSheetComposerTest, AMailCarriesTheWholeDataSheetOrIsNotMade) {
+    testsupport::TempDir folder("sharing-data-sheet");
+    const std::string sheet = folder / "Drill.pdf";
+    std::ofstream(sheet, std::ios::binary) << "%PDF-1.4 drill";
+    std::filesystem::create_directory(folder / "Folder.pdf");
+    RArticle::Fields drill;
+    drill.name = "Drill";
+    auto article = std::make_shared<RArticle>(drill);
+    SocialMessageComposerDefault composer;
+    for (const char* unreadable : {"Gone.pdf", "Folder.pdf"})
+        EXPECT_FALSE(composer.composeEmailWithPdf(folder / unreadable, article).has_value()) << unreadable;
+    auto message = composer.composeEmailWithPdf(sheet, article);
+    ASSERT_TRUE(message.has_value());
+    EXPECT_EQ(message->subject(), "Drill");
+    ASSERT_EQ(message->attachments().size(), 1u);
+    EXPECT_EQ(message->attachments()[0]->filename(), "Drill.pdf");
+    const std::string bytes(message->attachments()[0]->payload().begin(), message->attachments()[0]->payload().end());
+    EXPECT_EQ(bytes, "%PDF-1.4 drill");
 }
 
 class SharingCenterTest : public screenstest::DemoCatalogueFixture {
@@ -180,5 +207,52 @@ TEST_F(SharingCenterTest, WithoutNetworkMailOrSuccessTheUserIsTold) {
                                  "E-Mail / Die E-Mail konnte nicht gesendet werden.", "Es ist kein E-Mail-Konto eingerichtet. / "}));
     EXPECT_TRUE(MFMailComposeViewController::sentMail().empty());
 }
+
+// A data sheet whose file is gone by the time its mail is made (its article is loaded first): an alert says so on
+// both devices and no mail is made; a readable one is attached as it is.
+class SharingDataSheetTest : public SharingCenterTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        SharingCenterTest::SetUp();
+        screenstest::useFontMetrics();
+        if (std::string(GetParam()) == "tablet") {
+            DeviceProfile::setCurrent(DeviceProfile::tablet());
+            UIScreen::mainScreen()->reset();
+        }
+    }
+};
+
+TEST_P(SharingDataSheetTest, AnUnreadableDataSheetIsNotMailedAndTheUserIsTold) {
+    launchSynced();
+    auto sharing = center();
+    ASSERT_NE(sharing, nullptr);
+    auto drill = firstArticle();
+    ASSERT_NE(drill, nullptr);
+    testsupport::TempDir folder("sharing-data-sheet");
+
+    sharing->sendPdfWithEmail(folder / "Gone.pdf", drill->articleId());
+    ASSERT_TRUE(RunLoop::runUntil([] { return !UIAlertBase::history().empty(); }, std::chrono::seconds(5)));
+    RunLoop::main()->runPending();
+    EXPECT_EQ(presentedMail(), nullptr);
+    EXPECT_EQ(alertTitles(), std::vector<std::string>{
+                                 "Fehler / Das Datenblatt konnte nicht gelesen werden, daher wurde keine E-Mail erstellt. "
+                                 "Bitte öffnen Sie es erneut aus der Liste und senden Sie es von dort."});
+    const std::string picture = std::string("data-sheet-unreadable-") + GetParam() + ".png";
+    ASSERT_TRUE(UIAlertBase::snapshotWithShownAlerts(*delegate->window())->writePNG(screenstest::pictureDir() + "/" + picture));
+    screenstest::expectReadable(*delegate->window(), picture);
+    UIAlertBase::dismissAllSilently();
+
+    const std::string sheet = folder / "Drill.pdf";
+    std::ofstream(sheet, std::ios::binary) << "%PDF-1.4 drill";
+    sharing->sendPdfWithEmail(sheet, drill->articleId());
+    ASSERT_TRUE(RunLoop::runUntil([&] { return presentedMail() != nullptr; }, std::chrono::seconds(5)));
+    ASSERT_EQ(presentedMail()->mail().attachments.size(), 1u);
+    EXPECT_EQ(presentedMail()->mail().attachments[0].fileName, "Drill.pdf");
+    EXPECT_EQ(presentedMail()->mail().attachments[0].data.size(), std::string("%PDF-1.4 drill").size());
+    EXPECT_EQ(UIAlertBase::history().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, SharingDataSheetTest, ::testing::Values("phone", "tablet"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/ui/UINavigationBar.h"
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include "platform/ui/BarItemGlyphView.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIWords.h"
@@ -13,6 +14,19 @@ constexpr double kBarMargin = 5;
 constexpr double kButtonPadding = 10;
 constexpr double kTitleFontSize = 20, kTitleMinimumFontSize = 12;
 UIFontPtr buttonFont() { return UIFont::boldSystemFontOfSize(12); }
+
+// Whether each word of a title, in that font, fits the room on its own: only then can the title wrap onto a
+// second line between its words instead of breaking one of them between its letters.
+bool navigationTitleWordsFitRoom(std::string_view title, const UIFontPtr& font, double room) {
+    size_t at = 0;
+    while (at < title.size()) {
+        size_t end = title.find_first_of(" \t\n", at);
+        if (end == std::string_view::npos) end = title.size();
+        if (end > at && sizeWithFont(title.substr(at, end - at), font).width > room) return false;
+        at = end + 1;
+    }
+    return true;
+}
 
 // The view of a bar button that shows its item's image (before the title when it has both), taken from the
 // item at every layout, so that an image the item's own action changes shows at once.
@@ -337,9 +351,11 @@ void UINavigationBar::layoutSubviews() {
     // must, into the whole space between the buttons, and only what is wider than that space shrinks or is cut.
     double room = std::max(0.0, rightEdge - leftEdge);
     // A title too long for the room even at the smallest size takes two lines of that size (a long date beside
-    // a back button and two tools); only what two lines cannot hold is cut.
+    // a back button and two tools); only what two lines cannot hold is cut. A word that is itself wider than the
+    // room would be broken between its letters there, so such a title stays on one line, cut with an ellipsis.
     auto smallest = UIFont::boldSystemFontOfSize(kTitleMinimumFontSize);
-    bool twoLines = sizeWithFont(title_->text(), smallest).width > room;
+    bool twoLines = sizeWithFont(title_->text(), smallest).width > room &&
+                    navigationTitleWordsFitRoom(title_->text(), smallest, room);
     title_->setNumberOfLines(twoLines ? 2 : 1);
     title_->setFont(twoLines ? smallest : UIFont::boldSystemFontOfSize(kTitleFontSize));
     double width = std::min(room, std::ceil(sizeWithFont(title_->text(), title_->font()).width));

@@ -14,6 +14,7 @@
 #include "platform/ui/CAAnimation.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/Driver.h"
+#include "platform/ui/FitCheck.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UILabel.h"
@@ -423,6 +424,39 @@ TEST_F(DriverTest, ATitleViewKeepsBetweenTheBarsButtons) {
     bar->layoutIfNeeded();
     EXPECT_EQ(title->frame().size.width, std::ceil(natural));
     EXPECT_EQ(run("expect fitted\n"), 0) << err.str();
+}
+
+// A title too wide for the room between the buttons even at the smallest size wraps onto two lines only between
+// its words; a word wider than the room on its own is never broken between its letters: the title stays on one
+// line, cut with an ellipsis.
+TEST_F(DriverTest, ANavigationTitleWrapsOnlyBetweenWords) {
+    ASSERT_EQ(run("window 320 300\n"), 0) << err.str();
+    auto bar = std::make_shared<UINavigationBar>(CGRectMake(0, 0, 320, 44));
+    bar->pushNavigationItem(std::make_shared<UINavigationItem>("Artikeldetails"));
+    auto item = std::make_shared<UINavigationItem>("");
+    item->setRightBarButtonItem(std::make_shared<UIBarButtonItem>(std::make_shared<UIView>(CGRectMake(0, 0, 60, 30))));
+    bar->pushNavigationItem(item);
+    driver.window()->addSubview(bar);
+    struct Case {
+        std::string title;
+        int lines;
+        bool fitted;
+    };
+    for (const Case& c : {Case{"Artikel und Datenblätter", 2, true}, Case{"Artikeldetailansicht", 1, false},
+                          Case{"Artikeldetailansicht Akkubohrer", 1, false}}) {
+        item->setTitle(c.title);
+        bar->layoutIfNeeded();
+        auto title = bar->titleLabel();
+        EXPECT_EQ(title->numberOfLines(), c.lines) << c.title;
+        EXPECT_GE(title->frame().origin.x, CGRectGetMaxX(bar->buttonViews().front()->frame())) << c.title;
+        EXPECT_LE(CGRectGetMaxX(title->frame()), bar->buttonViews().back()->frame().origin.x) << c.title;
+        err.str("");
+        EXPECT_EQ(run("expect fitted\n"), c.fitted ? 0 : 1) << c.title << ": " << err.str();
+        if (!c.fitted) {
+            EXPECT_NE(err.str().find(quoteText(c.title) + ": truncated to"), std::string::npos) << err.str();
+            EXPECT_EQ(err.str().find("a word broken"), std::string::npos) << err.str();
+        }
+    }
 }
 
 TEST_F(DriverTest, FittedFailsOnCutAndClippedTexts) {

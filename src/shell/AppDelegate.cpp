@@ -20,6 +20,7 @@
 #include "model/AggregateObject.h"
 #include "model/AggregateServices.h"
 #include "model/Basket.h"
+#include "model/BasketStoreNotice.h"
 #include "model/ContentConfiguration.h"
 #include "model/RPage.h"
 #include "model/BasketQuantities.h"
@@ -31,6 +32,7 @@
 #include "model/ResourceAccessConfigDelegate.h"
 #include "model/ResourceIds.h"
 #include "model/ResourceManagerBinding.h"
+#include "model/StoredDataNotice.h"
 #include "model/User.h"
 #include "model/RemoteUserHolder.h"
 #include "model/UserLists.h"
@@ -399,6 +401,9 @@ void AppDelegate::applicationWillTerminate() {
     ShopNavigator::setRouterSource(nullptr);
     ZDRAdditions::setTabBarURLSource(nullptr);
     ZDRAdditions::uninstallConditionalCenterSuppression();
+    // The next delegate of this process (a test's) installs its own loss watcher.
+    basketStoreNotice_.reset();
+    storedDataNotice_.reset();
     uninstallHosts();
     if (ModelServices::shared().get() == static_cast<ModelServices*>(this)) ModelServices::setShared(nullptr);
     if (installed().lock().get() == this) installed().reset();
@@ -1399,6 +1404,29 @@ StorePreparation::Result AppDelegate::prepareResourceAccess() {
 }
 
 void AppDelegate::resetResourceAccess(bool alsoDocumentResources) { storePreparation_->reset(alsoDocumentResources); }
+
+void AppDelegate::watchStoredData() {
+    SC_ASSERT_MAIN_THREAD();
+    // The basket, the favourites and the lists are this delegate's for the whole run (a reset of the stores
+    // keeps them), so the watches made once follow them through every rebuild of the interface.
+    if (!basketStoreNotice_) {
+        if (auto kept = basket())
+            basketStoreNotice_ = BasketStoreNotice::watch(*kept, [](const platform::ErrorPtr&) {
+                auto alert = std::make_shared<platform::UIAlertView>(ZDRLocalizedString("quantity_not_saved"),
+                                                                     ZDRLocalizedString("quantity_not_saved_store"),
+                                                                     nullptr, ZDRLocalizedString("ok"));
+                alert->show();
+            });
+    }
+    if (!storedDataNotice_) {
+        storedDataNotice_ = StoredDataNotice::watch(lists().favoriteList(), userLists(), [](StoredDataNotice::Kind kind) {
+            auto alert = std::make_shared<platform::UIAlertView>(ZDRLocalizedString(StoredDataNotice::titleKey(kind)),
+                                                                 ZDRLocalizedString(StoredDataNotice::messageKey(kind)),
+                                                                 nullptr, ZDRLocalizedString("ok"));
+            alert->show();
+        });
+    }
+}
 
 void AppDelegate::reloadAfterReset() {
     SC_ASSERT_MAIN_THREAD();

@@ -50,6 +50,8 @@ class ResourceManagerBinding;
 class RemoteUserHolder;
 class RememberedLogin;
 class AggregateContext;
+class BasketStoreNotice;
+class StoredDataNotice;
 class AggregateLoads;
 
 // The one object that lives as long as the process. It launches the interface (window, navigator, URL map,
@@ -277,6 +279,12 @@ public:
     // the new one is made over the same binding, so the basket and the favourites write to the new engine; the
     // current shop's domains are registered again, and the users and lists reloaded. Main thread.
     void resetResourceAccess(bool alsoDocumentResources);
+    // From the first start of the interface on, for the rest of the run: tells the user by an alert of a change
+    // of the basket, the favourites or the lists the store refused, and of their data (and the orders and the
+    // payment methods) the stores found lost, whichever screens the shop opens (the basket's may never be
+    // opened). Made once, after the stores were first prepared: losses noted before are told on a later turn.
+    // One watcher only, so that nothing is told twice. Main thread.
+    void watchStoredData();
     // After a successful sync: the expiry date from the shop's "secondsUntilSyncExpires".
     void updateSyncExpirationDate();
     bool cancelSynchronization() const { return cancelSynchronization_; }
@@ -438,6 +446,8 @@ private:
     // Main thread only.
     std::unique_ptr<StoreHost> storeHost_;
     std::unique_ptr<StorePreparation> storePreparation_;
+    std::shared_ptr<BasketStoreNotice> basketStoreNotice_;
+    std::shared_ptr<StoredDataNotice> storedDataNotice_;
     bool cancelSynchronization_ = false;
     std::shared_ptr<platform::UIAlertView> exitAlertView_;
     std::shared_ptr<platform::UIAlertView> rateQuestionAlertView_;

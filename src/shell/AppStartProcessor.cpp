@@ -100,6 +100,9 @@ void AppStartProcessor::nextWithAppStartPreparationTransitionType(uint32_t type)
     // The main screens are opened, or the sync flow takes over (its own state says it runs), below: from then on
     // the interface is no longer being built.
     delegate->interfaceStartEnded();
+    // The stores are prepared: what they found lost, and any write they refuse from now on, is told whichever
+    // screens come next (before the first of them opens, so that none misses it).
+    delegate->watchStoredData();
     uint32_t shopId = delegate->shopId();
     if (type == kSyncNeeded && shopId == User::kNoShop) {
         delegate->setLanguageWithShopId(shopId);  // does nothing for no shop

@@ -6,11 +6,15 @@
 #include "DemoServer.h"
 #include "DemoShopCatalogue.h"
 #include "config/ZDRApplicationConfig.h"
+#include "engine/storage/ZDRDomainRepair.h"
+#include "foundation/ZDRLocalization.h"
 #include "model/ResourceAccess.h"
 #include "model/ResourceAccessCalls.h"
 #include "model/User.h"
 #include "platform/DeviceProfile.h"
+#include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIWindow.h"
 #include "shell/AppStartPreparationViewController.h"
 #include "shell/AppStartProcessor.h"
@@ -127,6 +131,37 @@ TEST_F(StartupFlowTest, PreparedDataDirectoryReachesTheTabs) {
                                             std::chrono::seconds(20)));
     EXPECT_EQ(app->navigator().openedURLs().back().url, "shopclient://tabBar");
     EXPECT_EQ(loader->runCount(), runs);
+}
+
+// Mended fault: the user's own data the stores found lost at start was told by the basket's screen alone, so a
+// shop whose main screens leave the basket out (the configured bar, tabs without it; stand-ins here) told it only
+// once the basket was opened. The start tells it before its screens open, and a rebuild does not tell it again.
+TEST_F(StartupFlowTest, AStoreLostAtStartIsToldAtStartWhateverScreensOpen) {
+    ScopedScreens tabs({ShopNavigator::tabBarClass(), ShopNavigator::navBarClass()});
+    bool chosen = false;
+    auto app = launchPreparedChoosingTheDemoShop(chosen);
+    ASSERT_TRUE(app->ra());  // the stores' engine is up: what its checks find lost now is kept for the start
+    ZDRDomainRepair::noteDeviceDataLost({demo::kDemoShopId, kResourceBasketPosition});
+    auto toldOfTheBasket = [] {
+        int told = 0;
+        for (const auto& shown : platform::UIAlertBase::history())
+            told += shown.title == ZDRLocalizedString("stored_data_lost") &&
+                    shown.message == ZDRLocalizedString("stored_basket_lost");
+        return told;
+    };
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return toldOfTheBasket() > 0; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(opened("shopclient://tabBar"));
+    platform::UIAlertBase::dismissAllSilently();
+
+    size_t before = app->navigator().openedURLs().size();
+    app->reloadUI();
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return app->navigator().openedURLs().size() >= before + 2; },
+                                            std::chrono::seconds(20)));
+    // What the start posted before its screens opened has run once this has.
+    bool settled = false;
+    platform::MainLoop::post([&settled] { settled = true; });
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return settled; }));
+    EXPECT_EQ(toldOfTheBasket(), 1);
 }
 
 // The stores are checked from the main thread, file by file: a store call still under way then (the profile

@@ -1,6 +1,4 @@
 #include "screens/checkout/BasketViewController.h"
-#include "model/BasketStoreNotice.h"
-#include "model/StoredDataNotice.h"
 #include "model/UserLists.h"
 #include "toolkit/services/ListServices.h"
 #include "config/ProjectManager.h"
@@ -93,29 +91,11 @@ void BasketViewController::initWithMode(const std::string& mode, const Navigator
     active_ = true;
     subscribe();
     buildTabItems();
+    // A refused write and the user's data the stores lost are told by the application for the whole run
+    // (AppDelegate::watchStoredData), whichever screens its shop opens.
     if (useAsMainBasketViewController()) {
         if (auto parts = services().parts())
             parts->setActiveBasketViewController(std::dynamic_pointer_cast<BasketViewController>(shared_from_this()));
-        // The basket's screen names a change the store refused, wherever the change was made: the lines stay
-        // in memory and are written again, but a disk that keeps failing would lose them at the next start.
-        if (auto shown = basket())
-            storeNotice_ = BasketStoreNotice::watch(*shown, [](const platform::ErrorPtr&) {
-                auto alert = std::make_shared<UIAlertView>(ZDRLocalizedString("quantity_not_saved"),
-                                                           ZDRLocalizedString("quantity_not_saved_store"), nullptr,
-                                                           ZDRLocalizedString("ok"));
-                alert->show();
-            });
-        // It also tells of the user's own data the stores found missing or damaged (the basket, the favourites,
-        // the lists: gone with their store), and of a change of the favourites or the lists the store refused.
-        auto lists = services().lists();
-        storedDataNotice_ = StoredDataNotice::watch(
-            lists ? lists->favoriteList() : nullptr, std::dynamic_pointer_cast<UserLists>(services().userLists()),
-            [](StoredDataNotice::Kind kind) {
-                auto alert = std::make_shared<UIAlertView>(ZDRLocalizedString(StoredDataNotice::titleKey(kind)),
-                                                           ZDRLocalizedString(StoredDataNotice::messageKey(kind)),
-                                                           nullptr, ZDRLocalizedString("ok"));
-                alert->show();
-            });
     }
 }
 
@@ -144,7 +124,6 @@ void BasketViewController::subscribe() {
 
 void BasketViewController::unsubscribe() {
     basketListening_.reset();
-    storeNotice_.reset();
 }
 
 // ---- Tab

@@ -11,8 +11,6 @@
 #include "toolkit/ZDRShakeView.h"
 #include "toolkit/ZDRTab.h"
 
-class BasketStoreNotice;
-class StoredDataNotice;
 class ZDRActivityBarButtonItem;
 namespace platform {
 class UINavigationController;
@@ -128,7 +126,5 @@ private:
     std::shared_ptr<ZDRShakeView> shakeView_;
     std::shared_ptr<ZDRTab> zdrTab_;
     platform::Subscription basketListening_;  // to the basket's value and timestamp and the user, while shown
-    std::shared_ptr<BasketStoreNotice> storeNotice_;  // the main basket screen's: a refused write is told
-    std::shared_ptr<StoredDataNotice> storedDataNotice_;  // the main basket screen's: lost or unsaved user data is told
     bool active_ = true;
 };

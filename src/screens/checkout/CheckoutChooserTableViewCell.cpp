@@ -1,6 +1,5 @@
 #include "screens/checkout/CheckoutChooserTableViewCell.h"
 #include <algorithm>
-#include "platform/ui/TextMeasurer.h"
 #include "screens/checkout/CheckoutFormLook.h"
 #include "screens/checkout/CheckoutKeyPath.h"
 #include "screens/checkout/CheckoutTemplateViewController.h"
@@ -62,9 +61,7 @@ void CheckoutChooserTableViewCell::layoutSubviews() {
     if (caption.empty()) return;  // the field has the whole width
     // The text rows have no arrow: their content is the row less its insets on both sides.
     double rowWidth = bounds().size.width - 2 * contentView()->frame().origin.x;
-    double needed = platform::sizeWithFont(caption, label_->font()).width + 10;
-    double column = rowWidth * 0.35;
-    while (column < needed) column += 50;
+    double column = CheckoutFormLook::captionColumnWidth(caption, label_->font(), rowWidth);
     double width = contentView()->bounds().size.width;
     auto labelFrame = label_->frame(), fieldFrame = textField_->frame();
     label_->setFrame(platform::CGRectIntegral(

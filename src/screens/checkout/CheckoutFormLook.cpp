@@ -54,6 +54,13 @@ platform::UIImagePtr fitted(const platform::UIImagePtr& image, double side) {
                                               platform::CGInterpolationQuality::High);
 }
 
+double captionColumnWidth(const std::string& caption, const platform::UIFontPtr& font, double rowWidth) {
+    double needed = caption.empty() ? 10 : platform::sizeWithFont(caption, font).width + 10;
+    double column = rowWidth * 0.35;
+    while (column < needed) column += 50;
+    return column;
+}
+
 void setDisclosureAccessory(platform::UITableViewCell& cell, bool editing) {
     config::ConfigLook look;
     std::shared_ptr<platform::UIView> view;

@@ -44,6 +44,10 @@ platform::UIImagePtr fitted(const platform::UIImagePtr& image, double side);
 // a drawn arrow in "accessoryArrowColor"; else the toolkit's arrow. `editing` sets the editing accessory instead.
 void setDisclosureAccessory(platform::UITableViewCell& cell, bool editing = false);
 
+// The width of a form row's caption column: 35 % of the row's width, widened in steps of 50 until the caption and a
+// gap of 10 fit, so the values of a form's rows start at one x.
+double captionColumnWidth(const std::string& caption, const platform::UIFontPtr& font, double rowWidth);
+
 }  // namespace CheckoutFormLook
 
 namespace platform {

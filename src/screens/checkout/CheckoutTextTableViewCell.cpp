@@ -1,5 +1,4 @@
 #include "screens/checkout/CheckoutTextTableViewCell.h"
-#include "platform/ui/TextMeasurer.h"
 #include "screens/checkout/CheckoutFormLook.h"
 #include "screens/checkout/CheckoutKeyPath.h"
 #include "screens/checkout/CheckoutTemplateViewController.h"
@@ -131,11 +130,7 @@ bool CheckoutTextTableViewCell::textFieldShouldReturn(platform::UITextField&) {
 }
 
 double CheckoutTextTableViewCell::labelColumnWidth(double width) const {
-    const std::string& caption = label_->text();
-    double needed = caption.empty() ? 10 : platform::sizeWithFont(caption, label_->font()).width + 10;
-    double column = width * 0.35;
-    while (column < needed) column += 50;
-    return column;
+    return CheckoutFormLook::captionColumnWidth(label_->text(), label_->font(), width);
 }
 
 void CheckoutTextTableViewCell::layoutSubviews() {

@@ -202,9 +202,10 @@ void CheckoutInvoiceTableViewCell::readData() {
     shippingCostsAmount_->setText(bill.shipping);
     voucherReductionAmount_->setText(bill.voucherReduction);
     rebatePointReductionAmount_->setText(bill.rebatePointReduction);
-    if (hasRebatePointReduction_) {
-        auto points = field("rebatePoints").toInt();
-        rebatePointInfoLabel_->setText(checkoutRebatePointsText("rebate_points_for_order", points));
+    // The note tells the points the shop says the order earns; a summary that gives no figure is not told as
+    // earning none.
+    if (Value points = field("rebatePoints"); hasRebatePointReduction_ && !points.isNone()) {
+        rebatePointInfoLabel_->setText(checkoutRebatePointsText("rebate_points_for_order", points.toInt()));
     } else {
         rebatePointInfoLabel_->setText("");
     }

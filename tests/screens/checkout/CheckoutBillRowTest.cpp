@@ -339,6 +339,15 @@ TEST_F(CheckoutBillRowTest, TheRebateNoteReadsOnePointNoneAndManyInEveryLanguage
         ASSERT_TRUE(cell) << c.language << " " << c.points;
         EXPECT_EQ(cell->rebatePointInfoLabel()->text(), c.note) << c.language << " " << c.points;
     }
+    // A summary that does not say what the order earns is not told as earning nothing.
+    auto unsaid = summary(590, {}, {}, 0, 120);
+    unsaid->setRebatePoints(std::nullopt);
+    form->sections = {{bill(unsaid)}};
+    form->tableView()->reloadData();
+    form->tableView()->layoutIfNeeded();
+    ASSERT_TRUE(cellAt<CheckoutInvoiceTableViewCell>(0));
+    EXPECT_EQ(cellAt<CheckoutInvoiceTableViewCell>(0)->rebatePointInfoLabel()->text(), "");
+    EXPECT_EQ(cellAt<CheckoutInvoiceTableViewCell>(0)->rebatePointReductionAmount()->text(), "\u22121.20 EUR");
 }
 
 }  // namespace

@@ -405,3 +405,94 @@ TEST_F(LoaderDemoServiceTest, ALoginCancelledBeforeItsAnswerKeepsNothingOfIt) {
               std::vector<std::string>{"completed"});
     EXPECT_EQ(env.host->events, (std::vector<std::string>{"setSessionId", "didLogin demo"}));
 }
+
+// The demo shop pays an order with the user's rebate points first: the summary's lines add up to its total, the
+// points never take more than the order costs (nor the VAT below nothing), and the balance moves once per
+// order, however often its answer is lost and it is sent again; a new summary of that checkout still bills the
+// points it redeemed.
+TEST_F(LoaderDemoServiceTest, RebatePointsPayAnOrderOnceAndNeverMoreThanItCosts) {
+    auto& shop = server.soapServices();
+    ASSERT_EQ(shop.rebatePoints("bonus"), std::optional<int64_t>(10000));  // from the users file
+    EXPECT_EQ(shop.rebatePoints("demo"), std::nullopt);
+    ASSERT_EQ(run(std::make_shared<LoginRequestLoader>(handler, "bonus", "bonus-pass", 1), handler),
+              std::vector<std::string>{"completed"});
+    auto summarise = [&] {
+        EXPECT_EQ(run(GetSummaryLoader::wrappedLoaderWithResponseHandler(handler, model), handler),
+                  std::vector<std::string>{"completed"});
+        return model->summary;
+    };
+    auto addsUp = [](const types_Summary& s) {
+        return int64_t(*s.subTotal()) + s.deliveryCosts().value_or(0) - s.voucherReduction().value_or(0) -
+                   s.rebatePointReduction().value_or(0) ==
+               *s.total();
+    };
+
+    // Points worth more than the order, with the voucher: they pay what the voucher leaves, the total is nothing
+    // and earns nothing, and no VAT line goes below nothing.
+    shop.setRebatePoints("bonus", 1000000);
+    model->voucher_ = "DEMO10";
+    auto all = summarise();
+    ASSERT_TRUE(all && all->subTotal() && all->total());
+    EXPECT_GT(all->voucherReduction().value_or(0), 0);
+    EXPECT_EQ(all->rebatePointReduction().value_or(0),
+              *all->subTotal() + all->deliveryCosts().value_or(0) - all->voucherReduction().value_or(0));
+    EXPECT_EQ(*all->total(), 0);
+    EXPECT_EQ(all->rebatePoints(), std::optional<int32_t>(0));
+    for (const auto& vat : all->vatValue()) EXPECT_GE(vat->amount().value_or(-1), 0);
+
+    // Points worth half of it: they pay half, the rest earns a point a euro.
+    model->voucher_.reset();
+    shop.setRebatePoints("bonus", 0);
+    const int64_t due = *summarise()->total();
+    ASSERT_GT(due, 400);
+    const int64_t held = due / 2;
+    shop.setRebatePoints("bonus", held);
+    auto half = summarise();
+    EXPECT_TRUE(addsUp(*half));
+    EXPECT_EQ(half->rebatePointReduction().value_or(0), held);
+    const int64_t earned = (due - held) / 100;
+    EXPECT_EQ(half->rebatePoints().value_or(-1), earned);
+    ASSERT_TRUE(model->checkoutId_);
+
+    // The shop acts, the answer is lost; the send again fails too (the shop answers with an error page after
+    // acting); the third send gets the order. One order, one move of the balance.
+    shop.misbehaveNext(demo::SoapReplyMode::DropReply, "placeOrder");
+    EXPECT_EQ(run(PlaceOrderLoader::wrappedLoaderWithResponseHandler(handler, model), handler).at(0).rfind("failed", 0), 0u);
+    shop.misbehaveNext(demo::SoapReplyMode::HtmlPage, "placeOrder", 1, 500);
+    EXPECT_EQ(run(PlaceOrderLoader::wrappedLoaderWithResponseHandler(handler, model), handler).at(0).rfind("failed", 0), 0u);
+    EXPECT_EQ(run(PlaceOrderLoader::wrappedLoaderWithResponseHandler(handler, model), handler),
+              std::vector<std::string>{"completed"});
+    ASSERT_EQ(shop.orders().size(), 1u);
+    EXPECT_EQ(shop.orders()[0].total, due - held);
+    EXPECT_EQ(shop.orders()[0].rebatePointsRedeemed, held);
+    EXPECT_EQ(shop.rebatePoints("bonus"), std::optional<int64_t>(earned));
+
+    // A summary of the placed checkout (its id kept while the outcome was unknown) bills what it redeemed, not
+    // what is left, so the order the shop holds and the bill agree.
+    model->pendingCheckoutId_ = model->checkoutId_;
+    auto again = summarise();
+    EXPECT_EQ(again->rebatePointReduction().value_or(0), held);
+    EXPECT_EQ(*again->total(), due - held);
+    EXPECT_EQ(shop.rebatePoints("bonus"), std::optional<int64_t>(earned));
+}
+
+// Points a summary redeemed that another order has spent since are not taken twice: the order is refused as
+// changed, and a new summary bills what is left.
+TEST_F(LoaderDemoServiceTest, PointsSpentSinceTheSummaryRefuseTheOrder) {
+    auto& shop = server.soapServices();
+    ASSERT_EQ(run(std::make_shared<LoginRequestLoader>(handler, "bonus", "bonus-pass", 1), handler),
+              std::vector<std::string>{"completed"});
+    shop.setRebatePoints("bonus", 300);
+    ASSERT_EQ(run(GetSummaryLoader::wrappedLoaderWithResponseHandler(handler, model), handler),
+              std::vector<std::string>{"completed"});
+    EXPECT_EQ(model->summary->rebatePointReduction().value_or(0), 300);
+    shop.setRebatePoints("bonus", 100);
+    auto outcome = run(PlaceOrderLoader::wrappedLoaderWithResponseHandler(handler, model), handler);
+    ASSERT_EQ(outcome.size(), 1u);
+    EXPECT_EQ(outcome[0].rfind("failed", 0), 0u) << outcome[0];
+    EXPECT_TRUE(shop.orders().empty());
+    EXPECT_EQ(shop.rebatePoints("bonus"), std::optional<int64_t>(100));
+    ASSERT_EQ(run(GetSummaryLoader::wrappedLoaderWithResponseHandler(handler, model), handler),
+              std::vector<std::string>{"completed"});
+    EXPECT_EQ(model->summary->rebatePointReduction().value_or(0), 100);
+}

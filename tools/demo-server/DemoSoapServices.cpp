@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <regex>
@@ -267,6 +268,19 @@ DemoSoapServices::DemoSoapServices(const std::string& usersFile)
     std::string error;
     auto users = loadUsers(usersFile.empty() ? defaultUsersFile() : usersFile, &error);
     if (users) users_ = std::move(*users);
+    for (const auto& u : users_)
+        if (u.rebatePoints) rebatePoints_[u.name] = *u.rebatePoints;
+}
+
+std::optional<int64_t> DemoSoapServices::rebatePoints(const std::string& user) const {
+    std::lock_guard lock(mutex_);
+    auto it = rebatePoints_.find(user);
+    return it == rebatePoints_.end() ? std::nullopt : std::optional(it->second);
+}
+
+void DemoSoapServices::setRebatePoints(const std::string& user, int64_t points) {
+    std::lock_guard lock(mutex_);
+    rebatePoints_[user] = points;
 }
 
 void DemoSoapServices::setCatalogue(const DemoCatalogue& catalogue) {
@@ -310,7 +324,21 @@ std::optional<std::vector<DemoUser>> DemoSoapServices::loadUsers(const std::stri
         std::istringstream fields(line);
         DemoUser user;
         fields >> user.name >> user.passwordHash;
-        std::getline(fields >> std::ws, user.displayName);
+        fields >> std::ws;
+        if (fields.peek() == 'p') {
+            // An optional "points=<n>" before the display name opens the user's points account.
+            auto mark = fields.tellg();
+            std::string token;
+            fields >> token;
+            if (token.starts_with("points=") && token.size() > 7 && token.size() < 16 &&
+                token.find_first_not_of("0123456789", 7) == std::string::npos) {
+                user.rebatePoints = std::stoll(token.substr(7));
+                fields >> std::ws;
+            } else {
+                fields.seekg(mark);
+            }
+        }
+        std::getline(fields, user.displayName);
         if (user.name.empty() || !user.passwordHash.starts_with("pbkdf2-sha256$")) {
             if (error) *error = path + ":" + std::to_string(number) + ": not \"<user> pbkdf2-sha256$... <name>\"";
             return std::nullopt;
@@ -899,9 +927,30 @@ DemoSoapServices::Answer DemoSoapServices::getSummary(const _xmlNode* operation)
     }
     // Ten per cent, rounded half up to the cent.
     int64_t voucherReduction = childText(operation, "voucher").value_or("") == "DEMO10" ? (subTotal + 5) / 10 : 0;
-    int64_t total = subTotal + method->cost - voucherReduction;
-    // Delivery and voucher are taxed with the goods at the highest rate.
-    if (!grossByRate.empty()) grossByRate.rbegin()->second += method->cost - voucherReduction;
+    // The user's rebate points pay what is left after the voucher, as far as they go (a point is a cent); a
+    // checkout already placed keeps what it redeemed, the balance having paid it.
+    auto named = childBytes(operation, "checkoutId");
+    std::optional<int64_t> pointsHeld;
+    {
+        std::lock_guard lock(mutex_);
+        auto placed = named ? checkouts_.find(*named) : checkouts_.end();
+        if (auto account = rebatePoints_.find(*user); account != rebatePoints_.end()) pointsHeld = account->second;
+        if (pointsHeld && placed != checkouts_.end() && placed->second.user == *user && placed->second.orderAnswer)
+            pointsHeld = placed->second.pointsRedeemed;
+    }
+    const int64_t due = std::max<int64_t>(0, subTotal + method->cost - voucherReduction);
+    const int64_t pointsRedeemed = std::clamp<int64_t>(pointsHeld.value_or(0), 0, due);
+    int64_t total = subTotal + method->cost - voucherReduction - pointsRedeemed;
+    const int64_t pointsEarned = pointsHeld ? std::max<int64_t>(0, total) / 100 : 0;
+    // Delivery is taxed with the goods at the highest rate; the voucher and the points come off the highest
+    // rates first, none below nothing.
+    if (!grossByRate.empty()) grossByRate.rbegin()->second += method->cost;
+    int64_t off = voucherReduction + pointsRedeemed;
+    for (auto rate = grossByRate.rbegin(); rate != grossByRate.rend() && off > 0; ++rate) {
+        int64_t taken = std::min(off, std::max<int64_t>(0, rate->second));
+        rate->second -= taken;
+        off -= taken;
+    }
     std::string vats;
     for (const auto& [rate, gross] : grossByRate)
         vats += "<types:vatValue perMill=\"" + std::to_string(rate) + "\" amount=\"" +
@@ -912,19 +961,22 @@ DemoSoapServices::Answer DemoSoapServices::getSummary(const _xmlNode* operation)
     {
         std::lock_guard lock(mutex_);
         // The checkout the request names goes on when it is this user's; a completed one stays as it was placed.
-        auto named = childBytes(operation, "checkoutId");
         auto it = named ? checkouts_.find(*named) : checkouts_.end();
         if (it != checkouts_.end() && it->second.user == *user) {
             checkoutId = it->first;
-            if (!it->second.orderAnswer) it->second = {*user, *lines, total, std::nullopt, address};
+            if (!it->second.orderAnswer)
+                it->second = {*user, *lines, total, std::nullopt, address, pointsRedeemed, pointsEarned};
         } else {
             checkoutId = randomBytes(12);
-            checkouts_[checkoutId] = {*user, *lines, total, std::nullopt, address};
+            checkouts_[checkoutId] = {*user, *lines, total, std::nullopt, address, pointsRedeemed, pointsEarned};
         }
     }
     std::string body = "<CheckoutService:getSummaryResponse><CheckoutService:result checkoutId=\"" + b64(checkoutId) +
                        "\"><CheckoutService:summary subTotal=\"" + std::to_string(subTotal) + "\" deliveryCosts=\"" +
                        std::to_string(method->cost) + "\" voucherReduction=\"" + std::to_string(voucherReduction) +
+                       (pointsHeld ? "\" rebatePointReduction=\"" + std::to_string(pointsRedeemed) + "\" rebatePoints=\"" +
+                                         std::to_string(pointsEarned)
+                                   : std::string()) +
                        "\" total=\"" + std::to_string(total) + "\">" + vats + positions + "</CheckoutService:summary>";
     // The warehouse holds one piece of each article: a line of more comes in two deliveries, the rest a week on.
     // The first comes on the day the user asked for (never before tomorrow), else the day after tomorrow.
@@ -970,12 +1022,19 @@ DemoSoapServices::Answer DemoSoapServices::placeOrder(const _xmlNode* operation)
     }
     if (!lines || *lines != checkout.lines)
         return fault11("Client", "The order has changed. Please check the summary again.", "modelChangedException");
+    // The points the summary redeemed must still be held: another order may have spent them since.
+    auto account = rebatePoints_.find(*user);
+    if (checkout.pointsRedeemed > 0 && (account == rebatePoints_.end() || account->second < checkout.pointsRedeemed))
+        return fault11("Client", "Your rebate points have changed. Please check the summary again.", "modelChangedException");
+    if (account != rebatePoints_.end()) account->second += checkout.pointsEarned - checkout.pointsRedeemed;
     PlacedOrder order;
     order.number = "DEMO-" + std::to_string(nextOrderNumber_++);
     order.user = *user;
     order.checkoutId = *checkoutId;
     order.lines = checkout.lines;
     order.total = checkout.total;
+    order.rebatePointsRedeemed = checkout.pointsRedeemed;
+    order.rebatePointsEarned = checkout.pointsEarned;
     if (!address) address = checkout.deliveryAddress;
     if (address && childElementPresent(operation, "deliveryAddress")) {
         // A carried address joins the user's book, in place of the one with its id (one without an id gets one).

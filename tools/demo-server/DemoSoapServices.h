@@ -40,6 +40,9 @@ struct DemoUser {
     std::string name;
     std::string passwordHash;  // "pbkdf2-sha256$<iterations>$<salt>$<key>", Base64
     std::string displayName;
+    // The rebate points the shop holds for the user at the start ("points=<n>" after the hash in the users
+    // file); none for a user without a points account.
+    std::optional<int64_t> rebatePoints;
 };
 
 struct DemoOrderLine {
@@ -65,6 +68,7 @@ struct PlacedOrder {
     std::string checkoutId;  // bytes
     std::vector<DemoOrderLine> lines;
     int64_t total = 0;       // cents
+    int64_t rebatePointsRedeemed = 0, rebatePointsEarned = 0;
 };
 
 // The shop's demo SOAP services, written from the server's side with their own XML: the login service
@@ -78,7 +82,14 @@ struct PlacedOrder {
 // answer was lost keeps its id, so the repeat is recognised); any other getSummary opens a new one. An order delivers to the address its request names (deliveryAddressId), or to the whole address
 // it carries (deliveryAddress: one added or changed on the device), which then joins the user's address book
 // under its id (replacing the address with that id) and comes with the next delivery information; the
-// acceptance message names the address. Thread-safe: the HTTP server calls it from its worker threads.
+// acceptance message names the address.
+//
+// Rebate points: a user with a points account has every order paid with the points first, as far as they go
+// (one point is one cent, never more than the order costs after the voucher), and earns one point per whole euro
+// of the total left; the summary tells both (rebatePointReduction, rebatePoints) and the placed order moves the
+// balance once, however often it is sent. A summary of a checkout already placed bills the points it redeemed
+// then. An order whose points are no longer held (spent by another order since its summary) is refused as
+// changed. Thread-safe: the HTTP server calls it from its worker threads.
 //
 // Dropping an answer (dropAnswer, the command line's --drop-answer, or "POST /demo/drop-answer?operation=
 // placeOrder&n=N" on the same loopback port): the N-th call of the operation from then on is carried out (the
@@ -135,6 +146,10 @@ public:
     void setCheckoutPrice(uint32_t shopDomainId, uint32_t articleId, std::optional<int64_t> cents);
 
     std::vector<PlacedOrder> orders() const;
+    // The user's rebate points; none for a user without a points account.
+    std::optional<int64_t> rebatePoints(const std::string& user) const;
+    // Opens or sets the user's points account.
+    void setRebatePoints(const std::string& user, int64_t points);
     // The addresses the delivery information gives the user, in order.
     std::vector<DemoAddress> addressBook(const std::string& user) const;
     size_t sessionCount() const;
@@ -163,6 +178,7 @@ private:
         int64_t total = 0;
         std::optional<std::string> orderAnswer;  // the placeOrder answer, once placed
         std::optional<DemoAddress> deliveryAddress;
+        int64_t pointsRedeemed = 0, pointsEarned = 0;
     };
     // The delivery address of an order request: the whole address it carries, else the one of the user's book
     // its id names; none when it names none. False (with `why`) for a carried address without name, ZIP or town.
@@ -203,6 +219,7 @@ private:
     std::vector<DemoUser> users_;
     std::map<std::string, Session> sessions_;      // by session id bytes
     std::map<std::string, Checkout> checkouts_;    // by checkout id bytes
+    std::map<std::string, int64_t> rebatePoints_;  // by user: the points accounts
     std::vector<PlacedOrder> orders_;
     std::map<std::string, std::vector<DemoAddress>> keptAddresses_;  // by user: the addresses orders brought
     std::vector<Misbehaviour> misbehaviours_;

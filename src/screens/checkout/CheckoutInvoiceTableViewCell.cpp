@@ -7,6 +7,7 @@
 #include "screens/checkout/CheckoutFormLook.h"
 #include "screens/checkout/CheckoutInvoiceDelegate.h"
 #include "screens/checkout/CheckoutKeyPath.h"
+#include "screens/checkout/CheckoutReductionPointsText.h"
 #include "screens/checkout/CheckoutTemplateViewController.h"
 #include "platform/ui/TextMeasurer.h"
 
@@ -26,17 +27,6 @@ constexpr double kAmountGap = 8;
 constexpr double kDefaultContentWidth = 300;
 
 bool present(const Value& value) { return !value.isNone() && value.toDouble() != 0; }
-
-// A string table format with one unsigned integer: its integer directive is filled through the checked formatter.
-std::string formatCount(std::string format, unsigned long long count) {
-    for (const char* directive : {"%lu", "%llu", "%ld", "%lld", "%u", "%d", "%i"}) {
-        if (auto at = format.find(directive); at != std::string::npos) {
-            format.replace(at, std::string(directive).size(), "%@");
-            break;
-        }
-    }
-    return formatWithObjects(format, {std::to_string(count)});
-}
 
 std::shared_ptr<UILabel> caption(const std::string& key) {
     auto label = CheckoutFormLook::rowLabel(CheckoutFormLook::labelFont(true));
@@ -212,10 +202,10 @@ void CheckoutInvoiceTableViewCell::readData() {
     shippingCostsAmount_->setText(bill.shipping);
     voucherReductionAmount_->setText(bill.voucherReduction);
     rebatePointReductionAmount_->setText(bill.rebatePointReduction);
-    if (hasRebatePointReduction_) {
-        auto points = field("rebatePoints").toInt();
-        rebatePointInfoLabel_->setText(formatCount(CheckoutFormLook::localized("rebate_points_for_order"),
-                                                   static_cast<unsigned long long>(points < 0 ? 0 : points)));
+    // The note tells the points the shop says the order earns; a summary that gives no figure is not told as
+    // earning none.
+    if (Value points = field("rebatePoints"); hasRebatePointReduction_ && !points.isNone()) {
+        rebatePointInfoLabel_->setText(checkoutRebatePointsText("rebate_points_for_order", points.toInt()));
     } else {
         rebatePointInfoLabel_->setText("");
     }

@@ -1,7 +1,7 @@
 #include "screens/checkout/CheckoutReductionViewController.h"
-#include "foundation/ZDRFormat.h"
 #include "foundation/ZDRLocalization.h"
 #include "screens/checkout/CheckoutBoolTableViewCell.h"
+#include "screens/checkout/CheckoutReductionPointsText.h"
 #include "screens/checkout/CheckoutTextTableViewCell.h"
 #include "screens/checkout/CustomCheckoutModel.h"
 #include "platform/ThreadChecker.h"
@@ -36,8 +36,7 @@ CheckoutDataSourceConfiguration CheckoutReductionViewController::dataSourceConfi
     if (path.section != 1) return voucherSection(2, path);
     CheckoutDataSourceConfiguration form;
     form.numberOfSectionsInTableView = 2;
-    form.titleForHeaderInSection = formatWithObjects(ZDRLocalizedString("redeem_rebate_points_confirm"),
-                                                     {std::to_string(model()->rebatePoints())});
+    form.titleForHeaderInSection = checkoutRebatePointsText("redeem_rebate_points_confirm", model()->rebatePoints());
     form.numberOfRowsInSection = 1;
     auto& row = form.cellConfiguration;
     row.cellClass = &checkoutCellClass<CheckoutBoolTableViewCell>("CheckoutBoolTableViewCell");

@@ -309,6 +309,47 @@ TEST_F(CheckoutBillRowTest, TheRebateNoteCountsThePointsTheOrderEarns) {
     EXPECT_GT(cell->rebatePointInfoLabel()->frame().origin.y, cell->totalAmount()->frame().origin.y);
 }
 
+// One point, none and many read in each language's own grammatical number (French counts zero in the singular).
+TEST_F(CheckoutBillRowTest, TheRebateNoteReadsOnePointNoneAndManyInEveryLanguage) {
+    struct Case {
+        const char* language;
+        int points;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"en", 1, "This order earns you 1 rebate point."},
+        {"en", 0, "This order earns you no rebate points."},
+        {"en", 2, "This order earns you 2 rebate points."},
+        {"de", 1, "Diese Bestellung bringt Ihnen 1 Bonuspunkt."},
+        {"de", 0, "Diese Bestellung bringt Ihnen keine Bonuspunkte."},
+        {"de", 17, "Diese Bestellung bringt Ihnen 17 Bonuspunkte."},
+        {"fr", 1, "Cette commande vous rapporte 1 point de fidélité."},
+        {"fr", 0, "Cette commande ne vous rapporte aucun point de fidélité."},
+        {"fr", 2, "Cette commande vous rapporte 2 points de fidélité."},
+    };
+    for (const Case& c : cases) {
+        ZDRLocalization::sharedLocalization().setLocaleIdentifier(std::string(c.language));
+        auto s = summary(590, {}, {}, 0, 120);
+        s->setRebatePoints(c.points);
+        form->sections = {{bill(s)}};
+        if (!navigation) show();
+        form->tableView()->reloadData();
+        form->tableView()->layoutIfNeeded();
+        auto cell = cellAt<CheckoutInvoiceTableViewCell>(0);
+        ASSERT_TRUE(cell) << c.language << " " << c.points;
+        EXPECT_EQ(cell->rebatePointInfoLabel()->text(), c.note) << c.language << " " << c.points;
+    }
+    // A summary that does not say what the order earns is not told as earning nothing.
+    auto unsaid = summary(590, {}, {}, 0, 120);
+    unsaid->setRebatePoints(std::nullopt);
+    form->sections = {{bill(unsaid)}};
+    form->tableView()->reloadData();
+    form->tableView()->layoutIfNeeded();
+    ASSERT_TRUE(cellAt<CheckoutInvoiceTableViewCell>(0));
+    EXPECT_EQ(cellAt<CheckoutInvoiceTableViewCell>(0)->rebatePointInfoLabel()->text(), "");
+    EXPECT_EQ(cellAt<CheckoutInvoiceTableViewCell>(0)->rebatePointReductionAmount()->text(), "\u22121.20 EUR");
+}
+
 }  // namespace
 
 namespace {

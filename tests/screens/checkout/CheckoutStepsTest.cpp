@@ -334,7 +334,20 @@ TEST_F(CheckoutStepsTest, TheVoucherStepOffersTheCodeAloneAndKeepsItInTheModel) 
     model->setRebatePoints(120);
     auto generic = show<CheckoutReductionViewController>(P::kStateReduction);
     EXPECT_EQ(generic->numberOfSections(), 2);
-    EXPECT_EQ(generic->titleForHeader(1), formatWithObjects(ZDRLocalizedString("redeem_rebate_points_confirm"), {"120"}));
+    EXPECT_EQ(generic->titleForHeader(1), "You have 120 rebate points");
+    // One point, and none, in each language's grammatical number.
+    const std::tuple<const char*, int64_t, const char*> headers[] = {
+        {"en", 1, "You have 1 rebate point"},          {"en", 0, "You have no rebate points"},
+        {"de", 1, "Sie haben 1 Bonuspunkt"},           {"de", 0, "Sie haben keine Bonuspunkte"},
+        {"de", 2, "Sie haben 2 Bonuspunkte"},          {"fr", 1, "Vous avez 1 point de fidélité"},
+        {"fr", 0, "Vous n’avez aucun point de fidélité"}, {"fr", 3, "Vous avez 3 points de fidélité"},
+    };
+    for (const auto& [language, points, header] : headers) {
+        ZDRLocalization::sharedLocalization().setLocaleIdentifier(std::string(language));
+        model->setRebatePoints(points);
+        EXPECT_EQ(generic->titleForHeader(1), header) << language << " " << points;
+    }
+    ZDRLocalization::sharedLocalization().setLocaleIdentifier("en");
     screen->nextButtonAction();
     EXPECT_EQ(processor->moves, std::vector<std::string>{"next 1"});
 }

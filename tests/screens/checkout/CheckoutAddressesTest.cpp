@@ -18,6 +18,8 @@
 #include "screens/checkout/CheckoutAddressTableViewCell.h"
 #include "screens/checkout/CheckoutAddressValues.h"
 #include "screens/checkout/CheckoutChooserItem.h"
+#include "screens/checkout/CheckoutChooserTableViewCell.h"
+#include "screens/checkout/CheckoutFormValues.h"
 #include "screens/checkout/CheckoutKeyPath.h"
 #include "screens/checkout/CustomCheckoutAddressDetailViewController.h"
 #include "screens/checkout/CustomCheckoutModel.h"
@@ -640,6 +642,112 @@ TEST_F(CheckoutAddressesTest, TheKeptCountryIsShownWhateverTheShopsList) {
         ASSERT_TRUE(form->countryCode());
         EXPECT_TRUE(*form->countryCode() == "CH" || *form->countryCode() == "ch");
     }
+}
+
+// A new address and the shop's list of countries: none leaves a country row that no tap can fill, so it asks for
+// nothing (no "required" over it) and the address is saved without a country; one country is the only answer and
+// fills the row; two leave the choice to the user, who must make it.
+TEST_F(CheckoutAddressesTest, TheCountryRowAsksOnlyWhatTheShopsListLetsTheUserAnswer) {
+    struct Case {
+        std::vector<std::string> list;
+        const char* placeholder;
+        const char* shown;
+        bool saved;
+        std::optional<std::string> country;
+    };
+    const Case cases[] = {{{}, "", "", true, std::nullopt},
+                          {{"DE"}, "required", "Germany", true, "DE"},
+                          {{"DE", "AT"}, "required", "", false, std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list.size());
+        processor->moves.clear();
+        model->setAddressValues({}, c.list);
+        model->setAddress(nullptr);
+        checkouttest::dismissSteps(navigation);
+        auto form = showForm();
+        auto write = [&](long row, const char* text) {
+            auto record = form->cellConfigurationForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
+            ASSERT_TRUE(CheckoutKeyPath::write(record.target, record.keyPath, text)) << record.keyPath;
+        };
+        write(0, "Site office");
+        write(4, "8640");
+        write(5, "Rapperswil");
+        form->tableView()->reloadData();
+        window->layoutIfNeeded();
+        auto row = std::dynamic_pointer_cast<CheckoutChooserTableViewCell>(
+            form->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(6, 0)));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->label()->text(), "Country");
+        EXPECT_EQ(row->textField()->placeholder(), c.placeholder);
+        EXPECT_EQ(row->textField()->text(), c.shown);
+        EXPECT_EQ(row->label()->font()->isBold(), CheckoutFormLook::labelFont(true)->isBold() && !c.list.empty());
+        EXPECT_NE(CheckoutFormLook::labelFont(true)->isBold(), CheckoutFormLook::labelFont(false)->isBold());
+        if (c.list.empty()) {
+            window->layoutIfNeeded();
+            ASSERT_TRUE(window->snapshotImage()->writePNG(screenstest::pictureDir() + "/address-no-country-list.png"));
+        }
+        form->saveButtonAction();
+        EXPECT_EQ(processor->moves.size(), c.saved ? 1u : 0u);
+        if (c.saved) {
+            ASSERT_NE(model->address(), nullptr);
+            EXPECT_EQ(model->address()->postalAddress()->countryCode, c.country);
+        }
+    }
+}
+
+// Country names are in the language of the string tables and sorted as its readers sort them: an initial with
+// an accent or umlaut stands among its letter, not after "Z" as their bytes would put it; CH leads.
+TEST_F(CheckoutAddressesTest, CountryNamesAreSortedForTheirLanguage) {
+    model->setAddressValues({}, {"PL", "AT", "NL", "CH", "EG", "ES", "DE"});
+    struct Case {
+        const char* language;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"de", {"Schweiz", "Ägypten", "Deutschland", "Niederlande", "Österreich", "Polen", "Spanien"}},
+        {"fr", {"Suisse", "Allemagne", "Autriche", "Égypte", "Espagne", "Pays-Bas", "Pologne"}},
+        {"en", {"Switzerland", "Austria", "Egypt", "Germany", "Netherlands", "Poland", "Spain"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ZDRLocalization::sharedLocalization().setLocaleIdentifier(c.language);
+        model->setAddress(newAddress("Kim", "Bern"));
+        checkouttest::dismissSteps(navigation);
+        auto form = showForm();
+        std::vector<std::string> names;
+        for (const auto& item : form->countryItems()) names.push_back(item->name());
+        EXPECT_EQ(names, c.names);
+    }
+    EXPECT_LT(platform::compareCountryNames("\xC3\x96sterreich", "Polen", "de"), 0);
+    EXPECT_GT(platform::compareCountryNames("Polen", "\xC3\x96sterreich", "de"), 0);
+    EXPECT_EQ(platform::compareCountryNames("Polen", "Polen", "de"), 0);
+}
+
+// The salutations read in the language of the string tables; an entry they do not know shows as sent, an empty
+// one is left out, and the address's own salutation stays shown and kept when the shop's list lacks it.
+TEST_F(CheckoutAddressesTest, SalutationsAreNamedAndTheAddresssOwnOneIsKept) {
+    model->setAddressValues({"MR", "MS", "", "DR"}, {});
+    auto natural = newAddress("Kim", "Bern");
+    auto person = std::make_shared<RNaturalPerson>();
+    person->name = "Kim";
+    person->prefix = "PROF";
+    natural->setPerson(person);
+    model->setAddress(natural);
+    auto form = showForm();
+    std::vector<std::string> names;
+    for (const auto& item : form->genderItems()) names.push_back(item->name());
+    EXPECT_EQ(names, (std::vector<std::string>{"Mr", "Ms", "DR", "PROF"}));
+    EXPECT_EQ(form->gender(), "PROF");
+    form->saveButtonAction();
+    ASSERT_NE(model->address(), nullptr);
+    EXPECT_EQ(std::dynamic_pointer_cast<RNaturalPerson>(model->address()->person())->prefix, "PROF");
+
+    processor->moves.clear();
+    checkouttest::dismissSteps(navigation);
+    form = showForm();
+    form->formValues()->setValueForKeyPath(platform::Value("MS"), "gender");
+    form->saveButtonAction();
+    EXPECT_EQ(std::dynamic_pointer_cast<RNaturalPerson>(model->address()->person())->prefix, "MS");
 }
 
 TEST_F(CheckoutAddressesTest, AnAddressBookImportFillsTheFieldsAndACancelPutsTheAddressBack) {

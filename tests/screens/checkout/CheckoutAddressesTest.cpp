@@ -381,6 +381,37 @@ TEST_F(CheckoutAddressesTest, EditThenDoneKeepsTheTickAndDeletingTheTickedOneTic
     EXPECT_EQ(list->indexPath(), NSIndexPath::indexPathForRow(0, 0));
 }
 
+// The ticked address edited in its form: the form's save reaches the model while the form's state is current
+// (as the flow stores it before going back). The list keeps its tick on the edited address, so the order goes
+// to the address the list shows ticked, as edited; a new address saved so leaves the tick where it was.
+TEST_F(CheckoutAddressesTest, AnAddressSavedInTheFormKeepsTheListsTick) {
+    delivered({{0x0A, "A", "Street", "1", "8000", "Town"}, {0x0B, "B", "Street", "2", "8000", "Town"}});
+    auto list = showList();
+    list->selectActionFromRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0));
+    list->nextButtonAction();
+    ASSERT_EQ(model->selectedDeliveryAddressId(), SoapData{0x0B});
+    list->editButtonAction();
+    for (bool added : {false, true}) {
+        SCOPED_TRACE(added);
+        auto edited = added ? newAddress("C", "Bern") : list->addresses()[1]->copy();
+        edited->postalAddress()->streetNumber = "5";
+        processor->processorStack().setState(P::kStateAddressForm);
+        model->storeAddress(edited);
+        processor->processorStack().setState(P::kStateAddressList);
+        list->viewWillAppear(false);
+        list->doneButtonAction();
+        EXPECT_EQ(list->addressId(), SoapData{0x0B});
+        EXPECT_EQ(list->indexPath(), NSIndexPath::indexPathForRow(1, 0));
+        ASSERT_EQ(list->addresses().size(), added ? 3u : 2u);
+        EXPECT_EQ(list->addresses()[1]->postalAddress()->streetNumber, "5");
+        list->nextButtonAction();
+        EXPECT_EQ(model->selectedDeliveryAddressId(), SoapData{0x0B});
+        ASSERT_NE(model->deliveryAddress(), nullptr);
+        EXPECT_EQ(model->deliveryAddress()->postalAddress()->streetNumber(), "5");
+        list->editButtonAction();
+    }
+}
+
 TEST_F(CheckoutAddressesTest, AddingAndModifyingOpenTheFormForTheRightAddress) {
     delivered({{0x0A, "A", "Street", "1", "8000", "Town"}});
     auto list = showList();

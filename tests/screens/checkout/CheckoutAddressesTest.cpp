@@ -131,6 +131,11 @@ protected:
     std::string rightButtonTitle(const std::shared_ptr<CheckoutTemplateViewController>& screen) {
         return titleOf(screen->navigationItem()->rightBarButtonItem());
     }
+    // Writes the text into the form's row of section 0, as typing there would.
+    static void writeRow(const std::shared_ptr<CheckoutAddressDetailViewController>& form, long row, const char* text) {
+        auto record = form->cellConfigurationForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
+        ASSERT_TRUE(CheckoutKeyPath::write(record.target, record.keyPath, text)) << record.keyPath;
+    }
     std::vector<std::string> toolbarTitles(const std::shared_ptr<CheckoutTemplateViewController>& screen) {
         std::vector<std::string> titles;
         for (const auto& item : screen->toolbarItems())
@@ -474,14 +479,10 @@ TEST_F(CheckoutAddressesTest, ANewAddressIsAFreshCompanyAndSavingHandsItToTheFlo
     EXPECT_FALSE(form->dataIsOk());
     form->saveButtonAction();
     EXPECT_TRUE(processor->moves.empty());
-    auto write = [&](long row, const char* text) {
-        auto record = form->cellConfigurationForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
-        ASSERT_TRUE(CheckoutKeyPath::write(record.target, record.keyPath, text)) << record.keyPath;
-    };
-    write(0, "Site office");
-    write(1, "Logistics");
-    write(4, "8640");
-    write(5, "Rapperswil");
+    writeRow(form, 0, "Site office");
+    writeRow(form, 1, "Logistics");
+    writeRow(form, 4, "8640");
+    writeRow(form, 5, "Rapperswil");
     form->saveButtonAction();
     EXPECT_EQ(processor->moves, std::vector<std::string>{"next 1"});
     ASSERT_EQ(model->address(), form->address());
@@ -696,13 +697,9 @@ TEST_F(CheckoutAddressesTest, TheCountryRowAsksOnlyWhatTheShopsListLetsTheUserAn
         model->setAddress(nullptr);
         checkouttest::dismissSteps(navigation);
         auto form = showForm();
-        auto write = [&](long row, const char* text) {
-            auto record = form->cellConfigurationForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
-            ASSERT_TRUE(CheckoutKeyPath::write(record.target, record.keyPath, text)) << record.keyPath;
-        };
-        write(0, "Site office");
-        write(4, "8640");
-        write(5, "Rapperswil");
+        writeRow(form, 0, "Site office");
+        writeRow(form, 4, "8640");
+        writeRow(form, 5, "Rapperswil");
         form->tableView()->reloadData();
         window->layoutIfNeeded();
         auto row = std::dynamic_pointer_cast<CheckoutChooserTableViewCell>(

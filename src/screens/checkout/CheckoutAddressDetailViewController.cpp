@@ -381,6 +381,9 @@ void CheckoutAddressDetailViewController::contactPickerDidSelectValue(ZDRContact
                         postal.countryCode = knownCountryCode(*code);
                     }
                 }
+                // A card without a country says nothing against the one country the shop delivers to: it
+                // takes that one, as a new address does. A card of another country is left for the user.
+                if (!code && model() && model()->countryCodes().size() == 1) postal.countryCode = model()->countryCodes().front();
                 if (postal.countryCode) offerCountry(*postal.countryCode);
                 setCountryCode(postal.countryCode);
             }

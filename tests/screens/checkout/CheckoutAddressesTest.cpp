@@ -871,6 +871,31 @@ TEST_F(CheckoutAddressesTest, AContactsCountryFillsTheFormWithoutAListOfTheShops
     EXPECT_EQ(form->countryCode(), std::nullopt);
 }
 
+// A shop that delivers to one country: a contact's card without a country takes that one, as a new address does;
+// a card of another country leaves the row for the user to fill (it is not overwritten with the shop's).
+TEST_F(CheckoutAddressesTest, AContactWithoutACountryTakesTheShopsOnlyOne) {
+    using namespace platform;
+    model->setAddressValues({}, {"CH"});
+    model->setAddress(nullptr);
+    auto form = showForm();
+    ASSERT_EQ(form->countryCode(), "CH");
+    auto picker = ZDRContactPickerController::make();
+    const struct {
+        const char* contactCode;  // none: the card names no country
+        std::optional<std::string> kept;
+    } cases[] = {{nullptr, "CH"}, {"de", std::nullopt}, {"ch", "CH"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.contactCode ? c.contactCode : "none");
+        form->takeFromAddressBookButtonAction();
+        Value::Dictionary postal{{kABPersonAddressZIPKey, "8001"}, {kABPersonAddressCityKey, "Zürich"}};
+        if (c.contactCode) postal[CheckoutAddressDetailViewController::kAddressCountryCodeKey] = c.contactCode;
+        form->contactPickerDidSelectValue(*picker, Value(postal), kABPersonAddressProperty);
+        form->contactPickerDidFinish(*picker);
+        EXPECT_EQ(form->address()->postalAddress()->countryCode, c.kept);
+        EXPECT_EQ(form->countryCode(), c.kept);
+    }
+}
+
 TEST_F(CheckoutAddressesTest, TheGenericFormShowsCompanyOrPersonSections) {
     auto form = show<CheckoutAddressDetailViewController>(P::kStateAddressForm);
     EXPECT_EQ(form->numberOfSections(), 4);

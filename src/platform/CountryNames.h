@@ -9,4 +9,10 @@ namespace platform {
 // countries never shows an empty line. Any thread.
 std::string localizedCountryName(std::string_view countryCode, std::string_view languageCode);
 
+// Orders two names (UTF-8) as a reader of the language expects them in a list: by that language's collation, so
+// that "Österreich" stands among the O in German and "Égypte" among the E in French, not after "Zypern" as a
+// byte order puts them. Names the collation counts equal are ordered by their bytes, so the order is total.
+// Negative, zero or positive as `a` comes before, with or after `b`. Any thread.
+int compareCountryNames(std::string_view a, std::string_view b, std::string_view languageCode);
+
 }  // namespace platform

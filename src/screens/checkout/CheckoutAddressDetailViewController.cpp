@@ -83,15 +83,23 @@ void CheckoutAddressDetailViewController::didInitWithModel() {
 
     std::string language = ZDRLocalization::sharedLocalization().locale().languageCode();
     if (model()) {
+        // A salutation is shown in the language of the string tables ("MR" reads "Herr"); an entry they do not
+        // know shows as the shop sent it. An empty entry would be a line that says nothing: it is left out.
         for (const auto& entry : model()->genders())
-            genderItems_.push_back(std::make_shared<CheckoutChooserItem>(entry, Value(entry)));
+            if (!entry.empty()) genderItems_.push_back(std::make_shared<CheckoutChooserItem>(ZDRLocalizedString(entry), Value(entry)));
         for (const auto& code : model()->countryCodes())
             countryItems_.push_back(
                 std::make_shared<CheckoutChooserItem>(platform::localizedCountryName(code, language), Value(code)));
     }
-    if (auto natural = std::dynamic_pointer_cast<RNaturalPerson>(edited->person()); natural && natural->prefix)
+    if (auto natural = std::dynamic_pointer_cast<RNaturalPerson>(edited->person()); natural && natural->prefix && !natural->prefix->empty()) {
+        // The address's own salutation stays shown (and a choice) when the shop's list lacks it, as its country
+        // does: the row shows what the address keeps and sends.
+        auto isPrefix = [&](const std::shared_ptr<CheckoutChooserItem>& item) { return item->item() == Value(*natural->prefix); };
+        if (std::none_of(genderItems_.begin(), genderItems_.end(), isPrefix))
+            genderItems_.push_back(std::make_shared<CheckoutChooserItem>(ZDRLocalizedString(*natural->prefix), Value(*natural->prefix)));
         for (const auto& item : genderItems_)
-            if (item->item() == Value(*natural->prefix)) formValues_->setValueForKeyPath(item->item(), "gender");
+            if (isPrefix(item)) formValues_->setValueForKeyPath(item->item(), "gender");
+    }
     if (edited->postalAddress()) {
         // The address's own country is shown (and stays a choice) even when the shop's list lacks it or there
         // is no list: the form shows the country that is kept and sent, never an empty mandatory row.
@@ -102,10 +110,14 @@ void CheckoutAddressDetailViewController::didInitWithModel() {
         if (code && !code->empty() && std::none_of(countryItems_.begin(), countryItems_.end(), isCode))
             countryItems_.push_back(
                 std::make_shared<CheckoutChooserItem>(platform::localizedCountryName(*code, language), Value(*code)));
-        std::sort(countryItems_.begin(), countryItems_.end(), CheckoutChooserItem::countryItemLess);
+        std::sort(countryItems_.begin(), countryItems_.end(), CheckoutChooserItem::countryItemOrder(language));
         if (code && !code->empty())
             for (const auto& item : countryItems_)
                 if (isCode(item)) formValues_->setValueForKeyPath(item->item(), "countryCode");
+        // A shop that delivers to one country leaves nothing to choose: an address without a country takes it,
+        // so the mandatory row is filled with the one answer the shop takes instead of waiting for a tap on a
+        // row that shows no arrow.
+        if (countryItems_.size() == 1 && !countryCode()) formValues_->setValueForKeyPath(countryItems_.front()->item(), "countryCode");
     } else {
         countryItems_.clear();
     }
@@ -120,7 +132,7 @@ void CheckoutAddressDetailViewController::offerCountry(const std::string& code) 
     if (std::any_of(countryItems_.begin(), countryItems_.end(), isCode)) return;
     std::string language = ZDRLocalization::sharedLocalization().locale().languageCode();
     countryItems_.push_back(std::make_shared<CheckoutChooserItem>(platform::localizedCountryName(code, language), Value(code)));
-    std::sort(countryItems_.begin(), countryItems_.end(), CheckoutChooserItem::countryItemLess);
+    std::sort(countryItems_.begin(), countryItems_.end(), CheckoutChooserItem::countryItemOrder(language));
     publishChoices();
 }
 
@@ -369,6 +381,9 @@ void CheckoutAddressDetailViewController::contactPickerDidSelectValue(ZDRContact
                         postal.countryCode = knownCountryCode(*code);
                     }
                 }
+                // A card without a country says nothing against the one country the shop delivers to: it
+                // takes that one, as a new address does. A card of another country is left for the user.
+                if (!code && model() && model()->countryCodes().size() == 1) postal.countryCode = model()->countryCodes().front();
                 if (postal.countryCode) offerCountry(*postal.countryCode);
                 setCountryCode(postal.countryCode);
             }

@@ -16,7 +16,9 @@ class RAddress;
 // The address form: adds a new address or edits one, in a checkout and in the address management (state 10,
 // opened from the address list). It edits a copy: the model's address is replaced by the copy only on save,
 // after which the processor keeps it and returns to the list; back and abort drop the edits. The salutation and
-// country rows choose from the model's lists (country names in the language of the application's locale);
+// country rows choose from the model's lists (salutations through the string tables, country names in the
+// language of the application's locale and sorted as its readers sort); the address's own salutation and country
+// are shown and offered even where the list lacks them; a list of one country fills an address that has none;
 // without a list they offer no choice and saving leaves the address's salutation and country as they were (a
 // field the form does not offer keeps its value). The address can be filled from
 // a contact of the address book (the contact picker); a cancelled import puts the address back as it was.

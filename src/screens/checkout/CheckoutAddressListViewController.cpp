@@ -26,6 +26,7 @@ CheckoutAddressListViewController::~CheckoutAddressListViewController() {
 
 void CheckoutAddressListViewController::didInitWithModel() {
     auto processor = checkoutProcessor();
+    if (processor) servedState_ = processor->state();
     tableViewMode_ = processor && processor->withCheckout() ? 1 : 2;
     initializeSelectionForAddress();
     update();
@@ -36,6 +37,10 @@ void CheckoutAddressListViewController::didInitWithModel() {
 }
 
 uint32_t CheckoutAddressListViewController::flowState() const {
+    // The state this list was made for, not the processor's current one: a saved address reaches the model
+    // while the form's state is still current, and the list, asked then, must not take itself for no list and
+    // drop the tick the user had given.
+    if (servedState_) return *servedState_;
     auto processor = checkoutProcessor();
     return processor ? processor->state() : CheckoutProcessor::kStateAddressList;
 }

@@ -19,7 +19,9 @@ class RAddress;
 //
 // Table modes: 0 nothing to show, 1 selection (ticking), 2 editing (with the add row in a section of its own
 // when adding is allowed). The ticked address lives in the screen and reaches the model only through next; a
-// remembered address that is no longer listed gives way to the first one.
+// remembered address that is no longer listed gives way to the first one. Which addresses the list serves (delivery
+// or invoice) is the processor's state when the list was made, so an address saved by the form on top of it
+// (while the form's state is current) keeps the list and its tick.
 //
 // Listens to the model's addresses for its whole life (the handle is a member). Main thread only.
 class CheckoutAddressListViewController : public CheckoutStepViewController, public AddressesListener {
@@ -87,6 +89,8 @@ private:
     // The rows' targets, one per listed address, made again with the list.
     std::vector<std::shared_ptr<CheckoutAddressValues>> rowValues_;
     bool loaded_ = false;
+    // The processor's state when the list was made: the delivery or the invoice addresses.
+    std::optional<uint32_t> servedState_;
     platform::RunLoop::TaskId pendingReload_ = 0;
     platform::Subscription addressesListening_;
 };

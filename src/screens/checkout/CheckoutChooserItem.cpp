@@ -1,4 +1,6 @@
 #include "screens/checkout/CheckoutChooserItem.h"
+#include "foundation/ZDRLocalization.h"
+#include "platform/CountryNames.h"
 #include "platform/ThreadChecker.h"
 #include <algorithm>
 #include <cctype>
@@ -15,12 +17,16 @@ bool isSwitzerland(const platform::Value& item) {
 }  // namespace
 
 std::weak_ordering CheckoutChooserItem::countryItemCompare(const CheckoutChooserItem& other) const {
+    return countryItemCompare(other, ZDRLocalization::sharedLocalization().locale().languageCode());
+}
+
+std::weak_ordering CheckoutChooserItem::countryItemCompare(const CheckoutChooserItem& other, std::string_view languageCode) const {
     SC_ASSERT_MAIN_THREAD();
     bool mine = isSwitzerland(item_), theirs = isSwitzerland(other.item_);
     if (mine && theirs) return std::weak_ordering::equivalent;
     if (mine) return std::weak_ordering::less;
     if (theirs) return std::weak_ordering::greater;
-    int order = name_.compare(other.name_);
+    int order = platform::compareCountryNames(name_, other.name_, languageCode);
     return order < 0 ? std::weak_ordering::less : order > 0 ? std::weak_ordering::greater : std::weak_ordering::equivalent;
 }
 

@@ -44,7 +44,16 @@ void CheckoutChooserTableViewCell::setupWithCellConfiguration(const CheckoutTabl
         setAccessoryView(nullptr);
         setAccessoryType(platform::UITableViewCellAccessoryType::None);
     }
-    CheckoutPickerRowTableViewCell::setupWithCellConfiguration(configuration, form, indexPath);
+    if (!items_.empty()) {
+        CheckoutPickerRowTableViewCell::setupWithCellConfiguration(configuration, form, indexPath);
+        return;
+    }
+    // Nothing to choose: the row asks for nothing (it passes the form's check whatever it holds), so it must not
+    // read "required" over a field no tap can fill. It shows the caption in the optional look and no placeholder.
+    CheckoutTableViewCellConfiguration nothingAsked = configuration;
+    nothingAsked.mandatory = false;
+    CheckoutPickerRowTableViewCell::setupWithCellConfiguration(nothingAsked, form, indexPath);
+    textField_->setPlaceholder("");
 }
 
 void CheckoutChooserTableViewCell::readData() {

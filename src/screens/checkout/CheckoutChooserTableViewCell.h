@@ -12,7 +12,9 @@
 // object values; plain values such as country codes match by equality). Once the list is open, further taps
 // open nothing until the row is deselected or set up again. The caption column is the text rows' (35 % of the
 // row, in steps of 50 for a longer caption), measured on the row's width without its arrow, so that the value
-// starts where the values of the text rows above and below it start. Main thread only.
+// starts where the values of the text rows above and below it start. A row without choices asks for nothing
+// (it passes the check): it shows its caption in the optional look and no placeholder, never "required" over a
+// field that no tap can fill. Main thread only.
 class CheckoutChooserTableViewCell : public CheckoutPickerRowTableViewCell {
 public:
     explicit CheckoutChooserTableViewCell(const std::string& reuseIdentifier);

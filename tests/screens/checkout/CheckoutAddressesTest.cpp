@@ -18,6 +18,8 @@
 #include "screens/checkout/CheckoutAddressTableViewCell.h"
 #include "screens/checkout/CheckoutAddressValues.h"
 #include "screens/checkout/CheckoutChooserItem.h"
+#include "screens/checkout/CheckoutChooserTableViewCell.h"
+#include "screens/checkout/CheckoutFormValues.h"
 #include "screens/checkout/CheckoutKeyPath.h"
 #include "screens/checkout/CustomCheckoutAddressDetailViewController.h"
 #include "screens/checkout/CustomCheckoutModel.h"
@@ -128,6 +130,11 @@ protected:
     }
     std::string rightButtonTitle(const std::shared_ptr<CheckoutTemplateViewController>& screen) {
         return titleOf(screen->navigationItem()->rightBarButtonItem());
+    }
+    // Writes the text into the form's row of section 0, as typing there would.
+    static void writeRow(const std::shared_ptr<CheckoutAddressDetailViewController>& form, long row, const char* text) {
+        auto record = form->cellConfigurationForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
+        ASSERT_TRUE(CheckoutKeyPath::write(record.target, record.keyPath, text)) << record.keyPath;
     }
     std::vector<std::string> toolbarTitles(const std::shared_ptr<CheckoutTemplateViewController>& screen) {
         std::vector<std::string> titles;
@@ -379,6 +386,37 @@ TEST_F(CheckoutAddressesTest, EditThenDoneKeepsTheTickAndDeletingTheTickedOneTic
     EXPECT_EQ(list->indexPath(), NSIndexPath::indexPathForRow(0, 0));
 }
 
+// The ticked address edited in its form: the form's save reaches the model while the form's state is current
+// (as the flow stores it before going back). The list keeps its tick on the edited address, so the order goes
+// to the address the list shows ticked, as edited; a new address saved so leaves the tick where it was.
+TEST_F(CheckoutAddressesTest, AnAddressSavedInTheFormKeepsTheListsTick) {
+    delivered({{0x0A, "A", "Street", "1", "8000", "Town"}, {0x0B, "B", "Street", "2", "8000", "Town"}});
+    auto list = showList();
+    list->selectActionFromRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0));
+    list->nextButtonAction();
+    ASSERT_EQ(model->selectedDeliveryAddressId(), SoapData{0x0B});
+    list->editButtonAction();
+    for (bool added : {false, true}) {
+        SCOPED_TRACE(added);
+        auto edited = added ? newAddress("C", "Bern") : list->addresses()[1]->copy();
+        edited->postalAddress()->streetNumber = "5";
+        processor->processorStack().setState(P::kStateAddressForm);
+        model->storeAddress(edited);
+        processor->processorStack().setState(P::kStateAddressList);
+        list->viewWillAppear(false);
+        list->doneButtonAction();
+        EXPECT_EQ(list->addressId(), SoapData{0x0B});
+        EXPECT_EQ(list->indexPath(), NSIndexPath::indexPathForRow(1, 0));
+        ASSERT_EQ(list->addresses().size(), added ? 3u : 2u);
+        EXPECT_EQ(list->addresses()[1]->postalAddress()->streetNumber, "5");
+        list->nextButtonAction();
+        EXPECT_EQ(model->selectedDeliveryAddressId(), SoapData{0x0B});
+        ASSERT_NE(model->deliveryAddress(), nullptr);
+        EXPECT_EQ(model->deliveryAddress()->postalAddress()->streetNumber(), "5");
+        list->editButtonAction();
+    }
+}
+
 TEST_F(CheckoutAddressesTest, AddingAndModifyingOpenTheFormForTheRightAddress) {
     delivered({{0x0A, "A", "Street", "1", "8000", "Town"}});
     auto list = showList();
@@ -441,14 +479,10 @@ TEST_F(CheckoutAddressesTest, ANewAddressIsAFreshCompanyAndSavingHandsItToTheFlo
     EXPECT_FALSE(form->dataIsOk());
     form->saveButtonAction();
     EXPECT_TRUE(processor->moves.empty());
-    auto write = [&](long row, const char* text) {
-        auto record = form->cellConfigurationForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
-        ASSERT_TRUE(CheckoutKeyPath::write(record.target, record.keyPath, text)) << record.keyPath;
-    };
-    write(0, "Site office");
-    write(1, "Logistics");
-    write(4, "8640");
-    write(5, "Rapperswil");
+    writeRow(form, 0, "Site office");
+    writeRow(form, 1, "Logistics");
+    writeRow(form, 4, "8640");
+    writeRow(form, 5, "Rapperswil");
     form->saveButtonAction();
     EXPECT_EQ(processor->moves, std::vector<std::string>{"next 1"});
     ASSERT_EQ(model->address(), form->address());
@@ -642,6 +676,108 @@ TEST_F(CheckoutAddressesTest, TheKeptCountryIsShownWhateverTheShopsList) {
     }
 }
 
+// A new address and the shop's list of countries: none leaves a country row that no tap can fill, so it asks for
+// nothing (no "required" over it) and the address is saved without a country; one country is the only answer and
+// fills the row; two leave the choice to the user, who must make it.
+TEST_F(CheckoutAddressesTest, TheCountryRowAsksOnlyWhatTheShopsListLetsTheUserAnswer) {
+    struct Case {
+        std::vector<std::string> list;
+        const char* placeholder;
+        const char* shown;
+        bool saved;
+        std::optional<std::string> country;
+    };
+    const Case cases[] = {{{}, "", "", true, std::nullopt},
+                          {{"DE"}, "required", "Germany", true, "DE"},
+                          {{"DE", "AT"}, "required", "", false, std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list.size());
+        processor->moves.clear();
+        model->setAddressValues({}, c.list);
+        model->setAddress(nullptr);
+        checkouttest::dismissSteps(navigation);
+        auto form = showForm();
+        writeRow(form, 0, "Site office");
+        writeRow(form, 4, "8640");
+        writeRow(form, 5, "Rapperswil");
+        form->tableView()->reloadData();
+        window->layoutIfNeeded();
+        auto row = std::dynamic_pointer_cast<CheckoutChooserTableViewCell>(
+            form->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(6, 0)));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->label()->text(), "Country");
+        EXPECT_EQ(row->textField()->placeholder(), c.placeholder);
+        EXPECT_EQ(row->textField()->text(), c.shown);
+        EXPECT_EQ(row->label()->font()->isBold(), CheckoutFormLook::labelFont(true)->isBold() && !c.list.empty());
+        EXPECT_NE(CheckoutFormLook::labelFont(true)->isBold(), CheckoutFormLook::labelFont(false)->isBold());
+        if (c.list.empty()) {
+            window->layoutIfNeeded();
+            ASSERT_TRUE(window->snapshotImage()->writePNG(screenstest::pictureDir() + "/address-no-country-list.png"));
+        }
+        form->saveButtonAction();
+        EXPECT_EQ(processor->moves.size(), c.saved ? 1u : 0u);
+        if (c.saved) {
+            ASSERT_NE(model->address(), nullptr);
+            EXPECT_EQ(model->address()->postalAddress()->countryCode, c.country);
+        }
+    }
+}
+
+// Country names are in the language of the string tables and sorted as its readers sort them: an initial with
+// an accent or umlaut stands among its letter, not after "Z" as their bytes would put it; CH leads.
+TEST_F(CheckoutAddressesTest, CountryNamesAreSortedForTheirLanguage) {
+    model->setAddressValues({}, {"PL", "AT", "NL", "CH", "EG", "ES", "DE"});
+    struct Case {
+        const char* language;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"de", {"Schweiz", "Ägypten", "Deutschland", "Niederlande", "Österreich", "Polen", "Spanien"}},
+        {"fr", {"Suisse", "Allemagne", "Autriche", "Égypte", "Espagne", "Pays-Bas", "Pologne"}},
+        {"en", {"Switzerland", "Austria", "Egypt", "Germany", "Netherlands", "Poland", "Spain"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ZDRLocalization::sharedLocalization().setLocaleIdentifier(c.language);
+        model->setAddress(newAddress("Kim", "Bern"));
+        checkouttest::dismissSteps(navigation);
+        auto form = showForm();
+        std::vector<std::string> names;
+        for (const auto& item : form->countryItems()) names.push_back(item->name());
+        EXPECT_EQ(names, c.names);
+    }
+    EXPECT_LT(platform::compareCountryNames("\xC3\x96sterreich", "Polen", "de"), 0);
+    EXPECT_GT(platform::compareCountryNames("Polen", "\xC3\x96sterreich", "de"), 0);
+    EXPECT_EQ(platform::compareCountryNames("Polen", "Polen", "de"), 0);
+}
+
+// The salutations read in the language of the string tables; an entry they do not know shows as sent, an empty
+// one is left out, and the address's own salutation stays shown and kept when the shop's list lacks it.
+TEST_F(CheckoutAddressesTest, SalutationsAreNamedAndTheAddresssOwnOneIsKept) {
+    model->setAddressValues({"MR", "MS", "", "DR"}, {});
+    auto natural = newAddress("Kim", "Bern");
+    auto person = std::make_shared<RNaturalPerson>();
+    person->name = "Kim";
+    person->prefix = "PROF";
+    natural->setPerson(person);
+    model->setAddress(natural);
+    auto form = showForm();
+    std::vector<std::string> names;
+    for (const auto& item : form->genderItems()) names.push_back(item->name());
+    EXPECT_EQ(names, (std::vector<std::string>{"Mr", "Ms", "DR", "PROF"}));
+    EXPECT_EQ(form->gender(), "PROF");
+    form->saveButtonAction();
+    ASSERT_NE(model->address(), nullptr);
+    EXPECT_EQ(std::dynamic_pointer_cast<RNaturalPerson>(model->address()->person())->prefix, "PROF");
+
+    processor->moves.clear();
+    checkouttest::dismissSteps(navigation);
+    form = showForm();
+    form->formValues()->setValueForKeyPath(platform::Value("MS"), "gender");
+    form->saveButtonAction();
+    EXPECT_EQ(std::dynamic_pointer_cast<RNaturalPerson>(model->address()->person())->prefix, "MS");
+}
+
 TEST_F(CheckoutAddressesTest, AnAddressBookImportFillsTheFieldsAndACancelPutsTheAddressBack) {
     using namespace platform;
     model->setAddressValues({}, {"CH", "DE"});
@@ -733,6 +869,31 @@ TEST_F(CheckoutAddressesTest, AContactsCountryFillsTheFormWithoutAListOfTheShops
     form->contactPickerDidCancel(*picker);
     EXPECT_EQ(form->address()->postalAddress()->countryCode, std::nullopt);
     EXPECT_EQ(form->countryCode(), std::nullopt);
+}
+
+// A shop that delivers to one country: a contact's card without a country takes that one, as a new address does;
+// a card of another country leaves the row for the user to fill (it is not overwritten with the shop's).
+TEST_F(CheckoutAddressesTest, AContactWithoutACountryTakesTheShopsOnlyOne) {
+    using namespace platform;
+    model->setAddressValues({}, {"CH"});
+    model->setAddress(nullptr);
+    auto form = showForm();
+    ASSERT_EQ(form->countryCode(), "CH");
+    auto picker = ZDRContactPickerController::make();
+    const struct {
+        const char* contactCode;  // none: the card names no country
+        std::optional<std::string> kept;
+    } cases[] = {{nullptr, "CH"}, {"de", std::nullopt}, {"ch", "CH"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.contactCode ? c.contactCode : "none");
+        form->takeFromAddressBookButtonAction();
+        Value::Dictionary postal{{kABPersonAddressZIPKey, "8001"}, {kABPersonAddressCityKey, "Zürich"}};
+        if (c.contactCode) postal[CheckoutAddressDetailViewController::kAddressCountryCodeKey] = c.contactCode;
+        form->contactPickerDidSelectValue(*picker, Value(postal), kABPersonAddressProperty);
+        form->contactPickerDidFinish(*picker);
+        EXPECT_EQ(form->address()->postalAddress()->countryCode, c.kept);
+        EXPECT_EQ(form->countryCode(), c.kept);
+    }
 }
 
 TEST_F(CheckoutAddressesTest, TheGenericFormShowsCompanyOrPersonSections) {

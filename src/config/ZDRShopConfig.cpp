@@ -5,7 +5,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -178,17 +177,12 @@ const char* otherKindOfMoneyOrSyncSwitch(std::string_view kind, std::string_view
 
 // Where a shop file is and how it is now, so that a failed load is tried again only once a file it read or looked
 // for has changed.
-ZDRShopConfig::FileStamp shopFileStamp(const ZDRShopConfig::ResourceLocator& locator, const std::string& fileName) {
-    ZDRShopConfig::FileStamp stamp;
-    stamp.fileName = fileName;
-    stamp.path = locator ? locator(fileName) : std::nullopt;
-    if (!stamp.path) return stamp;
-    std::error_code ec;
-    auto size = std::filesystem::file_size(*stamp.path, ec);
-    if (!ec) stamp.size = int64_t(size);
-    auto modified = std::filesystem::last_write_time(*stamp.path, ec);
-    if (!ec) stamp.modified = int64_t(modified.time_since_epoch().count());
-    return stamp;
+ZDRShopConfig::FileSeen shopFileSeen(const ZDRShopConfig::ResourceLocator& locator, const std::string& fileName) {
+    ZDRShopConfig::FileSeen seen;
+    seen.fileName = fileName;
+    seen.path = locator ? locator(fileName) : std::nullopt;
+    if (seen.path) seen.stamp = platform::FileStamp::ofPath(*seen.path);
+    return seen;
 }
 
 // Reads one shop file, and its parents first, into a set of entries.
@@ -206,9 +200,9 @@ public:
                 return makeError(kShopConfigErrorDomain, kShopConfigExtendsCycle,
                                  "shop configuration \"" + name + "\" extends itself (" + chainText(name) + ")");
         std::string fileName = name + ".xml";
-        ZDRShopConfig::FileStamp stamp = shopFileStamp(locator_, fileName);
-        files_.push_back(stamp);
-        const std::optional<std::string>& path = stamp.path;
+        ZDRShopConfig::FileSeen seen = shopFileSeen(locator_, fileName);
+        files_.push_back(seen);
+        const std::optional<std::string>& path = seen.path;
         if (!path) return makeError(kShopConfigErrorDomain, kShopConfigFileMissing, "no file \"" + fileName + "\"");
         std::ifstream in(*path, std::ios::binary);
         std::ostringstream buffer;
@@ -426,7 +420,7 @@ private:
 public:
     std::vector<std::string> skipped_;
     // Every file the read looked for, found or not, in the order it did.
-    std::vector<ZDRShopConfig::FileStamp> files_;
+    std::vector<ZDRShopConfig::FileSeen> files_;
 };
 
 // ---- after a successful read ----
@@ -532,7 +526,7 @@ platform::ErrorPtr ZDRShopConfig::load(const std::string& name, bool& again) {
     if (failed) {
         bool unchanged = true;
         for (const auto& file : failed->files)
-            if (!(shopFileStamp(locator_, file.fileName) == file)) unchanged = false;
+            if (!(shopFileSeen(locator_, file.fileName) == file)) unchanged = false;
         if (unchanged) {
             again = true;
             return failed->error;

@@ -12,6 +12,7 @@
 #include "config/ConfigHost.h"
 #include "config/ConfigValues.h"
 #include "platform/Error.h"
+#include "platform/FileStamp.h"
 #include "platform/Object.h"
 #include "platform/Mutex.h"
 
@@ -140,19 +141,18 @@ private:
     platform::ErrorPtr load(const std::string& name, bool& again);
 
 public:
-    // A file a load read or looked for, as it was then: where it was found (none: missing), its size and the
-    // time of its last modification.
-    struct FileStamp {
+    // A file a load read or looked for, as it was then: where it was found (none: missing) and its stamp (none:
+    // nothing to be looked at there).
+    struct FileSeen {
         std::string fileName;
         std::optional<std::string> path;
-        int64_t size = -1;
-        int64_t modified = 0;
-        bool operator==(const FileStamp&) const = default;
+        std::optional<platform::FileStamp> stamp;
+        bool operator==(const FileSeen&) const = default;
     };
 
 private:
     struct FailedLoad {
-        std::vector<FileStamp> files;
+        std::vector<FileSeen> files;
         platform::ErrorPtr error;
     };
 

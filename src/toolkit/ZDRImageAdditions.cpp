@@ -1,5 +1,4 @@
 #include "toolkit/ZDRImageAdditions.h"
-#include <sys/stat.h>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -10,11 +9,13 @@
 #include <set>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 #include "foundation/ZDRDevice.h"
 #include "platform/AtomicFile.h"
 #include "platform/Bundle.h"
 #include "platform/Directories.h"
+#include "platform/FileStamp.h"
 #include "platform/Fnv1a.h"
 #include "platform/Mutex.h"
 #include "platform/Thread.h"
@@ -67,10 +68,10 @@ uint64_t pixelChecksum(const std::vector<uint32_t>& pixels) {
 }
 
 // Everything the picture depends on: the file (path, length, modification time), the size and the scale.
-std::string renderedKey(const std::string& path, const struct stat& info, CGSize size, double scale) {
+std::string renderedKey(const std::string& path, const platform::FileStamp& stamp, CGSize size, double scale) {
     std::string key = path;
     key += '\0';
-    const int64_t file[] = {int64_t(info.st_size), int64_t(info.st_mtim.tv_sec), int64_t(info.st_mtim.tv_nsec)};
+    const int64_t file[] = {stamp.size, stamp.modifiedSeconds, stamp.modifiedNanoseconds};
     key.append(reinterpret_cast<const char*>(file), sizeof file);
     const double shape[] = {size.width, size.height, scale};
     key.append(reinterpret_cast<const char*>(shape), sizeof shape);
@@ -149,27 +150,18 @@ RenderedAhead& renderedAhead() {
     return ahead;
 }
 
-// Bundle files that held no readable page, by their state (path, length, modification time, inode): a damaged
-// icon is read, and its fault logged, once, not again at every redraw of the bar or cell that shows it; the same
-// path changed on disk (a theme written anew) is a new state and read again.
+// Bundle files that held no readable page, by path and stamp: a damaged icon is read, and its fault logged, once,
+// not again at every redraw of the bar or cell that shows it; the same path changed on disk (a theme written
+// anew) has a new stamp and is read again.
 struct UnreadablePdfFiles {
     static constexpr size_t kMostKept = 256;  // a bundle's icons; past it the list starts anew
     platform::Mutex mutex;
-    std::set<std::string> states SC_GUARDED_BY(mutex);
+    std::set<std::pair<std::string, platform::FileStamp>> states SC_GUARDED_BY(mutex);
 };
 
 UnreadablePdfFiles& unreadablePdfFiles() {
     static UnreadablePdfFiles files;
     return files;
-}
-
-std::string unreadablePdfState(const std::string& path, const struct stat& info) {
-    std::string state = path;
-    state += '\0';
-    const int64_t file[] = {int64_t(info.st_size), int64_t(info.st_mtim.tv_sec), int64_t(info.st_mtim.tv_nsec),
-                            int64_t(info.st_ino)};
-    state.append(reinterpret_cast<const char*>(file), sizeof file);
-    return state;
 }
 
 UIImagePtr readRendered(const std::string& file, const std::string& key, double scale) {
@@ -327,16 +319,16 @@ UIImagePtr imageForPDF(const std::string& name, CGSize size) {
     // An empty size can make no drawing context.
     if (!(size.width > 0) || !(size.height > 0)) return nullptr;
     auto path = Bundle::main()->pathForResource(name, "");
-    struct stat info {};
-    if (!path || ::stat(path->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+    auto stamp = path ? platform::FileStamp::ofPath(*path) : std::nullopt;
+    if (!stamp) return nullptr;
     double scale = UIScreen::mainScreen()->scale();
     const bool keep = !gRenderedCacheDirectory.empty();
-    std::string key = keep ? renderedKey(*path, info, size, scale) : std::string();
+    std::string key = keep ? renderedKey(*path, *stamp, size, scale) : std::string();
     std::string file = keep ? renderedPath(key) : std::string();
     if (keep)
         if (auto kept = readRendered(file, key, scale)) return kept;
     UnreadablePdfFiles& unreadable = unreadablePdfFiles();
-    const std::string state = unreadablePdfState(*path, info);
+    const std::pair<std::string, platform::FileStamp> state{*path, *stamp};
     {
         platform::MutexLock lock(unreadable.mutex);
         if (unreadable.states.count(state)) return nullptr;

@@ -521,7 +521,8 @@ TEST_F(ZDRShopConfigTest, AFirstLoadThatFailsTakesTheStartConfiguration) {
 }
 
 // The start-up and the sync flow ask for the configuration at every turn: a file that failed is not read nor
-// logged again until it, or a parent it read or looked for, changes in size or time of modification.
+// logged again until it, or a parent it read or looked for, changes: in size, time of modification, or by any
+// write (its change time), so a file mended in place with its old time put back is read.
 TEST_F(ZDRShopConfigTest, AFailedFileIsReadAgainOnlyOnceItChanges) {
     dir_.write("good.xml", shopFile(R"(<string name="s" value="good"/>)"));
     dir_.write("cut.xml", "<shop><body>");
@@ -542,17 +543,16 @@ TEST_F(ZDRShopConfigTest, AFailedFileIsReadAgainOnlyOnceItChanges) {
     EXPECT_EQ(config->lastError(), first);
     EXPECT_EQ(config->getString(kScopeShop, "s"), "good");
 
-    // Same size, same time of modification: taken as the same file, so not read.
+    // Mended with the same size and its old time of modification put back: written all the same, so read, and
+    // in force.
     const std::string mended = "<shop/>     ";
     ASSERT_EQ(mended.size(), std::string("<shop><body>").size());
     const auto modified = std::filesystem::last_write_time(dir_.path() / "cut.xml");
     dir_.write("cut.xml", mended);
     std::filesystem::last_write_time(dir_.path() / "cut.xml", modified);
-    EXPECT_TRUE(config->updateConfig());
-    // Its time moves: read, and in force.
-    std::filesystem::last_write_time(dir_.path() / "cut.xml", modified + std::chrono::seconds(1));
     EXPECT_FALSE(config->updateConfig());
     EXPECT_EQ(config->shopConfig(), "cut");
+    EXPECT_EQ(refusals("cut"), 1);
 
     // A parent that is missing is looked for again only once it is there.
     host_->shopConfigName = "child";

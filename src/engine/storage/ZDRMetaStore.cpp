@@ -1,10 +1,14 @@
 #include "engine/storage/ZDRMetaStore.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <set>
 
 #include "engine/core/ZDRResource.h"
 #include "engine/storage/ZDRDomainRepair.h"
+#include "engine/storage/ZDRObjectFiles.h"
 #include "engine/storage/ZDRStorageCommand.h"
 #include "engine/core/ZDRStorageError.h"
 #include "engine/storage/ZDRStoreKeys.h"
@@ -423,6 +427,60 @@ void ZDRMetaStore::sortKeys(ZDRStorageCommand& command) {
 
 // Pruning
 
+// An object of the file store whose file is gone (deleted outside the application, a cache emptied by hand) is
+// absent: a load finds no file and fetches it again where its resource has an address. Its access record would
+// still count it: against the element limit, so that objects still on the device were pruned to make room for
+// it, and in the deletion pass, which would try to delete it at every prune (a delete that finds nothing leaves
+// the record). Such records go here, before anything is counted, with one line per resource in the log. Only
+// here, once a prune: a load that finds its file costs no look at the disk more.
+void ZDRMetaStore::forgetGoneObjectFiles(ZDRHashDatabase& access, uint32_t domainId,
+                                         const std::map<uint32_t, std::shared_ptr<const ZDRResource>>& limited,
+                                         std::vector<std::string>& keys) {
+    struct Gone {
+        size_t count = 0;
+        std::string named;  // the first few keys
+    };
+    std::map<uint32_t, Gone> gone;
+    std::map<uint32_t, std::string> storeDirs;
+    std::vector<std::string> kept;
+    kept.reserve(keys.size());
+    for (auto& key : keys) {
+        auto id = metarecord::resourceIdOf(key);
+        auto found = id ? limited.find(*id) : limited.end();
+        const ZDRResource* resource = found == limited.end() ? nullptr : found->second.get();
+        if (!resource || resource->storageDescriptor()->storageType() != ZDRStorageDescriptor::kStorageTypeFile) {
+            kept.push_back(std::move(key));
+            continue;
+        }
+        ZDRIdentPtr object = keyFromMetaKey(*resource, key);
+        if (!object) {
+            kept.push_back(std::move(key));
+            continue;
+        }
+        auto dir = storeDirs.find(*id);
+        if (dir == storeDirs.end())
+            dir = storeDirs.emplace(*id, pathConfig_->storeDirPathForDomain(domainId, resource->storageDescriptor()->storeId()))
+                      .first;
+        struct stat info {};
+        const std::string path = ZDRObjectFiles::pathFor(dir->second, storekeys::fileKey(*object), resource->hasVariants());
+        if (::stat(path.c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR)) {
+            kept.push_back(std::move(key));
+            continue;
+        }
+        access.out(key);
+        Gone& counted = gone[*id];
+        if (++counted.count <= 5) counted.named += " " + object->identifier();
+    }
+    keys = std::move(kept);
+    for (const auto& [id, counted] : gone) {
+        const ZDRResource& resource = *limited.at(id);
+        SC_LOG_WNG(std::to_string(counted.count) + " object file" + (counted.count > 1 ? "s" : "") + " of " + resource.name() +
+                   " gone from " + storeDirs.at(id) + " (" + counted.named.substr(1) + (counted.count > 5 ? " ..." : "") +
+                   "): counted absent" +
+                   (resource.url() || resource.bulkURL() ? ", fetched again when asked for" : ""));
+    }
+}
+
 void ZDRMetaStore::prune(ZDRStorageCommand& base) {
     auto& command = static_cast<ZDRStorageCommandPrune&>(base);
     const uint32_t domainId = command.domainId();
@@ -443,7 +501,8 @@ void ZDRMetaStore::prune(ZDRStorageCommand& base) {
             else ages.push_back(limit);
         }
     }
-    const std::vector<std::string> keys = allKeys(*access);
+    std::vector<std::string> keys = allKeys(*access);
+    forgetGoneObjectFiles(*access, domainId, limited, keys);
     if (!elementLimit.empty()) {
         std::map<uint32_t, std::vector<uint32_t>> times;
         for (const auto& key : keys) {

@@ -93,6 +93,10 @@ private:
     void storeBookkeeping(ZDRStorageCommand& command);
     void deleteAll(ZDRStorageCommand& command);
     void prune(ZDRStorageCommand& command);
+    // Removes the access records of file-store objects whose file is gone, and their keys from `keys`.
+    void forgetGoneObjectFiles(ZDRHashDatabase& access, uint32_t domainId,
+                               const std::map<uint32_t, std::shared_ptr<const ZDRResource>>& limited,
+                               std::vector<std::string>& keys);
     void loadModified(ZDRStorageCommand& command);
     void commitModified(ZDRStorageCommand& command);
     void deleteStores(ZDRStorageCommand& command);

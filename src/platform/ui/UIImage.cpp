@@ -26,6 +26,7 @@
 #endif
 #include "platform/Bundle.h"
 #include "platform/DeviceProfile.h"
+#include "platform/FileStamp.h"
 #include "platform/Fnv1a.h"
 #include "platform/LruCache.h"
 #include "platform/Log.h"
@@ -916,16 +917,9 @@ std::string cacheKey(const UIImage::Fingerprint& content, double scale, CGSize b
 
 // What a file looked like when it was read, and what it held then.
 struct FileState {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{}, changed{};
+    FileStamp stamp;
     uint64_t headAndTail = 0;  // hash of the first and last kFileEdgeBytes
-    bool operator==(const FileState& o) const {
-        auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
-        return device == o.device && inode == o.inode && size == o.size && same(modified, o.modified) &&
-               same(changed, o.changed) && headAndTail == o.headAndTail;
-    }
+    bool operator==(const FileState&) const = default;
 };
 constexpr size_t kFileEdgeBytes = 4096;
 
@@ -941,15 +935,11 @@ bool readAt(int fd, uint8_t* out, size_t count, off_t at) {
 
 // The open file's state; none when it cannot be read.
 std::optional<FileState> fileState(int fd) {
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    auto stamp = FileStamp::ofOpenFile(fd);
+    if (!stamp) return std::nullopt;
     FileState state;
-    state.device = st.st_dev;
-    state.inode = st.st_ino;
-    state.size = st.st_size;
-    state.modified = st.st_mtim;
-    state.changed = st.st_ctim;
-    const size_t size = size_t(st.st_size), head = std::min(size, kFileEdgeBytes);
+    state.stamp = *stamp;
+    const size_t size = size_t(stamp->size), head = std::min(size, kFileEdgeBytes);
     const size_t tail = std::min(size - head, kFileEdgeBytes);
     uint8_t edges[2 * kFileEdgeBytes];
     if (!readAt(fd, edges, head, 0) || !readAt(fd, edges + head, tail, off_t(size - tail))) return std::nullopt;
@@ -991,8 +981,6 @@ FilesRead& filesRead() {
     return *files;
 }
 
-bool before(const timespec& a, const timespec& b) { return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec); }
-
 // A file's picture: known from an earlier read while the file is unchanged, else read whole (and remembered when
 // its state was settled and stayed the same while it was read).
 // A picture file that is there but cannot be read (its permissions) is named in the log once: a screen asks for
@@ -1028,14 +1016,14 @@ UIImagePtr imageOfFile(const std::string& path, double scale) {
     // after this moment.
     timespec startedAt{};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &startedAt);
-    std::vector<uint8_t> bytes(size_t(state->size));
+    std::vector<uint8_t> bytes(size_t(state->stamp.size));
     if (!readAt(fd, bytes.data(), bytes.size(), 0)) {
         reportUnreadablePictureFile(path, "cut short or unreadable while read");
         return nullptr;
     }
     const auto content = UIImage::Fingerprint::of(bytes);
     auto after = fileState(fd);
-    if (after && *after == *state && before(state->changed, startedAt) && before(state->modified, startedAt))
+    if (after && *after == *state && state->stamp.settledBefore(startedAt.tv_sec, startedAt.tv_nsec))
         filesRead().remember(path, *state, content);
     auto image = UIImage::imageWithData(cacheKey(content, scale, {}), bytes, scale, {});
     // Why the bytes were refused is logged with them; which file held them is said here (once while the file

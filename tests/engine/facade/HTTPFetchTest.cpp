@@ -5,6 +5,8 @@
 #include "../storage/StoreTestSupport.h"
 #include "FacadeTestSupport.h"
 #include "engine/storage/ZDRHTTPFetchStore.h"
+#include "engine/storage/ZDRObjectFiles.h"
+#include "engine/storage/ZDRStoreKeys.h"
 #include "foundation/ZDRGenericStreamWriter.h"
 
 using namespace facadetest;
@@ -455,3 +457,36 @@ TEST(HTTPFetchStoreTest, RequestingAQueuedKeyAgainMovesItToTheFront) {
 }
 
 }  // namespace
+
+// An object file of the file store deleted or cut short on the device is absent: the next load fetches it again
+// and stores it anew, and a cut one is never answered as it is.
+TEST_F(HTTPFetchTest, AnObjectFileDeletedOrCutShortIsFetchedAgain) {
+    auto files = std::make_shared<ZDRResource>(
+        kImages, "R7", ZDRIdent32::keyClass(),
+        std::make_shared<const ZDRStorageDescriptor>(ZDRStorageDescriptor::kStorageTypeFile, kImages,
+                                                     std::vector{ZDRStorageSizeLimit::withMaxElements(10)}),
+        textClass());
+    files->setURL(server.base() + "/res/%@/%u/%u/%@");
+    files->setAcceptedContentTypes({"application/octet-stream"});
+    engine.config->registerResource(files);
+    server.set(path(42), {200, "application/octet-stream", recordBytes("fetched")});
+    server.open();
+    engine.start();
+    const std::string file = ZDRObjectFiles::pathFor(engine.config->pathConfig()->storeDirPathForDomain(kDomain, kImages),
+                                                     storekeys::fileKey(*key(42)), false);
+    const std::function<void()> damages[] = {[&] { std::filesystem::remove(file); },
+                                             [&] { std::filesystem::resize_file(file, 3); }};
+    size_t fetches = 0;
+    for (const auto& damage : damages) {
+        ASSERT_TRUE(engine.storage->storeInstanceSynchronously(kImages, kDomain, key(42), TextRecord("stored")));
+        damage();
+        platform::ErrorPtr error;
+        EXPECT_EQ(textOf(engine.storage->loadInstanceSynchronously(kImages, kDomain, key(42), &error)), "fetched");
+        EXPECT_EQ(error, nullptr);
+        EXPECT_EQ(server.requests().size(), ++fetches);
+        // Stored anew: the next load reads the file.
+        ASSERT_TRUE(eventually([&] { return std::filesystem::exists(file); }));
+        EXPECT_EQ(textOf(engine.storage->loadInstanceSynchronously(kImages, kDomain, key(42))), "fetched");
+        EXPECT_EQ(server.requests().size(), fetches);
+    }
+}

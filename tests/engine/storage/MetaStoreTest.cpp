@@ -10,6 +10,8 @@
 #include "StoreTestSupport.h"
 #include "engine/storage/ZDRDomainRepair.h"
 #include "engine/storage/ZDRMetaStore.h"
+#include "engine/storage/ZDRObjectFiles.h"
+#include "engine/storage/ZDRStoreKeys.h"
 #include "foundation/ZDRFileUtil.h"
 #include "support/LogCapture.h"
 
@@ -201,6 +203,52 @@ TEST_F(MetaStoreTest, PruneByAgeLeavesRecentAndFutureAccessTimes) {
     meta->send(std::make_shared<ZDRStorageCommandPrune>(resourceMap(), kDomain));
     EXPECT_EQ(prunedIds(1), std::vector<uint32_t>{1});
     EXPECT_FALSE(main->requests.next(std::chrono::milliseconds(100)));
+}
+
+// An object file deleted outside the application is absent: its access record went with it at the next prune.
+// Left, it counted against the element limit (an object still on the device was pruned in its place) and was
+// "deleted" again at every prune by age. Named once in the log, per resource.
+TEST_F(MetaStoreTest, PruneForgetsObjectFilesThatAreGone) {
+    auto files = makeResource(5, ZDRIdent32::keyClass(), 0, 5, std::vector{ZDRStorageSizeLimit::withMaxElements(2)},
+                              [](ZDRResource& r) { r.setURL("http://127.0.0.1:1/%@"); });
+    auto oldFiles = makeResource(6, ZDRIdent32::keyClass(), 0, 6, std::vector{ZDRStorageSizeLimit::withMaxAccessAge(100)});
+    auto resources = std::make_shared<ZDRCoreConfig::ResourceMap>();
+    for (auto& r : {files, oldFiles}) (*resources)[r->id()] = std::const_pointer_cast<ZDRResource>(r);
+    ZDRObjectFiles objects;
+    auto put = [&](const ZDRResourcePtr& r, uint32_t id) {
+        ASSERT_TRUE(objects.store(paths->storeDirPathForDomain(kDomain, r->storageDescriptor()->storeId()),
+                                  storekeys::fileKey(*ZDRIdent32::make(id)), false, false, bytes("x")));
+        stored(r, {id});
+    };
+    clock->setSecondsSince1970(1000);
+    put(oldFiles, 7);  // old enough to go by age; its file deleted below
+    put(files, 1);
+    clock->advanceSeconds(1);
+    put(files, 2);
+    clock->advanceSeconds(1);
+    put(files, 3);  // the newest, deleted below: two objects left on the device, within the limit of two
+    for (auto [r, id] : {std::pair{files, 3u}, std::pair{oldFiles, 7u}})
+        std::filesystem::remove(ZDRObjectFiles::pathFor(paths->storeDirPathForDomain(kDomain, r->storageDescriptor()->storeId()),
+                                                        storekeys::fileKey(*ZDRIdent32::make(id)), false));
+    clock->setSecondsSince1970(2000);
+
+    testsupport::LogCapture log;
+    meta->send(std::make_shared<ZDRStorageCommandPrune>(resources, kDomain));
+    settle();
+    EXPECT_FALSE(main->requests.next(std::chrono::milliseconds(100)));  // nothing on the device pruned, nothing gone deleted
+    auto access = paths->resourcesFilePathForDomainWithFormat(kDomain, "access.dat");
+    EXPECT_EQ(run_("tchmgr list -px '" + access + "' | sort"), "05 00 00 00 01 00 00 00\n05 00 00 00 02 00 00 00\n");
+    auto named = [&log](const std::string& text) {
+        auto lines = log.lines();
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(named("1 object file of r5 gone from "), 1);
+    EXPECT_EQ(named("(3): counted absent, fetched again when asked for"), 1);
+    EXPECT_EQ(named("1 object file of r6 gone from "), 1);
+
+    meta->send(std::make_shared<ZDRStorageCommandPrune>(resources, kDomain));
+    settle();
+    EXPECT_EQ(named("gone from"), 2);  // said once
 }
 
 TEST_F(MetaStoreTest, LocalObjectsBecomeGlobalInOrderWhenCommitted) {

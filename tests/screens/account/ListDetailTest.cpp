@@ -236,6 +236,63 @@ TEST_F(ListDetailTest, ALineCutToTheLimitOnItsWayToTheBasketIsSaid) {
     screen->cancel();
 }
 
+// A row whose stock is locked is not taken by the action menu (to the basket, to a new list, to another list):
+// the user reads which rows stayed behind instead of finding fewer lines than chosen; when the basket also cut
+// a line, one alert says both.
+TEST_F(ListDetailTest, RowsAnActionLeavesOutAreNamed) {
+    screenstest::useFontMetrics();
+    launchSynced();
+    auto basket = delegate->basket();
+    struct Case {
+        int32_t type;
+        uint32_t drills;  // already in the basket
+        std::string message;
+    } cases[] = {
+        {AccountListDetailController::kAddToBasket, 0, "Cuttermesser: nicht verfügbar"},
+        {AccountListDetailController::kAddToBasket, 500,
+         "Cuttermesser: nicht verfügbar\nAkkubohrer 18 V: 1100 Stk. sind nicht möglich (höchstens 999 Stk.). Die "
+         "Menge ist jetzt 999 Stk."},
+        {AccountListDetailController::kNewList, 0, "Cuttermesser: nicht verfügbar"},
+        {AccountListDetailController::kExtendList, 0, "Cuttermesser: nicht verfügbar"},
+    };
+    // The utility knife's stock is locked.
+    auto list = storedList("Werkstatt", {{1, 600}, {10, 1}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        basket->emptyList();
+        if (c.drills) basket->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(1, c.drills));
+        auto screen = open(list, "list");
+        UIAlertBase::clearHistory();
+        screen->actionMenuButtonTapped(c.type);
+        ASSERT_TRUE(platform::RunLoop::runUntil([] { return UIAlertBase::topAlert() != nullptr; }));
+        const auto& told = UIAlertBase::history().back();
+        EXPECT_EQ(told.title, "Nicht übernommen");
+        EXPECT_EQ(told.message, c.message);
+        if (c.type == AccountListDetailController::kAddToBasket) {
+            EXPECT_EQ(basket->quantityForArticleId(1), c.drills ? 999u : 600u);
+            EXPECT_EQ(basket->quantityForArticleId(10), 0u);
+        }
+        if (c.type == AccountListDetailController::kAddToBasket && c.drills) {
+            auto window = delegate->window();
+            window->layoutIfNeeded();
+            ASSERT_TRUE(UIAlertBase::snapshotWithShownAlerts(*window)->writePNG(screenstest::pictureDir() +
+                                                                                "/list-rows-left-out-phone.png"));
+            screenstest::expectReadable(*window, "list-rows-left-out-phone.png");
+        }
+        UIAlertBase::dismissAllSilently();
+        screen->cancelOverlay();
+        RunLoop::main()->runPending();
+    }
+    // Every row taken: not a word.
+    basket->emptyList();
+    auto screen = open(storedList("Bohrer", {{1, 2}}), "list");
+    UIAlertBase::clearHistory();
+    screen->actionMenuButtonTapped(AccountListDetailController::kAddToBasket);
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return basket->quantityForArticleId(1) == 2u; }));
+    RunLoop::main()->runPending();
+    EXPECT_EQ(UIAlertBase::topAlert(), nullptr);
+}
+
 TEST_F(ListDetailTest, ALogoutEndsARunningBatchAndClosesTheScreen) {
     launchSynced();
     auto list = storedList("Tools", {{1, 1}, {6, 2}});

@@ -293,6 +293,27 @@ TEST_F(ListDetailTest, RowsAnActionLeavesOutAreNamed) {
     EXPECT_EQ(UIAlertBase::topAlert(), nullptr);
 }
 
+// The same on the tablet: the alert names the row left behind, legibly, over the list.
+TEST_F(ListDetailTest, RowsAnActionLeavesOutAreNamedOnTheTablet) {
+    screenstest::useFontMetrics();
+    DeviceProfile::setCurrent(DeviceProfile::tablet());
+    UIScreen::mainScreen()->reset();
+    launchSynced();
+    delegate->basket()->emptyList();
+    auto screen = open(storedList("Werkstatt", {{1, 2}, {10, 1}}), "list");
+    UIAlertBase::clearHistory();
+    screen->actionMenuButtonTapped(AccountListDetailController::kAddToBasket);
+    ASSERT_TRUE(platform::RunLoop::runUntil([] { return UIAlertBase::topAlert() != nullptr; }));
+    EXPECT_EQ(UIAlertBase::history().back().message, "Cuttermesser: nicht verfügbar");
+    EXPECT_EQ(delegate->basket()->quantityForArticleId(1), 2u);
+    auto window = delegate->window();
+    window->layoutIfNeeded();
+    ASSERT_TRUE(UIAlertBase::snapshotWithShownAlerts(*window)->writePNG(screenstest::pictureDir() +
+                                                                        "/list-rows-left-out-tablet.png"));
+    screenstest::expectReadable(*window, "list-rows-left-out-tablet.png");
+    UIAlertBase::dismissAllSilently();
+}
+
 TEST_F(ListDetailTest, ALogoutEndsARunningBatchAndClosesTheScreen) {
     launchSynced();
     auto list = storedList("Tools", {{1, 1}, {6, 2}});

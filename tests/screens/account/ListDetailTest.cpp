@@ -83,6 +83,13 @@ protected:
         out += " toolbar:" + std::to_string(screen.toolbarItems().size());
         return out;
     }
+    // The window with the alert shown over it, as a picture, checked for legible text.
+    void pictureWithAlert(const std::string& file) {
+        auto window = delegate->window();
+        window->layoutIfNeeded();
+        ASSERT_TRUE(UIAlertBase::snapshotWithShownAlerts(*window)->writePNG(screenstest::pictureDir() + "/" + file));
+        screenstest::expectReadable(*window, file);
+    }
     std::shared_ptr<UINavigationController> navigation;
 };
 
@@ -273,11 +280,7 @@ TEST_F(ListDetailTest, RowsAnActionLeavesOutAreNamed) {
             EXPECT_EQ(basket->quantityForArticleId(10), 0u);
         }
         if (c.type == AccountListDetailController::kAddToBasket && c.drills) {
-            auto window = delegate->window();
-            window->layoutIfNeeded();
-            ASSERT_TRUE(UIAlertBase::snapshotWithShownAlerts(*window)->writePNG(screenstest::pictureDir() +
-                                                                                "/list-rows-left-out-phone.png"));
-            screenstest::expectReadable(*window, "list-rows-left-out-phone.png");
+            pictureWithAlert("list-rows-left-out-phone.png");
         }
         UIAlertBase::dismissAllSilently();
         screen->cancelOverlay();
@@ -306,11 +309,7 @@ TEST_F(ListDetailTest, RowsAnActionLeavesOutAreNamedOnTheTablet) {
     ASSERT_TRUE(platform::RunLoop::runUntil([] { return UIAlertBase::topAlert() != nullptr; }));
     EXPECT_EQ(UIAlertBase::history().back().message, "Cuttermesser: nicht verfügbar");
     EXPECT_EQ(delegate->basket()->quantityForArticleId(1), 2u);
-    auto window = delegate->window();
-    window->layoutIfNeeded();
-    ASSERT_TRUE(UIAlertBase::snapshotWithShownAlerts(*window)->writePNG(screenstest::pictureDir() +
-                                                                        "/list-rows-left-out-tablet.png"));
-    screenstest::expectReadable(*window, "list-rows-left-out-tablet.png");
+    pictureWithAlert("list-rows-left-out-tablet.png");
     UIAlertBase::dismissAllSilently();
 }
 

@@ -828,21 +828,9 @@ void AccountListDetailController::actionOccurredForCell(AsyncTableViewCell& cell
 
 void AccountListDetailController::tellNoQuantityWithoutStock(AggregatePosition& aggregate) {
     SC_ASSERT_MAIN_THREAD();
-    // Without a stock record the wheel has nothing to count against; a tap that did nothing at all would leave
-    // the user guessing. A line whose article the catalogue no longer holds says so, as its row does.
-    std::string title, message;
-    if (listcell::articleIsGone(aggregate)) {
-        title = localized("article_gone_from_catalogue");
-        // The wheel would have changed this very line (the basket's, or a list's own in a change batch).
-        const bool changesTheLine = !InteractionMode::isDefault(interactionMode_) || !doBasketAnimation();
-        message = localized(changesTheLine && !readOnly_ ? "article_gone_only_delete" : "quantity_not_saved");
-    } else {
-        auto name = aggregate.name();
-        title = name && !name->empty() ? *name : localized("article_unavailable");
-        message = localized("no_quantity_without_stock");
-    }
-    SC_LOG_WNG("No quantity picker for a line without a stock record");
-    std::make_shared<UIAlertView>(title, message, nullptr, localized("ok"))->show();
+    // The wheel would have changed this very line (the basket's, or a list's own in a change batch).
+    const bool changesTheLine = !InteractionMode::isDefault(interactionMode_) || !doBasketAnimation();
+    MutableListViewController::tellNoQuantityWithoutStock(aggregate, changesTheLine && !readOnly_);
 }
 
 void AccountListDetailController::willShowSinglePicker(ZDRSinglePicker& picker) {

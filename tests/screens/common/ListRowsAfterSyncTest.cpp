@@ -117,6 +117,13 @@ protected:
         savePicture(file);
         screenstest::expectReadable(*delegate->window(), file);
     }
+    // The window with the alert shown over it: "rows-after-sync-<name>-<device>.png", checked for legible text.
+    void alertPicture(const std::string& name) {
+        const std::string file = "rows-after-sync-" + name + "-" + GetParam() + ".png";
+        RunLoop::main()->runPending();
+        ASSERT_TRUE(UIAlertBase::snapshotWithShownAlerts(*delegate->window())->writePNG(screenstest::pictureDir() + "/" + file));
+        screenstest::expectReadable(*delegate->window(), file);
+    }
     // Taps the row's quantity button; answers the alert it brought up, if any.
     std::shared_ptr<UIAlertView> tapQuantity(TableModelTableViewController& screen, uint32_t articleId) {
         auto row = rowOf(screen, articleId);
@@ -222,12 +229,7 @@ TEST_P(ListRowsAfterSyncTest, AQuantityButtonWithoutAStockRecordSaysWhy) {
         EXPECT_NE(alert->message().find(c.messageHas), std::string::npos) << c.articleId << ": " << alert->message();
         auto single = std::dynamic_pointer_cast<ZDRSinglePickerRollController>(ZDRSinglePicker::singlePicker());
         EXPECT_FALSE(single && single->isShown()) << c.articleId << ": a wheel without a stock";
-        if (c.articleId == kRowsAfterSyncDrill) {
-            const std::string file = std::string("rows-after-sync-no-stock-") + GetParam() + ".png";
-            RunLoop::main()->runPending();
-            ASSERT_TRUE(UIAlertBase::snapshotWithShownAlerts(*delegate->window())->writePNG(screenstest::pictureDir() + "/" + file));
-            screenstest::expectReadable(*delegate->window(), file);
-        }
+        if (c.articleId == kRowsAfterSyncDrill) alertPicture("no-stock");
         alert->pressButton(alert->cancelButtonIndex());
     }
     EXPECT_EQ(delegate->basket()->quantityForArticleId(kRowsAfterSyncDrill), 0u);
@@ -264,12 +266,7 @@ TEST_P(ListRowsAfterSyncTest, AQuantityButtonWithoutAStockRecordSaysWhy) {
         ASSERT_NE(told, nullptr) << c.articleId << ": the favourite's tap did nothing";
         EXPECT_EQ(told->title(), c.title) << c.articleId;
         EXPECT_NE(told->message().find(c.messageHas), std::string::npos) << c.articleId << ": " << told->message();
-        if (c.articleId == kNeverInTheCatalogue) {
-            const std::string file = std::string("rows-after-sync-favourite-gone-") + GetParam() + ".png";
-            RunLoop::main()->runPending();
-            ASSERT_TRUE(UIAlertBase::snapshotWithShownAlerts(*delegate->window())->writePNG(screenstest::pictureDir() + "/" + file));
-            screenstest::expectReadable(*delegate->window(), file);
-        }
+        if (c.articleId == kNeverInTheCatalogue) alertPicture("favourite-gone");
         told->pressButton(told->cancelButtonIndex());
     }
     EXPECT_EQ(delegate->basket()->count(), 0u);

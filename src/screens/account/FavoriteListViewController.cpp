@@ -56,7 +56,11 @@ void FavoriteListViewController::actionOccurredForCell(AsyncTableViewCell& cell,
     if (!aggregate || !aggregate->position()) return;
     auto favourite = aggregate->position();
     aggregate->setAmount(int32_t(favourite->number()));
-    if (!aggregate->stock()) return;
+    if (!aggregate->stock()) {
+        // The wheel would go into the basket, never change the favourite itself.
+        tellNoQuantityWithoutStock(*aggregate, false);
+        return;
+    }
     auto picker = ZDRSinglePicker::singlePicker();
     auto store = services().store();
     if (!picker || !store) return;

@@ -626,17 +626,45 @@ void AccountListDetailController::actionMenuButtonTapped(int32_t type) {
     auto store = services().store();
     auto ra = store ? store->ra() : nullptr;
     if (!ra || ids.empty()) {
-        runAction(type, {});
+        runAction(type, {}, leftOutText(source, {}));
         return;
     }
     ra->calls().run([ids](ResourceAccess& access) { return access.loadStocksSynchronous(ids); }, weakSelf(),
                     [type, source](AccountListDetailController& screen, std::map<uint32_t, std::shared_ptr<RStock>> stocks) {
-                        screen.runAction(type, inStock(source, stocks));
+                        auto candidates = inStock(source, stocks);
+                        screen.runAction(type, candidates, leftOutText(source, candidates));
                     });
 }
 
-void AccountListDetailController::runAction(int32_t type, const std::vector<Chosen>& candidates) {
+std::string AccountListDetailController::leftOutText(const std::vector<Chosen>& source, const std::vector<Chosen>& candidates) {
     SC_ASSERT_MAIN_THREAD();
+    std::string text;
+    for (const auto& chosen : source) {
+        const bool taken = std::any_of(candidates.begin(), candidates.end(),
+                                       [&](const Chosen& candidate) { return candidate.aggregate == chosen.aggregate; });
+        if (taken || !chosen.aggregate) continue;
+        // A line whose article the catalogue no longer holds has no name to give: its row says it is gone.
+        std::string line;
+        if (listcell::articleIsGone(*chosen.aggregate)) {
+            line = localized("article_gone_from_catalogue");
+        } else {
+            auto name = chosen.aggregate->name();
+            line = name && !name->empty() ? formatWithObjects(localized("line_not_taken"), {*name})
+                                          : localized("line_not_taken_unnamed");
+        }
+        text += (text.empty() ? "" : "\n") + line;
+    }
+    return text;
+}
+
+void AccountListDetailController::runAction(int32_t type, const std::vector<Chosen>& candidates, const std::string& leftOut) {
+    SC_ASSERT_MAIN_THREAD();
+    // Rows without a stock record, or whose stock is locked, are not taken: the user who asked for all of them
+    // reads which stayed behind instead of finding fewer lines than chosen.
+    auto tellLeftOut = [&leftOut] {
+        if (!leftOut.empty())
+            std::make_shared<platform::UIAlertView>(localized("lines_not_taken"), leftOut, nullptr, localized("ok"))->show();
+    };
     switch (type) {
         case kAddToBasket: {
             auto basket = applicationBasket(services());
@@ -652,8 +680,14 @@ void AccountListDetailController::runAction(int32_t type, const std::vector<Chos
                 if (auto line = addition.toldText(name ? name : aggregate->name())) told += (told.empty() ? "" : "\n") + *line;
             }
             basket->endMutating();
-            if (!told.empty())
+            // One alert for both: the lines left out, then those the basket took in part.
+            if (!leftOut.empty()) {
+                std::make_shared<platform::UIAlertView>(localized("lines_not_taken"),
+                                                        leftOut + (told.empty() ? "" : "\n" + told), nullptr,
+                                                        localized("ok"))->show();
+            } else if (!told.empty()) {
                 std::make_shared<platform::UIAlertView>(localized("quantity_adjusted"), told, nullptr, localized("ok"))->show();
+            }
             break;
         }
         case kNewList: {
@@ -668,6 +702,7 @@ void AccountListDetailController::runAction(int32_t type, const std::vector<Chos
             auto screen = navigation ? navigation->navigator().controllerForURL(ZDRURL::URL(services().store(), "account/newList"), query) : nullptr;
             if (screen)
                 if (auto navigation = navigationController()) navigation->pushViewController(screen, true);
+            tellLeftOut();
             break;
         }
         case kExtendList: {
@@ -675,6 +710,7 @@ void AccountListDetailController::runAction(int32_t type, const std::vector<Chos
             for (const auto& chosen : candidates) copies.push_back(chosen.copy());
             listPickerController()->setPositions(std::move(copies));
             showListPicker();
+            tellLeftOut();
             break;
         }
         case kEmail: {
@@ -792,21 +828,9 @@ void AccountListDetailController::actionOccurredForCell(AsyncTableViewCell& cell
 
 void AccountListDetailController::tellNoQuantityWithoutStock(AggregatePosition& aggregate) {
     SC_ASSERT_MAIN_THREAD();
-    // Without a stock record the wheel has nothing to count against; a tap that did nothing at all would leave
-    // the user guessing. A line whose article the catalogue no longer holds says so, as its row does.
-    std::string title, message;
-    if (listcell::articleIsGone(aggregate)) {
-        title = localized("article_gone_from_catalogue");
-        // The wheel would have changed this very line (the basket's, or a list's own in a change batch).
-        const bool changesTheLine = !InteractionMode::isDefault(interactionMode_) || !doBasketAnimation();
-        message = localized(changesTheLine && !readOnly_ ? "article_gone_only_delete" : "quantity_not_saved");
-    } else {
-        auto name = aggregate.name();
-        title = name && !name->empty() ? *name : localized("article_unavailable");
-        message = localized("no_quantity_without_stock");
-    }
-    SC_LOG_WNG("No quantity picker for a line without a stock record");
-    std::make_shared<UIAlertView>(title, message, nullptr, localized("ok"))->show();
+    // The wheel would have changed this very line (the basket's, or a list's own in a change batch).
+    const bool changesTheLine = !InteractionMode::isDefault(interactionMode_) || !doBasketAnimation();
+    MutableListViewController::tellNoQuantityWithoutStock(aggregate, changesTheLine && !readOnly_);
 }
 
 void AccountListDetailController::willShowSinglePicker(ZDRSinglePicker& picker) {

@@ -216,7 +216,12 @@ protected:
     // order; the stock records come through the store's calls, so the action runs on a later turn.
     std::vector<Chosen> actionSource() const;
     static std::vector<Chosen> inStock(const std::vector<Chosen>& source, const std::map<uint32_t, std::shared_ptr<RStock>>& stocks);
-    void runAction(int32_t type, const std::vector<Chosen>& candidates);
+    // The rows of `source` an action leaves out (not among `candidates`), one line each for the user: the row's
+    // name with why, or that its article is gone from the catalogue. Empty when every row was taken.
+    static std::string leftOutText(const std::vector<Chosen>& source, const std::vector<Chosen>& candidates);
+    // `leftOut`: the rows the action does not take, said once it ran (with any line the basket cut), never
+    // dropped in silence.
+    void runAction(int32_t type, const std::vector<Chosen>& candidates, const std::string& leftOut = {});
     std::weak_ptr<AccountListDetailController> weakSelf();
     // The modify mode's toolbar (toggle, trash on a writable list, export) with its enabled states, shown.
     void setModifyToolbar(bool animated);

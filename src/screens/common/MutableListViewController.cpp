@@ -2,10 +2,13 @@
 #include "model/AggregatePosition.h"
 #include "model/ShoppingList.h"
 #include "model/SyncNotifications.h"
+#include "platform/Log.h"
 #include "platform/ThreadChecker.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
+#include "screens/common/ListCellAggregate.h"
 
 MutableListViewController::MutableListViewController(platform::UITableViewStyle style)
     : TableModelTableViewController(style) {}
@@ -130,4 +133,21 @@ void MutableListViewController::viewWillAppear(bool animated) {
 void MutableListViewController::viewDidUnload() {
     emptyListLabel_.reset();
     TableModelTableViewController::viewDidUnload();
+}
+
+void MutableListViewController::tellNoQuantityWithoutStock(AggregatePosition& aggregate, bool wheelChangesTheLine) {
+    SC_ASSERT_MAIN_THREAD();
+    // A tap that did nothing at all would leave the user guessing. A line whose article the catalogue no longer
+    // holds says so, as its row does.
+    std::string title, message;
+    if (listcell::articleIsGone(aggregate)) {
+        title = localized("article_gone_from_catalogue");
+        message = localized(wheelChangesTheLine ? "article_gone_only_delete" : "quantity_not_saved");
+    } else {
+        auto name = aggregate.name();
+        title = name && !name->empty() ? *name : localized("article_unavailable");
+        message = localized("no_quantity_without_stock");
+    }
+    SC_LOG_WNG("No quantity picker for a line without a stock record");
+    std::make_shared<platform::UIAlertView>(title, message, nullptr, localized("ok"))->show();
 }

@@ -6,6 +6,8 @@
 #include "platform/Subscription.h"
 #include "toolkit/TableModelTableViewController.h"
 
+class AggregatePosition;
+
 namespace platform {
 class UILabel;
 }
@@ -58,6 +60,11 @@ protected:
     DatasourceElementPtr rowForPosition(const PositionPtr& position);
     // Rows that follow the list's own rows (none here); a position added to the list then goes before them.
     virtual std::vector<DatasourceElementPtr> rowsAfterList() const { return {}; }
+    // A row's quantity button when the row's article has no stock record: the wheel has nothing to count against,
+    // so an alert says why none opens (the article's name and that the shop gives no stock; for an article the
+    // catalogue no longer holds, that it is gone, and either that only deleting the line is left, when the wheel
+    // would have changed the line itself, or that nothing was saved).
+    void tellNoQuantityWithoutStock(AggregatePosition& aggregate, bool wheelChangesTheLine);
 
 private:
     // The list's two listener registrations, in one place.

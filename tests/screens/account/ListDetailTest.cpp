@@ -83,6 +83,13 @@ protected:
         out += " toolbar:" + std::to_string(screen.toolbarItems().size());
         return out;
     }
+    // The window with the alert shown over it, as a picture, checked for legible text.
+    void pictureWithAlert(const std::string& file) {
+        auto window = delegate->window();
+        window->layoutIfNeeded();
+        ASSERT_TRUE(UIAlertBase::snapshotWithShownAlerts(*window)->writePNG(screenstest::pictureDir() + "/" + file));
+        screenstest::expectReadable(*window, file);
+    }
     std::shared_ptr<UINavigationController> navigation;
 };
 
@@ -234,6 +241,76 @@ TEST_F(ListDetailTest, ALineCutToTheLimitOnItsWayToTheBasketIsSaid) {
     EXPECT_EQ(told.title, "Menge angepasst");
     EXPECT_EQ(told.message, "Akkubohrer 18 V: 1100 Stk. sind nicht möglich (höchstens 999 Stk.). Die Menge ist jetzt 999 Stk.");
     screen->cancel();
+}
+
+// A row whose stock is locked is not taken by the action menu (to the basket, to a new list, to another list):
+// the user reads which rows stayed behind instead of finding fewer lines than chosen; when the basket also cut
+// a line, one alert says both.
+TEST_F(ListDetailTest, RowsAnActionLeavesOutAreNamed) {
+    screenstest::useFontMetrics();
+    launchSynced();
+    auto basket = delegate->basket();
+    struct Case {
+        int32_t type;
+        uint32_t drills;  // already in the basket
+        std::string message;
+    } cases[] = {
+        {AccountListDetailController::kAddToBasket, 0, "Cuttermesser: nicht verfügbar"},
+        {AccountListDetailController::kAddToBasket, 500,
+         "Cuttermesser: nicht verfügbar\nAkkubohrer 18 V: 1100 Stk. sind nicht möglich (höchstens 999 Stk.). Die "
+         "Menge ist jetzt 999 Stk."},
+        {AccountListDetailController::kNewList, 0, "Cuttermesser: nicht verfügbar"},
+        {AccountListDetailController::kExtendList, 0, "Cuttermesser: nicht verfügbar"},
+    };
+    // The utility knife's stock is locked.
+    auto list = storedList("Werkstatt", {{1, 600}, {10, 1}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        basket->emptyList();
+        if (c.drills) basket->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(1, c.drills));
+        auto screen = open(list, "list");
+        UIAlertBase::clearHistory();
+        screen->actionMenuButtonTapped(c.type);
+        ASSERT_TRUE(platform::RunLoop::runUntil([] { return UIAlertBase::topAlert() != nullptr; }));
+        const auto& told = UIAlertBase::history().back();
+        EXPECT_EQ(told.title, "Nicht übernommen");
+        EXPECT_EQ(told.message, c.message);
+        if (c.type == AccountListDetailController::kAddToBasket) {
+            EXPECT_EQ(basket->quantityForArticleId(1), c.drills ? 999u : 600u);
+            EXPECT_EQ(basket->quantityForArticleId(10), 0u);
+        }
+        if (c.type == AccountListDetailController::kAddToBasket && c.drills) {
+            pictureWithAlert("list-rows-left-out-phone.png");
+        }
+        UIAlertBase::dismissAllSilently();
+        screen->cancelOverlay();
+        RunLoop::main()->runPending();
+    }
+    // Every row taken: not a word.
+    basket->emptyList();
+    auto screen = open(storedList("Bohrer", {{1, 2}}), "list");
+    UIAlertBase::clearHistory();
+    screen->actionMenuButtonTapped(AccountListDetailController::kAddToBasket);
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return basket->quantityForArticleId(1) == 2u; }));
+    RunLoop::main()->runPending();
+    EXPECT_EQ(UIAlertBase::topAlert(), nullptr);
+}
+
+// The same on the tablet: the alert names the row left behind, legibly, over the list.
+TEST_F(ListDetailTest, RowsAnActionLeavesOutAreNamedOnTheTablet) {
+    screenstest::useFontMetrics();
+    DeviceProfile::setCurrent(DeviceProfile::tablet());
+    UIScreen::mainScreen()->reset();
+    launchSynced();
+    delegate->basket()->emptyList();
+    auto screen = open(storedList("Werkstatt", {{1, 2}, {10, 1}}), "list");
+    UIAlertBase::clearHistory();
+    screen->actionMenuButtonTapped(AccountListDetailController::kAddToBasket);
+    ASSERT_TRUE(platform::RunLoop::runUntil([] { return UIAlertBase::topAlert() != nullptr; }));
+    EXPECT_EQ(UIAlertBase::history().back().message, "Cuttermesser: nicht verfügbar");
+    EXPECT_EQ(delegate->basket()->quantityForArticleId(1), 2u);
+    pictureWithAlert("list-rows-left-out-tablet.png");
+    UIAlertBase::dismissAllSilently();
 }
 
 TEST_F(ListDetailTest, ALogoutEndsARunningBatchAndClosesTheScreen) {

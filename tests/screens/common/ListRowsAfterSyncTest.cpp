@@ -1,8 +1,9 @@
 // The basket and a shopping list, open while a sync changes the price of one of their articles and then takes
 // another out of the catalogue, on the phone and the tablet: the rows and the basket's total say what the
 // catalogue holds after each sync, not what the rows had loaded before it. And the quantity button of a line whose
-// article has no stock record opens no wheel but says why. Pictures: "rows-after-sync-<screen>-<device>.png",
-// "rows-after-sync-no-stock-<device>.png".
+// article has no stock record (in a list, the basket or the favourites) opens no wheel but says why. Pictures:
+// "rows-after-sync-<screen>-<device>.png", "rows-after-sync-no-stock-<device>.png",
+// "rows-after-sync-favourite-gone-<device>.png".
 #include "foundation/ZDRIdent.h"
 #include "model/AggregatePosition.h"
 #include "model/ArticlePosition.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
 #include "screens/ReadablePicture.h"
+#include "screens/account/FavoriteListViewController.h"
 #include "screens/account/AccountScreensFixture.h"
 #include "screens/checkout/BasketViewControllerIPad.h"
 #include "screens/checkout/ZDRSinglePickerRollController.h"
@@ -113,6 +115,13 @@ protected:
         ASSERT_TRUE(screenstest::rowsInSightDrawn(*screen.tableView(), 2)) << name;
         const std::string file = "rows-after-sync-" + name + "-" + GetParam() + ".png";
         savePicture(file);
+        screenstest::expectReadable(*delegate->window(), file);
+    }
+    // The window with the alert shown over it: "rows-after-sync-<name>-<device>.png", checked for legible text.
+    void alertPicture(const std::string& name) {
+        const std::string file = "rows-after-sync-" + name + "-" + GetParam() + ".png";
+        RunLoop::main()->runPending();
+        ASSERT_TRUE(UIAlertBase::snapshotWithShownAlerts(*delegate->window())->writePNG(screenstest::pictureDir() + "/" + file));
         screenstest::expectReadable(*delegate->window(), file);
     }
     // Taps the row's quantity button; answers the alert it brought up, if any.
@@ -220,12 +229,7 @@ TEST_P(ListRowsAfterSyncTest, AQuantityButtonWithoutAStockRecordSaysWhy) {
         EXPECT_NE(alert->message().find(c.messageHas), std::string::npos) << c.articleId << ": " << alert->message();
         auto single = std::dynamic_pointer_cast<ZDRSinglePickerRollController>(ZDRSinglePicker::singlePicker());
         EXPECT_FALSE(single && single->isShown()) << c.articleId << ": a wheel without a stock";
-        if (c.articleId == kRowsAfterSyncDrill) {
-            const std::string file = std::string("rows-after-sync-no-stock-") + GetParam() + ".png";
-            RunLoop::main()->runPending();
-            ASSERT_TRUE(UIAlertBase::snapshotWithShownAlerts(*delegate->window())->writePNG(screenstest::pictureDir() + "/" + file));
-            screenstest::expectReadable(*delegate->window(), file);
-        }
+        if (c.articleId == kRowsAfterSyncDrill) alertPicture("no-stock");
         alert->pressButton(alert->cancelButtonIndex());
     }
     EXPECT_EQ(delegate->basket()->quantityForArticleId(kRowsAfterSyncDrill), 0u);
@@ -244,6 +248,28 @@ TEST_P(ListRowsAfterSyncTest, AQuantityButtonWithoutAStockRecordSaysWhy) {
     EXPECT_NE(alert->message().find("nur noch löschen"), std::string::npos) << alert->message();
     alert->pressButton(alert->cancelButtonIndex());
     EXPECT_EQ(delegate->basket()->quantityForArticleId(kNeverInTheCatalogue), 2u);
+
+    // The favourites' rows say the same: their wheel goes into the basket, so a gone article's tap saved nothing.
+    navigation->dismissViewController(false);
+    delegate->basket()->emptyList();
+    for (const auto& c : cases)
+        delegate->favoriteList()->addArticlePosition(std::make_shared<ArticlePosition>(c.articleId, 1));
+    auto favourites = makeScreen<FavoriteListViewController>();
+    favourites->initWithNavigatorURL("shopclient://favorites", {});
+    show(favourites);
+    ASSERT_TRUE(screenstest::rowsInSightDrawn(*favourites->tableView(), 2));
+    auto favourite = rowOf(*favourites, kRowsAfterSyncDrill);
+    ASSERT_NE(favourite.aggregate, nullptr);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return favourite.aggregate->article() != nullptr; }, std::chrono::seconds(10)));
+    for (const auto& c : cases) {
+        auto told = tapQuantity(*favourites, c.articleId);
+        ASSERT_NE(told, nullptr) << c.articleId << ": the favourite's tap did nothing";
+        EXPECT_EQ(told->title(), c.title) << c.articleId;
+        EXPECT_NE(told->message().find(c.messageHas), std::string::npos) << c.articleId << ": " << told->message();
+        if (c.articleId == kNeverInTheCatalogue) alertPicture("favourite-gone");
+        told->pressButton(told->cancelButtonIndex());
+    }
+    EXPECT_EQ(delegate->basket()->count(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ListRowsAfterSyncTest, ::testing::Values("phone", "tablet"),

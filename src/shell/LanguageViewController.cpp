@@ -107,6 +107,8 @@ void LanguageViewController::viewDidLoad() {
 void LanguageViewController::viewWillAppear(bool animated) {
     SC_ASSERT_MAIN_THREAD();
     ScreenViewController::viewWillAppear(animated);
+    // A sync may have brought another shop list since the screen was made: the rows are the shops there are now.
+    shops_ = SyncFlowServices::shared()->selectableShops();
     if (table_) table_->reloadData();
 }
 
@@ -160,6 +162,14 @@ void LanguageViewController::didSelectRowAtIndexPath(UITableView& table, const N
     SC_ASSERT_MAIN_THREAD();
     shopId_ = shopIdAtIndexPath(path);
     uint32_t current = SyncFlowServices::shared()->shopId();
+    if (shopId_ != kNoShopId && !SyncFlowServices::shared()->selectableShopForId(shopId_)) {
+        // The list changed while the screen was shown: the row's shop is offered no more.
+        tellShopNoLongerOffered(shops_[size_t(path.row)].name);
+        shops_ = SyncFlowServices::shared()->selectableShops();
+        shopId_ = kNoShopId;
+        table.reloadData();
+        return;
+    }
     if (shopId_ != kNoShopId && shopId_ != current && current != kNoShopId) {
         showChangeLanguageConfirmForShopId(shopId_);
     } else {
@@ -180,6 +190,14 @@ void LanguageViewController::showChangeLanguageConfirmForShopId(uint32_t shopId)
         localized("change_language"), message, std::dynamic_pointer_cast<UIAlertViewDelegate>(selfPtr()),
         localized("cancel"), std::vector<std::string>{localized("ok")});
     changeLanguageAlertView_->show();
+}
+
+void LanguageViewController::tellShopNoLongerOffered(const std::string& name) {
+    SC_ASSERT_MAIN_THREAD();
+    std::string message = localized("shop_no_longer_offered");
+    auto at = message.find("%@");
+    if (at != std::string::npos) message.replace(at, 2, name);
+    std::make_shared<UIAlertView>(localized("shop_selection"), message, nullptr, localized("ok"))->show();
 }
 
 void LanguageViewController::alertViewDidDismissWithButtonIndex(UIAlertView& alert, long index) {

@@ -49,6 +49,8 @@ public:
     uint32_t shopIdAtIndexPath(const platform::NSIndexPath& path) const;
 
     void showChangeLanguageConfirmForShopId(uint32_t shopId);
+    // A row whose shop the list no longer holds: the alert that says so (the rows are then read again).
+    void tellShopNoLongerOffered(const std::string& name);
     void alertViewDidDismissWithButtonIndex(platform::UIAlertView& alert, long index) override;
     // The back button: the flow ends.
     void backButtonPressed();

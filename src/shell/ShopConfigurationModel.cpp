@@ -108,6 +108,11 @@ bool ShopConfigurationModel::updateIfRequired() {
         stored = access ? access->loadShopConfigurationsSynchronously() : nullptr;
     }
     auto record = RShopConfigurationList::fromRecord(stored.get());
+    if (!record) {
+        SC_LOG_WNG(std::string("the shop list to check after the sync ") +
+                   (stored ? "cannot be read" : "could not be loaded") + "; the shops held stay");
+        return false;
+    }
     return updateIfRequiredWithShopConfigurations(record.get());
 }
 

@@ -56,6 +56,8 @@ public:
     bool updateIfRequiredWithShopConfigurations(const RShopConfigurationList* record);
     // The same with the record stored in the engine: the copy the last sync's thread read (keepSyncedShopList),
     // taken once, so that the check after a sync never waits on the main thread; otherwise loaded synchronously.
+    // A list that cannot be had (not stored, not fetched, not readable) changes nothing and answers false: a
+    // failed read is no news that the shops are gone, and the held shops and the profile's keys stay.
     bool updateIfRequired();
     // Selects the shop on the local user; false when it is selected already.
     bool updateIfRequiredWithShopId(uint32_t shopId);

@@ -417,6 +417,31 @@ TEST_F(RecordsTest, EveryRecordOfTheDemoCatalogueDecodesWhole) {
     EXPECT_EQ(screws->packagingId(), 1u);
 }
 
+TEST_F(RecordsTest, NoLockedDemoArticleSaysItIsInStock) {
+    // A locked stock greys the basket button; the delivery state beside it must not promise the article. Every
+    // demo article, in each shop's language.
+    const std::pair<int, std::string> shops[] = {{1, "auf Lager"}, {2, "en stock"}};
+    int locked = 0;
+    for (const auto& [shopId, inStock] : shops) {
+        auto shop = recordsReadAll<RShop>(recordsDemoBytes("shop-" + std::to_string(shopId) + "/shop.bin"));
+        for (uint32_t id = 1; id <= demo::kDemoArticleCount; ++id) {
+            std::string file = "common/stock-" + std::to_string(id) + ".bin";
+            if (std::ifstream(demo::demoCatalogueDirectory() + "/shop-" + std::to_string(shopId) + "/stock-" +
+                              std::to_string(id) + ".bin"))
+                file = "shop-" + std::to_string(shopId) + "/stock-" + std::to_string(id) + ".bin";
+            auto stock = recordsReadAll<RStockFull>(recordsDemoBytes(file));
+            if (!stock->isLocked()) continue;
+            ++locked;
+            std::optional<std::string> said;
+            for (const auto& state : shop->deliveryStates())
+                if (state.identifier() == stock->deliveryStateId()) said = state.name();
+            ASSERT_TRUE(said) << file;
+            EXPECT_NE(*said, inStock) << file << " in shop " << shopId;
+        }
+    }
+    EXPECT_GT(locked, 0);
+}
+
 TEST_F(RecordsTest, IndexersOverTheDemoCatalogueGiveTheFoldedTexts) {
     RArticleSearchIndexer articles;
     RDepartmentSearchIndexer departments;

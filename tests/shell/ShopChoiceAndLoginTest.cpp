@@ -91,6 +91,30 @@ TEST_F(ShopChoiceAndLoginTest, AnotherShopWhileOneIsInUseIsConfirmedFirst) {
     EXPECT_EQ(flow.flow->moves.back(), "abort");
 }
 
+TEST_F(ShopChoiceAndLoginTest, TheRowsFollowTheShopListAndAShopNoLongerOfferedIsNamedNotChosen) {
+    flow.services->currentShop = 7;
+    auto screen = std::make_shared<LanguageViewController>();
+    show(screen);
+    ASSERT_EQ(screen->tableView()->numberOfRowsInSection(0), 2);
+    // A sync replaces the list while the screen is shown: the French shop is gone, another one came.
+    flow.services->shops = {Shop(7, "Demo Shop", "de", "ch", "demoShop"), Shop(9, "Third", "de", "at", "demoShop")};
+    screen->didSelectRowAtIndexPath(*screen->tableView(), NSIndexPath::indexPathForRow(1, 0));
+    settle();
+    auto alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert());
+    ASSERT_TRUE(alert);
+    std::string told = ZDRLocalizedString("shop_no_longer_offered");
+    if (auto at = told.find("%@"); at != std::string::npos) told.replace(at, 2, "Boutique");
+    EXPECT_EQ(alert->message(), told);
+    alert->pressButton(0);
+    settle();
+    EXPECT_TRUE(flow.flow->moves.empty());  // nothing chosen, no flow moved
+    EXPECT_EQ(cell(*screen, 1)->textLabel()->text(), "Third");
+    // Shown again later, the screen lists the shops there are then.
+    flow.services->shops.pop_back();
+    screen->viewWillAppear(false);
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 1);
+}
+
 // From the information menu ("info/lang") no flow runs: the choice starts the shop choice flow (type 8) on the
 // screen's navigation stack and hands it the chosen shop at once; leaving the screen for the flow does not end it.
 TEST_F(ShopChoiceAndLoginTest, AChoiceFromTheInformationMenuStartsTheFlowWithIt) {

@@ -110,6 +110,11 @@ TEST_F(ShopConfigurationModelTest, ShopListAgainstTheStoredKeys) {
     // The same list again: unchanged, the held list stays.
     EXPECT_FALSE(model.updateIfRequiredWithShopConfigurations(two.get()));
     EXPECT_EQ(model.selectableShops().size(), 2u);
+    // The check after a sync that can read no list (nothing stored, no network to fetch it): no change, so no
+    // question to the user, and the shops to choose from and the profile's keys stay.
+    EXPECT_FALSE(model.updateIfRequired());
+    EXPECT_EQ(model.selectableShops().size(), 2u);
+    EXPECT_EQ(services->user->shopKeys().size(), 2u);
     // No record at all: an empty list, which differs from the stored keys.
     EXPECT_TRUE(model.updateIfRequiredWithShopConfigurations(nullptr));
     EXPECT_TRUE(model.needUpdate());

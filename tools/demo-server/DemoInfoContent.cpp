@@ -46,12 +46,11 @@ double scatter(uint32_t n, uint32_t salt) {
     return double(x % 20000) / 10000.0 - 1.0;
 }
 
-std::string supplierRecord(const std::string& name, const std::vector<uint32_t>& departments) {
+std::string supplierRecord(const std::string& name) {
     std::string out;
     putText1(out, name);
-    out += char(0);  // no page
-    putU32(out, uint32_t(departments.size()));
-    for (uint32_t id : departments) putU32(out, id);
+    out += char(0);   // no page
+    putU32(out, 0);   // no departments
     return out;
 }
 
@@ -170,18 +169,17 @@ void addInfoContent(DemoCatalogue& c, uint32_t shop) {
                                   storeCellPage(name, address, words.hours, telephone, words))}},
                         stamp);
         }
-    // Suppliers for every kind of section: letters, digits, signs and an accented first letter.
-    const std::pair<const char*, std::vector<uint32_t>> suppliers[] = {
-        {"Alpina Werkzeug", {200}}, {"ABC Garten", {201}},        {"Bergmann Licht", {202}},
-        {"Bosco Holz", {}},         {"Citrus Farben", {200, 201}}, {"Delta Elektro", {202}},
-        {"Electra Lighting", {202}}, {"Helvetia Tools", {200}},    {"Kupfer & Co.", {}},
-        {"Nordlicht", {202}},       {"Pinselwerk", {200}},         {"Rasenprofi", {201}},
-        {"Schraubenhaus", {200}},   {"Tessiner Terracotta", {201}}, {"Vulcano Grill", {201}},
-        {"Zangen Zwahlen", {200}},  {"3D Druck AG", {}},           {"Ökogarten", {201}},
+    // Suppliers for every kind of section: letters, digits, signs and an accented first letter. None of them has
+    // articles in the catalogue, so none lists a department: a supplier department holds the articles of the one
+    // supplier it is named after, and these names listing Ferrum's or Lumina's would show those under their own.
+    const char* const suppliers[] = {
+        "Alpina Werkzeug", "ABC Garten",    "Bergmann Licht", "Bosco Holz",          "Citrus Farben", "Delta Elektro",
+        "Electra Lighting", "Helvetia Tools", "Kupfer & Co.", "Nordlicht",          "Pinselwerk",    "Rasenprofi",
+        "Schraubenhaus",   "Tessiner Terracotta", "Vulcano Grill", "Zangen Zwahlen", "3D Druck AG",  "Ökogarten",
     };
     uint32_t supplierId = kFirstExtraSupplierId;
-    for (const auto& [name, departments] : suppliers)
-        c.putRecord(shop, "SUPPLIER", ZDRIdent32::make(supplierId++), {{"", supplierRecord(name, departments)}}, stamp);
+    for (const char* name : suppliers)
+        c.putRecord(shop, "SUPPLIER", ZDRIdent32::make(supplierId++), {{"", supplierRecord(name)}}, stamp);
 }
 
 void addGeocodingRoutes(httplib::Server& server) {

@@ -2,6 +2,7 @@
 // shows empty when the screen is made and fills when they arrive, also under a search begun before they came
 // ("suppliers-from-store-*.png" in the build's pictures/screens folder, looked at).
 #include <gtest/gtest.h>
+#include <map>
 #include "DemoInfoContent.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UILabel.h"
@@ -85,6 +86,23 @@ TEST_F(SuppliersFromStoreTest, ASearchBegunBeforeTheSuppliersArriveFindsThemWhen
     source->searchDisplayControllerDidEndSearch(*screen->searchController());
     EXPECT_FALSE(source->isSearching());
     EXPECT_GT(screen->tableView()->numberOfSections(), 5);
+}
+
+TEST_F(SuppliersFromStoreTest, NoTwoSuppliersListTheSameDepartment) {
+    // A supplier opens its departments under its own name: a department listed by two suppliers shows one
+    // supplier's articles under the other's name.
+    launchSynced();
+    auto screen = showSuppliersScreen();
+    auto source = screen->suppliersDatasource();
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return source->hasSuppliers(); }, std::chrono::seconds(20)));
+    std::map<uint32_t, std::string> owner;
+    for (long section = 0; section < long(source->currentKeys().size()); ++section)
+        for (const auto& supplier : source->suppliersInSection(section))
+            for (uint32_t department : supplier->departmenIds()) {
+                auto [it, first] = owner.emplace(department, supplier->name());
+                EXPECT_TRUE(first) << "department " << department << " of " << it->second << " and " << supplier->name();
+            }
+    EXPECT_TRUE(owner.count(202));  // the lights' maker keeps its own
 }
 
 }  // namespace

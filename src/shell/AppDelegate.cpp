@@ -211,6 +211,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     auto me = self();
     installed() = me;
     ModelServices::setShared(me);
+    platform::UIApplication::shared().setDelegate(me);
     ZDRAdditions::installConditionalCenterSuppression();
     step("centerSuppression");
 
@@ -407,6 +408,8 @@ void AppDelegate::applicationWillTerminate() {
     uninstallHosts();
     if (ModelServices::shared().get() == static_cast<ModelServices*>(this)) ModelServices::setShared(nullptr);
     if (installed().lock().get() == this) installed().reset();
+    if (platform::UIApplication::shared().delegate().get() == static_cast<platform::UIApplicationDelegate*>(this))
+        platform::UIApplication::shared().setDelegate(nullptr);
     std::shared_ptr<ResourceAccess> access;
     {
         platform::MutexLock lock(mutex_);

@@ -291,6 +291,9 @@ public:
     void watchStoredData();
     // After a successful sync: the expiry date from the shop's "secondsUntilSyncExpires".
     void updateSyncExpirationDate();
+    // The sync flow ended without rebuilding the interface: the sync that just finished (an update by hand)
+    // has no start of the interface to take its mark, so a later one checks the catalogue's expiry again.
+    void forgetFinishedSync() { syncJustFinished_ = false; }
     bool cancelSynchronization() const { return cancelSynchronization_; }
     void setCancelSynchronization(bool cancelled) { cancelSynchronization_ = cancelled; }
     // A reset request made outside shows the reset alert; otherwise an expired catalogue starts the sync flow.
@@ -461,6 +464,7 @@ private:
     platform::ErrorPtr shopConfigFailureSaid_;
     // A sync has just finished: the start that follows it (the interface built again) takes the catalogue as it
     // is, even when the configuration sets no expiry, which would otherwise send it into the next sync at once.
+    // Taken by that start, or forgotten when the sync flow ends without one (forgetFinishedSync).
     bool syncJustFinished_ = false;
     int32_t jumpBarEnabled_ = 0;
     bool appearanceApplied_ = false;

@@ -1482,6 +1482,11 @@ void AppDelegate::applicationWillEnterForeground() {
         return;
     }
     if (StorePreparation::isSyncExpired()) {
+        // While the interface is being built its start-up flow checks the catalogue itself and starts the sync
+        // that rebuilds the interface; a sync started here would take that one's place (one flow at a time) and
+        // end without a rebuild, leaving the start screen alone. A catalogue that expires after the start-up's
+        // check is synced on a later return.
+        if (interfaceBeingBuilt_) return;
         if (auto sync = CommonProcessor::instanceNamed("SyncProcessor"))
             sync->startWithTransitionType(SyncFlow::kStartSync, nullptr);
         else

@@ -296,7 +296,8 @@ public:
     void forgetFinishedSync() { syncJustFinished_ = false; }
     bool cancelSynchronization() const { return cancelSynchronization_; }
     void setCancelSynchronization(bool cancelled) { cancelSynchronization_ = cancelled; }
-    // A reset request made outside shows the reset alert; otherwise an expired catalogue starts the sync flow.
+    // A reset request made outside shows the reset alert; otherwise an expired catalogue starts the sync flow,
+    // unless the interface is being built (its start-up flow syncs an expired catalogue itself).
     void applicationWillEnterForeground() override;
     void alertViewDidDismissWithButtonIndex(platform::UIAlertView& alert, long index) override;
     // After the reset alert: the interface is started again, and its start-up finds "reset" and wipes the stores

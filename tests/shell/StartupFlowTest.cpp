@@ -225,6 +225,23 @@ TEST_F(StartupFlowTest, OnlyTheRebuildAfterASyncTakesTheCatalogueAsItIs) {
     EXPECT_EQ(sync()->starts, std::vector<uint32_t>{SyncFlow::kStartSyncAfterStartUp});
 }
 
+// Mended fault: a return to the foreground with an expired catalogue while the interface was still being built
+// started the sync flow itself; the start-up flow's own sync, the one that rebuilds the interface, then found a flow
+// running and was dropped, and that flow ended without a rebuild, leaving the start screen alone. The start-up
+// flow syncs alone; once the interface is whole a return syncs the expired catalogue again.
+TEST_F(StartupFlowTest, AReturnWhileTheInterfaceIsBuiltLeavesTheSyncToTheStartUp) {
+    bool chosen = false;
+    auto app = launchPreparedChoosingTheDemoShop(chosen);
+    platform::UserDefaults::standard()->setDouble(1, "syncExpirationDate");
+    ASSERT_TRUE(app->interfaceIsBeingBuilt());
+    app->applicationWillEnterForeground();
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !sync()->starts.empty(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(sync()->starts, std::vector<uint32_t>{SyncFlow::kStartSyncAfterStartUp});
+    EXPECT_FALSE(app->interfaceIsBeingBuilt());
+    app->applicationWillEnterForeground();
+    EXPECT_EQ(sync()->starts, (std::vector<uint32_t>{SyncFlow::kStartSyncAfterStartUp, SyncFlow::kStartSync}));
+}
+
 TEST_F(StartupFlowTest, SyncNeededWithAShopSelectedStartsTheSyncOfThatShop) {
     auto app = launchOnServer();
     StorePreparation::updateSerializationVersion();  // never migrated by this version: a sync is needed

@@ -1473,6 +1473,9 @@ void AppDelegate::applicationWillEnterForeground() {
     auto defaults = platform::UserDefaults::standard();
     defaults->synchronize();
     if (StorePreparation::isResetRequested()) {
+        // One question: a second return while it is still up asks nothing more (a second alert would restart the
+        // interface once more, or be answered in vain).
+        if (exitAlertView_) return;
         auto& localization = ZDRLocalization::sharedLocalization();
         exitAlertView_ = std::make_shared<platform::UIAlertView>(
             localization.localizedStringForKey("info"), localization.localizedStringForKey("restart_after_reset_on_startup"),

@@ -211,6 +211,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     auto me = self();
     installed() = me;
     ModelServices::setShared(me);
+    platform::UIApplication::shared().setDelegate(me);
     ZDRAdditions::installConditionalCenterSuppression();
     step("centerSuppression");
 
@@ -407,6 +408,8 @@ void AppDelegate::applicationWillTerminate() {
     uninstallHosts();
     if (ModelServices::shared().get() == static_cast<ModelServices*>(this)) ModelServices::setShared(nullptr);
     if (installed().lock().get() == this) installed().reset();
+    if (platform::UIApplication::shared().delegate().get() == static_cast<platform::UIApplicationDelegate*>(this))
+        platform::UIApplication::shared().setDelegate(nullptr);
     std::shared_ptr<ResourceAccess> access;
     {
         platform::MutexLock lock(mutex_);
@@ -1470,6 +1473,9 @@ void AppDelegate::applicationWillEnterForeground() {
     auto defaults = platform::UserDefaults::standard();
     defaults->synchronize();
     if (StorePreparation::isResetRequested()) {
+        // One question: a second return while it is still up asks nothing more (a second alert would restart the
+        // interface once more, or be answered in vain).
+        if (exitAlertView_) return;
         auto& localization = ZDRLocalization::sharedLocalization();
         exitAlertView_ = std::make_shared<platform::UIAlertView>(
             localization.localizedStringForKey("info"), localization.localizedStringForKey("restart_after_reset_on_startup"),
@@ -1479,6 +1485,11 @@ void AppDelegate::applicationWillEnterForeground() {
         return;
     }
     if (StorePreparation::isSyncExpired()) {
+        // While the interface is being built its start-up flow checks the catalogue itself and starts the sync
+        // that rebuilds the interface; a sync started here would take that one's place (one flow at a time) and
+        // end without a rebuild, leaving the start screen alone. A catalogue that expires after the start-up's
+        // check is synced on a later return.
+        if (interfaceBeingBuilt_) return;
         if (auto sync = CommonProcessor::instanceNamed("SyncProcessor"))
             sync->startWithTransitionType(SyncFlow::kStartSync, nullptr);
         else

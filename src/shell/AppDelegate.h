@@ -16,6 +16,7 @@
 #include "model/UserListServices.h"
 #include "platform/KeyValueObserving.h"
 #include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/URLNavigator.h"
 #include "shell/AppAccountServices.h"
 #include "shell/AppDocumentServices.h"
@@ -94,7 +95,8 @@ class AppDelegate : public platform::KeyValueObservable,
                     public config::ControllerFactoryDelegate,
                     public platform::URLNavigatorRootContainer,
                     public platform::URLNavigatorDelegate,
-                    public platform::UIAlertViewDelegate {
+                    public platform::UIAlertViewDelegate,
+                    public platform::UIApplicationDelegate {
 public:
     // Opens on `navigator` (the application's navigator by default).
     explicit AppDelegate(platform::URLNavigator* navigator = nullptr);
@@ -117,8 +119,10 @@ public:
     // The end of the process: the router's loads cancelled, the model's services removed, the resource access
     // shut down (its files may be removed or opened again after).
     void applicationWillTerminate();
-    void applicationWillResignActive();    // posts "applicationWillResignActive"
-    void applicationDidEnterBackground();  // posts "applicationDidEnterBackground"
+    // The application object's changes of state reach these from launch to termination (launch makes this
+    // delegate the application object's).
+    void applicationWillResignActive() override;    // posts "applicationWillResignActive"
+    void applicationDidEnterBackground() override;  // posts "applicationDidEnterBackground"
     // A URL handed over by another program. Only the places meant to be opened from outside are opened (an
     // article by its number, the tab roots that show content); everything else is refused with a log line.
     // True when the URL was opened.
@@ -287,10 +291,14 @@ public:
     void watchStoredData();
     // After a successful sync: the expiry date from the shop's "secondsUntilSyncExpires".
     void updateSyncExpirationDate();
+    // The sync flow ended without rebuilding the interface: the sync that just finished (an update by hand)
+    // has no start of the interface to take its mark, so a later one checks the catalogue's expiry again.
+    void forgetFinishedSync() { syncJustFinished_ = false; }
     bool cancelSynchronization() const { return cancelSynchronization_; }
     void setCancelSynchronization(bool cancelled) { cancelSynchronization_ = cancelled; }
-    // A reset request made outside shows the reset alert; otherwise an expired catalogue starts the sync flow.
-    void applicationWillEnterForeground();
+    // A reset request made outside shows the reset alert; otherwise an expired catalogue starts the sync flow,
+    // unless the interface is being built (its start-up flow syncs an expired catalogue itself).
+    void applicationWillEnterForeground() override;
     void alertViewDidDismissWithButtonIndex(platform::UIAlertView& alert, long index) override;
     // After the reset alert: the interface is started again, and its start-up finds "reset" and wipes the stores
     // (the process goes on; nothing is thrown).
@@ -457,6 +465,7 @@ private:
     platform::ErrorPtr shopConfigFailureSaid_;
     // A sync has just finished: the start that follows it (the interface built again) takes the catalogue as it
     // is, even when the configuration sets no expiry, which would otherwise send it into the next sync at once.
+    // Taken by that start, or forgotten when the sync flow ends without one (forgetFinishedSync).
     bool syncJustFinished_ = false;
     int32_t jumpBarEnabled_ = 0;
     bool appearanceApplied_ = false;

@@ -75,6 +75,9 @@ public:
     void reloadUI() override {
         if (auto delegate = AppDelegate::shared()) delegate->reloadUI();
     }
+    void flowEndedWithoutRebuild() override {
+        if (auto delegate = AppDelegate::shared()) delegate->forgetFinishedSync();
+    }
     bool useFullThenDiffStrategies(uint32_t resourceId) override {
         auto delegate = AppDelegate::shared();
         auto access = delegate ? delegate->ra() : nullptr;

@@ -98,6 +98,9 @@ public:
     virtual void didLogout() = 0;
     // Rebuilds the whole interface (the start-up flow runs again).
     virtual void reloadUI() = 0;
+    // The flow ends and keeps the interface as it is: a sync it ran prepared no rebuild, so a rebuild later in
+    // the run (another language) must not take that sync for its own and skip an expired catalogue's sync.
+    virtual void flowEndedWithoutRebuild() = 0;
     // Switches the sync strategies of a resource (full first sync, diff updates); false when it is unknown.
     virtual bool useFullThenDiffStrategies(uint32_t resourceId) = 0;
 

@@ -36,10 +36,12 @@ void SyncProcessor::abortWithTransitionType(uint32_t) { done(); }
 
 void SyncProcessor::done() {
     SC_ASSERT_MAIN_THREAD();
-    if (needReloadUI_)
+    if (needReloadUI_) {
         reloadUI();
-    else
+    } else {
+        SyncFlowServices::shared()->flowEndedWithoutRebuild();
         CommonProcessor::abort();
+    }
 }
 
 void SyncProcessor::showConfigHasChangedInfo() {

@@ -22,6 +22,7 @@
 #include "shell/ShopConfigurationModel.h"
 #include "shell/ShopConfigurationsRequestLoader.h"
 #include "shell/ShopNavigator.h"
+#include "shell/SyncProcessor.h"
 #include "model/ResourceIds.h"
 #include "platform/ui/UINavigationController.h"
 #include "ShellTestSupport.h"
@@ -193,6 +194,52 @@ TEST_F(StartupFlowTest, TheStoresAreCheckedOnlyOnceTheStoreCallsQueuedBeforeHave
     release.set_value();
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return opened("shopclient://tabBar"); }, std::chrono::seconds(20)));
     EXPECT_TRUE(sync()->starts.empty());
+}
+
+// Mended fault: the mark of a sync just finished, which lets the start after it take the catalogue as it is, was
+// also left by an update by hand, whose flow rebuilds nothing; a rebuild later in the run (another language) then
+// took it and skipped the sync of a catalogue expired by then. The rebuild a sync asks for still takes it.
+TEST_F(StartupFlowTest, OnlyTheRebuildAfterASyncTakesTheCatalogueAsItIs) {
+    ScopedScreens tabs({ShopNavigator::tabBarClass(), ShopNavigator::navBarClass()});
+    bool chosen = false;
+    auto app = launchPreparedChoosingTheDemoShop(chosen);
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return opened("shopclient://tabBar"); }, std::chrono::seconds(20)));
+    auto defaults = platform::UserDefaults::standard();
+    auto rebuildReachesTheTabs = [&] {
+        size_t before = app->navigator().openedURLs().size();
+        app->reloadUI();
+        return platform::RunLoop::runUntil(
+            [&] { return !sync()->starts.empty() || (app->navigator().openedURLs().size() >= before + 2 &&
+                                                    app->navigator().openedURLs().back().url == "shopclient://tabBar"); },
+            std::chrono::seconds(20)) && sync()->starts.empty();
+    };
+
+    app->syncDidFinishSuccessfullyWithShopId(demo::kDemoShopId);
+    defaults->setDouble(1, "syncExpirationDate");
+    EXPECT_TRUE(rebuildReachesTheTabs());  // the sync's own rebuild
+
+    app->syncDidFinishSuccessfullyWithShopId(demo::kDemoShopId);
+    std::make_shared<SyncProcessor>()->done();  // an update by hand: its flow ends keeping the interface
+    defaults->setDouble(1, "syncExpirationDate");
+    EXPECT_FALSE(rebuildReachesTheTabs());
+    EXPECT_EQ(sync()->starts, std::vector<uint32_t>{SyncFlow::kStartSyncAfterStartUp});
+}
+
+// Mended fault: a return to the foreground with an expired catalogue while the interface was still being built
+// started the sync flow itself; the start-up flow's own sync, the one that rebuilds the interface, then found a flow
+// running and was dropped, and that flow ended without a rebuild, leaving the start screen alone. The start-up
+// flow syncs alone; once the interface is whole a return syncs the expired catalogue again.
+TEST_F(StartupFlowTest, AReturnWhileTheInterfaceIsBuiltLeavesTheSyncToTheStartUp) {
+    bool chosen = false;
+    auto app = launchPreparedChoosingTheDemoShop(chosen);
+    platform::UserDefaults::standard()->setDouble(1, "syncExpirationDate");
+    ASSERT_TRUE(app->interfaceIsBeingBuilt());
+    app->applicationWillEnterForeground();
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !sync()->starts.empty(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(sync()->starts, std::vector<uint32_t>{SyncFlow::kStartSyncAfterStartUp});
+    EXPECT_FALSE(app->interfaceIsBeingBuilt());
+    app->applicationWillEnterForeground();
+    EXPECT_EQ(sync()->starts, (std::vector<uint32_t>{SyncFlow::kStartSyncAfterStartUp, SyncFlow::kStartSync}));
 }
 
 TEST_F(StartupFlowTest, SyncNeededWithAShopSelectedStartsTheSyncOfThatShop) {

@@ -795,13 +795,18 @@ TEST_F(StorePreparationTest, ExpiryFollowsTheShopsSetting) {
 }
 
 // A reset request found on return to the foreground shows the alert; its button restarts the interface, whose
-// store preparation wipes the stores. Nothing is thrown and no sync starts.
+// store preparation wipes the stores. Nothing is thrown and no sync starts; a second return asks no second time.
 TEST_F(StorePreparationTest, ResetRequestOnReturnToTheForeground) {
     auto app = launch();
     UserDefaults::standard()->setBool(true, "reset");
     app->applicationWillEnterForeground();
     auto alert = app->exitAlertView();
     ASSERT_TRUE(alert);
+    // Mended fault: every return while the question was still up showed it once more.
+    const size_t alerts = platform::UIAlertBase::history().size();
+    app->applicationWillEnterForeground();
+    EXPECT_EQ(platform::UIAlertBase::history().size(), alerts);
+    EXPECT_EQ(app->exitAlertView(), alert);
     const auto& shown = platform::UIAlertBase::history().back();
     EXPECT_EQ(shown.title, ZDRLocalization::sharedLocalization().localizedStringForKey("info"));
     EXPECT_EQ(shown.message, ZDRLocalization::sharedLocalization().localizedStringForKey("restart_after_reset_on_startup"));

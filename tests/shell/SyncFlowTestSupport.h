@@ -38,6 +38,8 @@ struct FakeServices : SyncFlowServices {
         loggedIn_ = false;
     }
     void reloadUI() override { events.push_back("reloadUI"); }
+    void flowEndedWithoutRebuild() override { endedWithoutRebuild++; }
+    int endedWithoutRebuild = 0;
     bool useFullThenDiffStrategies(uint32_t resourceId) override {
         events.push_back("strategies " + std::to_string(resourceId));
         return true;

@@ -1170,6 +1170,31 @@ void Driver::registerBuiltins() {
             throw DriverError("usage: " + waitUsage);
         }
     }, Kind::Looks);
+    // The application leaves the screen and comes back as a person switching programs makes it: the main loop
+    // runs on between (answers arrive, timers fire), so a script can put it away while a request is out.
+    struct ApplicationMove {
+        const char* name;
+        const char* usage;
+        UIApplicationState refusedIn;  // where the application already is when the move makes no sense
+        const char* refusal;
+        void (UIApplication::*move)();
+    };
+    for (const auto& m : {ApplicationMove{"background", "background  (the application goes to the background: will resign "
+                                          "active, did enter background; the main loop runs on)",
+                                          UIApplicationState::Background, "the application is in the background already",
+                                          &UIApplication::enterBackground},
+                          ApplicationMove{"foreground", "foreground  (the application comes back from the background: "
+                                          "will enter foreground, did become active)",
+                                          UIApplicationState::Active, "the application is not in the background",
+                                          &UIApplication::enterForeground}}) {
+        registerCommand(m.name, m.usage, [m](Driver& d, const Arguments& a) {
+            expectArgs(a, 0, 0, m.name);
+            auto& application = UIApplication::shared();
+            if (application.applicationState() == m.refusedIn) throw DriverError(m.refusal);
+            (application.*m.move)();
+            d.settle();
+        });
+    }
     registerCommand("sleep", "sleep SECONDS  (the main loop runs meanwhile)", [](Driver& d, const Arguments& a) {
         expectArgs(a, 1, 1, "sleep SECONDS");
         RunLoop::main()->runFor(Clock::fromSeconds(seconds(a[0], "the time")));

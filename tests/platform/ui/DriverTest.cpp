@@ -120,6 +120,30 @@ TEST_F(DriverTest, ApplicationHooksAndConditions) {
     EXPECT_EQ(err.str(), "script:1: unknown condition 'ready'; known: still, sync-finished\n");
 }
 
+// The application leaves for the background and comes back through the application object, which tells its
+// delegate and posts the notifications; the main loop runs on meanwhile, and a move to where it is already fails.
+TEST_F(DriverTest, BackgroundAndForegroundMoveTheApplication) {
+    std::vector<std::string> seen;
+    std::vector<Subscription> watches;
+    for (auto name : {UIApplicationDidEnterBackgroundNotification, UIApplicationDidBecomeActiveNotification})
+        watches.push_back(NotificationCenter::defaultCenter().addObserver(
+            name, nullptr, [&seen](const Notification& n) { seen.push_back(n.name); }));
+    bool answered = false;
+    driver.registerCondition("answered", [&] { return answered; });
+    RunLoop::main()->postDelayed([&] { answered = true; }, Clock::fromSeconds(1));
+    EXPECT_EQ(run("background\nwait condition answered 5\n"), 0) << err.str();
+    EXPECT_EQ(UIApplication::shared().applicationState(), UIApplicationState::Background);
+    EXPECT_EQ(run("background\n"), 1);
+    EXPECT_EQ(err.str(), "script:1: the application is in the background already\n");
+    err.str("");
+    EXPECT_EQ(run("foreground\n"), 0) << err.str();
+    EXPECT_EQ(UIApplication::shared().applicationState(), UIApplicationState::Active);
+    EXPECT_EQ(run("foreground\n"), 1);
+    EXPECT_EQ(err.str(), "script:1: the application is not in the background\n");
+    EXPECT_EQ(seen, (std::vector<std::string>{UIApplicationDidEnterBackgroundNotification,
+                                              UIApplicationDidBecomeActiveNotification}));
+}
+
 // A command that acts (one of the application's, or a built-in tap) first runs the main loop until the
 // application lets anyone act, as a person waits for the start screen to hand over; commands that only look run
 // at once. One still held back after the time-out fails naming what it waited for, and does nothing.

@@ -8,6 +8,7 @@
 #include "platform/ThreadChecker.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIControl.h"
@@ -343,11 +344,15 @@ void StoreLocatorViewController::endPlacingStart() {
     platform::MainLoop::post(weak_from_this(), [this] { updateMapInfo(); });
 }
 
-void StoreLocatorViewController::geocodingDidFailWithError(ZDRGeocodingConnection&, const ErrorPtr&) {
+void StoreLocatorViewController::geocodingDidFailWithError(ZDRGeocodingConnection&, const ErrorPtr& error) {
     geocoding_.reset();
     if (indicator_) indicator_->stopAnimating();
     if (placingStart_) return endPlacingStart();  // a search the user began meanwhile stays
-    if (search_) search_->setActive(false, true);
+    // The user's own search: ending it without a word cleared what they typed and left them to guess that the
+    // place was not found. The search stays, its text ready to be sent again, and the failure is named.
+    log::write(LogLevel::Warning, "store locator: the place search failed: " + (error ? error->description() : std::string()));
+    auto alert = std::make_shared<UIAlertView>(localized("error"), localized("place_search_failed"), nullptr, localized("ok"));
+    alert->show();
 }
 
 void StoreLocatorViewController::showResultsTable(bool shown) {

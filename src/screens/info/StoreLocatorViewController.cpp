@@ -289,6 +289,7 @@ void StoreLocatorViewController::startGeocodingWithSearchString(const std::strin
     if (map_) geocoding_->setQueryBounds(visibleBox());
     query_ = text;
     results_.clear();
+    updateNoPlaceNote(false);
     if (indicator_) indicator_->startAnimating();
     auto running = geocoding_;
     running->start();
@@ -304,7 +305,12 @@ void StoreLocatorViewController::cancelGeocoding() {
     }
     query_.clear();
     results_.clear();
+    updateNoPlaceNote(false);
     if (indicator_) indicator_->stopAnimating();
+}
+
+void StoreLocatorViewController::updateNoPlaceNote(bool searched) {
+    if (search_) noPlaceNote_.update(*search_->searchResultsTableView(), localized("no_search_results"), searched);
 }
 
 void StoreLocatorViewController::geocodingDidFinishWithResults(ZDRGeocodingConnection&,
@@ -327,6 +333,8 @@ void StoreLocatorViewController::geocodingDidFinishWithResults(ZDRGeocodingConne
     }
     results_ = std::move(usable);
     if (search_) search_->searchResultsTableView()->reloadData();
+    // A place the service does not know left an empty list that said nothing.
+    updateNoPlaceNote(true);
     if (results_.size() == 1) {
         showGeocodingResult(results_.front());
         if (search_) search_->setActive(false, true);
@@ -360,6 +368,7 @@ void StoreLocatorViewController::showResultsTable(bool shown) {
 }
 
 void StoreLocatorViewController::textDidChange(UISearchBar&, const std::string& text) {
+    updateNoPlaceNote(false);  // a new text is no longer the search that found nothing
     if (dimming_) dimming_->setHidden(text.empty());
     showResultsTable(text.empty());
 }

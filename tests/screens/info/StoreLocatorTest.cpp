@@ -319,8 +319,15 @@ TEST_F(StoreLocatorTest, PlaceSearchAnswersMoveTheMapOrListTheResults) {
     ASSERT_EQ(table->numberOfRowsInSection(0), 2);
     EXPECT_EQ(locator->cellForRowAtIndexPath(*table, NSIndexPath::indexPathForRow(1, 0))->textLabel()->text(), "Baden");
 
+    EXPECT_FALSE(locator->noPlaceNote().isShown());
+    // No place found: the list says so (it stood empty without a word), until the text changes.
     locator->geocodingDidFinishWithResults(*dummy, {});
     EXPECT_EQ(table->numberOfRowsInSection(0), 0);
+    ASSERT_TRUE(locator->noPlaceNote().isShown());
+    EXPECT_EQ(locator->noPlaceNote().label()->text(), ScreenLook::localized("no_search_results"));
+    locator->textDidChange(*locator->searchBar(), "B");
+    EXPECT_FALSE(locator->noPlaceNote().isShown());
+    locator->searchBar()->setText("Ba");
 
     // A search that fails (no network, a service that refuses) keeps what the user typed, to be sent again, and
     // says so: it was ended without a word, its text cleared.

@@ -3,10 +3,12 @@
 // panels, each acting once it has stretched over the screen.
 #include "DemoCatalogue.h"
 #include "DemoServer.h"
+#include <cmath>
 #include <fstream>
 #include "platform/Bundle.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/ReadablePicture.h"
 #include "screens/common/StretchViewCell.h"
@@ -129,6 +131,49 @@ TEST_F(MediaTest, OnlyRowsInViewHaveThumbnailsAndATappedOneOpensThePhotoBrowser)
     screenstest::expectReadable(*window, "media-photo-unavailable.png");
     browser->showPhotoAtIndex(1000);
     EXPECT_EQ(browser->index(), 400u) << "nothing outside the set";
+    window->setRootViewController(nullptr);
+}
+
+// Turned, the grid kept the thumbnails it had in its portrait columns and placed the ones it made next in the
+// landscape columns: pictures over each other, and a grid half the screen wide. Every thumbnail now takes the
+// columns of the width it is shown in, turned and scrolled, and back.
+TEST_F(MediaTest, TheGridTakesTheColumnsOfItsWidthWhenTurned) {
+    useDemoConfig();
+    makeWindow();
+    auto gallery = std::make_shared<JsonPhotoViewController>();
+    auto navigation = std::make_shared<UINavigationController>();
+    navigation->pushViewController(gallery, false);
+    window->setRootViewController(navigation);
+    advance(1);
+    std::string list = "[";
+    for (int i = 0; i < 400; ++i)
+        list += std::string(i ? "," : "") + R"({"lrgSize":[640,480],"lrgURL":"l)" + std::to_string(i) + R"(","medURL":"","smlURL":"s"})";
+    gallery->parseData(list + "]");
+    auto expectOneGrid = [&](const char* when) {
+        const double width = gallery->grid()->bounds().size.width;
+        const size_t columns = size_t((width - 4) / 79);
+        std::vector<CGRect> frames;
+        for (const auto& view : gallery->grid()->subviews())
+            if (std::dynamic_pointer_cast<UIImageView>(view) && !view->isHidden()) frames.push_back(view->frame());
+        ASSERT_FALSE(frames.empty()) << when;
+        for (size_t a = 0; a < frames.size(); ++a) {
+            EXPECT_LE(CGRectGetMaxX(frames[a]), width) << when;
+            for (size_t b = a + 1; b < frames.size(); ++b)
+                EXPECT_FALSE(CGRectIntersectsRect(frames[a], frames[b])) << when << ": two thumbnails over each other";
+        }
+        const double rows = std::ceil(400.0 / double(columns));
+        EXPECT_NEAR(gallery->grid()->contentSize().height, 4 + rows * 79, 1e-6) << when;
+    };
+    expectOneGrid("upright");
+    UIApplication::shared().rotateInterface(UIInterfaceOrientation::LandscapeLeft, 0);
+    advance(1);
+    expectOneGrid("turned");
+    gallery->grid()->setContentOffset({0, 20 * 79});
+    expectOneGrid("turned and scrolled");
+    UIApplication::shared().rotateInterface(UIInterfaceOrientation::Portrait, 0);
+    advance(1);
+    gallery->grid()->setContentOffset({0, 40 * 79});
+    expectOneGrid("upright again and scrolled");
     window->setRootViewController(nullptr);
 }
 

@@ -63,7 +63,23 @@ TEST(GalleryList, ABodyThatIsNotAListOfPicturesIsAClearError) {
     EXPECT_FALSE(PhotoSet::parseGallery("[]", same).error);
 }
 
-class MediaTest : public infotest::InfoTest {};
+class MediaTest : public infotest::InfoTest {
+protected:
+    // A gallery in the window's navigation, given a list of that many pictures (none of them loadable).
+    std::shared_ptr<JsonPhotoViewController> galleryOf(int pictures) {
+        makeWindow();
+        auto gallery = std::make_shared<JsonPhotoViewController>();
+        auto navigation = std::make_shared<UINavigationController>();
+        navigation->pushViewController(gallery, false);
+        window->setRootViewController(navigation);
+        advance(1);
+        std::string list = "[";
+        for (int i = 0; i < pictures; ++i)
+            list += std::string(i ? "," : "") + R"({"lrgSize":[640,480],"lrgURL":"l)" + std::to_string(i) + R"(","medURL":"","smlURL":"s"})";
+        gallery->parseData(list + "]");
+        return gallery;
+    }
+};
 
 TEST_F(MediaTest, PicturesAreReadThroughTheLocalServerWithTheAddressAsOneKey) {
     useDemoConfig();
@@ -89,16 +105,8 @@ TEST_F(MediaTest, OnlyRowsInViewHaveThumbnailsAndATappedOneOpensThePhotoBrowser)
     // own (161,000 of them for a list of 20 MB).
     useDemoConfig();
     screenstest::useFontMetrics();
-    makeWindow();
-    auto gallery = std::make_shared<JsonPhotoViewController>();
-    auto navigation = std::make_shared<UINavigationController>();
-    navigation->pushViewController(gallery, false);
-    window->setRootViewController(navigation);
-    advance(1);
-    std::string list = "[";
-    for (int i = 0; i < 1000; ++i)
-        list += std::string(i ? "," : "") + R"({"lrgSize":[640,480],"lrgURL":"l)" + std::to_string(i) + R"(","medURL":"","smlURL":"s"})";
-    gallery->parseData(list + "]");
+    auto gallery = galleryOf(1000);
+    auto navigation = gallery->navigationController();
     ASSERT_EQ(gallery->photoSource()->numberOfPhotos(), 1000u);
     // Four columns of 79 points on the phone; the rows in view and two below.
     const size_t rowsInView = size_t(gallery->grid()->bounds().size.height / 79) + 1;
@@ -139,16 +147,7 @@ TEST_F(MediaTest, OnlyRowsInViewHaveThumbnailsAndATappedOneOpensThePhotoBrowser)
 // columns of the width it is shown in, turned and scrolled, and back.
 TEST_F(MediaTest, TheGridTakesTheColumnsOfItsWidthWhenTurned) {
     useDemoConfig();
-    makeWindow();
-    auto gallery = std::make_shared<JsonPhotoViewController>();
-    auto navigation = std::make_shared<UINavigationController>();
-    navigation->pushViewController(gallery, false);
-    window->setRootViewController(navigation);
-    advance(1);
-    std::string list = "[";
-    for (int i = 0; i < 400; ++i)
-        list += std::string(i ? "," : "") + R"({"lrgSize":[640,480],"lrgURL":"l)" + std::to_string(i) + R"(","medURL":"","smlURL":"s"})";
-    gallery->parseData(list + "]");
+    auto gallery = galleryOf(400);
     auto expectOneGrid = [&](const char* when) {
         const double width = gallery->grid()->bounds().size.width;
         const size_t columns = size_t((width - 4) / 79);

@@ -1,4 +1,5 @@
 #include "screens/info/InfoLook.h"
+#include <string_view>
 #include "foundation/ZDRStringAdditions.h"
 #include "config/ZDRApplicationConfig.h"
 #include "model/ModelServices.h"
@@ -54,6 +55,22 @@ std::string ownServiceOrigin(const ScreenServices& services) {
 
 std::string escaped(const std::string& text) {
     return ZDRAdditions::stringByAddingPercentEscapesUsingEncoding(text, "UTF-8", true).value_or("");
+}
+
+std::string queryValue(const std::string& text) {
+    static constexpr std::string_view kSplitting = "!#$&'()*+;=?@";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : escaped(text)) {
+        if (kSplitting.find(c) == std::string_view::npos) {
+            out += c;
+            continue;
+        }
+        out += '%';
+        out += kHex[(static_cast<unsigned char>(c) >> 4) & 0xF];
+        out += kHex[static_cast<unsigned char>(c) & 0xF];
+    }
+    return out;
 }
 
 }  // namespace infolook

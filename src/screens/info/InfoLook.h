@@ -29,5 +29,9 @@ std::string ownServiceOrigin(const ScreenServices& services);
 // The text percent-escaped for a URL: every character that may not stand in one (blanks, quotes, non-ASCII
 // letters, "%") as "%" and two hexadecimal digits; reserved characters stay.
 std::string escaped(const std::string& text);
+// The text escaped as one value of a URL's query: besides what `escaped` escapes, the characters that would end
+// or split the value or that the map service's "name@latitude,longitude" reads ("&", "=", "+", "#", "?", "@", ";"
+// and the other reserved ones but "/", ":" and ","), so that a name like "Demo Shop & Co." reaches the service whole.
+std::string queryValue(const std::string& text);
 
 }  // namespace infolook

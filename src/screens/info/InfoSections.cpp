@@ -94,7 +94,7 @@ std::string mapServiceBase() {
 std::string impressumMapSearchURL() {
     auto address = infolook::textOrEmpty(kScopeInfo, "impressumAddress");
     auto city = infolook::textOrEmpty(kScopeInfo, "impressumCity");
-    return mapServiceBase() + "/maps?q=" + infolook::escaped(address + ", " + city);
+    return mapServiceBase() + "/maps?q=" + infolook::queryValue(address + ", " + city);
 }
 
 UIImagePtr logoImage(const char* pdfKey, const char* pngKey) {

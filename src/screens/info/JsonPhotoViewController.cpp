@@ -237,13 +237,31 @@ void JsonPhotoViewController::layoutGrid() {
     const double width = grid_->bounds().size.width;
     const size_t rows = (photos_->numberOfPhotos() + columns() - 1) / columns();
     grid_->setContentSize(CGSizeMake(width, kThumbGap + double(rows) * (kThumbSize + kThumbGap)));
+    laidOutWidth_ = width;
     updateVisibleThumbs();
+}
+
+void JsonPhotoViewController::didRotateFromInterfaceOrientation(UIInterfaceOrientation from) {
+    ScreenViewController::didRotateFromInterfaceOrientation(from);
+    updateVisibleThumbs();
+}
+
+void JsonPhotoViewController::reflowForWidth() {
+    const double width = grid_->bounds().size.width;
+    if (width == laidOutWidth_) return;
+    // Placed for the old width, the thumbnails kept its columns while new ones took the new: pictures drawn over
+    // each other, and a grid half the screen wide.
+    laidOutWidth_ = width;
+    const size_t rows = (photos_->numberOfPhotos() + columns() - 1) / columns();
+    grid_->setContentSize(CGSizeMake(width, kThumbGap + double(rows) * (kThumbSize + kThumbGap)));
+    for (auto& [index, thumb] : thumbs_) thumb.view->setFrame(frameForIndex(index));
 }
 
 void JsonPhotoViewController::scrollViewDidScroll(UIScrollView&) { updateVisibleThumbs(); }
 
 void JsonPhotoViewController::updateVisibleThumbs() {
     if (!grid_ || !photos_) return;
+    reflowForWidth();
     const size_t count = photos_->numberOfPhotos();
     const size_t n = columns();
     const double rowHeight = kThumbSize + kThumbGap;

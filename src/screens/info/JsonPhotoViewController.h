@@ -51,6 +51,8 @@ public:
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
+    // Turned, the grid takes the columns of its new width.
+    void didRotateFromInterfaceOrientation(platform::UIInterfaceOrientation from) override;
     void scrollViewDidScroll(platform::UIScrollView& scrollView) override;
     // Opens the photo browser on the picture (nothing outside the set).
     void openPhotoAtIndex(size_t index);
@@ -73,6 +75,8 @@ private:
     void apply(PhotoSet::Parsed parsed, std::vector<std::string> originalThumbs, std::vector<std::string> originalLarge);
     void layoutGrid();
     void updateVisibleThumbs();
+    // The thumbnails shown and the content size placed for the grid's width, once it has changed.
+    void reflowForWidth();
     size_t columns() const;
     platform::CGRect frameForIndex(size_t index) const;
 
@@ -85,4 +89,5 @@ private:
     std::map<size_t, Thumb> thumbs_;
     std::vector<std::shared_ptr<platform::UIImageView>> spare_;
     std::string message_;
+    double laidOutWidth_ = -1;  // the grid width the thumbnails were placed for
 };

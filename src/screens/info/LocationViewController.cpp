@@ -97,7 +97,7 @@ std::string LocationViewController::itineraryURL(const Location& location) {
     char coordinates[96];
     std::snprintf(coordinates, sizeof coordinates, "@%1.6f,%1.6f", location.coordinate().latitude,
                   location.coordinate().longitude);
-    return infosections::mapServiceBase() + "/maps?q=" + infolook::escaped(name) + coordinates;
+    return infosections::mapServiceBase() + "/maps?q=" + infolook::queryValue(name) + coordinates;
 }
 
 void LocationViewController::loadView() {

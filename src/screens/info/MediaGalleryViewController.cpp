@@ -1,5 +1,6 @@
 #include "screens/info/MediaGalleryViewController.h"
 #include "platform/Bundle.h"
+#include "platform/Log.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UINavigationBar.h"
@@ -66,7 +67,10 @@ void MediaGalleryViewController::openGallery() {
 void MediaGalleryViewController::playFilm() {
     SC_ASSERT_MAIN_THREAD();
     auto path = Bundle::main()->pathForResource("pavu_5", "m4v");
-    auto player = std::make_shared<CustomMoviePlayerViewController>(path.value_or("pavu_5.m4v"));
+    // Missing, the player says that the film cannot be played; a bare name would be looked for in whatever
+    // folder the application runs in.
+    if (!path) SC_LOG_WNG("The media menu's film pavu_5.m4v is not in the application bundle");
+    auto player = std::make_shared<CustomMoviePlayerViewController>(path.value_or(""));
     presentViewController(player, true);
     player->readyPlayer();
 }

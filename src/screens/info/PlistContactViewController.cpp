@@ -82,7 +82,7 @@ void PlistContactViewController::buildEntry(const Entry& entry) {
     if (infolook::flag(config::kScopeShop, "useNativeMapsApplication")) {
         std::string oneLine = address;
         for (size_t p = oneLine.find('\n'); p != std::string::npos; p = oneLine.find('\n', p)) oneLine.replace(p, 1, ", ");
-        mapLink = infosections::mapServiceBase() + "/maps?q=" + infolook::escaped(oneLine);
+        mapLink = infosections::mapServiceBase() + "/maps?q=" + infolook::queryValue(oneLine);
     }
     section->addRow(AboutInfoRow::make(localized("address"), address, mapLink));
     // The list's own links: a mail address, and the phone and fax links as the list gives them (every one goes

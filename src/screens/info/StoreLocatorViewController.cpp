@@ -8,6 +8,7 @@
 #include "platform/ThreadChecker.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIControl.h"
@@ -288,6 +289,7 @@ void StoreLocatorViewController::startGeocodingWithSearchString(const std::strin
     if (map_) geocoding_->setQueryBounds(visibleBox());
     query_ = text;
     results_.clear();
+    updateNoPlaceNote(false);
     if (indicator_) indicator_->startAnimating();
     auto running = geocoding_;
     running->start();
@@ -303,7 +305,12 @@ void StoreLocatorViewController::cancelGeocoding() {
     }
     query_.clear();
     results_.clear();
+    updateNoPlaceNote(false);
     if (indicator_) indicator_->stopAnimating();
+}
+
+void StoreLocatorViewController::updateNoPlaceNote(bool searched) {
+    if (search_) noPlaceNote_.update(*search_->searchResultsTableView(), localized("no_search_results"), searched);
 }
 
 void StoreLocatorViewController::geocodingDidFinishWithResults(ZDRGeocodingConnection&,
@@ -326,6 +333,8 @@ void StoreLocatorViewController::geocodingDidFinishWithResults(ZDRGeocodingConne
     }
     results_ = std::move(usable);
     if (search_) search_->searchResultsTableView()->reloadData();
+    // A place the service does not know left an empty list that said nothing.
+    updateNoPlaceNote(true);
     if (results_.size() == 1) {
         showGeocodingResult(results_.front());
         if (search_) search_->setActive(false, true);
@@ -343,11 +352,15 @@ void StoreLocatorViewController::endPlacingStart() {
     platform::MainLoop::post(weak_from_this(), [this] { updateMapInfo(); });
 }
 
-void StoreLocatorViewController::geocodingDidFailWithError(ZDRGeocodingConnection&, const ErrorPtr&) {
+void StoreLocatorViewController::geocodingDidFailWithError(ZDRGeocodingConnection&, const ErrorPtr& error) {
     geocoding_.reset();
     if (indicator_) indicator_->stopAnimating();
     if (placingStart_) return endPlacingStart();  // a search the user began meanwhile stays
-    if (search_) search_->setActive(false, true);
+    // The user's own search: ending it without a word cleared what they typed and left them to guess that the
+    // place was not found. The search stays, its text ready to be sent again, and the failure is named.
+    log::write(LogLevel::Warning, "store locator: the place search failed: " + (error ? error->description() : std::string()));
+    auto alert = std::make_shared<UIAlertView>(localized("error"), localized("place_search_failed"), nullptr, localized("ok"));
+    alert->show();
 }
 
 void StoreLocatorViewController::showResultsTable(bool shown) {
@@ -355,6 +368,7 @@ void StoreLocatorViewController::showResultsTable(bool shown) {
 }
 
 void StoreLocatorViewController::textDidChange(UISearchBar&, const std::string& text) {
+    updateNoPlaceNote(false);  // a new text is no longer the search that found nothing
     if (dimming_) dimming_->setHidden(text.empty());
     showResultsTable(text.empty());
 }

@@ -9,6 +9,7 @@
 #include "platform/ui/UISearchBar.h"
 #include "platform/ui/UISearchDisplayController.h"
 #include "platform/ui/UITableView.h"
+#include "screens/common/EmptyResultNote.h"
 #include "screens/info/HeatMapOverlay.h"
 #include "screens/info/PhysicalStoreDatasource.h"
 #include "screens/info/StoreMapAnnotations.h"
@@ -124,11 +125,14 @@ public:
     bool isHeatMapShown() const;
     const std::shared_ptr<GeocodingResultMapAnnotation>& currentResultAnnotation() const { return currentResult_; }
     const std::vector<ZDRGeocodingResultPtr>& geocodingResults() const { return results_; }
+    // "no_search_results" over the results list while a finished search found no place.
+    const EmptyResultNote& noPlaceNote() const { return noPlaceNote_; }
     const std::string& geocodingQuery() const { return query_; }
     const std::shared_ptr<ZDRGeocodingConnection>& geocodingConnection() const { return geocoding_; }
     std::string className() const override { return "StoreLocatorViewController"; }
 
 private:
+    void updateNoPlaceNote(bool searched);
     // The box the map shows: south-west under its bottom-left corner, north-east under its top-right one.
     ZDRCoordinateBounds visibleBox() const;
     void delayedShowGeocodingResult(const ZDRGeocodingResultPtr& result);
@@ -150,6 +154,7 @@ private:
     std::shared_ptr<ZDRGeocodingConnection> geocoding_;
     std::string query_;
     std::vector<ZDRGeocodingResultPtr> results_;
+    EmptyResultNote noPlaceNote_;
     bool follow_ = false;
     bool supportsOverlays_ = false;
     // Until the stores are read and the start place is found, the map is not yet where it will be: its label

@@ -6,6 +6,7 @@
 #include "platform/PropertyList.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIBarItems.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIScreen.h"
@@ -132,25 +133,43 @@ std::string VideoSelectionViewController::playVideoAtIndex(size_t index) {
     SC_ASSERT_MAIN_THREAD();
     if (index >= videos_.size()) return {};
     // A file of the bundle only: the name and type come from a list, and never lead out of the bundle.
-    auto path = Bundle::main()->pathForResource(textOf(videos_[index], "resource"), textOf(videos_[index], "type"));
+    const std::string resource = textOf(videos_[index], "resource"), type = textOf(videos_[index], "type");
+    auto path = Bundle::main()->pathForResource(resource, type);
+    if (!path) SC_LOG_WNG("The film " + resource + "." + type + " that the film list names is not in the application bundle");
     auto player = std::make_shared<CustomMoviePlayerViewController>(path.value_or(""));
     presentViewController(player, true);
     player->readyPlayer();
     return path.value_or("");
 }
 
+bool CustomMoviePlayerViewController::hasFilm() const {
+    std::error_code error;
+    return !path_.empty() && std::filesystem::is_regular_file(path_, error);
+}
+
 void CustomMoviePlayerViewController::loadView() {
     CGRect frame = UIScreen::mainScreen()->applicationFrame();
     auto root = std::make_shared<UIView>(CGRectMake(0, 0, frame.size.width, frame.size.height));
     root->setBackgroundColor(UIColor::blackColor());
-    auto label = std::make_shared<UILabel>(CGRectMake(10, frame.size.height / 2 - 20, frame.size.width - 20, 40));
-    label->setBackgroundColor(UIColor::clearColor());
-    label->setTextColor(UIColor::whiteColor());
-    label->setTextAlignment(NSTextAlignment::Center);
-    label->setText("▶ " + std::filesystem::path(path_).filename().string());
-    label->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin |
-                               UIViewAutoresizingFlexibleBottomMargin);
-    root->addSubview(label);
+    label_ = std::make_shared<UILabel>(CGRectMake(10, frame.size.height / 2 - 40, frame.size.width - 20, 80));
+    label_->setBackgroundColor(UIColor::clearColor());
+    label_->setTextColor(UIColor::whiteColor());
+    label_->setTextAlignment(NSTextAlignment::Center);
+    label_->setNumberOfLines(0);
+    label_->setText(hasFilm() ? "▶ " + std::filesystem::path(path_).filename().string() : localized("film_unavailable"));
+    label_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin |
+                                UIViewAutoresizingFlexibleBottomMargin);
+    root->addSubview(label_);
+    // Without it the user had no way back from a film that never ends here.
+    done_ = UIButton::buttonWithType(UIButtonType::RoundedRect);
+    done_->setFrame(CGRectMake(10, 10, 90, 36));
+    done_->setTitle(localized("done"), UIControlStateNormal);
+    done_->setAutoresizingMask(UIViewAutoresizingFlexibleRightMargin | UIViewAutoresizingFlexibleBottomMargin);
+    std::weak_ptr<CustomMoviePlayerViewController> weak = std::static_pointer_cast<CustomMoviePlayerViewController>(selfPtr());
+    done_->addTarget(this, [weak](UIControl&, const UIEvent*) {
+        if (auto self = weak.lock()) self->playbackDidFinish();
+    }, UIControlEventTouchUpInside);
+    root->addSubview(done_);
     setView(root);
 }
 

@@ -156,6 +156,30 @@ TEST_F(InfoPagesTest, AWebsiteWithASpaceIsEscapedAndTheImprintMapFollowsTheSwitc
               "info Address: Seestrasse 10\n8002 Zürich -> http://maps.example.net/maps?q=Seestrasse%2010,%208002%20Z%C3%BCrich");
 }
 
+// A name or address with "&", "#", "+", "=" or "@" split the map service's query: the demo shop's own route asked
+// for "Demo Shop " with its coordinates cut off. Each now goes whole as one value.
+TEST_F(InfoPagesTest, ANameOrAddressReachesTheMapServiceWhole) {
+    useConfigBody(R"(<boolean name="useNativeMapsApplication" value="true"/><string name="mapServiceHost" value="maps.example.net"/>
+        <info><string name="impressumAddress" value="Hof 3 &amp; 4 #2"/><string name="impressumCity" value="8002 Zürich"/></info>)");
+    const struct {
+        const char* name;
+        const char* query;
+    } names[] = {
+        {"Demo Shop & Co.", "Demo%20Shop%20%26%20Co."},
+        {"Bau+Garten #7", "Bau%2BGarten%20%237"},
+        {"a=b?c@d;e", "a%3Db%3Fc%40d%3Be"},
+        {"Zürich, Seestrasse 10/2", "Z%C3%BCrich,%20Seestrasse%2010/2"},
+    };
+    for (const auto& each : names) {
+        const Location place({47.5, 8.25}, {0.01, 0.01}, each.name, "", "");
+        EXPECT_EQ(LocationViewController::itineraryURL(place),
+                  std::string("http://maps.example.net/maps?q=") + each.query + "@47.500000,8.250000");
+    }
+    ImpressumViewController imprint;
+    EXPECT_EQ(rowLines(imprint).back(),
+              "info Address: Hof 3 & 4 #2\n8002 Zürich -> http://maps.example.net/maps?q=Hof%203%20%26%204%20%232,%208002%20Z%C3%BCrich");
+}
+
 TEST_F(InfoPagesTest, SelectingARowConfirmsRefusesOrOpens) {
     useDemoConfig();
     // The table shows in a screen: the rows open what is confirmed through that screen's navigation.

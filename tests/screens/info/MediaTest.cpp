@@ -3,10 +3,12 @@
 // panels, each acting once it has stretched over the screen.
 #include "DemoCatalogue.h"
 #include "DemoServer.h"
+#include <cmath>
 #include <fstream>
 #include "platform/Bundle.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/ReadablePicture.h"
 #include "screens/common/StretchViewCell.h"
@@ -61,7 +63,23 @@ TEST(GalleryList, ABodyThatIsNotAListOfPicturesIsAClearError) {
     EXPECT_FALSE(PhotoSet::parseGallery("[]", same).error);
 }
 
-class MediaTest : public infotest::InfoTest {};
+class MediaTest : public infotest::InfoTest {
+protected:
+    // A gallery in the window's navigation, given a list of that many pictures (none of them loadable).
+    std::shared_ptr<JsonPhotoViewController> galleryOf(int pictures) {
+        makeWindow();
+        auto gallery = std::make_shared<JsonPhotoViewController>();
+        auto navigation = std::make_shared<UINavigationController>();
+        navigation->pushViewController(gallery, false);
+        window->setRootViewController(navigation);
+        advance(1);
+        std::string list = "[";
+        for (int i = 0; i < pictures; ++i)
+            list += std::string(i ? "," : "") + R"({"lrgSize":[640,480],"lrgURL":"l)" + std::to_string(i) + R"(","medURL":"","smlURL":"s"})";
+        gallery->parseData(list + "]");
+        return gallery;
+    }
+};
 
 TEST_F(MediaTest, PicturesAreReadThroughTheLocalServerWithTheAddressAsOneKey) {
     useDemoConfig();
@@ -87,16 +105,8 @@ TEST_F(MediaTest, OnlyRowsInViewHaveThumbnailsAndATappedOneOpensThePhotoBrowser)
     // own (161,000 of them for a list of 20 MB).
     useDemoConfig();
     screenstest::useFontMetrics();
-    makeWindow();
-    auto gallery = std::make_shared<JsonPhotoViewController>();
-    auto navigation = std::make_shared<UINavigationController>();
-    navigation->pushViewController(gallery, false);
-    window->setRootViewController(navigation);
-    advance(1);
-    std::string list = "[";
-    for (int i = 0; i < 1000; ++i)
-        list += std::string(i ? "," : "") + R"({"lrgSize":[640,480],"lrgURL":"l)" + std::to_string(i) + R"(","medURL":"","smlURL":"s"})";
-    gallery->parseData(list + "]");
+    auto gallery = galleryOf(1000);
+    auto navigation = gallery->navigationController();
     ASSERT_EQ(gallery->photoSource()->numberOfPhotos(), 1000u);
     // Four columns of 79 points on the phone; the rows in view and two below.
     const size_t rowsInView = size_t(gallery->grid()->bounds().size.height / 79) + 1;
@@ -129,6 +139,40 @@ TEST_F(MediaTest, OnlyRowsInViewHaveThumbnailsAndATappedOneOpensThePhotoBrowser)
     screenstest::expectReadable(*window, "media-photo-unavailable.png");
     browser->showPhotoAtIndex(1000);
     EXPECT_EQ(browser->index(), 400u) << "nothing outside the set";
+    window->setRootViewController(nullptr);
+}
+
+// Turned, the grid kept the thumbnails it had in its portrait columns and placed the ones it made next in the
+// landscape columns: pictures over each other, and a grid half the screen wide. Every thumbnail now takes the
+// columns of the width it is shown in, turned and scrolled, and back.
+TEST_F(MediaTest, TheGridTakesTheColumnsOfItsWidthWhenTurned) {
+    useDemoConfig();
+    auto gallery = galleryOf(400);
+    auto expectOneGrid = [&](const char* when) {
+        const double width = gallery->grid()->bounds().size.width;
+        const size_t columns = size_t((width - 4) / 79);
+        std::vector<CGRect> frames;
+        for (const auto& view : gallery->grid()->subviews())
+            if (std::dynamic_pointer_cast<UIImageView>(view) && !view->isHidden()) frames.push_back(view->frame());
+        ASSERT_FALSE(frames.empty()) << when;
+        for (size_t a = 0; a < frames.size(); ++a) {
+            EXPECT_LE(CGRectGetMaxX(frames[a]), width) << when;
+            for (size_t b = a + 1; b < frames.size(); ++b)
+                EXPECT_FALSE(CGRectIntersectsRect(frames[a], frames[b])) << when << ": two thumbnails over each other";
+        }
+        const double rows = std::ceil(400.0 / double(columns));
+        EXPECT_NEAR(gallery->grid()->contentSize().height, 4 + rows * 79, 1e-6) << when;
+    };
+    expectOneGrid("upright");
+    UIApplication::shared().rotateInterface(UIInterfaceOrientation::LandscapeLeft, 0);
+    advance(1);
+    expectOneGrid("turned");
+    gallery->grid()->setContentOffset({0, 20 * 79});
+    expectOneGrid("turned and scrolled");
+    UIApplication::shared().rotateInterface(UIInterfaceOrientation::Portrait, 0);
+    advance(1);
+    gallery->grid()->setContentOffset({0, 40 * 79});
+    expectOneGrid("upright again and scrolled");
     window->setRootViewController(nullptr);
 }
 
@@ -265,6 +309,49 @@ TEST_F(MediaTest, AFilmListMissingOrDamagedIsNamedInTheLog) {
     Bundle::setMainBundlePath("");
     EXPECT_TRUE(log.contains(bundle / "films.plist")) << ::testing::PrintToString(log.lines());
     EXPECT_TRUE(log.contains("gone.plist"));
+}
+
+// A film whose file the bundle lacks said nothing of it (the player showed "▶ " as if it played), and no player
+// had a way back: every player now ends at its "done" button, and the missing film says that it cannot be played
+// and is named in the log.
+TEST_F(MediaTest, AFilmWithoutItsFileSaysSoAndEveryPlayerCanBeLeft) {
+    testsupport::TempDir bundle;
+    std::ofstream(bundle / "films.plist") << R"(<plist version="1.0"><dict><key>Videos</key><array>
+        <dict><key>name</key><string>Here</string><key>resource</key><string>here</string><key>type</key><string>m4v</string></dict>
+        <dict><key>name</key><string>Gone</string><key>resource</key><string>gone</string><key>type</key><string>m4v</string></dict>
+        </array></dict></plist>)";
+    std::ofstream(bundle / "here.m4v") << "a film";
+    Bundle::setMainBundlePath(bundle.path());
+    makeWindow();
+    testsupport::LogCapture log;
+    auto list = std::make_shared<VideoSelectionViewController>();
+    list->setConfigFile("films");
+    ASSERT_EQ(list->videos().size(), 2u);
+    auto navigation = std::make_shared<UINavigationController>();
+    navigation->pushViewController(list, false);
+    window->setRootViewController(navigation);
+    advance(1);
+    const struct {
+        long row;
+        std::string shown;
+    } films[] = {{0, "▶ here.m4v"}, {1, ScreenLook::localized("film_unavailable")}};
+    for (const auto& film : films) {
+        list->didSelectRowAtIndexPath(*list->tableView(), {0, film.row});
+        advance(1);
+        auto player = std::dynamic_pointer_cast<CustomMoviePlayerViewController>(list->presentedViewController());
+        ASSERT_TRUE(player) << film.row;
+        ASSERT_TRUE(player->messageLabel() && player->doneButton()) << film.row;
+        EXPECT_EQ(player->messageLabel()->text(), film.shown);
+        EXPECT_EQ(player->doneButton()->currentTitle(), ScreenLook::localized("done"));
+        const CGRect done = player->doneButton()->bounds();
+        window->tap(player->doneButton()->convertPointToView(CGPointMake(CGRectGetMidX(done), CGRectGetMidY(done)), nullptr));
+        advance(1);
+        EXPECT_FALSE(list->presentedViewController()) << "the player of row " << film.row << " stays";
+    }
+    EXPECT_TRUE(log.contains("gone.m4v")) << ::testing::PrintToString(log.lines());
+    EXPECT_FALSE(log.contains("here.m4v"));
+    window->setRootViewController(nullptr);
+    Bundle::setMainBundlePath("");
 }
 
 TEST_F(MediaTest, TheMenuPanelsOpenTheGalleryAndTheFilmOnceStretched) {

@@ -16,6 +16,7 @@
 #include "screens/info/StoreListViewController.h"
 #include "screens/info/StoreLocatorViewController.h"
 #include "support/LogCapture.h"
+#include "toolkit/ScreenLook.h"
 #include "support/RawHttpServer.h"
 
 using namespace platform;
@@ -318,12 +319,24 @@ TEST_F(StoreLocatorTest, PlaceSearchAnswersMoveTheMapOrListTheResults) {
     ASSERT_EQ(table->numberOfRowsInSection(0), 2);
     EXPECT_EQ(locator->cellForRowAtIndexPath(*table, NSIndexPath::indexPathForRow(1, 0))->textLabel()->text(), "Baden");
 
+    EXPECT_FALSE(locator->noPlaceNote().isShown());
+    // No place found: the list says so (it stood empty without a word), until the text changes.
     locator->geocodingDidFinishWithResults(*dummy, {});
     EXPECT_EQ(table->numberOfRowsInSection(0), 0);
+    ASSERT_TRUE(locator->noPlaceNote().isShown());
+    EXPECT_EQ(locator->noPlaceNote().label()->text(), ScreenLook::localized("no_search_results"));
+    locator->textDidChange(*locator->searchBar(), "B");
+    EXPECT_FALSE(locator->noPlaceNote().isShown());
+    locator->searchBar()->setText("Ba");
 
-    locator->geocodingDidFailWithError(*dummy, makeError(ZDRGeocodingConnection::kErrorDomain, 10003));
-    EXPECT_FALSE(locator->searchController()->isActive());
-    EXPECT_TRUE(UIAlertBase::history().empty());  // no message
+    // A search that fails (no network, a service that refuses) keeps what the user typed, to be sent again, and
+    // says so: it was ended without a word, its text cleared.
+    UIAlertBase::clearHistory();
+    locator->geocodingDidFailWithError(*dummy, makeError(ZDRGeocodingConnection::kErrorDomain, 10004));
+    EXPECT_TRUE(locator->searchController()->isActive());
+    EXPECT_EQ(locator->searchBar()->text(), "Ba");
+    ASSERT_EQ(UIAlertBase::history().size(), 1u);
+    EXPECT_EQ(UIAlertBase::history().front().message, ScreenLook::localized("place_search_failed"));
 }
 
 TEST_F(StoreLocatorTest, FollowingTheUserUntilTheMapIsMovedAway) {

@@ -81,7 +81,7 @@ TEST(PersonRecordsTest, Prefixes) {
     }
     EXPECT_EQ(RNaturalPerson::prefixWithTypesPrefix(0), 4);
     EXPECT_EQ(RNaturalPerson::prefixWithTypesPrefix(5), 4);
-    EXPECT_EQ(RNaturalPerson::genderWithPrefix(1), "MR");  // the key, as no string table holds it here
+    EXPECT_EQ(RNaturalPerson::genderWithPrefix(1), "Mr");  // the English string table's word for the code "MR"
     EXPECT_EQ(RNaturalPerson::genderWithPrefix(4), "");
     EXPECT_EQ(RNaturalPerson::genderWithPrefix(-1), "");
 }

@@ -17,6 +17,7 @@ bool isSwitzerland(const platform::Value& item) {
 }  // namespace
 
 std::weak_ordering CheckoutChooserItem::countryItemCompare(const CheckoutChooserItem& other) const {
+    SC_ASSERT_MAIN_THREAD();
     return countryItemCompare(other, ZDRLocalization::sharedLocalization().locale().languageCode());
 }
 

@@ -31,8 +31,8 @@ run_and_kill() {  # name, ready command
   echo "$name: killed" >>"$out/$name.log"
 }
 marked() { grep -q '^kill point: ' "$out/$1.log"; }
-# The basket tab's total in the view tree printed after "total: MARK" in a start's log: one amount, given as a
-# pattern (after a restart the amounts may come in the device's number format, which is not checked here).
+# The basket tab's total in the view tree printed after "total: MARK" in a start's log, in the shop's number
+# format.
 total() {  # start, mark, amount pattern
   awk -v m="total: $2" '$0 == m {on=1; next} /^(total|kill point): / {on=0} on' "$out/$1.log" |
     grep -qE "UILabel .* text=\"$3\"" || fail "the basket's total at \"$2\" is not $3" "$out/$1.log"
@@ -42,15 +42,15 @@ for name in killed-1-basket-added killed-2-quantity killed-3-removed killed-4-fa
   run_and_kill "$name" "marked $name"
 done
 # Each start found what the one before had left at its kill.
-total killed-2-quantity "after adding" 'Euro 209[.,]98'
-total killed-2-quantity "quantity changed" 'Euro 389[.,]96'
-total killed-3-removed "after the quantity" 'Euro 389[.,]96'
-total killed-3-removed "line removed" 'Euro 119[.,]99'
-total killed-4-favourite "after the removal" 'Euro 119[.,]99'
+total killed-2-quantity "after adding" 'Euro 209,98'
+total killed-2-quantity "quantity changed" 'Euro 389,96'
+total killed-3-removed "after the quantity" 'Euro 389,96'
+total killed-3-removed "line removed" 'Euro 119,99'
+total killed-4-favourite "after the removal" 'Euro 119,99'
 # The shop takes the next order and holds its answer: the kill comes while the application waits for it.
 curl -sf -d "" "$shop/demo/misbehave?operation=placeOrder&reply=stall" >/dev/null || fail "the demo shop refused to hold the answer"
 run_and_kill killed-7-order '[ "$(orders_held)" = 1 ]'
-total killed-7-order "after the currency" 'USD 111[.,]10'
+total killed-7-order "after the currency" 'USD 111,10'
 "$app" --sync-port "$demo_server_port" --drive "$scripts/killed-8-order-again.txt" >"$out/killed-8-order-again.log" 2>&1 \
   || fail "the start after the killed order failed" "$out/killed-8-order-again.log"
 [ "$(orders_held)" = 1 ] || fail "the order sent again was placed a second time" "$out/server.log"

@@ -14,6 +14,7 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIControl.h"
 #include "platform/ui/UIImageView.h"
+#include "platform/ui/UIKeyboard.h"
 #include "screens/common/CustomTableViewCell.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/URLNavigator.h"
@@ -143,6 +144,9 @@ void SearchViewController::viewDidAppear(bool animated) {
     TableModelTableViewController::viewDidAppear(animated);
     auto bounds = view()->bounds();
     tableView()->setFrame(CGRectMake(0, kSearchBarHeight, bounds.size.width, std::max(0.0, bounds.size.height - kSearchBarHeight)));
+    // The keyboard may have gone or come while another screen showed, unheard by this one.
+    if (UIKeyboard::shared().isShown()) keepResultsAboveKeyboard();
+    else keyboardDidHide();
 }
 
 void SearchViewController::viewWillAppear(bool animated) {
@@ -195,11 +199,38 @@ void SearchViewController::viewWillDisappear(bool animated) {
     keyboardHidden_.reset();
 }
 
+void SearchViewController::keyboardDidShow() { keepResultsAboveKeyboard(); }
+
+void SearchViewController::keepResultsAboveKeyboard() {
+    SC_ASSERT_MAIN_THREAD();
+    if (!searchPrepared_) return;
+    auto results = searchResultsTableView();
+    auto& keyboard = UIKeyboard::shared();
+    auto holder = results ? results->superview() : nullptr;
+    if (!holder || !results->window() || !keyboard.isShown()) return;
+    // Both in the window's (the interface's) coordinates: the keyboard's frame is the screen's, which a turned
+    // interface does not share.
+    CGRect keys = UIKeyboard::convertRectFromScreen(keyboard.frame());
+    CGRect table = holder->convertRectToView(results->frame(), nullptr);
+    double covered = std::max(0.0, CGRectGetMaxY(table) - std::max(keys.origin.y, table.origin.y));
+    auto inset = results->contentInset();
+    inset.bottom = covered;
+    results->setContentInset(inset);
+    auto indicators = results->scrollIndicatorInsets();
+    indicators.bottom = covered;
+    results->setScrollIndicatorInsets(indicators);
+}
+
 void SearchViewController::keyboardDidHide() {
     SC_ASSERT_MAIN_THREAD();
     auto results = searchResultsTableView();
     results->setContentInset(UIEdgeInsets{0, 0, 0, 0});
     results->setScrollIndicatorInsets(UIEdgeInsets{0, 0, 0, 0});
+    // Scrolled to the end above the keys, the last hit comes down to the table's bottom instead of leaving the
+    // keyboard's place blank below it.
+    auto offset = results->contentOffset();
+    double lowest = results->maximumContentOffset().y;
+    if (offset.y > lowest) results->setContentOffset(CGPointMake(offset.x, lowest));
 }
 
 void SearchViewController::refresh() {
@@ -228,11 +259,14 @@ void SearchViewController::refresh() {
 void SearchViewController::searchFinished() {
     TableModelTableViewController::searchFinished();
     showWhetherAnythingWasFound();
+    // The results table comes into sight with the first text typed, after the keyboard came up.
+    keepResultsAboveKeyboard();
 }
 
 void SearchViewController::searchResultsUpdated() {
     TableModelTableViewController::searchResultsUpdated();
     showWhetherAnythingWasFound();
+    keepResultsAboveKeyboard();
 }
 
 void SearchViewController::showWhetherAnythingWasFound() {

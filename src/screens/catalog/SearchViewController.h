@@ -64,7 +64,9 @@ public:
 
     // Closes an auto-activated search and pops the screen, or only the picker when it shows.
     virtual void dismissAutoActivatedSearch();
-    void keyboardDidShow() {}
+    // The results scroll their last rows above the keyboard while it shows (the part of the table it covers
+    // is their bottom inset), and reach the table's bottom again once it has gone.
+    void keyboardDidShow();
     void keyboardDidHide();
     // Redraws the visible results after a login change, then the base's refresh.
     void refresh() override;
@@ -104,6 +106,8 @@ private:
     void takeOverDimming();
 
     void showWhetherAnythingWasFound();
+    // While the keyboard shows: the part of the results table it covers becomes the table's bottom inset.
+    void keepResultsAboveKeyboard();
 
     bool searchPrepared_ = false;
     EmptyResultNote noHits_;

@@ -9,6 +9,7 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIControl.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/UIKeyboard.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/catalog/CatalogScreens.h"
 #include "screens/catalog/SearchViewController.h"
@@ -242,6 +243,66 @@ TEST_F(SearchScreenTest, ResultsMakeRoomForThePhonesPickerAndTheKeyboard) {
     NotificationCenter::defaultCenter().post(UIKeyboardDidHideNotification);
     turn();
     EXPECT_EQ(results->contentInset().bottom, 216);
+}
+
+TEST_F(SearchScreenTest, LastHitsScrollAboveTheKeyboard) {
+    // While the keyboard shows, the part of the results table it covers is the table's bottom inset, so that the
+    // last hits can be scrolled into sight above the keys: upright and turned on the phone, and on the tablet.
+    auto expectRoomAboveKeys = [this](SearchViewController& search) {
+        auto results = search.searchResultsTableView();
+        ASSERT_TRUE(results->superview());
+        CGRect table = results->superview()->convertRectToView(results->frame(), nullptr);
+        // The keys lie along the bottom of the window, which is laid out in the interface's turn.
+        double keysTop = window->bounds().size.height - UIKeyboard::keysHeight();
+        ASSERT_GT(CGRectGetMaxY(table), keysTop);
+        EXPECT_EQ(results->contentInset().bottom, CGRectGetMaxY(table) - keysTop);
+        EXPECT_EQ(results->scrollIndicatorInsets().bottom, CGRectGetMaxY(table) - keysTop);
+    };
+    UIApplication::shared();  // the application brings the keyboard up for the first responder
+    for (bool tablet : {false, true}) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        if (tablet) useTablet();
+        auto search = pushSearch();
+        // The keyboard comes up first; the results table shows with the first text typed, and the answer says so.
+        search->searchBar()->becomeFirstResponder();
+        advance(1);
+        ASSERT_TRUE(UIKeyboard::shared().isShown());
+        search->searchBar()->setText("drill");
+        search->searchFinished();
+        expectRoomAboveKeys(*search);
+        {
+            // Another screen over the search takes the keyboard away while the search does not listen; back in
+            // sight, the hits reach the table's bottom again, and the keyboard brought up again makes room anew.
+            SCOPED_TRACE("another screen and back");
+            navigation->pushViewController(std::make_shared<UIViewController>(), false);
+            advance(1);
+            ASSERT_FALSE(UIKeyboard::shared().isShown());
+            navigation->popViewControllerAnimated(false);
+            advance(1);
+            EXPECT_EQ(search->searchResultsTableView()->contentInset().bottom, 0);
+            search->searchBar()->becomeFirstResponder();
+            advance(1);
+            expectRoomAboveKeys(*search);
+        }
+        if (!tablet) {
+            SCOPED_TRACE("turned");
+            UIApplication::shared().rotateInterface(UIInterfaceOrientation::LandscapeLeft, 0);
+            advance(1);
+            expectRoomAboveKeys(*search);
+            UIApplication::shared().rotateInterface(UIInterfaceOrientation::Portrait, 0);
+            advance(1);
+            expectRoomAboveKeys(*search);
+        }
+        // Scrolled to the end above the keys; the keyboard gone, the last row comes down to the table's bottom.
+        auto results = search->searchResultsTableView();
+        results->setContentSize(CGSizeMake(results->bounds().size.width, 2000));
+        results->setContentOffset(results->maximumContentOffset());
+        search->searchBar()->resignFirstResponder();
+        advance(1);
+        EXPECT_EQ(results->contentInset().bottom, 0);
+        EXPECT_EQ(results->scrollIndicatorInsets().bottom, 0);
+        EXPECT_EQ(results->contentOffset().y, 2000 - results->bounds().size.height);
+    }
 }
 
 TEST_F(SearchScreenTest, TabletVariantShowsThePickerOverItsPopover) {

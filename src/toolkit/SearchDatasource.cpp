@@ -308,6 +308,9 @@ void SearchDatasource::updateWithResourceId(uint32_t resourceId, const std::vect
         values.push_back(object);
     }
     updateTableViewSection(sectionKey(resourceId, true), std::move(keys), values);
+    // The server's hits change what the owner says about the result (its "no results" note, the scanner's
+    // count line) as much as the local ones do.
+    if (auto owner = owner_.lock()) owner->searchResultsUpdated();
 }
 
 std::vector<uint32_t> SearchDatasource::remoteAnswerIds(const ZDRData& bytes) {
@@ -491,6 +494,10 @@ std::shared_ptr<platform::UITableViewCell> SearchDatasource::cellForRowAtIndexPa
         if (!cell) {
             cell = std::make_shared<platform::UITableViewCell>(platform::UITableViewCellStyle::Subtitle, kOmittedIdentifier);
             cell->setSelectionStyle(platform::UITableViewCellSelectionStyle::None);
+            // "1 autre résultat : veuillez préciser la recherche" is wider than a phone's row at the
+            // subtitle's size: the whole request, smaller, rather than a cut one.
+            cell->detailTextLabel()->setAdjustsFontSizeToFitWidth(true);
+            cell->detailTextLabel()->setMinimumFontSize(10);
         }
         return cell;
     }

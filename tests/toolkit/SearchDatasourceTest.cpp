@@ -361,9 +361,12 @@ TEST_F(SearchDatasourceTest, RemoteHitsBesideTheLocalOnesAndStaleAnswersDropped)
     remote("drill", "1;2;3");
     ASSERT_NE(source->longtail(), nullptr);
     EXPECT_EQ(source->longtail()->articleIds(), (std::vector<uint32_t>{2, 3}));
-    // The loaded remote articles fill the remote section; a failed load leaves it empty.
+    // The loaded remote articles fill the remote section, and the owner hears of them (a "no results" note
+    // shown over the local answer must go); a failed load leaves it empty.
+    int updatedBefore = owner->updated;
     source->loadLongtailSuccessful();
     EXPECT_EQ(keys(*source, SearchDatasource::sectionKey(1, true)), (std::vector<uint32_t>{2, 3}));
+    EXPECT_EQ(owner->updated, updatedBefore + 1);
     // A remote hit is a long-tail article: tapped, it opens as an article; drawn once its records are there.
     auto navigator = std::make_shared<SearchRecordingNavigator>();
     ZDRTableViewDelegate::setNavigator(navigator);
@@ -375,6 +378,7 @@ TEST_F(SearchDatasourceTest, RemoteHitsBesideTheLocalOnesAndStaleAnswersDropped)
     EXPECT_FALSE(source->shouldUpdateViews(navigator->opened[0].first));  // nothing loaded yet
     source->loadLongtailError();
     EXPECT_EQ(keys(*source, SearchDatasource::sectionKey(1, true)), std::vector<uint32_t>{});
+    EXPECT_EQ(owner->updated, updatedBefore + 2);
     EXPECT_EQ(SearchDatasource::remoteAnswerIds(ZDRData::copyOf(std::string_view("4; 5;x;99999999999;6"))),
               (std::vector<uint32_t>{4, 5, 6}));
 }

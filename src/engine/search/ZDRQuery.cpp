@@ -16,7 +16,14 @@ const uint8_t* find(const uint8_t* text, uint32_t length, const std::string& tok
 ZDRQuery::ZDRQuery(std::string text) : originalString_(std::move(text)) {
     std::string_view rest(originalString_);
     while (true) {
+        // A no-break space (U+00A0, what a text copied from a page often holds) parts words as a blank does:
+        // folded, it would join them with a sign no record holds there.
         size_t blank = rest.find(' ');
+        size_t width = 1;
+        if (size_t noBreak = rest.find("\xC2\xA0"); noBreak < blank) {
+            blank = noBreak;
+            width = 2;
+        }
         std::string token = normalizeSearchText(rest.substr(0, blank));
         if (!token.empty()) {
             bool covered = false;
@@ -30,7 +37,7 @@ ZDRQuery::ZDRQuery(std::string text) : originalString_(std::move(text)) {
             }
         }
         if (blank == std::string_view::npos) break;
-        rest.remove_prefix(blank + 1);
+        rest.remove_prefix(blank + width);
     }
     std::sort(tokens_.begin(), tokens_.end());
     size_t longest = 0;

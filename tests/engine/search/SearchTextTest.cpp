@@ -69,6 +69,9 @@ TEST(SearchTextTest, QueryTokens) {
         {"b  a", {"a", "b"}, "a"},
         {"Grün grün", {"grun"}, "grun"},
         {"xy ab abcd", {"abcd", "xy"}, "abcd"},
+        // A no-break space, as a text copied from a page holds it, parts words like a blank.
+        {"akku\xC2\xA0", {"akku"}, "akku"},
+        {"18\xC2\xA0V akku", {"18", "akku", "v"}, "akku"},
     };
     for (const auto& c : cases) {
         ZDRQuery q(c.text);

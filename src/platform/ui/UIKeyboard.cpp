@@ -103,6 +103,11 @@ CGRect UIKeyboard::frameInScreen(bool shown, double accessoryHeight) {
     return convertRectToScreen(CGRectMake(0, shown ? ih - extent : ih, iw, extent));
 }
 
+CGRect UIKeyboard::frameInUserInfo(const Value& userInfo, const char* key) {
+    const Value& r = userInfo[key];
+    return CGRectMake(r["x"].toDouble(), r["y"].toDouble(), r["width"].toDouble(), r["height"].toDouble());
+}
+
 CGRect UIKeyboard::convertRectFromScreen(const CGRect& r) {
     CGRect screen = UIScreen::mainScreen()->bounds();
     double W = screen.size.width, H = screen.size.height;

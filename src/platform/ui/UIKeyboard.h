@@ -52,6 +52,9 @@ public:
     // for the status bar orientation now (screen coordinates).
     static CGRect frameInScreen(bool shown, double accessoryHeight);
     static double keysHeight();
+    // A frame the keyboard notifications carry in their user info (UIKeyboardFrameBeginUserInfoKey,
+    // UIKeyboardFrameEndUserInfoKey), in screen coordinates; the zero rectangle when it holds none.
+    static CGRect frameInUserInfo(const Value& userInfo, const char* key);
     static CGRect convertRectFromScreen(const CGRect& rect);
     static CGRect convertRectToScreen(const CGRect& rect);
 

@@ -144,8 +144,8 @@ void SearchViewController::viewDidAppear(bool animated) {
     TableModelTableViewController::viewDidAppear(animated);
     auto bounds = view()->bounds();
     tableView()->setFrame(CGRectMake(0, kSearchBarHeight, bounds.size.width, std::max(0.0, bounds.size.height - kSearchBarHeight)));
-    // The keyboard may have gone or come while another screen showed, unheard by this one.
-    if (UIKeyboard::shared().isShown()) keepResultsAboveKeyboard();
+    // The keyboard may have gone or come while another screen showed.
+    if (keyboardFrame_) keepResultsAboveKeyboard();
     else keyboardDidHide();
 }
 
@@ -165,12 +165,22 @@ void SearchViewController::viewWillAppear(bool animated) {
     }
     auto& center = NotificationCenter::defaultCenter();
     std::weak_ptr<SearchViewController> weak = std::static_pointer_cast<SearchViewController>(shared_from_this());
-    keyboardShown_ = center.addObserver(UIKeyboardDidShowNotification, nullptr, [weak](const Notification&) {
-        if (auto self = weak.lock()) self->keyboardDidShow();
-    });
-    keyboardHidden_ = center.addObserver(UIKeyboardDidHideNotification, nullptr, [weak](const Notification&) {
-        if (auto self = weak.lock()) self->keyboardDidHide();
-    });
+    // Heard while other screens show too, so that the screen knows where the keyboard is when it comes back
+    // (viewDidAppear); only a screen in sight moves its results for it.
+    if (!keyboardShown_)
+        keyboardShown_ = center.addObserver(UIKeyboardDidShowNotification, nullptr, [weak](const Notification& n) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->keyboardFrame_ = UIKeyboard::frameInUserInfo(n.userInfo, UIKeyboardFrameEndUserInfoKey);
+            if (self->isViewLoaded() && self->view()->window()) self->keyboardDidShow();
+        });
+    if (!keyboardHidden_)
+        keyboardHidden_ = center.addObserver(UIKeyboardDidHideNotification, nullptr, [weak](const Notification&) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->keyboardFrame_.reset();
+            if (self->isViewLoaded() && self->view()->window()) self->keyboardDidHide();
+        });
     if (resultsInSight) results->reloadData();
 }
 
@@ -195,8 +205,6 @@ void SearchViewController::viewWillDisappear(bool animated) {
     // back.
     if (searchController()->isActive())
         if (auto navigation = navigationController()) navigation->setNavigationBarHidden(false, animated);
-    keyboardShown_.reset();
-    keyboardHidden_.reset();
 }
 
 void SearchViewController::keyboardDidShow() { keepResultsAboveKeyboard(); }
@@ -205,12 +213,11 @@ void SearchViewController::keepResultsAboveKeyboard() {
     SC_ASSERT_MAIN_THREAD();
     if (!searchPrepared_) return;
     auto results = searchResultsTableView();
-    auto& keyboard = UIKeyboard::shared();
     auto holder = results ? results->superview() : nullptr;
-    if (!holder || !results->window() || !keyboard.isShown()) return;
+    if (!holder || !results->window() || !keyboardFrame_) return;
     // Both in the window's (the interface's) coordinates: the keyboard's frame is the screen's, which a turned
     // interface does not share.
-    CGRect keys = UIKeyboard::convertRectFromScreen(keyboard.frame());
+    CGRect keys = UIKeyboard::convertRectFromScreen(*keyboardFrame_);
     CGRect table = holder->convertRectToView(results->frame(), nullptr);
     double covered = std::max(0.0, CGRectGetMaxY(table) - std::max(keys.origin.y, table.origin.y));
     auto inset = results->contentInset();
@@ -224,6 +231,7 @@ void SearchViewController::keepResultsAboveKeyboard() {
 void SearchViewController::keyboardDidHide() {
     SC_ASSERT_MAIN_THREAD();
     auto results = searchResultsTableView();
+    if (!results) return;
     results->setContentInset(UIEdgeInsets{0, 0, 0, 0});
     results->setScrollIndicatorInsets(UIEdgeInsets{0, 0, 0, 0});
     // Scrolled to the end above the keys, the last hit comes down to the table's bottom instead of leaving the

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include "platform/Subscription.h"
 #include "platform/ui/UIImage.h"
@@ -114,4 +115,6 @@ private:
     std::weak_ptr<platform::UITableViewCell> cell_;
     std::shared_ptr<ZDRTab> zdrTabBarItem_;
     platform::Subscription keyboardShown_, keyboardHidden_;
+    // Where the keyboard is while it shows (screen coordinates, from its notifications); none while hidden.
+    std::optional<platform::CGRect> keyboardFrame_;
 };

@@ -30,11 +30,6 @@ namespace {
 
 constexpr double kInsetAnimationDuration = 0.3;
 
-platform::CGRect rectFromUserInfo(const platform::Value& info, const char* key) {
-    const platform::Value& r = info[key];
-    return platform::CGRectMake(r["x"].toDouble(), r["y"].toDouble(), r["width"].toDouble(), r["height"].toDouble());
-}
-
 }  // namespace
 
 std::optional<CheckoutTemplateViewController::ButtonSpec> CheckoutTemplateViewController::buttonSpec(int type) {
@@ -387,7 +382,7 @@ void CheckoutTemplateViewController::keyboardWillShow(const platform::Value& use
     if (keyboardState_ == 1) keyboardState_ = 2;
     if (!tableView_ || !tableView_->window()) return;
     // Both rectangles in interface coordinates: the keyboard's comes in screen coordinates.
-    CGRect keyboard = platform::UIKeyboard::convertRectFromScreen(rectFromUserInfo(userInfo, platform::UIKeyboardFrameBeginUserInfoKey));
+    CGRect keyboard = platform::UIKeyboard::convertRectFromScreen(platform::UIKeyboard::frameInUserInfo(userInfo, platform::UIKeyboardFrameBeginUserInfoKey));
     CGRect screen = platform::UIKeyboard::convertRectFromScreen(platform::UIScreen::mainScreen()->bounds());
     CGRect table = tableView_->convertRectToView(tableView_->bounds(), nullptr);
     double gap = screen.size.height - (table.origin.y + table.size.height);
@@ -395,7 +390,7 @@ void CheckoutTemplateViewController::keyboardWillShow(const platform::Value& use
     if (keyboardToolbar_) {
         double height = navigationController() ? navigationController()->toolbar()->frame().size.height : 44;
         inset += height;
-        CGRect end = platform::UIKeyboard::convertRectFromScreen(rectFromUserInfo(userInfo, platform::UIKeyboardFrameEndUserInfoKey));
+        CGRect end = platform::UIKeyboard::convertRectFromScreen(platform::UIKeyboard::frameInUserInfo(userInfo, platform::UIKeyboardFrameEndUserInfoKey));
         CGRect inWindow = platform::CGRectMake(0, end.origin.y - height, screen.size.width, height);
         keyboardToolbar_->setFrame(view()->convertRectFromView(inWindow, nullptr));
     }

@@ -59,6 +59,7 @@ void CheckoutModel::setHost(std::shared_ptr<CheckoutModelHost> host) {
     if (!host || host == host_) return;
     logout_.reset();
     storedAddresses_.reset();
+    shopAddressesAwaitingStore_.reset();
     host_ = std::move(host);
     subscribe();
 }
@@ -69,12 +70,20 @@ void CheckoutModel::subscribe() {
     logout_ = host_->observeLogout([this] {
         if (!keepCheckoutOnLogout_ || !keepCheckoutOnLogout_()) clear();
         forgetAccount();
-        // The application removes the user's stored addresses; their marks go with them.
+        // The application removes the user's stored addresses; their marks go with them, and so does a shop's
+        // list of that user still waiting for the store.
+        shopAddressesAwaitingStore_.reset();
         keepAddressMarks(*host_, {});
         addressesDidChange();
     });
     storedAddresses_ = host_->observeAddresses([this] {
         ++storedAddressesNotices_;
+        if (shopAddressesAwaitingStore_ && host_->addressesRead()) {
+            auto shopList = std::move(*shopAddressesAwaitingStore_);
+            shopAddressesAwaitingStore_.reset();
+            mergeShopAddresses(shopList);  // its store change tells the listeners
+            return;
+        }
         addressesDidChange();
     });
 }
@@ -211,6 +220,16 @@ void CheckoutModel::clear() {
 // longer has it).
 void CheckoutModel::updateAddresses(const std::vector<std::shared_ptr<webservice::types_Address>>& addresses) {
     SC_ASSERT_MAIN_THREAD();
+    // Merged over a store not read yet, the addresses of this device would be lost: the list waits for the read.
+    if (!host_->addressesRead()) {
+        shopAddressesAwaitingStore_ = addresses;
+        return;
+    }
+    shopAddressesAwaitingStore_.reset();
+    mergeShopAddresses(addresses);
+}
+
+void CheckoutModel::mergeShopAddresses(const std::vector<std::shared_ptr<webservice::types_Address>>& addresses) {
     auto marks = host_->addressMarks();
     auto stored = host_->addresses();
     auto storedWithId = [&](const SoapData& id) -> std::shared_ptr<RAddress> {

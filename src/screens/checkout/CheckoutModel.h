@@ -199,6 +199,8 @@ private:
     void changeStoredAddresses(const std::function<void()>& change);
     // The address of this device chosen for delivery, or none.
     std::shared_ptr<RAddress> localDeliveryAddress() const;
+    // The shop's list over the stored addresses (see updateAddresses).
+    void mergeShopAddresses(const std::vector<std::shared_ptr<webservice::types_Address>>& addresses);
 
 
     std::shared_ptr<CheckoutModelHost> host_;
@@ -209,6 +211,8 @@ private:
     std::vector<std::shared_ptr<webservice::types_OrderComment>> orderCommentTemplates_;
     std::vector<std::shared_ptr<webservice::types_DeliveryMethod>> deliveryMethods_;
     ZDRListeners<CheckoutDeliveryMethodsListener> deliveryMethodsListeners_;
+    // A shop's list that came while the stored addresses were being read: merged once they are.
+    std::optional<std::vector<std::shared_ptr<webservice::types_Address>>> shopAddressesAwaitingStore_;
     std::vector<std::string> genders_, countryCodes_;
     std::optional<int64_t> customerNumber_;
     int64_t rebatePoints_ = 0;

@@ -13,6 +13,7 @@
 #include "model/ShoppingList.h"
 #include "model/User.h"
 #include "model/UserListServices.h"
+#include "model/UserLists.h"
 #include "model/UserRecordCoding.h"
 #include "platform/MainLoop.h"
 #include "platform/UserDefaults.h"
@@ -102,6 +103,12 @@ public:
     std::vector<std::shared_ptr<RAddress>> addresses() override {
         auto lists = services_.userLists();
         return lists ? lists->addresses() : std::vector<std::shared_ptr<RAddress>>{};
+    }
+    bool addressesRead() override {
+        auto lists = std::dynamic_pointer_cast<UserLists>(services_.userLists());
+        if (!lists) return true;
+        lists->addresses();  // starts the first read
+        return !lists->isLoadingAddresses();
     }
     void storeAddress(const std::shared_ptr<RAddress>& address) override {
         if (auto lists = services_.userLists()) lists->storeAddress(address);

@@ -51,6 +51,10 @@ public:
     // The stored addresses (the shop's, as the last delivery information gave them, and those made or changed on
     // this device that the model keeps over them), in their order.
     virtual std::vector<std::shared_ptr<RAddress>> addresses() { return {}; }
+    // False while the stored addresses are being read (the end is told through observeAddresses): what the
+    // store holds is not known yet, and a list merged over what addresses() answers then would drop it. Asking
+    // starts the read when none was made. This base has them at once.
+    virtual bool addressesRead() { return true; }
     // Stores one address under its id (replacing one with that id), and deletes one.
     virtual void storeAddress(const std::shared_ptr<RAddress>& address) { (void)address; }
     virtual void deleteAddress(const std::shared_ptr<RAddress>& address) { (void)address; }

@@ -2,7 +2,8 @@
 # The addresses-kept journey, through the executable against the demo servers, on one data directory for three
 # starts: a delivery address added in the account's address list (first start) is still there after the restart,
 # and still offered once beside the shop's addresses when the checkout's delivery information came; the order is
-# sent to it (second start); after another restart the shop lists it, and it is offered once (third start).
+# sent to it while one of the shop's addresses is changed (second start); after another restart the shop lists it,
+# and it is offered once, and the changed address keeps its change (third start).
 # On the phone or the tablet.
 #   address-kept.sh SHOPCLIENT DEMO_SERVER SOURCE_DIR phone|tablet OUT_DIR
 set -euo pipefail

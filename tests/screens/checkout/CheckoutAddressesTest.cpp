@@ -293,6 +293,45 @@ TEST_F(CheckoutAddressesTest, AddressesOfThisDeviceOutliveARestartAndTheShopsLis
     }
 }
 
+namespace {
+// Counts what the model tells its addresses listeners.
+class CountingAddressesListener : public AddressesListener {
+public:
+    int notices = 0;
+    void addressesDidChange() override { ++notices; }
+};
+
+// A host whose stored addresses are still being read until the test ends the read.
+class HostStillReadingAddresses : public checkouttest::FakeModelHost {
+public:
+    bool reading = true;
+    bool addressesRead() override { return !reading; }
+    void readEnds() {
+        reading = false;
+        addressesChanged();
+    }
+};
+}  // namespace
+
+// Early after a start the shop's list may come before the store's addresses are read.
+TEST_F(CheckoutAddressesTest, AShopsListThatComesBeforeTheStoreIsReadWaitsForIt) {
+    auto readingHost = std::make_shared<HostStillReadingAddresses>();
+    auto added = newAddress("Site office", "Rapperswil");
+    readingHost->storedAddresses = {added};  // stored in an earlier run
+    auto checkout = std::make_shared<CustomCheckoutModel>(readingHost);
+    auto listener = std::make_shared<CountingAddressesListener>();
+    auto listening = checkout->addAddressesListener(listener);
+    checkout->updateAddresses({addressesSoapAddress({0x0A, "Demo User", "Bahnhofstrasse", "12", "8001", "Zürich"})});
+    EXPECT_EQ(readingHost->addressesStored, 0u);  // nothing replaced yet
+
+    readingHost->readEnds();
+    ASSERT_EQ(checkout->addresses().size(), 2u);
+    EXPECT_EQ(checkout->addresses()[0]->person()->name, "Demo User");
+    EXPECT_EQ(checkout->addresses()[1]->person()->name, "Site office");
+    EXPECT_TRUE(checkout->isLocalAddress(idOf(*added)));
+    EXPECT_EQ(listener->notices, 1);
+}
+
 TEST_F(CheckoutAddressesTest, DeletingAndLoggingOutForgetTheAddressesOfThisDevice) {
     delivered({{0x0A, "Demo User", "Bahnhofstrasse", "12", "8001", "Zürich"}});
     auto added = newAddress("Site office", "Rapperswil");
@@ -310,12 +349,6 @@ TEST_F(CheckoutAddressesTest, DeletingAndLoggingOutForgetTheAddressesOfThisDevic
 
 namespace {
 
-// Counts what the model tells its addresses listeners.
-class CountingAddressesListener : public AddressesListener {
-public:
-    int notices = 0;
-    void addressesDidChange() override { ++notices; }
-};
 
 // A host that gives no news of the stored addresses' reloads.
 class HostWithoutAddressNews : public checkouttest::FakeModelHost {

@@ -104,7 +104,6 @@ void CheckoutModel::changeStoredAddresses(const std::function<void()>& change) {
 // an address changed here and not sent since, "heldByShop" for an address made here that the shop holds (an
 // order carried it, or the shop's list named it). The record itself stays as it always was.
 
-
 std::vector<std::shared_ptr<RAddress>> CheckoutModel::addresses() const {
     SC_ASSERT_MAIN_THREAD();
     std::vector<std::shared_ptr<RAddress>> list;

@@ -3,6 +3,7 @@
 #include <vector>
 #include "foundation/ZDRBase64Util.h"
 #include "model/UserRecordCoding.h"
+#include "model/ZDRIdGenerator.h"
 #include "platform/ClassRegistry.h"
 #include "webservice/TypesSchema.h"
 
@@ -19,7 +20,7 @@ RecordFieldsPtr newCustomAddressFields() {
 }  // namespace
 
 RAddress::RAddress()
-    : recordId_(usercoding::randomId4()), person_(std::make_shared<RJuristicPerson>()), postalAddress_(std::make_shared<RPostalAddress>()),
+    : recordId_(ZDRIdGenerator::instance()->localIdFromData(usercoding::randomId4())), person_(std::make_shared<RJuristicPerson>()), postalAddress_(std::make_shared<RPostalAddress>()),
       addressFields_(newCustomAddressFields()) {}
 
 RAddress::RAddress(ZDRReader& reader) {

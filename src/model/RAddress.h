@@ -32,7 +32,8 @@ class RAddress : public ModelRecord {
 public:
     static constexpr const char* kCustomFieldsClass = "CustomRAddressFields";
 
-    // A new address: a random 4-byte id, an empty company as addressee, a new postal address.
+    // A new address: a local id (ZDRIdGenerator's form, over 4 random bytes: it tells an address made on this
+    // device from the shop's), an empty company as addressee, a new postal address.
     RAddress();
     // The record; the id comes back with the key (setStoredKey).
     explicit RAddress(ZDRReader& reader);

@@ -5,6 +5,7 @@
 #include "model/RPaymentMethod.h"
 #include "model/RPerson.h"
 #include "model/RPostalAddress.h"
+#include "model/ZDRIdGenerator.h"
 #include "webservice/TypesSchema.h"
 #include "UsersideFixtures.h"
 
@@ -188,7 +189,7 @@ TEST(AddressRecordsTest, ReadWrittenBackAndCut) {
 
 TEST(AddressRecordsTest, NewCopiedAndThroughMessages) {
     RAddress fresh;
-    EXPECT_EQ(fresh.id_().size(), 4u);
+    EXPECT_TRUE(ZDRIdGenerator::isLocalId(fresh.id_()));  // made on the device: never taken for one of the shop's
     ASSERT_TRUE(fresh.person());
     EXPECT_EQ(fresh.person()->getType(), RPerson::kJuristicPerson);
     ASSERT_TRUE(fresh.postalAddress());

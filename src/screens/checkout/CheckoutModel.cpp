@@ -6,6 +6,7 @@
 #include "model/ShoppingList.h"
 #include "model/UserListServices.h"
 #include "model/UserRecordCoding.h"
+#include "model/ZDRIdGenerator.h"
 #include "platform/Base64.h"
 #include "platform/Log.h"
 #include "platform/ThreadChecker.h"
@@ -14,6 +15,37 @@
 
 using Selection = CheckoutModelHost::Selection;
 using webservice::SoapData;
+
+namespace {
+bool sameAddressId(const RAddress& address, const SoapData& id) {
+    const ZDRData& own = address.id_();
+    return own.size() == id.size() && std::equal(id.begin(), id.end(), own.data());
+}
+bool addressMarkHas(const std::vector<SoapData>& ids, const SoapData& id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+// Puts the id on the list or takes it off; true when the list changed.
+bool addressMarkSet(std::vector<SoapData>& ids, const SoapData& id, bool on) {
+    if (addressMarkHas(ids, id) == on) return false;
+    if (on)
+        ids.push_back(id);
+    else
+        std::erase(ids, id);
+    return true;
+}
+// Made on this device and not yet held by the shop: sent whole, without its id.
+bool addressMadeHereUnsent(const CheckoutModelHost::AddressMarks& marks, const SoapData& id) {
+    return ZDRIdGenerator::isLocalId(usercoding::dataOf(id)) && !addressMarkHas(marks.heldByShop, id);
+}
+
+// Hands the marks to the host when they changed; a refusal is logged (the addresses stay stored).
+void keepAddressMarks(CheckoutModelHost& host, const CheckoutModelHost::AddressMarks& marks) {
+    if (host.addressMarks() == marks) return;
+    if (!host.setAddressMarks(marks))
+        SC_LOG_WNG("Which addresses were made or changed on this device could not be kept: after a restart the "
+                   "shop's next list may replace them");
+}
+}  // namespace
 
 CheckoutModel::CheckoutModel() : CheckoutModel(CheckoutModelHost::forServices(ScreenServices())) {}
 
@@ -27,6 +59,7 @@ void CheckoutModel::setHost(std::shared_ptr<CheckoutModelHost> host) {
     if (!host || host == host_) return;
     logout_.reset();
     storedAddresses_.reset();
+    shopAddressesAwaitingStore_.reset();
     host_ = std::move(host);
     subscribe();
 }
@@ -37,11 +70,20 @@ void CheckoutModel::subscribe() {
     logout_ = host_->observeLogout([this] {
         if (!keepCheckoutOnLogout_ || !keepCheckoutOnLogout_()) clear();
         forgetAccount();
-        localAddresses_.clear();
+        // The application removes the user's stored addresses; their marks go with them, and so does a shop's
+        // list of that user still waiting for the store.
+        shopAddressesAwaitingStore_.reset();
+        keepAddressMarks(*host_, {});
         addressesDidChange();
     });
     storedAddresses_ = host_->observeAddresses([this] {
         ++storedAddressesNotices_;
+        if (shopAddressesAwaitingStore_ && host_->addressesRead()) {
+            auto shopList = std::move(*shopAddressesAwaitingStore_);
+            shopAddressesAwaitingStore_.reset();
+            mergeShopAddresses(shopList);  // its store change tells the listeners
+            return;
+        }
         addressesDidChange();
     });
 }
@@ -55,66 +97,56 @@ void CheckoutModel::changeStoredAddresses(const std::function<void()>& change) {
 }
 
 // ---- Addresses
-
-namespace {
-bool sameAddressId(const RAddress& address, const SoapData& id) {
-    const ZDRData& own = address.id_();
-    return own.size() == id.size() && std::equal(id.begin(), id.end(), own.data());
-}
-}  // namespace
+//
+// Every address lives in the store, under its id: the shop's as its lists give them, and those made or changed
+// on this device, which must outlive a restart and the shop's next list until the shop holds them. Which are
+// which is told by the id's form (an address made here has a local id) and by the host's marks: "changed" for
+// an address changed here and not sent since, "heldByShop" for an address made here that the shop holds (an
+// order carried it, or the shop's list named it). The record itself stays as it always was.
 
 std::vector<std::shared_ptr<RAddress>> CheckoutModel::addresses() const {
     SC_ASSERT_MAIN_THREAD();
     std::vector<std::shared_ptr<RAddress>> list;
-    for (const auto& stored : host_->addresses()) {
-        if (!stored) continue;
-        auto id = usercoding::bytesOf(stored->id_());
-        auto local = std::find_if(localAddresses_.begin(), localAddresses_.end(),
-                                  [&](const LocalAddress& entry) { return sameAddressId(*entry.address, id); });
-        list.push_back(local != localAddresses_.end() ? local->address : stored);
-    }
-    for (const auto& entry : localAddresses_)
-        if (!entry.knownToShop) list.push_back(entry.address);
+    for (const auto& stored : host_->addresses())
+        if (stored) list.push_back(stored);
+    // The store read after a restart gives them in an order of its own.
+    auto marks = host_->addressMarks();
+    std::stable_partition(list.begin(), list.end(), [&](const std::shared_ptr<RAddress>& address) {
+        return !addressMadeHereUnsent(marks, usercoding::bytesOf(address->id_()));
+    });
     return list;
 }
 
 bool CheckoutModel::isLocalAddress(const SoapData& id) const {
     SC_ASSERT_MAIN_THREAD();
-    return std::any_of(localAddresses_.begin(), localAddresses_.end(),
-                       [&](const LocalAddress& entry) { return sameAddressId(*entry.address, id); });
+    auto marks = host_->addressMarks();
+    if (addressMarkHas(marks.changed, id)) return true;
+    if (!addressMadeHereUnsent(marks, id)) return false;
+    auto stored = host_->addresses();  // one made here counts once it is stored
+    return std::any_of(stored.begin(), stored.end(), [&](const auto& address) { return address && sameAddressId(*address, id); });
 }
 
 void CheckoutModel::storeAddress(const std::shared_ptr<RAddress>& address) {
     SC_ASSERT_MAIN_THREAD();
     if (!address) return;
     auto id = usercoding::bytesOf(address->id_());
+    auto marks = host_->addressMarks();
+    // An address made here and not yet sent needs no mark; any other one is the shop's (or held by it), and
+    // the shop's lists must not take the change back before an order carried it.
+    if (!addressMadeHereUnsent(marks, id) && addressMarkSet(marks.changed, id, true)) keepAddressMarks(*host_, marks);
     auto copy = address->copy();
-    for (auto& entry : localAddresses_)
-        if (sameAddressId(*entry.address, id)) {
-            entry.address = copy;
-            addressesDidChange();
-            return;
-        }
-    bool knownToShop = false;
-    for (const auto& stored : host_->addresses())
-        if (stored && sameAddressId(*stored, id)) knownToShop = true;
-    localAddresses_.push_back({copy, knownToShop});
-    addressesDidChange();
+    changeStoredAddresses([&] { host_->storeAddress(copy); });
 }
 
 void CheckoutModel::deleteAddress(const std::shared_ptr<RAddress>& address) {
     SC_ASSERT_MAIN_THREAD();
     if (!address) return;
     auto id = usercoding::bytesOf(address->id_());
-    auto local = std::find_if(localAddresses_.begin(), localAddresses_.end(),
-                              [&](const LocalAddress& entry) { return sameAddressId(*entry.address, id); });
-    bool knownToShop = local == localAddresses_.end() || local->knownToShop;
-    if (local != localAddresses_.end()) localAddresses_.erase(local);
-    // The shop's own address leaves the store too; a local one only this list.
-    if (knownToShop)
-        changeStoredAddresses([&] { host_->deleteAddress(address); });
-    else
-        addressesDidChange();
+    auto marks = host_->addressMarks();
+    bool unmarked = addressMarkSet(marks.changed, id, false);
+    unmarked = addressMarkSet(marks.heldByShop, id, false) || unmarked;
+    if (unmarked) keepAddressMarks(*host_, marks);
+    changeStoredAddresses([&] { host_->deleteAddress(address); });
 }
 
 platform::Subscription CheckoutModel::addAddressesListener(const std::shared_ptr<AddressesListener>& listener) {
@@ -128,9 +160,9 @@ void CheckoutModel::addressesDidChange() {
 
 std::shared_ptr<RAddress> CheckoutModel::localDeliveryAddress() const {
     auto id = selectedDeliveryAddressId();
-    if (!id) return nullptr;
-    for (const auto& entry : localAddresses_)
-        if (sameAddressId(*entry.address, *id)) return entry.address;
+    if (!id || !isLocalAddress(*id)) return nullptr;
+    for (const auto& stored : host_->addresses())
+        if (stored && sameAddressId(*stored, *id)) return stored;
     return nullptr;
 }
 
@@ -141,9 +173,7 @@ std::shared_ptr<webservice::types_Address> CheckoutModel::deliveryAddress() cons
 
 std::optional<SoapData> CheckoutModel::deliveryAddressId() const {
     auto id = selectedDeliveryAddressId();
-    if (!id) return std::nullopt;
-    for (const auto& entry : localAddresses_)
-        if (sameAddressId(*entry.address, *id) && !entry.knownToShop) return std::nullopt;
+    if (!id || addressMadeHereUnsent(host_->addressMarks(), *id)) return std::nullopt;
     return id;
 }
 
@@ -182,8 +212,55 @@ void CheckoutModel::clear() {
     orderName_.reset();
 }
 
+// The shop's list replaces its addresses in the store. Kept over it: an address changed here and not sent
+// since (in the shop's place when the list names it, after the list when not), and an address made here that
+// the shop does not hold yet. An address made here that the list names is the shop's from now on; one the shop
+// held since an order and that its list no longer names goes (the shop keeps it under an id of its own, or no
+// longer has it).
 void CheckoutModel::updateAddresses(const std::vector<std::shared_ptr<webservice::types_Address>>& addresses) {
-    changeStoredAddresses([&] { host_->updateAddresses(addresses); });
+    SC_ASSERT_MAIN_THREAD();
+    // Merged over a store not read yet, the addresses of this device would be lost: the list waits for the read.
+    if (!host_->addressesRead()) {
+        shopAddressesAwaitingStore_ = addresses;
+        return;
+    }
+    shopAddressesAwaitingStore_.reset();
+    mergeShopAddresses(addresses);
+}
+
+void CheckoutModel::mergeShopAddresses(const std::vector<std::shared_ptr<webservice::types_Address>>& addresses) {
+    auto marks = host_->addressMarks();
+    auto stored = host_->addresses();
+    auto storedWithId = [&](const SoapData& id) -> std::shared_ptr<RAddress> {
+        for (const auto& address : stored)
+            if (address && sameAddressId(*address, id)) return address;
+        return nullptr;
+    };
+    std::vector<std::shared_ptr<RAddress>> kept;
+    std::vector<SoapData> named;
+    for (const auto& message : addresses) {
+        auto record = message ? RAddress::addressFromSoapAddress(*message) : nullptr;
+        if (!record) continue;
+        auto id = usercoding::bytesOf(record->id_());
+        named.push_back(id);
+        auto changedHere = addressMarkHas(marks.changed, id) ? storedWithId(id) : nullptr;
+        if (!changedHere && addressMadeHereUnsent(marks, id)) addressMarkSet(marks.heldByShop, id, true);
+        kept.push_back(changedHere ? changedHere : record);
+    }
+    for (const auto& address : stored) {
+        if (!address) continue;
+        auto id = usercoding::bytesOf(address->id_());
+        if (addressMarkHas(named, id)) continue;
+        if (addressMarkHas(marks.changed, id) || addressMadeHereUnsent(marks, id)) kept.push_back(address);
+    }
+    // Marks of addresses no longer stored go with them.
+    auto isKept = [&](const SoapData& id) {
+        return std::any_of(kept.begin(), kept.end(), [&](const auto& address) { return sameAddressId(*address, id); });
+    };
+    std::erase_if(marks.changed, [&](const SoapData& id) { return !isKept(id); });
+    std::erase_if(marks.heldByShop, [&](const SoapData& id) { return !isKept(id); });
+    keepAddressMarks(*host_, marks);
+    changeStoredAddresses([&] { host_->updateAddresses(kept); });
 }
 
 void CheckoutModel::setCheckoutId(std::optional<SoapData> checkoutId) {
@@ -275,12 +352,15 @@ void CheckoutModel::finalizeWithSoapOrder(std::shared_ptr<webservice::types_Orde
     SC_ASSERT_MAIN_THREAD();
     if (!order) return;
     orderName_ = order->name();
-    // The shop now has the delivery address the order carried: it joins the stored ones under its id, as the
-    // next delivery information lists it.
+    // The shop now has the delivery address the order carried: it stays stored as the shop's until the shop's
+    // next list names it (or, kept under an id of the shop's, replaces it).
     if (auto sent = localDeliveryAddress()) {
         auto id = usercoding::bytesOf(sent->id_());
-        std::erase_if(localAddresses_, [&](const LocalAddress& entry) { return sameAddressId(*entry.address, id); });
-        changeStoredAddresses([&] { host_->storeAddress(sent); });
+        auto marks = host_->addressMarks();
+        addressMarkSet(marks.changed, id, false);
+        if (ZDRIdGenerator::isLocalId(sent->id_())) addressMarkSet(marks.heldByShop, id, true);
+        keepAddressMarks(*host_, marks);
+        addressesDidChange();
     }
     host_->storeOrder(*order);
     host_->emptyBasket();

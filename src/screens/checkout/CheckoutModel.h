@@ -72,13 +72,14 @@ public:
     }
 
     // ---- Addresses
-    // The stored addresses with the changes made on this device over them (by id), then the addresses added on
-    // this device, in the order they were added.
+    // The stored addresses: the shop's (with the changes made on this device over them), then those made on
+    // this device that the shop's last list did not name, in the order they were stored.
     std::vector<std::shared_ptr<RAddress>> addresses() const;
-    // An added or changed address. The shop's services learn of addresses only with an order, so it is kept
-    // apart from the stored ones (which each delivery information replaces) until an order sends it.
+    // Stores an added or changed address under its id. The shop's services learn of addresses only with an
+    // order, so the shop's lists (updateAddresses) keep it over theirs until an order carried it or, for one
+    // made here, until the shop's list names its id. Across runs too: the store and the host's marks hold it.
     void storeAddress(const std::shared_ptr<RAddress>& address);
-    // Forgets a change or an addition of this device; a stored address is deleted from the store.
+    // Deletes the address from the store, with what marked it as this device's.
     void deleteAddress(const std::shared_ptr<RAddress>& address);
     // True when the address with that id was added or changed on this device and not yet sent with an order.
     bool isLocalAddress(const SoapData& id) const;
@@ -181,7 +182,8 @@ public:
 
     // Asked first when the user logs out: true keeps the order and its checkout id (an order being sent is
     // built from them when its request runs, and its answer is stored against them); the account's values and
-    // the addresses added on the device are forgotten either way.
+    // the marks of the addresses of this device are forgotten either way (the application removes the user's
+    // addresses).
     void setLogoutHandler(std::function<bool()> keepCheckout) { keepCheckoutOnLogout_ = std::move(keepCheckout); }
 
     // ---- Key-value access of the form rows
@@ -197,12 +199,9 @@ private:
     void changeStoredAddresses(const std::function<void()>& change);
     // The address of this device chosen for delivery, or none.
     std::shared_ptr<RAddress> localDeliveryAddress() const;
+    // The shop's list over the stored addresses (see updateAddresses).
+    void mergeShopAddresses(const std::vector<std::shared_ptr<webservice::types_Address>>& addresses);
 
-    // An address added or changed on this device; `knownToShop` when it changes one of the shop's.
-    struct LocalAddress {
-        std::shared_ptr<RAddress> address;
-        bool knownToShop = false;
-    };
 
     std::shared_ptr<CheckoutModelHost> host_;
     std::shared_ptr<webservice::types_Device> device_;
@@ -212,7 +211,8 @@ private:
     std::vector<std::shared_ptr<webservice::types_OrderComment>> orderCommentTemplates_;
     std::vector<std::shared_ptr<webservice::types_DeliveryMethod>> deliveryMethods_;
     ZDRListeners<CheckoutDeliveryMethodsListener> deliveryMethodsListeners_;
-    std::vector<LocalAddress> localAddresses_;
+    // A shop's list that came while the stored addresses were being read: merged once they are.
+    std::optional<std::vector<std::shared_ptr<webservice::types_Address>>> shopAddressesAwaitingStore_;
     std::vector<std::string> genders_, countryCodes_;
     std::optional<int64_t> customerNumber_;
     int64_t rebatePoints_ = 0;

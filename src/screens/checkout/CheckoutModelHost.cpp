@@ -13,6 +13,7 @@
 #include "model/ShoppingList.h"
 #include "model/User.h"
 #include "model/UserListServices.h"
+#include "model/UserLists.h"
 #include "model/UserRecordCoding.h"
 #include "platform/MainLoop.h"
 #include "platform/UserDefaults.h"
@@ -48,6 +49,7 @@ private:
 };
 
 constexpr const char* kPendingOrderKey = "pendingOrder";
+constexpr const char* kAddressMarksKey = "addressesOfThisDevice";
 
 // The application's host: the application's services (the login and the store access), its user lists, and the
 // loaders' host.
@@ -95,24 +97,56 @@ public:
         });
         ra->calls().run([answer](ResourceAccess&) { platform::MainLoop::post([answer] { (*answer)(); }); });
     }
-    void updateAddresses(const std::vector<std::shared_ptr<webservice::types_Address>>& addresses) override {
-        auto lists = services_.userLists();
-        if (!lists) return;
-        UserListServices::List<RAddress> records;
-        for (const auto& address : addresses)
-            if (address)
-                if (auto record = RAddress::addressFromSoapAddress(*address)) records.push_back(record);
-        lists->updateAddresses(std::move(records));
+    void updateAddresses(const std::vector<std::shared_ptr<RAddress>>& addresses) override {
+        if (auto lists = services_.userLists()) lists->updateAddresses(addresses);
     }
     std::vector<std::shared_ptr<RAddress>> addresses() override {
         auto lists = services_.userLists();
         return lists ? lists->addresses() : std::vector<std::shared_ptr<RAddress>>{};
+    }
+    bool addressesRead() override {
+        auto lists = std::dynamic_pointer_cast<UserLists>(services_.userLists());
+        if (!lists) return true;
+        lists->addresses();  // starts the first read
+        return !lists->isLoadingAddresses();
     }
     void storeAddress(const std::shared_ptr<RAddress>& address) override {
         if (auto lists = services_.userLists()) lists->storeAddress(address);
     }
     void deleteAddress(const std::shared_ptr<RAddress>& address) override {
         if (auto lists = services_.userLists()) lists->deleteAddress(address);
+    }
+    // The marks in the user defaults, written at once like the pending order: an address's record and its mark
+    // are both on disk before a restart can part them.
+    AddressMarks addressMarks() override {
+        AddressMarks marks;
+        auto stored = platform::UserDefaults::standard()->dictionaryForKey(kAddressMarksKey);
+        if (!stored) return marks;
+        auto idsOf = [&](const char* key) {
+            std::vector<SoapData> ids;
+            auto it = stored->find(key);
+            if (it == stored->end() || !it->second.isArray()) return ids;
+            for (const auto& id : it->second.array())
+                if (id.type() == platform::Value::Type::Bytes && !id.bytes().empty())
+                    ids.emplace_back(id.bytes().begin(), id.bytes().end());
+            return ids;
+        };
+        marks.changed = idsOf("changed");
+        marks.heldByShop = idsOf("heldByShop");
+        return marks;
+    }
+    bool setAddressMarks(AddressMarks marks) override {
+        auto defaults = platform::UserDefaults::standard();
+        if (marks.changed.empty() && marks.heldByShop.empty()) return defaults->removeObjectForKey(kAddressMarksKey);
+        auto valuesOf = [](const std::vector<SoapData>& ids) {
+            platform::Value::Array values;
+            for (const auto& id : ids) values.emplace_back(platform::Value::Bytes(id.begin(), id.end()));
+            return platform::Value(std::move(values));
+        };
+        platform::Value::Dictionary stored;
+        stored["changed"] = valuesOf(marks.changed);
+        stored["heldByShop"] = valuesOf(marks.heldByShop);
+        return defaults->setObject(platform::Value(std::move(stored)), kAddressMarksKey);
     }
     platform::Subscription observeAddresses(std::function<void()> callback) override {
         auto lists = services_.userLists();

@@ -46,13 +46,33 @@ public:
     // answered: with true when the store holds all of them, false when one was refused or nothing could be
     // stored. This base stores nothing on disk and answers true at once.
     virtual void whenStoreWritesAnswered(std::function<void(bool stored)> then) { then(true); }
-    // Replaces every stored delivery address by these.
-    virtual void updateAddresses(const std::vector<std::shared_ptr<webservice::types_Address>>& addresses) = 0;
-    // The stored addresses (the shop's, as the last delivery information gave them), in their order.
+    // Replaces every stored address by these.
+    virtual void updateAddresses(const std::vector<std::shared_ptr<RAddress>>& addresses) = 0;
+    // The stored addresses (the shop's, as the last delivery information gave them, and those made or changed on
+    // this device that the model keeps over them), in their order.
     virtual std::vector<std::shared_ptr<RAddress>> addresses() { return {}; }
+    // False while the stored addresses are being read (the end is told through observeAddresses): what the
+    // store holds is not known yet, and a list merged over what addresses() answers then would drop it. Asking
+    // starts the read when none was made. This base has them at once.
+    virtual bool addressesRead() { return true; }
     // Stores one address under its id (replacing one with that id), and deletes one.
     virtual void storeAddress(const std::shared_ptr<RAddress>& address) { (void)address; }
     virtual void deleteAddress(const std::shared_ptr<RAddress>& address) { (void)address; }
+    // What tells the stored addresses of this device from the shop's, kept across runs with the user's
+    // addresses: the ids of addresses changed here and not sent with an order since (the shop's next list must
+    // not undo the change), and the ids of addresses made here (local ids) that the shop holds since an order
+    // carried them or its list named them. The application keeps them in the user defaults, this base in
+    // memory; setAddressMarks answers whether they are kept (false: the defaults' file could not be written).
+    struct AddressMarks {
+        std::vector<SoapData> changed;
+        std::vector<SoapData> heldByShop;
+        bool operator==(const AddressMarks&) const = default;
+    };
+    virtual AddressMarks addressMarks() { return addressMarks_; }
+    virtual bool setAddressMarks(AddressMarks marks) {
+        addressMarks_ = std::move(marks);
+        return true;
+    }
     // Runs `callback` whenever the stored addresses were reloaded, until the handle ends.
     [[nodiscard]] virtual platform::Subscription observeAddresses(std::function<void()> callback) {
         (void)callback;
@@ -118,4 +138,5 @@ public:
 
 private:
     std::optional<PendingOrder> pendingOrder_;
+    AddressMarks addressMarks_;
 };

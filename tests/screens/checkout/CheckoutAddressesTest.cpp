@@ -7,6 +7,7 @@
 #include "model/RAddress.h"
 #include "model/UserListServices.h"
 #include "model/UserRecordCoding.h"
+#include "model/ZDRIdGenerator.h"
 #include "platform/CountryNames.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIApplication.h"
@@ -227,6 +228,110 @@ TEST_F(CheckoutAddressesTest, AddressesOfThisDeviceOutliveTheDeliveryInformation
     EXPECT_TRUE(model->isLocalAddress(SoapData{0x0A}));  // the change that was not sent stays
 }
 
+// A restart is a new model over the same store and marks (the host keeps both).
+TEST_F(CheckoutAddressesTest, AddressesOfThisDeviceOutliveARestartAndTheShopsListsUntilTheShopHoldsThem) {
+    auto names = [](const std::vector<std::shared_ptr<RAddress>>& list) {
+        std::vector<std::string> out;
+        for (const auto& a : list) out.push_back(a->person()->name + " " + a->postalAddress()->streetNumber.value_or(""));
+        return out;
+    };
+    auto sendWith = [](CheckoutModel& checkout, const SoapData& id) {
+        checkout.setSelectedDeliveryAddressId(id);
+        auto order = std::make_shared<webservice::types_Order>();
+        order->setName("DEMO-1");
+        checkout.finalizeWithSoapOrder(order);
+    };
+    // How the shop keeps an address an order carried: under the id it came with, or under one of its own.
+    for (bool keptUnderItsId : {true, false}) {
+        SCOPED_TRACE(keptUnderItsId ? "kept under its id" : "kept under the shop's id");
+        auto storeHost = std::make_shared<checkouttest::FakeModelHost>();
+        auto first = std::make_shared<CustomCheckoutModel>(storeHost);
+        first->updateAddresses({addressesSoapAddress({0x0A, "Demo User", "Bahnhofstrasse", "12", "8001", "Zürich"})});
+        auto added = newAddress("Site office", "Rapperswil");
+        first->storeAddress(added);
+        auto changed = first->addresses().front()->copy();
+        changed->postalAddress()->streetNumber = "14";
+        first->storeAddress(changed);
+        first.reset();
+
+        auto checkout = std::make_shared<CustomCheckoutModel>(storeHost);
+        auto shopList = std::vector<std::shared_ptr<webservice::types_Address>>{
+            addressesSoapAddress({0x0A, "Demo User", "Bahnhofstrasse", "12", "8001", "Zürich"}),
+            addressesSoapAddress({0x0B, "Demo User", "Rue", "5", "1204", "Genève"})};
+        checkout->updateAddresses(shopList);
+        EXPECT_EQ(names(checkout->addresses()), (std::vector<std::string>{"Demo User 14", "Demo User 5", "Site office "}));
+        EXPECT_TRUE(checkout->isLocalAddress(idOf(*added)));
+        EXPECT_TRUE(checkout->isLocalAddress(SoapData{0x0A}));
+        checkout->setSelectedDeliveryAddressId(idOf(*added));
+        EXPECT_EQ(checkout->deliveryAddressId(), std::nullopt);  // still sent whole
+
+        // The order carried it: the shop has it, and it is listed once, before and after the shop's next list.
+        sendWith(*checkout, idOf(*added));
+        EXPECT_FALSE(checkout->isLocalAddress(idOf(*added)));
+        EXPECT_EQ(checkout->deliveryAddressId(), idOf(*added));
+        EXPECT_EQ(checkout->addresses().size(), 3u);
+        auto held = added->soapAddress();
+        if (!keptUnderItsId) held->setId_(SoapData{0x0C});
+        shopList.push_back(held);
+        checkout = std::make_shared<CustomCheckoutModel>(storeHost);
+        checkout->updateAddresses(shopList);
+        EXPECT_EQ(names(checkout->addresses()), (std::vector<std::string>{"Demo User 14", "Demo User 5", "Site office "}));
+
+        // The change of the shop's address stays over its lists until an order carries it.
+        EXPECT_TRUE(checkout->isLocalAddress(SoapData{0x0A}));
+        sendWith(*checkout, SoapData{0x0A});
+        EXPECT_FALSE(checkout->isLocalAddress(SoapData{0x0A}));
+        checkout->updateAddresses(shopList);
+        EXPECT_EQ(names(checkout->addresses()).front(), "Demo User 12");  // the shop's word from now on
+        EXPECT_TRUE(storeHost->addressMarks().changed.empty());
+
+        // A logout takes the addresses and what marked them.
+        checkout->storeAddress(newAddress("Depot", "Uster"));
+        storeHost->logout();
+        EXPECT_TRUE(checkout->addresses().empty());
+        EXPECT_EQ(storeHost->addressMarks(), CheckoutModelHost::AddressMarks{});
+    }
+}
+
+namespace {
+// Counts what the model tells its addresses listeners.
+class CountingAddressesListener : public AddressesListener {
+public:
+    int notices = 0;
+    void addressesDidChange() override { ++notices; }
+};
+
+// A host whose stored addresses are still being read until the test ends the read.
+class HostStillReadingAddresses : public checkouttest::FakeModelHost {
+public:
+    bool reading = true;
+    bool addressesRead() override { return !reading; }
+    void readEnds() {
+        reading = false;
+        addressesChanged();
+    }
+};
+}  // namespace
+
+// Early after a start the shop's list may come before the store's addresses are read.
+TEST_F(CheckoutAddressesTest, AShopsListThatComesBeforeTheStoreIsReadWaitsForIt) {
+    auto readingHost = std::make_shared<HostStillReadingAddresses>();
+    auto added = newAddress("Site office", "Rapperswil");
+    readingHost->storedAddresses = {added};  // stored in an earlier run
+    auto checkout = std::make_shared<CustomCheckoutModel>(readingHost);
+    auto listener = std::make_shared<CountingAddressesListener>();
+    auto listening = checkout->addAddressesListener(listener);
+    checkout->updateAddresses({addressesSoapAddress({0x0A, "Demo User", "Bahnhofstrasse", "12", "8001", "Zürich"})});
+    EXPECT_EQ(readingHost->addressesStored, 0u);  // nothing replaced yet
+
+    readingHost->readEnds();
+    ASSERT_EQ(checkout->addresses().size(), 2u);
+    EXPECT_EQ(checkout->addresses()[0]->person()->name, "Demo User");
+    EXPECT_EQ(checkout->addresses()[1]->person()->name, "Site office");
+    EXPECT_TRUE(checkout->isLocalAddress(idOf(*added)));
+    EXPECT_EQ(listener->notices, 1);
+}
+
 TEST_F(CheckoutAddressesTest, DeletingAndLoggingOutForgetTheAddressesOfThisDevice) {
     delivered({{0x0A, "Demo User", "Bahnhofstrasse", "12", "8001", "Zürich"}});
     auto added = newAddress("Site office", "Rapperswil");
@@ -244,12 +349,6 @@ TEST_F(CheckoutAddressesTest, DeletingAndLoggingOutForgetTheAddressesOfThisDevic
 
 namespace {
 
-// Counts what the model tells its addresses listeners.
-class CountingAddressesListener : public AddressesListener {
-public:
-    int notices = 0;
-    void addressesDidChange() override { ++notices; }
-};
 
 // A host that gives no news of the stored addresses' reloads.
 class HostWithoutAddressNews : public checkouttest::FakeModelHost {
@@ -469,7 +568,7 @@ TEST_F(CheckoutAddressesTest, ANewAddressIsAFreshCompanyAndSavingHandsItToTheFlo
     auto form = showForm();
     ASSERT_NE(form->address(), nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<RJuristicPerson>(form->address()->person()), nullptr);
-    EXPECT_EQ(form->address()->id_().size(), 4u);
+    EXPECT_TRUE(ZDRIdGenerator::isLocalId(form->address()->id_()));  // made here: the shop's lists cannot name it by chance
     EXPECT_FALSE(model->isLocalAddress(idOf(*form->address())));
     EXPECT_EQ(form->titleLabel()->text(), CheckoutFormLook::localized("address"));
     EXPECT_EQ(form->numberOfSections(), 1);

@@ -859,7 +859,7 @@ TEST_F(CheckoutFlowTest, AnAddressAddedInTheFormIsSentWithTheOrderAndKeptByTheSh
     list->nextButtonAction();
     auto added = *host.selectedId(CheckoutModelHost::Selection::DeliveryAddress);
     EXPECT_TRUE(processor->checkoutModel()->isLocalAddress(added));
-    EXPECT_EQ(host.addressesStored, 2u);  // the store holds the shop's addresses only
+    EXPECT_EQ(host.storedAddresses.size(), 3u);  // the added address is stored beside the shop's two
 
     auto date = waitFor<CheckoutDateViewController>();
     ASSERT_NE(date, nullptr);

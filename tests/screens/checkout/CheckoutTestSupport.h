@@ -38,7 +38,8 @@ public:
     std::vector<std::optional<std::string>> lastUsernames;
     float divisor = 0;
     std::string currencyName = "Swiss franc", currencyIso = "CHF";
-    std::vector<std::function<void()>> logoutObservers;
+    // Shared with the handles like the address observers: a model that went hears no later logout.
+    std::shared_ptr<std::map<int, std::function<void()>>> logoutObservers = std::make_shared<std::map<int, std::function<void()>>>();
     // The lists an account handed on, one entry per update.
     std::vector<std::vector<std::shared_ptr<ShoppingList>>> shoppingListUpdates;
     std::vector<std::vector<std::shared_ptr<Order>>> orderUpdates;
@@ -61,17 +62,21 @@ public:
     void storeOrder(const webservice::types_Order& order) override { storedOrders.push_back(order.name().value_or("")); }
     bool storeWritesFail = false;  // true: the store refuses the order's and the basket's writes (a full disk)
     void whenStoreWritesAnswered(std::function<void(bool stored)> then) override { then(!storeWritesFail); }
-    void updateAddresses(const std::vector<std::shared_ptr<webservice::types_Address>>& addresses) override {
+    void updateAddresses(const std::vector<std::shared_ptr<RAddress>>& addresses) override {
         addressesStored = addresses.size();
         storedAddresses.clear();
         for (const auto& address : addresses)
-            if (address) storedAddresses.push_back(RAddress::addressFromSoapAddress(*address));
+            if (address) storedAddresses.push_back(address->copy());
         addressesChanged();
     }
     std::vector<std::shared_ptr<RAddress>> addresses() override { return storedAddresses; }
+    // In the place of the one with its id, as the user's lists keep it.
     void storeAddress(const std::shared_ptr<RAddress>& address) override {
-        std::erase_if(storedAddresses, [&](const auto& a) { return a->id_() == address->id_(); });
-        storedAddresses.push_back(address->copy());
+        auto at = std::find_if(storedAddresses.begin(), storedAddresses.end(), [&](const auto& a) { return a->id_() == address->id_(); });
+        if (at != storedAddresses.end())
+            *at = address->copy();
+        else
+            storedAddresses.push_back(address->copy());
         addressesChanged();
     }
     void deleteAddress(const std::shared_ptr<RAddress>& address) override {
@@ -99,8 +104,11 @@ public:
     float priceDivisor() override { return divisor; }
     std::string currencyText(bool isoCode) override { return isoCode ? currencyIso : currencyName; }
     platform::Subscription observeLogout(std::function<void()> callback) override {
-        logoutObservers.push_back(std::move(callback));
-        return {};
+        int id = nextObserver++;
+        (*logoutObservers)[id] = std::move(callback);
+        return platform::Subscription([observers = std::weak_ptr(logoutObservers), id] {
+            if (auto held = observers.lock()) held->erase(id);
+        });
     }
     void updateShoppingLists(std::vector<std::shared_ptr<ShoppingList>> lists) override { shoppingListUpdates.push_back(std::move(lists)); }
     void updateOrders(std::vector<std::shared_ptr<Order>> orders) override { orderUpdates.push_back(std::move(orders)); }
@@ -108,9 +116,13 @@ public:
         paymentMethodUpdates.push_back(std::move(methods));
     }
     void setDefaultWarehouseId(const SoapData& warehouseId) override { defaultWarehouseId = warehouseId; }
+    // As the application's logout: the user's addresses leave the store before the observers hear of the logout
+    // (the model tells its listeners of the change then).
     void logout() {
         loggedIn_ = false;
-        for (const auto& observer : logoutObservers) observer();
+        storedAddresses.clear();
+        auto observers = *logoutObservers;
+        for (const auto& [id, observer] : observers) observer();
     }
 
     // Articles 7 (twice) and 12 (once), as the demo shop knows them.

@@ -1015,7 +1015,9 @@ void AppDelegate::followChosenCurrency(std::shared_ptr<const RShop> before, std:
         const uint32_t index = user->currencyIndex();
         auto follow = followCurrency(*before, *after, index);
         if (!follow) return;
-        if (follow->index != index) {
+        // Set (and announced) also when the main currency now sits at the place of the one that went: the
+        // number is the same, what it names is not, and whoever shows prices in it must hear of it.
+        if (follow->index != index || follow->changed) {
             user->setCurrencyIndex(follow->index);
             if (auto b = app->basket()) b->updateTimestamp();
         }

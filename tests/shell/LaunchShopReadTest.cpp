@@ -2,6 +2,7 @@
 // main screens only when it is held, a screen asking for it before then gets none without waiting on the engine,
 // and the record a sync brings replaces the held one.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <future>
 #include <string>
 #include <vector>
@@ -210,6 +211,23 @@ TEST_F(LaunchShopReadTest, TheChosenCurrencyFollowsTheShopsListByItsCode) {
               ZDRLocalization::sharedLocalization().localizedFormat("currency_not_offered", {"USD", "Euro"}));
     EXPECT_NE(alert->message().find("USD"), std::string::npos);
     alert->dismissWithClickedButtonIndex(0, false);
+
+    // The Euro gone from a list whose main currency stands at the Euro's place: the same number, another
+    // currency; those who show prices hear of it, and the user is told.
+    struct HeardKeys : UserListener {
+        std::vector<std::string> keys;
+        void updatedPriceVisibility(bool) override {}
+        void userDidChange(const std::string& key) override { keys.push_back(key); }
+    };
+    auto heard = std::make_shared<HeardKeys>();
+    auto listening = user->addUserListener(heard);
+    ASSERT_NO_FATAL_FAILURE(syncBrings({{"CHF", "Franken", 1.0f}, {"USD", std::nullopt, 1.12f}}, "CHF USD "));
+    EXPECT_EQ(user->currencyIndex(), 0u);
+    EXPECT_NE(std::find(heard->keys.begin(), heard->keys.end(), "currencyIndex"), heard->keys.end());
+    ASSERT_NE(delegate->currencyChangedAlertView(), alert);
+    EXPECT_EQ(delegate->currencyChangedAlertView()->message(),
+              ZDRLocalization::sharedLocalization().localizedFormat("currency_not_offered", {"Euro", "Franken"}));
+    delegate->currencyChangedAlertView()->dismissWithClickedButtonIndex(0, false);
 
     // Kept in the stored profile: the next start reads the main currency's place.
     terminate();

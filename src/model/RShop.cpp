@@ -138,6 +138,16 @@ void RShop::writeToWriter(ZDRWriter& writer) const {
     for (const auto& w : warehouses_) w.writeToWriter(writer);
 }
 
+std::optional<CurrencyFollow> followCurrency(const RShop& before, const RShop& after, uint32_t index) {
+    const auto& old = before.currencies();
+    const auto& now = after.currencies();
+    if (!old || !now || now->empty() || index >= old->size()) return std::nullopt;
+    const std::string& iso = (*old)[index].iso();
+    for (size_t i = 0; i < now->size(); ++i)
+        if ((*now)[i].iso() == iso) return CurrencyFollow{uint32_t(i), false};
+    return CurrencyFollow{uint32_t(after.mainCurrencyIndex()), true};
+}
+
 RPackaging::RPackaging(ZDRReader& reader) : name_(readText1(reader)), iconId_(readOptionalUInt(reader)) {}
 
 void RPackaging::writeToWriter(ZDRWriter& writer) const {

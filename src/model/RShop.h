@@ -105,6 +105,18 @@ private:
     std::vector<RWarehouse> warehouses_;
 };
 
+// Where the user's currency goes when the shop record under the index changes (another shop, or a sync that
+// reorders or drops currencies): the index is only a position in the list, so the chosen currency is followed
+// by its ISO code. `index` is the same currency's position in the new list, else the new list's main currency;
+// `changed` says the user now sees another currency than the one chosen. None when there is nothing to follow:
+// a record without a currency list on either side, an empty new list, or an index the old record did not hold
+// (that user never saw a currency of the list, and the text "unknown" says so).
+struct CurrencyFollow {
+    uint32_t index = 0;
+    bool changed = false;
+};
+std::optional<CurrencyFollow> followCurrency(const RShop& before, const RShop& after, uint32_t index);
+
 // The packaging of an article (resource 13): its name and icon.
 class RPackaging : public ModelRecord {
 public:

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <condition_variable>
 #include <filesystem>
+#include <utility>
 #include "config/BackgroundView.h"
 #include "config/ProjectManager.h"
 #include "config/ZDRApplicationConfig.h"
@@ -27,6 +28,7 @@
 #include "model/ContentActionHost.h"
 #include "model/FavoriteList.h"
 #include "model/MutablePositionList.h"
+#include "model/RShop.h"
 #include "model/RecordContext.h"
 #include "model/ResourceAccess.h"
 #include "model/ResourceAccessConfigDelegate.h"
@@ -989,11 +991,49 @@ bool AppDelegate::queueShopRead(bool countsForStart) {
 
 void AppDelegate::takeShopRead(ShopRead read) {
     if (read.shop) {
-        platform::MutexLock lock(valuesMutex_);
-        rshop_ = std::move(read.shop);
+        std::shared_ptr<const RShop> before;
+        {
+            platform::MutexLock lock(valuesMutex_);
+            before = std::exchange(rshop_, read.shop);
+        }
+        if (before && before != read.shop) followChosenCurrency(std::move(before), std::move(read.shop));
     }
     // An empty answer (a shop without information records) is an answer too; a failed read keeps what is held.
     if (read.informations) documentServices()->takeInformations(std::move(*read.informations));
+}
+
+// The profile keeps its currency as a position in the shop record's list, and the record just taken may list
+// other currencies or the same ones in another order (a sync of another shop, or of this one). The user keeps
+// the currency chosen wherever the new list has it; where it has not, prices go to the shop's main currency and
+// the user is told which currency went, so no price is shown in a currency nobody chose without a word.
+void AppDelegate::followChosenCurrency(std::shared_ptr<const RShop> before, std::shared_ptr<const RShop> after) {
+    SC_ASSERT_MAIN_THREAD();
+    withLUser([weak = std::weak_ptr<AppDelegate>(self()), before = std::move(before),
+               after = std::move(after)](const std::shared_ptr<User>& user) {
+        auto app = weak.lock();
+        if (!app || !user) return;
+        const uint32_t index = user->currencyIndex();
+        auto follow = followCurrency(*before, *after, index);
+        if (!follow) return;
+        // Set (and announced) also when the main currency now sits at the place of the one that went: the
+        // number is the same, what it names is not, and whoever shows prices in it must hear of it.
+        if (follow->index != index || follow->changed) {
+            user->setCurrencyIndex(follow->index);
+            if (auto b = app->basket()) b->updateTimestamp();
+        }
+        if (follow->changed)
+            app->sayCurrencyChanged((*before->currencies())[index].string(), (*after->currencies())[follow->index].string());
+    });
+}
+
+void AppDelegate::sayCurrencyChanged(const std::string& gone, const std::string& now) {
+    SC_ASSERT_MAIN_THREAD();
+    auto& localization = ZDRLocalization::sharedLocalization();
+    currencyChangedAlertView_ = std::make_shared<platform::UIAlertView>(
+        localization.localizedStringForKey("currency_selection"),
+        localization.localizedFormat("currency_not_offered", {gone, now}), nullptr,
+        localization.localizedStringForKey("ok"));
+    currencyChangedAlertView_->show();
 }
 
 std::shared_ptr<const RShop> AppDelegate::heldRShop() {

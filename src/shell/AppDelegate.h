@@ -306,6 +306,8 @@ public:
     const std::shared_ptr<platform::UIAlertView>& exitAlertView() const { return exitAlertView_; }
     // The alert that said the shop's configuration could not be read; null until one was shown.
     const std::shared_ptr<platform::UIAlertView>& shopConfigAlertView() const { return shopConfigAlertView_; }
+    // The alert that said the chosen currency is not offered by the shop now held; null until one was shown.
+    const std::shared_ptr<platform::UIAlertView>& currencyChangedAlertView() const { return currencyChangedAlertView_; }
 
     // The remembered login (user name, password, remember flag, last typed user name, in the key chain), the
     // selectable shops and the selected shop (the screens' AccountServices).
@@ -398,6 +400,9 @@ private:
     bool queueShopRead(bool countsForStart);
     struct ShopRead;
     void takeShopRead(ShopRead read);
+    // The user's currency follows a shop record that replaced the held one (by its code, else the main currency).
+    void followChosenCurrency(std::shared_ptr<const RShop> before, std::shared_ptr<const RShop> after);
+    void sayCurrencyChanged(const std::string& gone, const std::string& now);
     // Queues the read of the stored profile on the store calls (the profile held until now is dropped): the
     // stored one, else a new one, is kept when the answer arrives (takeLUserRead).
     void loadLUser();
@@ -460,6 +465,7 @@ private:
     std::shared_ptr<platform::UIAlertView> exitAlertView_;
     std::shared_ptr<platform::UIAlertView> rateQuestionAlertView_;
     std::shared_ptr<platform::UIAlertView> shopConfigAlertView_;
+    std::shared_ptr<platform::UIAlertView> currencyChangedAlertView_;
     // The failure of the shop configuration the user was told of: a failure whose files have not changed is
     // answered again as the same error, and said once.
     platform::ErrorPtr shopConfigFailureSaid_;

@@ -267,6 +267,43 @@ TEST_F(RecordsTest, ShopFromFixture) {
     for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(rates.currency(i), shown[i]) << i;
 }
 
+// The user's currency is a position in the shop's list; when the list changes under it (another shop, a sync
+// that reorders or drops currencies) the chosen currency is followed by its code, else the main currency.
+TEST_F(RecordsTest, ChosenCurrencyFollowsItsCodeIntoAnotherList) {
+    RShop german({{"EUR", "Euro", 1.0f}, {"USD", std::nullopt, 1.08f}}, {}, {}, {});
+    RShop french({{"EUR", "Euro", 1.0f}, {"CHF", "Franc suisse", 0.95f}}, {}, {}, {});
+    RShop reordered({{"GBP", std::nullopt, 0.86f}, {"USD", std::nullopt, 1.1f}, {"EUR", "Euro", 1.0f}}, {}, {}, {});
+    RShop swiss({{"CHF", "Franken", 1.0f}, {"USD", std::nullopt, 1.12f}}, {}, {}, {});
+    RShop none({}, {}, {}, {});
+    struct Case {
+        const char* what;
+        const RShop& before;
+        const RShop& after;
+        uint32_t index;
+        std::optional<uint32_t> expected;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"USD into a shop without it: the main currency, said", german, french, 1, 0u, true},
+        {"CHF into a shop without it", french, german, 1, 0u, true},
+        {"EUR stays EUR", german, french, 0, 0u, false},
+        {"USD moved to another place by a sync", german, reordered, 1, 1u, false},
+        {"EUR moved behind two others", german, reordered, 0, 2u, false},
+        {"main currency EUR into a franc shop: the franc, said", german, swiss, 0, 0u, true},
+        {"USD found in a franc shop", german, swiss, 1, 1u, false},
+        {"GBP dropped by a sync: the main currency at its place", reordered, german, 0, 0u, true},
+        {"an index the old list did not hold is left alone", german, french, 5, std::nullopt, false},
+        {"a new list without currencies is left alone", german, none, 1, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        auto follow = followCurrency(c.before, c.after, c.index);
+        ASSERT_EQ(follow.has_value(), c.expected.has_value()) << c.what;
+        if (!follow) continue;
+        EXPECT_EQ(follow->index, *c.expected) << c.what;
+        EXPECT_EQ(follow->changed, c.changed) << c.what;
+    }
+}
+
 TEST_F(RecordsTest, ShopsAndShopKeys) {
     auto shop = recordsReadAll<Shop>(fixture("shop_record.bin"));
     EXPECT_EQ(shop->country, "CH");

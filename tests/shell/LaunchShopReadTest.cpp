@@ -2,6 +2,7 @@
 // main screens only when it is held, a screen asking for it before then gets none without waiting on the engine,
 // and the record a sync brings replaces the held one.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <future>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "engine/ZDRResourceManager.h"
 #include "engine/storage/ZDRStorage.h"
 #include "foundation/ZDRIdent.h"
+#include "foundation/ZDRLocalization.h"
 #include "model/RShop.h"
 #include "model/ResourceAccess.h"
 #include "model/ResourceAccessCalls.h"
@@ -20,6 +22,7 @@
 #include "model/User.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
+#include "platform/ui/UIAlertView.h"
 #include "shell/AppStartProcessor.h"
 #include "shell/ShopNavigator.h"
 
@@ -71,6 +74,21 @@ protected:
         });
         ASSERT_TRUE(platform::RunLoop::runUntil([&] { return tabsOpened(); }, std::chrono::seconds(20)));
         storeShopRecordWithRoot(root);
+    }
+    // A shop record with these currencies (a sync of another shop, or of this one with another list).
+    void storeShopRecordWithCurrencies(std::vector<RCurrency> currencies) {
+        platform::threadcheck::MainThreadWaitAllowance writing("LaunchShopReadTest shop record");
+        auto access = delegate->ra();
+        const uint32_t domain = access->domainIdForResourceId(kResourceShop);
+        ASSERT_TRUE(access->resourceManager()->storageFacade()->storeInstanceSynchronously(
+            kResourceShop, domain, ZDRIdent32::make(domain), RShop(std::move(currencies), {}, {1}, {})));
+    }
+    std::string heldCurrencyIsos() {
+        std::string isos;
+        auto shop = delegate->heldRShop();
+        for (const auto& currency : shop && shop->currencies() ? *shop->currencies() : std::vector<RCurrency>{})
+            isos += currency.iso() + " ";
+        return isos;
     }
     static std::optional<uint32_t> rootOf(const std::shared_ptr<const RShop>& shop) {
         return shop ? shop->rootDepartment() : std::nullopt;
@@ -139,6 +157,84 @@ TEST_F(LaunchShopReadTest, ASyncsRecordReplacesTheHeldOne) {
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return rootOf(delegate->heldRShop()) == 4343u; },
                                             std::chrono::seconds(20)));
     EXPECT_EQ(rootOf(delegate->rshop()), 4343u);
+}
+
+// The profile keeps its currency as a position in the shop's list: a record with another list keeps the user on
+// the currency chosen, found by its code, else puts the user on the main currency and says which one went.
+TEST_F(LaunchShopReadTest, TheChosenCurrencyFollowsTheShopsListByItsCode) {
+    shelltest::ScopedScreens tabs({ShopNavigator::tabBarClass(), ShopNavigator::navBarClass()});
+    ASSERT_NO_FATAL_FAILURE(reachTheTabsAndStoreShopRecordWithRoot(4242));
+    auto syncBrings = [&](std::vector<RCurrency> currencies, const std::string& isos) {
+        ASSERT_NO_FATAL_FAILURE(storeShopRecordWithCurrencies(std::move(currencies)));
+        delegate->syncDidFinishSuccessfullyWithShopId(demo::kDemoShopId);
+        ASSERT_TRUE(platform::RunLoop::runUntil([&] { return heldCurrencyIsos() == isos; }, std::chrono::seconds(20)))
+            << heldCurrencyIsos();
+    };
+    ASSERT_NO_FATAL_FAILURE(syncBrings({{"EUR", "Euro", 1.0f}, {"USD", std::nullopt, 1.08f}}, "EUR USD "));
+    auto user = delegate->lUser();
+    ASSERT_TRUE(user);
+    ASSERT_TRUE(user->setCurrencyIndex(1));
+
+    // The same shop's next list puts the dollar elsewhere: still the dollar, nothing to say.
+    ASSERT_NO_FATAL_FAILURE(syncBrings(
+        {{"GBP", std::nullopt, 0.86f}, {"EUR", "Euro", 1.0f}, {"USD", std::nullopt, 1.08f}}, "GBP EUR USD "));
+    EXPECT_EQ(user->currencyIndex(), 2u);
+    EXPECT_EQ(delegate->rshop()->currency(user->currencyIndex()), "USD");
+    EXPECT_FALSE(delegate->currencyChangedAlertView());
+
+    // A sync after which no shop record can be read: the held record stays, and the currency with it.
+    {
+        platform::threadcheck::MainThreadWaitAllowance deleting("LaunchShopReadTest shop record gone");
+        auto access = delegate->ra();
+        const uint32_t domain = access->domainIdForResourceId(kResourceShop);
+        ASSERT_TRUE(access->resourceManager()->storageFacade()->deleteInstanceSynchronously(
+            kResourceShop, domain, ZDRIdent32::make(domain)));
+    }
+    delegate->syncDidFinishSuccessfullyWithShopId(demo::kDemoShopId);
+    bool readAnswered = false;
+    delegate->ra()->calls().run([](ResourceAccess&) { return 0; }, std::weak_ptr<shelltest::TestAppDelegate>(delegate),
+                                [&readAnswered](shelltest::TestAppDelegate&, int) { readAnswered = true; });
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return readAnswered; }, std::chrono::seconds(20)));
+    EXPECT_EQ(heldCurrencyIsos(), "GBP EUR USD ");
+    EXPECT_EQ(user->currencyIndex(), 2u);
+    EXPECT_FALSE(delegate->currencyChangedAlertView());
+
+    // A list without the dollar (the franc at the dollar's old place): the main currency, and the user is told.
+    ASSERT_NO_FATAL_FAILURE(syncBrings({{"EUR", "Euro", 1.0f}, {"CHF", "Franc suisse", 0.95f}, {"GBP", std::nullopt, 0.86f}},
+                                       "EUR CHF GBP "));
+    EXPECT_EQ(user->currencyIndex(), 0u);
+    EXPECT_EQ(delegate->rshop()->currency(user->currencyIndex()), "Euro");
+    auto alert = delegate->currencyChangedAlertView();
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->message(),
+              ZDRLocalization::sharedLocalization().localizedFormat("currency_not_offered", {"USD", "Euro"}));
+    EXPECT_NE(alert->message().find("USD"), std::string::npos);
+    alert->dismissWithClickedButtonIndex(0, false);
+
+    // The Euro gone from a list whose main currency stands at the Euro's place: the same number, another
+    // currency; those who show prices hear of it, and the user is told.
+    struct HeardKeys : UserListener {
+        std::vector<std::string> keys;
+        void updatedPriceVisibility(bool) override {}
+        void userDidChange(const std::string& key) override { keys.push_back(key); }
+    };
+    auto heard = std::make_shared<HeardKeys>();
+    auto listening = user->addUserListener(heard);
+    ASSERT_NO_FATAL_FAILURE(syncBrings({{"CHF", "Franken", 1.0f}, {"USD", std::nullopt, 1.12f}}, "CHF USD "));
+    EXPECT_EQ(user->currencyIndex(), 0u);
+    EXPECT_NE(std::find(heard->keys.begin(), heard->keys.end(), "currencyIndex"), heard->keys.end());
+    ASSERT_NE(delegate->currencyChangedAlertView(), alert);
+    EXPECT_EQ(delegate->currencyChangedAlertView()->message(),
+              ZDRLocalization::sharedLocalization().localizedFormat("currency_not_offered", {"Euro", "Franken"}));
+    delegate->currencyChangedAlertView()->dismissWithClickedButtonIndex(0, false);
+
+    // Kept in the stored profile: the next start reads the main currency's place.
+    terminate();
+    launchPrepared();
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return tabsOpened(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(delegate->lUser());
+    EXPECT_EQ(delegate->lUser()->currencyIndex(), 0u);
 }
 
 }  // namespace

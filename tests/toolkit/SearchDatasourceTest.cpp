@@ -383,6 +383,29 @@ TEST_F(SearchDatasourceTest, RemoteHitsBesideTheLocalOnesAndStaleAnswersDropped)
               (std::vector<uint32_t>{4, 5, 6}));
 }
 
+TEST_F(SearchDatasourceTest, AFailedServerSearchIsKeptForItsQueryAndTold) {
+    auto source = make(R"(<search><boolean name="hasRemoteArticleSearch" value="true"/></search>)");
+    auto fail = [&](const std::string& text) {
+        std::thread([&] { backend->remoteDelegate->remoteArticleSearchFinishedWithError(nullptr, ZDRQuery::make(text)); }).join();
+        turn();
+    };
+    source->searchWithQuery("dril");
+    source->searchWithQuery("drill");
+    EXPECT_FALSE(source->remoteSearchFailed());
+    int updatedBefore = owner->updated;
+    fail("dril");  // an older text's failure says nothing of the newest
+    EXPECT_FALSE(source->remoteSearchFailed());
+    EXPECT_EQ(owner->updated, updatedBefore);
+    fail("drill");
+    EXPECT_TRUE(source->remoteSearchFailed());
+    EXPECT_EQ(owner->updated, updatedBefore + 1);  // the owner's "no results" would be wrong now
+    source->searchWithQuery("drills");
+    EXPECT_FALSE(source->remoteSearchFailed());  // a new question, not yet failed
+    // The server answered, but its hits could not be loaded: as unknown as a failed search.
+    source->loadLongtailError();
+    EXPECT_TRUE(source->remoteSearchFailed());
+}
+
 TEST_F(SearchDatasourceTest, HitsAreToldApartByKind) {
     auto department = AggregateDepartment::makeWithDepartmentId(7, std::make_shared<RDepartment>("Tools", std::vector<uint32_t>{}));
     struct Case {

@@ -284,7 +284,9 @@ void SearchViewController::showWhetherAnythingWasFound() {
     if (!results) return;
     // A text typed and its answer in: an empty list means no hit (an empty text shows no list at all).
     bool asked = !TableModelViewController::searchBar()->text().empty();
-    noHits_.update(*results, ZDRLocalizedString("no_search_results"), asked);
+    // Nothing here and the shop's server could not be asked: that is not "no results".
+    const char* key = searchDatasource()->remoteSearchFailed() ? "search_shop_unreachable" : "no_search_results";
+    noHits_.update(*results, ZDRLocalizedString(key), asked);
 }
 
 // ---- Closing

@@ -81,7 +81,8 @@ public:
 
     // ---- Search data source
     void searchBarCancelButtonClicked(platform::UISearchBar&) override { dismissAutoActivatedSearch(); }
-    // A search answered without a hit says so ("no_search_results") over the empty results.
+    // A search answered without a hit says so ("no_search_results") over the empty results, or, when the shop's
+    // server search failed, that the shop could not be searched ("search_shop_unreachable").
     void searchFinished() override;
     void searchResultsUpdated() override;
     const EmptyResultNote& noHitsNote() const { return noHits_; }

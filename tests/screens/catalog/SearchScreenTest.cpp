@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "../ScreensTestSupport.h"
+#include "foundation/ZDRLocalization.h"
 #include "model/AggregateArticle.h"
 #include "model/AggregateDepartment.h"
 #include "model/ModelServices.h"
@@ -303,6 +304,26 @@ TEST_F(SearchScreenTest, LastHitsScrollAboveTheKeyboard) {
         EXPECT_EQ(results->scrollIndicatorInsets().bottom, 0);
         EXPECT_EQ(results->contentOffset().y, 2000 - results->bounds().size.height);
     }
+}
+
+TEST_F(SearchScreenTest, NothingFoundWhileTheShopCouldNotBeAskedSaysSo) {
+    auto search = pushSearch();
+    auto source = search->searchDatasource();
+    search->searchBar()->setText("drill");
+    source->searchWithQuery("drill");
+    search->searchFinished();  // the local search found nothing
+    ASSERT_TRUE(search->noHitsNote().isShown());
+    EXPECT_EQ(search->noHitsNote().label()->text(), ZDRLocalizedString("no_search_results"));
+    source->remoteArticleSearchFinishedWithError(nullptr, ZDRQuery::make("drill"));
+    turn();
+    ASSERT_TRUE(search->noHitsNote().isShown());
+    EXPECT_EQ(search->noHitsNote().label()->text(), ZDRLocalizedString("search_shop_unreachable"));
+    EXPECT_NE(ZDRLocalizedString("search_shop_unreachable"), ZDRLocalizedString("no_search_results"));
+    // Asked again with the shop in reach, nothing found is "no results" once more.
+    search->searchBar()->setText("drills");
+    source->searchWithQuery("drills");
+    search->searchFinished();
+    EXPECT_EQ(search->noHitsNote().label()->text(), ZDRLocalizedString("no_search_results"));
 }
 
 TEST_F(SearchScreenTest, TabletVariantShowsThePickerOverItsPopover) {

@@ -13,6 +13,7 @@
 #include "platform/ui/UIKeyboard.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/catalog/CatalogScreens.h"
+#include "KeyboardRoomCheck.h"
 #include "screens/catalog/SearchViewController.h"
 #include "screens/catalog/SearchViewControllerIPad.h"
 #include "toolkit/ListShopConfig.h"
@@ -249,15 +250,8 @@ TEST_F(SearchScreenTest, ResultsMakeRoomForThePhonesPickerAndTheKeyboard) {
 TEST_F(SearchScreenTest, LastHitsScrollAboveTheKeyboard) {
     // While the keyboard shows, the part of the results table it covers is the table's bottom inset, so that the
     // last hits can be scrolled into sight above the keys: upright and turned on the phone, and on the tablet.
-    auto expectRoomAboveKeys = [this](SearchViewController& search) {
-        auto results = search.searchResultsTableView();
-        ASSERT_TRUE(results->superview());
-        CGRect table = results->superview()->convertRectToView(results->frame(), nullptr);
-        // The keys lie along the bottom of the window, which is laid out in the interface's turn.
-        double keysTop = window->bounds().size.height - UIKeyboard::keysHeight();
-        ASSERT_GT(CGRectGetMaxY(table), keysTop);
-        EXPECT_EQ(results->contentInset().bottom, CGRectGetMaxY(table) - keysTop);
-        EXPECT_EQ(results->scrollIndicatorInsets().bottom, CGRectGetMaxY(table) - keysTop);
+    auto expectRoomAboveKeys = [this](SearchViewController& screen) {
+        expectResultsRoomAboveKeys(*screen.searchResultsTableView(), *window);
     };
     UIApplication::shared();  // the application brings the keyboard up for the first responder
     for (bool tablet : {false, true}) {

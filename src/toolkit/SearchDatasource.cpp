@@ -1,6 +1,7 @@
 #include "toolkit/SearchDatasource.h"
 #include <atomic>
 #include "engine/actors/ZDRBgRelease.h"
+#include "engine/core/ZDRStorageError.h"
 #include "engine/search/ZDRSearch.h"
 #include "foundation/ZDRFormat.h"
 #include "foundation/ZDRLocalization.h"
@@ -132,8 +133,8 @@ public:
     void remoteArticleSearchFinished(const RecordPtr<RRemoteArticleSearchResult>& result, const ZDRQueryPtr& query, bool) override {
         deliverRemoteAnswer(source_, result, query);
     }
-    void remoteArticleSearchFinishedWithError(const platform::ErrorPtr&, const ZDRQueryPtr& query) override {
-        deliverRemoteFailure(source_, query);
+    void remoteArticleSearchFinishedWithError(const platform::ErrorPtr& error, const ZDRQueryPtr& query) override {
+        deliverRemoteFailure(source_, error, query);
     }
 
 private:
@@ -364,12 +365,14 @@ void SearchDatasource::remoteAnswerOnMainThread(const std::vector<uint32_t>& ids
     longtail_ = AggregateLongtail::make(remaining, std::weak_ptr<AggregateLongtailDelegate>(self), backend()->bulkRecordSource());
 }
 
-void SearchDatasource::remoteArticleSearchFinishedWithError(const platform::ErrorPtr&, const ZDRQueryPtr& query) {
-    deliverRemoteFailure(std::static_pointer_cast<SearchDatasource>(weak_from_this().lock()), query);
+void SearchDatasource::remoteArticleSearchFinishedWithError(const platform::ErrorPtr& error, const ZDRQueryPtr& query) {
+    deliverRemoteFailure(std::static_pointer_cast<SearchDatasource>(weak_from_this().lock()), error, query);
 }
 
-void SearchDatasource::deliverRemoteFailure(std::weak_ptr<SearchDatasource> source, const ZDRQueryPtr& query) {
-    if (!query) return;
+void SearchDatasource::deliverRemoteFailure(std::weak_ptr<SearchDatasource> source, const platform::ErrorPtr& error,
+                                            const ZDRQueryPtr& query) {
+    // The shop holds no answer for the text: it was asked and found nothing, which is no failure.
+    if (!query || (error && error->domain() == kZDRStorageErrorDomain && error->code() == kZDRStorageErrorNotFound)) return;
     platform::MainLoop::post(std::move(source), [text = query->originalString()](auto& self) {
         self.remoteFailureOnMainThread(text);
     });

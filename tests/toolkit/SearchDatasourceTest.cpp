@@ -2,6 +2,7 @@
 // the visibility and stock filter, the omitted-results row, only the newest query's results shown, the
 // remote hits beside the local ones, and a tap opening the hit.
 #include <gtest/gtest.h>
+#include "engine/core/ZDRStorageError.h"
 #include <array>
 #include <condition_variable>
 #include <deque>
@@ -385,8 +386,8 @@ TEST_F(SearchDatasourceTest, RemoteHitsBesideTheLocalOnesAndStaleAnswersDropped)
 
 TEST_F(SearchDatasourceTest, AFailedServerSearchIsKeptForItsQueryAndTold) {
     auto source = make(R"(<search><boolean name="hasRemoteArticleSearch" value="true"/></search>)");
-    auto fail = [&](const std::string& text) {
-        std::thread([&] { backend->remoteDelegate->remoteArticleSearchFinishedWithError(nullptr, ZDRQuery::make(text)); }).join();
+    auto fail = [&](const std::string& text, platform::ErrorPtr error = nullptr) {
+        std::thread([&] { backend->remoteDelegate->remoteArticleSearchFinishedWithError(error, ZDRQuery::make(text)); }).join();
         turn();
     };
     source->searchWithQuery("dril");
@@ -396,7 +397,9 @@ TEST_F(SearchDatasourceTest, AFailedServerSearchIsKeptForItsQueryAndTold) {
     fail("dril");  // an older text's failure says nothing of the newest
     EXPECT_FALSE(source->remoteSearchFailed());
     EXPECT_EQ(owner->updated, updatedBefore);
-    fail("drill");
+    fail("drill", makeStorageError(kZDRStorageErrorNotFound, "no answer stored"));  // asked, and nothing found
+    EXPECT_FALSE(source->remoteSearchFailed());
+    fail("drill", storageFailure("connection refused"));
     EXPECT_TRUE(source->remoteSearchFailed());
     EXPECT_EQ(owner->updated, updatedBefore + 1);  // the owner's "no results" would be wrong now
     source->searchWithQuery("drills");

@@ -1,6 +1,7 @@
 #include "toolkit/SearchDatasource.h"
 #include <atomic>
 #include "engine/actors/ZDRBgRelease.h"
+#include "engine/core/ZDRStorageError.h"
 #include "engine/search/ZDRSearch.h"
 #include "foundation/ZDRFormat.h"
 #include "foundation/ZDRLocalization.h"
@@ -132,7 +133,9 @@ public:
     void remoteArticleSearchFinished(const RecordPtr<RRemoteArticleSearchResult>& result, const ZDRQueryPtr& query, bool) override {
         deliverRemoteAnswer(source_, result, query);
     }
-    void remoteArticleSearchFinishedWithError(const platform::ErrorPtr&, const ZDRQueryPtr&) override {}
+    void remoteArticleSearchFinishedWithError(const platform::ErrorPtr& error, const ZDRQueryPtr& query) override {
+        deliverRemoteFailure(source_, error, query);
+    }
 
 private:
     std::weak_ptr<SearchDatasource> source_;
@@ -187,6 +190,7 @@ void SearchDatasource::searchWithQuery(const ZDRQueryPtr& query) {
     if (!query) return;
     if (!tableData_) initWithSearchResources(resourceIds_);
     queryOriginalString_ = query->originalString();
+    remoteFailed_ = false;
     uint64_t generation = ++generation_;
     bool visibilityCheck = ListShopConfig::getBoolean(config::kScopeShop, "hasCatalogVisibilityCheck");
     uint32_t warehouse = RecordContext::warehouseChoice().preferredWarehouseIndex;
@@ -361,6 +365,27 @@ void SearchDatasource::remoteAnswerOnMainThread(const std::vector<uint32_t>& ids
     longtail_ = AggregateLongtail::make(remaining, std::weak_ptr<AggregateLongtailDelegate>(self), backend()->bulkRecordSource());
 }
 
+void SearchDatasource::remoteArticleSearchFinishedWithError(const platform::ErrorPtr& error, const ZDRQueryPtr& query) {
+    deliverRemoteFailure(std::static_pointer_cast<SearchDatasource>(weak_from_this().lock()), error, query);
+}
+
+void SearchDatasource::deliverRemoteFailure(std::weak_ptr<SearchDatasource> source, const platform::ErrorPtr& error,
+                                            const ZDRQueryPtr& query) {
+    // The shop holds no answer for the text: it was asked and found nothing, which is no failure.
+    if (!query || (error && error->domain() == kZDRStorageErrorDomain && error->code() == kZDRStorageErrorNotFound)) return;
+    platform::MainLoop::post(std::move(source), [text = query->originalString()](auto& self) {
+        self.remoteFailureOnMainThread(text);
+    });
+}
+
+void SearchDatasource::remoteFailureOnMainThread(const std::string& queryText) {
+    SC_ASSERT_MAIN_THREAD();
+    // A failure of an older query text says nothing about the newest one.
+    if (!queryOriginalString_ || *queryOriginalString_ != queryText) return;
+    remoteFailed_ = true;
+    if (auto owner = owner_.lock()) owner->searchResultsUpdated();
+}
+
 void SearchDatasource::loadLongtailSuccessful() {
     std::vector<std::shared_ptr<platform::Object>> objects;
     if (longtail_)
@@ -369,6 +394,8 @@ void SearchDatasource::loadLongtailSuccessful() {
 }
 
 void SearchDatasource::loadLongtailError() {
+    // The server's hits could not be loaded: as unknown as a search that failed.
+    remoteFailed_ = true;
     if (longtail_) longtail_->resetDelegate();
     longtail_.reset();
     updateWithResourceId(kResourceArticles, {});

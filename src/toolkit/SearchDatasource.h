@@ -189,7 +189,12 @@ public:
     // Remote search answers (any thread; moved to the main thread).
     void remoteArticleSearchFinished(const RecordPtr<RRemoteArticleSearchResult>& result, const ZDRQueryPtr& query,
                                      bool hasFollowUp) override;
-    void remoteArticleSearchFinishedWithError(const platform::ErrorPtr&, const ZDRQueryPtr&) override {}
+    // A failed server search (or a failed load of its hits) is kept for the query it answered, and the owner
+    // hears of it: a screen must not say "nothing found" when the shop could not be asked. The shop holding no
+    // answer for the text (not found) is a search that found nothing, not a failure.
+    void remoteArticleSearchFinishedWithError(const platform::ErrorPtr&, const ZDRQueryPtr& query) override;
+    // Main thread: whether the server search of the newest query failed (false until it does, and without one).
+    bool remoteSearchFailed() const { return remoteFailed_; }
     // The remote hits' loader (main thread).
     void loadLongtailSuccessful() override;
     void loadLongtailError() override;
@@ -210,6 +215,9 @@ private:
     bool remoteSearch() const { return remoteSearch_; }
     std::shared_ptr<Backend> backend();
     void remoteAnswerOnMainThread(const std::vector<uint32_t>& ids, const std::string& queryText);
+    static void deliverRemoteFailure(std::weak_ptr<SearchDatasource> source, const platform::ErrorPtr& error,
+                                     const ZDRQueryPtr& query);
+    void remoteFailureOnMainThread(const std::string& queryText);
 
     std::weak_ptr<SearchDatasourceDelegate> owner_;
     std::vector<uint32_t> resourceIds_{kResourceDepartments, kResourceArticles};
@@ -222,6 +230,7 @@ private:
     std::weak_ptr<AsyncTableViewCellDelegate> cellDelegate_;
     bool openModal_ = false;
     bool remoteSearch_ = false;
+    bool remoteFailed_ = false;
     std::shared_ptr<Backend> backend_;
     std::weak_ptr<ModelServices> store_;
     // The newest query started, and the newest keystroke scheduled.

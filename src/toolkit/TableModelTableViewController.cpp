@@ -5,8 +5,10 @@
 #include "model/ModelServices.h"
 #include "model/User.h"
 #include "platform/MainLoop.h"
+#include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
+#include "platform/ui/UIKeyboard.h"
 #include "platform/ui/UIWindow.h"
 #include "toolkit/AsyncTableViewCell.h"
 #include "toolkit/ListShopConfig.h"
@@ -105,6 +107,79 @@ void TableModelTableViewController::viewWillAppear(bool animated) {
     table->setFrame(view()->bounds());
     if (shouldReloadTable())
         for (auto& cell : table->visibleCells()) redrawCell(*cell);
+    auto& center = platform::NotificationCenter::defaultCenter();
+    std::weak_ptr<TableModelTableViewController> weak =
+        std::static_pointer_cast<TableModelTableViewController>(shared_from_this());
+    // Heard while other screens show too, so that the screen knows where the keyboard is when it comes back
+    // (viewDidAppear); only a screen in sight moves its results for it.
+    if (!keyboardShown_)
+        keyboardShown_ = center.addObserver(platform::UIKeyboardDidShowNotification, nullptr, [weak](const platform::Notification& n) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->keyboardFrame_ = platform::UIKeyboard::frameInUserInfo(n.userInfo, platform::UIKeyboardFrameEndUserInfoKey);
+            if (self->isViewLoaded() && self->view()->window()) self->keyboardDidShow();
+        });
+    if (!keyboardHidden_)
+        keyboardHidden_ = center.addObserver(platform::UIKeyboardDidHideNotification, nullptr, [weak](const platform::Notification&) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->keyboardFrame_.reset();
+            if (self->isViewLoaded() && self->view()->window()) self->keyboardDidHide();
+        });
+}
+
+void TableModelTableViewController::viewDidAppear(bool animated) {
+    TableModelViewController::viewDidAppear(animated);
+    // The keyboard may have gone or come while another screen showed.
+    if (keyboardFrame_) keepResultsAboveKeyboard();
+    else keyboardDidHide();
+}
+
+void TableModelTableViewController::searchFinished() {
+    TableModelViewController::searchFinished();
+    keepResultsAboveKeyboard();
+}
+
+void TableModelTableViewController::searchResultsUpdated() {
+    TableModelViewController::searchResultsUpdated();
+    keepResultsAboveKeyboard();
+}
+
+std::shared_ptr<platform::UITableView> TableModelTableViewController::keyboardCoveredTable() {
+    return searchEnabled() ? searchResultsTableView() : nullptr;
+}
+
+void TableModelTableViewController::keepResultsAboveKeyboard() {
+    SC_ASSERT_MAIN_THREAD();
+    auto results = keyboardCoveredTable();
+    auto holder = results ? results->superview() : nullptr;
+    if (!holder || !results->window() || !keyboardFrame_) return;
+    // Both in the window's (the interface's) coordinates: the keyboard's frame is the screen's, which a turned
+    // interface does not share.
+    platform::CGRect keys = platform::UIKeyboard::convertRectFromScreen(*keyboardFrame_);
+    platform::CGRect table = holder->convertRectToView(results->frame(), nullptr);
+    double covered = std::max(0.0, platform::CGRectGetMaxY(table) - std::max(keys.origin.y, table.origin.y));
+    auto inset = results->contentInset();
+    inset.bottom = covered;
+    results->setContentInset(inset);
+    auto indicators = results->scrollIndicatorInsets();
+    indicators.bottom = covered;
+    results->setScrollIndicatorInsets(indicators);
+    // Hits shorter than the table still scroll, so that the ones under the keys can be pushed up into sight.
+    if (covered > 0) results->setAlwaysBounceVertical(true);
+}
+
+void TableModelTableViewController::keyboardDidHide() {
+    SC_ASSERT_MAIN_THREAD();
+    auto results = keyboardCoveredTable();
+    if (!results) return;
+    results->setContentInset(platform::UIEdgeInsets{0, 0, 0, 0});
+    results->setScrollIndicatorInsets(platform::UIEdgeInsets{0, 0, 0, 0});
+    // Scrolled to the end above the keys, the last hit comes down to the table's bottom instead of leaving the
+    // keyboard's place blank below it.
+    auto offset = results->contentOffset();
+    double lowest = results->maximumContentOffset().y;
+    if (offset.y > lowest) results->setContentOffset(platform::CGPointMake(offset.x, lowest));
 }
 
 std::shared_ptr<config::ZDRConfigurationContainer> TableModelTableViewController::cellConfiguration() {

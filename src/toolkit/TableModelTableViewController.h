@@ -2,8 +2,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
+#include "platform/Subscription.h"
 #include "toolkit/CellConfigurationCache.h"
 #include "toolkit/TableModelViewController.h"
 #include "toolkit/ZDRTableViewDataSource.h"
@@ -22,7 +24,14 @@
 // fed off the main thread does the same through a reload posted to the main thread.
 //
 // The view: the themed background of backgroundPrefix() under the table; with the shop flag "backgroundIsDark"
-// the table's scroll indicators are white. Main thread only.
+// the table's scroll indicators are white.
+//
+// The keyboard. A screen's search results (keyboardCoveredTable) keep their last rows above the keyboard: while
+// it shows, the part of that table it covers is the table's bottom inset, so the last hits can be scrolled into
+// sight; taken again when a search answers, when the device turns (the keyboard shows anew) and when the screen
+// comes back into sight; once the keyboard goes, the inset goes and the last row comes down to the table's
+// bottom. The keyboard's place comes from its notifications, heard from the first appearance on, also while
+// other screens show; only a screen in sight moves its results. Main thread only.
 class TableModelTableViewController : public TableModelViewController {
 public:
     explicit TableModelTableViewController(platform::UITableViewStyle style = platform::UITableViewStyle::Plain);
@@ -70,9 +79,23 @@ public:
     void loadView() override;
     void viewDidUnload() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+
+    // The search answered: the results table comes into sight with the first text typed, after the keyboard came
+    // up, so it makes room for the keyboard now.
+    void searchFinished() override;
+    void searchResultsUpdated() override;
+    void keyboardDidShow() { keepResultsAboveKeyboard(); }
+    void keyboardDidHide();
 
     // The view is loaded, in a window, and the table has a superview.
     bool isTableVisible() const;
+
+protected:
+    // The table the keyboard may cover: the search results of a screen that searches (none otherwise).
+    virtual std::shared_ptr<platform::UITableView> keyboardCoveredTable();
+    // While the keyboard shows: the part of keyboardCoveredTable it covers becomes the table's bottom inset.
+    void keepResultsAboveKeyboard();
 
 private:
     // The table's rows followed through a batch: each row either one the table has (its old path) or new.
@@ -107,4 +130,7 @@ private:
     bool batchApplies_ = false;
     bool batchBroken_ = false;
     Batch batch_;
+    platform::Subscription keyboardShown_, keyboardHidden_;
+    // Where the keyboard is while it shows (screen coordinates, from its notifications); none while hidden.
+    std::optional<platform::CGRect> keyboardFrame_;
 };

@@ -2,6 +2,7 @@
 // the visibility and stock filter, the omitted-results row, only the newest query's results shown, the
 // remote hits beside the local ones, and a tap opening the hit.
 #include <gtest/gtest.h>
+#include "engine/core/ZDRStorageError.h"
 #include <array>
 #include <condition_variable>
 #include <deque>
@@ -381,6 +382,31 @@ TEST_F(SearchDatasourceTest, RemoteHitsBesideTheLocalOnesAndStaleAnswersDropped)
     EXPECT_EQ(owner->updated, updatedBefore + 2);
     EXPECT_EQ(SearchDatasource::remoteAnswerIds(ZDRData::copyOf(std::string_view("4; 5;x;99999999999;6"))),
               (std::vector<uint32_t>{4, 5, 6}));
+}
+
+TEST_F(SearchDatasourceTest, AFailedServerSearchIsKeptForItsQueryAndTold) {
+    auto source = make(R"(<search><boolean name="hasRemoteArticleSearch" value="true"/></search>)");
+    auto fail = [&](const std::string& text, platform::ErrorPtr error = nullptr) {
+        std::thread([&] { backend->remoteDelegate->remoteArticleSearchFinishedWithError(error, ZDRQuery::make(text)); }).join();
+        turn();
+    };
+    source->searchWithQuery("dril");
+    source->searchWithQuery("drill");
+    EXPECT_FALSE(source->remoteSearchFailed());
+    int updatedBefore = owner->updated;
+    fail("dril");  // an older text's failure says nothing of the newest
+    EXPECT_FALSE(source->remoteSearchFailed());
+    EXPECT_EQ(owner->updated, updatedBefore);
+    fail("drill", makeStorageError(kZDRStorageErrorNotFound, "no answer stored"));  // asked, and nothing found
+    EXPECT_FALSE(source->remoteSearchFailed());
+    fail("drill", storageFailure("connection refused"));
+    EXPECT_TRUE(source->remoteSearchFailed());
+    EXPECT_EQ(owner->updated, updatedBefore + 1);  // the owner's "no results" would be wrong now
+    source->searchWithQuery("drills");
+    EXPECT_FALSE(source->remoteSearchFailed());  // a new question, not yet failed
+    // The server answered, but its hits could not be loaded: as unknown as a failed search.
+    source->loadLongtailError();
+    EXPECT_TRUE(source->remoteSearchFailed());
 }
 
 TEST_F(SearchDatasourceTest, HitsAreToldApartByKind) {

@@ -144,9 +144,6 @@ void SearchViewController::viewDidAppear(bool animated) {
     TableModelTableViewController::viewDidAppear(animated);
     auto bounds = view()->bounds();
     tableView()->setFrame(CGRectMake(0, kSearchBarHeight, bounds.size.width, std::max(0.0, bounds.size.height - kSearchBarHeight)));
-    // The keyboard may have gone or come while another screen showed.
-    if (keyboardFrame_) keepResultsAboveKeyboard();
-    else keyboardDidHide();
 }
 
 void SearchViewController::viewWillAppear(bool animated) {
@@ -163,24 +160,6 @@ void SearchViewController::viewWillAppear(bool animated) {
         searchBar()->becomeFirstResponder();
         takeOverDimming();
     }
-    auto& center = NotificationCenter::defaultCenter();
-    std::weak_ptr<SearchViewController> weak = std::static_pointer_cast<SearchViewController>(shared_from_this());
-    // Heard while other screens show too, so that the screen knows where the keyboard is when it comes back
-    // (viewDidAppear); only a screen in sight moves its results for it.
-    if (!keyboardShown_)
-        keyboardShown_ = center.addObserver(UIKeyboardDidShowNotification, nullptr, [weak](const Notification& n) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->keyboardFrame_ = UIKeyboard::frameInUserInfo(n.userInfo, UIKeyboardFrameEndUserInfoKey);
-            if (self->isViewLoaded() && self->view()->window()) self->keyboardDidShow();
-        });
-    if (!keyboardHidden_)
-        keyboardHidden_ = center.addObserver(UIKeyboardDidHideNotification, nullptr, [weak](const Notification&) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->keyboardFrame_.reset();
-            if (self->isViewLoaded() && self->view()->window()) self->keyboardDidHide();
-        });
     if (resultsInSight) results->reloadData();
 }
 
@@ -207,38 +186,8 @@ void SearchViewController::viewWillDisappear(bool animated) {
         if (auto navigation = navigationController()) navigation->setNavigationBarHidden(false, animated);
 }
 
-void SearchViewController::keyboardDidShow() { keepResultsAboveKeyboard(); }
-
-void SearchViewController::keepResultsAboveKeyboard() {
-    SC_ASSERT_MAIN_THREAD();
-    if (!searchPrepared_) return;
-    auto results = searchResultsTableView();
-    auto holder = results ? results->superview() : nullptr;
-    if (!holder || !results->window() || !keyboardFrame_) return;
-    // Both in the window's (the interface's) coordinates: the keyboard's frame is the screen's, which a turned
-    // interface does not share.
-    CGRect keys = UIKeyboard::convertRectFromScreen(*keyboardFrame_);
-    CGRect table = holder->convertRectToView(results->frame(), nullptr);
-    double covered = std::max(0.0, CGRectGetMaxY(table) - std::max(keys.origin.y, table.origin.y));
-    auto inset = results->contentInset();
-    inset.bottom = covered;
-    results->setContentInset(inset);
-    auto indicators = results->scrollIndicatorInsets();
-    indicators.bottom = covered;
-    results->setScrollIndicatorInsets(indicators);
-}
-
-void SearchViewController::keyboardDidHide() {
-    SC_ASSERT_MAIN_THREAD();
-    auto results = searchResultsTableView();
-    if (!results) return;
-    results->setContentInset(UIEdgeInsets{0, 0, 0, 0});
-    results->setScrollIndicatorInsets(UIEdgeInsets{0, 0, 0, 0});
-    // Scrolled to the end above the keys, the last hit comes down to the table's bottom instead of leaving the
-    // keyboard's place blank below it.
-    auto offset = results->contentOffset();
-    double lowest = results->maximumContentOffset().y;
-    if (offset.y > lowest) results->setContentOffset(CGPointMake(offset.x, lowest));
+std::shared_ptr<UITableView> SearchViewController::keyboardCoveredTable() {
+    return searchPrepared_ ? searchResultsTableView() : nullptr;
 }
 
 void SearchViewController::refresh() {
@@ -267,14 +216,11 @@ void SearchViewController::refresh() {
 void SearchViewController::searchFinished() {
     TableModelTableViewController::searchFinished();
     showWhetherAnythingWasFound();
-    // The results table comes into sight with the first text typed, after the keyboard came up.
-    keepResultsAboveKeyboard();
 }
 
 void SearchViewController::searchResultsUpdated() {
     TableModelTableViewController::searchResultsUpdated();
     showWhetherAnythingWasFound();
-    keepResultsAboveKeyboard();
 }
 
 void SearchViewController::showWhetherAnythingWasFound() {
@@ -284,7 +230,9 @@ void SearchViewController::showWhetherAnythingWasFound() {
     if (!results) return;
     // A text typed and its answer in: an empty list means no hit (an empty text shows no list at all).
     bool asked = !TableModelViewController::searchBar()->text().empty();
-    noHits_.update(*results, ZDRLocalizedString("no_search_results"), asked);
+    // Nothing here and the shop's server could not be asked: that is not "no results".
+    const char* key = searchDatasource()->remoteSearchFailed() ? "search_shop_unreachable" : "no_search_results";
+    noHits_.update(*results, ZDRLocalizedString(key), asked);
 }
 
 // ---- Closing

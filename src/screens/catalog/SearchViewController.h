@@ -65,10 +65,6 @@ public:
 
     // Closes an auto-activated search and pops the screen, or only the picker when it shows.
     virtual void dismissAutoActivatedSearch();
-    // The results scroll their last rows above the keyboard while it shows (the part of the table it covers
-    // is their bottom inset), and reach the table's bottom again once it has gone.
-    void keyboardDidShow();
-    void keyboardDidHide();
     // Redraws the visible results after a login change, then the base's refresh.
     void refresh() override;
 
@@ -81,7 +77,8 @@ public:
 
     // ---- Search data source
     void searchBarCancelButtonClicked(platform::UISearchBar&) override { dismissAutoActivatedSearch(); }
-    // A search answered without a hit says so ("no_search_results") over the empty results.
+    // A search answered without a hit says so ("no_search_results") over the empty results, or, when the shop's
+    // server search failed, that the shop could not be searched ("search_shop_unreachable").
     void searchFinished() override;
     void searchResultsUpdated() override;
     const EmptyResultNote& noHitsNote() const { return noHits_; }
@@ -94,6 +91,8 @@ public:
     std::string className() const override { return "SearchViewController"; }
 
 protected:
+    // The results keep their last rows above the keyboard (the base's), once the search views are made.
+    std::shared_ptr<platform::UITableView> keyboardCoveredTable() override;
     // Closes the shared quantity picker when it shows; whether it did.
     static bool closePickerIfShown();
     // The navigation controller's configured top bar of the navigator's top screen closes its popover (the
@@ -107,14 +106,9 @@ private:
     void takeOverDimming();
 
     void showWhetherAnythingWasFound();
-    // While the keyboard shows: the part of the results table it covers becomes the table's bottom inset.
-    void keepResultsAboveKeyboard();
 
     bool searchPrepared_ = false;
     EmptyResultNote noHits_;
     std::weak_ptr<platform::UITableViewCell> cell_;
     std::shared_ptr<ZDRTab> zdrTabBarItem_;
-    platform::Subscription keyboardShown_, keyboardHidden_;
-    // Where the keyboard is while it shows (screen coordinates, from its notifications); none while hidden.
-    std::optional<platform::CGRect> keyboardFrame_;
 };

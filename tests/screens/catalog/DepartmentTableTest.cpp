@@ -8,9 +8,13 @@
 #include "platform/ClassRegistry.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIBarItems.h"
+#include "platform/ui/UIKeyboard.h"
+#include "platform/ui/UINavigationController.h"
 #include "screens/ScreensTestSupport.h"
 #include "screens/catalog/CatalogScreens.h"
+#include "KeyboardRoomCheck.h"
 #include "screens/catalog/DepartmentTableController.h"
 #include "screens/common/SupplierQueryValue.h"
 
@@ -101,6 +105,46 @@ TEST_F(DepartmentTableTest, TheSearchFindsOnlyTheListedDepartmentsAndArticles) {
     EXPECT_FALSE(filters[1]->accept(30));
     // The search bar heads the table.
     EXPECT_EQ(screen->tableView()->tableHeaderView(), screen->searchBar());
+}
+
+TEST_F(DepartmentTableTest, TheSearchsLastHitsScrollAboveTheKeyboard) {
+    // The department's own search, as the search tab's: while the keyboard shows, the part of the results table
+    // it covers is the table's bottom inset, upright and turned, on the phone and the tablet; once it goes, the
+    // last row comes down to the table's bottom.
+    useConfigBody(R"(<boolean name="hasDepartmentSearch" value="true"/>)");
+    auto expectRoomAboveKeys = [this](DepartmentTableController& screen) {
+        expectResultsRoomAboveKeys(*screen.searchResultsTableView(), *window);
+    };
+    UIApplication::shared();  // the application brings the keyboard up for the first responder
+    for (bool tablet : {false, true}) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        if (tablet) useTablet();
+        auto screen = std::make_shared<DepartmentTableController>();
+        ASSERT_TRUE(screen->initWithNavigatorSelector("initWithDepartment:query:", {},
+                                                      {{"department", Value(std::shared_ptr<Object>(tableDepartment(1)))}}));
+        auto navigation = UINavigationController::withRoot(screen);
+        makeWindow()->setRootViewController(navigation);
+        advance(1);
+        screen->searchBar()->becomeFirstResponder();
+        advance(1);
+        ASSERT_TRUE(UIKeyboard::shared().isShown());
+        screen->searchBar()->setText("akku");
+        screen->searchFinished();
+        expectRoomAboveKeys(*screen);
+        for (auto turn : {UIInterfaceOrientation::LandscapeLeft, UIInterfaceOrientation::Portrait}) {
+            SCOPED_TRACE(turn == UIInterfaceOrientation::Portrait ? "upright again" : "turned");
+            UIApplication::shared().rotateInterface(turn, 0);
+            advance(1);
+            expectRoomAboveKeys(*screen);
+        }
+        auto results = screen->searchResultsTableView();
+        results->setContentSize(CGSizeMake(results->bounds().size.width, 2000));
+        results->setContentOffset(results->maximumContentOffset());
+        screen->searchBar()->resignFirstResponder();
+        advance(1);
+        EXPECT_EQ(results->contentInset().bottom, 0);
+        EXPECT_EQ(results->contentOffset().y, 2000 - results->bounds().size.height);
+    }
 }
 
 TEST_F(DepartmentTableTest, ModalScreensGetABackItemAndHiddenBackButtonsStayHidden) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "../ScreensTestSupport.h"
+#include "foundation/ZDRLocalization.h"
 #include "model/AggregateArticle.h"
 #include "model/AggregateDepartment.h"
 #include "model/ModelServices.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/UIKeyboard.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/catalog/CatalogScreens.h"
+#include "KeyboardRoomCheck.h"
 #include "screens/catalog/SearchViewController.h"
 #include "screens/catalog/SearchViewControllerIPad.h"
 #include "toolkit/ListShopConfig.h"
@@ -248,15 +250,8 @@ TEST_F(SearchScreenTest, ResultsMakeRoomForThePhonesPickerAndTheKeyboard) {
 TEST_F(SearchScreenTest, LastHitsScrollAboveTheKeyboard) {
     // While the keyboard shows, the part of the results table it covers is the table's bottom inset, so that the
     // last hits can be scrolled into sight above the keys: upright and turned on the phone, and on the tablet.
-    auto expectRoomAboveKeys = [this](SearchViewController& search) {
-        auto results = search.searchResultsTableView();
-        ASSERT_TRUE(results->superview());
-        CGRect table = results->superview()->convertRectToView(results->frame(), nullptr);
-        // The keys lie along the bottom of the window, which is laid out in the interface's turn.
-        double keysTop = window->bounds().size.height - UIKeyboard::keysHeight();
-        ASSERT_GT(CGRectGetMaxY(table), keysTop);
-        EXPECT_EQ(results->contentInset().bottom, CGRectGetMaxY(table) - keysTop);
-        EXPECT_EQ(results->scrollIndicatorInsets().bottom, CGRectGetMaxY(table) - keysTop);
+    auto expectRoomAboveKeys = [this](SearchViewController& screen) {
+        expectResultsRoomAboveKeys(*screen.searchResultsTableView(), *window);
     };
     UIApplication::shared();  // the application brings the keyboard up for the first responder
     for (bool tablet : {false, true}) {
@@ -303,6 +298,26 @@ TEST_F(SearchScreenTest, LastHitsScrollAboveTheKeyboard) {
         EXPECT_EQ(results->scrollIndicatorInsets().bottom, 0);
         EXPECT_EQ(results->contentOffset().y, 2000 - results->bounds().size.height);
     }
+}
+
+TEST_F(SearchScreenTest, NothingFoundWhileTheShopCouldNotBeAskedSaysSo) {
+    auto search = pushSearch();
+    auto source = search->searchDatasource();
+    search->searchBar()->setText("drill");
+    source->searchWithQuery("drill");
+    search->searchFinished();  // the local search found nothing
+    ASSERT_TRUE(search->noHitsNote().isShown());
+    EXPECT_EQ(search->noHitsNote().label()->text(), ZDRLocalizedString("no_search_results"));
+    source->remoteArticleSearchFinishedWithError(nullptr, ZDRQuery::make("drill"));
+    turn();
+    ASSERT_TRUE(search->noHitsNote().isShown());
+    EXPECT_EQ(search->noHitsNote().label()->text(), ZDRLocalizedString("search_shop_unreachable"));
+    EXPECT_NE(ZDRLocalizedString("search_shop_unreachable"), ZDRLocalizedString("no_search_results"));
+    // Asked again with the shop in reach, nothing found is "no results" once more.
+    search->searchBar()->setText("drills");
+    source->searchWithQuery("drills");
+    search->searchFinished();
+    EXPECT_EQ(search->noHitsNote().label()->text(), ZDRLocalizedString("no_search_results"));
 }
 
 TEST_F(SearchScreenTest, TabletVariantShowsThePickerOverItsPopover) {

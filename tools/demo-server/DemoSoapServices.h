@@ -214,7 +214,9 @@ private:
     std::function<void(const std::string&)> log_;  // under mutex_
     std::condition_variable stallCv_;
     uint64_t stallGeneration_ = 0;
-    std::chrono::milliseconds stallTime_{10000};
+    // Past the checkout's 10 s time-out with room to spare, so that a held order's answer never arrives in time
+    // on a loaded machine (a stall of exactly the time-out raced it).
+    std::chrono::milliseconds stallTime_{15000};
     std::chrono::milliseconds sessionLifetime_{30 * 60 * 1000};
     std::vector<DemoUser> users_;
     std::map<std::string, Session> sessions_;      // by session id bytes

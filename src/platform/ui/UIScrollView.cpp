@@ -269,8 +269,11 @@ void UIScrollView::handlePan() {
     }
     if (state == UIGestureRecognizerState::Began || state == UIGestureRecognizerState::Changed) {
         CGPoint t = pan_->translationInView(this);
-        bool canX = contentSize_.width > bounds().size.width || alwaysBounceHorizontal_;
-        bool canY = contentSize_.height > bounds().size.height || alwaysBounceVertical_;
+        // The insets are room to scroll into: results short of the table's height under a keyboard's inset scroll.
+        bool canX = contentSize_.width + contentInset_.left + contentInset_.right > bounds().size.width ||
+                    alwaysBounceHorizontal_;
+        bool canY = contentSize_.height + contentInset_.top + contentInset_.bottom > bounds().size.height ||
+                    alwaysBounceVertical_;
         if (directionalLock_) {
             if (std::fabs(t.x) > std::fabs(t.y)) t.y = 0;
             else t.x = 0;

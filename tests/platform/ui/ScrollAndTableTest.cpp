@@ -90,6 +90,20 @@ TEST_F(ScrollViewTest, DraggingScrollsAndDeceleratesWithDelegateCallsInOrder) {
                                                     "didEndDecelerating"}));
 }
 
+// Content shorter than the view scrolls when an inset gives it room (a keyboard's place below search hits).
+TEST_F(ScrollViewTest, AnInsetGivesShortContentRoomToScroll) {
+    scroll->setContentSize({320, 300});
+    auto touch = window->touchDown({160, 300});
+    window->touchMove(touch, {160, 200});
+    EXPECT_EQ(scroll->contentOffset().y, 0);  // no room: the content stays under the finger's move
+    window->touchCancel(touch);
+    scroll->setContentInset(UIEdgeInsetsMake(0, 0, 216, 0));
+    touch = window->touchDown({160, 300});
+    window->touchMove(touch, {160, 200});
+    EXPECT_EQ(scroll->contentOffset().y, 100);  // within the room: 300 + 216 - 400 = 116
+    window->touchCancel(touch);
+}
+
 TEST_F(ScrollViewTest, DragPastTheEdgeRubberBandsOnlyWhenBouncing) {
     auto touch = window->touchDown({160, 100});
     window->touchMove(touch, {160, 200});

@@ -11,8 +11,8 @@
 # five days on, as "YYYY-MM-DD" ($JOURNEY_DAY_1, $JOURNEY_DAY_5) and as German screens write them
 # ($JOURNEY_DAY_1_DE, $JOURNEY_DAY_5_DE: "16. Dezember 2026"), and the day it starts as French screens write it
 # ($JOURNEY_DAY_0_FR: "mardi, 15 décembre 2026"). It defines `fail MESSAGE [LOG]`, which says what failed
-# (named NAME), shows the log and ends the script, and `has LOG TEXT WHAT`, which fails unless the log holds
-# the text.
+# (named NAME), shows the log and ends the script, `has LOG TEXT WHAT`, which fails unless the log holds
+# the text, and `start_piped_app` with `run_part` for journeys in parts (below).
 open_journey() {
   journey_name=$1
   local server_bin=$2 src=$3 out=$4 device=$5
@@ -48,3 +48,25 @@ keep_failed_run() {
 }
 fail() { echo "$journey_name: $1" >&2; if [ -n "${2:-}" ]; then cat "$2" >&2; fi; exit 1; }
 has() { grep -qF -- "$2" "$1" || fail "$3: the log lacks: $2" "$1"; }
+# start_piped_app APP PARTS_DIR LOG starts the application reading its script from a pipe, so that a journey can
+# change the demo shop between its parts (sets $app_pid; the pipe is file descriptor 3, which the journey closes
+# with `exec 3>&-` when done); run_part PART then runs PARTS_DIR/PART.txt and waits until the application has
+# worked through it (its echo in LOG); a part that failed ends the journey.
+start_piped_app() {
+  piped_parts=$2 piped_log=$3
+  mkfifo "$JOURNEY_OUT/script"
+  "$1" --sync-port "$demo_server_port" --drive - <"$JOURNEY_OUT/script" >"$piped_log" 2>&1 &
+  app_pid=$!
+  exec 3>"$JOURNEY_OUT/script"
+}
+run_part() {
+  echo "include $piped_parts/$1.txt" >&3
+  echo "echo part done: $1" >&3
+  for _ in $(seq 1 1200); do
+    grep -qx "part done: $1" "$piped_log" && break
+    kill -0 "$app_pid" 2>/dev/null || fail "the application ended during $1" "$piped_log"
+    sleep 0.1
+  done
+  grep -qx "part done: $1" "$piped_log" || fail "$1 did not end" "$piped_log"
+  if grep -q "^stdin:" "$piped_log"; then fail "$1 failed" "$piped_log"; fi
+}

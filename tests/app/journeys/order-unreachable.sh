@@ -14,23 +14,7 @@ shop="http://127.0.0.1:$demo_server_port"
 parts="$src/tests/app/journeys/order-unreachable"
 log="$out/journey.log"
 
-mkfifo "$out/script"
-"$app" --sync-port "$demo_server_port" --drive - <"$out/script" >"$log" 2>&1 &
-app_pid=$!
-exec 3>"$out/script"
-# Runs a part, then waits until the application has worked through it (its echo in the log); a part that failed
-# ends the journey.
-run_part() {
-  echo "include $parts/$1.txt" >&3
-  echo "echo part done: $1" >&3
-  for _ in $(seq 1 1200); do
-    grep -qx "part done: $1" "$log" && break
-    kill -0 "$app_pid" 2>/dev/null || fail "the application ended during $1" "$log"
-    sleep 0.1
-  done
-  grep -qx "part done: $1" "$log" || fail "$1 did not end" "$log"
-  if grep -q "^stdin:" "$log"; then fail "$1 failed" "$log"; fi
-}
+start_piped_app "$app" "$parts" "$log"
 
 run_part 1-lost-answer
 [ "$(curl -sf "$shop/demo/orders" | grep -c .)" = 1 ] || fail "the shop should hold the order whose answer was lost"

@@ -23,6 +23,7 @@
 #include "platform/ui/URLNavigator.h"
 #include "shell/AppDelegate.h"
 #include "shell/AppStartProcessor.h"
+#include "shell/StorePreparation.h"
 #include "shell/AppLoaderHost.h"
 #include "screens/catalog/ZDRScanViewController.h"
 #include "screens/info/GalleryPictureLoad.h"
@@ -296,6 +297,9 @@ int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
                                if (bound && (peak < 0 || double(peak) >= *bound))
                                    throw DriverError("peak memory " + std::to_string(peak) + " MB, not below " + a[1] + " MB");
                            }, Driver::Kind::Looks);
+    // The catalogue counts as expired (its "secondsUntilSyncExpires" past since the last sync), so that a journey
+    // waits for the moment a return or a rebuild must sync instead of sleeping past it.
+    driver.registerCondition("expired", std::function<bool()>([] { return StorePreparation::isSyncExpired(); }));
     driver.registerCondition("fetched", std::function<std::string()>([&app] { return fetchesUnderWay(app); }));
     driver.registerCondition("pictures", std::function<std::string()>([] { return picturesUnderWay(); }));
     driver.registerCondition("idle", std::function<std::string()>([&app] { return applicationIsBusyWith(app); }));

@@ -116,6 +116,8 @@ public:
     virtual void updateAddresses(List<RAddress> addresses) = 0;
     virtual void storeAddress(const std::shared_ptr<RAddress>& address) = 0;
     virtual void deleteAddress(const std::shared_ptr<RAddress>& address) = 0;
+    // True while a read of the stored addresses is on its way (a shop's list merged then would miss them).
+    virtual bool isLoadingAddresses() const { return false; }
 
     // ---- Payment methods (credit cards among them)
     virtual void loadPaymentMethods() = 0;

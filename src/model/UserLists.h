@@ -159,7 +159,7 @@ public:
     // True while a read of the family is on its way.
     bool isLoadingShoppingLists() const { return shoppingListsRead_.loading; }
     bool isLoadingOrders() const { return ordersRead_.loading; }
-    bool isLoadingAddresses() const { return addressesRead_.loading; }
+    bool isLoadingAddresses() const override { return addressesRead_.loading; }
     bool isLoadingPaymentMethods() const { return paymentMethodsRead_.loading; }
     // True while a new list's id is being chosen (the list is held and shown, its id comes on a later turn).
     bool isChoosingListIds() const {

@@ -13,7 +13,6 @@
 #include "model/ShoppingList.h"
 #include "model/User.h"
 #include "model/UserListServices.h"
-#include "model/UserLists.h"
 #include "model/UserRecordCoding.h"
 #include "platform/MainLoop.h"
 #include "platform/UserDefaults.h"
@@ -105,7 +104,7 @@ public:
         return lists ? lists->addresses() : std::vector<std::shared_ptr<RAddress>>{};
     }
     bool addressesRead() override {
-        auto lists = std::dynamic_pointer_cast<UserLists>(services_.userLists());
+        auto lists = services_.userLists();
         if (!lists) return true;
         lists->addresses();  // starts the first read
         return !lists->isLoadingAddresses();

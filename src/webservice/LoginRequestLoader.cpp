@@ -113,7 +113,10 @@ void LoginRequestLoader::onPostExecute(const std::shared_ptr<platform::Object>& 
     }
     auto host = this->host();
     host->setSessionId(reply->result());
-    if (recordsLogin_) host->didLoginUsername(username_, password_);
+    // A renewal logs in as the login already remembered: reporting it again would remember it anew, the
+    // password kept in the key chain although the user chose not to keep it, and tell every listener of a
+    // login that did not change.
+    if (recordsLogin_ && !renewsRememberedLogin_) host->didLoginUsername(username_, password_);
     AsyncLoader::onPostExecute(result);
 }
 

@@ -80,7 +80,8 @@ public:
     // only. When the host no longer remembers that user name and password, before the call or when its answer
     // comes (the user logged out, or in anew, meanwhile), it sends nothing or keeps nothing of the answer (no
     // session, no login reported, no logout for a refusal) and fails with "LOGGEDOUT": a call still out never
-    // logs a user back in, nor out of the login the user made since.
+    // logs a user back in, nor out of the login the user made since. Its success stores the new session and
+    // reports no login: the one remembered stays as the user left it (remember-password included).
     bool renewsRememberedLogin() const { return renewsRememberedLogin_; }
     void setRenewsRememberedLogin(bool renews) { renewsRememberedLogin_ = renews; }
 

@@ -128,12 +128,16 @@ TEST_F(LoaderDemoServiceTest, LoginStoresTheSessionAndAReLoginRenewsAnExpiredOne
     SoapData firstSession = *env.host->sessionId_;
 
     // The session expires; the wrapped checkout call fails once, logs in with the remembered credentials
-    // and is repeated with the new session, and the handler hears only of the success.
+    // and is repeated with the new session, and the handler hears only of the success. The renewal keeps the
+    // remembered login as it is: reported again, it would be remembered anew (the password into the key chain
+    // though the user chose not to keep it).
     server.soapServices().expireSessions();
+    env.host->events.clear();
     auto info = GetDeliveryInformationLoader::wrappedLoaderWithResponseHandler(handler, model);
     EXPECT_EQ(run(info, handler), std::vector<std::string>{"completed"});
     ASSERT_TRUE(env.host->sessionId_);
     EXPECT_NE(*env.host->sessionId_, firstSession);
+    EXPECT_EQ(env.host->events, std::vector<std::string>{"setSessionId"});
     EXPECT_EQ(model->calls, (std::vector<std::string>{"updateAddresses", "setDeliveryMethods"}));
     EXPECT_EQ(model->addresses, 2u);
     EXPECT_EQ(model->methods, 3u);

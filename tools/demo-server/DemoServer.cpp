@@ -65,6 +65,12 @@ int DemoServer::listenLocked(int port) {
         }
         res.set_content("127.0.0.1:" + std::to_string(control) + "\n", "text/plain");
     });
+    // Ends every login's session, as a shop does after its session lifetime: the next call with one is refused
+    // and the client has to log in again (its re-login), without waiting half an hour.
+    server->Post("/demo/expire-sessions", [this](const httplib::Request&, httplib::Response& res) {
+        soap_->expireSessions();
+        res.set_content("every session has ended\n", "text/plain");
+    });
     soap_->addRoutes(*server);
     addResourceRoutes(*server, *this);
     addZoomImageRoutes(*server, demoCatalogueDirectory());

@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <cerrno>
+#include <fstream>
 #include "LoaderTestSupport.h"
+#include "support/TempDir.h"
 #include "webservice/CheckoutRequestLoader.h"
 #include "webservice/LoginRequestLoader.h"
 #include "webservice/RDevice.h"
@@ -153,6 +155,49 @@ TEST_F(LoaderDemoServiceTest, LoginStoresTheSessionAndAReLoginRenewsAnExpiredOne
     auto logout = std::make_shared<LogoutRequestLoader>(handler);
     EXPECT_EQ(run(logout, handler), std::vector<std::string>{"completed"});
     EXPECT_EQ(server.soapServices().sessionCount(), sessions - 1);
+}
+
+// Credentials with markup, quotes, a blank and letters beyond ASCII reach the shop as typed, for the login and
+// for the re-login that renews its session; the same password written as markup entities is another password.
+TEST_F(LoaderDemoServiceTest, CredentialsWithMarkupQuotesAndAccentsReachTheShopAsTyped) {
+    const std::string user = "j\u00f6rg&<o'\">";
+    const std::string password = "p<&>\"'\u00e4\u20ac x";
+    testsupport::TempDir dir("login17-users");
+    {
+        // The hash made outside the code under test (Python's hashlib.pbkdf2_hmac, 1000 rounds).
+        std::ofstream users(dir / "users.txt");
+        users << user << " pbkdf2-sha256$1000$bG9naW4xNy1zYWx0LTE2Yg==$sBtuTFgqE6i2VUDwNLBYJ4RR2kSsRNEudTMZ4SloBEQ= J\n";
+    }
+    demo::DemoServer shop{demo::DemoCatalogue::builtIn(), dir / "users.txt"};
+    ASSERT_GT(shop.start(0), 0);
+    const std::string base = "http://127.0.0.1:" + std::to_string(shop.port());
+    env.host->loginURL_ = base + "/soap/login";
+    env.host->checkoutURL_ = base + "/soap/checkout";
+
+    struct Case {
+        const char* what;
+        std::string user, password;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {"the password written as entities", user, "p&lt;&amp;&gt;&quot;&apos;\u00e4\u20ac x", "failed SOAP"},
+        {"the user name written as entities", "j\u00f6rg&amp;&lt;o&apos;&quot;&gt;", password, "failed SOAP"},
+        {"decomposed umlaut", user, "p<&>\"'a\u0308\u20ac x", "failed SOAP"},
+        {"as typed", user, password, "completed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(run(std::make_shared<LoginRequestLoader>(handler, c.user, c.password, 1), handler),
+                  std::vector<std::string>{c.outcome});
+    }
+    ASSERT_TRUE(env.host->sessionId_);
+    EXPECT_EQ(env.host->username_, user);
+
+    shop.soapServices().expireSessions();
+    EXPECT_EQ(run(GetDeliveryInformationLoader::wrappedLoaderWithResponseHandler(handler, model), handler),
+              std::vector<std::string>{"completed"});
+    EXPECT_EQ(shop.soapServices().sessionCount(), 1u);
+    shop.stop();
 }
 
 TEST_F(LoaderDemoServiceTest, ALostPlaceOrderReplyNeverPlacesASecondOrder) {

@@ -28,8 +28,8 @@ std::optional<long> numberParam(const httplib::Request& req, const char* name) {
 
 }  // namespace
 
-DemoServer::DemoServer(DemoCatalogue catalogue)
-    : catalogue_(std::make_shared<DemoCatalogue>(std::move(catalogue))), soap_(std::make_unique<DemoSoapServices>()) {
+DemoServer::DemoServer(DemoCatalogue catalogue, const std::string& usersFile)
+    : catalogue_(std::make_shared<DemoCatalogue>(std::move(catalogue))), soap_(std::make_unique<DemoSoapServices>(usersFile)) {
     // The checkout bills what this server's sync serves (a catalogue directory, generated articles), not the
     // built-in catalogue.
     soap_->setCatalogue(*catalogue_);

@@ -55,7 +55,8 @@ struct ServerOptions {
 //   another 3xx)
 class DemoServer {
 public:
-    explicit DemoServer(DemoCatalogue catalogue);
+    // Users of the login service from `usersFile` ("" the fixture of the source tree).
+    explicit DemoServer(DemoCatalogue catalogue, const std::string& usersFile = {});
     ~DemoServer();
     DemoServer(const DemoServer&) = delete;
     DemoServer& operator=(const DemoServer&) = delete;

@@ -233,6 +233,25 @@ TEST_F(LoaderDemoServiceTest, ALostPlaceOrderReplyNeverPlacesASecondOrder) {
     EXPECT_EQ(run(PlaceOrderLoader::wrappedLoaderWithResponseHandler(handler, model), handler),
               std::vector<std::string>{"completed"});
     EXPECT_EQ(server.soapServices().orders().size(), 2u);
+
+    // The session has run out, and the answer to the order repeated after the re-login is lost once the shop
+    // placed it: the failure reaches the customer, whose next confirm gets that order, not a third one.
+    ASSERT_EQ(run(GetSummaryLoader::wrappedLoaderWithResponseHandler(handler, model), handler),
+              std::vector<std::string>{"completed"});
+    server.soapServices().expireSessions();
+    ASSERT_TRUE(server.soapServices().dropAnswer("placeOrder", 2));
+    model->placed.reset();
+    outcome = run(PlaceOrderLoader::wrappedLoaderWithResponseHandler(handler, model), handler);
+    ASSERT_EQ(outcome.size(), 1u);
+    EXPECT_EQ(outcome[0].rfind("failed", 0), 0u) << outcome[0];
+    EXPECT_TRUE(PlaceOrderLoader::outcomeIsUnknown(handler->error));
+    EXPECT_FALSE(model->placed);
+    EXPECT_EQ(server.soapServices().orders().size(), 3u);
+    EXPECT_EQ(run(PlaceOrderLoader::wrappedLoaderWithResponseHandler(handler, model), handler),
+              std::vector<std::string>{"completed"});
+    EXPECT_EQ(server.soapServices().orders().size(), 3u);
+    ASSERT_TRUE(model->placed);
+    EXPECT_EQ(model->placed->name().value_or(""), server.soapServices().orders()[2].number);
 }
 
 TEST_F(LoaderDemoServiceTest, RepliesWithoutResultAndMissingAddressesEndAsFailures) {

@@ -53,6 +53,8 @@ struct ServerOptions {
 //   fault=<answer fault name>  state=<server state>  status=<HTTP status>  cut=<bytes> (Content-Length kept)
 //   cutchunked=<bytes>  chunked=1  drip=1  redirect=<port> (307 to "http://127.0.0.1:<port>/sync?"; status=
 //   another 3xx)
+// "POST /demo/expire-sessions" ends every login's session (the next call with one gets the authentication
+// fault), so a journey can make the application log in again while it runs.
 class DemoServer {
 public:
     // Users of the login service from `usersFile` ("" the fixture of the source tree).

@@ -52,11 +52,11 @@ protected:
     // The demo shop's answer to a getSummary of the lines with the voucher DEMO10 and the standard delivery, in
     // the shop of that sync domain.
     std::string shopSummary(const std::vector<AmountLine>& lines, uint32_t shopId = demo::kDemoShopId,
-                            const std::string& deliveryDate = {}) {
+                            const std::string& deliveryDate = {}, const std::string& user = "demo") {
         auto& shop = server.soapServices();
         const std::string soap = "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>";
-        auto login = shop.handle("login", "", soap + "<login><username>demo</username><password>demo-pass</password>"
-                                                   "</login></soap:Body></soap:Envelope>");
+        auto login = shop.handle("login", "", soap + "<login><username>" + user + "</username><password>" + user +
+                                                   "-pass</password></login></soap:Body></soap:Envelope>");
         std::smatch session;
         if (!std::regex_search(login.body, session, std::regex("<LoginService:result>([^<]+)<"))) return login.body;
         std::string positions;
@@ -152,4 +152,24 @@ TEST_F(BasketAmountsTest, TheFrenchShopBillsItsOwnPricesAndVat) {
     EXPECT_NE(shopSummary(drillAndDriver).find("perMill=\"190\""), std::string::npos);
     server.soapServices().setVatRate(demo::kDemoSecondShopId, std::nullopt);
     EXPECT_NE(shopSummary(drillAndDriver, demo::kDemoSecondShopId).find("perMill=\"81\""), std::string::npos);
+}
+
+// The customer of the shop that keeps its prices without VAT is billed the stored prices as net lines and their
+// VAT on top, each line's VAT rounded as the catalogue rounds the price it shows with VAT: the drill's 89.99 and
+// the impact driver's 119.99 are shown as 107.09 and 142.79, so the goods' gross is the basket's 249.88 to the
+// cent. Delivery 5.90 and the voucher's 21.00 are net with their VAT: 20998 + 590 - 2100 + VAT (1710 + 2280 +
+// 112 - 399 = 3703) = 231.91, which is 249.88 + 7.02 - 24.99 as the basket's gross reckons it.
+TEST_F(BasketAmountsTest, TheNetPriceShopBillsNetLinesAndAddsEachRatesVat) {
+    const std::vector<AmountLine> drillAndDriver = {{1, 1}, {2, 1}};
+    const std::string summary = shopSummary(drillAndDriver, demo::kDemoShopId, {}, "netto");
+    EXPECT_EQ(centsAttribute(summary, "subTotal"), decimal("209.98")) << summary;
+    EXPECT_NE(summary.find("amount=\"8999\""), std::string::npos) << summary;
+    EXPECT_NE(summary.find("amount=\"11999\""), std::string::npos) << summary;
+    EXPECT_EQ(centsAttribute(summary, "voucherReduction"), decimal("21.00")) << summary;
+    EXPECT_NE(summary.find("perMill=\"190\" amount=\"3703\""), std::string::npos) << summary;
+    EXPECT_EQ(centsAttribute(summary, "total"), decimal("231.91")) << summary;
+    // The same lines for a customer of a shop whose prices include VAT: the bill of the default shop is unchanged.
+    const std::string gross = shopSummary(drillAndDriver);
+    EXPECT_EQ(centsAttribute(gross, "subTotal"), decimal("209.98")) << gross;
+    EXPECT_EQ(centsAttribute(gross, "total"), decimal("194.88")) << gross;
 }

@@ -8,10 +8,13 @@ std::vector<CheckoutInvoiceDifference> CheckoutInvoiceDifferences::between(const
                                                                           const Money& money) {
     std::vector<CheckoutInvoiceDifference> differences;
     if (basket.empty() || !money.inBasketCurrency || !money.basketText || !money.billText) return differences;
+    // A row that adds VAT to the shop's stored price is billed at that price, the VAT apart: the bill's lines
+    // and subtotal are held against what the shop bills for the rows.
+    auto billed = [](const BasketLineValue& line) { return line.billedValue.value_or(*line.value); };
     Decimal basketTotal;
     for (const auto& line : basket) {
         if (!line.value) return differences;  // a row without its amount: nothing to hold the bill against
-        basketTotal += *line.value;
+        basketTotal += billed(line);
     }
     auto differs = [&](int64_t billAmount, const Decimal& shown, size_t lines) {
         auto converted = money.inBasketCurrency(billAmount);
@@ -26,8 +29,8 @@ std::vector<CheckoutInvoiceDifference> CheckoutInvoiceDifferences::between(const
     if (oneByOne) {
         for (size_t i = 0; i < lines.size(); ++i) {
             int64_t amount = lines[i]->amount().value_or(0);
-            if (differs(amount, *basket[i].value, 0))
-                differences.push_back({lines[i]->name().value_or(""), money.basketText(*basket[i].value), money.billText(amount)});
+            if (differs(amount, billed(basket[i]), 0))
+                differences.push_back({lines[i]->name().value_or(""), money.basketText(billed(basket[i])), money.billText(amount)});
         }
     }
     if (summary.subTotal() && (!oneByOne || !differences.empty()) && differs(*summary.subTotal(), basketTotal, basket.size()))

@@ -2,6 +2,7 @@
 // (quantities, scale prices, a rebate price, VAT included in the prices, the user's other currency) and the demo
 // shop's summary of the same lines (subtotal, the voucher's 10 % rounded half up to the cent, delivery, the VAT
 // included in the total). The basket's total in the shop's currency is the shop's subtotal.
+#include <fstream>
 #include <regex>
 #include "DemoSoapServices.h"
 #include "model/ArticlePosition.h"
@@ -9,6 +10,7 @@
 #include "model/User.h"
 #include "platform/Base64.h"
 #include "screens/DemoCatalogueFixture.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -168,8 +170,41 @@ TEST_F(BasketAmountsTest, TheNetPriceShopBillsNetLinesAndAddsEachRatesVat) {
     EXPECT_EQ(centsAttribute(summary, "voucherReduction"), decimal("21.00")) << summary;
     EXPECT_NE(summary.find("perMill=\"190\" amount=\"3703\""), std::string::npos) << summary;
     EXPECT_EQ(centsAttribute(summary, "total"), decimal("231.91")) << summary;
+    // Rebate points pay the gross due: the VAT stays that of the goods.
+    server.soapServices().setRebatePoints("netto", 5000);
+    const std::string paid = shopSummary(drillAndDriver, demo::kDemoShopId, {}, "netto");
+    EXPECT_EQ(centsAttribute(paid, "rebatePointReduction"), decimal("50.00")) << paid;
+    EXPECT_NE(paid.find("perMill=\"190\" amount=\"3703\""), std::string::npos) << paid;
+    EXPECT_EQ(centsAttribute(paid, "total"), decimal("181.91")) << paid;
     // The same lines for a customer of a shop whose prices include VAT: the bill of the default shop is unchanged.
     const std::string gross = shopSummary(drillAndDriver);
     EXPECT_EQ(centsAttribute(gross, "subTotal"), decimal("209.98")) << gross;
     EXPECT_EQ(centsAttribute(gross, "total"), decimal("194.88")) << gross;
+}
+
+// The users file's marks before the display name, in either order; a name that only starts like one stays the name.
+TEST(DemoUsersFile, PointsAndNetPricesBeforeTheDisplayName) {
+    const std::string hash = "pbkdf2-sha256$1$AA==$AA==";
+    struct Case {
+        std::string rest;
+        std::optional<int64_t> points;
+        bool net;
+        std::string name;
+    } cases[] = {
+        {"Dana Demo", std::nullopt, false, "Dana Demo"},
+        {"prices=net Nora Netto", std::nullopt, true, "Nora Netto"},
+        {"points=100 prices=net Nora Netto", 100, true, "Nora Netto"},
+        {"prices=net points=100 Nora Netto", 100, true, "Nora Netto"},
+        {"prices=gross Paula", std::nullopt, false, "prices=gross Paula"},
+        {"paula", std::nullopt, false, "paula"},
+    };
+    testsupport::TempDir dir("demo-users");
+    for (const auto& c : cases) {
+        std::ofstream(dir / "users.txt") << "u " << hash << " " << c.rest << "\n";
+        auto users = demo::DemoSoapServices::loadUsers(dir / "users.txt", nullptr);
+        ASSERT_TRUE(users && users->size() == 1u) << c.rest;
+        EXPECT_EQ(users->front().rebatePoints, c.points) << c.rest;
+        EXPECT_EQ(users->front().netPrices, c.net) << c.rest;
+        EXPECT_EQ(users->front().displayName, c.name) << c.rest;
+    }
 }

@@ -1,6 +1,21 @@
 #include "screens/checkout/CheckoutInvoiceDifferences.h"
+#include <cstdlib>
 #include "foundation/ZDRFormat.h"
 #include "foundation/ZDRLocalization.h"
+
+namespace {
+// Whether the bill's lines hold their VAT: its total is the subtotal with delivery and reductions alone, its VAT
+// lines telling what that holds. A bill that adds its VAT lines on top lists its lines without VAT.
+bool invoiceBillHoldsItsVat(const webservice::types_Summary& summary) {
+    if (!summary.total() || !summary.subTotal()) return false;
+    int64_t vat = 0;
+    for (const auto& line : summary.vatValue()) vat += line ? line->amount().value_or(0) : 0;
+    if (vat == 0) return false;
+    const int64_t reductions = std::llabs(int64_t(summary.voucherReduction().value_or(0))) +
+                               std::llabs(int64_t(summary.rebatePointReduction().value_or(0)));
+    return int64_t(*summary.total()) == int64_t(*summary.subTotal()) + summary.deliveryCosts().value_or(0) - reductions;
+}
+}  // namespace
 
 std::vector<CheckoutInvoiceDifference> CheckoutInvoiceDifferences::between(const webservice::types_Summary& summary,
                                                                           const std::vector<BasketLineValue>& basket,
@@ -8,9 +23,11 @@ std::vector<CheckoutInvoiceDifference> CheckoutInvoiceDifferences::between(const
                                                                           const Money& money) {
     std::vector<CheckoutInvoiceDifference> differences;
     if (basket.empty() || !money.inBasketCurrency || !money.basketText || !money.billText) return differences;
-    // A row that adds VAT to the shop's stored price is billed at that price, the VAT apart: the bill's lines
-    // and subtotal are held against what the shop bills for the rows.
-    auto billed = [](const BasketLineValue& line) { return line.billedValue.value_or(*line.value); };
+    // A row that adds VAT to the shop's stored price is billed at that price by a bill that adds the VAT below
+    // its lines: the lines and subtotal of such a bill are held against the rows' stored prices. A bill whose
+    // lines hold their VAT is held against the rows as they show them.
+    const bool gross = invoiceBillHoldsItsVat(summary);
+    auto billed = [gross](const BasketLineValue& line) { return gross ? *line.value : line.billedValue.value_or(*line.value); };
     Decimal basketTotal;
     for (const auto& line : basket) {
         if (!line.value) return differences;  // a row without its amount: nothing to hold the bill against

@@ -121,22 +121,37 @@ uint32_t AggregateUtil::basePrice(const RPrice& price, bool old) {
     return old && price.oldPrice() != 0 ? price.oldPrice() : price.price();
 }
 
+namespace {
+// The unit price for a quantity through the price chain, with the VAT vatPrice adds or without any.
+DecimalFraction aggregateUtilUnitPrice(const RPrice* price, uint64_t quantity, bool old, bool addVat);
+}  // namespace
+
 DecimalFraction AggregateUtil::exactPriceForQuantity(const RPrice* price, uint64_t quantity, bool old) {
+    return aggregateUtilUnitPrice(price, quantity, old, true);
+}
+
+Decimal AggregateUtil::billedTotalPrice(const RPrice* price, uint64_t quantity) {
+    return (aggregateUtilUnitPrice(price, quantity, false, false) * int64_t(std::min<uint64_t>(quantity, INT64_MAX))).rounded();
+}
+
+namespace {
+DecimalFraction aggregateUtilUnitPrice(const RPrice* price, uint64_t quantity, bool old, bool addVat) {
     if (!price) return DecimalFraction(0);
     // The record of the user's warehouse first, then its scale: a warehouse price whose entry is a scale price
     // takes the scale steps of that entry (the warehouse record itself has none of its own).
     std::shared_ptr<const RPrice> holder(std::shared_ptr<const RPrice>(), price);  // not owning
-    auto resolved = priceWithQuantity(uint32_t(std::min<uint64_t>(quantity, UINT32_MAX)), holder);
-    if (!resolved) return dividedPrice(0, 0);
-    uint32_t base = basePrice(*resolved, old);
+    auto resolved = AggregateUtil::priceWithQuantity(uint32_t(std::min<uint64_t>(quantity, UINT32_MAX)), holder);
+    if (!resolved) return AggregateUtil::dividedPrice(0, 0);
+    uint32_t base = AggregateUtil::basePrice(*resolved, old);
     if (resolved->isScale()) {
         for (const auto& step : resolved->scalePrices()) {
             if (step.limit() > quantity) break;
             base = step.price();
         }
     }
-    return dividedPrice(base, resolved->vat());
+    return AggregateUtil::dividedPrice(base, addVat ? resolved->vat() : uint8_t(0));
 }
+}  // namespace
 
 Decimal AggregateUtil::priceForQuantity(const RPrice* price, uint64_t quantity, bool old) {
     return exactPriceForQuantity(price, quantity, old).rounded();

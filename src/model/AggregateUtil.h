@@ -43,6 +43,10 @@ public:
     static Decimal priceForQuantity(const RPrice* price, uint64_t quantity, bool old = false);
     // The unit price times the quantity, rounded once, after the product: a line of the basket, a total price.
     static Decimal totalPrice(const RPrice* price, uint64_t quantity, bool old = false);
+    // The same line at the stored price, without the VAT that vatPrice adds for the account (warehouse, scale,
+    // divisor and currency as totalPrice): what a shop that keeps its prices without VAT bills as the line's
+    // net amount, its VAT apart. Equal to totalPrice where no VAT is added.
+    static Decimal billedTotalPrice(const RPrice* price, uint64_t quantity);
 
     // The price chain: an integer price in the stored unit with its VAT rate (per mille) through VAT, divisor
     // and currency, each step exact. Not a number when the divisor leaves no price (below): the formatting

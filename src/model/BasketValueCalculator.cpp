@@ -171,13 +171,26 @@ void BasketValueCalculator::giveUpWaiting(uint64_t tag) {
     invocation_->invokeWithObject();
 }
 
-std::optional<Decimal> BasketValueCalculator::priceForLine(const BasketLine& line, const RPrice& price,
-                                                          const RArticle* article) const {
+uint64_t BasketValueCalculator::piecesOf(const BasketLine& line, const RArticle* article) const {
     uint64_t quantity = line.quantity;
     if (options_.invisibleQtyStep && article) {
         uint32_t step = options_.pricing.quantityStep ? options_.pricing.quantityStep(*article) : article->quantityStep();
         quantity *= std::max<uint32_t>(1, step);  // a step of 0 counts as 1
     }
+    return quantity;
+}
+
+std::optional<Decimal> BasketValueCalculator::billedPriceForLine(const BasketLine& line, const RPrice& price,
+                                                                const RArticle* article) const {
+    if (options_.pricing.unitPrice) return priceForLine(line, price, article);
+    Decimal total = AggregateUtil::billedTotalPrice(&price, piecesOf(line, article));
+    if (total.isNaN()) return std::nullopt;
+    return AggregateUtil::shownAmount(total);
+}
+
+std::optional<Decimal> BasketValueCalculator::priceForLine(const BasketLine& line, const RPrice& price,
+                                                          const RArticle* article) const {
+    const uint64_t quantity = piecesOf(line, article);
     // Without pricing of its own, the shop's price rules (scale prices, warehouse, VAT, divisor, currency),
     // carried exactly and rounded once after the quantity.
     if (!options_.pricing.unitPrice) {
@@ -200,11 +213,13 @@ bool BasketValueCalculator::calculateLocked() {
     for (const auto& line : c.lines) {
         auto price = c.prices.find(line.articleId);
         auto article = c.articles.find(line.articleId);
-        std::optional<Decimal> lineValue;
+        std::optional<Decimal> lineValue, billedValue;
         if (!c.failedArticles.contains(line.articleId) && !c.failedPrices.contains(line.articleId) &&
-            price != c.prices.end() && article != c.articles.end())
+            price != c.prices.end() && article != c.articles.end()) {
             lineValue = priceForLine(line, *price->second, article->second.get());
-        value.lines.push_back(BasketLineValue{line.articleId, line.quantity, lineValue});
+            if (lineValue) billedValue = billedPriceForLine(line, *price->second, article->second.get());
+        }
+        value.lines.push_back(BasketLineValue{line.articleId, line.quantity, lineValue, billedValue});
         if (lineValue) {
             value.total += *lineValue;
         } else if (std::find(value.failedArticleIds.begin(), value.failedArticleIds.end(), line.articleId) ==

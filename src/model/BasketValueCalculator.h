@@ -23,10 +23,14 @@ struct BasketLine {
 };
 
 // One line's value as its row shows it (rounded to the shown cents); none when the line could not be priced.
+// Where the shop keeps its prices without VAT and the row adds it for the account, the shop bills the line at
+// its stored price and the VAT apart: billedValue is that amount (rounded as the row), the same as the value
+// where the row adds none.
 struct BasketLineValue {
     uint32_t articleId = 0;
     uint32_t quantity = 0;
     std::optional<Decimal> value;
+    std::optional<Decimal> billedValue;
     bool operator==(const BasketLineValue&) const = default;
 };
 
@@ -111,6 +115,9 @@ public:
     // rounded to 4 places, then to the shown cents (AggregateUtil::shownAmount); none when the price gives no
     // unit price.
     std::optional<Decimal> priceForLine(const BasketLine& line, const RPrice& price, const RArticle* article) const;
+    // The same line at its stored price, without the VAT the row adds (BasketLineValue::billedValue); the row's
+    // value under pricing of the calculator's own.
+    std::optional<Decimal> billedPriceForLine(const BasketLine& line, const RPrice& price, const RArticle* article) const;
 
 private:
     class Receiver;
@@ -134,6 +141,8 @@ private:
     // deliver at once on the main thread).
     bool calculateLocked() SC_REQUIRES(mutex_);
     void sendDelegate();
+    // The line's quantity in pieces (packs times the article's step where quantities count in packs).
+    uint64_t piecesOf(const BasketLine& line, const RArticle* article) const;
 
     const Options options_;
     const std::shared_ptr<BulkRecordSource> source_;

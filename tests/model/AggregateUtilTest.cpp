@@ -313,3 +313,31 @@ TEST_F(AggregateUtilTest, SizeArgumentsAndDefaultIconArguments) {
     services->setEntries("<float name=\"iconArgWidth\" value=\"40\"/><float name=\"iconArgHeight\" value=\"30\"/>");
     EXPECT_EQ(AggregateUtil::defaultIconArgs(), (ZDRIdentArgs{{"x", "40"}, {"y", "30"}}));
 }
+
+// A shop keeping its prices without VAT bills a line at its stored price and the VAT apart, while the row shows
+// it with the VAT added: the billed amount goes through the scale, divisor and currency as the row does, VAT aside.
+TEST_F(AggregateUtilTest, TheBilledLineIsTheShownLineWithoutTheAddedVat) {
+    auto plain = std::make_shared<const RPrice>(1000u, uint8_t(80));
+    auto scale = RPrice::makeScale(80, 1000, {RScalePrice(10, 900)});
+    struct Case {
+        const RPrice* price;
+        uint64_t quantity;
+        uint32_t currency;
+        const char* shown;
+        const char* billed;
+    } cases[] = {
+        {plain.get(), 3, 0, "32.40", "30.00"},
+        {scale.get(), 10, 0, "97.20", "90.00"},
+        {plain.get(), 3, 1, "16.20", "15.00"},  // at a rate of 2
+    };
+    for (const auto& c : cases) {
+        services->user->setCurrencyIndex(c.currency);
+        EXPECT_EQ(AggregateUtil::totalPrice(c.price, c.quantity).toString(2), c.shown) << c.quantity;
+        EXPECT_EQ(AggregateUtil::billedTotalPrice(c.price, c.quantity).toString(2), c.billed) << c.quantity;
+    }
+    // Stored with VAT, nothing is added, and the shop bills the line as shown.
+    services->user->setCurrencyIndex(0);
+    services->setEntries("<float name=\"priceDivisor\" value=\"100\"/>",
+                         "<boolean name=\"showPrivateAccountVat\" value=\"true\"/><boolean name=\"isPriceInclusiveVat\" value=\"true\"/>");
+    EXPECT_EQ(AggregateUtil::billedTotalPrice(plain.get(), 3), AggregateUtil::totalPrice(plain.get(), 3));
+}

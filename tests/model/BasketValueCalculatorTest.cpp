@@ -300,8 +300,10 @@ TEST(BasketValueOverTheDemoShop, PricesByTheShopsRules) {
     EXPECT_EQ(basket->values[0].failedArticleIds, std::vector<uint32_t>{999999});
     // Each line with the value its row shows, in basket order; the unpriced one without.
     ASSERT_EQ(basket->values[0].lines.size(), 3u);
-    EXPECT_EQ(basket->values[0].lines[0], (BasketLineValue{1, 2, AggregateUtil::shownAmount(AggregateUtil::totalPrice(p1.get(), 2))}));
-    EXPECT_EQ(basket->values[0].lines[2], (BasketLineValue{999999, 1, std::nullopt}));
+    // The demo shop's prices include VAT: the shop bills each line as its row shows it.
+    const Decimal drills = AggregateUtil::shownAmount(AggregateUtil::totalPrice(p1.get(), 2));
+    EXPECT_EQ(basket->values[0].lines[0], (BasketLineValue{1, 2, drills, drills}));
+    EXPECT_EQ(basket->values[0].lines[2], (BasketLineValue{999999, 1, std::nullopt, std::nullopt}));
     calculator.reset();
     a.ra->shutDown();
 }

@@ -325,18 +325,22 @@ std::optional<std::vector<DemoUser>> DemoSoapServices::loadUsers(const std::stri
         DemoUser user;
         fields >> user.name >> user.passwordHash;
         fields >> std::ws;
-        if (fields.peek() == 'p') {
-            // An optional "points=<n>" before the display name opens the user's points account.
+        // Optional "points=<n>" (the user's points account) and "prices=net" (billed net) before the display
+        // name, in either order; any other word starts the display name.
+        while (fields.peek() == 'p') {
             auto mark = fields.tellg();
             std::string token;
             fields >> token;
             if (token.starts_with("points=") && token.size() > 7 && token.size() < 16 &&
                 token.find_first_not_of("0123456789", 7) == std::string::npos) {
                 user.rebatePoints = std::stoll(token.substr(7));
-                fields >> std::ws;
+            } else if (token == "prices=net") {
+                user.netPrices = true;
             } else {
                 fields.seekg(mark);
+                break;
             }
+            fields >> std::ws;
         }
         std::getline(fields, user.displayName);
         if (user.name.empty() || !user.passwordHash.starts_with("pbkdf2-sha256$")) {
@@ -909,9 +913,23 @@ DemoSoapServices::Answer DemoSoapServices::getSummary(const _xmlNode* operation)
             changed.steps.clear();
         }
     }
+    // A customer of the shop that keeps its prices without VAT is billed those prices as net lines, and each
+    // line's VAT on top, rounded per line as the catalogue rounds each price it shows with VAT added: so the
+    // gross of the bill is the basket's total to the cent.
+    bool net = false;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& u : users_)
+            if (u.name == *user) net = u.netPrices;
+    }
+    auto vatOn = [](int64_t amount, int32_t rate) {
+        const int64_t product = amount * rate;
+        return product >= 0 ? (product + 500) / 1000 : -((-product + 500) / 1000);
+    };
     int64_t subTotal = 0;
     std::string positions;
-    std::map<int32_t, int64_t> grossByRate;
+    std::map<int32_t, int64_t> grossByRate;  // gross by rate; net ones where the lines are net
+    std::map<int32_t, int64_t> vatByRate;    // the VAT added to net lines
     for (const auto& line : *lines) {
         auto known = articles.find(line.articleId);
         std::string name = known != articles.end() && !known->second.name.empty()
@@ -920,7 +938,9 @@ DemoSoapServices::Answer DemoSoapServices::getSummary(const _xmlNode* operation)
         int64_t unit = known != articles.end() ? known->second.unitPrice(line.quantity) : unitPrice(line.articleId);
         int64_t amount = unit * line.quantity;
         subTotal += amount;
-        grossByRate[shopVat.value_or(known != articles.end() ? known->second.vatPerMille : 190)] += amount;
+        const int32_t rate = shopVat.value_or(known != articles.end() ? known->second.vatPerMille : 190);
+        grossByRate[rate] += amount;
+        if (net) vatByRate[rate] += vatOn(amount, rate);
         // A bill line is one line of a narrow column: the quantity only when there are several.
         if (line.quantity != 1) name += " \xC3\x97 " + std::to_string(line.quantity);
         positions += "<types:summaryPosition name=\"" + escape(name) + "\" amount=\"" + std::to_string(amount) + "\"/>";
@@ -938,23 +958,44 @@ DemoSoapServices::Answer DemoSoapServices::getSummary(const _xmlNode* operation)
         if (pointsHeld && placed != checkouts_.end() && placed->second.user == *user && placed->second.orderAnswer)
             pointsHeld = placed->second.pointsRedeemed;
     }
-    const int64_t due = std::max<int64_t>(0, subTotal + method->cost - voucherReduction);
-    const int64_t pointsRedeemed = std::clamp<int64_t>(pointsHeld.value_or(0), 0, due);
-    int64_t total = subTotal + method->cost - voucherReduction - pointsRedeemed;
-    const int64_t pointsEarned = pointsHeld ? std::max<int64_t>(0, total) / 100 : 0;
-    // Delivery is taxed with the goods at the highest rate; the voucher and the points come off the highest
-    // rates first, none below nothing.
-    if (!grossByRate.empty()) grossByRate.rbegin()->second += method->cost;
-    int64_t off = voucherReduction + pointsRedeemed;
-    for (auto rate = grossByRate.rbegin(); rate != grossByRate.rend() && off > 0; ++rate) {
-        int64_t taken = std::min(off, std::max<int64_t>(0, rate->second));
-        rate->second -= taken;
-        off -= taken;
+    // Net lines: delivery (net too) is taxed at the highest rate and the voucher (net) comes off the highest
+    // rates first, each with its VAT; the points pay what is due with the VAT, so they leave the VAT as it is.
+    int64_t addedVat = 0;
+    if (net && !grossByRate.empty()) {
+        auto highest = grossByRate.rbegin();
+        highest->second += method->cost;
+        vatByRate[highest->first] += vatOn(method->cost, highest->first);
+        int64_t off = voucherReduction;
+        for (auto rate = grossByRate.rbegin(); rate != grossByRate.rend() && off > 0; ++rate) {
+            int64_t taken = std::min(off, std::max<int64_t>(0, rate->second));
+            rate->second -= taken;
+            vatByRate[rate->first] = std::max<int64_t>(0, vatByRate[rate->first] - vatOn(taken, rate->first));
+            off -= taken;
+        }
+        for (const auto& [rate, vat] : vatByRate) addedVat += vat;
     }
+    const int64_t due = std::max<int64_t>(0, subTotal + method->cost - voucherReduction + addedVat);
+    const int64_t pointsRedeemed = std::clamp<int64_t>(pointsHeld.value_or(0), 0, due);
+    int64_t total = subTotal + method->cost - voucherReduction + addedVat - pointsRedeemed;
+    const int64_t pointsEarned = pointsHeld ? std::max<int64_t>(0, total) / 100 : 0;
     std::string vats;
-    for (const auto& [rate, gross] : grossByRate)
-        vats += "<types:vatValue perMill=\"" + std::to_string(rate) + "\" amount=\"" +
-                std::to_string((gross * rate + (1000 + rate) / 2) / (1000 + rate)) + "\"/>";
+    if (net) {
+        for (const auto& [rate, vat] : vatByRate)
+            vats += "<types:vatValue perMill=\"" + std::to_string(rate) + "\" amount=\"" + std::to_string(vat) + "\"/>";
+    } else {
+        // Delivery is taxed with the goods at the highest rate; the voucher and the points come off the highest
+        // rates first, none below nothing.
+        if (!grossByRate.empty()) grossByRate.rbegin()->second += method->cost;
+        int64_t off = voucherReduction + pointsRedeemed;
+        for (auto rate = grossByRate.rbegin(); rate != grossByRate.rend() && off > 0; ++rate) {
+            int64_t taken = std::min(off, std::max<int64_t>(0, rate->second));
+            rate->second -= taken;
+            off -= taken;
+        }
+        for (const auto& [rate, gross] : grossByRate)
+            vats += "<types:vatValue perMill=\"" + std::to_string(rate) + "\" amount=\"" +
+                    std::to_string((gross * rate + (1000 + rate) / 2) / (1000 + rate)) + "\"/>";
+    }
     std::optional<DemoAddress> address;
     if (!requestedDeliveryAddress(operation, *user, &address, &why)) return clientFault(why);
     std::string checkoutId;

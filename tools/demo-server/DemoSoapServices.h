@@ -43,6 +43,9 @@ struct DemoUser {
     // The rebate points the shop holds for the user at the start ("points=<n>" after the hash in the users
     // file); none for a user without a points account.
     std::optional<int64_t> rebatePoints;
+    // The user buys from a shop that keeps its prices without VAT ("prices=net" in the users file): the
+    // catalogue's prices are net, and the user's bills list them so and add their VAT.
+    bool netPrices = false;
 };
 
 struct DemoOrderLine {
@@ -83,6 +86,10 @@ struct PlacedOrder {
 // it carries (deliveryAddress: one added or changed on the device), which then joins the user's address book
 // under its id (replacing the address with that id) and comes with the next delivery information; the
 // acceptance message names the address.
+//
+// Net prices: a user of the shop that keeps its prices without VAT (DemoUser::netPrices) is billed its lines,
+// subtotal, delivery and voucher net, the VAT of each rate added (each line's VAT rounded on its own, as the
+// catalogue rounds each price it shows with VAT) and a gross total; any other user's bill includes the VAT.
 //
 // Rebate points: a user with a points account has every order paid with the points first, as far as they go
 // (one point is one cent, never more than the order costs after the voucher), and earns one point per whole euro

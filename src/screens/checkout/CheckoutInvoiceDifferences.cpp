@@ -1,6 +1,21 @@
 #include "screens/checkout/CheckoutInvoiceDifferences.h"
+#include <cstdlib>
 #include "foundation/ZDRFormat.h"
 #include "foundation/ZDRLocalization.h"
+
+namespace {
+// Whether the bill's lines hold their VAT: its total is the subtotal with delivery and reductions alone, its VAT
+// lines telling what that holds. A bill that adds its VAT lines on top lists its lines without VAT.
+bool invoiceBillHoldsItsVat(const webservice::types_Summary& summary) {
+    if (!summary.total() || !summary.subTotal()) return false;
+    int64_t vat = 0;
+    for (const auto& line : summary.vatValue()) vat += line ? line->amount().value_or(0) : 0;
+    if (vat == 0) return false;
+    const int64_t reductions = std::llabs(int64_t(summary.voucherReduction().value_or(0))) +
+                               std::llabs(int64_t(summary.rebatePointReduction().value_or(0)));
+    return int64_t(*summary.total()) == int64_t(*summary.subTotal()) + summary.deliveryCosts().value_or(0) - reductions;
+}
+}  // namespace
 
 std::vector<CheckoutInvoiceDifference> CheckoutInvoiceDifferences::between(const webservice::types_Summary& summary,
                                                                           const std::vector<BasketLineValue>& basket,
@@ -8,10 +23,15 @@ std::vector<CheckoutInvoiceDifference> CheckoutInvoiceDifferences::between(const
                                                                           const Money& money) {
     std::vector<CheckoutInvoiceDifference> differences;
     if (basket.empty() || !money.inBasketCurrency || !money.basketText || !money.billText) return differences;
+    // A row that adds VAT to the shop's stored price is billed at that price by a bill that adds the VAT below
+    // its lines: the lines and subtotal of such a bill are held against the rows' stored prices. A bill whose
+    // lines hold their VAT is held against the rows as they show them.
+    const bool gross = invoiceBillHoldsItsVat(summary);
+    auto billed = [gross](const BasketLineValue& line) { return gross ? *line.value : line.billedValue.value_or(*line.value); };
     Decimal basketTotal;
     for (const auto& line : basket) {
         if (!line.value) return differences;  // a row without its amount: nothing to hold the bill against
-        basketTotal += *line.value;
+        basketTotal += billed(line);
     }
     auto differs = [&](int64_t billAmount, const Decimal& shown, size_t lines) {
         auto converted = money.inBasketCurrency(billAmount);
@@ -26,8 +46,8 @@ std::vector<CheckoutInvoiceDifference> CheckoutInvoiceDifferences::between(const
     if (oneByOne) {
         for (size_t i = 0; i < lines.size(); ++i) {
             int64_t amount = lines[i]->amount().value_or(0);
-            if (differs(amount, *basket[i].value, 0))
-                differences.push_back({lines[i]->name().value_or(""), money.basketText(*basket[i].value), money.billText(amount)});
+            if (differs(amount, billed(basket[i]), 0))
+                differences.push_back({lines[i]->name().value_or(""), money.basketText(billed(basket[i])), money.billText(amount)});
         }
     }
     if (summary.subTotal() && (!oneByOne || !differences.empty()) && differs(*summary.subTotal(), basketTotal, basket.size()))

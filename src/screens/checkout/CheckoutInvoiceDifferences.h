@@ -12,7 +12,9 @@
 //
 // The bill's lines come in the order of the order's positions, which is the basket's order of its article
 // lines; they are held against the basket's rows one by one when there are as many of both, and the subtotal is
-// told beside a line that differs. A bill that joins or splits lines is held against the basket by its subtotal
+// told beside a line that differs. A row that adds VAT to a price the shop keeps without it is held against a
+// bill that adds its VAT below its lines (its total is more than subtotal, delivery and reductions) by that
+// stored price (BasketLineValue::billedValue); against a bill whose lines hold their VAT, by what the row shows. A bill that joins or splits lines is held against the basket by its subtotal
 // alone. A bill amount is compared in the
 // basket's currency, rounded to the cents a row shows, so that a basket shown in another currency than the
 // shop's differs only where the prices do.

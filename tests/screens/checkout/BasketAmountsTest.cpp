@@ -2,6 +2,7 @@
 // (quantities, scale prices, a rebate price, VAT included in the prices, the user's other currency) and the demo
 // shop's summary of the same lines (subtotal, the voucher's 10 % rounded half up to the cent, delivery, the VAT
 // included in the total). The basket's total in the shop's currency is the shop's subtotal.
+#include <fstream>
 #include <regex>
 #include "DemoSoapServices.h"
 #include "model/ArticlePosition.h"
@@ -9,6 +10,7 @@
 #include "model/User.h"
 #include "platform/Base64.h"
 #include "screens/DemoCatalogueFixture.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -52,11 +54,11 @@ protected:
     // The demo shop's answer to a getSummary of the lines with the voucher DEMO10 and the standard delivery, in
     // the shop of that sync domain.
     std::string shopSummary(const std::vector<AmountLine>& lines, uint32_t shopId = demo::kDemoShopId,
-                            const std::string& deliveryDate = {}) {
+                            const std::string& deliveryDate = {}, const std::string& user = "demo") {
         auto& shop = server.soapServices();
         const std::string soap = "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>";
-        auto login = shop.handle("login", "", soap + "<login><username>demo</username><password>demo-pass</password>"
-                                                   "</login></soap:Body></soap:Envelope>");
+        auto login = shop.handle("login", "", soap + "<login><username>" + user + "</username><password>" + user +
+                                                   "-pass</password></login></soap:Body></soap:Envelope>");
         std::smatch session;
         if (!std::regex_search(login.body, session, std::regex("<LoginService:result>([^<]+)<"))) return login.body;
         std::string positions;
@@ -152,4 +154,57 @@ TEST_F(BasketAmountsTest, TheFrenchShopBillsItsOwnPricesAndVat) {
     EXPECT_NE(shopSummary(drillAndDriver).find("perMill=\"190\""), std::string::npos);
     server.soapServices().setVatRate(demo::kDemoSecondShopId, std::nullopt);
     EXPECT_NE(shopSummary(drillAndDriver, demo::kDemoSecondShopId).find("perMill=\"81\""), std::string::npos);
+}
+
+// The customer of the shop that keeps its prices without VAT is billed the stored prices as net lines and their
+// VAT on top, each line's VAT rounded as the catalogue rounds the price it shows with VAT: the drill's 89.99 and
+// the impact driver's 119.99 are shown as 107.09 and 142.79, so the goods' gross is the basket's 249.88 to the
+// cent. Delivery 5.90 and the voucher's 21.00 are net with their VAT: 20998 + 590 - 2100 + VAT (1710 + 2280 +
+// 112 - 399 = 3703) = 231.91, which is 249.88 + 7.02 - 24.99 as the basket's gross reckons it.
+TEST_F(BasketAmountsTest, TheNetPriceShopBillsNetLinesAndAddsEachRatesVat) {
+    const std::vector<AmountLine> drillAndDriver = {{1, 1}, {2, 1}};
+    const std::string summary = shopSummary(drillAndDriver, demo::kDemoShopId, {}, "netto");
+    EXPECT_EQ(centsAttribute(summary, "subTotal"), decimal("209.98")) << summary;
+    EXPECT_NE(summary.find("amount=\"8999\""), std::string::npos) << summary;
+    EXPECT_NE(summary.find("amount=\"11999\""), std::string::npos) << summary;
+    EXPECT_EQ(centsAttribute(summary, "voucherReduction"), decimal("21.00")) << summary;
+    EXPECT_NE(summary.find("perMill=\"190\" amount=\"3703\""), std::string::npos) << summary;
+    EXPECT_EQ(centsAttribute(summary, "total"), decimal("231.91")) << summary;
+    // Rebate points pay the gross due: the VAT stays that of the goods.
+    server.soapServices().setRebatePoints("netto", 5000);
+    const std::string paid = shopSummary(drillAndDriver, demo::kDemoShopId, {}, "netto");
+    EXPECT_EQ(centsAttribute(paid, "rebatePointReduction"), decimal("50.00")) << paid;
+    EXPECT_NE(paid.find("perMill=\"190\" amount=\"3703\""), std::string::npos) << paid;
+    EXPECT_EQ(centsAttribute(paid, "total"), decimal("181.91")) << paid;
+    // The same lines for a customer of a shop whose prices include VAT: the bill of the default shop is unchanged.
+    const std::string gross = shopSummary(drillAndDriver);
+    EXPECT_EQ(centsAttribute(gross, "subTotal"), decimal("209.98")) << gross;
+    EXPECT_EQ(centsAttribute(gross, "total"), decimal("194.88")) << gross;
+}
+
+// The users file's marks before the display name, in either order; a name that only starts like one stays the name.
+TEST(DemoUsersFile, PointsAndNetPricesBeforeTheDisplayName) {
+    const std::string hash = "pbkdf2-sha256$1$AA==$AA==";
+    struct Case {
+        std::string rest;
+        std::optional<int64_t> points;
+        bool net;
+        std::string name;
+    } cases[] = {
+        {"Dana Demo", std::nullopt, false, "Dana Demo"},
+        {"prices=net Nora Netto", std::nullopt, true, "Nora Netto"},
+        {"points=100 prices=net Nora Netto", 100, true, "Nora Netto"},
+        {"prices=net points=100 Nora Netto", 100, true, "Nora Netto"},
+        {"prices=gross Paula", std::nullopt, false, "prices=gross Paula"},
+        {"paula", std::nullopt, false, "paula"},
+    };
+    testsupport::TempDir dir("demo-users");
+    for (const auto& c : cases) {
+        std::ofstream(dir / "users.txt") << "u " << hash << " " << c.rest << "\n";
+        auto users = demo::DemoSoapServices::loadUsers(dir / "users.txt", nullptr);
+        ASSERT_TRUE(users && users->size() == 1u) << c.rest;
+        EXPECT_EQ(users->front().rebatePoints, c.points) << c.rest;
+        EXPECT_EQ(users->front().netPrices, c.net) << c.rest;
+        EXPECT_EQ(users->front().displayName, c.name) << c.rest;
+    }
 }

@@ -28,11 +28,20 @@ std::shared_ptr<webservice::types_Summary> bill(std::vector<InvoiceLine> lines, 
     return summary;
 }
 
+// A row's amount, or "shown|billed": a row that adds VAT to the stored price the shop bills.
 std::vector<BasketLineValue> basket(std::vector<const char*> amounts) {
     std::vector<BasketLineValue> lines;
     uint32_t article = 0;
-    for (const char* amount : amounts)
-        lines.push_back({++article, 1, amount ? Decimal::parse(amount) : std::optional<Decimal>()});
+    for (const char* amount : amounts) {
+        BasketLineValue line{++article, 1, std::nullopt, std::nullopt};
+        if (amount) {
+            std::string text(amount);
+            size_t bar = text.find('|');
+            line.value = Decimal::parse(text.substr(0, bar));
+            if (bar != std::string::npos) line.billedValue = Decimal::parse(text.substr(bar + 1));
+        }
+        lines.push_back(line);
+    }
     return lines;
 }
 
@@ -54,6 +63,10 @@ struct Case {
     std::vector<const char*> basket;
     const char* rate;
     std::vector<Difference> told;
+    // The bill's VAT lines (per mill, cents), total and delivery; none: a bill without them.
+    std::vector<std::pair<int32_t, int32_t>> vat = {};
+    std::optional<int32_t> total = std::nullopt;
+    std::optional<int32_t> delivery = std::nullopt;
 };
 
 TEST(CheckoutInvoiceDifferencesTest, TheAmountsThatDifferFromTheBasketAreNamed) {
@@ -71,12 +84,32 @@ TEST(CheckoutInvoiceDifferencesTest, TheAmountsThatDifferFromTheBasketAreNamed) 
          {{"Drill and driver", 20998}}, 20998, {"83.32", "111.10"}, "1.08", {}},
         {"a bill that joins lines is held against the basket by its subtotal",
          {{"Drill and driver", 21998}}, 21998, {"89.99", "119.99"}, "1", {{"Subtotal", "B 209.98", "S 219.98"}}},
+        {"a shop keeping its prices without VAT bills the stored prices the rows add VAT to",
+         {{"Drill", 8999}, {"Driver", 11999}}, 20998, {"107.09|89.99", "142.79|119.99"}, "1", {}, {{190, 4102}}, 25690, 590},
+        {"a net line that changed is told as billed, with the net subtotal",
+         {{"Drill", 8999}, {"Driver", 12999}}, 21998, {"107.09|89.99", "142.79|119.99"}, "1",
+         {{"Driver", "B 119.99", "S 129.99"}, {"Subtotal", "B 209.98", "S 219.98"}}},
+        {"a net bill that joins lines is held against the rows' stored prices",
+         {{"Drill and driver", 20998}}, 20998, {"107.09|89.99", "142.79|119.99"}, "1", {}},
+        {"a net-price shop's rows against a bill whose lines hold their VAT: the rows as shown",
+         {{"Drill", 8999}, {"Driver", 11999}}, 20998, {"107.09|89.99", "142.79|119.99"}, "1",
+         {{"Drill", "B 107.09", "S 89.99"}, {"Driver", "B 142.79", "S 119.99"}, {"Subtotal", "B 249.88", "S 209.98"}},
+         {{190, 3447}}, 21588, 590},
         {"a basket row without its amount says nothing", {{"Drill", 9999}}, 9999, {nullptr}, "1", {}},
         {"no basket, nothing to tell", {{"Drill", 9999}}, 9999, {}, "1", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto told = CheckoutInvoiceDifferences::between(*bill(c.lines, c.subTotal), basket(c.basket), "Subtotal", money(c.rate));
+        auto summary = bill(c.lines, c.subTotal);
+        for (const auto& [perMill, amount] : c.vat) {
+            auto line = std::make_shared<webservice::types_VatValue>();
+            line->setPerMill(uint8_t(perMill));
+            line->setAmount(amount);
+            summary->addVatValue(line);
+        }
+        summary->setTotal(c.total);
+        summary->setDeliveryCosts(c.delivery);
+        auto told = CheckoutInvoiceDifferences::between(*summary, basket(c.basket), "Subtotal", money(c.rate));
         EXPECT_EQ(told, c.told);
     }
 }

@@ -101,7 +101,11 @@ void BasketViewControllerIPad::updatedBasketValue(const std::optional<Decimal>& 
     updateBasketTotalItem();
 }
 
-void BasketViewControllerIPad::updatedPriceVisibility(bool) { updateBasketTotalItem(); }
+// The tab's title is the total too: it goes and comes back with the bar's.
+void BasketViewControllerIPad::updatedPriceVisibility(bool visible) {
+    BasketViewController::updatedPriceVisibility(visible);
+    updateBasketTotalItem();
+}
 
 // A logout hides the prices of a shop that shows them only to its users: the bar's total goes with them.
 void BasketViewControllerIPad::userLoginStateChanged(bool loggedIn) {

@@ -3,6 +3,8 @@
 #include "model/Basket.h"
 #include "model/User.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UIPopoverController.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/DemoCatalogueFixture.h"
 #include "screens/checkout/BasketViewControllerIPad.h"
@@ -12,6 +14,11 @@ using namespace platform;
 namespace {
 
 class BasketTabletTest : public screenstest::DemoCatalogueFixture {};
+
+bool basketTabletHolds(const CGRect& outer, const CGRect& inner) {
+    return inner.origin.x >= outer.origin.x && inner.origin.y >= outer.origin.y &&
+           CGRectGetMaxX(inner) <= CGRectGetMaxX(outer) && CGRectGetMaxY(inner) <= CGRectGetMaxY(outer);
+}
 
 TEST_F(BasketTabletTest, HidingThePricesTakesTheTotalOffTheBarAndTheTab) {
     launchSynced();
@@ -49,6 +56,41 @@ TEST_F(BasketTabletTest, HidingThePricesTakesTheTotalOffTheBarAndTheTab) {
         EXPECT_EQ(screen->zdrTabBarItem()->title(), step.tab) << step.hidden;
     }
     User::setEnvironment(shopEnvironment);
+}
+
+// The configured bar shows the basket in a popover: its toolbar's items, the count and a four-figure total
+// among them, lie whole inside the popover, the export item too.
+TEST_F(BasketTabletTest, ThePopoversToolbarHoldsEveryItemWhole) {
+    DeviceProfile::setCurrent(DeviceProfile::tablet());
+    launchSynced();
+    auto basket = delegate->basket();
+    basket->emptyList();
+    basket->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(1, 12));
+    basket->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(6, 1));
+    ASSERT_TRUE(RunLoop::runUntil([&] { return basket->count() == 2 && basket->valueIsSettled(); }, std::chrono::seconds(10)));
+    auto window = delegate->window();
+    window->setRootViewController(std::make_shared<UIViewController>());
+    auto screen = makeScreen<BasketViewControllerIPad>();
+    screen->initWithNavigatorURL("shopclient://basket/detail", {});
+    auto navigation = UINavigationController::withRoot(std::make_shared<UIViewController>());
+    navigation->pushViewController(screen, false);
+    auto popover = std::make_shared<UIPopoverController>(navigation);
+    ASSERT_TRUE(popover->presentPopoverFromRect(CGRectMake(700, 20, 40, 40), window->rootViewController()->view(),
+                                                UIPopoverArrowDirectionUp, false));
+    RunLoop::main()->runPending();
+    window->layoutIfNeeded();
+    ASSERT_NE(screen->basketTotalLabel()->text().find("1."), std::string::npos) << screen->basketTotalLabel()->text();
+    const auto& bar = navigation->toolbar();
+    ASSERT_FALSE(bar->buttonViews().empty());
+    const CGRect inPopover = popover->popoverView()->bounds();
+    for (const auto& item : bar->buttonViews()) {
+        const CGRect frame = bar->convertRectToView(item->frame(), popover->popoverView().get());
+        EXPECT_TRUE(basketTabletHolds(inPopover, frame)) << item->accessibilityLabel() << " at x " << frame.origin.x
+                                                          << ", the popover " << inPopover.size.width << " wide";
+    }
+    EXPECT_TRUE(basketTabletHolds(popover->popoverView()->bounds(),
+                                   bar->convertRectToView(bar->bounds(), popover->popoverView().get())));
+    popover->dismissPopoverAnimated(false);
 }
 
 }  // namespace

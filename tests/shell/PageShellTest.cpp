@@ -130,8 +130,6 @@ TEST_F(PageShellTest, SwipesBetweenPagesOfATestScreen) {
     EXPECT_EQ(owner->topViewController(), shell);
     ASSERT_TRUE(shell->rebuilder());
     source.install(*shell->rebuilder());
-    // The demo bundle has no "bottomBar" image: a dark strip behind the page marks instead.
-    shell->pageControlBackground()->setBackgroundColor(platform::UIColor::colorWithWhite(0.15));
     write("page-shell-grid.png");
 
     owner->pushViewController(pageOf(10, 0.95, 0.85, 0.6), true);
@@ -224,6 +222,18 @@ TEST_F(PageShellTest, ATurnKeepsThePairOfPagesInSight) {
         for (size_t i = 0; i < row->viewControllers()->size(); ++i)
             EXPECT_EQ((*row->viewControllers())[i]->view()->frame().origin.x, double(i) * turn.pageWidth) << i;
     }
+}
+
+// The demo bundle has no picture for the indicator's strip: the strip is dark enough for the white marks of the
+// pages in view to be seen on it.
+TEST_F(PageShellTest, TheMarksOfThePagesInViewStandOutOfTheirStrip) {
+    owner->pushViewController(std::make_shared<TestGrid>(), false);
+    settleAll();
+    auto shell = owner->scrollViewController();
+    ASSERT_FALSE(platform::UIImage::imageNamed("bottomBar"));
+    const auto& strip = shell->pageControlBackground()->backgroundColor();
+    ASSERT_TRUE(strip);
+    EXPECT_FALSE(platform::barTextNeedsColour(shell->pageControl()->visiblePageColor(), strip));
 }
 
 TEST_F(PageShellTest, ASecondOpeningDuringAZoomIsIgnored) {

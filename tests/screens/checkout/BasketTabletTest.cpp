@@ -13,7 +13,18 @@ using namespace platform;
 
 namespace {
 
-class BasketTabletTest : public screenstest::DemoCatalogueFixture {};
+class BasketTabletTest : public screenstest::DemoCatalogueFixture {
+protected:
+    // The basket with that many drills and one hammer.
+    std::shared_ptr<Basket> basketOfDrills(uint32_t drills) {
+        auto basket = delegate->basket();
+        basket->emptyList();
+        basket->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(1, drills));
+        basket->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(6, 1));
+        EXPECT_TRUE(RunLoop::runUntil([&] { return basket->count() == 2 && basket->valueIsSettled(); }, std::chrono::seconds(10)));
+        return basket;
+    }
+};
 
 bool basketTabletHolds(const CGRect& outer, const CGRect& inner) {
     return inner.origin.x >= outer.origin.x && inner.origin.y >= outer.origin.y &&
@@ -22,11 +33,7 @@ bool basketTabletHolds(const CGRect& outer, const CGRect& inner) {
 
 TEST_F(BasketTabletTest, HidingThePricesTakesTheTotalOffTheBarAndTheTab) {
     launchSynced();
-    auto basket = delegate->basket();
-    basket->emptyList();
-    basket->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(1, 2));
-    basket->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(6, 1));
-    ASSERT_TRUE(RunLoop::runUntil([&] { return basket->count() == 2 && basket->valueIsSettled(); }, std::chrono::seconds(10)));
+    auto basket = basketOfDrills(2);
     auto screen = makeScreen<BasketViewControllerIPad>();
     screen->initWithNavigatorURL("shopclient://basket/detail", {});
     delegate->window()->setRootViewController(UINavigationController::withRoot(screen));
@@ -35,14 +42,13 @@ TEST_F(BasketTabletTest, HidingThePricesTakesTheTotalOffTheBarAndTheTab) {
     ASSERT_EQ(screen->basketTotalLabel()->text(), "2 Artikel: " + total);
     ASSERT_EQ(screen->zdrTabBarItem()->title(), total);
 
-    // A shop that lets its users hide prices, and a user allowed to see them.
+    // A shop that lets its users hide prices (the user is logged in: no other switch of the shop's matters here),
+    // and a user allowed to see them.
     auto user = delegate->lUser();
     const auto shopEnvironment = User::environment();
     ASSERT_NE(shopEnvironment, nullptr);
     auto hiding = std::make_shared<UserEnvironment>(*shopEnvironment);
-    hiding->catalogBoolean = [base = shopEnvironment->catalogBoolean](const std::string& name) {
-        return name == "userCanHidePrices" || (base && base(name));
-    };
+    hiding->catalogBoolean = [](const std::string& name) { return name == "userCanHidePrices"; };
     hiding->pricePermissionLevel = [] { return 1; };
     User::setEnvironment(hiding);
     struct Step {
@@ -63,11 +69,7 @@ TEST_F(BasketTabletTest, HidingThePricesTakesTheTotalOffTheBarAndTheTab) {
 TEST_F(BasketTabletTest, ThePopoversToolbarHoldsEveryItemWhole) {
     DeviceProfile::setCurrent(DeviceProfile::tablet());
     launchSynced();
-    auto basket = delegate->basket();
-    basket->emptyList();
-    basket->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(1, 12));
-    basket->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(6, 1));
-    ASSERT_TRUE(RunLoop::runUntil([&] { return basket->count() == 2 && basket->valueIsSettled(); }, std::chrono::seconds(10)));
+    basketOfDrills(12);
     auto window = delegate->window();
     window->setRootViewController(std::make_shared<UIViewController>());
     auto screen = makeScreen<BasketViewControllerIPad>();

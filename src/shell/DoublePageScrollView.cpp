@@ -108,10 +108,11 @@ void DoublePageScrollView::layoutView() {
             updateControllerAtPage(page);
         showOnLeftSide(static_cast<uint32_t>(std::max(0, pageWhileRotating_)), false);
     }
-    if (pageWhileInBackground_ != -1) {
+    // The page shown when the row went out of sight comes back only when nothing newer says which page to show:
+    // a turn of the device while the row is in sight keeps the page in sight at the turn.
+    if (pageWhileInBackground_ != -1 && pageWhileRotating_ == -1)
         showOnLeftSide(static_cast<uint32_t>(std::max(0, pageWhileInBackground_)), false);
-        pageWhileInBackground_ = -1;
-    }
+    pageWhileInBackground_ = -1;
 }
 
 void DoublePageScrollView::updateContentSize() {
@@ -198,7 +199,16 @@ void DoublePageScrollView::updateControllerAtPage(int32_t page) {
 
 void DoublePageScrollView::finishLayoutAfterRotation() {
     SC_ASSERT_MAIN_THREAD();
+    // The turned frame is laid out on the next layout pass, after the turn is over: laid out now, while the page
+    // in sight at the turn is known, the offset moves to that page's origin at the new page width. Left to the
+    // pass, the old offset in points stayed and showed the row shifted by part of a page.
+    if (frame() != oldFrame_) {
+        layoutView();
+        oldFrame_ = frame();
+    }
     for (size_t page = 0; page < pages_->size(); ++page) updateControllerAtPage(static_cast<int32_t>(page));
+    if (pageWhileRotating_ != -1 && !animationInProgress_)
+        showOnLeftSide(static_cast<uint32_t>(std::max(0, pageWhileRotating_)), false);
     pageWhileRotating_ = -1;
 }
 

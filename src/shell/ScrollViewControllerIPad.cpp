@@ -30,6 +30,9 @@ std::optional<uint32_t> shellRootDepartmentId() {
     return shop ? shop->rootDepartment() : std::nullopt;
 }
 
+// The grey of the indicator's strip where the bundle has no picture for it.
+constexpr double kShellStripWhite = 0.25;
+
 CGPoint shellCentreOf(const CGRect& r) { return {r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2}; }
 
 // The zoom's fade of the swipe layer, on its layer for the zoom's whole time: whoever waits until nothing on the
@@ -87,7 +90,11 @@ void ScrollViewControllerIPad::loadView() {
     pageControl_->setDelegate(scrollView_);
     pageControl_->setAutoresizingMask(kShellFlexibleWidthAndTop);
     scrollView_->setPageControl(pageControl_);
-    pageControlBackground_ = std::make_shared<platform::UIImageView>(platform::UIImage::imageNamed("bottomBar"));
+    auto strip = platform::UIImage::imageNamed("bottomBar");
+    pageControlBackground_ = std::make_shared<platform::UIImageView>(strip);
+    // The marks of the pages in view are white: a bundle without the strip's picture gets a dark strip, or they
+    // would lie unseen on the light ground and the indicator would show only the pages out of view.
+    if (!strip) pageControlBackground_->setBackgroundColor(platform::UIColor::colorWithWhite(kShellStripWhite));
     pageControlBackground_->setAutoresizingMask(kShellFlexibleWidthAndTop);
     swipeView_ = std::make_shared<UIView>(root->bounds());
     swipeView_->setAutoresizingMask(kShellFlexibleSize);

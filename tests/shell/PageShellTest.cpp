@@ -8,6 +8,7 @@
 #include "platform/Bundle.h"
 #include "platform/MainLoop.h"
 #include "platform/ui/ControllerTestSupport.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/TextMeasurer.h"
@@ -129,8 +130,6 @@ TEST_F(PageShellTest, SwipesBetweenPagesOfATestScreen) {
     EXPECT_EQ(owner->topViewController(), shell);
     ASSERT_TRUE(shell->rebuilder());
     source.install(*shell->rebuilder());
-    // The demo bundle has no "bottomBar" image: a dark strip behind the page marks instead.
-    shell->pageControlBackground()->setBackgroundColor(platform::UIColor::colorWithWhite(0.15));
     write("page-shell-grid.png");
 
     owner->pushViewController(pageOf(10, 0.95, 0.85, 0.6), true);
@@ -177,6 +176,64 @@ TEST_F(PageShellTest, SwipesBetweenPagesOfATestScreen) {
     EXPECT_TRUE(shell->showingBaseView());
     EXPECT_FALSE(shell->scrollView()->hasTableViewController());
     EXPECT_TRUE(shell->swipeNavigationView()->isHidden());
+}
+
+// A turned device keeps the pair of pages in sight: the row moves to the left page's origin at the turned page
+// width, also when the row was out of sight earlier and came back (the page it showed then is long past).
+TEST_F(PageShellTest, ATurnKeepsThePairOfPagesInSight) {
+    owner->pushViewController(std::make_shared<TestGrid>(), false);
+    settleAll();
+    auto shell = owner->scrollViewController();
+    source.install(*shell->rebuilder());
+    for (uint32_t id : {10u, 20u, 30u, 40u}) {
+        auto page = pageOf(id, 1, 1, 1);
+        if (id == 40) page->parent = 30;  // an article of department 30
+        owner->pushViewController(page, true);
+        settleAll();
+    }
+    auto row = shell->scrollView();
+    ASSERT_EQ(idsOf(*row->viewControllers()), (std::vector<uint32_t>{10, 20, 30, 40}));
+    // Away to another tab and back, then the first pair paged into sight.
+    shell->viewWillDisappear(false);
+    shell->viewWillAppear(false);
+    settleAll();
+    row->showFirstPageAnimated(false);
+    settleAll();
+    struct Turn {
+        platform::UIInterfaceOrientation to;
+        uint32_t page;  // paged to before the turn
+        double pageWidth;
+    } turns[] = {
+        {platform::UIInterfaceOrientation::LandscapeLeft, 0, 512},
+        {platform::UIInterfaceOrientation::Portrait, 0, 384},
+        {platform::UIInterfaceOrientation::LandscapeRight, 2, 512},  // the last pair
+        {platform::UIInterfaceOrientation::Portrait, 2, 384},
+        {platform::UIInterfaceOrientation::LandscapeLeft, 1, 512},
+    };
+    for (const auto& turn : turns) {
+        SCOPED_TRACE(int(turn.to) * 10 + int(turn.page));
+        row->showOnLeftSide(turn.page, false);
+        settleAll();
+        ASSERT_TRUE(platform::UIApplication::shared().rotateInterface(turn.to));
+        settleAll();
+        EXPECT_EQ(row->pageWidth(), turn.pageWidth);
+        EXPECT_EQ(row->scrollView()->contentOffset().x, turn.page * turn.pageWidth);
+        EXPECT_EQ(row->currentPage(), turn.page);
+        for (size_t i = 0; i < row->viewControllers()->size(); ++i)
+            EXPECT_EQ((*row->viewControllers())[i]->view()->frame().origin.x, double(i) * turn.pageWidth) << i;
+    }
+}
+
+// The demo bundle has no picture for the indicator's strip: the strip is dark enough for the white marks of the
+// pages in view to be seen on it.
+TEST_F(PageShellTest, TheMarksOfThePagesInViewStandOutOfTheirStrip) {
+    owner->pushViewController(std::make_shared<TestGrid>(), false);
+    settleAll();
+    auto shell = owner->scrollViewController();
+    ASSERT_FALSE(platform::UIImage::imageNamed("bottomBar"));
+    const auto& strip = shell->pageControlBackground()->backgroundColor();
+    ASSERT_TRUE(strip);
+    EXPECT_FALSE(platform::barTextNeedsColour(shell->pageControl()->visiblePageColor(), strip));
 }
 
 TEST_F(PageShellTest, ASecondOpeningDuringAZoomIsIgnored) {

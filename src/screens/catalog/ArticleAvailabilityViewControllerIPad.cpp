@@ -2,6 +2,7 @@
 #include "config/ThemeHelper.h"
 #include "model/AggregateArticle.h"
 #include "model/RShop.h"
+#include "platform/MainLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/catalog/ArticleDetailSeparatorBackground.h"
@@ -24,12 +25,24 @@ ArticleAvailabilityViewControllerIPad::ArticleAvailabilityViewControllerIPad()
 
 void ArticleAvailabilityViewControllerIPad::setArticle(std::shared_ptr<AggregateArticle> article) {
     SC_ASSERT_MAIN_THREAD();
+    stockListening_ = {};
     article_ = std::move(article);
+    if (article_) stockListening_ = article_->addStockListener(std::dynamic_pointer_cast<StockListener>(selfPtr()));
     if (article_) article_->stock();  // starts the load when the record is not there yet
     if (isViewLoaded()) {
         updateContentSize();
         tableView()->reloadData();
     }
+}
+
+void ArticleAvailabilityViewControllerIPad::updatedStock(const RecordPtr<RStock>&, AggregateObject& aggregate) {
+    if (&aggregate != article_.get()) return;
+    // Told on the store's thread: the rows and the popover's height follow on the main loop.
+    MainLoop::post(weak_from_this(), [this] {
+        if (!isViewLoaded()) return;
+        updateContentSize();
+        tableView()->reloadData();
+    });
 }
 
 uint32_t ArticleAvailabilityViewControllerIPad::orderedAt(long index) const {

@@ -1,6 +1,8 @@
 #pragma once
 #include <memory>
 #include <string>
+#include "model/AggregateListeners.h"
+#include "platform/Subscription.h"
 #include "platform/ui/UITableView.h"
 #include "toolkit/TableModelTableViewController.h"
 
@@ -11,12 +13,14 @@ class AggregateArticle;
 // an entry for it (a warehouse beyond the record shows its name only, one line high). The rows take no touches;
 // every row but the last has a separator at its bottom; the rows are clear over the themed background
 // ("articleAvailability"). The popover is 320 points wide and as high as its rows, worked out whenever the
-// list is about to show, so a stock record that arrived meanwhile is counted.
+// list is about to show, so a stock record that arrived meanwhile is counted, and again when the article's stock
+// arrives or changes while it shows (a sync, a return to the application).
 //
 // The article is given by the availability box that owns the popover. Main thread only.
 class ArticleAvailabilityViewControllerIPad : public TableModelTableViewController,
                                               public platform::UITableViewDataSource,
-                                              public platform::UITableViewDelegate {
+                                              public platform::UITableViewDelegate,
+                                              public StockListener {
 public:
     static constexpr double kPopoverWidth = 320;
 
@@ -27,6 +31,8 @@ public:
 
     // The popover's height: the rows' heights for the article's ordered figures.
     double contentHeight() const;
+
+    void updatedStock(const RecordPtr<RStock>& stock, AggregateObject& aggregate) override;
 
     std::string backgroundPrefix() const override { return "articleAvailability"; }
     void loadView() override;
@@ -50,4 +56,5 @@ private:
     void updateContentSize();
 
     std::shared_ptr<AggregateArticle> article_;
+    platform::Subscription stockListening_;
 };

@@ -9,6 +9,7 @@
 #include "model/User.h"
 #include "platform/ClassRegistry.h"
 #include "platform/ui/UIBarItems.h"
+#include "platform/ui/UIPopoverController.h"
 #include "screens/catalog/ArticleDetailSeparatorBackground.h"
 #include "screens/catalog/ArticleDetailViewCellBase.h"
 #include "screens/catalog/CellFactory.h"
@@ -114,6 +115,13 @@ void ArticleDetailViewControllerIPad::willAnimateRotationToInterfaceOrientation(
     // width they had before the turn while the table beside them stretched, and the rows laid out for the old
     // width kept their separators and pictures there.
     updateLayout();
+    // A stock popover open at the turn was placed at the box's place before it: it is placed at the box again.
+    if (availabilityBox_ && !availabilityBox_->isHidden())
+        if (const auto& popover = availabilityBox_->popover(); popover && popover->isPopoverVisible()) {
+            const CGRect box = availabilityBox_->bounds();
+            popover->presentPopoverFromRect(CGRectMake(0, 0, box.size.width, box.size.height), availabilityBox_,
+                                            UIPopoverArrowDirectionAny, false);
+        }
 }
 
 void ArticleDetailViewControllerIPad::updateCells() {

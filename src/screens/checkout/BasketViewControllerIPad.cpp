@@ -1,4 +1,6 @@
 #include "screens/checkout/BasketViewControllerIPad.h"
+#include <algorithm>
+#include <cmath>
 #include "foundation/ZDRFormat.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationBar.h"
@@ -36,6 +38,29 @@ void BasketViewControllerIPad::updateBasketTotalItem() {
     }
     basketTotalLabel_->setText(text);
     basketTotalLabel_->sizeToFit();
+    fitPopoverToToolbar();
+}
+
+void BasketViewControllerIPad::fitPopoverToToolbar() {
+    SC_ASSERT_MAIN_THREAD();
+    auto navigation = isViewLoaded() ? navigationController() : nullptr;
+    if (!navigation || navigation->topViewController().get() != this) return;
+    const auto& bar = navigation->toolbar();
+    if (!bar) return;
+    bar->setNeedsLayout();
+    bar->layoutIfNeeded();
+    const auto& views = bar->buttonViews();
+    const auto& items = bar->items();
+    if (views.empty() || views.size() != items.size()) return;
+    // The items laid out one after the other: what they take without the flexible space, with the bar's margin
+    // at either end. A popover as narrow as a phone cut the trash item and left the export item outside it.
+    double flexible = 0;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i]->systemItem() == UIBarButtonSystemItem::FlexibleSpace) flexible += views[i]->frame().size.width;
+    const double needed = std::ceil(CGRectGetMaxX(views.back()->frame()) + views.front()->frame().origin.x - flexible);
+    CGSize size = contentSizeForViewInPopover();
+    const double width = std::max(kNarrowestPopoverWidth, needed);
+    if (width != size.width) setContentSizeForViewInPopover(CGSizeMake(width, size.height));
 }
 
 void BasketViewControllerIPad::updateTitle() {
@@ -73,6 +98,7 @@ void BasketViewControllerIPad::updateItemsForInteractionModeDefaultAnimated(bool
     items.insert(items.end(), {spacer(), syncItem(), fixed(), trashItem(), fixed(), exportItem()});
     setToolbarItems(items, animated);
     if (auto navigation = navigationController()) navigation->setToolbarHidden(false, animated);
+    fitPopoverToToolbar();
     std::weak_ptr<BasketViewControllerIPad> weak = std::dynamic_pointer_cast<BasketViewControllerIPad>(shared_from_this());
     auto edit = std::make_shared<UIBarButtonItem>(localized("edit"), UIBarButtonItemStyle::Bordered, [weak](UIBarButtonItem&) {
         if (auto self = weak.lock()) self->setInteractionModeModify();
@@ -101,7 +127,11 @@ void BasketViewControllerIPad::updatedBasketValue(const std::optional<Decimal>& 
     updateBasketTotalItem();
 }
 
-void BasketViewControllerIPad::updatedPriceVisibility(bool) { updateBasketTotalItem(); }
+// The tab's title is the total too: it goes and comes back with the bar's.
+void BasketViewControllerIPad::updatedPriceVisibility(bool visible) {
+    BasketViewController::updatedPriceVisibility(visible);
+    updateBasketTotalItem();
+}
 
 // A logout hides the prices of a shop that shows them only to its users: the bar's total goes with them.
 void BasketViewControllerIPad::userLoginStateChanged(bool loggedIn) {
@@ -118,4 +148,10 @@ void BasketViewControllerIPad::loadView() {
     basketTotalLabel_->setText("basketTotalItem");
     basketTotalItem_ = std::make_shared<UIBarButtonItem>(std::static_pointer_cast<UIView>(basketTotalLabel_));
     updateBasketTotalItem();
+}
+
+void BasketViewControllerIPad::viewWillAppear(bool animated) {
+    BasketViewController::viewWillAppear(animated);
+    // Pushed into the bar's popover the screen keeps the items it made before: the popover is sized to them here.
+    fitPopoverToToolbar();
 }

@@ -14,6 +14,10 @@ class BasketViewControllerIPad : public BasketViewController {
 public:
     void initWithMode(const std::string& mode, const platform::NavigatorQuery& query) override;
     void updateBasketTotalItem();
+    // Shown in a popover (the configured bar's basket), the screen asks for a width that holds its toolbar's
+    // items whole, and never less than a phone's width.
+    void fitPopoverToToolbar();
+    static constexpr double kNarrowestPopoverWidth = 320;
     const std::shared_ptr<platform::UILabel>& basketTotalLabel() const { return basketTotalLabel_; }
 
     void updateTitle() override;
@@ -28,6 +32,7 @@ public:
     void syncBasket();
 
     void loadView() override;
+    void viewWillAppear(bool animated) override;
 
 private:
     std::shared_ptr<platform::UIBarButtonItem> syncItem();

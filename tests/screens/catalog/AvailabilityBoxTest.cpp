@@ -239,6 +239,44 @@ TEST_F(AvailabilityBoxTest, WarehouseBeyondTheRecordShowsItsNameOnOneLine) {
     EXPECT_EQ(list->heightForRowAtIndexPath(table, NSIndexPath::indexPathForRow(0, 0)), 2 * line + 25);
 }
 
+// The list shown before the article's stock is read, then a sync that changes it: the rows and the popover's
+// height follow each record as it comes, not only when the list is opened again.
+TEST_F(AvailabilityBoxTest, TheListFollowsTheStockWhileItShows) {
+    RArticle::Fields fields;
+    fields.name = "Cordless Drill 18 V";
+    auto article = AggregateArticle::makeAwaitingRecords(42);
+    article->setArticle(std::make_shared<const RArticle>(fields), 42, false);
+    auto list = std::make_shared<ArticleAvailabilityViewControllerIPad>();
+    list->setArticle(article);
+    auto navigation = UINavigationController::withRoot(list);
+    makeWindow()->setRootViewController(navigation);
+    advance(1);
+    auto& table = *list->tableView();
+    auto stockShown = [&](long row) {
+        table.layoutIfNeeded();
+        auto cell = std::dynamic_pointer_cast<WarehouseStockCellIPad>(table.cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0)));
+        return cell ? cell->stockLabel()->text() : std::string("(no row)");
+    };
+    ASSERT_EQ(stockShown(0), "");
+    const double line = WarehouseStockCellIPad::classFont()->lineHeight();
+    struct Arrival {
+        std::vector<int16_t> inStock, ordered;
+        double height;  // of the popover: a warehouse with an order takes two lines
+    } arrivals[] = {
+        {{5, 2}, {0, 0}, 4 * (line + 20)},
+        {{1, 0}, {3, 0}, (2 * line + 25) + 3 * (line + 20)},
+    };
+    for (const auto& arrival : arrivals) {
+        RecordPtr<RStock> stock = std::make_shared<FakeStock>(arrival.inStock, arrival.ordered, kBoxState, 5);
+        std::thread store([&] { article->setStock(stock, 42, false); });
+        store.join();
+        advance(1);
+        const std::string first = stockShown(0);
+        EXPECT_NE(first.find(std::to_string(arrival.inStock[0])), std::string::npos) << first;
+        EXPECT_EQ(list->contentSizeForViewInPopover().height, arrival.height) << first;
+    }
+}
+
 TEST_F(AvailabilityBoxTest, SeparatorIsALineOrTheConfiguredImage) {
     ArticleDetailSeparatorBackground line(CGRectMake(0, 0, 200, 50));
     EXPECT_TRUE(line.lineColor()->isEqual(*UIColor::darkGrayColor()));

@@ -13,6 +13,10 @@
 #include "platform/RunLoop.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIPopoverController.h"
+#include "screens/catalog/ArticleAvailabilityOverviewCell.h"
+#include "toolkit/services/AccountServices.h"
+#include "toolkit/services/SettingsServices.h"
 #include "screens/catalog/ArticleDetailSeparatorBackground.h"
 #include "screens/catalog/ArticleDetailViewCellBase.h"
 #include "screens/catalog/ArticleDetailViewControllerIPad.h"
@@ -133,6 +137,52 @@ TEST_F(TabletDetailSectionsTest, ATurnedPageLaysOutTheTopCellAndTheRowsAtTheTurn
         SCOPED_TRACE("back to portrait");
         widths(768 - 40);
     }
+}
+
+class TabletDetailPriceSettings : public SettingsServices {
+public:
+    bool showPriceItem() override { return true; }
+};
+class TabletDetailLoggedIn : public AccountServices {
+public:
+    bool loggedIn() override { return true; }
+};
+
+// The stock popover open while the device turns: it points at the availability box where the turned page put it,
+// not where the box was before the turn.
+TEST_F(TabletDetailSectionsTest, AStockPopoverOpenAtATurnStaysAtItsBox) {
+    useTablet();
+    auto settings = std::make_shared<TabletDetailPriceSettings>();
+    auto account = std::make_shared<TabletDetailLoggedIn>();
+    RArticle::Fields fields;
+    fields.name = "Cordless Drill";
+    auto given = AggregateArticle::make(12, std::make_shared<RArticle>(fields));
+    auto page = std::make_shared<ArticleDetailViewControllerIPad>();
+    page->setServices(ScreenServices().withClasses(platform::ClassRegistry::shared()).withSettings(settings).withAccount(account));
+    page->initWithArticle("12", {{"article", platform::Value(std::shared_ptr<platform::Object>(given))}});
+    auto window = makeWindow();
+    window->setRootViewController(platform::UINavigationController::withRoot(page));
+    advance(1);
+    std::shared_ptr<ArticleAvailabilityOverviewCell> box;
+    for (const auto& view : page->view()->subviews())
+        if (auto cell = std::dynamic_pointer_cast<ArticleAvailabilityOverviewCell>(view)) box = cell;
+    ASSERT_TRUE(box);
+    ASSERT_FALSE(box->isHidden());
+    box->viewTapped();
+    advance(1);
+    const auto& popover = box->popover();
+    ASSERT_TRUE(popover && popover->isPopoverVisible());
+    for (auto turn : {platform::UIInterfaceOrientation::LandscapeLeft, platform::UIInterfaceOrientation::Portrait}) {
+        SCOPED_TRACE(int(turn));
+        platform::UIApplication::shared().rotateInterface(turn, 0);
+        advance(1);
+        ASSERT_TRUE(popover->isPopoverVisible());
+        const auto boxInWindow = box->convertRectToView(box->bounds(), nullptr);
+        const auto shown = popover->popoverView()->frame();
+        EXPECT_NEAR(platform::CGRectGetMidX(shown), platform::CGRectGetMidX(boxInWindow), 1);
+        EXPECT_GE(shown.origin.y, platform::CGRectGetMaxY(boxInWindow)) << "below the box";
+    }
+    popover->dismissPopoverAnimated(false);
 }
 
 }  // namespace

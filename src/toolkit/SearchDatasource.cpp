@@ -191,6 +191,7 @@ void SearchDatasource::searchWithQuery(const ZDRQueryPtr& query) {
     if (!tableData_) initWithSearchResources(resourceIds_);
     queryOriginalString_ = query->originalString();
     remoteFailed_ = false;
+    dropServerHits();
     uint64_t generation = ++generation_;
     bool visibilityCheck = ListShopConfig::getBoolean(config::kScopeShop, "hasCatalogVisibilityCheck");
     uint32_t warehouse = RecordContext::warehouseChoice().preferredWarehouseIndex;
@@ -261,6 +262,17 @@ void SearchDatasource::updateTableViewSection(uint64_t sectionKey, std::vector<Z
         if (auto table = owner->searchResultsTableView()) table->reloadData();
 }
 
+void SearchDatasource::dropServerHits() {
+    SC_ASSERT_MAIN_THREAD();
+    // The loader tells this data source, not the text it loads for: once another text is asked, its failure
+    // would mark that text as not searched and its articles would join that text's hits.
+    if (longtail_) longtail_->resetDelegate();
+    longtail_.reset();
+    uint64_t remote = sectionKey(kResourceArticles, true);
+    auto* section = tableData_ ? tableData_->sectionForKey(remote) : nullptr;
+    if (section && !section->keys().empty()) updateTableViewSection(remote, {}, std::nullopt);
+}
+
 void SearchDatasource::resetSearchList() {
     if (!platform::RunLoop::isMainThread()) {
         auto weak = std::weak_ptr<SearchDatasource>(std::static_pointer_cast<SearchDatasource>(shared_from_this()));
@@ -269,6 +281,7 @@ void SearchDatasource::resetSearchList() {
     }
     // Whatever is still on its way belongs to a query that no longer shows.
     ++generation_;
+    dropServerHits();
     if (tableData_) tableData_->clearData();
     auto owner = owner_.lock();
     if (owner)

@@ -24,7 +24,8 @@ public:
 };
 
 // The scan screen's overlay over the camera picture: the kit's viewfinder, search bar and toolbar, and over them
-// a transparent touch layer holding the results of the last code: a hint, a count line ("<code>: <count>") and a
+// a transparent touch layer holding the results of the last code: a hint, a count line ("<code>: <count>", or
+// "<code>: shop not searched" when nothing was found and the server search failed) and a
 // short result list (at most two rows in sight above the toolbar). Codes are searched through the search data
 // source (made once, through the class-override lookup "SearchDatasource"), which fills the list and reports when
 // its results are complete; on the phone a tapped hit opens as a modal screen with a back item. A tap on the

@@ -215,6 +215,7 @@ void ZDRScanOverlayController::searchForCode(const std::string& code, bool sameR
     if (sameReading && code == searchString_) return;
     searchString_ = code;
     if (code.empty()) return;
+    resultsWanted_ = true;
     std::weak_ptr<ZDRScanOverlayController> weak = std::static_pointer_cast<ZDRScanOverlayController>(shared_from_this());
     // On the next turn of the loop, as the kit's callback has returned.
     platform::log::write(platform::LogLevel::Debug, "the scanner searches for the code " + code);
@@ -281,6 +282,7 @@ void ZDRScanOverlayController::updateAnimated(bool animated) {
 
 void ZDRScanOverlayController::resetAnimated(bool animated) {
     SC_ASSERT_MAIN_THREAD();
+    resultsWanted_ = false;
     if (!touchOverlay_) return;
     if (animated) {
         platform::UIView::beginAnimations("scanReset");

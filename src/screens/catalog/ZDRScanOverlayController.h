@@ -79,7 +79,10 @@ public:
 
     // Search data source.
     std::shared_ptr<platform::UITableView> searchResultsTableView() override { return resultsTableView_; }
-    void searchResultsUpdated() override { updateAnimated(true); }
+    // Shows the results, unless the user scanned on since their code was read (a late answer stays hidden).
+    void searchResultsUpdated() override {
+        if (resultsWanted_) updateAnimated(true);
+    }
     // A hit's basket button.
     void actionOccurredForCell(AsyncTableViewCell& cell, platform::Object* sender) override;
     // The hits' cells read the basket through the services handed in here.
@@ -102,6 +105,8 @@ private:
     ScreenServices services_;
     std::shared_ptr<SearchDatasource> searchDatasource_;
     std::string searchString_;
+    // A code searched and its results not dismissed since.
+    bool resultsWanted_ = false;
     float articleRowHeight_ = 0;
     std::shared_ptr<platform::UIControl> touchOverlay_;
     std::shared_ptr<platform::UITableView> resultsTableView_;

@@ -48,9 +48,12 @@ public:
         RunLoop::main()->post([delegate] { delegate->omittedResults(0); });
     }
     // The shop's server, where the shop searches it: out of reach for the texts the test names.
+    // Every other server search stays unanswered until the test answers it (asked).
     static inline std::set<std::string> unreachable;
+    static inline std::vector<std::pair<std::shared_ptr<RemoteArticleSearchDelegate>, ZDRQueryPtr>> asked;
     void remoteArticleSearchWithQuery(const ZDRQueryPtr& query, std::shared_ptr<RemoteArticleSearchDelegate> delegate) override {
         if (unreachable.count(query->originalString())) delegate->remoteArticleSearchFinishedWithError(nullptr, query);
+        else asked.emplace_back(std::move(delegate), query);
     }
     std::map<uint32_t, RecordPtr<RDepartment>> loadDepartmentsSynchronous(const std::vector<uint32_t>&) override { return {}; }
     std::map<uint32_t, RecordPtr<RStock>> loadStocksSynchronous(const std::vector<uint32_t>&) override { return {}; }
@@ -80,6 +83,7 @@ protected:
         ScriptedBackend::departmentHits = {{"garden", 1}, {"saw", 2}};
         ScriptedBackend::queries.clear();
         ScriptedBackend::unreachable.clear();
+        ScriptedBackend::asked.clear();
         UIApplication::shared().clearOpenedURLs();
         makeWindow();
         screen = ZDRScanViewController::make();
@@ -244,6 +248,16 @@ TEST_F(ScanScreenTest, ACodeTheShopCouldNotBeAskedForIsNotCalledUnmatched) {
         advance(1);
         EXPECT_EQ(overlay->infoLabel()->text(), c.line);
     }
+    // The user scans on before the shop answered the last code: that late answer brings nothing back over the
+    // camera picture.
+    ASSERT_EQ(ScriptedBackend::asked.size(), 1u);
+    overlay->shouldContinue();
+    advance(1);
+    ASSERT_EQ(overlay->touchOverlay()->alpha(), 0);
+    auto& [late, query] = ScriptedBackend::asked[0];
+    late->remoteArticleSearchFinishedWithError(nullptr, query);
+    advance(1);
+    EXPECT_EQ(overlay->touchOverlay()->alpha(), 0);
 }
 
 TEST_F(ScanScreenTest, TheStatusLineFollowsTheSizeOfTheScreen) {

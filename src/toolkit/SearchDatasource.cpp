@@ -262,6 +262,10 @@ void SearchDatasource::updateTableViewSection(uint64_t sectionKey, std::vector<Z
         if (auto table = owner->searchResultsTableView()) table->reloadData();
 }
 
+bool SearchDatasource::showsServerHits() const {
+    return tableData_ && tableData_->sectionForKey(sectionKey(kResourceArticles, true));
+}
+
 void SearchDatasource::dropServerHits() {
     SC_ASSERT_MAIN_THREAD();
     // The loader tells this data source, not the text it loads for: once another text is asked, its failure
@@ -393,8 +397,9 @@ void SearchDatasource::deliverRemoteFailure(std::weak_ptr<SearchDatasource> sour
 
 void SearchDatasource::remoteFailureOnMainThread(const std::string& queryText) {
     SC_ASSERT_MAIN_THREAD();
-    // A failure of an older query text says nothing about the newest one.
-    if (!queryOriginalString_ || *queryOriginalString_ != queryText) return;
+    // A failure of an older query text says nothing about the newest one, nor does it of a search whose
+    // results have no place for the server's hits (departments alone).
+    if (!queryOriginalString_ || *queryOriginalString_ != queryText || !showsServerHits()) return;
     remoteFailed_ = true;
     if (auto owner = owner_.lock()) owner->searchResultsUpdated();
 }
@@ -407,8 +412,8 @@ void SearchDatasource::loadLongtailSuccessful() {
 }
 
 void SearchDatasource::loadLongtailError() {
-    // The server's hits could not be loaded: as unknown as a search that failed.
-    remoteFailed_ = true;
+    // The server's hits could not be loaded: as unknown as a search that failed (where they would show).
+    remoteFailed_ = showsServerHits();
     if (longtail_) longtail_->resetDelegate();
     longtail_.reset();
     updateWithResourceId(kResourceArticles, {});

@@ -410,6 +410,15 @@ TEST_F(SearchDatasourceTest, AFailedServerSearchIsKeptForItsQueryAndTold) {
     // The server answered, but its hits could not be loaded: as unknown as a failed search.
     source->loadLongtailError();
     EXPECT_TRUE(source->remoteSearchFailed());
+    // A search of departments alone shows no server hits (they are articles): the server failing leaves its
+    // answer whole, and "no results" stays true.
+    auto departments = make(R"(<search><boolean name="displayOnlyDepartments" value="true"/>)"
+                            R"(<boolean name="hasRemoteArticleSearch" value="true"/></search>)");
+    departments->searchWithQuery("drill");
+    fail("drill", storageFailure("connection refused"));
+    EXPECT_FALSE(departments->remoteSearchFailed());
+    departments->loadLongtailError();
+    EXPECT_FALSE(departments->remoteSearchFailed());
 }
 
 // The server's hits of an older text are still loading when the user types on: whatever that load ends with

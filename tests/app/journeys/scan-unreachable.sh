@@ -10,14 +10,16 @@ set -euo pipefail
 app=$1 server_bin=$2 src=$3 device=$4 out=$5
 . "$src/tests/app/journeys/helpers.sh"
 open_journey scan-unreachable "$server_bin" "$src" "$out" "$device"
-shop="http://127.0.0.1:$demo_server_port"
-start_piped_app "$app" "$src/tests/app/journeys/scan-unreachable" "$out/journey.log"
+# The demo shop's control: its port refuses connections (as without a network), or takes them again.
+out_of_reach() {
+  control=$(curl -sf -d "" "http://127.0.0.1:$demo_server_port/demo/unreachable") \
+    && curl -sf "http://$control/demo/unreachable" >/dev/null || fail "the demo shop could not be taken out of reach"
+}
+back_in_reach() { curl -sf -d "" "http://$control/demo/reachable" >/dev/null || fail "the demo shop could not be reached again"; }
 
-run_part 1-synced
-control=$(curl -sf -d "" "$shop/demo/unreachable") || fail "the demo shop could not be taken out of reach"
-curl -sf "http://$control/demo/unreachable" >/dev/null || fail "connections to the demo shop stayed open"
-run_part 2-scan-unreachable
-curl -sf -d "" "http://$control/demo/reachable" >/dev/null || fail "the demo shop could not be reached again"
+start_piped_app "$app" "$src/tests/app/journeys/scan-unreachable" "$out/journey.log"
+run_part 1-synced && out_of_reach
+run_part 2-scan-unreachable && back_in_reach
 run_part 3-back-online
 exec 3>&-
 wait "$app_pid" || fail "the journey failed" "$out/journey.log"

@@ -191,6 +191,7 @@ void SearchDatasource::searchWithQuery(const ZDRQueryPtr& query) {
     if (!tableData_) initWithSearchResources(resourceIds_);
     queryOriginalString_ = query->originalString();
     remoteFailed_ = false;
+    dropServerHits();
     uint64_t generation = ++generation_;
     bool visibilityCheck = ListShopConfig::getBoolean(config::kScopeShop, "hasCatalogVisibilityCheck");
     uint32_t warehouse = RecordContext::warehouseChoice().preferredWarehouseIndex;
@@ -261,6 +262,21 @@ void SearchDatasource::updateTableViewSection(uint64_t sectionKey, std::vector<Z
         if (auto table = owner->searchResultsTableView()) table->reloadData();
 }
 
+bool SearchDatasource::showsServerHits() const {
+    return tableData_ && tableData_->sectionForKey(sectionKey(kResourceArticles, true));
+}
+
+void SearchDatasource::dropServerHits() {
+    SC_ASSERT_MAIN_THREAD();
+    // The loader tells this data source, not the text it loads for: once another text is asked, its failure
+    // would mark that text as not searched and its articles would join that text's hits.
+    if (longtail_) longtail_->resetDelegate();
+    longtail_.reset();
+    uint64_t remote = sectionKey(kResourceArticles, true);
+    auto* section = tableData_ ? tableData_->sectionForKey(remote) : nullptr;
+    if (section && !section->keys().empty()) updateTableViewSection(remote, {}, std::nullopt);
+}
+
 void SearchDatasource::resetSearchList() {
     if (!platform::RunLoop::isMainThread()) {
         auto weak = std::weak_ptr<SearchDatasource>(std::static_pointer_cast<SearchDatasource>(shared_from_this()));
@@ -269,6 +285,7 @@ void SearchDatasource::resetSearchList() {
     }
     // Whatever is still on its way belongs to a query that no longer shows.
     ++generation_;
+    dropServerHits();
     if (tableData_) tableData_->clearData();
     auto owner = owner_.lock();
     if (owner)
@@ -380,8 +397,9 @@ void SearchDatasource::deliverRemoteFailure(std::weak_ptr<SearchDatasource> sour
 
 void SearchDatasource::remoteFailureOnMainThread(const std::string& queryText) {
     SC_ASSERT_MAIN_THREAD();
-    // A failure of an older query text says nothing about the newest one.
-    if (!queryOriginalString_ || *queryOriginalString_ != queryText) return;
+    // A failure of an older query text says nothing about the newest one, nor does it of a search whose
+    // results have no place for the server's hits (departments alone).
+    if (!queryOriginalString_ || *queryOriginalString_ != queryText || !showsServerHits()) return;
     remoteFailed_ = true;
     if (auto owner = owner_.lock()) owner->searchResultsUpdated();
 }
@@ -394,8 +412,8 @@ void SearchDatasource::loadLongtailSuccessful() {
 }
 
 void SearchDatasource::loadLongtailError() {
-    // The server's hits could not be loaded: as unknown as a search that failed.
-    remoteFailed_ = true;
+    // The server's hits could not be loaded: as unknown as a search that failed (where they would show).
+    remoteFailed_ = showsServerHits();
     if (longtail_) longtail_->resetDelegate();
     longtail_.reset();
     updateWithResourceId(kResourceArticles, {});

@@ -218,6 +218,10 @@ private:
     static void deliverRemoteFailure(std::weak_ptr<SearchDatasource> source, const platform::ErrorPtr& error,
                                      const ZDRQueryPtr& query);
     void remoteFailureOnMainThread(const std::string& queryText);
+    // Whether the results have a section for the server's hits (searched articles, with the server search on).
+    bool showsServerHits() const;
+    // Main thread: stops the server hits' loader of the text asked before and empties their section.
+    void dropServerHits();
 
     std::weak_ptr<SearchDatasourceDelegate> owner_;
     std::vector<uint32_t> resourceIds_{kResourceDepartments, kResourceArticles};

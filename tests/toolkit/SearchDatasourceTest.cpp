@@ -16,10 +16,13 @@
 #include "foundation/ZDRLocalization.h"
 #include "model/AggregateArticle.h"
 #include "model/AggregateDepartment.h"
+#include "model/AggregateLongtail.h"
 #include "model/AggregateLongtailArticle.h"
 #include "model/AggregateTeaser.h"
 #include "model/ModelClasses.h"
+#include "model/RArticle.h"
 #include "model/RDepartment.h"
+#include "model/RPrice.h"
 #include "model/RRawRecord.h"
 #include "model/RTeaser.h"
 #include "model/RStock.h"
@@ -407,6 +410,72 @@ TEST_F(SearchDatasourceTest, AFailedServerSearchIsKeptForItsQueryAndTold) {
     // The server answered, but its hits could not be loaded: as unknown as a failed search.
     source->loadLongtailError();
     EXPECT_TRUE(source->remoteSearchFailed());
+    // A search of departments alone shows no server hits (they are articles): the server failing leaves its
+    // answer whole, and "no results" stays true.
+    auto departments = make(R"(<search><boolean name="displayOnlyDepartments" value="true"/>)"
+                            R"(<boolean name="hasRemoteArticleSearch" value="true"/></search>)");
+    departments->searchWithQuery("drill");
+    fail("drill", storageFailure("connection refused"));
+    EXPECT_FALSE(departments->remoteSearchFailed());
+    departments->loadLongtailError();
+    EXPECT_FALSE(departments->remoteSearchFailed());
+}
+
+// The server's hits of an older text are still loading when the user types on: whatever that load ends with
+// belongs to no query shown. Its failure must not say the newest text could not be searched, its articles must
+// not join the newest text's hits, and the older text's server hits leave with it.
+TEST_F(SearchDatasourceTest, AnOlderTextsServerHitsLoadingOnSayNothingOfTheNewest) {
+    auto source = make(R"(<search><boolean name="hasRemoteArticleSearch" value="true"/></search>)");
+    const uint64_t kRemote = SearchDatasource::sectionKey(1, true);
+    auto remote = [&](const std::string& text, const std::string& ids) {
+        auto record = std::make_shared<const RRawRecord>(ZDRData::copyOf(std::string_view(ids)));
+        std::thread([&] { backend->remoteDelegate->remoteArticleSearchFinished(record, ZDRQuery::make(text), false); }).join();
+        turn();
+    };
+    // The loader's three answers for its ids: every one a record, or every one an error.
+    auto finish = [](AggregateLongtail& loader, bool failed) {
+        BulkResources<RArticle> articles;
+        BulkResources<RPrice> prices;
+        BulkResources<RStock> stocks;
+        for (uint32_t id : loader.articleIds()) {
+            if (failed) {
+                articles.errors[id] = prices.errors[id] = stocks.errors[id] = storageFailure("connection refused");
+                continue;
+            }
+            articles.resources[id] = std::make_shared<const RArticle>();
+            prices.resources[id] = std::make_shared<const RPrice>(100u);
+            stocks.resources[id] = std::make_shared<const FixedStock>(int16_t(3));
+        }
+        loader.setBulkArticlesOnMainThread(articles);
+        loader.setBulkPricesOnMainThread(prices);
+        loader.setBulkStocksOnMainThread(stocks);
+    };
+    struct Case {
+        const char* name;
+        bool olderFails;
+        const char* newest;  // typed while the older text's hits load
+    };
+    for (const Case& c : {Case{"older load fails, newer text with a server search", true, "drills"},
+                          Case{"older load fails, newer text too short for the server", true, "dr"},
+                          Case{"older load succeeds, newer text with a server search", false, "drills"},
+                          Case{"older load succeeds after the list was emptied", false, ""}}) {
+        SCOPED_TRACE(c.name);
+        source->searchWithQuery("drill");
+        remote("drill", "2;3");
+        auto older = source->longtail();
+        ASSERT_NE(older, nullptr);
+        source->loadLongtailSuccessful();  // shown as loaded, while the loader still waits for its answers
+        ASSERT_EQ(keys(*source, kRemote), (std::vector<uint32_t>{2, 3}));
+        if (*c.newest) source->searchWithQuery(c.newest);
+        else source->resetSearchList();
+        EXPECT_EQ(keys(*source, kRemote), std::vector<uint32_t>{});  // the older text's server hits are gone
+        int updatedBefore = owner->updated;
+        finish(*older, c.olderFails);
+        turn();
+        EXPECT_FALSE(source->remoteSearchFailed());
+        EXPECT_EQ(keys(*source, kRemote), std::vector<uint32_t>{});
+        EXPECT_EQ(owner->updated, updatedBefore);
+    }
 }
 
 TEST_F(SearchDatasourceTest, HitsAreToldApartByKind) {

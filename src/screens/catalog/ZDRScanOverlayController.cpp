@@ -1,6 +1,7 @@
 #include "screens/catalog/ZDRScanOverlayController.h"
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include "config/ZDRShopConfig.h"
 #include "engine/search/ZDRQuery.h"
 #include "foundation/ZDRFormat.h"
@@ -64,6 +65,20 @@ std::string scanOverlayCountOf(size_t n, const char* none, const char* one, cons
            : n == 1 ? ZDRLocalizedString(one)
                     : formatWithObjects(ZDRLocalizedString(many), {std::to_string(n)});
 }
+// The touch layer over the camera picture, which lays the results out again whenever its size changes: the
+// device turned, the hits and their count line would stay where the upright layout put them, past the bottom.
+class ZDRScanResultsLayer : public platform::UIControl {
+public:
+    explicit ZDRScanResultsLayer(CGRect frame, std::function<void()> relayout)
+        : UIControl(frame), relayout_(std::move(relayout)) {}
+    void layoutSubviews() override {
+        UIControl::layoutSubviews();
+        if (relayout_) relayout_();
+    }
+
+private:
+    std::function<void()> relayout_;
+};
 }  // namespace
 
 std::shared_ptr<ZDRScanOverlayController> ZDRScanOverlayController::make() {
@@ -128,11 +143,15 @@ void ZDRScanOverlayController::viewDidLoad() {
     // The kit's texts first: its toolbar, made for the first layout below, takes its caption from them.
     for (const char* key : kKitTexts) setText(key, ZDRLocalizedString(key));
     resetScanState();  // the status line in the texts just given
-    touchOverlay_ = std::make_shared<platform::UIControl>(view()->bounds());
+    std::weak_ptr<ZDRScanOverlayController> weak = std::static_pointer_cast<ZDRScanOverlayController>(shared_from_this());
+    touchOverlay_ = std::make_shared<ZDRScanResultsLayer>(view()->bounds(), [weak] {
+        // The results shown (or none) laid out for the new size.
+        if (auto self = weak.lock(); self && self->touchOverlay_ && self->infoLabel_)
+            self->updateLayoutForResultCount(self->touchOverlay_->alpha() > 0 ? self->totalRows() : 0);
+    });
     touchOverlay_->setBackgroundColor(platform::UIColor::clearColor());
     touchOverlay_->setOpaque(false);
     touchOverlay_->setAutoresizingMask(platform::UIViewAutoresizingFlexibleHeight | platform::UIViewAutoresizingFlexibleWidth);
-    std::weak_ptr<ZDRScanOverlayController> weak = std::static_pointer_cast<ZDRScanOverlayController>(shared_from_this());
     touchOverlay_->addTarget(this, [weak](platform::UIControl&, const platform::UIEvent*) {
         if (auto self = weak.lock()) self->shouldContinue();
     }, platform::UIControlEventTouchUpInside);
@@ -196,6 +215,7 @@ void ZDRScanOverlayController::searchForCode(const std::string& code, bool sameR
     if (sameReading && code == searchString_) return;
     searchString_ = code;
     if (code.empty()) return;
+    resultsWanted_ = true;
     std::weak_ptr<ZDRScanOverlayController> weak = std::static_pointer_cast<ZDRScanOverlayController>(shared_from_this());
     // On the next turn of the loop, as the kit's callback has returned.
     platform::log::write(platform::LogLevel::Debug, "the scanner searches for the code " + code);
@@ -241,7 +261,15 @@ void ZDRScanOverlayController::updateAnimated(bool animated) {
             departments += hits.countForSection(SearchDatasource::sectionKey(SearchDatasource::kResourceDepartments, remote));
         }
     }
-    infoLabel_->setText(countLine(searchString_, countText(articles, departments)));
+    // Nothing found here while the shop's server could not be asked is no answer: "no matching articles" would
+    // send the user away from an article the shop may hold. The line's short words, as the count's, so that a
+    // code and they fit one line; a table without them says it in the search screen's sentence.
+    bool notAsked = n == 0 && searchDatasource_ && searchDatasource_->remoteSearchFailed();
+    std::string said = countText(articles, departments);
+    if (notAsked)
+        said = scanOverlayHasText("scan_shop_not_searched") ? ZDRLocalizedString("scan_shop_not_searched")
+                                                            : ZDRLocalizedString("search_shop_unreachable");
+    infoLabel_->setText(countLine(searchString_, said));
     if (animated) {
         platform::UIView::beginAnimations("scanResults");
         platform::UIView::setAnimationBeginsFromCurrentState(true);
@@ -254,6 +282,7 @@ void ZDRScanOverlayController::updateAnimated(bool animated) {
 
 void ZDRScanOverlayController::resetAnimated(bool animated) {
     SC_ASSERT_MAIN_THREAD();
+    resultsWanted_ = false;
     if (!touchOverlay_) return;
     if (animated) {
         platform::UIView::beginAnimations("scanReset");

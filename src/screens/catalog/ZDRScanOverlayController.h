@@ -24,7 +24,8 @@ public:
 };
 
 // The scan screen's overlay over the camera picture: the kit's viewfinder, search bar and toolbar, and over them
-// a transparent touch layer holding the results of the last code: a hint, a count line ("<code>: <count>") and a
+// a transparent touch layer holding the results of the last code: a hint, a count line ("<code>: <count>", or
+// "<code>: shop not searched" when nothing was found and the server search failed) and a
 // short result list (at most two rows in sight above the toolbar). Codes are searched through the search data
 // source (made once, through the class-override lookup "SearchDatasource"), which fills the list and reports when
 // its results are complete; on the phone a tapped hit opens as a modal screen with a back item. A tap on the
@@ -78,7 +79,10 @@ public:
 
     // Search data source.
     std::shared_ptr<platform::UITableView> searchResultsTableView() override { return resultsTableView_; }
-    void searchResultsUpdated() override { updateAnimated(true); }
+    // Shows the results, unless the user scanned on since their code was read (a late answer stays hidden).
+    void searchResultsUpdated() override {
+        if (resultsWanted_) updateAnimated(true);
+    }
     // A hit's basket button.
     void actionOccurredForCell(AsyncTableViewCell& cell, platform::Object* sender) override;
     // The hits' cells read the basket through the services handed in here.
@@ -101,6 +105,8 @@ private:
     ScreenServices services_;
     std::shared_ptr<SearchDatasource> searchDatasource_;
     std::string searchString_;
+    // A code searched and its results not dismissed since.
+    bool resultsWanted_ = false;
     float articleRowHeight_ = 0;
     std::shared_ptr<platform::UIControl> touchOverlay_;
     std::shared_ptr<platform::UITableView> resultsTableView_;

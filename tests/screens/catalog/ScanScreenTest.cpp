@@ -1,6 +1,7 @@
 // The scan screen: what each code read opens (a search, or a web address after the user confirms), the result
 // overlay's count line and layout, searching again after a reset, the device test, and its picture.
 #include "screens/ScreensTestSupport.h"
+#include <set>
 #include "engine/search/ZDRQuery.h"
 #include "foundation/ZDRDevice.h"
 #include "platform/ClassRegistry.h"
@@ -46,7 +47,14 @@ public:
         }
         RunLoop::main()->post([delegate] { delegate->omittedResults(0); });
     }
-    void remoteArticleSearchWithQuery(const ZDRQueryPtr&, std::shared_ptr<RemoteArticleSearchDelegate>) override {}
+    // The shop's server, where the shop searches it: out of reach for the texts the test names.
+    // Every other server search stays unanswered until the test answers it (asked).
+    static inline std::set<std::string> unreachable;
+    static inline std::vector<std::pair<std::shared_ptr<RemoteArticleSearchDelegate>, ZDRQueryPtr>> asked;
+    void remoteArticleSearchWithQuery(const ZDRQueryPtr& query, std::shared_ptr<RemoteArticleSearchDelegate> delegate) override {
+        if (unreachable.count(query->originalString())) delegate->remoteArticleSearchFinishedWithError(nullptr, query);
+        else asked.emplace_back(std::move(delegate), query);
+    }
     std::map<uint32_t, RecordPtr<RDepartment>> loadDepartmentsSynchronous(const std::vector<uint32_t>&) override { return {}; }
     std::map<uint32_t, RecordPtr<RStock>> loadStocksSynchronous(const std::vector<uint32_t>&) override { return {}; }
     std::shared_ptr<BulkRecordSource> bulkRecordSource() override { return nullptr; }
@@ -74,6 +82,8 @@ protected:
         ScriptedBackend::hits = {{"4006381333931", 1}, {"tools", 3}, {"drill", 5}, {"saw", 1}};
         ScriptedBackend::departmentHits = {{"garden", 1}, {"saw", 2}};
         ScriptedBackend::queries.clear();
+        ScriptedBackend::unreachable.clear();
+        ScriptedBackend::asked.clear();
         UIApplication::shared().clearOpenedURLs();
         makeWindow();
         screen = ZDRScanViewController::make();
@@ -219,6 +229,37 @@ TEST_F(ScanScreenTest, ACodeOfSignsAloneSaysItFoundNothing) {
     }
 }
 
+TEST_F(ScanScreenTest, ACodeTheShopCouldNotBeAskedForIsNotCalledUnmatched) {
+    // The shop searches its server too; for these codes the server is out of reach.
+    useConfigBody(R"(<catalog><float name="articleRowHeight" value="60"/></catalog>)"
+                  R"(<search><boolean name="hasRemoteArticleSearch" value="true"/></search>)");
+    overlay->searchDatasource()->initWithSearchResources({SearchDatasource::kResourceArticles});
+    ScriptedBackend::unreachable = {"4006381333932", "4006381333931"};
+    struct Case {
+        const char* code;
+        const char* line;
+    } cases[] = {
+        {"4006381333932", "4006381333932: shop not searched"},  // nothing here, the shop not asked
+        {"4006381333931", "4006381333931: one matching article"},             // what was found here is shown
+        {"0000", "0000: no matching articles"},                               // the shop asked, nothing found
+    };
+    for (const auto& c : cases) {
+        read(c.code, "EAN-13");
+        advance(1);
+        EXPECT_EQ(overlay->infoLabel()->text(), c.line);
+    }
+    // The user scans on before the shop answered the last code: that late answer brings nothing back over the
+    // camera picture.
+    ASSERT_EQ(ScriptedBackend::asked.size(), 1u);
+    overlay->shouldContinue();
+    advance(1);
+    ASSERT_EQ(overlay->touchOverlay()->alpha(), 0);
+    auto& [late, query] = ScriptedBackend::asked[0];
+    late->remoteArticleSearchFinishedWithError(nullptr, query);
+    advance(1);
+    EXPECT_EQ(overlay->touchOverlay()->alpha(), 0);
+}
+
 TEST_F(ScanScreenTest, TheStatusLineFollowsTheSizeOfTheScreen) {
     // A tablet-sized screen: the kit's status line stays centred across the width, just under the viewfinder.
     for (CGSize size : {CGSizeMake(768, 1024), CGSizeMake(1024, 768), CGSizeMake(320, 568)}) {
@@ -229,6 +270,33 @@ TEST_F(ScanScreenTest, TheStatusLineFollowsTheSizeOfTheScreen) {
         EXPECT_EQ(CGRectGetMidX(status), size.width / 2) << size.width;
         EXPECT_GE(status.origin.y, CGRectGetMaxY(finder)) << size.width;
     }
+}
+
+TEST_F(ScanScreenTest, TheResultsStayInSightWhenTheScreenTurns) {
+    // Results shown, then the screen turned (and back): the hits and their count line sit at the new bottom,
+    // not where the upright layout left them, below the screen's edge.
+    double t = overlay->toolbar()->frame().size.height, r = 60;
+    screen->showResultsForCode("tools");
+    advance(1);
+    advance(1);
+    for (CGSize size : {CGSizeMake(568, 320), CGSizeMake(320, 568), CGSizeMake(1024, 768)}) {
+        overlay->view()->setFrame(CGRectMake(0, 0, size.width, size.height));
+        UIView::runUpdatePass();
+        CGRect layer = overlay->touchOverlay()->bounds(), list = overlay->resultsTableView()->frame();
+        EXPECT_EQ(list.size.width, size.width) << size.width;
+        EXPECT_EQ(list.size.height, t + 2 * r) << size.width;
+        EXPECT_LE(CGRectGetMaxY(list), CGRectGetMaxY(layer)) << size.width;
+        EXPECT_GE(CGRectGetMaxY(list), CGRectGetMaxY(layer) - 20) << size.width;  // the status bar's room at most
+        EXPECT_EQ(CGRectGetMaxY(overlay->infoLabel()->frame()), list.origin.y) << size.width;
+        EXPECT_EQ(overlay->infoLabel()->text(), "tools: 3 matching articles");
+    }
+    // Scanning on, the results gone: turning brings nothing back into sight.
+    overlay->shouldContinue();
+    advance(1);
+    overlay->view()->setFrame(CGRectMake(0, 0, 568, 320));
+    UIView::runUpdatePass();
+    EXPECT_EQ(overlay->touchOverlay()->alpha(), 0);
+    EXPECT_EQ(overlay->resultsTableView()->frame().size.height, t);
 }
 
 TEST_F(ScanScreenTest, TheCountLineInEachLanguage) {

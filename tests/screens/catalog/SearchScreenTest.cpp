@@ -301,6 +301,7 @@ TEST_F(SearchScreenTest, LastHitsScrollAboveTheKeyboard) {
 }
 
 TEST_F(SearchScreenTest, NothingFoundWhileTheShopCouldNotBeAskedSaysSo) {
+    useConfigBody(R"(<search><boolean name="hasRemoteArticleSearch" value="true"/></search>)");
     auto search = pushSearch();
     auto source = search->searchDatasource();
     search->searchBar()->setText("drill");

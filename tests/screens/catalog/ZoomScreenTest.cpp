@@ -2,6 +2,10 @@
 // the screen; only the last of two quick loads builds an image; a broken properties document ends the load with
 // its error; leaving the screen while the properties load cancels the load; the picture of the screen.
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include <map>
 #include "DemoServer.h"
 #include "DemoShopCatalogue.h"
@@ -13,6 +17,7 @@
 #include "screens/ReadablePicture.h"
 #include "screens/ScreensTestSupport.h"
 #include "screens/catalog/ShopTileLoader.h"
+#include "screens/catalog/ZDRZoomifyURLUtil.h"
 #include "screens/catalog/ZoomifyViewController.h"
 #include "shell/ShellFixture.h"
 #include "support/RawHttpServer.h"
@@ -145,6 +150,50 @@ TEST_F(ZoomScreenTest, LeavingWhileThePropertiesLoadCancelsTheLoad) {
     EXPECT_TRUE(told->ended.empty());
     EXPECT_TRUE(told->failed.empty());
     EXPECT_EQ(view->tiledScrollView(), nullptr);
+}
+
+// A tile cut short or overwritten on the disk is no picture: the store sets it aside and fetches it again, so the
+// zoom screen draws the whole tile instead of a grey or half one.
+TEST_F(ZoomScreenTest, ATileDamagedOnTheDiskIsFetchedAgain) {
+    auto loader = ShopTileLoader::make("1_0", drill(), {1024, 768}, 256, delegate->ra());
+    // On a thread of its own, as the tiled layer's drawing threads load: the load waits for the fetch.
+    auto loadOnAThread = [&](const ZDRIdentPtr& key) {
+        std::shared_ptr<RTiledImage> record;
+        std::thread([&] { record = delegate->ra()->loadTiledImageSync(key); }).join();
+        return record ? std::string(record->bytes().view()) : std::string();
+    };
+    auto contents = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&, size_t)> damage;
+    } cases[] = {
+        {"cut short", [](const std::filesystem::path& file, size_t size) { std::filesystem::resize_file(file, size / 2); }},
+        {"overwritten by a page of text",
+         [](const std::filesystem::path& file, size_t) {
+             std::ofstream(file, std::ios::binary | std::ios::trunc) << "<html>Service Unavailable</html>";
+         }}};
+    // Tile 0 is the whole picture at level 0, tile 1 the first of level 1.
+    uint32_t index = 0;
+    for (const auto& c : cases) {
+        auto key = ZDRIdentExternal::make(loader->tileKey(index),
+                                          ZDRZoomifyURLUtil::tileURLWithBaseURL(drill(), index, index, 0, 0));
+        ++index;
+        const std::string whole = loadOnAThread(key);
+        ASSERT_GT(whole.size(), 100u) << c.what;
+        std::filesystem::path file;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(data.path()))
+            if (entry.is_regular_file() && entry.file_size() == whole.size() && contents(entry.path()) == whole)
+                file = entry.path();
+        ASSERT_FALSE(file.empty()) << c.what << ": the tile's object file";
+        c.damage(file, whole.size());
+        const std::string loaded = loadOnAThread(key);
+        EXPECT_TRUE(loaded == whole) << c.what << ": " << loaded.size() << " bytes instead of the " << whole.size();
+        EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(file) && contents(file) == whole; }))
+            << c.what << ": stored anew";
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <map>
 #include "DemoServer.h"
 #include "DemoShopCatalogue.h"
+#include "foundation/ZDRLocalization.h"
 #include "model/ResourceAccess.h"
 #include "platform/ClassRegistry.h"
 #include "platform/RunLoop.h"
@@ -183,10 +184,16 @@ TEST_F(ZoomScreenTest, ATileDamagedOnTheDiskIsFetchedAgain) {
         ++index;
         const std::string whole = loadOnAThread(key);
         ASSERT_GT(whole.size(), 100u) << c.what;
+        // The fetched tile is stored after it is answered.
         std::filesystem::path file;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(data.path()))
-            if (entry.is_regular_file() && entry.file_size() == whole.size() && contents(entry.path()) == whole)
-                file = entry.path();
+        waitFor([&] {
+            std::error_code error;  // a temporary file of the stores may go while it is looked at
+            for (std::filesystem::recursive_directory_iterator it(data.path(), error), end; !error && it != end;
+                 it.increment(error))
+                if (it->is_regular_file(error) && it->file_size(error) == whole.size() && contents(it->path()) == whole)
+                    file = it->path();
+            return !file.empty();
+        });
         ASSERT_FALSE(file.empty()) << c.what << ": the tile's object file";
         c.damage(file, whole.size());
         const std::string loaded = loadOnAThread(key);
@@ -194,6 +201,50 @@ TEST_F(ZoomScreenTest, ATileDamagedOnTheDiskIsFetchedAgain) {
         EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(file) && contents(file) == whole; }))
             << c.what << ": stored anew";
     }
+}
+
+// Tiles that cannot be had (the shop out of reach) leave holes, which the bottom line names until they are drawn;
+// a picture whose properties cannot be had is said not to have loaded.
+TEST_F(ZoomScreenTest, HolesInThePictureAreSaidUntilTheyAreFilled) {
+    auto open = [&](const std::string& cacheName) {
+        auto screen = makeScreen<ZoomifyViewController>();
+        screen->initWithCacheName(cacheName, {{"zoomifyBaseURLString", Value(drill())}});
+        delegate->window()->rootViewController()->presentViewController(screen, false);
+        return screen;
+    };
+    auto screen = open("1_0");
+    ASSERT_TRUE(waitFor([&] { return screen->shopTiledView()->tiledScrollView() != nullptr; }));
+    auto loader = std::dynamic_pointer_cast<ShopTileLoader>(screen->shopTiledView()->tiledScrollView()->tiledView()->loader());
+    ASSERT_TRUE(loader);
+    const std::string help = ZDRLocalizedString("zoomify_use_of_fingers");
+    const std::string holes = ZDRLocalizedString("zoomify_parts_missing"), none = ZDRLocalizedString("zoomify_picture_unavailable");
+    EXPECT_NE(holes, "zoomify_parts_missing");
+    EXPECT_NE(none, "zoomify_picture_unavailable");
+    EXPECT_EQ(screen->helpLabel()->text(), help);
+    // The last tile of the finest level, which nothing has drawn yet; on a thread of its own, as the drawing threads.
+    auto draw = [&] {
+        UIImagePtr image;
+        std::thread([&] { image = loader->loadTileWithIndex({3, 2, 2}, 16); }).join();
+        return image;
+    };
+    server.setUnreachable();
+    EXPECT_FALSE(draw());
+    EXPECT_TRUE(waitFor([&] { return screen->helpLabel()->text() == holes; }))
+        << screen->helpLabel()->text();
+    // The shop in reach again: the tiled view draws every tile it shows once more, the holes are filled.
+    server.setReachable();
+    EXPECT_TRUE(draw());
+    loader->setTilesAvailable(false);
+    loader->setTilesAvailable(true);
+    EXPECT_TRUE(waitFor([&] { return screen->helpLabel()->text() == help; })) << screen->helpLabel()->text();
+    screen->dismissViewController(false);
+
+    server.setUnreachable();
+    auto unseen = open("2_0");
+    EXPECT_TRUE(waitFor([&] { return unseen->helpLabel()->text() == none; }))
+        << unseen->helpLabel()->text();
+    EXPECT_FALSE(unseen->loadingIndicator()->isAnimating());
+    server.setReachable();
 }
 
 }  // namespace

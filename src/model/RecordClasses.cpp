@@ -3,12 +3,27 @@
 #include "engine/storage/ZDRDomainRepair.h"
 #include "platform/Mutex.h"
 #include "engine/storage/ZDRStorage.h"
+#include "foundation/ZDRInMemoryBuffer.h"
 #include "model/RDocumentCheck.h"
 #include "model/RecordTypes.h"
 #include "model/StringRecord.h"
 #include "platform/Exception.h"
 
 namespace {
+
+// A zoom tile is kept as the bytes the image server sent, undecoded, so its reader takes anything; a tile cut
+// short on the disk (or a page of text stored in its place) would be drawn as a grey or half picture for as long
+// as it is kept. The picture record's reader refuses bytes that are no whole PNG or JPEG, and so the store sets
+// such a tile aside and fetches it again.
+std::optional<std::string> storedTileDamageOfRecordClasses(const ZDRData& record) {
+    try {
+        ZDRInMemoryBuffer reader(record);
+        RImage picture(reader);
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    }
+    return std::nullopt;
+}
 
 struct ClassEntry {
     ZDRValueClassPtr clazz;
@@ -55,6 +70,7 @@ std::map<std::string, ClassEntry> defaultClasses() {
     add.operator()<RDepartmentDetail>("RDepartmentDetail");
     add.operator()<RPhysicalStore>("RPhysicalStore");
     add.operator()<RTiledImage>("RTiledImage");
+    ZDRDomainRepair::setStoredRecordCheck("RTiledImage", storedTileDamageOfRecordClasses);
     add.operator()<RTiledImageProperties>("RTiledImageProperties");
     add.operator()<RIdList>("RIdList");
     add.operator()<RConfigurationProfile>("RConfigurationProfile");

@@ -1,5 +1,7 @@
 #include "engine/storage/ZDRFileStore.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include "engine/core/ZDRResource.h"
@@ -51,6 +53,14 @@ bool encryptedLoad(const ZDRStorageCommand& command) {
 // main store, after decrypting, could tell).
 std::optional<std::string> undecodable(const ZDRResource& resource, const ZDRData& data) {
     return ZDRDomainRepair::recordDamage(resource, data);
+}
+
+// Something other than a file in an object's place (a folder): no record can be read from it, and none written over
+// it, so that every load would fail and every fetch of the object would be lost. None for a file, or for nothing.
+std::optional<std::string> notAnObjectFileOfTheFileStore(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return std::nullopt;
+    return std::string(S_ISDIR(info.st_mode) ? "a folder" : "something other than a file") + " in its place";
 }
 
 // What a damaged object file loses until it is brought back.
@@ -208,7 +218,10 @@ ZDRObjectFiles::Status ZDRFileStore::doLoad(ZDRStorageCommand& command, const ZD
     auto fileKey = storekeys::fileKey(key);
     if (!resource.hasLargeObjects()) {
         auto status = files_.load(dir, fileKey, resource.hasVariants(), data, mtime);
-        auto damage = status == ZDRObjectFiles::Status::OK && verify ? undecodable(resource, data) : std::nullopt;
+        std::optional<std::string> damage;
+        if (status == ZDRObjectFiles::Status::OK && verify) damage = undecodable(resource, data);
+        else if (status == ZDRObjectFiles::Status::Failed)
+            damage = notAnObjectFileOfTheFileStore(ZDRObjectFiles::pathFor(dir, fileKey, resource.hasVariants()));
         if (!damage || !setAsideThisRun(resource, ZDRObjectFiles::pathFor(dir, fileKey, resource.hasVariants())))
             return status;
         // As a damaged record: moved aside, and then missing, so that it is fetched again where the resource

@@ -38,7 +38,8 @@ class ZDRStorageCommand;
 // answer empty.
 //
 // Damage: an object file whose bytes are not a record of the resource (checked where the store sees plain
-// bytes, not for encrypted resources) is moved aside when read and reported missing, so that the main store
+// bytes, not for encrypted resources), or a folder or anything else but a file in an object file's place, is moved
+// aside when read and reported missing, so that the main store
 // fetches it again where the resource has an address (once a run per file: the same bad bytes fetched again
 // are answered as they are, so that a server that sends them is not asked for ever); otherwise the domain is
 // marked for a full sync.

@@ -1,10 +1,12 @@
 #include "engine/storage/ZDRMetaStore.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <set>
+#include <unordered_set>
 
 #include "engine/core/ZDRResource.h"
 #include "engine/storage/ZDRDomainRepair.h"
@@ -27,6 +29,36 @@ bool tracksChangesOrOrder(const ZDRResource& resource) {
     return resource.bidiSyncMode() == 1 || resource.maintainInsertionOrder();
 }
 std::string u(uint32_t v) { return std::to_string(v); }
+
+// The files under a store directory, by their path below it ("<d1>/<d2>/<name>.dat"), from one walk of its
+// buckets: a few reads of each directory instead of a look-up of every object's path. A directory that cannot
+// be read is left out; whoever asks looks at a file it does not find here once more on its own.
+void walkFilesForMetaStore(const std::string& dir, const std::string& below, std::unordered_set<std::string>& found,
+                           int depth) {
+    DIR* stream = ::opendir(dir.c_str());
+    if (!stream) return;
+    while (const dirent* entry = ::readdir(stream)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat info {};
+            if (::lstat((dir + "/" + entry->d_name).c_str(), &info) != 0) continue;
+            type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
+        }
+        if (type == DT_REG) found.insert(below + entry->d_name);
+        // Buckets two deep, and a base directory in them for the variants of one object.
+        else if (type == DT_DIR && depth < 3)
+            walkFilesForMetaStore(dir + "/" + entry->d_name, below + entry->d_name + "/", found, depth + 1);
+    }
+    ::closedir(stream);
+}
+
+std::unordered_set<std::string> filesFoundByMetaStoreWalk(const std::string& storeDir) {
+    std::unordered_set<std::string> found;
+    walkFilesForMetaStore(storeDir, "", found, 0);
+    return found;
+}
 
 // Every key of a database; collected before anything changes it.
 std::vector<std::string> allKeys(ZDRHashDatabase& db) {
@@ -441,7 +473,11 @@ void ZDRMetaStore::forgetGoneObjectFiles(ZDRHashDatabase& access, uint32_t domai
         std::string named;  // the first few keys
     };
     std::map<uint32_t, Gone> gone;
-    std::map<uint32_t, std::string> storeDirs;
+    struct StoreDir {
+        std::string path;
+        std::unordered_set<std::string> files;  // below path, as one walk found them
+    };
+    std::map<uint32_t, StoreDir> storeDirs;
     std::vector<std::string> kept;
     kept.reserve(keys.size());
     for (auto& key : keys) {
@@ -458,12 +494,18 @@ void ZDRMetaStore::forgetGoneObjectFiles(ZDRHashDatabase& access, uint32_t domai
             continue;
         }
         auto dir = storeDirs.find(*id);
-        if (dir == storeDirs.end())
-            dir = storeDirs.emplace(*id, pathConfig_->storeDirPathForDomain(domainId, resource->storageDescriptor()->storeId()))
-                      .first;
+        if (dir == storeDirs.end()) {
+            std::string path = pathConfig_->storeDirPathForDomain(domainId, resource->storageDescriptor()->storeId());
+            auto files = filesFoundByMetaStoreWalk(path);
+            dir = storeDirs.emplace(*id, StoreDir{std::move(path), std::move(files)}).first;
+        }
+        // The walk says which files are there; one it did not find is looked for once more (it may have been
+        // stored since, or lie in a directory the walk could not read) before its record goes.
+        const std::string path = ZDRObjectFiles::pathFor(dir->second.path, storekeys::fileKey(*object), resource->hasVariants());
+        const bool walked = path.size() > dir->second.path.size() + 1 && path.starts_with(dir->second.path) &&
+                            dir->second.files.count(path.substr(dir->second.path.size() + 1));
         struct stat info {};
-        const std::string path = ZDRObjectFiles::pathFor(dir->second, storekeys::fileKey(*object), resource->hasVariants());
-        if (::stat(path.c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR)) {
+        if (walked || ::stat(path.c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR)) {
             kept.push_back(std::move(key));
             continue;
         }
@@ -475,7 +517,7 @@ void ZDRMetaStore::forgetGoneObjectFiles(ZDRHashDatabase& access, uint32_t domai
     for (const auto& [id, counted] : gone) {
         const ZDRResource& resource = *limited.at(id);
         SC_LOG_WNG(std::to_string(counted.count) + " object file" + (counted.count > 1 ? "s" : "") + " of " + resource.name() +
-                   " gone from " + storeDirs.at(id) + " (" + counted.named.substr(1) + (counted.count > 5 ? " ..." : "") +
+                   " gone from " + storeDirs.at(id).path + " (" + counted.named.substr(1) + (counted.count > 5 ? " ..." : "") +
                    "): counted absent" +
                    (resource.url() || resource.bulkURL() ? ", fetched again when asked for" : ""));
     }

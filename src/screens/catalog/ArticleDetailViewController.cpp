@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include "config/BackgroundView.h"
 #include "config/ThemeHelper.h"
+#include "engine/core/ZDRStorageError.h"
 #include "foundation/ZDRLocalization.h"
 #include "model/AggregateArticle.h"
 #include "model/AggregateServices.h"
@@ -218,6 +219,7 @@ void ArticleDetailViewController::viewDidLoad() {
     table_->setBackgroundView(std::make_shared<config::BackgroundView>(view()->bounds(), "articleDetail"));
     if (auto color = detaillook::colorIfPresent(detaillook::kCatalog, "groupedSeparatorColor")) table_->setSeparatorColor(color);
     if (searchEnabled_) installSearch();
+    if (detailUnavailable_) showDetailUnavailable(true);
 }
 
 void ArticleDetailViewController::installSearch() {
@@ -265,6 +267,7 @@ void ArticleDetailViewController::viewDidUnload() {
     grayOverlay_.reset();
     actionMenu_.reset();
     listPicker_.reset();
+    detailUnavailableNote_.reset();
     table_.reset();
     UIViewController::viewDidUnload();
 }
@@ -482,8 +485,52 @@ void ArticleDetailViewController::updatedArticleDetail(const RecordPtr<RArticleD
     if (&aggregate != article_.get()) return;
     // The detail arrives on the store thread: the reload waits for the main loop, the store thread for nothing.
     platform::MainLoop::post(weak_from_this(), [this] {
+        showDetailUnavailable(false);
         if (table_) table_->reloadData();
     });
+}
+
+void ArticleDetailViewController::loadArticleDetailError(const platform::ErrorPtr& error, AggregateObject& aggregate) {
+    if (&aggregate != article_.get()) return;
+    // The stores hold no detail for the article and the shop has none either: there is nothing to tell.
+    if (error && error->domain() == kZDRStorageErrorDomain && error->code() == kZDRStorageErrorNotFound) return;
+    platform::MainLoop::post(weak_from_this(), [this] {
+        // A failed refresh of a detail that is shown changes nothing. A failed load leaves the slot loading, so
+        // this read asks for nothing again.
+        if (article_ && article_->articleDetail()) return;
+        showDetailUnavailable(true);
+    });
+}
+
+void ArticleDetailViewController::showDetailUnavailable(bool shown) {
+    SC_ASSERT_MAIN_THREAD();
+    detailUnavailable_ = shown;
+    if (!table_) return;  // the view, once loaded, shows what is due
+    if (!shown) {
+        if (detailUnavailableNote_ && detailUnavailableNote_->superview() == table_->tableFooterView())
+            table_->setTableFooterView(nullptr);
+        detailUnavailableNote_.reset();
+        return;
+    }
+    if (detailUnavailableNote_) return;
+    const double width = table_->bounds().size.width, margin = 20;
+    auto note = std::make_shared<UILabel>(CGRectZero);
+    note->setText(ZDRLocalizedString("article_details_unavailable"));
+    note->setFont(UIFont::systemFontOfSize(15));
+    note->setTextColor(UIColor::darkGrayColor());
+    note->setBackgroundColor(UIColor::clearColor());
+    note->setTextAlignment(NSTextAlignment::Center);
+    note->setNumberOfLines(0);
+    note->setLineBreakMode(NSLineBreakMode::WordWrap);
+    const double textHeight = std::ceil(note->sizeThatFits(CGSizeMake(width - 2 * margin, 10000)).height);
+    note->setFrame(CGRectMake(margin, margin, width - 2 * margin, textHeight));
+    note->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    auto footer = std::make_shared<UIView>(CGRectMake(0, 0, width, textHeight + 2 * margin));
+    footer->setBackgroundColor(UIColor::clearColor());
+    footer->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    footer->addSubview(note);
+    detailUnavailableNote_ = note;
+    table_->setTableFooterView(footer);
 }
 
 void ArticleDetailViewController::updatedPriceVisibility(bool) {

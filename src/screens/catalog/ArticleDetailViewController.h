@@ -153,6 +153,11 @@ public:
     void updateHeightForCell(double height, const RCell& cell) override;
 
     void updatedArticleDetail(const RecordPtr<RArticleDetail>& detail, AggregateObject& aggregate) override;
+    // A detail record that cannot be had (its file gone and the shop out of reach) would leave the screen with
+    // its header rows alone, as if the article had no details: a note under them says so until it comes.
+    void loadArticleDetailError(const platform::ErrorPtr& error, AggregateObject& aggregate) override;
+    // The note under the header rows while the detail record cannot be had; none otherwise.
+    const std::shared_ptr<platform::UILabel>& detailUnavailableNote() const { return detailUnavailableNote_; }
     // An article without a record (a link to an id the catalogue lacks) offers no star and no basket button:
     // it can be neither kept nor ordered.
     void updatedArticle(const RecordPtr<RArticle>& article, AggregateObject& aggregate) override;
@@ -174,6 +179,8 @@ protected:
                                                           const platform::NSIndexPath& path);
     // True when the price row came or went: the table's rows are then to be read anew.
     bool updateShowPriceItemCell();
+    // Puts the note under the table's rows, or takes it away.
+    void showDetailUnavailable(bool shown);
     const std::shared_ptr<platform::UITableView>& table() const { return table_; }
 
 private:
@@ -196,5 +203,7 @@ private:
     bool showPriceItemCell_ = false;
     bool favorite_ = false;
     bool articleMissing_ = false;
+    bool detailUnavailable_ = false;
+    std::shared_ptr<platform::UILabel> detailUnavailableNote_;
     int32_t overlayState_ = 0;
 };

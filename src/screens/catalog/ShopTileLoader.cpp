@@ -51,10 +51,29 @@ platform::UIImagePtr ShopTileLoader::loadTileWithIndex(ZDRTileCoordinate c, uint
         const uint8_t* bytes = record->bytes().data();
         image = platform::UIImage::imageWithData(std::vector<uint8_t>(bytes, bytes + record->bytes().size()));
     }
+    noteTile(index, image != nullptr);
     platform::log::write(platform::LogLevel::Debug, "tile " + tileKey(index) + " level " + std::to_string(c.level) +
                                                         " column " + std::to_string(c.column) + " row " +
                                                         std::to_string(c.row) + (image ? ": drawn" : ": missing"));
     return image;
+}
+
+bool ShopTileLoader::hasMissingTiles() const {
+    platform::MutexLock lock(missingLock_);
+    return !missing_.empty();
+}
+
+void ShopTileLoader::noteTile(uint32_t index, bool drawn) {
+    bool changed = false;
+    {
+        platform::MutexLock lock(missingLock_);
+        const bool before = !missing_.empty();
+        if (drawn) missing_.erase(index);
+        else missing_.insert(index);
+        changed = before != !missing_.empty();
+    }
+    // Outside the lock: an observer may ask hasMissingTiles at once.
+    if (changed) platform::NotificationCenter::defaultCenter().post(kMissingTilesChange, this);
 }
 
 std::string ShopTileLoader::hostOfURL(const std::string& url) {

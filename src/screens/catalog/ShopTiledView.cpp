@@ -5,6 +5,7 @@
 #include "model/ResourceAccess.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
+#include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 #include "screens/catalog/ShopTileLoader.h"
@@ -50,6 +51,7 @@ std::string ShopTiledView::resolvedBaseURL(const std::string& baseURL, const std
 void ShopTiledView::loadTiledImage(const std::string& cacheName, const std::string& baseURL) {
     SC_ASSERT_MAIN_THREAD();
     cancelLoad();
+    missingTiles_ = {};
     while (!subviews().empty()) subviews().back()->removeFromSuperview();
     if (auto d = delegate()) d->beginsLoadingProperties(*this, cacheName);
     std::string resourceURL;
@@ -85,6 +87,16 @@ void ShopTiledView::setTiledImageProperties(const RecordPtr<RTiledImagePropertie
     if (auto d = delegate()) d->endedLoadingProperties(*this, identifier);
     auto loader = ShopTileLoader::make(identifier, baseURL_, {double(sizes.width()), double(sizes.height())},
                                        sizes.tileSize(), access());
+    // Heard on the drawing thread that found the hole; the delegate hears it on the main loop.
+    std::weak_ptr<ShopTiledView> weak = std::static_pointer_cast<ShopTiledView>(shared_from_this());
+    std::weak_ptr<ShopTileLoader> shown = loader;
+    missingTiles_ = platform::NotificationCenter::defaultCenter().addObserver(
+        ShopTileLoader::kMissingTilesChange, loader.get(), [weak, shown](const platform::Notification&) {
+            platform::MainLoop::post(weak, [shown](ShopTiledView& self) {
+                auto current = shown.lock();
+                if (auto d = self.delegate(); d && current) d->missingTilesChanged(self, current->hasMissingTiles());
+            });
+        });
     auto tiled = ZDRTiledView::make(loader);
     platform::CGRect b = bounds();
     auto scroll = std::make_shared<ZDRTiledScrollView>(platform::CGRectMake(0, 0, b.size.width, b.size.height));

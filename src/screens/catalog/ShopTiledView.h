@@ -3,6 +3,7 @@
 #include <string>
 #include "foundation/ZDRIdent.h"
 #include "model/Receivers.h"
+#include "platform/Subscription.h"
 #include "platform/ui/UIView.h"
 #include "screens/catalog/ZDRTiledScrollView.h"
 
@@ -18,6 +19,8 @@ public:
     virtual void endedLoadingProperties(ShopTiledView&, const std::string& /*identifier*/) {}
     virtual void endedLoadingPropertiesWithError(ShopTiledView&, const std::string& /*identifier*/,
                                                  const platform::ErrorPtr&) {}
+    // The shown picture came to have tiles that could not be had (holes), or has none left.
+    virtual void missingTilesChanged(ShopTiledView&, bool /*missing*/) {}
 };
 
 // Turns a cache name and a Zoomify base URL into a zoomable image: it loads the image's properties through the
@@ -75,4 +78,5 @@ private:
     ZDRIdentPtr ident_;
     std::string baseURL_;
     std::shared_ptr<Answers> answers_;
+    platform::Subscription missingTiles_;  // of the shown picture's loader
 };

@@ -194,4 +194,12 @@ void ZoomifyViewController::endedLoadingPropertiesWithError(ShopTiledView&, cons
     platform::log::write(platform::LogLevel::Warning, "the zoomed image " + identifier + " did not load: " +
                                                           (error ? error->description() : std::string("no reason")));
     if (loadingIndicator_) loadingIndicator_->stopAnimating();
+    if (helpLabel_)
+        helpLabel_->setText(ZDRLocalization::sharedLocalization().localizedStringForKey("zoomify_picture_unavailable"));
+}
+
+void ZoomifyViewController::missingTilesChanged(ShopTiledView&, bool missing) {
+    if (!helpLabel_) return;
+    helpLabel_->setText(ZDRLocalization::sharedLocalization().localizedStringForKey(
+        missing ? "zoomify_parts_missing" : "zoomify_use_of_fingers"));
 }

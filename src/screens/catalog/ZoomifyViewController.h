@@ -17,7 +17,8 @@ class ResourceAccess;
 // alone (the driver, a link), it reads the article id from the cache name ("<hex id>_<n>") and takes the first
 // tiling URL of that article's detail record. It rotates to every
 // orientation, keeping the image's centre and zoom. When the properties fail to load the screen stays usable
-// with no image. Main thread only.
+// with no image, and its bottom line says that the picture could not be loaded; tiles that cannot be had (the shop
+// out of reach) leave holes, which the bottom line names until they are drawn. Main thread only.
 class ZoomifyViewController : public ScreenViewController, public ShopTiledViewDelegate {
 public:
     ZoomifyViewController() = default;
@@ -48,6 +49,8 @@ public:
     void endedLoadingProperties(ShopTiledView&, const std::string& identifier) override;
     void endedLoadingPropertiesWithError(ShopTiledView&, const std::string& identifier,
                                          const platform::ErrorPtr& error) override;
+    // The line at the bottom says when the picture has holes, and gives its help again once they are filled.
+    void missingTilesChanged(ShopTiledView&, bool missing) override;
 
     std::string className() const override { return "ZoomifyViewController"; }
 

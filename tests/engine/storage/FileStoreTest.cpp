@@ -342,3 +342,22 @@ TEST_F(FileStoreTest, DamagedObjectFilesAreMovedAsideWhenRead) {
         }
     }
 }
+
+// A folder in an object file's place can neither be read nor written over: every load failed, and every fetch of the
+// object was lost. It is moved aside like a damaged file, so that the object is missing and then stored anew.
+TEST_F(FileStoreTest, AFolderInAnObjectFilesPlaceIsMovedAside) {
+    auto fetched = makeResource(9, ZDRIdent::keyClass(), 0, 9, std::nullopt,
+                                [](ZDRResource& r) { r.setURL("http://127.0.0.1:1/%@"); }, ZDRValueClass::of<Note>("Note"));
+    put(fetched, ident("sheet"), noteBytes("fine"));
+    const std::string path = ZDRObjectFiles::pathFor(storeDir(fetched), {"sheet", "sheet", true}, false);
+    fs::remove(path);
+    fs::create_directories(path + "/inside");
+    auto load = run(std::make_shared<ZDRStorageCommandLoad>(ident("sheet"), kDomain, fetched));
+    ASSERT_FALSE(load->isAckedOK());
+    EXPECT_EQ(load->error()->code(), kZDRStorageErrorNotFound) << load->error()->message();
+    EXPECT_FALSE(fs::exists(path));
+    put(fetched, ident("sheet"), noteBytes("fetched again"));
+    auto again = run(std::make_shared<ZDRStorageCommandLoad>(ident("sheet"), kDomain, fetched));
+    EXPECT_TRUE(again->isAckedOK());
+    EXPECT_TRUE(fs::is_regular_file(path));
+}

@@ -1,9 +1,12 @@
 // The article detail's drawn top cells and the screen's row model and menu: the layout of the drawing for the
 // texts an article has, the bindings, the basket tap and the tablet's action menu.
 #include <gtest/gtest.h>
+#include <thread>
 #include <utility>
 #include "../ScreensTestSupport.h"
+#include "engine/core/ZDRStorageError.h"
 #include "model/AggregateArticle.h"
+#include "model/RArticleDetail.h"
 #include "model/ArticlePosition.h"
 #include "model/RArticle.h"
 #include "platform/ClassRegistry.h"
@@ -453,6 +456,59 @@ TEST_F(ArticleDetailSearchTest, TheNameRowShowsAnArticleThatComesAfterTheDetailS
     screen->article()->setArticle(detailRecord("Cordless Drill", "4000012", "piece", "Ferrum Tools", "Two batteries"), 12, false);
     turn();
     EXPECT_EQ(nameRow(), "Cordless Drill");
+}
+
+}  // namespace
+
+namespace {
+
+// A detail record that cannot be had (its file gone and the shop out of reach) is said under the header rows in
+// the user's language, on the phone and the tablet, until it comes. A detail the shop has none of is no failure
+// to tell.
+TEST_F(ArticleDetailSearchTest, ADetailThatCannotBeHadIsSaidUntilItComes) {
+    struct Case {
+        bool tablet;
+        const char* language;
+        const char* said;
+    } cases[] = {
+        {false, "de", "Die Artikeldetails konnten nicht geladen werden. Bitte prüfen Sie die Verbindung und öffnen Sie den Artikel erneut."},
+        {true, "fr", "Les détails de l’article n’ont pas pu être chargés. Veuillez vérifier la connexion et rouvrir l’article."},
+        {true, "de", "Die Artikeldetails konnten nicht geladen werden. Bitte prüfen Sie die Verbindung und öffnen Sie den Artikel erneut."},
+        {false, "fr", "Les détails de l’article n’ont pas pu être chargés. Veuillez vérifier la connexion et rouvrir l’article."},
+    };
+    const auto unreachable = makeError(kZDRStorageErrorDomain, kZDRStorageErrorFailure, "Could not connect to the server.");
+    const auto noneInTheShop = makeError(kZDRStorageErrorDomain, kZDRStorageErrorNotFound, "Resource not found");
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.tablet ? "tablet " : "phone ") + c.language;
+        ZDRLocalization::sharedLocalization().setLocaleIdentifier(c.language);
+        std::shared_ptr<ArticleDetailViewController> screen;
+        if (c.tablet) screen = open<ArticleDetailViewControllerIPad>({});
+        else screen = open({});
+        // The answers come on the store's thread.
+        auto answer = [&](const std::function<void(AggregateArticle&)>& deliver) {
+            std::thread store([&] { deliver(*screen->article()); });
+            store.join();
+            RunLoop::runUntil([] { return RunLoop::main()->pendingCount() == 0; });
+        };
+        answer([&](AggregateArticle& a) { a.loadArticleDetailError(noneInTheShop, 12); });
+        EXPECT_FALSE(screen->detailUnavailableNote()) << name;
+        answer([&](AggregateArticle& a) { a.loadArticleDetailError(unreachable, 12); });
+        auto note = screen->detailUnavailableNote();
+        ASSERT_TRUE(note) << name;
+        EXPECT_EQ(note->text(), c.said) << name;
+        ASSERT_TRUE(screen->tableView()->tableFooterView()) << name;
+        EXPECT_EQ(note->superview(), screen->tableView()->tableFooterView()) << name;
+        EXPECT_GE(note->frame().size.height, note->sizeThatFits(CGSizeMake(note->frame().size.width, 10000)).height)
+            << name << ": every line of the note";
+        // The detail comes (fetched once the shop is in reach again): the note goes.
+        answer([&](AggregateArticle& a) {
+            a.setArticleDetail(std::make_shared<const RArticleDetail>(std::vector<uint32_t>{}, std::vector<RCellGroupPtr>{},
+                                                                      std::vector<std::string>{}, std::nullopt, std::nullopt),
+                               12, false);
+        });
+        EXPECT_FALSE(screen->detailUnavailableNote()) << name;
+        EXPECT_FALSE(screen->tableView()->tableFooterView()) << name;
+    }
 }
 
 }  // namespace

@@ -2,9 +2,14 @@
 // the screen; only the last of two quick loads builds an image; a broken properties document ends the load with
 // its error; leaving the screen while the properties load cancels the load; the picture of the screen.
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include <map>
 #include "DemoServer.h"
 #include "DemoShopCatalogue.h"
+#include "foundation/ZDRLocalization.h"
 #include "model/ResourceAccess.h"
 #include "platform/ClassRegistry.h"
 #include "platform/RunLoop.h"
@@ -13,6 +18,7 @@
 #include "screens/ReadablePicture.h"
 #include "screens/ScreensTestSupport.h"
 #include "screens/catalog/ShopTileLoader.h"
+#include "screens/catalog/ZDRZoomifyURLUtil.h"
 #include "screens/catalog/ZoomifyViewController.h"
 #include "shell/ShellFixture.h"
 #include "support/RawHttpServer.h"
@@ -145,6 +151,100 @@ TEST_F(ZoomScreenTest, LeavingWhileThePropertiesLoadCancelsTheLoad) {
     EXPECT_TRUE(told->ended.empty());
     EXPECT_TRUE(told->failed.empty());
     EXPECT_EQ(view->tiledScrollView(), nullptr);
+}
+
+// A tile cut short or overwritten on the disk is no picture: the store sets it aside and fetches it again, so the
+// zoom screen draws the whole tile instead of a grey or half one.
+TEST_F(ZoomScreenTest, ATileDamagedOnTheDiskIsFetchedAgain) {
+    auto loader = ShopTileLoader::make("1_0", drill(), {1024, 768}, 256, delegate->ra());
+    // On a thread of its own, as the tiled layer's drawing threads load: the load waits for the fetch.
+    auto loadOnAThread = [&](const ZDRIdentPtr& key) {
+        std::shared_ptr<RTiledImage> record;
+        std::thread([&] { record = delegate->ra()->loadTiledImageSync(key); }).join();
+        return record ? std::string(record->bytes().view()) : std::string();
+    };
+    auto contents = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&, size_t)> damage;
+    } cases[] = {
+        {"cut short", [](const std::filesystem::path& file, size_t size) { std::filesystem::resize_file(file, size / 2); }},
+        {"overwritten by a page of text",
+         [](const std::filesystem::path& file, size_t) {
+             std::ofstream(file, std::ios::binary | std::ios::trunc) << "<html>Service Unavailable</html>";
+         }}};
+    // Tile 0 is the whole picture at level 0, tile 1 the first of level 1.
+    uint32_t index = 0;
+    for (const auto& c : cases) {
+        auto key = ZDRIdentExternal::make(loader->tileKey(index),
+                                          ZDRZoomifyURLUtil::tileURLWithBaseURL(drill(), index, index, 0, 0));
+        ++index;
+        const std::string whole = loadOnAThread(key);
+        ASSERT_GT(whole.size(), 100u) << c.what;
+        // The fetched tile is stored after it is answered.
+        std::filesystem::path file;
+        waitFor([&] {
+            std::error_code error;  // a temporary file of the stores may go while it is looked at
+            for (std::filesystem::recursive_directory_iterator it(data.path(), error), end; !error && it != end;
+                 it.increment(error))
+                if (it->is_regular_file(error) && it->file_size(error) == whole.size() && contents(it->path()) == whole)
+                    file = it->path();
+            return !file.empty();
+        });
+        ASSERT_FALSE(file.empty()) << c.what << ": the tile's object file";
+        c.damage(file, whole.size());
+        const std::string loaded = loadOnAThread(key);
+        EXPECT_TRUE(loaded == whole) << c.what << ": " << loaded.size() << " bytes instead of the " << whole.size();
+        EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(file) && contents(file) == whole; }))
+            << c.what << ": stored anew";
+    }
+}
+
+// Tiles that cannot be had (the shop out of reach) leave holes, which the bottom line names until they are drawn;
+// a picture whose properties cannot be had is said not to have loaded.
+TEST_F(ZoomScreenTest, HolesInThePictureAreSaidUntilTheyAreFilled) {
+    auto open = [&](const std::string& cacheName) {
+        auto screen = makeScreen<ZoomifyViewController>();
+        screen->initWithCacheName(cacheName, {{"zoomifyBaseURLString", Value(drill())}});
+        delegate->window()->rootViewController()->presentViewController(screen, false);
+        return screen;
+    };
+    auto screen = open("1_0");
+    ASSERT_TRUE(waitFor([&] { return screen->shopTiledView()->tiledScrollView() != nullptr; }));
+    auto loader = std::dynamic_pointer_cast<ShopTileLoader>(screen->shopTiledView()->tiledScrollView()->tiledView()->loader());
+    ASSERT_TRUE(loader);
+    const std::string help = ZDRLocalizedString("zoomify_use_of_fingers");
+    const std::string holes = ZDRLocalizedString("zoomify_parts_missing"), none = ZDRLocalizedString("zoomify_picture_unavailable");
+    EXPECT_NE(holes, "zoomify_parts_missing");
+    EXPECT_NE(none, "zoomify_picture_unavailable");
+    EXPECT_EQ(screen->helpLabel()->text(), help);
+    // The last tile of the finest level, which nothing has drawn yet; on a thread of its own, as the drawing threads.
+    auto draw = [&] {
+        UIImagePtr image;
+        std::thread([&] { image = loader->loadTileWithIndex({3, 2, 2}, 16); }).join();
+        return image;
+    };
+    server.setUnreachable();
+    EXPECT_FALSE(draw());
+    EXPECT_TRUE(waitFor([&] { return screen->helpLabel()->text() == holes; }))
+        << screen->helpLabel()->text();
+    // The shop in reach again: the tiled view draws every tile it shows once more, the holes are filled.
+    server.setReachable();
+    EXPECT_TRUE(draw());
+    loader->setTilesAvailable(false);
+    loader->setTilesAvailable(true);
+    EXPECT_TRUE(waitFor([&] { return screen->helpLabel()->text() == help; })) << screen->helpLabel()->text();
+    screen->dismissViewController(false);
+
+    server.setUnreachable();
+    auto unseen = open("2_0");
+    EXPECT_TRUE(waitFor([&] { return unseen->helpLabel()->text() == none; }))
+        << unseen->helpLabel()->text();
+    EXPECT_FALSE(unseen->loadingIndicator()->isAnimating());
+    server.setReachable();
 }
 
 }  // namespace

@@ -166,6 +166,11 @@ void MutableListViewController::viewWillAppear(bool animated) {
     }
 }
 
+void MutableListViewController::didRotateFromInterfaceOrientation(platform::UIInterfaceOrientation from) {
+    TableModelTableViewController::didRotateFromInterfaceOrientation(from);
+    if (listNoteLabel_) updateListNote();
+}
+
 void MutableListViewController::viewDidUnload() {
     emptyListLabel_.reset();
     listNoteLabel_.reset();

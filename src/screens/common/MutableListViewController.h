@@ -59,6 +59,8 @@ public:
     void loadView() override;
     void viewWillAppear(bool animated) override;
     void viewDidUnload() override;
+    // The note takes the height its text needs at the turned width.
+    void didRotateFromInterfaceOrientation(platform::UIInterfaceOrientation from) override;
 
 protected:
     // The row of a position: its aggregate, tied to the results controller.

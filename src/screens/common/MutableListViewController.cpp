@@ -53,7 +53,9 @@ void MutableListViewController::updateListNote() {
     if (!table) return;
     auto text = listNoteText();
     if (text.empty()) {
-        if (listNoteLabel_ && table->tableHeaderView() == listNoteLabel_) table->setTableHeaderView(nullptr);
+        // An empty footer in its place: no separator lines below the last row.
+        if (listNoteLabel_ && table->tableFooterView() == listNoteLabel_)
+            table->setTableFooterView(std::make_shared<platform::UIView>(platform::CGRectZero));
         listNoteLabel_.reset();
         return;
     }
@@ -70,7 +72,7 @@ void MutableListViewController::updateListNote() {
     const double width = table->bounds().size.width;
     auto size = listNoteLabel_->sizeThatFits(platform::CGSizeMake(width - 20, 1000));
     listNoteLabel_->setFrame(platform::CGRectMake(0, 0, width, size.height + 16));
-    table->setTableHeaderView(listNoteLabel_);
+    table->setTableFooterView(listNoteLabel_);
 }
 
 void MutableListViewController::followSyncs() {
@@ -160,6 +162,7 @@ void MutableListViewController::loadView() {
 
 void MutableListViewController::viewWillAppear(bool animated) {
     TableModelTableViewController::viewWillAppear(animated);
+    updateListNote();  // over the empty footer a screen sets when its view has loaded
     if (auto navigation = navigationController()) {
         navigation->toolbar()->setTintColor(color("navigationBarTint"));
         navigation->setToolbarHidden(true, animated);

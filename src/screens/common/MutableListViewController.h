@@ -22,7 +22,7 @@ class UILabel;
 // loaded: the rows are made again then, so that each says what the catalogue holds now.
 //
 // A list without listeners (an order) is shown the same and simply not followed; an order holds no prices, so its
-// rows show the catalogue's prices of today, and a note above them says so (the user must not read them as what
+// rows show the catalogue's prices of today, and a note below them says so (the user must not read them as what
 // the order cost). The screen listens from
 // setPositionList until another list is set or the screen goes. Never made itself; main thread only, and the
 // list it shows is changed on the main thread.
@@ -43,7 +43,7 @@ public:
     void reload();
 
     virtual std::string emptyListLabelText() const;
-    // The note above an order's rows, none for any other list (its view is the table's header while shown).
+    // The note below an order's rows, none for any other list (its view is the table's footer while shown).
     std::string listNoteText() const;
     const std::shared_ptr<platform::UILabel>& listNoteLabel() const { return listNoteLabel_; }
     const std::shared_ptr<platform::UILabel>& emptyListLabel() const { return emptyListLabel_; }
@@ -78,7 +78,7 @@ private:
     void subscribe();
     void unsubscribe();
     void followSyncs();
-    // Puts the note of the list shown above the rows, or takes it away (only its own header, never another's).
+    // Puts the note of the list shown below the rows, or takes it away (only its own footer, never another's).
     void updateListNote();
     void rowsAfterSync();
 

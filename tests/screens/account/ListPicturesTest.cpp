@@ -102,7 +102,7 @@ TEST_P(ListPicturesTest, TheBasketTheListDetailInItsModesAndTheWheel) {
     picture("list-detail-readonly-modify");
     EXPECT_EQ(screen->listNoteLabel(), nullptr);  // a list's rows carry its own prices: no note
 
-    // A placed order keeps no prices: its rows show today's, and the note above them says so.
+    // A placed order keeps no prices: its rows show today's, and the note below them says so.
     std::vector<PositionPtr> lines{std::make_shared<ArticlePosition>(1, 2), std::make_shared<ArticlePosition>(6, 1)};
     auto placed = std::make_shared<Order>(ZDRData::copyOf(std::string_view("o-7")), std::string("Order 100007"), lines,
                                           Date(1765022400), Order::kStateClosed, std::nullopt);
@@ -114,7 +114,7 @@ TEST_P(ListPicturesTest, TheBasketTheListDetailInItsModesAndTheWheel) {
     auto note = orderScreen->listNoteLabel();
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->text(), "Die Preise sind die heutigen Katalogpreise, nicht die dieser Bestellung.");
-    EXPECT_EQ(orderScreen->tableView()->tableHeaderView(), note);
+    EXPECT_EQ(orderScreen->tableView()->tableFooterView(), note);
     EXPECT_FALSE(note->isHidden());
     picture("order-detail");
 }

@@ -818,15 +818,28 @@ UserLists::List<RAddress> UserLists::addresses() {
     return addresses_.value_or(List<RAddress>{});
 }
 
-void UserLists::clearAddresses() { updateAddresses({}); }
+// A logout removes the user's addresses whether or not they could be read: the next user must not find them.
+void UserLists::clearAddresses() { replaceAddresses({}, false); }
 
-void UserLists::updateAddresses(List<RAddress> addresses) {
+// The account's set (merged with the device's own addresses by whoever hands it) replaces the stored one. While
+// the stored addresses are not known (their read failed, or none arrived yet), the set cannot have been merged
+// with them: deleting the family would lose the addresses made on this device that nobody read. Nothing is
+// deleted then; the set is written over theirs, what memory held besides stays, and a read behind the writes
+// brings the rest.
+void UserLists::updateAddresses(List<RAddress> addresses) { replaceAddresses(std::move(addresses), true); }
+
+void UserLists::replaceAddresses(List<RAddress> addresses, bool keepUnknown) {
     SC_ASSERT_MAIN_THREAD();
     std::erase(addresses, nullptr);
     List<RAddress> kept;
     auto ra = access();
-    marks_[kAddressesFamily].clear();  // the whole family is written: it covers what was marked
-    if (ra) ra->calls().run([](ResourceAccess& stores) { stores.deleteAllAddressesSynchronously(); });
+    const bool storedUnknown = keepUnknown && ra && !addressesRead_.known;
+    if (storedUnknown) {
+        SC_LOG_WNG("The stored addresses are not known: the account's addresses are written beside them");
+    } else {
+        marks_[kAddressesFamily].clear();  // the whole family is written: it covers what was marked
+        if (ra) ra->calls().run([](ResourceAccess& stores) { stores.deleteAllAddressesSynchronously(); });
+    }
     for (const auto& address : addresses) {
         auto id = recordId(*address);
         if (!id) continue;  // an address without id cannot be stored
@@ -835,10 +848,19 @@ void UserLists::updateAddresses(List<RAddress> addresses) {
         kept.push_back(address);
     }
     if (!ra) kept.clear();  // nothing stored: the family reads empty, as without an access it always does
+    if (storedUnknown) {
+        // Held besides the set (made or changed here since the start, stored or marked to be written again).
+        for (const auto& held : addresses_.value_or(List<RAddress>{})) {
+            auto id = held ? recordId(*held) : std::nullopt;
+            if (id && std::none_of(kept.begin(), kept.end(), [&](const std::shared_ptr<RAddress>& a) { return recordId(*a) == id; }))
+                kept.push_back(held);
+        }
+    }
     if (addressesRead_.loading) addressesRead_.replaced = true;
     addresses_ = std::move(kept);
     addressesListeners_.notifyListeners([](AddressesListener& l) { l.addressesDidChange(); });
     unsavedChanged();
+    if (storedUnknown) loadAddresses();
 }
 
 void UserLists::storeAddress(const std::shared_ptr<RAddress>& address) {

@@ -220,6 +220,8 @@ private:
     std::vector<ZDRData>& editedListIds();
     void setEditedListIds(std::vector<ZDRData> ids);
     void replaceOrders(List<Order> orders, bool keepLocalOrders);
+    // The update's and the logout's replacing of the addresses; keepUnknown: see updateAddresses.
+    void replaceAddresses(List<RAddress> addresses, bool keepUnknown);
     void setOrders(List<Order> orders);
     void setPendingOrder(std::shared_ptr<Order> order);
 

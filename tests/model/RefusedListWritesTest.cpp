@@ -506,6 +506,34 @@ TEST_F(RefusedListWritesTest, AnAccountUpdateAfterAFailedFirstReadWaitsForARead)
     }
 }
 
+// After a failed first read of the addresses nothing stored is known, so the account's set handed to the update
+// was not merged with the addresses made on this device: the update deletes none of them, and they are there
+// after the next read and a restart. A logout removes them all the same, read or not.
+TEST_F(RefusedListWritesTest, AnAccountUpdateAfterAFailedFirstReadKeepsTheAddressesMadeOnTheDevice) {
+    const auto addresses = refusedListsFamilies()[2];
+    arrived(addresses);
+    addresses.put(*lists, "k-farm", "Farm");
+    answered();
+    restart();
+    refusing->failNextReads(1);
+    arrived(addresses);
+    EXPECT_EQ(refusedListsText(addresses.held(*lists), "k-"), "");
+    auto shop = std::make_shared<RAddress>();
+    shop->setId_(refusedListsId("k-shop"));
+    shop->postalAddress()->town = "Shop";
+    lists->updateAddresses({shop});
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !lists->isLoadingAddresses(); }));
+    EXPECT_EQ(refusedListsText(addresses.held(*lists), "k-"), "farm:Farm shop:Shop");
+    EXPECT_EQ(afterRestart(addresses, "k-"), "farm:Farm shop:Shop");
+
+    restart();
+    refusing->failNextReads(1);
+    arrived(addresses);
+    lists->clearAddresses();
+    answered();
+    EXPECT_EQ(afterRestart(addresses, "k-"), "");
+}
+
 // Ids that follow the list count alone (as a customer's generator may): an id chosen without knowing the
 // stored lists is then a stored list's.
 class RefusedListsCountingGenerator : public ZDRIdGenerator {

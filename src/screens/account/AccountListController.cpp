@@ -34,11 +34,12 @@ Locale overviewLocale(const ScreenServices& services) {
 
 }  // namespace
 
-// Hears the orders' changes for the screen.
-class AccountListController::OrdersWatcher : public OrdersListener {
+// Hears the changes of the orders or the lists for the screen.
+class AccountListController::ListsWatcher : public OrdersListener, public ShoppingListsListener {
 public:
-    explicit OrdersWatcher(std::function<void()> changed) : changed_(std::move(changed)) {}
+    explicit ListsWatcher(std::function<void()> changed) : changed_(std::move(changed)) {}
     void ordersDidChange() override { changed_(); }
+    void shoppingListsDidChange() override { changed_(); }
 
 private:
     std::function<void()> changed_;
@@ -181,7 +182,11 @@ std::optional<UITableViewCellEditingStyle> AccountListController::editingStyleFo
 void AccountListController::commitEditingStyle(UITableView& table, UITableViewCellEditingStyle style, const NSIndexPath& path) {
     SC_ASSERT_MAIN_THREAD();
     if (style != UITableViewCellEditingStyle::Delete || !canEditRowAtIndexPath(table, path)) return;
-    if (auto userLists = services().userLists()) userLists->deleteShoppingList(overviewItemAt(shown().lists, path.row));
+    if (auto userLists = services().userLists()) {
+        deletingRow_ = true;
+        userLists->deleteShoppingList(overviewItemAt(shown().lists, path.row));
+        deletingRow_ = false;
+    }
     shown_.reset();  // the table takes the row away asking for the counts without it
     table.deleteRowsAtIndexPaths({path}, UITableViewRowAnimation::Fade);
     if (shown().lists.empty()) {
@@ -237,22 +242,24 @@ void AccountListController::viewDidLoad() {
 
 void AccountListController::viewWillAppear(bool animated) {
     ScreenViewController::viewWillAppear(animated);
-    watchOrders();
+    watchLists();
     showRows();
 }
 
-void AccountListController::watchOrders() {
-    if (watcher_ || mode_ != kModeOrders) return;
+void AccountListController::watchLists() {
+    if (watcher_) return;
     auto userLists = services().userLists();
     if (!userLists) return;
     std::weak_ptr<AccountListController> weak = std::dynamic_pointer_cast<AccountListController>(shared_from_this());
-    watcher_ = std::make_shared<OrdersWatcher>([weak] {
-        // The stored orders came (or changed) after the rows were read: the rows follow them, so that the
-        // orders the stores hold are never shown as an empty list.
+    watcher_ = std::make_shared<ListsWatcher>([weak] {
+        // The stored orders or lists came (or changed) after the rows were read: the rows follow them, so that
+        // what the stores hold is never shown as an empty list, and a list that is gone is neither shown nor
+        // opened (the overview may stay in sight while the lists change, as under a tablet's popover).
         auto self = weak.lock();
-        if (self && self->tableView_) self->showRows();
+        if (self && self->tableView_ && !self->deletingRow_) self->showRows();
     });
-    ordersChanged_ = userLists->addOrdersListener(watcher_);
+    if (mode_ == kModeOrders) listsChanged_ = userLists->addOrdersListener(watcher_);
+    else listsChanged_ = userLists->addShoppingListsListener(watcher_);
 }
 
 void AccountListController::showRows() {
@@ -271,6 +278,7 @@ void AccountListController::showRows() {
                 }));
         } else {
             navigationItem()->setRightBarButtonItem(nullptr);
+            if (isEditing()) setEditing(false, false);  // no list left to delete, and no button to end it
         }
         // A short title: the bar holds it beside the back button and "Bearbeiten" without breaking the word.
         setTitle(localized("shopping_lists_title"));

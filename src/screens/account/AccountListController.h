@@ -17,9 +17,10 @@ class ShoppingList;
 // lists (any other word), one row each, in the order the user-side lists hold them; a row opens the list detail
 // ("account/detail/order" or "account/detail/list", the object under "list"). In the lists mode an Edit button
 // (while there is a list) lets the user delete lists that are not read-only. The rows show the user-side lists as
-// they were at the last reload (each appearance, each deletion, and in the orders mode each change of the orders,
-// as when the stored orders are read after the screen opened): read at the first question after it and kept
-// until the next, so counts, cells and actions agree. Owned by its navigation stack; main thread only.
+// they were at the last reload (each appearance, each deletion, and each change the user-side lists tell of the
+// orders or the lists: the stored ones read after the screen opened, a list deleted or replaced by the account
+// while the screen shows): read at the first question after it and kept until the next, so counts, cells and
+// actions agree. Owned by its navigation stack; main thread only.
 class AccountListController : public ScreenViewController,
                               public platform::UITableViewDataSource,
                               public platform::UITableViewDelegate {
@@ -76,8 +77,8 @@ private:
     const Shown& shown();
     // The rows read again and shown, with the empty notice and (lists) the Edit button.
     void showRows();
-    // In the orders mode: subscribes to the orders' changes (once, at the first appearance).
-    void watchOrders();
+    // Subscribes to the changes of the orders or the lists, by the mode (once, at the first appearance).
+    void watchLists();
     // The order or list of a row, none outside the rows.
     std::shared_ptr<PositionList> shownListAt(long row);
     long rowCount();
@@ -88,8 +89,9 @@ private:
     std::shared_ptr<platform::UILabel> emptyLabel_;
     std::optional<Shown> shown_;
     std::optional<platform::NSIndexPath> swipeIndexPath_;
-    class OrdersWatcher;
-    std::shared_ptr<OrdersWatcher> watcher_;  // held here: the user-side lists hold their listeners weakly
-    platform::Subscription ordersChanged_;
+    class ListsWatcher;
+    std::shared_ptr<ListsWatcher> watcher_;  // held here: the user-side lists hold their listeners weakly
+    platform::Subscription listsChanged_;
+    bool deletingRow_ = false;  // the row of the list being deleted leaves the table by its own animation
     platform::CGSize iconSize_{0, 0};
 };

@@ -1,5 +1,6 @@
 #include "screens/common/MutableListViewController.h"
 #include "model/AggregatePosition.h"
+#include "model/Order.h"
 #include "model/ShoppingList.h"
 #include "model/SyncNotifications.h"
 #include "platform/Log.h"
@@ -8,6 +9,7 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UITableView.h"
 #include "screens/common/ListCellAggregate.h"
 
 MutableListViewController::MutableListViewController(platform::UITableViewStyle style)
@@ -36,6 +38,41 @@ void MutableListViewController::setPositionList(std::shared_ptr<PositionList> li
     subscribe();
     followSyncs();
     reload();
+    updateListNote();
+}
+
+std::string MutableListViewController::listNoteText() const {
+    // The order record keeps what was ordered, not what it cost: the rows can only show today's prices.
+    return std::dynamic_pointer_cast<Order>(positionList_) ? localized("order_prices_are_today") : std::string();
+}
+
+void MutableListViewController::updateListNote() {
+    SC_ASSERT_MAIN_THREAD();
+    if (!isViewLoaded()) return;
+    auto table = tableView();
+    if (!table) return;
+    auto text = listNoteText();
+    if (text.empty()) {
+        // An empty footer in its place: no separator lines below the last row.
+        if (listNoteLabel_ && table->tableFooterView() == listNoteLabel_)
+            table->setTableFooterView(std::make_shared<platform::UIView>(platform::CGRectZero));
+        listNoteLabel_.reset();
+        return;
+    }
+    if (!listNoteLabel_) {
+        listNoteLabel_ = std::make_shared<platform::UILabel>();
+        listNoteLabel_->setNumberOfLines(0);
+        listNoteLabel_->setTextAlignment(platform::NSTextAlignment::Center);
+        listNoteLabel_->setFont(platform::UIFont::systemFontOfSize(13));
+        listNoteLabel_->setTextColor(platform::UIColor::darkGrayColor());
+        listNoteLabel_->setBackgroundColor(platform::UIColor::clearColor());
+        listNoteLabel_->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth);
+    }
+    listNoteLabel_->setText(text);
+    const double width = table->bounds().size.width;
+    auto size = listNoteLabel_->sizeThatFits(platform::CGSizeMake(width - 20, 1000));
+    listNoteLabel_->setFrame(platform::CGRectMake(0, 0, width, size.height + 16));
+    table->setTableFooterView(listNoteLabel_);
 }
 
 void MutableListViewController::followSyncs() {
@@ -120,18 +157,26 @@ void MutableListViewController::loadView() {
     emptyListLabel_->setHidden(true);
     view()->addSubview(emptyListLabel_);
     updateEmptyListLabelVisibility();
+    updateListNote();
 }
 
 void MutableListViewController::viewWillAppear(bool animated) {
     TableModelTableViewController::viewWillAppear(animated);
+    updateListNote();  // over the empty footer a screen sets when its view has loaded
     if (auto navigation = navigationController()) {
         navigation->toolbar()->setTintColor(color("navigationBarTint"));
         navigation->setToolbarHidden(true, animated);
     }
 }
 
+void MutableListViewController::didRotateFromInterfaceOrientation(platform::UIInterfaceOrientation from) {
+    TableModelTableViewController::didRotateFromInterfaceOrientation(from);
+    if (listNoteLabel_) updateListNote();
+}
+
 void MutableListViewController::viewDidUnload() {
     emptyListLabel_.reset();
+    listNoteLabel_.reset();
     TableModelTableViewController::viewDidUnload();
 }
 

@@ -21,7 +21,9 @@ class UILabel;
 // A finished sync may have changed or taken out the articles of the rows, whose aggregates keep the records they
 // loaded: the rows are made again then, so that each says what the catalogue holds now.
 //
-// A list without listeners (an order) is shown the same and simply not followed. The screen listens from
+// A list without listeners (an order) is shown the same and simply not followed; an order holds no prices, so its
+// rows show the catalogue's prices of today, and a note below them says so (the user must not read them as what
+// the order cost). The screen listens from
 // setPositionList until another list is set or the screen goes. Never made itself; main thread only, and the
 // list it shows is changed on the main thread.
 class MutableListViewController : public TableModelTableViewController,
@@ -41,6 +43,9 @@ public:
     void reload();
 
     virtual std::string emptyListLabelText() const;
+    // The note below an order's rows, none for any other list (its view is the table's footer while shown).
+    std::string listNoteText() const;
+    const std::shared_ptr<platform::UILabel>& listNoteLabel() const { return listNoteLabel_; }
     const std::shared_ptr<platform::UILabel>& emptyListLabel() const { return emptyListLabel_; }
     void updateEmptyListLabelVisibility();
 
@@ -54,6 +59,8 @@ public:
     void loadView() override;
     void viewWillAppear(bool animated) override;
     void viewDidUnload() override;
+    // The note takes the height its text needs at the turned width.
+    void didRotateFromInterfaceOrientation(platform::UIInterfaceOrientation from) override;
 
 protected:
     // The row of a position: its aggregate, tied to the results controller.
@@ -71,10 +78,13 @@ private:
     void subscribe();
     void unsubscribe();
     void followSyncs();
+    // Puts the note of the list shown below the rows, or takes it away (only its own footer, never another's).
+    void updateListNote();
     void rowsAfterSync();
 
     bool followingSyncs_ = false;
     std::shared_ptr<PositionList> positionList_;
     std::shared_ptr<platform::UILabel> emptyListLabel_;
+    std::shared_ptr<platform::UILabel> listNoteLabel_;
     platform::Subscription listening_;  // to the list shown, while subscribed
 };

@@ -213,11 +213,19 @@ TEST_F(AccountListsTest, ListsAreDeletedUnlessReadOnlyAndTheLastTakesTheEditButt
     EXPECT_EQ(texts(*screen), (std::vector<std::string>{"Vom Shop"}));
     EXPECT_NE(screen->navigationItem()->rightBarButtonItem(), nullptr);
 
-    // Without lists: no Edit button, the empty notice. A list deleted behind the screen's back stays in the rows,
-    // count and cell alike, until the next appearance reads the lists again.
-    delegate->userLists()->deleteShoppingList(delegate->userLists()->shoppingLists().front());
+    // The rows follow the lists while the screen shows (on the tablet a popover may change them over it): a list
+    // the account brings appears, and a row never opens a list that is gone.
+    auto brought = std::make_shared<ShoppingList>(std::string("Neu vom Shop"));
+    brought->setId_(ZDRData::copyOf(std::string_view("shop-list-7")));
+    delegate->userLists()->updateShoppingLists({brought});  // applied once the lists' read above is in
+    RunLoop::runUntil([&] { return texts(*screen).size() == 2; }, std::chrono::seconds(10));
+    EXPECT_EQ(texts(*screen), (std::vector<std::string>{"Neu vom Shop", "Vom Shop"}));
+    for (const auto& list : delegate->userLists()->shoppingLists())
+        if (list->name() == "Neu vom Shop") delegate->userLists()->deleteShoppingList(list);
     EXPECT_EQ(texts(*screen), (std::vector<std::string>{"Vom Shop"}));
-    screen->viewWillAppear(false);
+
+    // Without lists: no Edit button, the empty notice, also for the last list deleted behind the screen's back.
+    delegate->userLists()->deleteShoppingList(delegate->userLists()->shoppingLists().front());
     EXPECT_TRUE(texts(*screen).empty());
     EXPECT_EQ(screen->navigationItem()->rightBarButtonItem(), nullptr);
     EXPECT_FALSE(screen->emptyLabel()->isHidden());

@@ -7,6 +7,7 @@
 #include "model/AggregatePosition.h"
 #include "model/ArticlePosition.h"
 #include "model/Basket.h"
+#include "model/Order.h"
 #include "model/ShoppingList.h"
 #include "model/UserLists.h"
 #include "platform/ui/UINavigationBar.h"
@@ -99,6 +100,23 @@ TEST_P(ListPicturesTest, TheBasketTheListDetailInItsModesAndTheWheel) {
     ASSERT_TRUE(screenstest::rowsDrawn(*order));
     EXPECT_EQ(order->interactionMode(), 5);
     picture("list-detail-readonly-modify");
+    EXPECT_EQ(screen->listNoteLabel(), nullptr);  // a list's rows carry its own prices: no note
+
+    // A placed order keeps no prices: its rows show today's, and the note below them says so.
+    std::vector<PositionPtr> lines{std::make_shared<ArticlePosition>(1, 2), std::make_shared<ArticlePosition>(6, 1)};
+    auto placed = std::make_shared<Order>(ZDRData::copyOf(std::string_view("o-7")), std::string("Order 100007"), lines,
+                                          Date(1765022400), Order::kStateClosed, std::nullopt);
+    auto orderScreen = makeScreen<AccountListDetailController>();
+    ASSERT_TRUE(orderScreen->initWithNavigatorSelector("initWithMode:query:", {"order"},
+                                                       {{"list", PositionListObject::value(placed)}}));
+    screen->navigationController()->pushViewController(orderScreen, false);
+    ASSERT_TRUE(screenstest::rowsDrawn(*orderScreen));
+    auto note = orderScreen->listNoteLabel();
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), "Die Preise sind die heutigen Katalogpreise, nicht die dieser Bestellung.");
+    EXPECT_EQ(orderScreen->tableView()->tableFooterView(), note);
+    EXPECT_FALSE(note->isHidden());
+    picture("order-detail");
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ListPicturesTest, ::testing::Values(Device{"phone", false}, Device{"tablet", true}),

@@ -400,7 +400,7 @@ private:
     bool queueShopRead(bool countsForStart);
     struct ShopRead;
     void takeShopRead(ShopRead read);
-    // The user's currency follows a shop record that replaced the held one (by its code, else the main currency).
+    // The user's currency follows a shop record taken (by its code, else the main currency).
     void followChosenCurrency(std::shared_ptr<const RShop> before, std::shared_ptr<const RShop> after);
     void sayCurrencyChanged(const std::string& gone, const std::string& now);
     // Queues the read of the stored profile on the store calls (the profile held until now is dropped): the

@@ -89,6 +89,34 @@ TEST_F(UserTest, CurrentFormatFromFixtureAndBack) {
     EXPECT_EQ(out.size(), 4u + 14 + 4 + 4 + 4 + 4 + 4);
 }
 
+// The chosen currency's code is kept after the profile's last field of earlier versions: their profiles read
+// with no code and are written back as they were, and a profile with a code reads whole in both versions.
+TEST_F(UserTest, TheCurrencyCodeIsKeptAfterTheFieldsOfEarlierVersions) {
+    auto earlier = fixture("profile_2_170.bin");
+    auto withCode = fixture("profile_2_170_currency.bin");
+    EXPECT_EQ(read(earlier)->currencyCode(), "");
+    auto u = read(withCode);
+    EXPECT_EQ(u->currencyIndex(), 1u);
+    EXPECT_EQ(u->currencyCode(), "USD");
+    EXPECT_EQ(userWritten(*u), withCode);
+    EXPECT_EQ(userWritten(*u->storedCopy()), withCode);
+
+    // The code saved with a place is the held list's currency there; none held, none saved.
+    std::vector<std::string> held{"EUR", "CHF"};
+    auto env2 = std::make_shared<UserEnvironment>(*User::environment());
+    env2->currencyCodeAt = [&held](uint32_t i) { return i < held.size() ? held[i] : std::string(); };
+    User::setEnvironment(env2);
+    auto chosen = read(earlier);
+    ASSERT_TRUE(chosen->setCurrencyIndex(1));
+    EXPECT_EQ(read(env.saved)->currencyCode(), "CHF");
+    held.clear();
+    ASSERT_TRUE(chosen->setCurrencyIndex(1));
+    EXPECT_EQ(env.saved, earlier);  // the fixture's place again, with no code to keep
+    ASSERT_TRUE(chosen->setCurrency(2, "GBP"));
+    EXPECT_EQ(read(env.saved)->currencyIndex(), 2u);
+    EXPECT_EQ(read(env.saved)->currencyCode(), "GBP");
+}
+
 TEST_F(UserTest, OldProfilesAreMigrated) {
     env.version = {-1, -1};
     struct Case {

@@ -237,4 +237,49 @@ TEST_F(LaunchShopReadTest, TheChosenCurrencyFollowsTheShopsListByItsCode) {
     EXPECT_EQ(delegate->lUser()->currencyIndex(), 0u);
 }
 
+// A sync (or a shop switch) that stored another currency list ended just before the application was killed, so
+// the next start finds the new list with no record before it to follow the place from: the profile's currency
+// code finds the chosen currency there, else the main currency, said.
+TEST_F(LaunchShopReadTest, TheChosenCurrencyIsFoundByItsCodeInAListStoredBeforeAKill) {
+    shelltest::ScopedScreens tabs({ShopNavigator::tabBarClass(), ShopNavigator::navBarClass()});
+    ASSERT_NO_FATAL_FAILURE(reachTheTabsAndStoreShopRecordWithRoot(4242));
+    ASSERT_NO_FATAL_FAILURE(storeShopRecordWithCurrencies({{"EUR", "Euro", 1.0f}, {"USD", std::nullopt, 1.08f}}));
+    delegate->syncDidFinishSuccessfullyWithShopId(demo::kDemoShopId);
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return heldCurrencyIsos() == "EUR USD "; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(delegate->lUser()->setCurrencyIndex(1));
+
+    struct Case {
+        const char* what;
+        std::vector<RCurrency> stored;
+        uint32_t index;
+        std::string code, shown;
+        bool told;
+    } cases[] = {
+        {"the dollar moved behind two others",
+         {{"GBP", std::nullopt, 0.86f}, {"EUR", "Euro", 1.0f}, {"USD", std::nullopt, 1.08f}}, 2, "USD", "USD", false},
+        {"the dollar moved to the front", {{"USD", std::nullopt, 1.08f}, {"CHF", "Franken", 0.95f}}, 0, "USD", "USD", false},
+        {"the dollar gone, the Euro at its place", {{"EUR", "Euro", 1.0f}, {"CHF", "Franken", 0.95f}}, 0, "EUR", "Euro", true},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Stored as the sync stores it, and the process gone before reading it.
+        ASSERT_NO_FATAL_FAILURE(storeShopRecordWithCurrencies(c.stored));
+        terminate();
+        launchPrepared();
+        ASSERT_TRUE(platform::RunLoop::runUntil([&] { return tabsOpened(); }, std::chrono::seconds(20)));
+        auto user = delegate->lUser();
+        ASSERT_TRUE(user);
+        ASSERT_TRUE(platform::RunLoop::runUntil(
+            [&] { return user->currencyIndex() == c.index && user->currencyCode() == c.code; }, std::chrono::seconds(20)))
+            << user->currencyIndex() << " " << user->currencyCode();
+        EXPECT_EQ(delegate->rshop()->currency(user->currencyIndex()), c.shown);
+        auto alert = delegate->currencyChangedAlertView();
+        ASSERT_EQ(bool(alert), c.told);
+        if (!alert) continue;
+        EXPECT_EQ(alert->message(),
+                  ZDRLocalization::sharedLocalization().localizedFormat("currency_not_offered", {"USD", "Euro"}));
+        alert->dismissWithClickedButtonIndex(0, false);
+    }
+}
+
 }  // namespace

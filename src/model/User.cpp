@@ -170,6 +170,24 @@ bool User::setShopConfig(const std::string& value) {
     return changed("shopConfig");
 }
 
+bool User::setShop(std::optional<uint32_t> shopId, const std::string& language, const std::string& shopConfig) {
+    std::vector<const char*> keys;
+    if (shopId) {
+        selectedShopId_ = *shopId;
+        keys.push_back("selectedShopId");
+    }
+    if (language != language_) {
+        language_ = language;
+        keys.push_back("language");
+    }
+    if (shopConfig != shopConfig_) {
+        shopConfig_ = shopConfig;
+        keys.push_back("shopConfig");
+    }
+    for (const char* key : keys) listeners_->notifyListeners([key](UserListener& l) { l.userDidChange(key); });
+    return save();
+}
+
 bool User::setSelectedShopId(uint32_t value) {
     selectedShopId_ = value;
     return changed("selectedShopId");

@@ -80,6 +80,9 @@ public:
     // bytes cannot be stored and is not taken).
     bool setLanguage(const std::string& value);
     bool setShopConfig(const std::string& value);
+    // A shop taken into the profile (the shop when given, its language and configuration) in one save: a
+    // process ended between separate saves would leave one shop's language over another shop's catalogue.
+    bool setShop(std::optional<uint32_t> shopId, const std::string& language, const std::string& shopConfig);
     bool setSelectedShopId(uint32_t value);
     bool setAccountType(int32_t value);
     bool didLoginAccountType(int32_t value) { return setAccountType(value); }

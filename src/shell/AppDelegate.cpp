@@ -1180,9 +1180,7 @@ void AppDelegate::applyShopToProfile(uint32_t shopId, bool select) {
     withLUser([weak = std::weak_ptr<AppDelegate>(self()), shopId, select, shop = *shop](const std::shared_ptr<User>& user) {
         auto app = weak.lock();
         if (!app || !user) return;
-        if (select) user->setSelectedShopId(shopId);
-        user->setLanguage(shop.language);
-        user->setShopConfig(shop.shopConfig);
+        user->setShop(select ? std::optional<uint32_t>(shopId) : std::nullopt, shop.language, shop.shopConfig);
         ZDRLocalization::sharedLocalization().setLocaleIdentifier(localeIdentifierForShop(shop));
         app->sayShopConfigFailure(app->config()->updateConfig());
     });

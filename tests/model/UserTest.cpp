@@ -176,6 +176,22 @@ TEST_F(UserTest, ChangesAreSavedAndAFailedSaveIsReported) {
     env.saveWorks = true;
     EXPECT_TRUE(u.didLogout());
     EXPECT_FALSE(u.lastSaveError());
+
+    // Another shop with its language and configuration is one save: no stored profile holds one shop with
+    // another's language. Without a shop (a language chosen ahead of the shop's sync) the shop stays.
+    const int before = env.saves;
+    recorder->keys.clear();
+    EXPECT_TRUE(u.setShop(3, "de", "shop_de"));
+    EXPECT_EQ(env.saves, before + 1);
+    auto stored = read(env.saved);
+    EXPECT_EQ(stored->selectedShopId(), 3u);
+    EXPECT_EQ(stored->language(), "de");
+    EXPECT_EQ(stored->shopConfig(), "shop_de");
+    EXPECT_EQ(recorder->keys, (std::vector<std::string>{"selectedShopId", "language", "shopConfig"}));
+    EXPECT_TRUE(u.setShop(std::nullopt, "fr", "shop_fr"));
+    EXPECT_EQ(env.saves, before + 2);
+    EXPECT_EQ(read(env.saved)->selectedShopId(), 3u);
+    EXPECT_EQ(read(env.saved)->language(), "fr");
 }
 
 TEST_F(UserTest, IdentifiersLongerThan255BytesAreRefused) {

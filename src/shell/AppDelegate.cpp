@@ -134,7 +134,7 @@ void adoptLastSyncedShop(AppDelegate& app, const LastSyncedShop& found) {
     // The new profile's shop keys, as the list says.
     app.shopConfigurationModel()->updateIfRequiredWithShopConfigurations(found.list.get());
     app.setSelectedShopId(*found.shopId);
-    if (auto access = app.ra()) access->updateDomainsWithShopId(*found.shopId);  // registered without a shop at start
+    app.updateDomainsWithShopId(*found.shopId);  // registered without a shop at start
     app.readShopAhead();
 }
 
@@ -962,6 +962,15 @@ std::shared_ptr<const RShop> AppDelegate::rshop() {
     return nullptr;
 }
 
+void AppDelegate::updateDomainsWithShopId(uint32_t shopId) {
+    SC_ASSERT_MAIN_THREAD();
+    auto access = ra();
+    if (!access) return;
+    platform::threadcheck::MainThreadWaitAllowance repairing(
+        "the shop's domains registered: a commit cut off by a kill is undone before anything reads the domain");
+    access->updateDomainsWithShopId(shopId);
+}
+
 void AppDelegate::readShopAhead() {
     SC_ASSERT_MAIN_THREAD();
     queueShopRead(true);
@@ -1504,7 +1513,7 @@ void AppDelegate::reloadAfterReset() {
     }
     // The shop made current before keeps its domains in the new engine.
     auto model = shopConfigurationModel();
-    if (access && model->privateSyncDomainId() != kNoDomainId) access->updateDomainsWithShopId(model->privateSyncDomainId());
+    if (access && model->privateSyncDomainId() != kNoDomainId) updateDomainsWithShopId(model->privateSyncDomainId());
 
     loadLUser();
     readShopAhead();

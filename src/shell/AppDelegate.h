@@ -241,6 +241,10 @@ public:
     // start's reads; nothing while no shop's domains are registered. What is read replaces what is held; a
     // read that finds nothing (no record stored) keeps it. Main thread.
     void readShopAhead();
+    // Registers the shop's domains with the engine. Main thread; it waits on the stores when a domain's last
+    // commit was cut off (the process was killed while a sync committed): the engine empties that catalogue
+    // before anything may read it, and nothing else of the start goes on meanwhile.
+    void updateDomainsWithShopId(uint32_t shopId);
     void setRUser(std::shared_ptr<RUser> user);
     // Deletes the stored remote user, stores a new empty one and loads it again (synchronously).
     void resetRUser();

@@ -13,6 +13,7 @@
 #include "config/ZDRApplicationConfig.h"
 #include "engine/ZDRResourceManager.h"
 #include "engine/storage/ZDRStorage.h"
+#include "engine/sync/ZDRSync.h"
 #include "foundation/ZDRIdent.h"
 #include "foundation/ZDRLocalization.h"
 #include "model/RShop.h"
@@ -25,6 +26,8 @@
 #include "platform/ui/UIAlertView.h"
 #include "shell/AppStartProcessor.h"
 #include "shell/ShopNavigator.h"
+#include "shell/ShopConfigurationModel.h"
+#include "support/RecordedThreadChecks.h"
 
 namespace {
 
@@ -280,6 +283,37 @@ TEST_F(LaunchShopReadTest, TheChosenCurrencyIsFoundByItsCodeInAListStoredBeforeA
                   ZDRLocalization::sharedLocalization().localizedFormat("currency_not_offered", {"USD", "Euro"}));
         alert->dismissWithClickedButtonIndex(0, false);
     }
+}
+
+// Killed while a sync committed: the next start registers the shop's domains and the engine empties the cut-off
+// catalogue before anything reads it. The start waits for that on purpose (named, not a broken rule), and goes
+// on: no abort of the process in a build that checks its waits.
+TEST_F(LaunchShopReadTest, AStartAfterACommitCutOffByAKillRepairsWithoutBreakingTheWaitRule) {
+    shelltest::ScopedScreens tabs({ShopNavigator::tabBarClass(), ShopNavigator::navBarClass()});
+    ASSERT_NO_FATAL_FAILURE(reachTheTabsAndStoreShopRecordWithRoot(4242));
+    const uint32_t domain = delegate->shopConfigurationModel()->privateSyncDomainId();
+    {
+        // Held only here: the engine's end waits for its sync to go.
+        auto manager = delegate->ra()->resourceManager();
+        auto sync = manager->sync();
+        // As a kill while the stores committed leaves it (this fixture's stores were filled by hand, not synced).
+        sync->writeSyncInfo({5, ZDRSyncInfo::kCommitting, 20}, domain);
+    }
+    terminate();
+
+    const bool waitsFailedBefore = platform::threadcheck::mainThreadWaitsFail();
+    platform::threadcheck::setMainThreadWaitsFail(true);
+    testsupport::RecordedThreadChecks checks;
+    launchPrepared();
+    const bool repaired = platform::RunLoop::runUntil(
+        [&] {
+            auto manager = delegate->ra() ? delegate->ra()->resourceManager() : nullptr;
+            return manager && manager->sync()->readSyncInfo(domain).state != ZDRSyncInfo::kCommitting;
+        },
+        std::chrono::seconds(20));
+    platform::threadcheck::setMainThreadWaitsFail(waitsFailedBefore);
+    EXPECT_TRUE(repaired);
+    EXPECT_EQ(checks.rules(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -16,40 +16,21 @@ app=$1 server_bin=$2 src=$3 device=$4 out=$5
 open_journey switch-killed "$server_bin" "$src" "$out" "$device"
 scripts=$src/tests/app/journeys/switch-killed
 
-# Runs a start until its script marks its kill point, then kills it; fails when the start ends first or the mark
-# does not come within 90 s. With "stdin" the script is read from standard input, where a failing command is
-# told and the script goes on.
-run_to_kill_point() {  # name [stdin]
-  local name=$1 tries=0
-  if [ "${2:-}" = stdin ]; then
-    "$app" --sync-port "$demo_server_port" --drive - <"$scripts/$name.txt" >"$out/$name.log" 2>&1 &
-  else
-    "$app" --sync-port "$demo_server_port" --drive "$scripts/$name.txt" >"$out/$name.log" 2>&1 &
-  fi
-  local pid=$!
-  until grep -qs '^kill point: ' "$out/$name.log"; do
-    kill -0 "$pid" 2>/dev/null || { wait "$pid" || true; fail "the start $name ended before its kill point" "$out/$name.log"; }
-    tries=$((tries + 1))
-    [ "$tries" -lt 900 ] || { kill -9 "$pid"; fail "the start $name did not reach its kill point" "$out/$name.log"; }
-    sleep 0.05
-  done
-  kill -9 "$pid"
-  wait "$pid" 2>/dev/null || true
-  echo "$name: killed" >>"$out/$name.log"
-}
+. "$src/tests/app/journeys/kill-point.sh"
+kill_at_mark() { run_and_kill "$app" "$scripts" "$1" "killed_at_mark $1" "${2:-}"; }
 
-run_to_kill_point switch-killed-1-shop
-run_to_kill_point switch-killed-2-switched
+kill_at_mark switch-killed-1-shop
+kill_at_mark switch-killed-2-switched
 # The currency alert comes when the kill fell before the switch's start took the French list in: its two lines
 # may fail, no other.
-run_to_kill_point switch-killed-3-login stdin
+kill_at_mark switch-killed-3-login stdin
 tolerated=$(grep -nE '^(wait alert 2|alert "OK")$' "$scripts/switch-killed-3-login.txt" | cut -d: -f1 | tr '\n' ' ')
 while IFS= read -r failure; do
   line=${failure#stdin:}; line=${line%%:*}
   case " $tolerated" in *" $line "*) ;; *) fail "the start after the switch failed: $failure" "$out/switch-killed-3-login.log" ;; esac
 done < <(grep '^stdin:[0-9]*:' "$out/switch-killed-3-login.log" || true)
-run_to_kill_point switch-killed-4-logout
-run_to_kill_point switch-killed-5-update
+kill_at_mark switch-killed-4-logout
+kill_at_mark switch-killed-5-update
 "$app" --sync-port "$demo_server_port" --drive "$scripts/switch-killed-6-after.txt" >"$out/switch-killed-6-after.log" 2>&1 \
   || fail "the start after the killed update failed" "$out/switch-killed-6-after.log"
 # Nothing stored was found damaged at a start.

@@ -138,14 +138,25 @@ void RShop::writeToWriter(ZDRWriter& writer) const {
     for (const auto& w : warehouses_) w.writeToWriter(writer);
 }
 
-std::optional<CurrencyFollow> followCurrency(const RShop& before, const RShop& after, uint32_t index) {
-    const auto& old = before.currencies();
+namespace {
+std::optional<CurrencyFollow> rshopFollowIso(const RShop& after, const std::string& iso) {
     const auto& now = after.currencies();
-    if (!old || !now || now->empty() || index >= old->size()) return std::nullopt;
-    const std::string& iso = (*old)[index].iso();
+    if (!now || now->empty()) return std::nullopt;
     for (size_t i = 0; i < now->size(); ++i)
         if ((*now)[i].iso() == iso) return CurrencyFollow{uint32_t(i), false};
     return CurrencyFollow{uint32_t(after.mainCurrencyIndex()), true};
+}
+}  // namespace
+
+std::optional<CurrencyFollow> followCurrency(const RShop& before, const RShop& after, uint32_t index) {
+    const auto& old = before.currencies();
+    if (!old || index >= old->size()) return std::nullopt;
+    return rshopFollowIso(after, (*old)[index].iso());
+}
+
+std::optional<CurrencyFollow> followCurrencyCode(const RShop& after, const std::string& iso) {
+    if (iso.empty()) return std::nullopt;
+    return rshopFollowIso(after, iso);
 }
 
 RPackaging::RPackaging(ZDRReader& reader) : name_(readText1(reader)), iconId_(readOptionalUInt(reader)) {}

@@ -116,6 +116,9 @@ struct CurrencyFollow {
     bool changed = false;
 };
 std::optional<CurrencyFollow> followCurrency(const RShop& before, const RShop& after, uint32_t index);
+// The same for a currency known by its code alone (the profile keeps it with the place): none for an empty code,
+// a record without a currency list or an empty list.
+std::optional<CurrencyFollow> followCurrencyCode(const RShop& after, const std::string& iso);
 
 // The packaging of an article (resource 13): its name and icon.
 class RPackaging : public ModelRecord {

@@ -67,6 +67,13 @@ void User::readCurrent(ZDRReader& reader) {
     // Keys are appended as read: a damaged count ends in the reader's exception, it sizes nothing.
     for (uint32_t i = 0; i < n; ++i) shopKeys_.emplace_back(reader);
     currencyIndex_ = reader.readUInt();
+    // The currency's code follows the profile's last field of earlier versions, which end there (and which
+    // read a profile of this version without looking past that field).
+    try {
+        currencyCode_ = readText1(reader);
+    } catch (const ZDRReaderException&) {
+        currencyCode_.clear();
+    }
 }
 
 void User::readOld(ZDRReader& reader) {
@@ -104,6 +111,7 @@ void User::writeToWriter(ZDRWriter& writer) const {
     writer.writeUInt(uint32_t(shopKeys_.size()));
     for (const auto& key : shopKeys_) key.writeToWriter(writer);
     writer.writeUInt(currencyIndex_);
+    if (!currencyCode_.empty()) writeText1(writer, currencyCode_);
 }
 
 bool User::save() {
@@ -141,6 +149,7 @@ std::shared_ptr<User> User::storedCopy() const {
     copy->paymentMethodId_ = paymentMethodId_;
     copy->shopKeys_ = shopKeys_;
     copy->currencyIndex_ = currencyIndex_;
+    copy->currencyCode_ = currencyCode_;
     return copy;
 }
 
@@ -161,6 +170,24 @@ bool User::setShopConfig(const std::string& value) {
     return changed("shopConfig");
 }
 
+bool User::setShop(std::optional<uint32_t> shopId, const std::string& language, const std::string& shopConfig) {
+    std::vector<const char*> keys;
+    if (shopId) {
+        selectedShopId_ = *shopId;
+        keys.push_back("selectedShopId");
+    }
+    if (language != language_) {
+        language_ = language;
+        keys.push_back("language");
+    }
+    if (shopConfig != shopConfig_) {
+        shopConfig_ = shopConfig;
+        keys.push_back("shopConfig");
+    }
+    for (const char* key : keys) listeners_->notifyListeners([key](UserListener& l) { l.userDidChange(key); });
+    return save();
+}
+
 bool User::setSelectedShopId(uint32_t value) {
     selectedShopId_ = value;
     return changed("selectedShopId");
@@ -172,7 +199,15 @@ bool User::setAccountType(int32_t value) {
 }
 
 bool User::setCurrencyIndex(uint32_t value) {
-    currencyIndex_ = value;
+    auto env = environment();
+    return setCurrency(value, env && env->currencyCodeAt ? env->currencyCodeAt(value) : std::string());
+}
+
+bool User::setCurrency(uint32_t index, std::string code) {
+    // A code the profile's one-byte length cannot hold is not a currency's code: the place alone is kept.
+    if (code.size() > 255) code.clear();
+    currencyIndex_ = index;
+    currencyCode_ = std::move(code);
     return changed("currencyIndex");
 }
 

@@ -32,6 +32,9 @@ struct UserEnvironment {
     std::function<bool()> loggedIn;
     std::function<int()> pricePermissionLevel;
     std::function<std::pair<int64_t, int64_t>()> storedFormatVersion;
+    // The ISO code of the currency at this place of the held shop record's list; empty when none is held or the
+    // list has no such place.
+    std::function<std::string(uint32_t index)> currencyCodeAt;
     std::string fallbackLanguage;
     std::string fallbackShopConfig;
 };
@@ -67,11 +70,19 @@ public:
     const std::optional<ZDRData>& selectedPaymentMethodId() const { return paymentMethodId_; }
     const std::vector<ShopKey>& shopKeys() const { return shopKeys_; }
     uint32_t currencyIndex() const { return currencyIndex_; }
+    // The ISO code of the chosen currency, saved together with its place: the place names a currency only in
+    // the list it was chosen from, and the next start may find another list stored (a sync or a shop switch
+    // that ended before the application read the new list). Empty when unknown (a profile of an earlier
+    // version, or chosen while no list was held).
+    const std::string& currencyCode() const { return currencyCode_; }
 
     // Setters save; false when the save failed (reported) or the value was refused (an id longer than 255
     // bytes cannot be stored and is not taken).
     bool setLanguage(const std::string& value);
     bool setShopConfig(const std::string& value);
+    // A shop taken into the profile (the shop when given, its language and configuration) in one save: a
+    // process ended between separate saves would leave one shop's language over another shop's catalogue.
+    bool setShop(std::optional<uint32_t> shopId, const std::string& language, const std::string& shopConfig);
     bool setSelectedShopId(uint32_t value);
     bool setAccountType(int32_t value);
     bool didLoginAccountType(int32_t value) { return setAccountType(value); }
@@ -81,7 +92,10 @@ public:
     bool setSelectedDeliveryMethodId(std::optional<ZDRData> value);
     bool setSelectedPaymentMethodId(std::optional<ZDRData> value);
     bool setShopKeys(std::vector<ShopKey> keys);
+    // The code saved with the place is the held shop record's currency there (currencyCodeAt).
     bool setCurrencyIndex(uint32_t value);
+    // Place and code together, for a caller that knows which list the place is in.
+    bool setCurrency(uint32_t index, std::string code);
     bool save();
     const platform::ErrorPtr& lastSaveError() const { return lastSaveError_; }
     // A save the store refused after it was queued: reported as a failed save (lastSaveError, userSaveFailed).
@@ -130,6 +144,7 @@ private:
     std::optional<ZDRData> invoiceAddressId_, deliveryAddressId_, deliveryMethodId_, paymentMethodId_;
     std::vector<ShopKey> shopKeys_;
     uint32_t currencyIndex_ = 0;
+    std::string currencyCode_;
     std::optional<ZDRData> lastShoppingListId_;
     platform::ErrorPtr lastSaveError_;
     std::unique_ptr<ZDRListeners<UserListener>> listeners_ = std::make_unique<ZDRListeners<UserListener>>();

@@ -134,7 +134,7 @@ void adoptLastSyncedShop(AppDelegate& app, const LastSyncedShop& found) {
     // The new profile's shop keys, as the list says.
     app.shopConfigurationModel()->updateIfRequiredWithShopConfigurations(found.list.get());
     app.setSelectedShopId(*found.shopId);
-    if (auto access = app.ra()) access->updateDomainsWithShopId(*found.shopId);  // registered without a shop at start
+    app.updateDomainsWithShopId(*found.shopId);  // registered without a shop at start
     app.readShopAhead();
 }
 
@@ -721,6 +721,12 @@ void AppDelegate::loadLUser() {
         return user ? int(user->pricePermissionLevel()) : 0;
     };
     environment->storedFormatVersion = [] { return StorePreparation::storedSerializationVersion(); };
+    environment->currencyCodeAt = [weakSelf](uint32_t index) {
+        auto self = std::dynamic_pointer_cast<AppDelegate>(weakSelf.lock());
+        auto shop = self ? self->heldRShop() : nullptr;
+        const auto* list = shop && shop->currencies() ? &*shop->currencies() : nullptr;
+        return list && index < list->size() ? (*list)[index].iso() : std::string();
+    };
     environment->fallbackShopConfig = applicationConfig()->fallbackShopConfig().value_or("");
     User::setEnvironment(environment);
     auto read = std::make_shared<LUserRead>();
@@ -956,6 +962,15 @@ std::shared_ptr<const RShop> AppDelegate::rshop() {
     return nullptr;
 }
 
+void AppDelegate::updateDomainsWithShopId(uint32_t shopId) {
+    SC_ASSERT_MAIN_THREAD();
+    auto access = ra();
+    if (!access) return;
+    platform::threadcheck::MainThreadWaitAllowance repairing(
+        "the shop's domains registered: a commit cut off by a kill is undone before anything reads the domain");
+    access->updateDomainsWithShopId(shopId);
+}
+
 void AppDelegate::readShopAhead() {
     SC_ASSERT_MAIN_THREAD();
     queueShopRead(true);
@@ -996,7 +1011,9 @@ void AppDelegate::takeShopRead(ShopRead read) {
             platform::MutexLock lock(valuesMutex_);
             before = std::exchange(rshop_, read.shop);
         }
-        if (before && before != read.shop) followChosenCurrency(std::move(before), std::move(read.shop));
+        // Also the first record of a start: the profile's place may be in a list that was replaced while the
+        // application was not running to follow it (a sync or a shop switch that ended just before it did).
+        if (before != read.shop) followChosenCurrency(std::move(before), std::move(read.shop));
     }
     // An empty answer (a shop without information records) is an answer too; a failed read keeps what is held.
     if (read.informations) documentServices()->takeInformations(std::move(*read.informations));
@@ -1005,24 +1022,42 @@ void AppDelegate::takeShopRead(ShopRead read) {
 // The profile keeps its currency as a position in the shop record's list, and the record just taken may list
 // other currencies or the same ones in another order (a sync of another shop, or of this one). The user keeps
 // the currency chosen wherever the new list has it; where it has not, prices go to the shop's main currency and
-// the user is told which currency went, so no price is shown in a currency nobody chose without a word.
+// the user is told which currency went, so no price is shown in a currency nobody chose without a word. The
+// profile saves the chosen currency's code with its place, so the currency is found again also when there is
+// no record before this one to compare with (the first of a start); a profile of an earlier version has no code
+// and follows the record held before, and is given the code of its currency in the new list.
 void AppDelegate::followChosenCurrency(std::shared_ptr<const RShop> before, std::shared_ptr<const RShop> after) {
     SC_ASSERT_MAIN_THREAD();
     withLUser([weak = std::weak_ptr<AppDelegate>(self()), before = std::move(before),
                after = std::move(after)](const std::shared_ptr<User>& user) {
         auto app = weak.lock();
-        if (!app || !user) return;
+        if (!app || !user || !after->currencies()) return;
+        const auto& now = *after->currencies();
         const uint32_t index = user->currencyIndex();
-        auto follow = followCurrency(*before, *after, index);
+        const std::string code = user->currencyCode();
+        const auto* old = before ? &before->currencies() : nullptr;
+        const bool oldHolds = old && *old && index < (*old)->size();
+        std::optional<CurrencyFollow> follow;
+        std::string gone;
+        if (!code.empty()) {
+            follow = followCurrencyCode(*after, code);
+            gone = oldHolds && (**old)[index].iso() == code ? (**old)[index].string() : code;
+        } else if (oldHolds) {
+            follow = followCurrency(*before, *after, index);
+            gone = (**old)[index].string();
+        } else if (index < now.size()) {
+            follow = CurrencyFollow{index, false};
+        }
         if (!follow) return;
         // Set (and announced) also when the main currency now sits at the place of the one that went: the
         // number is the same, what it names is not, and whoever shows prices in it must hear of it.
         if (follow->index != index || follow->changed) {
-            user->setCurrencyIndex(follow->index);
+            user->setCurrency(follow->index, now[follow->index].iso());
             if (auto b = app->basket()) b->updateTimestamp();
+        } else if (code != now[index].iso()) {
+            user->setCurrency(index, now[index].iso());
         }
-        if (follow->changed)
-            app->sayCurrencyChanged((*before->currencies())[index].string(), (*after->currencies())[follow->index].string());
+        if (follow->changed) app->sayCurrencyChanged(gone, now[follow->index].string());
     });
 }
 
@@ -1154,9 +1189,7 @@ void AppDelegate::applyShopToProfile(uint32_t shopId, bool select) {
     withLUser([weak = std::weak_ptr<AppDelegate>(self()), shopId, select, shop = *shop](const std::shared_ptr<User>& user) {
         auto app = weak.lock();
         if (!app || !user) return;
-        if (select) user->setSelectedShopId(shopId);
-        user->setLanguage(shop.language);
-        user->setShopConfig(shop.shopConfig);
+        user->setShop(select ? std::optional<uint32_t>(shopId) : std::nullopt, shop.language, shop.shopConfig);
         ZDRLocalization::sharedLocalization().setLocaleIdentifier(localeIdentifierForShop(shop));
         app->sayShopConfigFailure(app->config()->updateConfig());
     });
@@ -1480,7 +1513,7 @@ void AppDelegate::reloadAfterReset() {
     }
     // The shop made current before keeps its domains in the new engine.
     auto model = shopConfigurationModel();
-    if (access && model->privateSyncDomainId() != kNoDomainId) access->updateDomainsWithShopId(model->privateSyncDomainId());
+    if (access && model->privateSyncDomainId() != kNoDomainId) updateDomainsWithShopId(model->privateSyncDomainId());
 
     loadLUser();
     readShopAhead();

@@ -241,6 +241,10 @@ public:
     // start's reads; nothing while no shop's domains are registered. What is read replaces what is held; a
     // read that finds nothing (no record stored) keeps it. Main thread.
     void readShopAhead();
+    // Registers the shop's domains with the engine. Main thread; it waits on the stores when a domain's last
+    // commit was cut off (the process was killed while a sync committed): the engine empties that catalogue
+    // before anything may read it, and nothing else of the start goes on meanwhile.
+    void updateDomainsWithShopId(uint32_t shopId);
     void setRUser(std::shared_ptr<RUser> user);
     // Deletes the stored remote user, stores a new empty one and loads it again (synchronously).
     void resetRUser();
@@ -400,7 +404,7 @@ private:
     bool queueShopRead(bool countsForStart);
     struct ShopRead;
     void takeShopRead(ShopRead read);
-    // The user's currency follows a shop record that replaced the held one (by its code, else the main currency).
+    // The user's currency follows a shop record taken (by its code, else the main currency).
     void followChosenCurrency(std::shared_ptr<const RShop> before, std::shared_ptr<const RShop> after);
     void sayCurrencyChanged(const std::string& gone, const std::string& now);
     // Queues the read of the stored profile on the store calls (the profile held until now is dropped): the

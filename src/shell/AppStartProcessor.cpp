@@ -169,7 +169,7 @@ void AppStartProcessor::onRequestCompleted(const std::shared_ptr<platform::Objec
         auto app = AppDelegate::shared();
         if (!self || self->start_ != start || !app) return;
         app->shopConfigurationModel()->updateIfRequiredWithShopConfigurations(record.get(), user);
-        if (auto access = app->ra()) access->updateDomainsWithShopId(app->shopId());
+        app->updateDomainsWithShopId(app->shopId());
         app->userLists()->shoppingLists();
         self->nextWithTransitionType(kStoresUsable);
     });

@@ -302,6 +302,10 @@ TEST_F(RecordsTest, ChosenCurrencyFollowsItsCodeIntoAnotherList) {
         EXPECT_EQ(follow->index, *c.expected) << c.what;
         EXPECT_EQ(follow->changed, c.changed) << c.what;
     }
+    // Known by its code alone (no list before to look it up in): the same, and an unknown code follows nothing.
+    EXPECT_EQ(followCurrencyCode(reordered, "USD")->index, 1u);
+    EXPECT_TRUE(followCurrencyCode(french, "USD")->changed);
+    EXPECT_FALSE(followCurrencyCode(reordered, ""));
 }
 
 TEST_F(RecordsTest, ShopsAndShopKeys) {

@@ -89,6 +89,34 @@ TEST_F(UserTest, CurrentFormatFromFixtureAndBack) {
     EXPECT_EQ(out.size(), 4u + 14 + 4 + 4 + 4 + 4 + 4);
 }
 
+// The chosen currency's code is kept after the profile's last field of earlier versions: their profiles read
+// with no code and are written back as they were, and a profile with a code reads whole in both versions.
+TEST_F(UserTest, TheCurrencyCodeIsKeptAfterTheFieldsOfEarlierVersions) {
+    auto earlier = fixture("profile_2_170.bin");
+    auto withCode = fixture("profile_2_170_currency.bin");
+    EXPECT_EQ(read(earlier)->currencyCode(), "");
+    auto u = read(withCode);
+    EXPECT_EQ(u->currencyIndex(), 1u);
+    EXPECT_EQ(u->currencyCode(), "USD");
+    EXPECT_EQ(userWritten(*u), withCode);
+    EXPECT_EQ(userWritten(*u->storedCopy()), withCode);
+
+    // The code saved with a place is the held list's currency there; none held, none saved.
+    std::vector<std::string> held{"EUR", "CHF"};
+    auto env2 = std::make_shared<UserEnvironment>(*User::environment());
+    env2->currencyCodeAt = [&held](uint32_t i) { return i < held.size() ? held[i] : std::string(); };
+    User::setEnvironment(env2);
+    auto chosen = read(earlier);
+    ASSERT_TRUE(chosen->setCurrencyIndex(1));
+    EXPECT_EQ(read(env.saved)->currencyCode(), "CHF");
+    held.clear();
+    ASSERT_TRUE(chosen->setCurrencyIndex(1));
+    EXPECT_EQ(env.saved, earlier);  // the fixture's place again, with no code to keep
+    ASSERT_TRUE(chosen->setCurrency(2, "GBP"));
+    EXPECT_EQ(read(env.saved)->currencyIndex(), 2u);
+    EXPECT_EQ(read(env.saved)->currencyCode(), "GBP");
+}
+
 TEST_F(UserTest, OldProfilesAreMigrated) {
     env.version = {-1, -1};
     struct Case {
@@ -148,6 +176,22 @@ TEST_F(UserTest, ChangesAreSavedAndAFailedSaveIsReported) {
     env.saveWorks = true;
     EXPECT_TRUE(u.didLogout());
     EXPECT_FALSE(u.lastSaveError());
+
+    // Another shop with its language and configuration is one save: no stored profile holds one shop with
+    // another's language. Without a shop (a language chosen ahead of the shop's sync) the shop stays.
+    const int before = env.saves;
+    recorder->keys.clear();
+    EXPECT_TRUE(u.setShop(3, "de", "shop_de"));
+    EXPECT_EQ(env.saves, before + 1);
+    auto stored = read(env.saved);
+    EXPECT_EQ(stored->selectedShopId(), 3u);
+    EXPECT_EQ(stored->language(), "de");
+    EXPECT_EQ(stored->shopConfig(), "shop_de");
+    EXPECT_EQ(recorder->keys, (std::vector<std::string>{"selectedShopId", "language", "shopConfig"}));
+    EXPECT_TRUE(u.setShop(std::nullopt, "fr", "shop_fr"));
+    EXPECT_EQ(env.saves, before + 2);
+    EXPECT_EQ(read(env.saved)->selectedShopId(), 3u);
+    EXPECT_EQ(read(env.saved)->language(), "fr");
 }
 
 TEST_F(UserTest, IdentifiersLongerThan255BytesAreRefused) {

@@ -78,6 +78,11 @@ def profile_current():
             u32(2) + u32(1) + s2("de") + s2("DE") + u32(2) + s2("de") + s2("CH") + u32(1))
 
 
+def profile_current_with_currency_code():
+    # The chosen currency's code after the last field of earlier versions.
+    return profile_current() + s1("USD")
+
+
 def profile_old_2_100():
     return s2("2") + u32(100) + flag(True) + s1("anna") + flag(True) + s1("secret") + b"ignored tail"
 
@@ -110,6 +115,7 @@ FIXTURES = {
     "shop_key.bin": shop_key(),
     "shop_record.bin": shop_record(),
     "profile_2_170.bin": profile_current(),
+    "profile_2_170_currency.bin": profile_current_with_currency_code(),
     "profile_old_2_100.bin": profile_old_2_100(),
     "profile_old_2_6.bin": profile_old_2_6(),
     "profile_old_2_6_password.bin": profile_old_2_6_password(),

@@ -13,6 +13,7 @@
 #include "config/ZDRApplicationConfig.h"
 #include "engine/ZDRResourceManager.h"
 #include "engine/storage/ZDRStorage.h"
+#include "engine/sync/ZDRSync.h"
 #include "foundation/ZDRIdent.h"
 #include "foundation/ZDRLocalization.h"
 #include "model/RShop.h"
@@ -25,6 +26,8 @@
 #include "platform/ui/UIAlertView.h"
 #include "shell/AppStartProcessor.h"
 #include "shell/ShopNavigator.h"
+#include "shell/ShopConfigurationModel.h"
+#include "support/RecordedThreadChecks.h"
 
 namespace {
 
@@ -235,6 +238,82 @@ TEST_F(LaunchShopReadTest, TheChosenCurrencyFollowsTheShopsListByItsCode) {
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return tabsOpened(); }, std::chrono::seconds(20)));
     ASSERT_TRUE(delegate->lUser());
     EXPECT_EQ(delegate->lUser()->currencyIndex(), 0u);
+}
+
+// A sync (or a shop switch) that stored another currency list ended just before the application was killed, so
+// the next start finds the new list with no record before it to follow the place from: the profile's currency
+// code finds the chosen currency there, else the main currency, said.
+TEST_F(LaunchShopReadTest, TheChosenCurrencyIsFoundByItsCodeInAListStoredBeforeAKill) {
+    shelltest::ScopedScreens tabs({ShopNavigator::tabBarClass(), ShopNavigator::navBarClass()});
+    ASSERT_NO_FATAL_FAILURE(reachTheTabsAndStoreShopRecordWithRoot(4242));
+    ASSERT_NO_FATAL_FAILURE(storeShopRecordWithCurrencies({{"EUR", "Euro", 1.0f}, {"USD", std::nullopt, 1.08f}}));
+    delegate->syncDidFinishSuccessfullyWithShopId(demo::kDemoShopId);
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return heldCurrencyIsos() == "EUR USD "; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(delegate->lUser()->setCurrencyIndex(1));
+
+    struct Case {
+        const char* what;
+        std::vector<RCurrency> stored;
+        uint32_t index;
+        std::string code, shown;
+        bool told;
+    } cases[] = {
+        {"the dollar moved behind two others",
+         {{"GBP", std::nullopt, 0.86f}, {"EUR", "Euro", 1.0f}, {"USD", std::nullopt, 1.08f}}, 2, "USD", "USD", false},
+        {"the dollar moved to the front", {{"USD", std::nullopt, 1.08f}, {"CHF", "Franken", 0.95f}}, 0, "USD", "USD", false},
+        {"the dollar gone, the Euro at its place", {{"EUR", "Euro", 1.0f}, {"CHF", "Franken", 0.95f}}, 0, "EUR", "Euro", true},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Stored as the sync stores it, and the process gone before reading it.
+        ASSERT_NO_FATAL_FAILURE(storeShopRecordWithCurrencies(c.stored));
+        terminate();
+        launchPrepared();
+        ASSERT_TRUE(platform::RunLoop::runUntil([&] { return tabsOpened(); }, std::chrono::seconds(20)));
+        auto user = delegate->lUser();
+        ASSERT_TRUE(user);
+        ASSERT_TRUE(platform::RunLoop::runUntil(
+            [&] { return user->currencyIndex() == c.index && user->currencyCode() == c.code; }, std::chrono::seconds(20)))
+            << user->currencyIndex() << " " << user->currencyCode();
+        EXPECT_EQ(delegate->rshop()->currency(user->currencyIndex()), c.shown);
+        auto alert = delegate->currencyChangedAlertView();
+        ASSERT_EQ(bool(alert), c.told);
+        if (!alert) continue;
+        EXPECT_EQ(alert->message(),
+                  ZDRLocalization::sharedLocalization().localizedFormat("currency_not_offered", {"USD", "Euro"}));
+        alert->dismissWithClickedButtonIndex(0, false);
+    }
+}
+
+// Killed while a sync committed: the next start registers the shop's domains and the engine empties the cut-off
+// catalogue before anything reads it. The start waits for that on purpose (named, not a broken rule), and goes
+// on: no abort of the process in a build that checks its waits.
+TEST_F(LaunchShopReadTest, AStartAfterACommitCutOffByAKillRepairsWithoutBreakingTheWaitRule) {
+    shelltest::ScopedScreens tabs({ShopNavigator::tabBarClass(), ShopNavigator::navBarClass()});
+    ASSERT_NO_FATAL_FAILURE(reachTheTabsAndStoreShopRecordWithRoot(4242));
+    const uint32_t domain = delegate->shopConfigurationModel()->privateSyncDomainId();
+    {
+        // Held only here: the engine's end waits for its sync to go.
+        auto manager = delegate->ra()->resourceManager();
+        auto sync = manager->sync();
+        // As a kill while the stores committed leaves it (this fixture's stores were filled by hand, not synced).
+        sync->writeSyncInfo({5, ZDRSyncInfo::kCommitting, 20}, domain);
+    }
+    terminate();
+
+    const bool waitsFailedBefore = platform::threadcheck::mainThreadWaitsFail();
+    platform::threadcheck::setMainThreadWaitsFail(true);
+    testsupport::RecordedThreadChecks checks;
+    launchPrepared();
+    const bool repaired = platform::RunLoop::runUntil(
+        [&] {
+            auto manager = delegate->ra() ? delegate->ra()->resourceManager() : nullptr;
+            return manager && manager->sync()->readSyncInfo(domain).state != ZDRSyncInfo::kCommitting;
+        },
+        std::chrono::seconds(20));
+    platform::threadcheck::setMainThreadWaitsFail(waitsFailedBefore);
+    EXPECT_TRUE(repaired);
+    EXPECT_EQ(checks.rules(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -27,6 +27,8 @@
 //   - updatePaymentMethods keeps the locally entered credit cards when the shop has no user accounts;
 //   - updateOrders replaces the stored orders by the given ones (orders the server dropped do not come back)
 //     and sets them without reading back;
+//   - updateAddresses deletes nothing while the stored addresses are unknown (their first read failed): it
+//     writes the given ones beside them and reads again;
 //   - storeShoppingList gives a list without id a local id, adds it to the lists in name order, remembers it
 //     as the last selected list, and stores it; nothing is read back and no listener is told. While the
 //     stored lists are not all known, the list is held at once and its id, free among the stored lists,

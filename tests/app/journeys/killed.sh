@@ -14,23 +14,7 @@ shop="http://127.0.0.1:$demo_server_port"
 scripts=$src/tests/app/journeys/killed
 orders_held() { curl -sf "$shop/demo/orders" | grep -c . || true; }
 
-# Runs a start until READY (a command) succeeds, then kills it; fails when the start ends first or READY does
-# not come within 90 s.
-run_and_kill() {  # name, ready command
-  local name=$1 ready=$2 tries=0
-  "$app" --sync-port "$demo_server_port" --drive "$scripts/$name.txt" >"$out/$name.log" 2>&1 &
-  local pid=$!
-  until eval "$ready"; do
-    kill -0 "$pid" 2>/dev/null || { wait "$pid" || true; fail "the start $name ended before its kill point" "$out/$name.log"; }
-    tries=$((tries + 1))
-    [ "$tries" -lt 900 ] || { kill -9 "$pid"; fail "the start $name did not reach its kill point" "$out/$name.log"; }
-    sleep 0.1
-  done
-  kill -9 "$pid"
-  wait "$pid" 2>/dev/null || true
-  echo "$name: killed" >>"$out/$name.log"
-}
-marked() { grep -q '^kill point: ' "$out/$1.log"; }
+. "$src/tests/app/journeys/kill-point.sh"
 # The basket tab's total in the view tree printed after "total: MARK" in a start's log, in the shop's number
 # format.
 total() {  # start, mark, amount pattern
@@ -39,7 +23,7 @@ total() {  # start, mark, amount pattern
 }
 
 for name in killed-1-basket-added killed-2-quantity killed-3-removed killed-4-favourite killed-5-list killed-6-currency; do
-  run_and_kill "$name" "marked $name"
+  run_and_kill "$app" "$scripts" "$name" "killed_at_mark $name"
 done
 # Each start found what the one before had left at its kill.
 total killed-2-quantity "after adding" 'Euro 209,98'
@@ -49,7 +33,7 @@ total killed-3-removed "line removed" 'Euro 119,99'
 total killed-4-favourite "after the removal" 'Euro 119,99'
 # The shop takes the next order and holds its answer: the kill comes while the application waits for it.
 curl -sf -d "" "$shop/demo/misbehave?operation=placeOrder&reply=stall" >/dev/null || fail "the demo shop refused to hold the answer"
-run_and_kill killed-7-order '[ "$(orders_held)" = 1 ]'
+run_and_kill "$app" "$scripts" killed-7-order '[ "$(orders_held)" = 1 ]'
 total killed-7-order "after the currency" 'USD 111,10'
 "$app" --sync-port "$demo_server_port" --drive "$scripts/killed-8-order-again.txt" >"$out/killed-8-order-again.log" 2>&1 \
   || fail "the start after the killed order failed" "$out/killed-8-order-again.log"

@@ -42,6 +42,7 @@ void MutableListViewController::setPositionList(std::shared_ptr<PositionList> li
 }
 
 std::string MutableListViewController::listNoteText() const {
+    SC_ASSERT_MAIN_THREAD();
     // The order record keeps what was ordered, not what it cost: the rows can only show today's prices.
     return std::dynamic_pointer_cast<Order>(positionList_) ? localized("order_prices_are_today") : std::string();
 }

@@ -15,6 +15,8 @@
 #include "screens/ReadablePicture.h"
 #include "screens/catalog/AsyncGridView.h"
 #include "screens/catalog/DepartmentGridControllerIPad.h"
+#include "screens/catalog/DepartmentStretchViewCell.h"
+#include "screens/catalog/DepartmentStretchViewController.h"
 #include "screens/catalog/DepartmentTableControllerIPad.h"
 
 using namespace platform;
@@ -157,6 +159,33 @@ TEST_P(DepartmentAfterSyncTest, TheGridAndTheListShowTheEditionTheSyncBrought) {
     ASSERT_TRUE(RunLoop::runUntil([&] { return !ResourceAccessImpl::picturesBeingRead() && !UIImageDecodeQueue::pending(); },
                                   std::chrono::seconds(20)));
     picture("grid");
+}
+
+// The stretch screen of the root's children: its second panel, hand tools, carries the new name after the sync and
+// opens the department as the catalogue holds it.
+TEST_P(DepartmentAfterSyncTest, TheStretchPanelsShowTheEditionTheSyncBrought) {
+    launchSynced();
+    auto rootId = delegate->rshop()->rootDepartment();
+    ASSERT_TRUE(rootId);
+    auto screen = departmentScreen<DepartmentStretchViewController>(AggregateDepartment::makeWithDepartmentId(*rootId));
+    showOverWindow(UINavigationController::withRoot(screen));
+    auto panelName = [&](long index) -> std::string {
+        auto cell = screen->stretchView() ? std::dynamic_pointer_cast<DepartmentStretchViewCell>(screen->stretchView()->cellAtIndex(index)) : nullptr;
+        auto record = cell && cell->department() ? cell->department()->department() : nullptr;
+        return record && cell->title() == record->name() ? record->name() : std::string();
+    };
+    ASSERT_TRUE(RunLoop::runUntil([&] { return panelName(1) == "Hand tools"; }, std::chrono::seconds(10))) << panelName(1);
+
+    syncEdition(2);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return panelName(1) == demo::kDemoEditionDepartmentName; }, std::chrono::seconds(10)))
+        << "the panel shows " << panelName(1);
+    auto panel = std::dynamic_pointer_cast<DepartmentStretchViewCell>(screen->stretchView()->cellAtIndex(1));
+    auto record = panel->department()->department();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(std::count(record->articleIds().begin(), record->articleIds().end(), demo::kDemoEditionRemovedArticle), 0);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !ResourceAccessImpl::picturesBeingRead() && !UIImageDecodeQueue::pending(); },
+                                  std::chrono::seconds(20)));
+    picture("stretch");
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, DepartmentAfterSyncTest, ::testing::Values("phone", "tablet"));

@@ -1,7 +1,6 @@
 #include "screens/catalog/DepartmentGridController.h"
 #include <algorithm>
 #include "foundation/ZDRFormat.h"
-#include "foundation/ZDRIdent.h"
 #include "model/AggregateDepartment.h"
 #include "model/RDepartment.h"
 #include "platform/ClassRegistry.h"
@@ -59,9 +58,9 @@ void DepartmentGridController::departmentAfterSync() {
     // The aggregate and its children keep the records they loaded: made again, the tiles read the names and
     // pictures the sync wrote, a department it took out leaves the grid, and a tile opens the department as the
     // catalogue holds it now. The tiles shown stay until the new children come.
-    auto ident = std::dynamic_pointer_cast<const ZDRIdent32>(department_ ? department_->ident() : nullptr);
-    if (!ident || ident->id32() == 0) return;
-    department_ = AggregateDepartment::makeWithDepartmentId(ident->id32());
+    auto again = departmentFromStoresAgain(department_);
+    if (!again) return;
+    department_ = std::move(again);
     waitingForChildren_ = true;
     titleFollowsRecord_ = true;
     subscribe();

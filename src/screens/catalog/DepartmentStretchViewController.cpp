@@ -1,5 +1,4 @@
 #include "screens/catalog/DepartmentStretchViewController.h"
-#include "foundation/ZDRIdent.h"
 #include "model/AggregateDepartment.h"
 #include "model/RDepartment.h"
 #include "platform/ThreadChecker.h"
@@ -33,9 +32,9 @@ void DepartmentStretchViewController::departmentAfterSync() {
     // The aggregate and its sub-departments keep the records they loaded: made again, the panels carry the
     // names the sync wrote and open the departments as the catalogue holds them now. The panels shown stay
     // until the new children come.
-    auto ident = std::dynamic_pointer_cast<const ZDRIdent32>(department_ ? department_->ident() : nullptr);
-    if (!ident || ident->id32() == 0) return;
-    department_ = AggregateDepartment::makeWithDepartmentId(ident->id32());
+    auto again = departmentFromStoresAgain(department_);
+    if (!again) return;
+    department_ = std::move(again);
     titleFollowsRecord_ = true;
     auto self = std::dynamic_pointer_cast<DepartmentStretchViewController>(shared_from_this());
     childrenWatch_ = department_->addChildrenListener(std::static_pointer_cast<ChildrenListener>(self));

@@ -25,6 +25,7 @@
 #include "screens/catalog/CatalogDelegate.h"
 #include "screens/catalog/DepartmentPopAnimation.h"
 #include "screens/catalog/DepartmentResultsController.h"
+#include "screens/catalog/DepartmentScreenQuery.h"
 #include "screens/catalog/DepartmentSplitContainer.h"
 #include "screens/common/SupplierQueryValue.h"
 #include "shell/TabIcons.h"
@@ -199,12 +200,10 @@ void DepartmentTableController::departmentAfterSync() {
     // The aggregate keeps the records it loaded, its children theirs: made again, the department reads the
     // record the sync wrote (its name, its articles) and its children their names, prices and stock, and an
     // article the sync took out leaves the list. A list of given articles keeps its record.
-    auto ident = std::dynamic_pointer_cast<const ZDRIdent32>(department_->ident());
-    const bool fromStores = ident && ident->id32() != 0;
-    auto record = department_->department();
-    std::shared_ptr<AggregateDepartment> again;
-    if (fromStores) again = AggregateDepartment::makeWithDepartmentId(ident->id32());
-    else if (record) again = AggregateDepartment::make(department_->ident(), record);
+    auto again = departmentFromStoresAgain(department_);
+    const bool fromStores = again != nullptr;
+    if (!again)
+        if (auto record = department_->department()) again = AggregateDepartment::make(department_->ident(), record);
     if (!again) return;
     titleFollowsRecord_ = fromStores && !supplierTitled_;
     department_ = std::move(again);

@@ -15,6 +15,7 @@
 #include "screens/ReadablePicture.h"
 #include "screens/catalog/AsyncGridView.h"
 #include "screens/catalog/DepartmentGridControllerIPad.h"
+#include "screens/catalog/DepartmentShowcaseViewController.h"
 #include "screens/catalog/DepartmentStretchViewCell.h"
 #include "screens/catalog/DepartmentStretchViewController.h"
 #include "screens/catalog/DepartmentTableControllerIPad.h"
@@ -186,6 +187,43 @@ TEST_P(DepartmentAfterSyncTest, TheStretchPanelsShowTheEditionTheSyncBrought) {
     ASSERT_TRUE(RunLoop::runUntil([&] { return !ResourceAccessImpl::picturesBeingRead() && !UIImageDecodeQueue::pending(); },
                                   std::chrono::seconds(20)));
     picture("stretch");
+}
+
+// The showcase of the showroom, an article's page in view: a sync that gives that article another price shows the
+// new one on the page.
+TEST_P(DepartmentAfterSyncTest, TheShowcasePageShowsThePriceTheSyncBrought) {
+    launchSynced();
+    constexpr uint32_t kShowroom = 130, kHose = 11;
+    auto screen = departmentScreen<DepartmentShowcaseViewController>(AggregateDepartment::makeWithDepartmentId(kShowroom));
+    showOverWindow(UINavigationController::withRoot(screen));
+    uint32_t shown = 0;
+    auto shownPrice = [&]() -> uint32_t {
+        UIView::runUpdatePass();
+        auto article = screen->currentArticle();
+        auto price = article ? article->price() : nullptr;
+        const RPrice* effective = price ? price->totalPrice() : nullptr;
+        return effective && (!shown || article->articleId() == shown) ? effective->price() : 0;
+    };
+    ASSERT_TRUE(RunLoop::runUntil([&] { return shownPrice() != 0; }, std::chrono::seconds(10)));
+    shown = screen->currentArticle()->articleId();
+    ASSERT_NE(shown, kHose);
+    uint32_t hosePrice = 0;
+    server.readCatalogue([&](const demo::DemoCatalogue& c) { hosePrice = uint32_t(demo::pricedArticles(c, demo::kDemoShopId).at(kHose).price); });
+    ASSERT_NE(shownPrice(), hosePrice) << "the case needs two prices";
+
+    server.withCatalogue([&](demo::DemoCatalogue& c) {
+        auto* record = c.domain(demo::kDemoShopId).resource("PRICE")->find(*ZDRIdent32::make(kHose));
+        ASSERT_NE(record, nullptr);
+        c.putRecord(demo::kDemoShopId, "PRICE", ZDRIdent32::make(shown), record->dataByVariant);
+    });
+    {
+        platform::threadcheck::MainThreadWaitAllowance syncing("DepartmentAfterSyncTest showcase sync");
+        screenstest::SyncEnd end;
+        ASSERT_TRUE(delegate->ra()->syncWithShopId(demo::kDemoShopId));
+        ASSERT_TRUE(end.waitSucceeded());
+    }
+    ASSERT_TRUE(RunLoop::runUntil([&] { return shownPrice() == hosePrice; }, std::chrono::seconds(10)))
+        << "the page shows the price it had: " << shownPrice();
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, DepartmentAfterSyncTest, ::testing::Values("phone", "tablet"));

@@ -41,6 +41,9 @@ protected:
     void syncEdition(int edition) {
         std::string why;
         ASSERT_TRUE(server.setEdition(edition, &why)) << why;
+        syncNow();
+    }
+    void syncNow() {
         platform::threadcheck::MainThreadWaitAllowance syncing("DepartmentAfterSyncTest sync");
         screenstest::SyncEnd end;
         ASSERT_TRUE(delegate->ra()->syncWithShopId(demo::kDemoShopId));
@@ -123,12 +126,7 @@ TEST_P(DepartmentAfterSyncTest, TheGridAndTheListShowTheEditionTheSyncBrought) {
 
     // A sync that changes nothing keeps the rows (no reload for nothing).
     auto keptRow = row(*listScreen, repriced);
-    {
-        platform::threadcheck::MainThreadWaitAllowance syncing("DepartmentAfterSyncTest unchanged sync");
-        screenstest::SyncEnd end;
-        ASSERT_TRUE(delegate->ra()->syncWithShopId(demo::kDemoShopId));
-        ASSERT_TRUE(end.waitSucceeded());
-    }
+    syncNow();
     RunLoop::main()->runPending();
     EXPECT_EQ(row(*listScreen, repriced), keptRow);
 
@@ -216,12 +214,7 @@ TEST_P(DepartmentAfterSyncTest, TheShowcasePageShowsThePriceTheSyncBrought) {
         ASSERT_NE(record, nullptr);
         c.putRecord(demo::kDemoShopId, "PRICE", ZDRIdent32::make(shown), record->dataByVariant);
     });
-    {
-        platform::threadcheck::MainThreadWaitAllowance syncing("DepartmentAfterSyncTest showcase sync");
-        screenstest::SyncEnd end;
-        ASSERT_TRUE(delegate->ra()->syncWithShopId(demo::kDemoShopId));
-        ASSERT_TRUE(end.waitSucceeded());
-    }
+    syncNow();
     ASSERT_TRUE(RunLoop::runUntil([&] { return shownPrice() == hosePrice; }, std::chrono::seconds(10)))
         << "the page shows the price it had: " << shownPrice();
 }

@@ -1,5 +1,6 @@
 #include "toolkit/ScreenViewController.h"
 #include "config/BackgroundView.h"
+#include "model/SyncNotifications.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 
@@ -62,6 +63,20 @@ void ScreenViewController::observe(std::string name, const Object* sender,
             // Called on the main loop only: the screen is locked there or not at all.
             if (auto self = weak.lock()) callback(notification);
         }));
+}
+
+void ScreenViewController::observeCatalogueChanges(std::function<void()> changed) {
+    // The answer's change count comes before the sync's end, both through the main loop in that order; a sync
+    // that fails in between leaves its count for the next one, which then shows the changes it wrote.
+    auto changes = std::make_shared<bool>(false);
+    observe(SyncNotification::kDoesSync, nullptr, [changes](const Notification& notification) {
+        if (notification.userInfo[SyncNotification::kChangeCountKey].toInt() > 0) *changes = true;
+    });
+    observe(SyncNotification::kSyncFinished, nullptr, [changes, changed = std::move(changed)](const Notification&) {
+        if (!*changes) return;
+        *changes = false;
+        changed();
+    });
 }
 
 std::shared_ptr<config::BackgroundView> ScreenViewController::setThemedBackground(const std::string& prefix) {

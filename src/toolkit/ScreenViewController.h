@@ -72,6 +72,11 @@ protected:
     void observe(std::string name, const platform::Object* sender,
                  std::function<void(const platform::Notification&)> callback);
 
+    // Runs `changed` on the main loop once a sync has finished whose answer changed the stores (a sync that
+    // changed nothing, or failed, is not told), so that a screen showing catalogue records can show what the
+    // catalogue holds now. The subscriptions are kept.
+    void observeCatalogueChanges(std::function<void()> changed);
+
     // Puts the theme's background for the key prefix behind everything in the screen's view, the size of the view
     // and resizing with it; replaces the one put there before. Answers it.
     std::shared_ptr<config::BackgroundView> setThemedBackground(const std::string& prefix);

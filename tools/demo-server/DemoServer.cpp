@@ -71,6 +71,17 @@ int DemoServer::listenLocked(int port) {
         soap_->expireSessions();
         res.set_content("every session has ended\n", "text/plain");
     });
+    // A later edition of the demo shop's catalogue (n=2), or the first again (n=1), served from the next sync on.
+    server->Post("/demo/edition", [this](const httplib::Request& req, httplib::Response& res) {
+        auto edition = numberParam(req, "n");
+        std::string why = "no edition given (n=1 to " + std::to_string(kDemoLatestEdition) + ")";
+        if (edition && setEdition(int(*edition), &why)) {
+            res.set_content("edition " + std::to_string(*edition) + " from the next sync on\n", "text/plain");
+            return;
+        }
+        res.status = 400;
+        res.set_content(why + "\n", "text/plain");
+    });
     soap_->addRoutes(*server);
     addResourceRoutes(*server, *this);
     addZoomImageRoutes(*server, demoCatalogueDirectory());
@@ -209,6 +220,18 @@ void DemoServer::withCatalogue(const std::function<void(DemoCatalogue&)>& change
     if (catalogue_.use_count() > 1) catalogue_ = std::make_shared<DemoCatalogue>(*catalogue_);
     change(*catalogue_);
     soap_->setCatalogue(*catalogue_);
+}
+
+bool DemoServer::setEdition(int edition, std::string* why) {
+    std::lock_guard lock(mutex_);
+    if (!firstEdition_) firstEdition_ = std::make_shared<const DemoCatalogue>(*catalogue_);
+    // Worked on a copy: the catalogue served stays whole when the edition cannot be made, and an answer being
+    // sent keeps the one it began with.
+    auto next = std::make_shared<DemoCatalogue>(*catalogue_);
+    if (!setDemoEdition(*next, *firstEdition_, edition, why)) return false;
+    catalogue_ = std::move(next);
+    soap_->setCatalogue(*catalogue_);
+    return true;
 }
 
 void DemoServer::readCatalogue(const std::function<void(const DemoCatalogue&)>& read) const {

@@ -53,6 +53,8 @@ struct ServerOptions {
 //   fault=<answer fault name>  state=<server state>  status=<HTTP status>  cut=<bytes> (Content-Length kept)
 //   cutchunked=<bytes>  chunked=1  drip=1  redirect=<port> (307 to "http://127.0.0.1:<port>/sync?"; status=
 //   another 3xx)
+// "POST /demo/edition?n=2" serves the demo shop's later edition from the next sync on, "n=1" the first again
+// (setEdition).
 // "POST /demo/expire-sessions" ends every login's session (the next call with one gets the authentication
 // fault), so a journey can make the application log in again while it runs.
 class DemoServer {
@@ -74,6 +76,10 @@ public:
     // Changes the catalogue between syncs. An answer being sent keeps the catalogue it was begun with (the
     // change then goes to a copy).
     void withCatalogue(const std::function<void(DemoCatalogue&)>& change);
+    // Serves edition `edition` of the demo shop's catalogue from the next sync on (DemoShopCatalogue.h), made from
+    // the catalogue as it was before the first edition asked for; false, with the reason, when it cannot be made
+    // (the catalogue is then unchanged).
+    bool setEdition(int edition, std::string* why);
     // Reads the catalogue as it is now.
     void readCatalogue(const std::function<void(const DemoCatalogue&)>& read) const;
     // The last request read, and how many sync requests came.
@@ -121,6 +127,8 @@ private:
     mutable std::mutex mutex_;
     // Shared with the answers being sent; copied before a change while one is.
     std::shared_ptr<DemoCatalogue> catalogue_;
+    // The catalogue before the first edition asked for, which every edition is made from.
+    std::shared_ptr<const DemoCatalogue> firstEdition_;
     ServerOptions options_;
     std::optional<SyncRequest> lastRequest_;
     uint32_t requests_ = 0;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <optional>
+#include <set>
 #include <stdexcept>
 
 namespace demo {
@@ -155,6 +156,255 @@ void addDemoShop(DemoCatalogue& c) {
     if (!c.addDirectory(demoCatalogueDirectory(), &error)) throw std::runtime_error("demo catalogue: " + error);
     addPlaceholderResources(c, kDemoShopId);
     addPlaceholderResources(c, kDemoSecondShopId);
+}
+
+namespace {
+
+// A department record (a supplier's too) taken apart where an edition changes it: the name, the parent, the own
+// articles and the article counts (per warehouse, in the order of the stock records' warehouses); the rest is
+// kept as it came.
+struct EditionDepartment {
+    std::string name;
+    std::optional<uint32_t> parent;
+    std::vector<uint32_t> articles;
+    std::string children;  // count and ids, as read
+    std::string iconAndStyle;
+    uint32_t countAll = 0;
+    std::vector<std::pair<std::string, uint32_t>> countsByWarehouse;  // empty: one count for every warehouse
+    bool perWarehouse = false;
+    std::string rest;
+};
+
+std::optional<EditionDepartment> readEditionDepartment(const std::string& bytes) {
+    RecordReader in(bytes);
+    EditionDepartment d;
+    size_t at = 0;
+    auto take = [&](size_t n) -> std::optional<std::string> {
+        if (bytes.size() - at < n) return std::nullopt;
+        std::string part = bytes.substr(at, n);
+        at += n;
+        return part;
+    };
+    auto number = [&](size_t width) -> std::optional<uint64_t> {
+        auto part = take(width);
+        if (!part) return std::nullopt;
+        RecordReader reader(*part);
+        return reader.number(width);
+    };
+    auto nameLength = number(1);
+    auto name = nameLength ? take(size_t(*nameLength)) : std::nullopt;
+    auto hasParent = name ? number(1) : std::nullopt;
+    if (!hasParent) return std::nullopt;
+    d.name = *name;
+    if (*hasParent) {
+        auto parent = number(4);
+        if (!parent) return std::nullopt;
+        d.parent = uint32_t(*parent);
+    }
+    auto articleCount = number(4);
+    if (!articleCount || *articleCount > bytes.size()) return std::nullopt;
+    for (uint64_t i = 0; i < *articleCount; ++i) {
+        auto id = number(4);
+        if (!id) return std::nullopt;
+        d.articles.push_back(uint32_t(*id));
+    }
+    size_t childrenAt = at;
+    auto childCount = number(4);
+    if (!childCount || !take(size_t(*childCount) * 4)) return std::nullopt;
+    d.children = bytes.substr(childrenAt, at - childrenAt);
+    size_t iconAt = at;
+    auto hasIcon = number(1);
+    if (!hasIcon || (*hasIcon && !take(4)) || !take(1)) return std::nullopt;
+    d.iconAndStyle = bytes.substr(iconAt, at - iconAt);
+    auto countKind = number(1), all = number(4);
+    if (!countKind || !all || *countKind > 1) return std::nullopt;
+    d.countAll = uint32_t(*all);
+    d.perWarehouse = *countKind == 1;
+    if (d.perWarehouse) {
+        auto entries = number(1);
+        if (!entries) return std::nullopt;
+        for (uint64_t i = 0; i < *entries; ++i) {
+            auto idLength = number(1);
+            auto id = idLength ? take(size_t(*idLength)) : std::nullopt;
+            auto count = id ? number(4) : std::nullopt;
+            if (!count) return std::nullopt;
+            d.countsByWarehouse.emplace_back(*id, uint32_t(*count));
+        }
+    }
+    d.rest = bytes.substr(at);
+    return d;
+}
+
+std::string writeEditionDepartment(const EditionDepartment& d) {
+    std::string out;
+    bytes::putText1(out, d.name);
+    out += char(d.parent ? 1 : 0);
+    if (d.parent) putU32(out, *d.parent);
+    putU32(out, uint32_t(d.articles.size()));
+    for (uint32_t id : d.articles) putU32(out, id);
+    out += d.children + d.iconAndStyle;
+    out += char(d.perWarehouse ? 1 : 0);
+    putU32(out, d.countAll);
+    if (d.perWarehouse) {
+        out += char(uint8_t(d.countsByWarehouse.size()));
+        for (const auto& [id, count] : d.countsByWarehouse) {
+            bytes::putText1(out, id);
+            putU32(out, count);
+        }
+    }
+    return out + d.rest;
+}
+
+// Whether a stock record holds the article in each warehouse (on hand unlimited or above zero).
+std::vector<bool> editionAvailability(const std::string& stock) {
+    RecordReader in(stock);
+    std::vector<bool> available;
+    auto state = in.number(4), locked = in.number(1), count = in.number(1);
+    if (!state || !locked || !count) return available;
+    for (uint64_t i = 0; i < *count; ++i) {
+        auto onHand = in.number(2), ordered = in.number(2);
+        if (!onHand || !ordered) break;
+        available.push_back(*onHand == 0xFFFF || (*onHand > 0 && *onHand < 0x8000));
+    }
+    return available;
+}
+
+// The stock record with nothing on hand and nothing ordered in any warehouse; its delivery state kept.
+std::string soldOutStock(const std::string& stock) {
+    std::string out = stock;
+    for (size_t at = 6; at + 4 <= out.size(); at += 4) out.replace(at, 4, std::string(4, '\0'));
+    return out;
+}
+
+// A price record raised by `cents` (a warehouse price: its default price); unchanged when it does not decode.
+std::string raisedPrice(const std::string& price, int64_t cents) {
+    size_t at = 0;
+    while (at + 2 <= price.size() && static_cast<unsigned char>(price[at]) == 4) at += 2;  // warehouse: its default
+    RecordReader in(price.substr(std::min(at + 2, price.size())));
+    auto amount = in.number(4);
+    if (!amount || at + 2 > price.size() || static_cast<unsigned char>(price[at]) > 3) return price;
+    std::string raised;
+    putU32(raised, uint32_t(int64_t(*amount) + cents));
+    return price.substr(0, at + 2) + raised + price.substr(at + 6);
+}
+
+using EditionKey = std::pair<std::string, uint32_t>;  // resource, record id
+
+}  // namespace
+
+bool setDemoEdition(DemoCatalogue& catalogue, const DemoCatalogue& base, int edition, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (edition < 1 || edition > kDemoLatestEdition)
+        return fail("no edition " + std::to_string(edition) + " (1 to " + std::to_string(kDemoLatestEdition) + ")");
+    // What each shop's records become, worked out whole before anything changes: nullopt deletes the record.
+    std::vector<std::pair<uint32_t, std::map<EditionKey, std::optional<std::map<std::string, std::string>>>>> writes;
+    for (uint32_t shop : {kDemoShopId, kDemoSecondShopId}) {
+        const CatalogueDomain* from = base.findDomain(shop);
+        const CatalogueDomain* into = catalogue.findDomain(shop);
+        auto record = [&](const char* resource, uint32_t id) -> const CatalogueRecord* {
+            const CatalogueResource* r = from ? from->resource(resource) : nullptr;
+            const CatalogueResource* served = into ? into->resource(resource) : nullptr;
+            if (!r || !served) return nullptr;
+            auto it = r->positions.find(ZDRIdent32::make(id)->identifier());
+            return it == r->positions.end() ? nullptr : &r->records[it->second];
+        };
+        std::map<EditionKey, std::optional<std::map<std::string, std::string>>> changes;
+        auto original = [&](const char* resource, uint32_t id) -> std::map<std::string, std::string>& {
+            const CatalogueRecord* r = record(resource, id);
+            if (!r) throw std::runtime_error(std::string("the catalogue lacks the demo shop's ") + resource + " " +
+                                             std::to_string(id));
+            auto& entry = changes[{resource, id}];
+            if (!entry) entry = r->dataByVariant;
+            return *entry;
+        };
+        try {
+            const uint32_t removed = kDemoEditionRemovedArticle, soldOut = kDemoEditionSoldOutArticle;
+            for (const char* resource : {"ARTICLE", "PRICE", "STOCK", "ARTICLEDETAIL"}) original(resource, removed);
+            auto& repriced = original("PRICE", kDemoEditionRepricedArticle);
+            auto& soldOutStockRecord = original("STOCK", soldOut);
+            const std::vector<bool> removedIn = editionAvailability(record("STOCK", removed)->dataFor(""));
+            const std::vector<bool> soldOutIn = editionAvailability(record("STOCK", soldOut)->dataFor(""));
+
+            // The departments: those listing the two articles and their parents up to the root.
+            std::map<std::pair<std::string, uint32_t>, EditionDepartment> departments;
+            for (const char* resource : {"DEPARTMENT", "SUPPLIERDEPARTMENT"}) {
+                const CatalogueResource* r = from->resource(resource);
+                if (!r) continue;
+                for (const auto& each : r->records) {
+                    auto d = each.deleted ? std::nullopt : readEditionDepartment(each.dataFor(""));
+                    if (d) departments[{resource, recordId(each)}] = std::move(*d);
+                }
+            }
+            // A department counts each article of its subtree once, however many of its departments list it.
+            std::map<std::pair<std::string, uint32_t>, std::set<uint32_t>> touched;
+            for (const auto& [key, d] : departments) {
+                for (uint32_t article : d.articles) {
+                    if (article != removed && article != soldOut) continue;
+                    std::set<uint32_t> seen;
+                    for (uint32_t id = key.second; seen.insert(id).second;) {
+                        auto at = departments.find({key.first, id});
+                        if (at == departments.end()) break;
+                        touched[{key.first, id}].insert(article);
+                        if (!at->second.parent) break;
+                        id = *at->second.parent;
+                    }
+                }
+            }
+            std::map<std::pair<std::string, uint32_t>, std::pair<uint32_t, std::vector<uint32_t>>> lost;  // all, per warehouse
+            for (const auto& [key, articles] : touched) {
+                auto& [allLost, perWarehouse] = lost[key];
+                perWarehouse.assign(std::max(removedIn.size(), soldOutIn.size()), 0);
+                for (size_t w = 0; w < perWarehouse.size(); ++w) {
+                    if (articles.count(removed) && w < removedIn.size() && removedIn[w]) ++perWarehouse[w];
+                    if (articles.count(soldOut) && w < soldOutIn.size() && soldOutIn[w]) ++perWarehouse[w];
+                }
+                allLost = articles.count(removed) ? 1 : 0;
+            }
+            for (const auto& [key, amounts] : lost) original(key.first.c_str(), key.second);
+            original("DEPARTMENT", kDemoEditionRenamedDepartment);
+
+            if (edition == 2) {
+                changes[{"ARTICLE", removed}] = std::nullopt;
+                changes[{"PRICE", removed}] = std::nullopt;
+                changes[{"STOCK", removed}] = std::nullopt;
+                changes[{"ARTICLEDETAIL", removed}] = std::nullopt;
+                for (auto& [variant, bytes] : repriced) bytes = raisedPrice(bytes, kDemoEditionPriceRise);
+                for (auto& [variant, bytes] : soldOutStockRecord) bytes = soldOutStock(bytes);
+                for (auto& [key, d] : departments) {
+                    auto changed = lost.find(key);
+                    bool renamed = key == std::pair<std::string, uint32_t>{"DEPARTMENT", kDemoEditionRenamedDepartment};
+                    if (changed == lost.end() && !renamed) continue;
+                    EditionDepartment edited = d;
+                    if (renamed) edited.name = kDemoEditionDepartmentName;
+                    std::erase(edited.articles, removed);
+                    if (changed != lost.end()) {
+                        const auto& [allLost, perWarehouse] = changed->second;
+                        edited.countAll -= std::min(edited.countAll, allLost);
+                        for (size_t w = 0; w < edited.countsByWarehouse.size() && w < perWarehouse.size(); ++w) {
+                            auto& held = edited.countsByWarehouse[w].second;
+                            held -= std::min(held, perWarehouse[w]);
+                        }
+                    }
+                    for (auto& [variant, bytes] : original(key.first.c_str(), key.second))
+                        bytes = writeEditionDepartment(edited);
+                }
+            }
+        } catch (const std::runtime_error& e) {
+            return fail(e.what());
+        }
+        writes.emplace_back(shop, std::move(changes));
+    }
+    for (auto& [shop, changes] : writes) {
+        for (auto& [key, data] : changes) {
+            auto id = ZDRIdent32::make(key.second);
+            if (data) catalogue.putRecord(shop, key.first, id, std::move(*data));
+            else catalogue.deleteRecord(shop, key.first, *id);
+        }
+    }
+    return true;
 }
 
 }  // namespace demo

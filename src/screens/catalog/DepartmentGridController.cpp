@@ -34,6 +34,8 @@ void DepartmentGridController::initWithDepartment(std::shared_ptr<AggregateDepar
     auto record = department_ ? department_->department() : nullptr;
     setTitle(formatWithObjects(localized("placeholder"), {record ? record->name() : std::string()}));
     if (waitingForChildren_) subscribe();
+    // A department made from the stores follows a sync that changed them.
+    if (department_) observeCatalogueChanges([this] { departmentAfterSync(); });
 }
 
 void DepartmentGridController::initWithObjList(const std::vector<DatasourceElementPtr>& objects) {
@@ -48,7 +50,21 @@ void DepartmentGridController::initWithObjList(const std::vector<DatasourceEleme
 
 void DepartmentGridController::subscribe() {
     auto self = std::static_pointer_cast<DepartmentGridController>(shared_from_this());
-    keep(department_->addChildrenListener(std::static_pointer_cast<ChildrenListener>(self)));
+    childrenWatch_ = department_->addChildrenListener(std::static_pointer_cast<ChildrenListener>(self));
+}
+
+void DepartmentGridController::departmentAfterSync() {
+    SC_ASSERT_MAIN_THREAD();
+    // The aggregate and its children keep the records they loaded: made again, the tiles read the names and
+    // pictures the sync wrote, a department it took out leaves the grid, and a tile opens the department as the
+    // catalogue holds it now. The tiles shown stay until the new children come.
+    auto again = departmentFromStoresAgain(department_);
+    if (!again) return;
+    department_ = std::move(again);
+    waitingForChildren_ = true;
+    titleFollowsRecord_ = true;
+    subscribe();
+    if (department_->childrenList()) updatedChildren(*department_);
 }
 
 void DepartmentGridController::updatedChildren(AggregateObject& aggregate) {
@@ -57,6 +73,14 @@ void DepartmentGridController::updatedChildren(AggregateObject& aggregate) {
     const auto& children = department_->childrenList();
     if (!children) return;
     waitingForChildren_ = false;
+    if (titleFollowsRecord_)
+        if (auto record = department_->department()) {
+            titleFollowsRecord_ = false;
+            setTitle(formatWithObjects(localized("placeholder"), {record->name()}));
+        }
+    // The window's tiles belong to the rows of the department they were bound to.
+    for (auto& tile : windowTiles_) tile->removeFromSuperview();
+    windowTiles_.clear();
     std::vector<DatasourceElementPtr> objects(children->begin(), children->end());
     setObjectList(objects);
     fetchedResultsController()->updateWithObjectList(objects, true);
@@ -142,7 +166,17 @@ void DepartmentGridController::loadSubviews() {
             while (position < children.size() &&
                    (!std::dynamic_pointer_cast<AsyncGridView>(children[position]) || isWindowTile(*children[position])))
                 ++position;
+            // The list made again after a sync holds new aggregates: a tile of the kind takes the one at its
+            // place; a tile of another kind ignores it (the sync took an object out) and makes way for a new one.
+            bool placedHere = false;
             if (position < children.size()) {
+                auto placed = std::static_pointer_cast<AsyncGridView>(children[position]);
+                if (placed->aggregateObject() != object) placed->setAggregateObject(object);
+                placedHere = placed->aggregateObject() == object;
+                // Gone, the next child takes its index: the new tile goes in there.
+                if (!placedHere) placed->removeFromSuperview();
+            }
+            if (placedHere) {
                 if (windowRows) children[position]->setTag(cell);
                 ++cell;
                 ++position;  // the tile of this object already

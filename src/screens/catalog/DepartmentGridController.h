@@ -71,7 +71,10 @@ public:
 
 private:
     void setupContainerView();
+    // Listens for the children of department_ (ending the registration with the one before).
     void subscribe();
+    // After a sync that changed the stores: the department made again, its children placed when they come.
+    void departmentAfterSync();
     // The windowed department's article rows: where their cells begin, how many, and the tiles bound to the
     // rows near the view (each tile's tag is its cell index).
     size_t windowRowCount() const;
@@ -82,6 +85,9 @@ private:
     std::shared_ptr<ContainerView> containerView_;
     size_t tilesMade_ = 0;
     bool waitingForChildren_ = false;
+    // The title is set from the record once the department made after a sync has its children.
+    bool titleFollowsRecord_ = false;
+    platform::Subscription childrenWatch_;
     long windowStartCell_ = 0;
     std::vector<std::shared_ptr<AsyncGridView>> windowTiles_;
 };

@@ -11,6 +11,11 @@ class AggregateDepartment;
 // screen's initWithDepartment. Main thread only.
 std::shared_ptr<AggregateDepartment> departmentInQuery(const platform::NavigatorQuery& query);
 
+// The department made again from the stores, for a screen to show after a sync that changed them (an aggregate
+// keeps the records it loaded, its children theirs); none for a department not read from the stores (none
+// given, or one made of a given record under id 0).
+std::shared_ptr<AggregateDepartment> departmentFromStoresAgain(const std::shared_ptr<AggregateDepartment>& department);
+
 // "initWithDepartment:query:": the screen's initWithDepartment with the query's department; false for any other
 // selector.
 template <class Screen>

@@ -51,7 +51,23 @@ void DepartmentShowcaseViewController::initWithDepartment(std::shared_ptr<Aggreg
     department_ = std::move(department);
     if (!department_) return;
     auto self = std::dynamic_pointer_cast<DepartmentShowcaseViewController>(shared_from_this());
-    keep(department_->addDepartmentListener(std::static_pointer_cast<DepartmentListener>(self)));
+    departmentWatch_ = department_->addDepartmentListener(std::static_pointer_cast<DepartmentListener>(self));
+    // A department made from the stores follows a sync that changed them.
+    observeCatalogueChanges([this] { departmentAfterSync(); });
+}
+
+void DepartmentShowcaseViewController::departmentAfterSync() {
+    SC_ASSERT_MAIN_THREAD();
+    // The pages' articles keep the records they loaded: the department made again, its record's articles are
+    // paged anew with their names, prices and stock as the sync wrote them. The pages shown stay until the new
+    // record comes.
+    auto again = departmentFromStoresAgain(department_);
+    if (!again) return;
+    department_ = std::move(again);
+    idsTaken_ = false;
+    auto self = std::dynamic_pointer_cast<DepartmentShowcaseViewController>(shared_from_this());
+    departmentWatch_ = department_->addDepartmentListener(std::static_pointer_cast<DepartmentListener>(self));
+    if (department_->department()) setReceiverObject(*department_);
 }
 
 // ---- The views
@@ -227,6 +243,9 @@ void DepartmentShowcaseViewController::setReceiverObject(AggregateObject& aggreg
         articleIds_ = record->articleIds();
         articleLookup_.clear();
         if (swipeView_) swipeView_->reloadPages();
+        // The page in view shows an article of the new lookup once the pager has reloaded; its buttons follow it.
+        if (currentArticle_ && swipeView_ && swipeView_->currentPageIndex() != ZDRPagedScrollView::kNoPage)
+            setCurrentArticle(loadArticleForIndex(swipeView_->currentPageIndex()));
     }
     // The arrows for the page shown (the first one until the pager has a page).
     long current = swipeView_ ? swipeView_->currentPageIndex() : ZDRPagedScrollView::kNoPage;

@@ -110,9 +110,12 @@ public:
 private:
     std::shared_ptr<ZDRIconButton> makeIconButton(const char* pdf, double iconSize, void (DepartmentShowcaseViewController::*action)());
     void setCurrentArticle(std::shared_ptr<AggregateArticle> article);
+    // After a sync that changed the stores: the department made again, its articles paged anew.
+    void departmentAfterSync();
     void openDetailPage(size_t index);
 
     std::shared_ptr<AggregateDepartment> department_;
+    platform::Subscription departmentWatch_;  // the department listener registration with department_
     std::vector<uint32_t> articleIds_;
     bool idsTaken_ = false;
     std::vector<std::shared_ptr<AggregateArticle>> articleLookup_;

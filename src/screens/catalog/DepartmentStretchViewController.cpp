@@ -23,6 +23,23 @@ void DepartmentStretchViewController::initWithDepartment(std::shared_ptr<Aggrega
     department_ = std::move(department);
     auto record = department_ ? department_->department() : nullptr;
     setTitle(record ? record->name() : std::string());
+    // A department made from the stores follows a sync that changed them.
+    if (department_) observeCatalogueChanges([this] { departmentAfterSync(); });
+}
+
+void DepartmentStretchViewController::departmentAfterSync() {
+    SC_ASSERT_MAIN_THREAD();
+    // The aggregate and its sub-departments keep the records they loaded: made again, the panels carry the
+    // names the sync wrote and open the departments as the catalogue holds them now. The panels shown stay
+    // until the new children come.
+    auto again = departmentFromStoresAgain(department_);
+    if (!again) return;
+    department_ = std::move(again);
+    titleFollowsRecord_ = true;
+    auto self = std::dynamic_pointer_cast<DepartmentStretchViewController>(shared_from_this());
+    childrenWatch_ = department_->addChildrenListener(std::static_pointer_cast<ChildrenListener>(self));
+    listening_ = true;
+    if (department_->childrenList()) updatedChildren(*department_);
 }
 
 std::vector<std::shared_ptr<AggregateDepartment>> DepartmentStretchViewController::panelDepartments() {
@@ -49,6 +66,11 @@ void DepartmentStretchViewController::loadView() {
 void DepartmentStretchViewController::updatedChildren(AggregateObject& aggregate) {
     SC_ASSERT_MAIN_THREAD();
     if (&aggregate != department_.get() || !department_->childrenList()) return;
+    if (titleFollowsRecord_)
+        if (auto record = department_->department()) {
+            titleFollowsRecord_ = false;
+            setTitle(record->name());
+        }
     if (stretchView()) stretchView()->reloadCells();
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 #include "model/AggregateListeners.h"
+#include "platform/Subscription.h"
 #include "screens/common/StretchViewController.h"
 
 class AggregateDepartment;
@@ -35,6 +36,14 @@ public:
     void loadView() override;
 
 private:
+    // After a sync that changed the stores: the department made again, its panels asked for again when its
+    // children come.
+    void departmentAfterSync();
+
     std::shared_ptr<AggregateDepartment> department_;
     bool listening_ = false;
+    // The title is set from the record once the department made after a sync has its children.
+    bool titleFollowsRecord_ = false;
+    // The children registration with the department made after a sync.
+    platform::Subscription childrenWatch_;
 };

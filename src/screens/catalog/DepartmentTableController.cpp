@@ -25,6 +25,7 @@
 #include "screens/catalog/CatalogDelegate.h"
 #include "screens/catalog/DepartmentPopAnimation.h"
 #include "screens/catalog/DepartmentResultsController.h"
+#include "screens/catalog/DepartmentScreenQuery.h"
 #include "screens/catalog/DepartmentSplitContainer.h"
 #include "screens/common/SupplierQueryValue.h"
 #include "shell/TabIcons.h"
@@ -62,6 +63,7 @@ DepartmentTableController::DepartmentTableController() : TableModelTableViewCont
 
 DepartmentTableController::~DepartmentTableController() {
     if (longtail_) longtail_->resetDelegate();
+    departmentWatch_.reset();
 }
 
 // ---- Construction
@@ -88,6 +90,7 @@ void DepartmentTableController::initWithDepartment(std::shared_ptr<AggregateDepa
     if (!department && supplier && supplier->departmenIds().size() == 1) {
         department = AggregateDepartment::makeWithDepartmentId(supplier->departmenIds().front());
         viewTitle_ = supplier->name();
+        supplierTitled_ = true;
         page_ = supplier->page();
     } else if (department) {
         // Built once: a department whose record is not there yet is titled with the catalogue's name.
@@ -169,14 +172,45 @@ void DepartmentTableController::subscribe() {
     subscribed_ = true;
     auto self = std::static_pointer_cast<DepartmentTableController>(shared_from_this());
     // The listener lists hold the screen weakly; each registration is a kept handle.
-    if (department_) {
-        // Kept first, so ended after the listeners (handles end in reverse order): the next screen for this
-        // department loads its children anew.
-        keep(platform::Subscription([department = department_] { department->releaseChildren(); }));
-        keep(department_->addChildrenListener(std::static_pointer_cast<ChildrenListener>(self)));
-        keep(department_->addDepartmentDetailListener(std::static_pointer_cast<DepartmentDetailListener>(self)));
-    }
+    watchDepartment();
     if (auto user = localUser(services())) keep(user->addUserListener(std::static_pointer_cast<UserListener>(self)));
+    // A department made from the stores follows a sync that changed them.
+    if (department_) observeCatalogueChanges([this] { departmentAfterSync(); });
+}
+
+void DepartmentTableController::watchDepartment() {
+    departmentWatch_.reset();
+    if (!department_) return;
+    auto self = std::static_pointer_cast<DepartmentTableController>(shared_from_this());
+    std::vector<platform::Subscription> listeners;
+    listeners.push_back(department_->addChildrenListener(std::static_pointer_cast<ChildrenListener>(self)));
+    listeners.push_back(department_->addDepartmentDetailListener(std::static_pointer_cast<DepartmentDetailListener>(self)));
+    auto held = std::make_shared<std::vector<platform::Subscription>>(std::move(listeners));
+    // The listeners end first, then the department drops its children: the next screen for this department
+    // loads them anew.
+    departmentWatch_ = platform::Subscription([held, department = department_] {
+        held->clear();
+        department->releaseChildren();
+    });
+}
+
+void DepartmentTableController::departmentAfterSync() {
+    SC_ASSERT_MAIN_THREAD();
+    if (!department_) return;
+    // The aggregate keeps the records it loaded, its children theirs: made again, the department reads the
+    // record the sync wrote (its name, its articles) and its children their names, prices and stock, and an
+    // article the sync took out leaves the list. A list of given articles keeps its record.
+    auto again = departmentFromStoresAgain(department_);
+    const bool fromStores = again != nullptr;
+    if (!again)
+        if (auto record = department_->department()) again = AggregateDepartment::make(department_->ident(), record);
+    if (!again) return;
+    titleFollowsRecord_ = fromStores && !supplierTitled_;
+    department_ = std::move(again);
+    if (auto delegate = std::dynamic_pointer_cast<CatalogDelegate>(tableViewDelegateObject())) delegate->setDepartment(department_);
+    watchDepartment();
+    // Until the new children come the rows shown stay.
+    if (department_->childrenList()) updatedChildren(*department_);
 }
 
 void DepartmentTableController::takeChildren() {
@@ -194,6 +228,13 @@ void DepartmentTableController::takeChildren() {
 void DepartmentTableController::updatedChildren(AggregateObject& aggregate) {
     SC_ASSERT_MAIN_THREAD();
     if (&aggregate != department_.get()) return;
+    // Children come once the record is in: after a sync the title is the name it holds now.
+    if (titleFollowsRecord_)
+        if (auto record = department_->department()) {
+            titleFollowsRecord_ = false;
+            viewTitle_ = formatWithObjects(localized("placeholder"), {record->name()});
+            setTitle(viewTitle_);
+        }
     takeChildren();
     replaceRows();
 }

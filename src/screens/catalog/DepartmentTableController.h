@@ -7,6 +7,7 @@
 #include "model/AggregateLongtail.h"
 #include "model/RPage.h"
 #include "model/User.h"
+#include "platform/Subscription.h"
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UIImage.h"
 #include "toolkit/TableModelTableViewController.h"
@@ -126,6 +127,11 @@ private:
     // (ScreenViewController), so leaving the lists, and the department dropping its children, come with the
     // screen going away.
     void subscribe();
+    // Registers as children and detail listener of department_ (ending the registrations with the one before).
+    void watchDepartment();
+    // After a sync that changed the stores: the department made again, so that the title, the rows and their
+    // prices and stock are the catalogue's now; the rows shown stay until the new ones come.
+    void departmentAfterSync();
     // Takes the aggregate's children list when it is at hand.
     void takeChildren();
     void replaceRows();
@@ -150,4 +156,10 @@ private:
     std::optional<bool> hidesBackButton_;
     bool subscribed_ = false;
     bool animatePop_ = false;
+    // The registrations with department_ (watchDepartment).
+    platform::Subscription departmentWatch_;
+    // Titled by a supplier rather than by the department's record.
+    bool supplierTitled_ = false;
+    // The title is set from the record once the department made after a sync has its children.
+    bool titleFollowsRecord_ = false;
 };

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
+#include "DemoShopCatalogue.h"
 #include "SyncTestSupport.h"
 
 using namespace synctest;
@@ -64,6 +66,127 @@ TEST(DemoCatalogueTest, RefusesBrokenManifests) {
     }
     std::string error;
     EXPECT_FALSE(demo::DemoCatalogue::loadDirectory(tmp.path() + "/none", &error));
+}
+
+}  // namespace
+
+namespace {
+
+const demo::CatalogueRecord* editionRecord(const demo::DemoCatalogue& c, uint32_t shop, const char* resource, uint32_t id) {
+    const demo::CatalogueDomain* domain = c.findDomain(shop);
+    const demo::CatalogueResource* r = domain ? domain->resource(resource) : nullptr;
+    if (!r) return nullptr;
+    auto it = r->positions.find(ZDRIdent32::make(id)->identifier());
+    return it == r->positions.end() ? nullptr : &r->records[it->second];
+}
+
+// The name, the own article ids and the per-warehouse counts (the default first) of a department record.
+struct EditionDepartmentView {
+    std::string name;
+    std::vector<uint32_t> articles;
+    std::vector<uint32_t> counts;
+};
+EditionDepartmentView readDepartmentForTest(const std::string& b) {
+    size_t at = 0;
+    auto u8 = [&] { return uint8_t(b.at(at++)); };
+    auto u32 = [&] {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(b.at(at++))) << (8 * i);
+        return v;
+    };
+    EditionDepartmentView d;
+    uint8_t n = u8();
+    d.name = b.substr(at, n);
+    at += n;
+    if (u8()) u32();
+    for (uint32_t i = 0, count = u32(); i < count; ++i) d.articles.push_back(u32());
+    for (uint32_t i = 0, count = u32(); i < count; ++i) u32();
+    if (u8()) u32();
+    u8();  // style
+    bool perWarehouse = u8() == 1;
+    d.counts.push_back(u32());
+    if (perWarehouse)
+        for (uint8_t i = 0, count = u8(); i < count; ++i) {
+            at += u8();
+            d.counts.push_back(u32());
+        }
+    return d;
+}
+
+TEST(DemoCatalogueTest, TheLaterEditionChangesWhatAClientHoldsAndTheFirstComesBack) {
+    const demo::DemoCatalogue first = demo::DemoCatalogue::builtIn();
+    demo::DemoCatalogue c = first;
+    const uint64_t stampBefore = c.findDomain(demo::kDemoShopId)->stamp;
+    std::string why;
+    ASSERT_TRUE(demo::setDemoEdition(c, first, 2, &why)) << why;
+
+    for (uint32_t shop : {demo::kDemoShopId, demo::kDemoSecondShopId}) {
+        SCOPED_TRACE(shop);
+        auto before = demo::pricedArticles(first, shop), after = demo::pricedArticles(c, shop);
+        const uint32_t repriced = demo::kDemoEditionRepricedArticle, removed = demo::kDemoEditionRemovedArticle;
+        EXPECT_EQ(after.at(repriced).price, before.at(repriced).price + demo::kDemoEditionPriceRise);
+        EXPECT_EQ(after.at(repriced).name, before.at(repriced).name);
+        EXPECT_FALSE(after.count(removed));
+        for (const char* resource : {"ARTICLE", "PRICE", "STOCK", "ARTICLEDETAIL"})
+            EXPECT_TRUE(editionRecord(c, shop, resource, removed)->deleted) << resource;
+        // Sold out: nothing on hand in either warehouse, its delivery state kept.
+        const std::string& stock = editionRecord(c, shop, "STOCK", demo::kDemoEditionSoldOutArticle)->dataFor("");
+        EXPECT_EQ(stock.substr(0, 6), editionRecord(first, shop, "STOCK", demo::kDemoEditionSoldOutArticle)->dataFor("").substr(0, 6));
+        EXPECT_EQ(stock.substr(6), std::string(8, '\0'));
+
+        auto handTools = readDepartmentForTest(editionRecord(c, shop, "DEPARTMENT", demo::kDemoEditionRenamedDepartment)->dataFor(""));
+        auto handToolsBefore = readDepartmentForTest(editionRecord(first, shop, "DEPARTMENT", demo::kDemoEditionRenamedDepartment)->dataFor(""));
+        EXPECT_EQ(handToolsBefore.name, "Hand tools");
+        EXPECT_EQ(handTools.name, demo::kDemoEditionDepartmentName);
+        auto without = handToolsBefore.articles;
+        std::erase(without, removed);
+        EXPECT_EQ(handTools.articles, without);
+        // One article fewer; in each warehouse two fewer held (the one gone, the one sold out). So for its parent.
+        for (uint32_t id : {demo::kDemoEditionRenamedDepartment, 100u}) {
+            auto was = readDepartmentForTest(editionRecord(first, shop, "DEPARTMENT", id)->dataFor("")).counts;
+            auto is = readDepartmentForTest(editionRecord(c, shop, "DEPARTMENT", id)->dataFor("")).counts;
+            ASSERT_EQ(was.size(), 3u);
+            EXPECT_EQ(is, (std::vector<uint32_t>{was[0] - 1, was[1] - 2, was[2] - 2})) << id;
+        }
+        auto supplier = readDepartmentForTest(editionRecord(c, shop, "SUPPLIERDEPARTMENT", 200)->dataFor(""));
+        EXPECT_EQ(std::count(supplier.articles.begin(), supplier.articles.end(), removed), 0);
+        EXPECT_EQ(supplier.counts.at(0), readDepartmentForTest(editionRecord(first, shop, "SUPPLIERDEPARTMENT", 200)->dataFor("")).counts.at(0) - 1);
+    }
+
+    // A client that synced the first edition gets the changes at its next update sync.
+    demo::SyncRequest request;
+    demo::RequestedDomain domain;
+    domain.syncDomainId = demo::kDemoShopId;
+    domain.stamp = first.stampEpoch() + stampBefore;
+    domain.resources = {{"ARTICLE", 3, 3, {""}}, {"PRICE", 3, 3, {""}}, {"STOCK", 3, 3, {""}}, {"DEPARTMENT", 3, 3, {""}}};
+    request.domains.push_back(domain);
+    auto summary = demo::summarize(request, c);
+    EXPECT_EQ(summary.deletes, 3u);  // the article, its price and stock
+    // The price, the sold-out stock and the departments holding the two articles: hand tools, its "Measuring" and
+    // their parent, "Workbenches" and its parent "Workshop".
+    EXPECT_EQ(summary.updates, 1u + 1u + 5u);
+
+    // The first edition again: the records as they were, at new stamps that the next sync carries.
+    ASSERT_TRUE(demo::setDemoEdition(c, first, 1, &why)) << why;
+    for (uint32_t shop : {demo::kDemoShopId, demo::kDemoSecondShopId})
+        for (const char* resource : {"ARTICLE", "PRICE", "STOCK", "ARTICLEDETAIL", "DEPARTMENT", "SUPPLIERDEPARTMENT"}) {
+            const demo::CatalogueResource* was = first.findDomain(shop)->resource(resource);
+            for (const auto& record : was->records) {
+                auto* now = editionRecord(c, shop, resource, std::dynamic_pointer_cast<const ZDRIdent32>(record.key)->id32());
+                EXPECT_FALSE(now->deleted) << resource;
+                EXPECT_EQ(now->dataByVariant, record.dataByVariant) << resource;
+            }
+        }
+    EXPECT_GT(demo::summarize(request, c).updates, 0u);
+
+    // An edition that does not exist, or a catalogue without the demo shop, changes nothing.
+    for (int bad : {0, 3}) EXPECT_FALSE(demo::setDemoEdition(c, first, bad, &why));
+    demo::DemoCatalogue small;
+    small.addResource(1, "article", demo::KeyKind::Ident32);
+    demo::DemoCatalogue copy = small;
+    EXPECT_FALSE(demo::setDemoEdition(small, small, 2, &why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(small.findDomain(1)->stamp, copy.findDomain(1)->stamp);
 }
 
 }  // namespace

@@ -1,0 +1,224 @@
+// The root grid and a department's list, open while a sync brings the demo shop's later edition, on the phone and
+// the tablet: the grid's tile and the list's title carry the department's new name, the list leaves out the
+// article the edition took out, and its rows show the new price and the sold-out stock; a tile opened afterwards
+// opens the department as the catalogue holds it. A sync that changes nothing leaves the rows as they are.
+// Pictures: "department-after-sync-<screen>-<device>.png".
+#include "model/AggregateArticle.h"
+#include "model/AggregateDepartment.h"
+#include "model/RArticle.h"
+#include "model/RDepartment.h"
+#include "model/RPrice.h"
+#include "model/RShop.h"
+#include "model/RStock.h"
+#include "platform/ui/UINavigationController.h"
+#include "screens/DemoCatalogueFixture.h"
+#include "screens/ReadablePicture.h"
+#include "screens/catalog/AsyncGridView.h"
+#include "screens/catalog/DepartmentGridControllerIPad.h"
+#include "screens/catalog/DepartmentShowcaseViewController.h"
+#include "screens/catalog/DepartmentStretchViewCell.h"
+#include "screens/catalog/DepartmentStretchViewController.h"
+#include "screens/catalog/DepartmentTableControllerIPad.h"
+
+using namespace platform;
+
+namespace {
+
+class DepartmentAfterSyncTest : public screenstest::DemoCatalogueFixture, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        DemoCatalogueFixture::SetUp();
+        screenstest::useFontMetrics();
+        if (tablet()) {
+            DeviceProfile::setCurrent(DeviceProfile::tablet());
+            UIScreen::mainScreen()->reset();
+        }
+    }
+    bool tablet() const { return std::string(GetParam()) == "tablet"; }
+
+    // The shop serves the edition, and the application syncs as the account tab's update does; the open screens
+    // learn of it only from the sync's end.
+    void syncEdition(int edition) {
+        std::string why;
+        ASSERT_TRUE(server.setEdition(edition, &why)) << why;
+        syncNow();
+    }
+    void syncNow() {
+        platform::threadcheck::MainThreadWaitAllowance syncing("DepartmentAfterSyncTest sync");
+        screenstest::SyncEnd end;
+        ASSERT_TRUE(delegate->ra()->syncWithShopId(demo::kDemoShopId));
+        ASSERT_TRUE(end.waitSucceeded());
+    }
+    template <class Screen>
+    std::shared_ptr<Screen> departmentScreen(const std::shared_ptr<AggregateDepartment>& department) {
+        auto screen = std::make_shared<Screen>();
+        screen->setServices(delegate->screenServices());
+        EXPECT_TRUE(screen->initWithNavigatorSelector("initWithDepartment:query:", {},
+                                                      {{"department", Value(std::shared_ptr<Object>(department))}}));
+        return screen;
+    }
+    std::shared_ptr<DepartmentGridController> grid(const std::shared_ptr<AggregateDepartment>& root) {
+        if (tablet()) return departmentScreen<DepartmentGridControllerIPad>(root);
+        return departmentScreen<DepartmentGridController>(root);
+    }
+    std::shared_ptr<DepartmentTableController> list(const std::shared_ptr<AggregateDepartment>& department) {
+        if (tablet()) return departmentScreen<DepartmentTableControllerIPad>(department);
+        return departmentScreen<DepartmentTableController>(department);
+    }
+    // The row aggregate of an article in the list, none when it has no row.
+    static std::shared_ptr<AggregateArticle> row(DepartmentTableController& screen, uint32_t articleId) {
+        for (const auto& element : screen.fetchedResultsController()->objects())
+            if (auto article = std::dynamic_pointer_cast<AggregateArticle>(element))
+                if (element->ident() && element->ident()->identifier() == std::to_string(articleId)) return article;
+        return nullptr;
+    }
+    static uint32_t rowPrice(DepartmentTableController& screen, uint32_t articleId) {
+        auto article = row(screen, articleId);
+        auto price = article ? article->price() : nullptr;
+        const RPrice* effective = price ? price->totalPrice() : nullptr;
+        return effective ? effective->price() : 0;
+    }
+    static bool inStock(const std::shared_ptr<AggregateArticle>& article) {
+        auto stock = article ? article->stock() : nullptr;
+        if (!stock) return false;
+        auto total = stock->stockTotal();
+        return total.unlimited || total.count > 0;
+    }
+    static std::shared_ptr<AsyncGridView> tileOf(DepartmentGridController& screen, uint32_t departmentId) {
+        for (const auto& tile : screen.tiles())
+            if (tile->aggregateObject() && tile->aggregateObject()->ident()->identifier() == std::to_string(departmentId))
+                return tile;
+        return nullptr;
+    }
+    void picture(const std::string& name) {
+        const std::string file = "department-after-sync-" + name + "-" + GetParam() + ".png";
+        savePicture(file);
+        screenstest::expectReadable(*delegate->window(), file);
+    }
+};
+
+TEST_P(DepartmentAfterSyncTest, TheGridAndTheListShowTheEditionTheSyncBrought) {
+    launchSynced();
+    auto rootId = delegate->rshop()->rootDepartment();
+    ASSERT_TRUE(rootId);
+    const uint32_t handTools = demo::kDemoEditionRenamedDepartment;
+    const uint32_t repriced = demo::kDemoEditionRepricedArticle, removed = demo::kDemoEditionRemovedArticle,
+                   soldOut = demo::kDemoEditionSoldOutArticle;
+
+    auto rootScreen = grid(AggregateDepartment::makeWithDepartmentId(*rootId));
+    auto navigation = UINavigationController::withRoot(rootScreen);
+    showOverWindow(navigation);
+    ASSERT_TRUE(RunLoop::runUntil([&] {
+        auto tile = tileOf(*rootScreen, handTools);
+        return tile && tile->accessibilityLabel() == "Hand tools";
+    }, std::chrono::seconds(10)));
+    // The list is opened from the grid's tile, with the aggregate the tile holds.
+    auto opened = std::dynamic_pointer_cast<AggregateDepartment>(tileOf(*rootScreen, handTools)->aggregateObject());
+    ASSERT_NE(opened, nullptr);
+    auto listScreen = list(opened);
+    navigation->pushViewController(listScreen, false);
+    ASSERT_TRUE(screenstest::rowsDrawn(*listScreen));
+    const uint32_t priceBefore = rowPrice(*listScreen, repriced);
+    ASSERT_NE(priceBefore, 0u);
+    ASSERT_NE(row(*listScreen, removed), nullptr);
+    ASSERT_TRUE(inStock(row(*listScreen, soldOut)));
+    EXPECT_EQ(listScreen->title(), "Hand tools");
+
+    // A sync that changes nothing keeps the rows (no reload for nothing).
+    auto keptRow = row(*listScreen, repriced);
+    syncNow();
+    RunLoop::main()->runPending();
+    EXPECT_EQ(row(*listScreen, repriced), keptRow);
+
+    syncEdition(2);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return listScreen->title() == demo::kDemoEditionDepartmentName; },
+                                  std::chrono::seconds(10)))
+        << "the list kept its title " << listScreen->title();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return rowPrice(*listScreen, repriced) == priceBefore + demo::kDemoEditionPriceRise; },
+                                  std::chrono::seconds(10)))
+        << "the row shows the price it had: " << rowPrice(*listScreen, repriced);
+    EXPECT_EQ(row(*listScreen, removed), nullptr) << "the article the catalogue no longer holds keeps its row";
+    ASSERT_NE(row(*listScreen, soldOut), nullptr);
+    EXPECT_FALSE(inStock(row(*listScreen, soldOut)));
+    ASSERT_TRUE(screenstest::rowsDrawn(*listScreen));
+    picture("list");
+
+    navigation->popViewControllerAnimated(false);
+    ASSERT_TRUE(RunLoop::runUntil([&] {
+        auto tile = tileOf(*rootScreen, handTools);
+        return tile && tile->accessibilityLabel() == demo::kDemoEditionDepartmentName;
+    }, std::chrono::seconds(10)))
+        << "the grid's tile kept the old name";
+    // The tile now opens the department as the catalogue holds it.
+    auto reopened = std::dynamic_pointer_cast<AggregateDepartment>(tileOf(*rootScreen, handTools)->aggregateObject());
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return reopened->childrenList().has_value(); }, std::chrono::seconds(10)));
+    for (const auto& child : *reopened->childrenList())
+        EXPECT_NE(child->ident()->identifier(), std::to_string(removed));
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !ResourceAccessImpl::picturesBeingRead() && !UIImageDecodeQueue::pending(); },
+                                  std::chrono::seconds(20)));
+    picture("grid");
+}
+
+// The stretch screen of the root's children: its second panel, hand tools, carries the new name after the sync and
+// opens the department as the catalogue holds it.
+TEST_P(DepartmentAfterSyncTest, TheStretchPanelsShowTheEditionTheSyncBrought) {
+    launchSynced();
+    auto rootId = delegate->rshop()->rootDepartment();
+    ASSERT_TRUE(rootId);
+    auto screen = departmentScreen<DepartmentStretchViewController>(AggregateDepartment::makeWithDepartmentId(*rootId));
+    showOverWindow(UINavigationController::withRoot(screen));
+    auto panelName = [&](long index) -> std::string {
+        auto cell = screen->stretchView() ? std::dynamic_pointer_cast<DepartmentStretchViewCell>(screen->stretchView()->cellAtIndex(index)) : nullptr;
+        auto record = cell && cell->department() ? cell->department()->department() : nullptr;
+        return record && cell->title() == record->name() ? record->name() : std::string();
+    };
+    ASSERT_TRUE(RunLoop::runUntil([&] { return panelName(1) == "Hand tools"; }, std::chrono::seconds(10))) << panelName(1);
+
+    syncEdition(2);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return panelName(1) == demo::kDemoEditionDepartmentName; }, std::chrono::seconds(10)))
+        << "the panel shows " << panelName(1);
+    auto panel = std::dynamic_pointer_cast<DepartmentStretchViewCell>(screen->stretchView()->cellAtIndex(1));
+    auto record = panel->department()->department();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(std::count(record->articleIds().begin(), record->articleIds().end(), demo::kDemoEditionRemovedArticle), 0);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !ResourceAccessImpl::picturesBeingRead() && !UIImageDecodeQueue::pending(); },
+                                  std::chrono::seconds(20)));
+    picture("stretch");
+}
+
+// The showcase of the showroom, an article's page in view: a sync that gives that article another price shows the
+// new one on the page.
+TEST_P(DepartmentAfterSyncTest, TheShowcasePageShowsThePriceTheSyncBrought) {
+    launchSynced();
+    constexpr uint32_t kShowroom = 130, kHose = 11;
+    auto screen = departmentScreen<DepartmentShowcaseViewController>(AggregateDepartment::makeWithDepartmentId(kShowroom));
+    showOverWindow(UINavigationController::withRoot(screen));
+    uint32_t shown = 0;
+    auto shownPrice = [&]() -> uint32_t {
+        UIView::runUpdatePass();
+        auto article = screen->currentArticle();
+        auto price = article ? article->price() : nullptr;
+        const RPrice* effective = price ? price->totalPrice() : nullptr;
+        return effective && (!shown || article->articleId() == shown) ? effective->price() : 0;
+    };
+    ASSERT_TRUE(RunLoop::runUntil([&] { return shownPrice() != 0; }, std::chrono::seconds(10)));
+    shown = screen->currentArticle()->articleId();
+    ASSERT_NE(shown, kHose);
+    uint32_t hosePrice = 0;
+    server.readCatalogue([&](const demo::DemoCatalogue& c) { hosePrice = uint32_t(demo::pricedArticles(c, demo::kDemoShopId).at(kHose).price); });
+    ASSERT_NE(shownPrice(), hosePrice) << "the case needs two prices";
+
+    server.withCatalogue([&](demo::DemoCatalogue& c) {
+        auto* record = c.domain(demo::kDemoShopId).resource("PRICE")->find(*ZDRIdent32::make(kHose));
+        ASSERT_NE(record, nullptr);
+        c.putRecord(demo::kDemoShopId, "PRICE", ZDRIdent32::make(shown), record->dataByVariant);
+    });
+    syncNow();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return shownPrice() == hosePrice; }, std::chrono::seconds(10)))
+        << "the page shows the price it had: " << shownPrice();
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, DepartmentAfterSyncTest, ::testing::Values("phone", "tablet"));
+
+}  // namespace

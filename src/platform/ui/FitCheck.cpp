@@ -137,8 +137,22 @@ std::vector<std::string> unfittedTexts(const UIView& root) {
             if (auto scroll = dynamic_cast<const UIScrollView*>(clip)) {
                 CGRect b = scroll->bounds();
                 UIEdgeInsets inset = scroll->contentInset();
-                scrollsX = scrollsX || scroll->contentSize().width + inset.left + inset.right > b.size.width + 0.5;
-                scrollsY = scrollsY || scroll->contentSize().height + inset.top + inset.bottom > b.size.height + 0.5;
+                bool canX = scroll->contentSize().width + inset.left + inset.right > b.size.width + 0.5;
+                bool canY = scroll->contentSize().height + inset.top + inset.bottom > b.size.height + 0.5;
+                // One that pages rests only on whole pages: resting between two, or holding a text across the
+                // line between two pages, it shows a text cut that no scrolling brings in whole.
+                if (scroll->isPagingEnabled()) {
+                    CGRect held = scroll->convertRectFromView(text, nullptr);
+                    auto reachable = [](double offset, double from, double to, double page, double slack) {
+                        if (page <= 0) return true;
+                        double first = std::floor((from + slack) / page);
+                        return std::abs(offset - std::round(offset / page) * page) <= 0.5 && to <= (first + 1) * page + slack;
+                    };
+                    canX = canX && reachable(b.origin.x, CGRectGetMinX(held), CGRectGetMaxX(held), b.size.width, slackX);
+                    canY = canY && reachable(b.origin.y, CGRectGetMinY(held), CGRectGetMaxY(held), b.size.height, slackY);
+                }
+                scrollsX = scrollsX || canX;
+                scrollsY = scrollsY || canY;
             }
             bool isWindow = !clip->superview();
             if (clip != &view && !clip->clipsToBounds() && !isWindow) continue;

@@ -12,7 +12,8 @@ class UIView;
 //   shrinking of its font;
 // - clipped: the text reaches out of its own bounds, or out of an ancestor that clips, or out of the window,
 //   by more than a little of its line height (the blank above and below the glyphs). A scroll view that can
-//   scroll that way clips nothing for good: what it cuts is reached by scrolling;
+//   scroll that way clips nothing for good: what it cuts is reached by scrolling, unless it pages and rests
+//   between two pages, or the text lies across the line between two of its pages;
 // - a word broken across lines: a line ends inside a word (one too wide for the label is broken between its
 //   characters), not at a blank, a line break or a hyphen;
 // - a field's placeholder wider than the field (drawn cut with an ellipsis).

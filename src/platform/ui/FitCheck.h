@@ -1,9 +1,11 @@
 #pragma once
 #include <string>
 #include <vector>
+#include "platform/ui/Geometry.h"
 
 namespace platform {
 
+class UILabel;
 class UIView;
 
 // The texts of the window that a person cannot read whole where they are drawn, one line each naming the view
@@ -21,6 +23,9 @@ class UIView;
 // wholly out of sight (scrolled away, behind a clipping ancestor) or lying under another view is not seen, so
 // it is not judged.
 std::vector<std::string> unfittedTexts(const UIView& root);
+// Where the label draws its text, in its own coordinates: a short text right-aligned in a wide label lies at its
+// right end, not at its centre.
+CGRect labelTextRect(const UILabel& label);
 // The text in double quotes as the driver prints it (\" \\ and \n escaped).
 std::string quoteText(const std::string& text);
 

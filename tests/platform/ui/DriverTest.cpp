@@ -564,12 +564,15 @@ TEST_F(DriverTest, ATextOutOfAClippingViewsSightIsNotSeen) {
     addLabel(box, CGRectMake(20, 0, 100, 30), "Cut at its end");
     addLabel(box, CGRectMake(60, 0, 100, 30), "Cut in its middle");
     window->addSubview(box);
+    // A short text right-aligned in a label reaching past the window's side: its middle is in the window, the
+    // text is not.
+    addLabel(window, CGRectMake(200, 250, 200, 20), "28")->setTextAlignment(NSTextAlignment::Right);
     struct Case {
         std::string text;
         bool seen;
     };
     for (const auto& c : std::vector<Case>{{"Summe", true}, {"Scrolled away", false}, {"Third page", false},
-                                           {"Cut at its end", true}, {"Cut in its middle", false}}) {
+                                           {"Cut at its end", true}, {"Cut in its middle", false}, {"28", false}}) {
         err.str("");
         EXPECT_EQ(run("expect text \"" + c.text + "\"\n"), c.seen ? 0 : 1) << c.text << ": " << err.str();
         EXPECT_EQ(run("wait gone text \"" + c.text + "\" 0\n"), c.seen ? 1 : 0) << c.text << ": " << err.str();
@@ -607,6 +610,31 @@ TEST_F(DriverTest, FittedFailsOnTextsAPagingRowCutsForGood) {
     err.str("");
     EXPECT_EQ(run("expect fitted\n"), 1);
     EXPECT_NE(err.str().find("\"First page\": clipped by its ancestor UIScrollView"), std::string::npos) << err.str();
+
+    // A row of pages half as wide as the window that lets its pages show beyond its bounds, a list on its third
+    // page scrolled only up and down: resting between two pages, the list reaches past the window's side and a
+    // text in it lies wholly past it.
+    pages->removeFromSuperview();
+    auto row = std::make_shared<UIScrollView>(CGRectMake(0, 150, 160, 100));
+    row->setPagingEnabled(true);
+    row->setClipsToBounds(false);
+    row->setContentSize(CGSizeMake(480, 100));
+    auto list = std::make_shared<UIScrollView>(CGRectMake(320, 0, 160, 100));
+    list->setContentSize(CGSizeMake(160, 300));
+    addLabel(list, CGRectMake(110, 40, 50, 20), "28");
+    auto footer = std::make_shared<UIView>(CGRectMake(0, 80, 160, 60));  // across the list's bottom
+    addLabel(footer, CGRectMake(0, 30, 100, 20), "Below");
+    list->addSubview(footer);
+    row->addSubview(list);
+    driver.window()->addSubview(row);
+    row->setContentOffset(CGPointMake(160, 0), false);  // what lies below the list is reached by scrolling it
+    err.str("");
+    EXPECT_EQ(run("expect fitted\n"), 0) << err.str();
+    row->setContentOffset(CGPointMake(0, 0), false);  // on the first page: the list lies past the side, scrolled away
+    EXPECT_EQ(run("expect fitted\n"), 0) << err.str();
+    row->setContentOffset(CGPointMake(60, 0), false);
+    EXPECT_EQ(run("expect fitted\n"), 1);
+    EXPECT_NE(err.str().find("\"28\": cut off by the window"), std::string::npos) << err.str();
 }
 
 // A word too wide for its label is broken between its characters: that is a word a person reads in two halves,

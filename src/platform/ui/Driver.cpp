@@ -76,6 +76,32 @@ std::string quoted(const std::string& text) { return quoteText(text); }
 
 bool visible(const UIView& view) { return !view.isHidden() && view.alpha() >= 0.01; }
 
+// Whether a point of the window where the view draws (the centre of its text, of itself) is in a person's sight:
+// inside the window and inside every view holding it that clips to its bounds (a scroll view, a clipping
+// container). A row scrolled out of its list, or a page of a row of pages lying beyond the window's side, is
+// drawn where nobody sees it. A text counts as shown when its centre is in sight: a little cut at an edge still
+// reads, one cut through its middle does not.
+bool driverPointInSight(const UIView& view, CGPoint point) {
+    for (const UIView* clip = &view; clip; clip = clip->superview().get()) {
+        if (clip->superview() && !clip->clipsToBounds()) continue;
+        CGRect area = clip->convertRectToView(clip->bounds(), nullptr);
+        if (point.x < CGRectGetMinX(area) || point.x > CGRectGetMaxX(area) || point.y < CGRectGetMinY(area) ||
+            point.y > CGRectGetMaxY(area))
+            return false;
+    }
+    return true;
+}
+
+CGPoint driverMiddle(const CGRect& rect) { return CGPointMake(CGRectGetMidX(rect), CGRectGetMidY(rect)); }
+
+// Whether what the view shows is in sight: a label by the middle of its text where it draws it (a short price
+// right-aligned in a wide label lies at its right end), any other view by its centre.
+bool driverViewInSight(const UIView& view) {
+    auto label = dynamic_cast<const UILabel*>(&view);
+    CGRect shows = label && !label->text().empty() ? labelTextRect(*label) : view.bounds();
+    return driverPointInSight(view, view.convertPointToView(driverMiddle(shows), nullptr));
+}
+
 // A whole non-negative number, or none.
 std::optional<long> index(const std::string& word) {
     if (word.empty() || word.size() > 9 || !std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -152,7 +178,8 @@ std::vector<std::string> illegibleTexts(const UIView& root, const UIImage& pictu
         else if (auto field = dynamic_cast<const UITextField*>(&view)) text = field->displayedText();
         bool blank = std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\n' || c == '\t'; });
         CGRect rect = view.convertRectToView(view.bounds(), nullptr);
-        if (!blank && !CGRectIsEmpty(rect) && !standsOut(picture, rect) && !covered(view, rect)) {
+        if (!blank && !CGRectIsEmpty(rect) && driverViewInSight(view) && !standsOut(picture, rect) &&
+            !covered(view, rect)) {
             std::ostringstream os;
             os << view.className() << " (" << rect.origin.x << " " << rect.origin.y << " " << rect.size.width << " "
                << rect.size.height << ") " << quoted(text);
@@ -196,7 +223,8 @@ std::string whatIsSeen(const std::string& by) {
     std::function<void(const UIView&)> visit = [&](const UIView& view) {
         if (!visible(view) || seen.size() >= 40) return;
         std::string word = by == "label" ? view.accessibilityLabel() : Driver::textOf(view);
-        if (!word.empty() && std::find(seen.begin(), seen.end(), word) == seen.end()) seen.push_back(word);
+        bool inSight = driverViewInSight(view);
+        if (!word.empty() && inSight && std::find(seen.begin(), seen.end(), word) == seen.end()) seen.push_back(word);
         for (const auto& sub : view.subviews()) visit(*sub);
     };
     if (auto window = UIWindow::keyWindow()) visit(*window);
@@ -280,8 +308,8 @@ std::vector<std::pair<std::string, CGRect>> drawnTexts(const UIView& view, bool 
 }
 
 // The visible texts of the window with their place in window points: what labels, buttons and fields show, and
-// the texts views draw themselves. A text lying under another view (a sheet, the keyboard) or wholly outside the
-// window is not seen.
+// the texts views draw themselves. A text lying under another view (a sheet, the keyboard), or whose centre lies
+// outside the window or outside a clipping view holding it (scrolled away), is not seen.
 struct ShownText {
     const UIView* view;
     std::string text;
@@ -290,9 +318,8 @@ struct ShownText {
 };
 std::vector<ShownText> shownTexts(UIView& window) {
     std::vector<ShownText> shown;
-    CGRect bounds = window.bounds();
-    auto add = [&](const UIView& view, const std::string& text, const CGRect& rect, const UIView* cell) {
-        if (text.empty() || !CGRectIntersectsRect(rect, bounds)) return;
+    auto add = [&](const UIView& view, const std::string& text, const CGRect& rect, bool inSight, const UIView* cell) {
+        if (text.empty() || !inSight) return;
         auto top = window.hitTest(CGPointMake(CGRectGetMidX(rect), CGRectGetMidY(rect)), nullptr);
         bool covered = top && top.get() != &view && !view.isDescendantOfView(top.get()) && !top->isDescendantOfView(&view);
         if (!covered) shown.push_back({&view, text, rect, cell});
@@ -302,9 +329,12 @@ std::vector<ShownText> shownTexts(UIView& window) {
         if (dynamic_cast<const UITableViewCell*>(&view)) cell = &view;
         std::string text = Driver::textOf(view);
         if (!text.empty())
-            add(view, text, view.convertRectToView(view.bounds(), nullptr), cell);
+            add(view, text, view.convertRectToView(view.bounds(), nullptr), driverViewInSight(view), cell);
         else
-            for (const auto& [drawn, rect] : drawnTexts(view)) add(view, drawn, view.convertRectToView(rect, nullptr), cell);
+            for (const auto& [drawn, rect] : drawnTexts(view)) {
+                CGRect at = view.convertRectToView(rect, nullptr);
+                add(view, drawn, at, driverPointInSight(view, driverMiddle(at)), cell);
+            }
         for (const auto& sub : view.subviews()) visit(*sub, cell);
     };
     visit(window, nullptr);
@@ -761,8 +791,13 @@ std::shared_ptr<UIView> Driver::find(const std::string& by, const std::string& v
             throw DriverError("find views by text, label, tag or button, not '" + by + "'");
         }
         if (!match) return false;
+        // Out of sight (scrolled away, beyond the window's side): not what a person finds there; another view
+        // of the same words may be. A segment is judged at its own centre.
+        CGPoint at = v->convertPointToView(centre, nullptr);
+        if (std::dynamic_pointer_cast<UISegmentedControl>(v) ? !driverPointInSight(*v, at) : !driverViewInSight(*v))
+            return false;
         found = v;
-        point = v->convertPointToView(centre, nullptr);
+        point = at;
         return true;
     };
     visit(root);

@@ -62,21 +62,48 @@ std::string brokenWord(const std::string& text, const std::vector<TextLayout::Li
     return {};
 }
 
-// A text wholly outside the window is cut off, not merely out of sight, when what holds it is laid out across
-// the window's side: the first of its holders that the window shows reaches past it, with no scroll view between
-// (one that scrolls brings it in; a panel parked wholly outside to slide in later has no holder across the side).
-bool laidOutPastWindow(const UIView& view, const CGRect& windowRect) {
-    for (const UIView* holder = view.superview().get(); holder && holder->superview(); holder = holder->superview().get()) {
-        if (dynamic_cast<const UIScrollView*>(holder)) return false;
+// Whether a scroll view that pages rests between two of its pages (its offset no whole number of pages): it
+// shows parts of two pages, and what it cuts no scrolling leaves as it is.
+bool restsBetweenPages(const UIScrollView& scroll, bool across) {
+    if (!scroll.isPagingEnabled()) return false;
+    double offset = across ? scroll.bounds().origin.x : scroll.bounds().origin.y;
+    double page = across ? scroll.bounds().size.width : scroll.bounds().size.height;
+    return page > 0 && std::abs(offset - std::round(offset / page) * page) > 0.5;
+}
+
+// A text wholly outside the window (or outside a view that clips what it holds) is cut off, not merely out of
+// sight, when what holds it is laid out across that side: the first of its holders inside the clip that the clip
+// shows reaches past it, with no scroll view between
+// that scrolls the way the text lies out (one that does brings it in, unless it pages and rests between two
+// pages; a list scrolled up and down brings nothing in from the side; a panel parked wholly outside to slide in
+// later has no holder across the side).
+bool laidOutPastClip(const UIView& view, const CGRect& text, const UIView& clip, const CGRect& clipArea) {
+    bool outX = CGRectGetMaxX(text) <= CGRectGetMinX(clipArea) || CGRectGetMinX(text) >= CGRectGetMaxX(clipArea);
+    bool outY = CGRectGetMaxY(text) <= CGRectGetMinY(clipArea) || CGRectGetMinY(text) >= CGRectGetMaxY(clipArea);
+    for (const UIView* holder = view.superview().get(); holder; holder = holder->superview().get()) {
+        if (auto scroll = dynamic_cast<const UIScrollView*>(holder)) {
+            CGRect b = scroll->bounds();
+            UIEdgeInsets inset = scroll->contentInset();
+            bool scrollsX = scroll->contentSize().width + inset.left + inset.right > b.size.width + 0.5 &&
+                            !restsBetweenPages(*scroll, true);
+            bool scrollsY = scroll->contentSize().height + inset.top + inset.bottom > b.size.height + 0.5 &&
+                            !restsBetweenPages(*scroll, false);
+            if ((outX && scrollsX) || (outY && scrollsY)) return false;
+        }
+        if (holder == &clip) break;
+    }
+    for (const UIView* holder = view.superview().get(); holder && holder != &clip; holder = holder->superview().get()) {
         CGRect area = holder->convertRectToView(holder->bounds(), nullptr);
-        if (!CGRectIntersectsRect(area, windowRect)) continue;
-        return CGRectGetMinX(area) < CGRectGetMinX(windowRect) - 1 || CGRectGetMaxX(area) > CGRectGetMaxX(windowRect) + 1 ||
-               CGRectGetMinY(area) < CGRectGetMinY(windowRect) - 1 || CGRectGetMaxY(area) > CGRectGetMaxY(windowRect) + 1;
+        if (!CGRectIntersectsRect(area, clipArea)) continue;
+        return CGRectGetMinX(area) < CGRectGetMinX(clipArea) - 1 || CGRectGetMaxX(area) > CGRectGetMaxX(clipArea) + 1 ||
+               CGRectGetMinY(area) < CGRectGetMinY(clipArea) - 1 || CGRectGetMaxY(area) > CGRectGetMaxY(clipArea) + 1;
     }
     return false;
 }
 
 }  // namespace
+
+CGRect labelTextRect(const UILabel& label) { return drawnText(label).rect; }
 
 std::string quoteText(const std::string& text) {
     std::string out = "\"";
@@ -132,20 +159,37 @@ std::vector<std::string> unfittedTexts(const UIView& root) {
         // every clip outside it.
         bool scrollsX = false, scrollsY = false;
         std::string clippedBy;
-        bool seen = true, outOfWindow = false;
+        bool seen = true;
+        const UIView* hiddenBy = nullptr;
+        CGRect hidingArea = windowRect;
         for (const UIView* clip = &view; clip; clip = clip->superview().get()) {
             if (auto scroll = dynamic_cast<const UIScrollView*>(clip)) {
                 CGRect b = scroll->bounds();
                 UIEdgeInsets inset = scroll->contentInset();
-                scrollsX = scrollsX || scroll->contentSize().width + inset.left + inset.right > b.size.width + 0.5;
-                scrollsY = scrollsY || scroll->contentSize().height + inset.top + inset.bottom > b.size.height + 0.5;
+                bool canX = scroll->contentSize().width + inset.left + inset.right > b.size.width + 0.5;
+                bool canY = scroll->contentSize().height + inset.top + inset.bottom > b.size.height + 0.5;
+                // One that pages rests only on whole pages: resting between two, or holding a text across the
+                // line between two pages, it shows a text cut that no scrolling brings in whole.
+                if (scroll->isPagingEnabled()) {
+                    CGRect held = scroll->convertRectFromView(text, nullptr);
+                    auto onOnePage = [](double from, double to, double page, double slack) {
+                        return page <= 0 || to <= (std::floor((from + slack) / page) + 1) * page + slack;
+                    };
+                    canX = canX && !restsBetweenPages(*scroll, true) &&
+                           onOnePage(CGRectGetMinX(held), CGRectGetMaxX(held), b.size.width, slackX);
+                    canY = canY && !restsBetweenPages(*scroll, false) &&
+                           onOnePage(CGRectGetMinY(held), CGRectGetMaxY(held), b.size.height, slackY);
+                }
+                scrollsX = scrollsX || canX;
+                scrollsY = scrollsY || canY;
             }
             bool isWindow = !clip->superview();
             if (clip != &view && !clip->clipsToBounds() && !isWindow) continue;
             CGRect area = isWindow ? windowRect : clip->convertRectToView(clip->bounds(), nullptr);
             if (!CGRectIntersectsRect(area, text)) {
                 seen = false;
-                outOfWindow = isWindow;
+                hiddenBy = clip;
+                hidingArea = area;
                 break;
             }
             bool outX = !scrollsX && (CGRectGetMinX(text) < CGRectGetMinX(area) - slackX ||
@@ -157,8 +201,11 @@ std::vector<std::string> unfittedTexts(const UIView& root) {
                                           : isWindow ? std::string("the window") : "its ancestor " + clip->className();
         }
         if (!seen) {
-            if (outOfWindow && laidOutPastWindow(view, windowRect))
-                found.push_back(describe(*label, frame, "cut off by the window: its holder reaches past the window's side"));
+            if (hiddenBy && hiddenBy != &view && laidOutPastClip(view, text, *hiddenBy, hidingArea))
+                found.push_back(describe(*label, frame, hiddenBy->superview()
+                                                            ? "cut off by its ancestor " + hiddenBy->className() +
+                                                                  ": its holder reaches past the ancestor's side"
+                                                            : std::string("cut off by the window: its holder reaches past the window's side")));
             return;
         }
         // Under another view (a sheet, the keyboard, search results) it is not seen either.

@@ -544,6 +544,99 @@ TEST_F(DriverTest, FittedFailsOnTextsCutOffPastTheWindowsSide) {
     EXPECT_EQ(run("expect fitted\n"), 0) << err.str();
 }
 
+// A text is seen where its centre is in sight: inside the window and inside every view holding it that clips (a
+// scroll view, a clipping box). One scrolled out of its list, a page of a row beyond the window's side, or one cut
+// through its middle by a box is not found, not waited for as shown and not read beside its caption.
+TEST_F(DriverTest, ATextOutOfAClippingViewsSightIsNotSeen) {
+    ASSERT_EQ(run("window 320 300\n"), 0) << err.str();
+    auto window = driver.window();
+    auto scroll = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 100));
+    scroll->setContentSize(CGSizeMake(320, 400));
+    addLabel(scroll, CGRectMake(10, 10, 100, 20), "Summe");
+    addLabel(scroll, CGRectMake(200, 10, 100, 20), "Euro 9,99");
+    addLabel(scroll, CGRectMake(10, 150, 200, 20), "Scrolled away");
+    window->addSubview(scroll);
+    auto row = std::make_shared<UIView>(CGRectMake(0, 110, 960, 50));  // a row of three pages, one in the window
+    addLabel(row, CGRectMake(650, 0, 200, 20), "Third page");
+    window->addSubview(row);
+    auto box = std::make_shared<UIView>(CGRectMake(10, 200, 100, 30));
+    box->setClipsToBounds(true);
+    addLabel(box, CGRectMake(20, 0, 100, 30), "Cut at its end");
+    addLabel(box, CGRectMake(60, 0, 100, 30), "Cut in its middle");
+    window->addSubview(box);
+    // A short text right-aligned in a label reaching past the window's side: its middle is in the window, the
+    // text is not.
+    addLabel(window, CGRectMake(200, 250, 200, 20), "28")->setTextAlignment(NSTextAlignment::Right);
+    struct Case {
+        std::string text;
+        bool seen;
+    };
+    for (const auto& c : std::vector<Case>{{"Summe", true}, {"Scrolled away", false}, {"Third page", false},
+                                           {"Cut at its end", true}, {"Cut in its middle", false}, {"28", false}}) {
+        err.str("");
+        EXPECT_EQ(run("expect text \"" + c.text + "\"\n"), c.seen ? 0 : 1) << c.text << ": " << err.str();
+        EXPECT_EQ(run("wait gone text \"" + c.text + "\" 0\n"), c.seen ? 1 : 0) << c.text << ": " << err.str();
+        EXPECT_EQ(run("tap text \"" + c.text + "\"\n"), c.seen ? 0 : 1) << c.text << ": " << err.str();
+    }
+    EXPECT_EQ(run("expect beside Summe \"Euro 9,99\"\n"), 0) << err.str();
+
+    // Scrolled: the caption and its value leave together, the row below comes in.
+    scroll->setContentOffset(CGPointMake(0, 120), false);
+    EXPECT_EQ(run("expect text \"Scrolled away\"\n"), 0) << err.str();
+    EXPECT_EQ(run("expect beside Summe \"Euro 9,99\"\n"), 1);
+    EXPECT_NE(err.str().find("no text \"Summe\" is shown"), std::string::npos) << err.str();
+}
+
+// A row of pages rests only on whole pages: a text it holds across the line between two pages, or one it cuts
+// while resting between two, is never seen whole, so it fails as a clipped text does.
+TEST_F(DriverTest, FittedFailsOnTextsAPagingRowCutsForGood) {
+    ASSERT_EQ(run("window 320 300\n"), 0) << err.str();
+    auto pages = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 100));
+    pages->setPagingEnabled(true);
+    pages->setContentSize(CGSizeMake(960, 100));
+    addLabel(pages, CGRectMake(10, 10, 200, 20), "First page");
+    addLabel(pages, CGRectMake(330, 10, 200, 20), "Second page");
+    auto across = addLabel(pages, CGRectMake(330, 40, 200, 20), "Across two");
+    driver.window()->addSubview(pages);
+    EXPECT_EQ(run("expect fitted\n"), 0) << err.str();
+
+    across->setFrame(CGRectMake(250, 40, 200, 20));
+    EXPECT_EQ(run("expect fitted\n"), 1);
+    EXPECT_NE(err.str().find("\"Across two\": clipped by its ancestor UIScrollView"), std::string::npos) << err.str();
+    EXPECT_EQ(err.str().find("First page"), std::string::npos) << err.str();
+
+    across->removeFromSuperview();
+    pages->setContentOffset(CGPointMake(40, 0), false);  // left between the first and the second page
+    err.str("");
+    EXPECT_EQ(run("expect fitted\n"), 1);
+    EXPECT_NE(err.str().find("\"First page\": clipped by its ancestor UIScrollView"), std::string::npos) << err.str();
+
+    // A row of pages half as wide as the window that lets its pages show beyond its bounds, a list on its third
+    // page scrolled only up and down: resting between two pages, the list reaches past the window's side and a
+    // text in it lies wholly past it.
+    pages->removeFromSuperview();
+    auto row = std::make_shared<UIScrollView>(CGRectMake(0, 150, 160, 100));
+    row->setPagingEnabled(true);
+    row->setClipsToBounds(false);
+    row->setContentSize(CGSizeMake(480, 100));
+    auto list = std::make_shared<UIScrollView>(CGRectMake(320, 0, 160, 100));
+    list->setContentSize(CGSizeMake(160, 300));
+    addLabel(list, CGRectMake(110, 40, 50, 20), "28");
+    auto footer = std::make_shared<UIView>(CGRectMake(0, 80, 160, 60));  // across the list's bottom
+    addLabel(footer, CGRectMake(0, 30, 100, 20), "Below");
+    list->addSubview(footer);
+    row->addSubview(list);
+    driver.window()->addSubview(row);
+    row->setContentOffset(CGPointMake(160, 0), false);  // what lies below the list is reached by scrolling it
+    err.str("");
+    EXPECT_EQ(run("expect fitted\n"), 0) << err.str();
+    row->setContentOffset(CGPointMake(0, 0), false);  // on the first page: the list lies past the side, scrolled away
+    EXPECT_EQ(run("expect fitted\n"), 0) << err.str();
+    row->setContentOffset(CGPointMake(60, 0), false);
+    EXPECT_EQ(run("expect fitted\n"), 1);
+    EXPECT_NE(err.str().find("\"28\": cut off by the window"), std::string::npos) << err.str();
+}
+
 // A word too wide for its label is broken between its characters: that is a word a person reads in two halves,
 // so it fails as a cut text does; breaks at blanks, hyphens and the text's own line breaks pass. A placeholder
 // wider than its field is cut with an ellipsis and fails too.

@@ -13,6 +13,7 @@
 #include "platform/Directories.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
+#include "platform/SetAside.h"
 #include "platform/Mutex.h"
 
 namespace platform {
@@ -166,15 +167,17 @@ KeyChainStatus KeyChain::reported(KeyChainStatus status) const {
 }
 
 bool KeyChain::folderAside(const std::string& why) const {
-    std::string aside = directory_ + ".damaged-" + std::to_string(std::time(nullptr));
+    const std::string aside = setaside::freshName(directory_);
     std::error_code ec;
     std::filesystem::rename(directory_, aside, ec);
     if (ec || !Directories::ensureDirectory(directory_)) {
         note(why + ", and it cannot be moved aside: " + (ec ? ec.message() : std::string("no new folder")));
         return false;
     }
+    // Only the newest copy is kept: a folder damaged at every run would otherwise pile up copies.
     log::write(LogLevel::Error, "key chain: " + directory_ + " " + why + "; moved to " + aside +
-                                    " and a new, empty key chain started: its items are lost");
+                                    " and a new, empty key chain started: its items are lost" +
+                                    setaside::removeOlder(directory_, aside));
     return true;
 }
 

@@ -60,7 +60,7 @@ struct KeyChainChanges {
 // permission, a directory in its place) is reported as IOError by find and treated the same way by the next
 // write: otherwise nothing could ever be stored again (a new installation id on every run). Where even that
 // cannot be done (a folder that cannot be read), or a file stands in the folder's place, the folder goes aside
-// as a whole ("Keychains.damaged-<seconds since 1970>"). A passing shortage (descriptors, memory) never does
+// as a whole ("Keychains.damaged-<seconds since 1970>", older such copies removed). A passing shortage (descriptors, memory) never does
 // this. A key chain that cannot be used at all is said once, in one line, however often it is called.
 class KeyChain {
 public:

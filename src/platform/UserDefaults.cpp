@@ -7,6 +7,7 @@
 #include "platform/Exception.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
+#include "platform/SetAside.h"
 #include "platform/Mutex.h"
 
 namespace platform {
@@ -45,12 +46,14 @@ UserDefaults::UserDefaults(std::string path) : path_(std::move(path)) {
     // A file that cannot be read is damaged for good: set aside (kept for inspection, never read again), so that
     // the next write makes a new one, with one line saying what was lost.
     damaged_ = true;
-    std::string aside = path_ + ".damaged-" + std::to_string(std::time(nullptr));
+    // Only the newest copy is kept: a file damaged at every run would otherwise pile up copies.
+    const std::string aside = setaside::freshName(path_);
     std::error_code ec;
     std::filesystem::rename(path_, aside, ec);
     log::write(LogLevel::Error, "user defaults: " + error + (ec ? "; it cannot be moved aside (" + ec.message() + ")"
                                                                  : "; moved to " + aside) +
-                                    ": the settings it held are lost and made anew from the stores");
+                                    ": the settings it held are lost and made anew from the stores" +
+                                    (ec ? std::string() : setaside::removeOlder(path_, aside)));
 }
 
 std::shared_ptr<UserDefaults> UserDefaults::standard() {

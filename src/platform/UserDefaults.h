@@ -19,8 +19,8 @@ namespace platform {
 class UserDefaults {
 public:
     // Defaults kept in `path`; the file is read at once (a missing file is an empty dictionary; a broken one,
-    // or a folder in its place, is moved aside to "<path>.damaged-<seconds since 1970>", logged in one line and
-    // treated as empty; the next write makes a new one).
+    // or a folder in its place, is moved aside to "<path>.damaged-<seconds since 1970>" (older such copies are
+    // removed), logged in one line and treated as empty; the next write makes a new one).
     explicit UserDefaults(std::string path);
 
     // The process's defaults: "Library/Preferences/<bundle identifier>.plist" in the data directory, made on

@@ -21,6 +21,7 @@
 #include "foundation/ZDRFileUtil.h"
 #include "foundation/ZDRInMemoryBuffer.h"
 #include "platform/Log.h"
+#include "platform/SetAside.h"
 
 namespace {
 // The token of a mark that is there but cannot be read (written tokens are hexadecimal digits).
@@ -167,22 +168,25 @@ bool moveAside(const std::string& path, const std::string& reason, const std::st
 bool moveAside(const std::string& path, const std::string& reason, const std::string& lost,
                const std::vector<std::string>& companions) {
     namespace fs = std::filesystem;
-    std::string base = path + ".damaged-" + std::to_string(std::time(nullptr));
-    std::string target = base;
+    const std::string target = platform::setaside::freshName(path);
     std::error_code ec;
-    for (int n = 1; fs::exists(target, ec) && n < 100; ++n) target = base + "-" + std::to_string(n);
     fs::rename(path, target, ec);
     std::error_code ignored;
     // What belongs to the file (a transaction log) goes with it, under the same line.
-    for (const auto& companion : companions)
+    std::vector<std::string> suffixes;
+    for (const auto& companion : companions) {
+        suffixes.push_back(companion.substr(path.size()));
         if (fs::exists(companion, ignored)) {
             std::error_code moved;
-            fs::rename(companion, target + companion.substr(path.size()), moved);
+            fs::rename(companion, target + suffixes.back(), moved);
             if (moved) fs::remove_all(companion, ignored);
         }
+    }
     std::string what = lost.empty() ? std::string() : "; lost: " + lost;
     if (!ec) {
-        SC_LOG_ERR("Damaged file " + path + " moved to " + target + ": " + reason + what);
+        // Only the newest copy is kept: a file damaged at every run would otherwise fill the disk.
+        SC_LOG_ERR("Damaged file " + path + " moved to " + target + ": " + reason + what +
+                   platform::setaside::removeOlder(path, target, suffixes));
         return true;
     }
     SC_LOG_ERR("Damaged file " + path + " (" + reason + ") cannot be moved aside: " + ec.message() + "; deleted" + what);

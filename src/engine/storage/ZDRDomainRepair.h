@@ -38,8 +38,10 @@ bool writeHeldMarks();
 
 // Renames a damaged file (or whatever stands in its place, a folder too) to "<path>.damaged-<seconds since
 // 1970>[-n]" beside it, so that a new one can be made and the old one is kept for inspection, with its
-// companions (files that belong to it, such as a transaction log: "<target><their suffix>"). Logs exactly one
-// line naming the file, why, and `lost` (what the user or the catalogue lost until it is brought back). False
+// companions (files that belong to it, such as a transaction log: "<target><their suffix>"). Only that newest copy
+// is kept: the older copies of the path and their companions are removed (platform::setaside::removeOlder). Logs
+// exactly one line naming the file, why, `lost` (what the user or the catalogue lost until it is brought back),
+// and how many older copies were removed (naming any that could not be). False
 // (logged) when it could not be moved; then it is deleted, since a damaged file left in place would be opened
 // again.
 bool moveAside(const std::string& path, const std::string& reason, const std::string& lost);

@@ -67,7 +67,7 @@ public:
     // Removes the object; for a base key of a resource with variants every variant of it, in every bucket.
     Status remove(const std::string& storeDir, const Key& key, bool hasVariants, Target target = Target::Live);
     // Moves a damaged object file aside ("<file>.damaged-<seconds>", logged) so that it is neither read nor
-    // listed again.
+    // listed again; an older copy of the same file is removed (ZDRDomainRepair::moveAside).
     void moveAside(const std::string& storeDir, const Key& key, bool hasVariants, const std::string& reason,
                    const std::string& lost);
 

@@ -308,7 +308,6 @@ TEST_F(SearchServiceTest, ADamagedIndexFileIsMovedAsideAndItsDomainMarkedForAFul
              f.write("\0\0\0\0\0\0\0\0", 8);
          }},
     };
-    int moved = 0;
     for (const auto& damage : damages) {
         sync({{1, "abc"}}, {}, true);
         ASSERT_EQ(ids("abc"), std::vector<uint32_t>{1}) << damage.name;
@@ -316,7 +315,7 @@ TEST_F(SearchServiceTest, ADamagedIndexFileIsMovedAsideAndItsDomainMarkedForAFul
         damage.apply();
         EXPECT_TRUE(ids("abc").empty()) << damage.name;  // nothing from the damaged file
         EXPECT_TRUE(logged("Damaged file " + path + " moved to")) << damage.name;
-        EXPECT_EQ(damagedFiles(), ++moved) << damage.name;
+        EXPECT_EQ(damagedFiles(), 1) << damage.name;  // the newest copy only: older ones are removed
         EXPECT_FALSE(std::filesystem::exists(path)) << damage.name;
         auto mark = ZDRDomainRepair::fullSyncMark(*config_->pathConfig(), kDomain);
         ASSERT_TRUE(mark) << damage.name;

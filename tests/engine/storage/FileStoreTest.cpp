@@ -361,3 +361,28 @@ TEST_F(FileStoreTest, AFolderInAnObjectFilesPlaceIsMovedAside) {
     EXPECT_TRUE(again->isAckedOK());
     EXPECT_TRUE(fs::is_regular_file(path));
 }
+
+// An object file cut at every run (a data sheet fetched and cut off again) is set aside at every load that finds
+// it, but only its newest copy is kept: the copies would otherwise fill the disk.
+TEST_F(FileStoreTest, AnObjectFileDamagedAtEveryRunLeavesOneCopy) {
+    auto notes = makeResource(8, ZDRIdent::keyClass(), 0, 8, std::nullopt, {}, ZDRValueClass::of<Note>("Note"));
+    const std::string path = ZDRObjectFiles::pathFor(storeDir(notes), {"sheet", "sheet", true}, false);
+    const fs::path folder = fs::path(path).parent_path();
+    const std::string mine = path + ".damaged-mine";  // a name that merely starts alike
+    for (int round = 1; round <= 4; ++round) {
+        put(notes, ident("sheet"), noteBytes("a long data sheet"));
+        ASSERT_TRUE(ZDRAtomicFile::writeFile(path, "cut", 3));
+        if (round == 1) {
+            ASSERT_TRUE(ZDRAtomicFile::writeFile(mine, "mine", 4));
+        }
+        auto load = run(std::make_shared<ZDRStorageCommandLoad>(ident("sheet"), kDomain, notes));
+        EXPECT_EQ(load->error() ? load->error()->code() : 0, kZDRStorageErrorNotFound) << round;
+        int copies = 0;
+        for (const auto& entry : fs::directory_iterator(folder))
+            copies += entry.path().filename().string().rfind("sheet.dat.damaged-", 0) == 0;
+        EXPECT_EQ(copies, 2) << "after damage " << round << ": the newest copy and the user's file";
+        EXPECT_TRUE(fs::exists(mine)) << round;
+        stop();
+        start();
+    }
+}

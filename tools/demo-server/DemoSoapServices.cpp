@@ -99,6 +99,15 @@ std::string cents(int64_t amount) {
 // The demo catalogue's price of an article: "<3 × id>.99 EUR", in cents.
 int64_t unitPrice(uint32_t articleId) { return int64_t(articleId) * 300 + 99; }
 
+// The name of the bill's line for an article the shop's catalogue no longer holds (billed at nothing), in the
+// shop's language.
+std::string notOfferedLineName(const std::string& language, uint32_t articleId) {
+    const std::string id = std::to_string(articleId);
+    if (language == "de") return "Artikel " + id + " (nicht mehr im Sortiment)";
+    if (language == "fr") return "Article " + id + " (plus propos\xC3\xA9)";
+    return "Article " + id + " (no longer offered)";
+}
+
 // A delivery method with its name in English, German and French: each shop names it in its own language.
 struct DeliveryMethod {
     std::string id;
@@ -901,9 +910,15 @@ DemoSoapServices::Answer DemoSoapServices::getSummary(const _xmlNode* operation)
     const uint32_t shop = shopDomain(operation);
     std::map<uint32_t, DemoPricedArticle> articles;
     std::optional<int32_t> shopVat;
+    // With the shop's own priced catalogue at hand, an article missing from it is one the shop no longer offers:
+    // it is neither billed nor delivered. Without one, every article is priced by its id.
+    bool catalogued = false;
     {
         std::lock_guard lock(mutex_);
-        if (auto it = shopArticles_.find(shop); it != shopArticles_.end()) articles = it->second;
+        if (auto it = shopArticles_.find(shop); it != shopArticles_.end()) {
+            articles = it->second;
+            catalogued = !articles.empty();
+        }
         if (auto it = vatRates_.find(shop); it != vatRates_.end()) shopVat = it->second;
         for (const auto& [key, cents] : checkoutPrices_) {
             if (key.first != shop) continue;
@@ -930,8 +945,16 @@ DemoSoapServices::Answer DemoSoapServices::getSummary(const _xmlNode* operation)
     std::string positions;
     std::map<int32_t, int64_t> grossByRate;  // gross by rate; net ones where the lines are net
     std::map<int32_t, int64_t> vatByRate;    // the VAT added to net lines
+    const std::string language = shopLanguage(operation);
+    std::vector<DemoOrderLine> delivered;
     for (const auto& line : *lines) {
         auto known = articles.find(line.articleId);
+        if (catalogued && known == articles.end()) {
+            positions += "<types:summaryPosition name=\"" + escape(notOfferedLineName(language, line.articleId)) +
+                         "\" amount=\"0\"/>";
+            continue;
+        }
+        delivered.push_back(line);
         std::string name = known != articles.end() && !known->second.name.empty()
                                ? known->second.name
                                : "Article " + std::to_string(line.articleId);
@@ -945,6 +968,7 @@ DemoSoapServices::Answer DemoSoapServices::getSummary(const _xmlNode* operation)
         if (line.quantity != 1) name += " \xC3\x97 " + std::to_string(line.quantity);
         positions += "<types:summaryPosition name=\"" + escape(name) + "\" amount=\"" + std::to_string(amount) + "\"/>";
     }
+    if (delivered.empty()) return clientFault("The shop no longer offers any article of this order.");
     // Ten per cent, rounded half up to the cent.
     int64_t voucherReduction = childText(operation, "voucher").value_or("") == "DEMO10" ? (subTotal + 5) / 10 : 0;
     // The user's rebate points pay what is left after the voucher, as far as they go (a point is a cent); a
@@ -1006,10 +1030,10 @@ DemoSoapServices::Answer DemoSoapServices::getSummary(const _xmlNode* operation)
         if (it != checkouts_.end() && it->second.user == *user) {
             checkoutId = it->first;
             if (!it->second.orderAnswer)
-                it->second = {*user, *lines, total, std::nullopt, address, pointsRedeemed, pointsEarned};
+                it->second = {*user, *lines, delivered, total, std::nullopt, address, pointsRedeemed, pointsEarned};
         } else {
             checkoutId = randomBytes(12);
-            checkouts_[checkoutId] = {*user, *lines, total, std::nullopt, address, pointsRedeemed, pointsEarned};
+            checkouts_[checkoutId] = {*user, *lines, delivered, total, std::nullopt, address, pointsRedeemed, pointsEarned};
         }
     }
     std::string body = "<CheckoutService:getSummaryResponse><CheckoutService:result checkoutId=\"" + b64(checkoutId) +
@@ -1025,7 +1049,7 @@ DemoSoapServices::Answer DemoSoapServices::getSummary(const _xmlNode* operation)
     if (auto asked = dayAfter(childText(operation, "deliveryDate").value_or(""), 0))
         firstDay = std::max(*asked, day(1));
     const std::string laterDay = dayAfter(firstDay, 7).value_or(day(9));
-    for (const auto& line : *lines) {
+    for (const auto& line : delivered) {
         DemoOrderLine first = line, rest = line;
         first.quantity = line.quantity > 1 ? 1 : line.quantity;
         rest.quantity = line.quantity - first.quantity;
@@ -1072,7 +1096,7 @@ DemoSoapServices::Answer DemoSoapServices::placeOrder(const _xmlNode* operation)
     order.number = "DEMO-" + std::to_string(nextOrderNumber_++);
     order.user = *user;
     order.checkoutId = *checkoutId;
-    order.lines = checkout.lines;
+    order.lines = checkout.delivered;
     order.total = checkout.total;
     order.rebatePointsRedeemed = checkout.pointsRedeemed;
     order.rebatePointsEarned = checkout.pointsEarned;
@@ -1086,7 +1110,7 @@ DemoSoapServices::Answer DemoSoapServices::placeOrder(const _xmlNode* operation)
     }
     order.deliveryAddress = address;
     std::string positions;
-    for (const auto& line : checkout.lines) positions += positionXml("types:position", line);
+    for (const auto& line : checkout.delivered) positions += positionXml("types:position", line);
     a.body = envelope(checkoutDeclarations(),
                       "<CheckoutService:placeOrderResponse><CheckoutService:result acceptanceMessage=\"" +
                           escape(acceptanceMessage(language, order.number, cents(order.total),

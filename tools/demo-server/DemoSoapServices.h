@@ -181,7 +181,8 @@ private:
     };
     struct Checkout {
         std::string user;
-        std::vector<DemoOrderLine> lines;
+        std::vector<DemoOrderLine> lines;     // as the client sends them, to be sent again to place the order
+        std::vector<DemoOrderLine> delivered; // those the shop still offers: what a placed order holds
         int64_t total = 0;
         std::optional<std::string> orderAnswer;  // the placeOrder answer, once placed
         std::optional<DemoAddress> deliveryAddress;

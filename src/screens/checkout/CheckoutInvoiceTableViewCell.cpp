@@ -112,10 +112,48 @@ double CheckoutInvoiceTableViewCell::captionWidth(double contentWidth, double am
     return std::max(0.0, contentWidth - 20 - amountWidth);
 }
 
+std::string CheckoutInvoiceTableViewCell::wrappedCaption(const std::string& caption, double width) {
+    if (caption.find('-') == std::string::npos || width <= 0) return caption;
+    auto measurer = platform::TextMeasurer::current();
+    auto font = CheckoutFormLook::labelFont(true);
+    auto fits = [&](const std::string& text) {
+        size_t end = text.find_last_not_of(' ');
+        return end == std::string::npos || measurer->lineWidth(text.substr(0, end + 1), *font) <= width;
+    };
+    // The pieces a line may end after: each word with the blanks after it, a hyphenated word split after each
+    // hyphen that stands between two of its letters.
+    std::vector<std::string> pieces;
+    std::string piece;
+    for (size_t i = 0; i < caption.size(); ++i) {
+        piece += caption[i];
+        const bool afterBlank = caption[i] == ' ' && (i + 1 == caption.size() || caption[i + 1] != ' ');
+        const bool inWordHyphen = caption[i] == '-' && i > 0 && caption[i - 1] != ' ' && i + 1 < caption.size() &&
+                                  caption[i + 1] != ' ' && caption[i + 1] != '-';
+        if (afterBlank || inWordHyphen) {
+            pieces.push_back(std::move(piece));
+            piece.clear();
+        }
+    }
+    if (!piece.empty()) pieces.push_back(std::move(piece));
+    // Lines filled word by word as the label wraps them; only a line that ends after a hyphen is ended here, the
+    // label breaking the others between words itself.
+    std::string out, line;
+    for (const auto& next : pieces) {
+        if (line.empty() || fits(line + next)) {
+            line += next;
+            continue;
+        }
+        out += line;
+        if (line.back() == '-') out += '\n';
+        line = next;
+    }
+    return out + line;
+}
+
 size_t CheckoutInvoiceTableViewCell::captionLines(const std::string& caption, double width) {
     if (caption.empty() || width <= 0) return 1;
-    auto layout = platform::TextLayout::make(caption, *CheckoutFormLook::labelFont(true), platform::CGSizeMake(width, 0),
-                                             platform::NSLineBreakMode::WordWrap);
+    auto layout = platform::TextLayout::make(wrappedCaption(caption, width), *CheckoutFormLook::labelFont(true),
+                                             platform::CGSizeMake(width, 0), platform::NSLineBreakMode::WordWrap);
     return std::max<size_t>(1, layout.lines.size());
 }
 
@@ -209,6 +247,8 @@ void CheckoutInvoiceTableViewCell::readData() {
     } else {
         rebatePointInfoLabel_->setText("");
     }
+    positionNames_ = bill.positionNames;
+    vatNames_ = bill.vatNames;
     fitLines(positionLabels_, positionAmounts_, bill.positionNames.size());
     for (size_t i = 0; i < bill.positionNames.size(); ++i) {
         positionLabels_[i]->setText(bill.positionNames[i]);
@@ -234,8 +274,8 @@ bool CheckoutInvoiceTableViewCell::selectCellMissingInput() {
     return true;
 }
 
-void CheckoutInvoiceTableViewCell::layoutLines(const Labels& captions, const Labels& amounts, double& y,
-                                               double captionWidth, double amountX) {
+void CheckoutInvoiceTableViewCell::layoutLines(const Labels& captions, const std::vector<std::string>& texts,
+                                               const Labels& amounts, double& y, double captionWidth, double amountX) {
     if (captions.empty()) return;
     double lead = 0, desc = 0;
     for (size_t i = 0; i < captions.size(); ++i) {
@@ -243,8 +283,11 @@ void CheckoutInvoiceTableViewCell::layoutLines(const Labels& captions, const Lab
         UILabel& amount = *amounts[i];
         lead = amount.font()->lineHeight();
         desc = amount.font()->descender();
+        // The column's width decides where a hyphenated name breaks.
+        const std::string& text = i < texts.size() ? texts[i] : label.text();
+        label.setText(wrappedCaption(text, captionWidth));
         // The amount stands beside the caption's first line; a wrapped caption pushes the next line down.
-        double extra = double(captionLines(label.text(), captionWidth) - 1);
+        double extra = double(captionLines(text, captionWidth) - 1);
         label.setFrame(CGRectIntegral(CGRectMake(9, y, captionWidth, ascDesc(label) + extra * label.font()->lineHeight())));
         amount.setFrame(CGRectIntegral(CGRectMake(amountX, y, amountWidth_, ascDesc(amount))));
         y += (extra + 1) * lead;
@@ -272,8 +315,8 @@ void CheckoutInvoiceTableViewCell::layoutSubviews() {
     pair(*shippingCostsLabel_, *shippingCostsAmount_, !shippingCostsAmount_->text().empty());
     pair(*voucherReductionLabel_, *voucherReductionAmount_, hasVoucherReduction_);
     pair(*rebatePointReductionLabel_, *rebatePointReductionAmount_, hasRebatePointReduction_);
-    layoutLines(positionLabels_, positionAmounts_, y, c, a);
-    layoutLines(vatLabels_, vatAmounts_, y, c, a);
+    layoutLines(positionLabels_, positionNames_, positionAmounts_, y, c, a);
+    layoutLines(vatLabels_, vatNames_, vatAmounts_, y, c, a);
     line_->setFrame(CGRectIntegral(CGRectMake(9, y, w, 2)));
     double totalY = y - 2 * totalLabel_->font()->descender();
     totalLabel_->setFrame(CGRectIntegral(CGRectMake(9, totalY, c, ascDesc(*totalLabel_))));

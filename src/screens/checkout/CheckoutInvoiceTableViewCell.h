@@ -39,7 +39,11 @@ public:
     // A reduction's text: the delegate's text of its size with a minus sign before the number ("Euro −85.14",
     // "−85.14 EUR"), whatever the sign the shop gives it.
     static std::string reductionText(CheckoutInvoiceDelegate& delegate, const platform::Value& amount);
-    // How many lines a caption takes in a caption column of that width (at least one).
+    // A caption as the column shows it: a word too long for the line it starts is broken after a hyphen inside
+    // it ("Schraubendreher-" / "Set") rather than mid-word; elsewhere it wraps between words. Unchanged when it
+    // needs no such break.
+    static std::string wrappedCaption(const std::string& caption, double width);
+    // How many lines a caption takes in a caption column of that width (at least one), wrapped as shown.
     static size_t captionLines(const std::string& caption, double width);
     // The amount column's width when every amount fits it; wider for one that does not.
     static constexpr double kAmountColumnWidth = 110;
@@ -82,7 +86,8 @@ private:
     // Makes the rows' labels as many as the lines (captions and amounts), adding or dropping labels at the end.
     void fitLines(Labels& captions, Labels& amounts, size_t lines);
     // Lays out one row per line from y on; y ends below the last.
-    void layoutLines(const Labels& captions, const Labels& amounts, double& y, double captionWidth, double amountX);
+    void layoutLines(const Labels& captions, const std::vector<std::string>& texts, const Labels& amounts, double& y,
+                     double captionWidth, double amountX);
 
     bool hasVoucherReduction_ = false, hasRebatePointReduction_ = false;
     double amountWidth_ = kAmountColumnWidth;
@@ -90,6 +95,7 @@ private:
         voucherReductionLabel_, voucherReductionAmount_, rebatePointReductionLabel_, rebatePointReductionAmount_, line_,
         totalLabel_, totalAmount_, rebatePointInfoLabel_;
     Labels positionLabels_, positionAmounts_, vatLabels_, vatAmounts_;
+    std::vector<std::string> positionNames_, vatNames_;  // the captions as the summary gives them, before wrapping
     platform::Value target_;
     std::string keyPath_;
 };

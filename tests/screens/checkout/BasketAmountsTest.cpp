@@ -4,6 +4,7 @@
 // included in the total). The basket's total in the shop's currency is the shop's subtotal.
 #include <fstream>
 #include <regex>
+#include "DemoShopCatalogue.h"
 #include "DemoSoapServices.h"
 #include "model/ArticlePosition.h"
 #include "model/Basket.h"
@@ -180,6 +181,49 @@ TEST_F(BasketAmountsTest, TheNetPriceShopBillsNetLinesAndAddsEachRatesVat) {
     const std::string gross = shopSummary(drillAndDriver);
     EXPECT_EQ(centsAttribute(gross, "subTotal"), decimal("209.98")) << gross;
     EXPECT_EQ(centsAttribute(gross, "total"), decimal("194.88")) << gross;
+}
+
+// An article the shop's later edition no longer offers is neither billed nor delivered nor placed: its bill line
+// names it at nothing, the rest of the order is billed and placed as before; an order of nothing the shop still
+// offers is refused, not billed for its delivery alone.
+TEST_F(BasketAmountsTest, AnArticleTheShopNoLongerOffersIsNamedButNotBilledOrPlaced) {
+    std::string why;
+    ASSERT_TRUE(server.setEdition(2, &why)) << why;
+    const uint32_t gone = demo::kDemoEditionRemovedArticle;
+    const std::vector<AmountLine> drillAndGone = {{1, 1}, {gone, 2}};
+    const std::string summary = shopSummary(drillAndGone);
+    EXPECT_EQ(centsAttribute(summary, "subTotal"), decimal("89.99")) << summary;
+    // 89.99 + 5.90 - 9.00
+    EXPECT_EQ(centsAttribute(summary, "total"), decimal("86.89")) << summary;
+    EXPECT_NE(summary.find("name=\"Artikel " + std::to_string(gone) + " (nicht mehr im Sortiment)\" amount=\"0\""),
+              std::string::npos) << summary;
+    // Nor is it in the delivery plan, the one place the summary answers article ids (8 is "CAAAAA==").
+    EXPECT_EQ(summary.find("CAAAAA=="), std::string::npos) << summary;
+
+    // Placed with the lines the summary was asked for, the order holds the drill alone.
+    std::smatch checkout, session;
+    ASSERT_TRUE(std::regex_search(summary, checkout, std::regex("checkoutId=\"([^\"]+)\"")));
+    auto& shop = server.soapServices();
+    const std::string soap = "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>";
+    auto login = shop.handle("login", "", soap + "<login><username>demo</username><password>demo-pass</password></login></soap:Body></soap:Envelope>");
+    ASSERT_TRUE(std::regex_search(login.body, session, std::regex("<LoginService:result>([^<]+)<")));
+    const std::string placed =
+        shop.handle("checkout", "", soap + "<placeOrder><order><position id=\"AQ==\" articleId=\"AQAAAA==\" quantity=\"1\"/>"
+                                           "<position id=\"Ag==\" articleId=\"CAAAAA==\" quantity=\"2\"/></order><checkoutId>" +
+                                           checkout[1].str() + "</checkoutId><requestContext domainId=\"" +
+                                           std::to_string(demo::kDemoShopId) + "\"/><sessionId>" + session[1].str() +
+                                           "</sessionId></placeOrder></soap:Body></soap:Envelope>").body;
+    EXPECT_NE(placed.find("EUR 86.89"), std::string::npos) << placed;
+    EXPECT_EQ(placed.find("CAAAAA=="), std::string::npos) << placed;
+    auto orders = shop.orders();
+    ASSERT_EQ(orders.size(), 1u);
+    ASSERT_EQ(orders[0].lines.size(), 1u);
+    EXPECT_EQ(orders[0].lines[0].articleId, 1u);
+    EXPECT_EQ(orders[0].total, 8689);
+
+    const std::string nothing = shopSummary({{gone, 1}});
+    EXPECT_NE(nothing.find("no longer offers any article"), std::string::npos) << nothing;
+    EXPECT_EQ(nothing.find("subTotal="), std::string::npos) << nothing;
 }
 
 // The users file's marks before the display name, in either order; a name that only starts like one stays the name.

@@ -253,6 +253,42 @@ TEST_F(CheckoutBillRowTest, EachAmountStandsBesideItsOwnName) {
     }
 }
 
+// A name whose one word is too long for the phone's column breaks after its hyphen, not mid-word, and the row
+// counts the lines it shows; a name that fits, or breaks between words, is shown as the shop gave it.
+TEST_F(CheckoutBillRowTest, AHyphenatedNameBreaksAtItsHyphenNotMidWord) {
+    const double column = CheckoutInvoiceTableViewCell::captionWidth(300);
+    struct Case {
+        const char* name;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Schraubendreher-Set", "Schraubendreher-\nSet"},
+        {"Bit-Set \xC3\x97 2", "Bit-Set \xC3\x97 2"},
+        {"Bits and a Schraubendreher-Set", "Bits and a Schraubendreher-\nSet"},
+        {"Cordless Drill 18 V with two batteries", "Cordless Drill 18 V with two batteries"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto record = bill(summary(590, {{c.name, 2499}}, {}));
+        record.contentWidth = 300;
+        auto made = std::make_shared<CheckoutInvoiceTableViewCell>(CheckoutInvoiceTableViewCell::identifier());
+        made->setFrame(platform::CGRectMake(0, 0, 300, record.cellClass->heightFromCellConfiguration(record)));
+        made->setupWithCellConfiguration(record, form, platform::NSIndexPath::indexPathForRow(0, 0));
+        made->layoutIfNeeded();
+        ASSERT_EQ(made->positionLabels().size(), 1u);
+        EXPECT_EQ(made->positionLabels()[0]->text(), c.shown);
+        // Every line the label draws fits the column whole: no word is cut.
+        auto layout = platform::TextLayout::make(made->positionLabels()[0]->text(), *made->positionLabels()[0]->font(),
+                                                 platform::CGSizeMake(column, 0), platform::NSLineBreakMode::WordWrap);
+        const size_t lines = CheckoutInvoiceTableViewCell::captionLines(c.name, column);
+        EXPECT_EQ(layout.lines.size(), lines);
+        std::string joined;
+        for (const auto& line : layout.lines) joined += line.text + " ";
+        EXPECT_EQ(joined.find("-S "), std::string::npos) << joined;
+        EXPECT_EQ(record.cellClass->heightFromCellConfiguration(record), heightOfLines(2 + int(lines)));
+    }
+}
+
 TEST_F(CheckoutBillRowTest, AReusedCellShowsTheReductionsOfTheSummaryItShows) {
     auto plain = bill(summary(590, {{"Express", 1200}}, {}), "plain");
     auto reduced = bill(summary(590, {{"Express", 1200}}, {}, 8514, 0), "reduced");

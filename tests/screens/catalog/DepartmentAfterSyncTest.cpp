@@ -99,8 +99,8 @@ protected:
                 return tile;
         return nullptr;
     }
-    void picture(const std::string& name) {
-        const std::string file = "department-after-sync-" + name + "-" + GetParam() + ".png";
+    void picture(const std::string& name, const std::string& prefix = "department-after-sync-") {
+        const std::string file = prefix + name + "-" + GetParam() + ".png";
         savePicture(file);
         screenstest::expectReadable(*delegate->window(), file);
     }
@@ -268,11 +268,6 @@ protected:
         auto& cell = screen.topCell();
         return cell && cell->button() && !cell->button()->isHidden();
     }
-    void detailPicture(const std::string& name) {
-        const std::string file = "article-detail-after-sync-" + name + "-" + GetParam() + ".png";
-        savePicture(file);
-        screenstest::expectReadable(*delegate->window(), file);
-    }
 };
 
 TEST_P(LeftOpenAfterSyncTest, TheOpenDetailShowsTheNewPriceOrThatTheArticleIsGone) {
@@ -294,7 +289,7 @@ TEST_P(LeftOpenAfterSyncTest, TheOpenDetailShowsTheNewPriceOrThatTheArticleIsGon
     UIView::runUpdatePass();
     EXPECT_FALSE(priceOrStockShown(*removed)) << "the old price and stock stay on show";
     EXPECT_FALSE(basketButtonOffered(*removed)) << "the basket button still adds an article the shop no longer sells";
-    detailPicture("gone");
+    picture("gone", "article-detail-after-sync-");
 
     // The other detail, still open under it, shows the price the sync brought.
     ASSERT_TRUE(RunLoop::runUntil([&] { return shownPrice(*repriced) == priceBefore + demo::kDemoEditionPriceRise; },

@@ -190,6 +190,7 @@ void SearchDatasource::searchWithQuery(const ZDRQueryPtr& query) {
     if (!query) return;
     if (!tableData_) initWithSearchResources(resourceIds_);
     queryOriginalString_ = query->originalString();
+    shownQuery_ = query;
     remoteFailed_ = false;
     dropServerHits();
     uint64_t generation = ++generation_;
@@ -238,6 +239,8 @@ SearchDatasource::FilteredHits SearchDatasource::filterSearchResult(Backend& bac
 void SearchDatasource::applyHits(uint64_t generation, uint32_t resourceId, FilteredHits hits) {
     SC_ASSERT_MAIN_THREAD();
     if (generation != generation_) return;  // an older query's hits
+    // A section keeps the rows of keys it held; after a sync they hold the records from before it.
+    if (generation == rowsAnewGeneration_ && tableData_) tableData_->setKeys({}, sectionKey(resourceId, false));
     updateTableViewSection(sectionKey(resourceId, false), std::move(hits.keys), hits.values);
     if (auto owner = owner_.lock()) owner->searchFinished();
 }
@@ -285,6 +288,7 @@ void SearchDatasource::resetSearchList() {
     }
     // Whatever is still on its way belongs to a query that no longer shows.
     ++generation_;
+    shownQuery_.reset();
     dropServerHits();
     if (tableData_) tableData_->clearData();
     auto owner = owner_.lock();
@@ -292,6 +296,14 @@ void SearchDatasource::resetSearchList() {
         if (auto table = owner->searchResultsTableView()) table->reloadData();
     omittedResults_ = 0;
     if (owner) owner->searchResultsUpdated();
+}
+
+void SearchDatasource::searchAgainAfterCatalogueChange() {
+    SC_ASSERT_MAIN_THREAD();
+    if (!shownQuery_) return;
+    auto query = shownQuery_;
+    searchWithQuery(query);
+    rowsAnewGeneration_ = generation_;
 }
 
 std::string SearchDatasource::classForResource(uint32_t resourceId) {

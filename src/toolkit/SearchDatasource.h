@@ -126,6 +126,9 @@ public:
     // Empties every section and the omitted count; the results table reloads. From any thread: off the main
     // thread it is handed to the main loop.
     virtual void resetSearchList();
+    // A sync changed the stores: the query shown (none after a reset) is run again and its rows are made anew
+    // from the stores, so that a renamed department or a repriced article shows as the catalogue holds it now.
+    void searchAgainAfterCatalogueChange();
 
     // The class of a resource's rows: "AggregateDepartment" for 4, "AggregateArticle" for 1, "" otherwise.
     static std::string classForResource(uint32_t resourceId);
@@ -240,4 +243,7 @@ private:
     // The newest query started, and the newest keystroke scheduled.
     uint64_t generation_ = 0;
     uint64_t keystroke_ = 0;
+    // The query shown, and the generation whose hits must not take the rows made before the catalogue changed.
+    ZDRQueryPtr shownQuery_;
+    uint64_t rowsAnewGeneration_ = 0;
 };

@@ -107,9 +107,9 @@ void ArticleDetailViewController::initWithArticle(const std::string& articleId, 
     auto given = detaillook::queryObject<AggregateArticle>(query, "article");
     article_ = AggregateArticle::make(articleId_, given ? given->article() : nullptr);
     auto self = std::dynamic_pointer_cast<ArticleDetailViewController>(selfPtr());
-    keep(article_->addArticleDetailListener(self));
-    keep(article_->addArticleListener(self));
+    watchArticleAggregate();
     article_->articleDetail();  // starts the load
+    observeCatalogueChanges([this] { articleAfterSync(); });
     setTitle(ZDRLocalizedString("article_details"));
     auto fromList = query.find("articleDetailSearch");
     searchEnabled_ = fromList != query.end() && fromList->second.toBool() &&
@@ -131,6 +131,34 @@ void ArticleDetailViewController::initWithArticle(const std::string& articleId, 
     if (auto user = detaillook::localUser(services())) keep(user->addUserListener(self));
 }
 
+void ArticleDetailViewController::watchArticleAggregate() {
+    articleWatch_.reset();
+    auto self = std::dynamic_pointer_cast<ArticleDetailViewController>(selfPtr());
+    if (!article_ || !self) return;
+    auto held = std::make_shared<std::vector<platform::Subscription>>();
+    held->push_back(article_->addArticleDetailListener(self));
+    held->push_back(article_->addArticleListener(self));
+    articleWatch_ = platform::Subscription([held] { held->clear(); });
+}
+
+void ArticleDetailViewController::articleAfterSync() {
+    SC_ASSERT_MAIN_THREAD();
+    if (!articleId_) return;
+    // The aggregate keeps the records it loaded: made again, it reads the article, its price and its stock as
+    // the sync wrote them. An article the sync took out answers no record, and is then said to be gone.
+    article_ = AggregateArticle::make(articleId_);
+    madeAfterSync_ = true;
+    watchArticleAggregate();
+    if (topCell_) topCell_->setAggregateObject(article_, 0);
+    if (priceCell_) priceCell_->setArticle(article_);
+    articleShownChanged();
+    if (searchSource_) searchSource_->searchAgainAfterCatalogueChange();
+    article_->articleDetail();
+    article_->article();
+    article_->price();
+    article_->stock();
+}
+
 bool ArticleDetailViewController::updateShowPriceItemCell() {
     auto user = detaillook::localUser(services());
     const bool shown = detaillook::flag(detaillook::kCatalog, "showPriceItemInArticleDetail") && (!user || user->isPriceVisible());
@@ -149,8 +177,9 @@ bool ArticleDetailViewController::showAvailabilityItemCell() const {
 
 ArticleDetailViewController::Layout ArticleDetailViewController::layout() const {
     SC_ASSERT_MAIN_THREAD();
-    return layoutFor(detaillook::flag(detaillook::kCatalog, "showArticleNameItemInArticleDetail"), showPriceItemCell_,
-                     showAvailabilityItemCell());
+    // A gone article has neither price nor stock to show: its rows would show what the catalogue held before.
+    return layoutFor(detaillook::flag(detaillook::kCatalog, "showArticleNameItemInArticleDetail"),
+                     showPriceItemCell_ && !articleGone_, showAvailabilityItemCell() && !articleGone_);
 }
 
 const std::shared_ptr<ArticleDetailViewCellBase>& ArticleDetailViewController::topCell() {
@@ -219,7 +248,8 @@ void ArticleDetailViewController::viewDidLoad() {
     table_->setBackgroundView(std::make_shared<config::BackgroundView>(view()->bounds(), "articleDetail"));
     if (auto color = detaillook::colorIfPresent(detaillook::kCatalog, "groupedSeparatorColor")) table_->setSeparatorColor(color);
     if (searchEnabled_) installSearch();
-    if (detailUnavailable_) showDetailUnavailable(true);
+    if (articleGone_) showArticleGone();
+    else if (detailUnavailable_) showDetailUnavailable(true);
 }
 
 void ArticleDetailViewController::installSearch() {
@@ -512,10 +542,22 @@ void ArticleDetailViewController::showDetailUnavailable(bool shown) {
         detailUnavailableNote_.reset();
         return;
     }
-    if (detailUnavailableNote_) return;
+    if (detailUnavailableNote_ || articleGone_) return;  // a gone article's note says more
+    detailUnavailableNote_ = footerNote(ZDRLocalizedString("article_details_unavailable"));
+}
+
+void ArticleDetailViewController::showArticleGone() {
+    SC_ASSERT_MAIN_THREAD();
+    if (!table_) return;  // the view, once loaded, shows what is due
+    if (articleGoneNote_ && articleGoneNote_->superview() == table_->tableFooterView()) return;
+    detailUnavailableNote_.reset();
+    articleGoneNote_ = footerNote(ZDRLocalizedString("article_gone_from_catalogue"));
+}
+
+std::shared_ptr<UILabel> ArticleDetailViewController::footerNote(const std::string& text) {
     const double width = table_->bounds().size.width, margin = 20;
     auto note = std::make_shared<UILabel>(CGRectZero);
-    note->setText(ZDRLocalizedString("article_details_unavailable"));
+    note->setText(text);
     note->setFont(UIFont::systemFontOfSize(15));
     note->setTextColor(UIColor::darkGrayColor());
     note->setBackgroundColor(UIColor::clearColor());
@@ -529,8 +571,8 @@ void ArticleDetailViewController::showDetailUnavailable(bool shown) {
     footer->setBackgroundColor(UIColor::clearColor());
     footer->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     footer->addSubview(note);
-    detailUnavailableNote_ = note;
     table_->setTableFooterView(footer);
+    return note;
 }
 
 void ArticleDetailViewController::updatedPriceVisibility(bool) {
@@ -590,21 +632,40 @@ void ArticleDetailViewController::updateItems(bool isFavorite) {
     navigationItem()->setRightBarButtonItem(std::make_shared<UIBarButtonItem>(std::static_pointer_cast<UIView>(toolbar)));
 }
 
-void ArticleDetailViewController::updatedArticle(const RecordPtr<RArticle>& article, AggregateObject&) {
+void ArticleDetailViewController::updatedArticle(const RecordPtr<RArticle>& article, AggregateObject& aggregate) {
     if (!article) return;
+    if (&aggregate != article_.get()) return;  // an aggregate a sync replaced
     // The name row is written from the article record when the row is made: a record that comes after the
     // table's last reload (after the detail record) left the row empty.
+    if (articleGone_) {
+        // A later sync brought it back.
+        articleGone_ = false;
+        if (table_ && articleGoneNote_ && articleGoneNote_->superview() == table_->tableFooterView())
+            table_->setTableFooterView(nullptr);
+        articleGoneNote_.reset();
+        if (detailUnavailable_) showDetailUnavailable(true);
+        articleShownChanged();
+    }
     if (table_) table_->reloadData();
     if (!articleMissing_) return;
     articleMissing_ = false;
     updateItems(favorite_);
 }
 
-void ArticleDetailViewController::loadArticleError(const platform::ErrorPtr&, AggregateObject&) {
+void ArticleDetailViewController::loadArticleError(const platform::ErrorPtr& error, AggregateObject& aggregate) {
+    if (&aggregate != article_.get()) return;  // an aggregate a sync replaced
     if (article_ && article_->article()) return;  // a failed refresh of a record that is there
     articleMissing_ = true;
     updateItems(favorite_);
     if (topCell_) topCell_->setPickerButtonWithdrawn(true);
+    // Read again after a sync, the stores no longer hold the record: the sync took the article out.
+    if (!madeAfterSync_ || !error || error->domain() != kZDRStorageErrorDomain || error->code() != kZDRStorageErrorNotFound)
+        return;
+    if (articleGone_) return;
+    articleGone_ = true;
+    showArticleGone();
+    if (table_) table_->reloadData();
+    articleShownChanged();
 }
 
 void ArticleDetailViewController::toggleFavorite() {

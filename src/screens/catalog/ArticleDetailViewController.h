@@ -158,6 +158,10 @@ public:
     void loadArticleDetailError(const platform::ErrorPtr& error, AggregateObject& aggregate) override;
     // The note under the header rows while the detail record cannot be had; none otherwise.
     const std::shared_ptr<platform::UILabel>& detailUnavailableNote() const { return detailUnavailableNote_; }
+    // True once a sync took the article out of the catalogue while the screen showed it: no price, no stock, no
+    // basket button, and a note under the header rows says it is gone (it stays readable, the user had it open).
+    bool isArticleGone() const { return articleGone_; }
+    const std::shared_ptr<platform::UILabel>& articleGoneNote() const { return articleGoneNote_; }
     // An article without a record (a link to an id the catalogue lacks) offers no star and no basket button:
     // it can be neither kept nor ordered.
     void updatedArticle(const RecordPtr<RArticle>& article, AggregateObject& aggregate) override;
@@ -181,6 +185,19 @@ protected:
     bool updateShowPriceItemCell();
     // Puts the note under the table's rows, or takes it away.
     void showDetailUnavailable(bool shown);
+    // The stores changed under the open screen: the article is made again from them, so that its name, price and
+    // stock are the ones the sync wrote, or it is said to be gone.
+    void articleAfterSync();
+    // Called when the article aggregate was replaced or found gone; the tablet rebinds and places its boxes.
+    virtual void articleShownChanged() {}
+    void showArticleGone();
+
+private:
+    void watchArticleAggregate();
+    // Puts a note with the text under the table's rows (as its footer) and answers it.
+    std::shared_ptr<platform::UILabel> footerNote(const std::string& text);
+
+protected:
     const std::shared_ptr<platform::UITableView>& table() const { return table_; }
 
 private:
@@ -205,5 +222,9 @@ private:
     bool articleMissing_ = false;
     bool detailUnavailable_ = false;
     std::shared_ptr<platform::UILabel> detailUnavailableNote_;
+    bool articleGone_ = false;
+    bool madeAfterSync_ = false;
+    std::shared_ptr<platform::UILabel> articleGoneNote_;
+    platform::Subscription articleWatch_;
     int32_t overlayState_ = 0;
 };

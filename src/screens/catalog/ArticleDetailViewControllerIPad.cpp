@@ -103,6 +103,13 @@ void ArticleDetailViewControllerIPad::updatedPriceVisibility(bool visible) {
     if (isViewLoaded()) updateCellsWithPrice(visible);
 }
 
+void ArticleDetailViewControllerIPad::articleShownChanged() {
+    SC_ASSERT_MAIN_THREAD();
+    if (priceBox_) priceBox_->setArticle(article());
+    if (availabilityBox_) availabilityBox_->setAggObject(article());
+    updateCells();
+}
+
 void ArticleDetailViewControllerIPad::userDidChange(const std::string& key) {
     ArticleDetailViewController::userDidChange(key);
     // The box beside the table is a cell of its own, not the table's price row.
@@ -138,6 +145,8 @@ void ArticleDetailViewControllerIPad::updateCellsWithPrice(bool priceVisible) {
     if (auto& cell = topCell()) cell->setFrame(top);
     auto account = services().account();
     bool loggedIn = account && account->loggedIn();
+    // A gone article has neither price nor stock: the boxes would show what the catalogue held before.
+    if (isArticleGone()) priceVisible = loggedIn = false;
     double y = CGRectGetMaxY(top) + 10, boxHeight = priceCell()->cellHeight();
     bool placed = false;
     if (priceBox_) {

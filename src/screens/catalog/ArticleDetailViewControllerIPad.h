@@ -65,6 +65,10 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidUnload() override;
     void updatedPriceVisibility(bool visible) override;
+    // The boxes beside the table show the article made again after a sync, and go with a gone article.
+    void articleShownChanged() override;
+    const std::shared_ptr<PriceViewCell>& priceBox() const { return priceBox_; }
+    const std::shared_ptr<ArticleAvailabilityOverviewCell>& availabilityBox() const { return availabilityBox_; }
     void userDidChange(const std::string& key) override;
     // A turned device: the top cell, the boxes and the rows take the turned width (and the orientation's
     // margin) together, as the table alone would by its autoresizing.

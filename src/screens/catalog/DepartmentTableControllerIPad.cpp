@@ -85,7 +85,21 @@ void DepartmentTableControllerIPad::setSwipeNavigationDelegate(const std::weak_p
 
 void DepartmentTableControllerIPad::addListenerToAggregate(const std::shared_ptr<HierarchyRebuilder>& rebuilder) {
     if (!department() || !rebuilder) return;
-    rebuilderListening_[rebuilder.get()] = department()->addDepartmentListener(rebuilder);
+    rebuilderListening_[rebuilder.get()] = {rebuilder, department().get(), department()->addDepartmentListener(rebuilder)};
+}
+
+void DepartmentTableControllerIPad::moveRebuildersToDepartment() {
+    SC_ASSERT_MAIN_THREAD();
+    const auto& now = department();
+    if (!now) return;
+    for (auto& [key, entry] : rebuilderListening_) {
+        if (entry.department == now.get()) continue;
+        auto rebuilder = entry.rebuilder.lock();
+        if (!rebuilder) continue;
+        entry.listening = now->addDepartmentListener(rebuilder);
+        entry.department = now.get();
+        if (auto record = now->department()) rebuilder->updatedDepartment(record, *now);
+    }
 }
 
 void DepartmentTableControllerIPad::removeListenerFromAggregate(const std::shared_ptr<HierarchyRebuilder>& rebuilder) {
@@ -174,6 +188,8 @@ bool DepartmentTableControllerIPad::highlightPending() {
 
 void DepartmentTableControllerIPad::updatedChildren(AggregateObject& aggregate) {
     DepartmentTableController::updatedChildren(aggregate);
+    // After a sync the department is made again: its children come once its record is in.
+    if (&aggregate == department().get()) moveRebuildersToDepartment();
     if (&aggregate != department().get() || !pending_) return;
     tableViewReady_ = highlightPending();
     if (tableViewReady_ && viewDidAppear_) loadingComplete();

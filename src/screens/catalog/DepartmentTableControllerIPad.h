@@ -78,5 +78,14 @@ private:
     bool viewDidAppear_ = false;
     bool tableViewReady_ = false;
     bool preventHierarchyRebuild_ = false;
-    std::map<const HierarchyRebuilder*, platform::Subscription> rebuilderListening_;
+    // Re-registers the rebuilders with the department a sync put in place of the one they listen to; each is
+    // told of the new department's record, whose coming it could not hear.
+    void moveRebuildersToDepartment();
+
+    struct RebuilderListening {
+        std::weak_ptr<HierarchyRebuilder> rebuilder;
+        const AggregateDepartment* department = nullptr;  // the one listened to, compared only
+        platform::Subscription listening;
+    };
+    std::map<const HierarchyRebuilder*, RebuilderListening> rebuilderListening_;
 };

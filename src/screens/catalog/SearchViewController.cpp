@@ -64,6 +64,8 @@ void SearchViewController::prepareSearch() {
     SC_ASSERT_MAIN_THREAD();
     if (searchPrepared_ || weak_from_this().expired()) return;
     searchPrepared_ = true;
+    // Results open during a sync that changed the catalogue would keep the names and prices from before it.
+    observeCatalogueChanges([this] { TableModelViewController::searchDatasource()->searchAgainAfterCatalogueChange(); });
     auto& bar = TableModelViewController::searchBar();
     bar->setFrame(CGRectMake(0, 0, 0, kSearchBarHeight));
     bar->setBackgroundColor(UIColor::clearColor());

@@ -1137,12 +1137,21 @@ void Driver::registerBuiltins() {
     }, Kind::Looks);
     static const std::string waitUsage = "wait notification NAME|condition NAME|text VALUE|label VALUE|button VALUE [SECONDS]  or  wait alert [SECONDS]  "
         "or  wait gone text|label|tag|button VALUE [SECONDS]  (until no such view is seen)  or  wait opened URL [SECONDS]  "
-        "(until the application has handed the URL to the system: a browser, the phone, mail)";
+        "(until the application has handed the URL to the system: a browser, the phone, mail)  or  wait killed [SECONDS]  "
+        "(the script's end, held until a journey kills the process there; fails when no one does)";
     registerCommand("wait", waitUsage, [](Driver& d, const Arguments& a) {
         if (!a.empty() && a[0] == "alert") {
             expectArgs(a, 1, 2, waitUsage);
             double timeout = a.size() == 2 ? seconds(a[1], "the time-out") : d.defaultTimeout_;
             d.waitFor([] { return UIAlertBase::topAlert() != nullptr; }, timeout, "an alert");
+            return;
+        }
+        if (!a.empty() && a[0] == "killed") {
+            // A journey that kills the process at a script's mark waits for the mark, then kills: the process
+            // must still run then, and a kill that never comes is named instead of the script simply ending.
+            expectArgs(a, 1, 2, waitUsage);
+            double timeout = a.size() == 2 ? seconds(a[1], "the time-out") : d.defaultTimeout_;
+            d.waitFor([] { return false; }, timeout, "the process to be killed here");
             return;
         }
         if (!a.empty() && a[0] == "gone") {

@@ -6,6 +6,9 @@ void SearchViewControllerIPad::searchTableViewDidSelectRowAtIndexPath(platform::
 }
 
 void SearchViewControllerIPad::dismissAutoActivatedSearch() {
+    // Held by a tab or a navigation stack rather than the bar's popover, there is no popover to close: the search
+    // closes as on the phone, or the dimmed area it took over would answer no touch and leave the screen dimmed.
+    if (!isInPopover()) return SearchViewController::dismissAutoActivatedSearch();
     if (!closePickerIfShown()) dismissTopBarPopover();
 }
 

@@ -160,27 +160,34 @@ TEST_F(SearchScreenTest, ViewHasTheSearchBarOnTopWithItsHint) {
 }
 
 TEST_F(SearchScreenTest, AutoActivatedSearchClosesWithTheScreenOrOnlyThePicker) {
-    useConfigBody(R"(<color name="emptySearchBackground" red="10" green="20" blue="30"/>
-        <search><boolean name="autoActivateSearch" value="true"/></search>)");
-    auto search = pushSearch();
-    ASSERT_TRUE(search->searchController()->isActive());
-    EXPECT_TRUE(search->searchBar()->isFirstResponderOrEditing());
-    auto dimming = search->searchController()->dimmingView();
-    ASSERT_TRUE(dimming);
-    EXPECT_TRUE(dimming->backgroundColor()->isEqual(*UIColor::colorWithRed(10 / 255.0, 20 / 255.0, 30 / 255.0)));
+    // The phone's screen, and the tablet's outside the bar's popover (its search tab): there the dimmed area,
+    // taken over from the search, must still close it.
+    for (bool tablet : {false, true}) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        if (tablet) useTablet();
+        useConfigBody(R"(<color name="emptySearchBackground" red="10" green="20" blue="30"/>
+            <search><boolean name="autoActivateSearch" value="true"/></search>)");
+        picker->hidden = 0;
+        auto search = pushSearch(tablet ? std::make_shared<SearchViewControllerIPad>() : nullptr);
+        ASSERT_TRUE(search->searchController()->isActive());
+        EXPECT_TRUE(search->searchBar()->isFirstResponderOrEditing());
+        auto dimming = search->searchController()->dimmingView();
+        ASSERT_TRUE(dimming);
+        EXPECT_TRUE(dimming->backgroundColor()->isEqual(*UIColor::colorWithRed(10 / 255.0, 20 / 255.0, 30 / 255.0)));
 
-    // With the picker up, a touch on the dimmed area closes the picker alone.
-    picker->shown = true;
-    dimming->sendActionsForControlEvents(UIControlEventTouchUpInside);
-    EXPECT_EQ(picker->hidden, 1);
-    EXPECT_TRUE(search->searchController()->isActive());
-    EXPECT_EQ(navigation->topViewController(), search);
+        // With the picker up, a touch on the dimmed area closes the picker alone.
+        picker->shown = true;
+        dimming->sendActionsForControlEvents(UIControlEventTouchUpInside);
+        EXPECT_EQ(picker->hidden, 1);
+        EXPECT_TRUE(search->searchController()->isActive());
+        EXPECT_EQ(navigation->topViewController(), search);
 
-    // Then it closes the search and the screen.
-    dimming->sendActionsForControlEvents(UIControlEventTouchUpInside);
-    advance(1);
-    EXPECT_FALSE(search->searchController()->isActive());
-    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+        // Then it closes the search and the screen.
+        dimming->sendActionsForControlEvents(UIControlEventTouchUpInside);
+        advance(1);
+        EXPECT_FALSE(search->searchController()->isActive());
+        EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    }
 }
 
 TEST_F(SearchScreenTest, CancelWhileThePickerIsUpClosesOnlyThePicker) {

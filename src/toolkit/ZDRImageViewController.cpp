@@ -147,6 +147,8 @@ std::shared_ptr<platform::UIButton> ZDRImageViewController::makeCloseButton() {
         CGRect f = button->frame();
         button->setFrame(CGRectMake(5, 5, f.size.width, f.size.height));
     }
+    // Named as the zoomed picture's close button is: the shop's icon alone tells nothing to those who cannot see it.
+    button->setAccessibilityLabel("close");
     std::weak_ptr<ZDRImageViewController> weakSelf = std::dynamic_pointer_cast<ZDRImageViewController>(shared_from_this());
     button->addTarget(this, [weakSelf](platform::UIControl&, const platform::UIEvent*) {
         if (auto self = weakSelf.lock()) self->hide();

@@ -315,7 +315,14 @@ void AboutInfoRow::didSelect(UITableView& table, const NSIndexPath& path) {
     }
 }
 
-void AboutInfoRow::mailComposeControllerDidFinish(MFMailComposeViewController& controller, ComposeResult) {
+void AboutInfoRow::mailComposeControllerDidFinish(MFMailComposeViewController& controller, ComposeResult result) {
+    // A mail that could not be sent is said, as every other mail the application composes: dismissed in
+    // silence, the user would take it for sent.
+    if (result == ComposeResult::Failed) {
+        auto alert = std::make_shared<UIAlertView>(ZDRLocalizedString("email"), ZDRLocalizedString("email_sending_failed"),
+                                                   nullptr, ZDRLocalizedString("ok"));
+        alert->show();
+    }
     controller.dismissViewController(true);
 }
 

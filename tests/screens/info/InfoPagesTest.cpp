@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include "platform/ui/MFMailComposeViewController.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/URLNavigator.h"
@@ -232,6 +233,38 @@ TEST_F(InfoPagesTest, SelectingARowConfirmsRefusesOrOpens) {
         if (c.tablet) {
             DeviceProfile::setCurrent(DeviceProfile::phone());
             UIScreen::mainScreen()->reset();
+        }
+    }
+}
+
+// The e-mail row of a contact page: the composer addressed to the row's address; a mail the composer could not
+// send is said, one sent or cancelled is not.
+TEST_F(InfoPagesTest, AMailRowsComposerThatFailsToSendSaysSo) {
+    useDemoConfig();
+    auto shown = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 480), UITableViewStyle::Grouped);
+    auto screen = std::make_shared<ScreenViewController>();
+    screen->setView(shown);
+    makeWindow();
+    window->setRootViewController(screen);
+    const std::pair<ComposeResult, bool> cases[] = {
+        {ComposeResult::Failed, true}, {ComposeResult::Sent, false}, {ComposeResult::Cancelled, false}};
+    for (const auto& [result, told] : cases) {
+        UIAlertBase::clearHistory();
+        auto row = AboutInfoRow::make("E-mail", "info@demo.ch", "mailto:info@demo.ch");
+        row->didSelect(*shown, {0, 0});
+        auto mail = std::dynamic_pointer_cast<MFMailComposeViewController>(screen->presentedViewController());
+        ASSERT_TRUE(mail) << int(result);
+        EXPECT_EQ(mail->mail().toRecipients, std::vector<std::string>{"info@demo.ch"});
+        mail->finishWithResult(result);
+        advance(2);
+        EXPECT_FALSE(screen->presentedViewController()) << int(result);
+        if (told) {
+            ASSERT_EQ(UIAlertBase::history().size(), 1u);
+            EXPECT_EQ(UIAlertBase::history()[0].title, ZDRLocalizedString("email"));
+            EXPECT_EQ(UIAlertBase::history()[0].message, ZDRLocalizedString("email_sending_failed"));
+            UIAlertBase::dismissAllSilently();
+        } else {
+            EXPECT_TRUE(UIAlertBase::history().empty()) << int(result);
         }
     }
 }

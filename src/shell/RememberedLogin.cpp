@@ -15,27 +15,28 @@ double wallSeconds() {
     return std::chrono::duration<double>(wall.time_since_epoch()).count();
 }
 
-std::optional<std::string> keyChainText(const char* account) {
-    auto data = ZDRKeyChainUtil::loadDataWithAppId(std::nullopt, account);
-    if (!data) return std::nullopt;
-    std::string text(reinterpret_cast<const char*>(data->data()), data->size());
-    if (!ZDRIsValidUTF8(text)) return std::nullopt;
-    return text;
-}
-
-void storeKeyChainText(const char* account, const std::optional<std::string>& text) {
-    if (text)
-        ZDRKeyChainUtil::storeData(ZDRData::copyOf(*text), std::nullopt, account);
-    else
-        ZDRKeyChainUtil::removeDataForAppId(std::nullopt, account);
-}
-
 }  // namespace
+
+RememberedLogin::Items RememberedLogin::keyChainItems() {
+    return {[](const char* item) -> std::optional<std::string> {
+                auto data = ZDRKeyChainUtil::loadDataWithAppId(std::nullopt, item);
+                if (!data) return std::nullopt;
+                std::string text(reinterpret_cast<const char*>(data->data()), data->size());
+                if (!ZDRIsValidUTF8(text)) return std::nullopt;
+                return text;
+            },
+            [](const char* item, const std::optional<std::string>& text) {
+                if (text) return ZDRKeyChainUtil::storeData(ZDRData::copyOf(*text), std::nullopt, item);
+                // Removing what is not there leaves the store as asked.
+                return ZDRKeyChainUtil::removeDataForAppId(std::nullopt, item) ||
+                       !ZDRKeyChainUtil::loadDataWithAppId(std::nullopt, item);
+            }};
+}
 
 std::optional<std::string> RememberedLogin::username() {
     SC_ASSERT_MAIN_THREAD();
     if (!username_) {
-        if (auto text = keyChainText("username")) {
+        if (auto text = items_.read("username")) {
             username_ = text;
             updateLoggedIn();
         }
@@ -45,16 +46,30 @@ std::optional<std::string> RememberedLogin::username() {
 
 void RememberedLogin::setUsername(std::optional<std::string> username) {
     SC_ASSERT_MAIN_THREAD();
-    if (username && username_ && !username->empty() && *username == *username_) return;
+    if (username && username_ && !username->empty() && *username == *username_ && usernameStored_) return;
+    // The name stored, read afresh when none is held yet (the password kept may be its).
+    auto stored = username_ ? username_ : items_.read("username");
+    bool passwordGone = true;
+    if (username != stored) {
+        // The kept password is the old name's: it goes before the new name is written, from memory too, so that
+        // the password the new name is given next is kept whatever it is.
+        password_.reset();
+        passwordGone = items_.write("password", std::nullopt);
+    }
     username_ = std::move(username);
-    storeKeyChainText("username", username_);
+    // A new name beside a password that could not be removed would be read as that name logged in with the old
+    // one's password: the old login stays stored instead (the key chain has said why). A name that goes, goes.
+    if (passwordGone || !username_)
+        usernameStored_ = items_.write("username", username_);
+    else
+        usernameStored_ = false;
     updateLoggedIn();
 }
 
 std::optional<std::string> RememberedLogin::password() {
     SC_ASSERT_MAIN_THREAD();
     if (!password_) {
-        if (auto text = keyChainText("password")) {
+        if (auto text = items_.read("password")) {
             password_ = text;
             if (!password_->empty()) rememberPassword_ = true;
             updateLoggedIn();
@@ -67,8 +82,7 @@ void RememberedLogin::setPassword(std::optional<std::string> password) {
     SC_ASSERT_MAIN_THREAD();
     if (password && password_ && !password->empty() && *password == *password_) return;
     password_ = std::move(password);
-    // Kept in the key chain only when the user asked to remember it; else in memory alone.
-    storeKeyChainText("password", rememberPassword_ ? password_ : std::nullopt);
+    storePassword();
     updateLoggedIn();
 }
 
@@ -76,7 +90,14 @@ void RememberedLogin::setRememberPassword(bool remember) {
     SC_ASSERT_MAIN_THREAD();
     rememberPassword_ = remember;
     rememberPasswordRead_ = true;
-    storeKeyChainText("password", password_ && remember ? password_ : std::nullopt);
+    storePassword();
+}
+
+void RememberedLogin::storePassword() {
+    // Kept in the key chain only when the user asked to remember it, and only beside its own name; else in
+    // memory alone.
+    bool keep = password_ && rememberPassword_ && usernameStored_;
+    items_.write("password", keep ? password_ : std::nullopt);
 }
 
 bool RememberedLogin::rememberPassword() {

@@ -9,11 +9,27 @@
 // login (for 300 seconds). Owned by the application delegate, which reports a change of loggedIn() to the
 // observers of its "loggedIn" key.
 //
+// Each item is written on its own, so a process killed between two writes leaves some of them. A kept password
+// belongs to the name it was kept with: a new name (a login as someone else, a logout) removes the kept password
+// before it is written, and a password is kept only beside a name that was stored, so that no such stop, nor a
+// write that failed, leaves one user's name beside another's password (read as that user logged in) or a
+// password kept after its name went. What a stop leaves reads as the login before, the login after, or logged
+// out with the name kept (as without remember-password).
+//
 // Main thread; loggedInState() answers on any thread with the state last known on the main thread.
 class RememberedLogin {
 public:
+    // Where the items are kept: the key chain (keyChainItems), or what a test hands in. `write` with none
+    // removes the item and answers whether the store now holds what it was given.
+    struct Items {
+        std::function<std::optional<std::string>(const char* item)> read;
+        std::function<bool(const char* item, const std::optional<std::string>& text)> write;
+    };
+    static Items keyChainItems();
+
     // Called on the main thread when loggedIn() changes.
-    explicit RememberedLogin(std::function<void()> loggedInChanged = {}) : loggedInChanged_(std::move(loggedInChanged)) {}
+    explicit RememberedLogin(std::function<void()> loggedInChanged = {}, Items items = keyChainItems())
+        : loggedInChanged_(std::move(loggedInChanged)), items_(std::move(items)) {}
 
     // Read from the key chain on the first call.
     std::optional<std::string> username();
@@ -31,8 +47,13 @@ public:
 
 private:
     void updateLoggedIn();
+    // Keeps the held password in the key chain when asked to and its name is stored; else removes it.
+    void storePassword();
 
     const std::function<void()> loggedInChanged_;
+    const Items items_;
+    // The stored name is the held one (false after a write of the name failed: no password is kept beside it).
+    bool usernameStored_ = true;
     std::optional<std::string> username_, password_;
     bool rememberPassword_ = false;
     bool loggedIn_ = false;

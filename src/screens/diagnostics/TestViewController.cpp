@@ -50,6 +50,9 @@ void TestViewController::setupViews() {
     view()->setFrame(CGRectMake(0, 0, w, h));
 
     toolbar_ = std::make_shared<UIToolbar>(CGRectMake(0, 0, w, kToolbarHeight));
+    // A toolbar keeps to the bottom by default; this one is at the top, and a phone turned to landscape must not
+    // take Done, Step and Go out of the window with it.
+    toolbar_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleBottomMargin);
     toolbar_->setTintColor(UIColor::blackColor());
     std::weak_ptr<TestViewController> weak = std::static_pointer_cast<TestViewController>(selfPtr());
     auto makeButton = [&](const std::string& text, bool enabled, void (TestViewController::*action)()) {
@@ -74,6 +77,7 @@ void TestViewController::setupViews() {
                         std::make_shared<UIBarButtonItem>(goButton_)});
 
     logView_ = std::make_shared<ZDRLogScrollView>(CGRectMake(0, kToolbarHeight, w, h - kToolbarHeight));
+    logView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     logView_->setBackgroundColor(UIColor::blackColor());
     logView_->setDefaultXOffset(0);
     logView_->setDefaultYOffset(3.0);
@@ -86,6 +90,7 @@ void TestViewController::setupViews() {
     pausedLabel_->sizeToFit();
     CGRect label = pausedLabel_->frame();
     pausedLabel_->setFrame(CGRectMake((w - label.size.width) / 2, 180, label.size.width, label.size.height));
+    pausedLabel_->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin);
     pausedLabel_->setHidden(true);
 
     view()->addSubview(toolbar_);
@@ -116,6 +121,17 @@ void TestViewController::viewDidLoad() {
 void TestViewController::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
     if (auto navigation = navigationController()) navigation->setNavigationBarHidden(true);
+    centreTabletSheet();
+}
+
+// The sheet is centred for the orientation it appears in; turned, it is centred again, else in landscape its
+// lower part (the latest lines of the log) would hang below the screen.
+void TestViewController::willAnimateRotationToInterfaceOrientation(UIInterfaceOrientation to, double duration) {
+    UIViewController::willAnimateRotationToInterfaceOrientation(to, duration);
+    centreTabletSheet();
+}
+
+void TestViewController::centreTabletSheet() {
     if (!ZDRDeviceHardware::isIpad()) return;
     auto sheet = ZDRAdditions::dropShadowViewForFormSheet(*this);
     if (!sheet) return;

@@ -41,6 +41,7 @@ public:
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void willAnimateRotationToInterfaceOrientation(platform::UIInterfaceOrientation to, double duration) override;
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     void viewDidUnload() override;
@@ -91,6 +92,8 @@ protected:
 private:
     // Runs on the main thread: at once there, else posted without waiting (a screen gone meanwhile drops it).
     void onMain(std::function<void(TestViewController&)> change);
+    // On a tablet: the form sheet holding the screen, 540 × 700, in the middle of the screen as it is turned now.
+    void centreTabletSheet();
     void startDotTimer();
     void stopDotTimer();
 

@@ -6,6 +6,8 @@
 #include <thread>
 #include "platform/RunLoop.h"
 #include "platform/ui/TextMeasurer.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UINavigationController.h"
 #include "screens/ScreensTestSupport.h"
 #include "screens/diagnostics/TestViewController.h"
 #include "screens/diagnostics/UserSyncTestViewController.h"
@@ -157,6 +159,54 @@ TEST_F(TestScreenTest, PauseWhileAStepRunsLetsItFinishAndStopsBeforeTheNextStep)
     auto all = texts(*screen);
     EXPECT_EQ(std::count(all.begin(), all.end(), "PASS"), 1);
     EXPECT_FALSE(screen->runState().finished);
+}
+
+// The screen turns with the phone: Done, Step and Go stay at the top of the window, the log fills what is left.
+TEST_F(TestScreenTest, TurnedToLandscapeTheButtonsStayInTheWindowAndTheLogFitsIt) {
+    auto screen = present<ThreeSteps>();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return waitsPaused(*screen); }));
+    for (auto turn : {UIInterfaceOrientation::LandscapeLeft, UIInterfaceOrientation::Portrait}) {
+        UIApplication::shared().rotateInterface(turn, 0);
+        advance(1);
+        SCOPED_TRACE(UIInterfaceOrientationIsLandscape(turn) ? "landscape" : "portrait");
+        CGRect bounds = screen->view()->bounds();
+        CGRect bar = screen->toolbar()->frame();
+        CGRect log = screen->logView()->frame();
+        EXPECT_NEAR(bar.origin.y, 0, 0.01);
+        EXPECT_NEAR(bar.size.width, bounds.size.width, 0.01);
+        EXPECT_NEAR(log.origin.y, CGRectGetMaxY(bar), 0.01);
+        EXPECT_NEAR(CGRectGetMaxY(log), bounds.size.height, 0.01);
+        EXPECT_NEAR(log.size.width, bounds.size.width, 0.01);
+        CGRect label = screen->pausedLabel()->frame();
+        EXPECT_NEAR(label.origin.x + label.size.width / 2, bounds.size.width / 2, 1);
+    }
+}
+
+// On a tablet the screen is a sheet over the page (as the hidden gesture presents it): turned, it stays whole in
+// the middle of the screen.
+TEST_F(TestScreenTest, OnATabletTurnedTheSheetStaysInTheMiddleOfTheScreen) {
+    useTablet();
+    makeWindow();
+    root = std::make_shared<UIViewController>();
+    window->setRootViewController(root);
+    auto screen = std::make_shared<ThreeSteps>();
+    screens.push_back(screen);
+    auto wrapper = std::make_shared<UINavigationController>();
+    wrapper->pushViewController(screen, false);
+    wrapper->setModalPresentationStyle(UIModalPresentationStyle::FormSheet);
+    root->presentViewController(wrapper, false);
+    advance(1);
+    for (auto turn : {UIInterfaceOrientation::LandscapeLeft, UIInterfaceOrientation::Portrait}) {
+        UIApplication::shared().rotateInterface(turn, 0);
+        advance(1);
+        SCOPED_TRACE(UIInterfaceOrientationIsLandscape(turn) ? "landscape" : "portrait");
+        auto sheet = wrapper->formSheetContainerView();
+        ASSERT_TRUE(sheet);
+        CGRect frame = sheet->frame(), bounds = window->bounds();
+        EXPECT_NEAR(frame.size.height, TestViewController::kTabletHeight, 0.01);
+        EXPECT_NEAR(frame.origin.x + frame.size.width / 2, bounds.size.width / 2, 0.01);
+        EXPECT_NEAR(frame.origin.y + frame.size.height / 2, bounds.size.height / 2, 0.01);
+    }
 }
 
 TEST_F(TestScreenTest, TheUserSyncScreenLogsItsUserAndItsVerdict) {

@@ -1,0 +1,162 @@
+// The remembered login's items are written one by one; a process killed between two writes, or a write that
+// fails, must never leave a state that reads as one user's name with another user's password, nor keep a
+// password after its name went.
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+#include "foundation/ZDRData.h"
+#include "foundation/ZDRKeyChainUtil.h"
+#include "platform/KeyChain.h"
+#include "shell/RememberedLogin.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using RememberedItemsMap = std::map<std::string, std::string>;
+
+// The key chain's two items as a map. Each write replaces one item whole (the key chain replaces its file
+// atomically), so every state a kill can leave is the map after some write: all are kept.
+struct RememberedItemsRecorder {
+    RememberedItemsMap items;
+    std::set<std::string> failing;  // items whose writes fail, the stored item unchanged
+    std::vector<RememberedItemsMap> afterEachWrite;
+
+    RememberedLogin::Items handedIn() {
+        return {[this](const char* item) -> std::optional<std::string> {
+                    auto found = items.find(item);
+                    if (found == items.end()) return std::nullopt;
+                    return found->second;
+                },
+                [this](const char* item, const std::optional<std::string>& text) {
+                    if (failing.count(item)) return false;
+                    if (text)
+                        items[item] = *text;
+                    else
+                        items.erase(item);
+                    afterEachWrite.push_back(items);
+                    return true;
+                }};
+    }
+};
+
+// A later start reading what a kill left.
+RememberedLogin::Items readOnlyRememberedItems(const RememberedItemsMap& items) {
+    return {[items](const char* item) -> std::optional<std::string> {
+                auto found = items.find(item);
+                if (found == items.end()) return std::nullopt;
+                return found->second;
+            },
+            [](const char*, const std::optional<std::string>&) { return true; }};
+}
+
+// As the application records a login and a logout.
+void recordRememberedLogin(RememberedLogin& login, const std::string& name, const std::string& password, bool remember) {
+    login.setRememberPassword(remember);
+    login.setUsername(name);
+    login.setPassword(password);
+}
+void recordRememberedLogout(RememberedLogin& login) {
+    login.setUsername(std::nullopt);
+    login.setPassword(std::nullopt);
+}
+
+TEST(RememberedLoginTest, AKillBetweenAnyTwoWritesNeverPairsOneUsersNameWithAnothersPassword) {
+    const std::set<std::pair<std::string, std::string>> truePairs = {
+        {"anna", "anna-pw"}, {"bert", "bert-pw"}, {"anna", "same"}, {"bert", "same"}};
+    struct Case {
+        const char* name;
+        RememberedItemsMap before;
+        std::set<std::string> failing;
+        std::function<void(RememberedLogin&)> act;
+        RememberedItemsMap after;
+        bool startsWithALonePassword = false;
+    };
+    const Case cases[] = {
+        {"a first login, remembered", {}, {},
+         [](RememberedLogin& l) { recordRememberedLogin(l, "bert", "bert-pw", true); },
+         {{"username", "bert"}, {"password", "bert-pw"}}},
+        {"a login the form then keeps without its password", {}, {},
+         [](RememberedLogin& l) {
+             recordRememberedLogin(l, "bert", "bert-pw", true);
+             recordRememberedLogin(l, "bert", "bert-pw", false);
+         },
+         {{"username", "bert"}}},
+        {"a logout", {{"username", "anna"}, {"password", "anna-pw"}}, {},
+         [](RememberedLogin& l) { recordRememberedLogout(l); }, {}},
+        {"another user logs in over a remembered one", {{"username", "anna"}, {"password", "anna-pw"}}, {},
+         [](RememberedLogin& l) { recordRememberedLogin(l, "bert", "bert-pw", true); },
+         {{"username", "bert"}, {"password", "bert-pw"}}},
+        {"a password left without its name (a stopped logout, an older version)", {{"password", "anna-pw"}}, {},
+         [](RememberedLogin& l) { recordRememberedLogin(l, "bert", "bert-pw", true); },
+         {{"username", "bert"}, {"password", "bert-pw"}}, true},
+        {"the next user's password is the same text", {{"username", "anna"}}, {},
+         [](RememberedLogin& l) {
+             recordRememberedLogin(l, "anna", "same", false);
+             recordRememberedLogout(l);
+             recordRememberedLogin(l, "bert", "same", true);
+         },
+         {{"username", "bert"}, {"password", "same"}}},
+        {"the new name cannot be written", {{"username", "anna"}, {"password", "anna-pw"}}, {"username"},
+         [](RememberedLogin& l) { recordRememberedLogin(l, "bert", "bert-pw", true); }, {{"username", "anna"}}},
+        {"the old password cannot be removed", {{"username", "anna"}, {"password", "anna-pw"}}, {"password"},
+         [](RememberedLogin& l) { recordRememberedLogin(l, "bert", "bert-pw", true); },
+         {{"username", "anna"}, {"password", "anna-pw"}}},
+    };
+    for (const auto& c : cases) {
+        RememberedItemsRecorder store;
+        store.items = c.before;
+        store.failing = c.failing;
+        RememberedLogin login({}, store.handedIn());
+        login.loggedIn();  // the launch reads what is stored
+        c.act(login);
+        EXPECT_EQ(store.items, c.after) << c.name;
+        for (size_t i = 0; i < store.afterEachWrite.size(); ++i) {
+            RememberedLogin later({}, readOnlyRememberedItems(store.afterEachWrite[i]));
+            bool in = later.loggedIn();
+            auto name = later.username();
+            auto password = later.password();
+            std::string where = std::string(c.name) + ", killed after write " + std::to_string(i + 1);
+            if (in) {
+                EXPECT_TRUE(truePairs.count({*name, *password})) << where << ": " << *name << " with " << *password;
+            }
+            if (password && !c.startsWithALonePassword) {
+                EXPECT_TRUE(name) << where << ": a password kept without its name";
+            }
+        }
+    }
+}
+
+// The key chain itself: items an earlier version stored still read, and a damaged key chain reads as logged out
+// and takes the next login.
+TEST(RememberedLoginTest, OldItemsStillReadAndADamagedKeyChainTakesTheNextLogin) {
+    testsupport::TempDir dir;
+    const std::string folder = dir / "Keychains";
+    ZDRKeyChainUtil::setKeyChain(std::make_shared<platform::KeyChain>(folder));
+    ZDRKeyChainUtil::storeData(ZDRData::copyOf(std::string("anna")), std::nullopt, "username");
+    ZDRKeyChainUtil::storeData(ZDRData::copyOf(std::string("anna-pw")), std::nullopt, "password");
+    {
+        RememberedLogin login;
+        EXPECT_TRUE(login.loggedIn());
+        EXPECT_EQ(login.username(), "anna");
+        EXPECT_TRUE(login.rememberPassword());
+    }
+    std::ofstream(folder + "/keychain.db", std::ios::binary | std::ios::trunc) << "not a key chain";
+    {
+        RememberedLogin login;
+        EXPECT_FALSE(login.loggedIn());
+        recordRememberedLogin(login, "bert", "bert-pw", true);
+        EXPECT_TRUE(login.loggedIn());
+    }
+    RememberedLogin later;
+    EXPECT_TRUE(later.loggedIn());
+    EXPECT_EQ(later.username(), "bert");
+    EXPECT_EQ(later.password(), "bert-pw");
+    ZDRKeyChainUtil::setKeyChain(nullptr);
+}
+
+}  // namespace

@@ -156,6 +156,7 @@ struct PriceVisibilityHeard : UserListener {
 // screens that draw prices hear both, not only a change of the remote user's price permission.
 TEST_F(AppDelegateServicesTest, LoginAndLogoutTellThePriceVisibility) {
     auto app = launch();
+    settleStoreCalls();  // the launch's profile read is in before anyone asks for the profile, as at a real start
     auto user = app->lUser();
     auto listener = std::make_shared<PriceVisibilityHeard>();
     auto subscription = user->addUserListener(listener);

@@ -91,6 +91,15 @@ protected:
         double extra = rebate ? 12 - f->descender() + sm->ascender() + sm->lineHeight() - 2 * sm->descender() : 0;
         return std::round(extra + f->ascender() - f->descender() + 24 + lines * f->lineHeight() - f->descender() + 2);
     }
+    // The bill row of the summary shown in that language (the form shown once, then reloaded).
+    std::shared_ptr<CheckoutInvoiceTableViewCell> billIn(const std::string& language, std::shared_ptr<types_Summary> s) {
+        ZDRLocalization::sharedLocalization().setLocaleIdentifier(language);
+        form->sections = {{bill(std::move(s))}};
+        if (!navigation) show();
+        form->tableView()->reloadData();
+        form->tableView()->layoutIfNeeded();
+        return cellAt<CheckoutInvoiceTableViewCell>(0);
+    }
     std::shared_ptr<BillEuroDelegate> delegate = std::make_shared<BillEuroDelegate>();
 };
 
@@ -347,14 +356,9 @@ TEST_F(CheckoutBillRowTest, TheVatCaptionSaysWhetherTheVatIsAddedOrIncluded) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.total));
-        ZDRLocalization::sharedLocalization().setLocaleIdentifier(std::string(c.language));
         auto s = summary(590, {{"Drill", 10000}}, {{190, 1900}}, 1000);
         s->setTotal(c.total);
-        form->sections = {{bill(s)}};
-        if (!navigation) show();
-        form->tableView()->reloadData();
-        form->tableView()->layoutIfNeeded();
-        auto cell = cellAt<CheckoutInvoiceTableViewCell>(0);
+        auto cell = billIn(c.language, s);
         ASSERT_TRUE(cell);
         ASSERT_EQ(cell->vatLabels().size(), 1u);
         EXPECT_EQ(cell->vatLabels()[0]->text(), c.caption);
@@ -392,14 +396,9 @@ TEST_F(CheckoutBillRowTest, TheRebateNoteReadsOnePointNoneAndManyInEveryLanguage
         {"fr", 2, "Cette commande vous rapporte 2 points de fidélité."},
     };
     for (const Case& c : cases) {
-        ZDRLocalization::sharedLocalization().setLocaleIdentifier(std::string(c.language));
         auto s = summary(590, {}, {}, 0, 120);
         s->setRebatePoints(c.points);
-        form->sections = {{bill(s)}};
-        if (!navigation) show();
-        form->tableView()->reloadData();
-        form->tableView()->layoutIfNeeded();
-        auto cell = cellAt<CheckoutInvoiceTableViewCell>(0);
+        auto cell = billIn(c.language, s);
         ASSERT_TRUE(cell) << c.language << " " << c.points;
         EXPECT_EQ(cell->rebatePointInfoLabel()->text(), c.note) << c.language << " " << c.points;
     }

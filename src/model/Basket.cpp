@@ -590,13 +590,14 @@ void Basket::valueDidChange(const BasketValue& value) {
 }
 
 namespace {
-// Forwards the local user's currency changes to the basket (held weakly).
+// Forwards the local user's changes that change what its prices are to the basket (held weakly): the currency,
+// and the account type of a login or logout, which decides whether VAT is added to them.
 class BasketCurrencyFollower : public UserListener {
 public:
     explicit BasketCurrencyFollower(std::weak_ptr<Basket> basket) : basket_(std::move(basket)) {}
     void updatedPriceVisibility(bool) override {}
     void userDidChange(const std::string& key) override {
-        if (key != "currencyIndex") return;
+        if (key != "currencyIndex" && key != "accountType") return;
         if (auto basket = basket_.lock()) basket->currencyDidChange();
     }
 

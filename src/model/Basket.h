@@ -199,8 +199,9 @@ public:
     // The index of the user's currency the total is in (the one chosen when it was computed): a total and its
     // currency are shown together, never a new currency before the total in it has come.
     uint32_t valueCurrencyIndex() const { return valueCurrency_; }
-    // The user chose another currency: the total is computed again in it, and the listeners hear of the new
-    // value even when its amount is the same.
+    // The user chose another currency, or logged in or out as another account type (private prices may be
+    // shown without the VAT company prices add, or the other way round): the total is computed again, and the
+    // listeners hear of the new value even when its amount is the same.
     void currencyDidChange();
 
     // ---- Listeners
@@ -285,7 +286,8 @@ private:
     std::vector<std::function<void()>> afterLoad_;
     std::unique_ptr<ZDRListeners<BasketPositionListener>> basketPositionListeners_;
     std::unique_ptr<ZDRListeners<BasketValueListener>> valueListeners_;
-    // The local user is listened to for its currency; the subscription follows the user the services give.
+    // The local user is listened to for its currency and account type; the subscription follows the user the
+    // services give.
     void followUser();
     uint32_t currentCurrencyIndex() const;
     std::weak_ptr<User> followedUser_;

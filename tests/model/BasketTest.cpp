@@ -7,6 +7,7 @@
 #include "model/Basket.h"
 #include "model/BulkRecordSource.h"
 #include "model/ListPosition.h"
+#include "model/User.h"
 #include "model/ResourceAccessCalls.h"
 #include "platform/RunLoop.h"
 #include "support/LogCapture.h"
@@ -57,6 +58,14 @@ std::string basketContents(const Basket& basket) {
     return text;
 }
 
+// The test services with a local user, whose changes the basket follows.
+class BasketUserServices : public TestServices {
+public:
+    using TestServices::TestServices;
+    std::shared_ptr<User> lUser() override { return user; }
+    std::shared_ptr<User> user = std::make_shared<User>();
+};
+
 class BasketTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -70,7 +79,7 @@ protected:
     }
     // The application's start: a resource access and the basket over it, reloaded from the store.
     void start(const std::string& shopEntries = {}) {
-        services = std::make_shared<TestServices>(shopEntries);
+        services = std::make_shared<BasketUserServices>(shopEntries);
         scope = std::make_unique<ScopedModelServices>(services);
         context = std::make_unique<ScopedAggregateContext>(AggregateContext::overStore(services));
         access = shop.open(binding);
@@ -111,7 +120,7 @@ protected:
     DemoShop shop;
     std::shared_ptr<ResourceManagerBinding> binding;
     DemoShop::Access access;
-    std::shared_ptr<TestServices> services;
+    std::shared_ptr<BasketUserServices> services;
     std::unique_ptr<ScopedModelServices> scope;
     std::unique_ptr<ScopedAggregateContext> context;
     std::shared_ptr<Basket> basket;
@@ -315,6 +324,26 @@ TEST_F(BasketTest, TotalsSoapOrderAndValueListeners) {
     auto calculatorOfBasket = basket->valueCalculator();
     basket.reset();
     EXPECT_TRUE(calculatorOfBasket->delegate().expired());
+}
+
+// A login or logout as another account type changes whether VAT is added to the prices: the total is computed
+// again and told even when its amount is the same, as for another currency.
+TEST_F(BasketTest, AnotherAccountTypeHasTheTotalComputedAgain) {
+    basket->updatePositionQuantityWithPosition(article(1, 1));
+    basket->valueDidChange(valueOf("107.09"));
+    for (int32_t type : {1, 0}) {
+        SCOPED_TRACE(type);
+        const int asked = calculator->asked;
+        const size_t told = recorder->values.size();
+        services->user->setAccountType(type);
+        EXPECT_EQ(calculator->asked, asked + 1);
+        basket->valueDidChange(valueOf("107.09"));
+        EXPECT_EQ(recorder->values.size(), told + 1);
+    }
+    // Another change of the user leaves the total as it is.
+    const int asked = calculator->asked;
+    services->user->setPriceHidden(true);
+    EXPECT_EQ(calculator->asked, asked);
 }
 
 // An order carries the article lines only: once it is placed, those go, and a configured set of parts the

@@ -3,19 +3,24 @@
 #include "foundation/ZDRFormat.h"
 #include "foundation/ZDRLocalization.h"
 
-namespace {
-// Whether the bill's lines hold their VAT: its total is the subtotal with delivery and reductions alone, its VAT
-// lines telling what that holds. A bill that adds its VAT lines on top lists its lines without VAT.
-bool invoiceBillHoldsItsVat(const webservice::types_Summary& summary) {
-    if (!summary.total() || !summary.subTotal()) return false;
-    int64_t vat = 0;
-    for (const auto& line : summary.vatValue()) vat += line ? line->amount().value_or(0) : 0;
-    if (vat == 0) return false;
-    const int64_t reductions = std::llabs(int64_t(summary.voucherReduction().value_or(0))) +
-                               std::llabs(int64_t(summary.rebatePointReduction().value_or(0)));
-    return int64_t(*summary.total()) == int64_t(*summary.subTotal()) + summary.deliveryCosts().value_or(0) - reductions;
+CheckoutBillVat CheckoutInvoiceDifferences::billVat(const BillSums& sums) {
+    if (!sums.total || !sums.subTotal || sums.vat == 0) return CheckoutBillVat::NotTold;
+    const int64_t goods = *sums.subTotal + sums.deliveryCosts - sums.reductions;
+    if (*sums.total == goods) return CheckoutBillVat::Included;
+    if (*sums.total == goods + sums.vat) return CheckoutBillVat::Added;
+    return CheckoutBillVat::NotTold;
 }
-}  // namespace
+
+CheckoutBillVat CheckoutInvoiceDifferences::billVat(const webservice::types_Summary& summary) {
+    BillSums sums;
+    if (summary.subTotal()) sums.subTotal = int64_t(*summary.subTotal());
+    if (summary.total()) sums.total = int64_t(*summary.total());
+    sums.deliveryCosts = summary.deliveryCosts().value_or(0);
+    sums.reductions = std::llabs(int64_t(summary.voucherReduction().value_or(0))) +
+                      std::llabs(int64_t(summary.rebatePointReduction().value_or(0)));
+    for (const auto& line : summary.vatValue()) sums.vat += line ? line->amount().value_or(0) : 0;
+    return billVat(sums);
+}
 
 std::vector<CheckoutInvoiceDifference> CheckoutInvoiceDifferences::between(const webservice::types_Summary& summary,
                                                                           const std::vector<BasketLineValue>& basket,
@@ -26,7 +31,7 @@ std::vector<CheckoutInvoiceDifference> CheckoutInvoiceDifferences::between(const
     // A row that adds VAT to the shop's stored price is billed at that price by a bill that adds the VAT below
     // its lines: the lines and subtotal of such a bill are held against the rows' stored prices. A bill whose
     // lines hold their VAT is held against the rows as they show them.
-    const bool gross = invoiceBillHoldsItsVat(summary);
+    const bool gross = billVat(summary) == CheckoutBillVat::Included;
     auto billed = [gross](const BasketLineValue& line) { return gross ? *line.value : line.billedValue.value_or(*line.value); };
     Decimal basketTotal;
     for (const auto& line : basket) {

@@ -25,8 +25,21 @@ struct CheckoutInvoiceDifference {
     bool operator==(const CheckoutInvoiceDifference&) const = default;
 };
 
+// How a bill's VAT lines stand to its total. A shop whose lines hold their VAT totals subtotal, delivery and
+// reductions alone, its VAT lines saying what that holds; one that keeps its prices without VAT lists its lines
+// net and adds the VAT lines on top. A bill without VAT, or whose total is neither sum, does not tell.
+enum class CheckoutBillVat { NotTold, Included, Added };
+
 class CheckoutInvoiceDifferences {
 public:
+    // The amounts of a bill that tell how its VAT stands (reductions by their size, whatever their sign).
+    struct BillSums {
+        std::optional<int64_t> subTotal, total;
+        int64_t deliveryCosts = 0, reductions = 0, vat = 0;
+    };
+    static CheckoutBillVat billVat(const BillSums& sums);
+    static CheckoutBillVat billVat(const webservice::types_Summary& summary);
+
     // How amounts are read and written: a bill amount in the basket's currency and cents (none when it cannot
     // be converted), the basket's text of an amount, the bill's text of one of its amounts.
     struct Money {

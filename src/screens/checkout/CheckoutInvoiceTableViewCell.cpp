@@ -1,11 +1,13 @@
 #include "screens/checkout/CheckoutInvoiceTableViewCell.h"
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include "foundation/ZDRFormat.h"
 #include "model/AggregateUtil.h"
 #include "screens/checkout/CheckoutFormLook.h"
 #include "screens/checkout/CheckoutInvoiceDelegate.h"
+#include "screens/checkout/CheckoutInvoiceDifferences.h"
 #include "screens/checkout/CheckoutKeyPath.h"
 #include "screens/checkout/CheckoutReductionPointsText.h"
 #include "screens/checkout/CheckoutTemplateViewController.h"
@@ -93,10 +95,19 @@ CheckoutInvoiceTableViewCell::CheckoutInvoiceTableViewCell(const std::string& re
         contentView()->addSubview(label);
 }
 
-std::string CheckoutInvoiceTableViewCell::vatCaption(const std::string& vat, long perMill) {
-    if (perMill == 0) return vat;
+std::string CheckoutInvoiceTableViewCell::vatCaption(CheckoutBillVat how, long perMill) {
+    // A net bill's VAT is owed on top of its lines, a gross bill's is held in them: the caption says which, as a
+    // bill the user keeps would ("zzgl. MwSt. 19,0 %", "dont TVA 8,1 %"); a bill that does not tell reads "VAT".
+    const char* bare = how == CheckoutBillVat::Added      ? "bill_vat_added"
+                       : how == CheckoutBillVat::Included ? "bill_vat_included"
+                                                          : "vat";
+    std::string caption = CheckoutFormLook::localized(bare);
+    if (perMill == 0) return caption;
     // The rate in the shop's number format, as its amounts are ("TVA 8,1 %", "MwSt. 7.7%").
-    return vat + " " + AggregateUtil::formattedPercent(perMill);
+    const std::string rate = AggregateUtil::formattedPercent(perMill);
+    if (how == CheckoutBillVat::NotTold) return caption + " " + rate;
+    return formatWithObjects(CheckoutFormLook::localized(how == CheckoutBillVat::Added ? "bill_vat_added_rate" : "bill_vat_included_rate"),
+                             {rate});
 }
 
 std::string CheckoutInvoiceTableViewCell::reductionText(CheckoutInvoiceDelegate& delegate, const Value& amount) {
@@ -166,9 +177,16 @@ CheckoutInvoiceTableViewCell::Bill CheckoutInvoiceTableViewCell::billOf(const Va
     bill.positionNames = namesOf(read("summaryPosition"), [](const Value& line) {
         return CheckoutKeyPath::read(line, "name").toString();
     });
-    std::string vat = CheckoutFormLook::localized("vat");
-    bill.vatNames = namesOf(read("vatValue"), [&](const Value& line) {
-        return vatCaption(vat, long(CheckoutKeyPath::read(line, "perMill").toInt()));
+    CheckoutInvoiceDifferences::BillSums sums;
+    if (Value v = read("subTotal"); !v.isNone()) sums.subTotal = v.toInt();
+    if (Value v = read("total"); !v.isNone()) sums.total = v.toInt();
+    sums.deliveryCosts = read("deliveryCosts").toInt();
+    sums.reductions = std::llabs(read("voucherReduction").toInt()) + std::llabs(read("rebatePointReduction").toInt());
+    const Value vatLines = read("vatValue");
+    for (size_t i = 0; i < vatLines.size(); ++i) sums.vat += CheckoutKeyPath::read(vatLines.at(i), "amount").toInt();
+    const CheckoutBillVat how = CheckoutInvoiceDifferences::billVat(sums);
+    bill.vatNames = namesOf(vatLines, [&](const Value& line) {
+        return vatCaption(how, long(CheckoutKeyPath::read(line, "perMill").toInt()));
     });
     auto delegate = CheckoutInvoiceDelegate::current();
     auto text = [&](const Value& amount) { return delegate->textFromAmount(amount); };

@@ -6,11 +6,12 @@
 #include "screens/checkout/CheckoutTemplateTableViewCell.h"
 
 class CheckoutInvoiceDelegate;
+enum class CheckoutBillVat;
 
 // The bill row of the checkout summary: sub-total, shipping costs (when present and not 0), the voucher and
 // rebate-point reductions (when the summary shown has them, not 0; shown as reductions, "−5.00 EUR"), the
-// summary's priced lines, the VAT lines ("vat" and the rate " %.1f%%" from per mill, the bare caption for a rate
-// of 0), a rule, the total and a note on the rebate points the order earns. Everything is read from the summary
+// summary's priced lines, the VAT lines (vatCaption: whether the VAT is added or included, and the rate), a rule,
+// the total and a note on the rebate points the order earns. Everything is read from the summary
 // at the record's target and key path (key paths "<keyPath>.subTotal" and so on), every time the row is set up,
 // so a reused cell shows what its summary holds; every amount is the invoice delegate's text.
 // Each priced line and each VAT line is a row of its own, a caption and its amount: a long article name wraps
@@ -33,9 +34,10 @@ public:
     bool selectCellMissingInput() override;
     void layoutSubviews() override;
 
-    // The VAT caption of a rate in per mill: "vat" alone for 0, else "vat" and the rate as a percentage in the
-    // shop's number format, one fraction digit ("VAT 8.0%", "TVA 8,1 %").
-    static std::string vatCaption(const std::string& vat, long perMill);
+    // The VAT caption of a rate in per mill, saying whether the bill adds the VAT to its lines ("plus VAT 8.0%")
+    // or holds it in them ("incl. VAT 8.0%"); "VAT 8.0%" for a bill that does not tell. The rate is a percentage
+    // in the shop's number format with one fraction digit, left out for a rate of 0.
+    static std::string vatCaption(CheckoutBillVat how, long perMill);
     // A reduction's text: the delegate's text of its size with a minus sign before the number ("Euro −85.14",
     // "−85.14 EUR"), whatever the sign the shop gives it.
     static std::string reductionText(CheckoutInvoiceDelegate& delegate, const platform::Value& amount);

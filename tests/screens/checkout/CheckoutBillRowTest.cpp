@@ -12,6 +12,7 @@
 #include "platform/ui/URLNavigator.h"
 #include "screens/checkout/CheckoutFormLook.h"
 #include "screens/checkout/CheckoutInvoiceDelegate.h"
+#include "screens/checkout/CheckoutInvoiceDifferences.h"
 #include "screens/checkout/CheckoutInvoiceTableViewCell.h"
 #include "webservice/TypesSchema.h"
 
@@ -89,6 +90,15 @@ protected:
         auto f = CheckoutFormLook::labelFont(true), sm = CheckoutFormLook::font("small");
         double extra = rebate ? 12 - f->descender() + sm->ascender() + sm->lineHeight() - 2 * sm->descender() : 0;
         return std::round(extra + f->ascender() - f->descender() + 24 + lines * f->lineHeight() - f->descender() + 2);
+    }
+    // The bill row of the summary shown in that language (the form shown once, then reloaded).
+    std::shared_ptr<CheckoutInvoiceTableViewCell> billIn(const std::string& language, std::shared_ptr<types_Summary> s) {
+        ZDRLocalization::sharedLocalization().setLocaleIdentifier(language);
+        form->sections = {{bill(std::move(s))}};
+        if (!navigation) show();
+        form->tableView()->reloadData();
+        form->tableView()->layoutIfNeeded();
+        return cellAt<CheckoutInvoiceTableViewCell>(0);
     }
     std::shared_ptr<BillEuroDelegate> delegate = std::make_shared<BillEuroDelegate>();
 };
@@ -320,17 +330,39 @@ TEST_F(CheckoutBillRowTest, AReusedCellShowsTheReductionsOfTheSummaryItShows) {
 }
 
 TEST_F(CheckoutBillRowTest, VatCaptionsShowTheRateInPerCent) {
-    EXPECT_EQ(CheckoutInvoiceTableViewCell::vatCaption("VAT", 0), "VAT");
-    EXPECT_EQ(CheckoutInvoiceTableViewCell::vatCaption("VAT", 80), "VAT 8.0%");
-    EXPECT_EQ(CheckoutInvoiceTableViewCell::vatCaption("MwSt.", 77), "MwSt. 7.7%");
-    EXPECT_EQ(CheckoutInvoiceTableViewCell::vatCaption("VAT", 255), "VAT 25.5%");
+    EXPECT_EQ(CheckoutInvoiceTableViewCell::vatCaption(CheckoutBillVat::NotTold, 0), "VAT");
+    EXPECT_EQ(CheckoutInvoiceTableViewCell::vatCaption(CheckoutBillVat::NotTold, 80), "VAT 8.0%");
+    EXPECT_EQ(CheckoutInvoiceTableViewCell::vatCaption(CheckoutBillVat::NotTold, 255), "VAT 25.5%");
     // In the shop's number format, as its amounts are.
     platform::Locale::setCurrent(platform::Locale("fr_CH"));
-    EXPECT_EQ(CheckoutInvoiceTableViewCell::vatCaption("TVA", 81), "TVA 8,1%");
-    EXPECT_EQ(CheckoutInvoiceTableViewCell::vatCaption("TVA", 77), "TVA 7,7%");
+    EXPECT_EQ(CheckoutInvoiceTableViewCell::vatCaption(CheckoutBillVat::NotTold, 81), "VAT 8,1%");
     platform::Locale::setCurrent(platform::Locale("de_CH"));
-    EXPECT_EQ(CheckoutInvoiceTableViewCell::vatCaption("MwSt.", 77), "MwSt. 7.7%");
+    EXPECT_EQ(CheckoutInvoiceTableViewCell::vatCaption(CheckoutBillVat::NotTold, 77), "VAT 7.7%");
     platform::Locale::resetCurrent();
+}
+
+// A bill that lists its lines net and adds the VAT says the VAT comes on top; one whose lines hold their VAT says
+// it is included; in every language, as the row shows it. A bill whose total is neither sum names the VAT alone.
+TEST_F(CheckoutBillRowTest, TheVatCaptionSaysWhetherTheVatIsAddedOrIncluded) {
+    struct Case {
+        const char* language;
+        int total;  // of a subtotal 100.00, shipping 5.90, voucher 10.00 and VAT 19.00 at 19 %
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"en", 11490, "plus VAT 19.0%"},   {"en", 9590, "incl. VAT 19.0%"},   {"en", 11690, "VAT 19.0%"},
+        {"de", 11490, "zzgl. MwSt. 19.0%"}, {"de", 9590, "inkl. MwSt. 19.0%"}, {"de", 11690, "MwSt. 19.0%"},
+        {"fr", 11490, "TVA 19.0% en sus"},  {"fr", 9590, "dont TVA 19.0%"},    {"fr", 11690, "TVA 19.0%"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.total));
+        auto s = summary(590, {{"Drill", 10000}}, {{190, 1900}}, 1000);
+        s->setTotal(c.total);
+        auto cell = billIn(c.language, s);
+        ASSERT_TRUE(cell);
+        ASSERT_EQ(cell->vatLabels().size(), 1u);
+        EXPECT_EQ(cell->vatLabels()[0]->text(), c.caption);
+    }
 }
 
 TEST_F(CheckoutBillRowTest, TheRebateNoteCountsThePointsTheOrderEarns) {
@@ -364,14 +396,9 @@ TEST_F(CheckoutBillRowTest, TheRebateNoteReadsOnePointNoneAndManyInEveryLanguage
         {"fr", 2, "Cette commande vous rapporte 2 points de fidélité."},
     };
     for (const Case& c : cases) {
-        ZDRLocalization::sharedLocalization().setLocaleIdentifier(std::string(c.language));
         auto s = summary(590, {}, {}, 0, 120);
         s->setRebatePoints(c.points);
-        form->sections = {{bill(s)}};
-        if (!navigation) show();
-        form->tableView()->reloadData();
-        form->tableView()->layoutIfNeeded();
-        auto cell = cellAt<CheckoutInvoiceTableViewCell>(0);
+        auto cell = billIn(c.language, s);
         ASSERT_TRUE(cell) << c.language << " " << c.points;
         EXPECT_EQ(cell->rebatePointInfoLabel()->text(), c.note) << c.language << " " << c.points;
     }

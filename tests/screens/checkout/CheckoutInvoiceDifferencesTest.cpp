@@ -115,3 +115,28 @@ TEST(CheckoutInvoiceDifferencesTest, TheAmountsThatDifferFromTheBasketAreNamed) 
 }
 
 }  // namespace
+
+namespace {
+
+// Whether a bill adds its VAT or holds it follows from its sums alone.
+TEST(CheckoutInvoiceDifferencesTest, TheBillsSumsTellWhetherItsVatIsAddedOrHeld) {
+    using Sums = CheckoutInvoiceDifferences::BillSums;
+    struct BillVatCase {
+        const char* what;
+        Sums sums;
+        CheckoutBillVat how;
+    };
+    const BillVatCase cases[] = {
+        {"net lines, VAT on top", {20998, 23191, 590, 2100, 3703}, CheckoutBillVat::Added},
+        {"net lines, points paying part of the gross", {20998, 13191, 590, 12100, 3703}, CheckoutBillVat::Added},
+        {"gross lines and a voucher", {20998, 19488, 590, 2100, 3112}, CheckoutBillVat::Included},
+        {"no VAT", {20998, 19488, 590, 2100, 0}, CheckoutBillVat::NotTold},
+        {"no total", {20998, std::nullopt, 590, 2100, 3112}, CheckoutBillVat::NotTold},
+        {"neither sum", {20998, 30000, 590, 2100, 3112}, CheckoutBillVat::NotTold},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CheckoutInvoiceDifferences::billVat(c.sums), c.how) << c.what;
+    }
+}
+
+}  // namespace

@@ -58,8 +58,9 @@ public:
     void setNavigator(platform::URLNavigator* navigator) { navigator_ = navigator; }
     bool hasNavigator() const { return navigator_ != nullptr; }
     // The screen the navigator maps to each URL (skipped when none), as the root of a tab
-    // (rootControllerForController); the list becomes the view controllers.
-    void setTabURLs(const std::vector<std::string>& urls, platform::URLNavigator* navigator = nullptr);
+    // (rootControllerForController); the list becomes the view controllers. Answers the positions among the URLs
+    // of those that became tabs, in tab order, so a caller can name each tab by what it asked for.
+    std::vector<size_t> setTabURLs(const std::vector<std::string>& urls, platform::URLNavigator* navigator = nullptr);
     // Indexes of the bar's tabs that are not shown.
     void setHiddenIndex(std::vector<uint32_t> indexes);
     // The controller when it can contain controllers, else a new navigation controller of the navigator with it

@@ -121,7 +121,18 @@ std::vector<size_t> ZDRTabBarController::setTabURLs(const std::vector<std::strin
 
 void ZDRTabBarController::setHiddenIndex(std::vector<uint32_t> indexes) {
     SC_ASSERT_MAIN_THREAD();
-    if (tabBar_) tabBar_->setHiddenTabIndexes(std::move(indexes));
+    if (!tabBar_) return;
+    tabBar_->setHiddenTabIndexes(std::move(indexes));
+    // A screen reached by a link may still show in a hidden tab later; only the selection made for no one moves.
+    if (selected_ && tabBar_->isTabHidden(selectedIndex())) setSelectedIndex(firstShownIndex());
+}
+
+uint32_t ZDRTabBarController::firstShownIndex() const {
+    SC_ASSERT_MAIN_THREAD();
+    if (!tabBar_) return 0;
+    for (size_t i = 0; i < controllers_.size(); ++i)
+        if (!tabBar_->isTabHidden(i)) return static_cast<uint32_t>(i);
+    return 0;
 }
 
 std::shared_ptr<UIViewController> ZDRTabBarController::rootControllerForController(

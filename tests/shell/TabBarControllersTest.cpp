@@ -357,6 +357,21 @@ TEST_F(TabBarControllersTest, TheSyncTabSwitchesToTheFirstTabAndStartsASync) {
     navigator.removeAllViewControllers();
     window->setRootViewController(nullptr);
 
+    // With the first tab hidden, the start and the sync tab both choose the first tab the bar shows.
+    flow.flow->state_ = kNoShopId;
+    flow.flow->moves.clear();
+    configure(entry("tabs", "shop,search,sync") + entry("hiddenTabs", "shop"));
+    drawn = drawnTabs();
+    RunLoop::main()->runPending();
+    EXPECT_EQ(drawn->selectedIndex(), 1u);
+    drawn->tabBarDidSelectTabAtIndex(*drawn->tabBar(), 2);
+    RunLoop::main()->runPending();
+    EXPECT_EQ(drawn->selectedIndex(), 1u);
+    EXPECT_EQ(drawn->tabBar()->selectedTab(), drawn->tabBar()->tabs()[1]);
+    EXPECT_EQ(flow.flow->moves, (std::vector<std::string>{"start 6"}));
+    navigator.removeAllViewControllers();
+    window->setRootViewController(nullptr);
+
     flow.flow->state_ = kNoShopId;
     flow.flow->moves.clear();
     auto platformTabs = std::make_shared<UITabBarController>();

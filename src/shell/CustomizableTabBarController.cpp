@@ -112,7 +112,9 @@ void CustomizableTabBarController::didRotateFromInterfaceOrientation(platform::U
 std::pair<CGPoint, CGPoint> CustomizableTabBarController::animationEndPoints() {
     SC_ASSERT_MAIN_THREAD();
     auto bar = tabBar();
-    size_t visible = bar ? std::min<size_t>(bar->visibleTabCount(), 5) : 0;
+    // The drawn bar has no "more" tab: it lays every shown tab out side by side, so the slots are as many as
+    // those (the platform's bar, which stops at five buttons, is the one that caps).
+    size_t visible = bar ? bar->visibleTabCount() : 0;
     // No visible tab to fly to: the end points rest at the origin.
     if (visible == 0) return {CGPoint{0, 0}, CGPoint{0, 0}};
     double v = static_cast<double>(visible);

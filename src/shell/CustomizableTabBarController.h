@@ -12,7 +12,7 @@
 // tint from "navigationTint", never shows the arrow (a 49-point bar) and draws the selection plate unless
 // "showTabSelection" says no.
 //
-// Fly-to-tab end points: v visible tabs (at most five) share the bar's width w; a shown basket or account tab
+// Fly-to-tab end points: v visible tabs (every one: the drawn bar has no "more" tab) share the bar's width w; a shown basket or account tab
 // gives x = w / v × (shown tabs before it + 0.5), the middle of its slot; without one shown, the configured
 // position, limited to the last visible tab, takes the place of the count; y is 22 points from the
 // screen's bottom edge in the interface orientation. With no visible tab both end points are (0, 0).

@@ -248,6 +248,8 @@ TEST_F(TabBarControllersTest, DrawnEndPoints) {
         {"shop,search,basket,account", "search", {third * 1.5, 458}, {third * 2.5, 458}},
         {"x,shop,dashboard,search,account,basket", "search", {third * 2.5, 458}, {third * 1.5, 458}},
         {"shop,basket,account", "", {third * 1.5, 458}, {third * 2.5, 458}},
+        // Seven shown tabs share the bar (the drawn bar has no "more" tab): the basket is the third of seven.
+        {"shop,search,basket,info,gallery,video,account", "", {320.0 / 7 * 2.5, 458}, {320.0 / 7 * 6.5, 458}},
         // A position beyond the visible tabs ends on the last one.
         {"shop,search,info,basket", "search,info", {240, 458}, {80, 458}},
         // No visible tab: nothing to divide by.

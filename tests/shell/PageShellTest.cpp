@@ -4,6 +4,7 @@
 #include "PageShellTestSupport.h"
 #include "config/ConfigHost.h"
 #include "config/ViewHost.h"
+#include "config/ZDRConfiguredBar.h"
 #include "config/ZDRShopConfig.h"
 #include "platform/Bundle.h"
 #include "platform/MainLoop.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UIScreen.h"
 #include "shell/ScrollViewControllerIPad.h"
 #include "shell/ZDRConfiguredBarViewController.h"
 #include "support/TempDir.h"
@@ -379,4 +381,36 @@ TEST_F(PageShellTest, WhatTheNavigatorPushesGoesIntoTheRow) {
     EXPECT_EQ(page->appearanceState(), platform::UIAppearanceState::Appeared);
     // A container is no page.
     EXPECT_FALSE(owner->addSubcontroller(std::make_shared<platform::UINavigationController>(), false, 0));
+}
+
+// A landscape-only shop's shell shown while the tablet stands upright turns the interface to landscape once it has
+// appeared, and the configured bar takes the landscape width with it; upright is refused from then on.
+TEST_F(PageShellTest, ALandscapeOnlyShellTurnsAnUprightStartToLandscape) {
+    std::ofstream(std::filesystem::path(dir.path()) / "shell.xml")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<shop><body>"
+           "<string name=\"navBarShop\" value=\"home,shop,spacer,catalog_title,spacer,basket\"/>"
+           "<boolean name=\"iPadLandscapeOnly\" value=\"true\"/>"
+           "<info><string name=\"URLscheme\" value=\"shop\"/></info></body></shop>\n";
+    std::string path = dir.path();
+    host->config = std::make_shared<config::ZDRShopConfig>(host, [path](const std::string& f) -> std::optional<std::string> {
+        auto p = std::filesystem::path(path) / f;
+        if (!std::filesystem::exists(p)) return std::nullopt;
+        return p.string();
+    });
+    window->setRootViewController(nullptr);
+    owner = std::make_shared<ZDRConfiguredBarViewController>();
+    owner->initWithNavigatorURL("shop://shopNavBar", {});
+    owner->scrollViewController()->setRootDepartmentId([] { return std::optional<uint32_t>(1); });
+    ASSERT_EQ(platform::UIScreen::mainScreen()->statusBarOrientation(), platform::UIInterfaceOrientation::Portrait);
+    window->setRootViewController(owner);
+    owner->pushViewController(std::make_shared<TestGrid>(), false);
+    settleAll();
+    EXPECT_TRUE(platform::UIInterfaceOrientationIsLandscape(platform::UIScreen::mainScreen()->statusBarOrientation()));
+    auto bar = owner->navBar();
+    ASSERT_TRUE(bar);
+    auto basket = bar->itemWithName("basket");
+    ASSERT_TRUE(basket && basket->contentView());
+    EXPECT_GT(basket->contentView()->frame().origin.x, 768);
+    EXPECT_FALSE(platform::UIApplication::shared().rotateInterface(platform::UIInterfaceOrientation::Portrait));
+    platform::UIApplication::shared().reset();
 }

@@ -323,8 +323,15 @@ UIInterfaceOrientation ZDRConfiguredBar::getOrientation() {
 }
 
 void ZDRConfiguredBar::orientationChanged() {
-    if (ConfigLook().boolean(kScopeShop, "iPadLandscapeOnly")) return;
     const auto orientation = getOrientation();
+    if (ConfigLook().boolean(kScopeShop, "iPadLandscapeOnly")) {
+        // A landscape-only shop keeps its popover open, but a bar made while the interface was still upright lays
+        // itself out for the landscape width when the interface turns, and a turn from one landscape side to the
+        // other moves the basket's end point to the other corner of the screen.
+        if (!platform::UIInterfaceOrientationIsLandscape(orientation)) return;
+        repositionItems(orientation);
+        return;
+    }
     if (popover_ && popover_->isPopoverVisible()) popover_->dismissPopoverAnimated(false);
     const long tag = indexForButton("catalog_title");
     auto item = tag >= 0 ? itemAtIndex(static_cast<size_t>(tag)) : nullptr;

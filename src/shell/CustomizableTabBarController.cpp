@@ -52,6 +52,7 @@ void CustomizableTabBarController::initWithNavigatorURL(const std::string& url, 
 std::vector<std::string> CustomizableTabBarController::tabURLsWithTabs(const std::vector<std::string>& names) {
     SC_ASSERT_MAIN_THREAD();
     std::vector<std::string> urls;
+    recognisedNames_.clear();
     uint32_t position = 0;
     for (const auto& name : names) {
         auto it = std::find_if(std::begin(kDrawnTabNames), std::end(kDrawnTabNames), [&](const DrawnTabName& t) { return name == t.name; });
@@ -59,6 +60,7 @@ std::vector<std::string> CustomizableTabBarController::tabURLsWithTabs(const std
         if (name == "basket") basketTab_ = position;
         if (name == "account") accountTab_ = position;
         urls.push_back(it->url());
+        recognisedNames_.push_back(name);
         ++position;
     }
     return urls;
@@ -68,8 +70,11 @@ std::vector<uint32_t> CustomizableTabBarController::hiddenIndexes(const std::vec
                                                                   const std::vector<std::string>& hidden) {
     std::vector<uint32_t> indexes;
     for (const auto& name : hidden) {
-        auto it = std::find(tabs.begin(), tabs.end(), name);
-        indexes.push_back(it == tabs.end() ? kNotATab : static_cast<uint32_t>(it - tabs.begin()));
+        size_t before = indexes.size();
+        // Every tab of that name hides: "basket,shop,basket" hiding "basket" leaves only the shop.
+        for (size_t i = 0; i < tabs.size(); ++i)
+            if (tabs[i] == name) indexes.push_back(static_cast<uint32_t>(i));
+        if (indexes.size() == before) indexes.push_back(kNotATab);
     }
     return indexes;
 }
@@ -85,8 +90,13 @@ void CustomizableTabBarController::viewDidLoad() {
     std::string hiddenText =
         config ? config->getString(config::kScopeShop, "hiddenTabs") : config::ZDRShopConfig::kDefaultString;
     std::vector<std::string> tabs = TabBarController::splitNames(tabsText);
-    setTabURLs(tabURLsWithTabs(tabs), hasNavigator() ? &navigator() : &TabBarController::applicationNavigator());
-    setHiddenIndex(hiddenIndexes(tabs, TabBarController::splitNames(hiddenText)));
+    auto urls = tabURLsWithTabs(tabs);
+    auto kept = setTabURLs(urls, hasNavigator() ? &navigator() : &TabBarController::applicationNavigator());
+    // The hidden names are looked up among the tabs the bar holds: a piece the bar does not know, or a tab whose
+    // screen could not be made, would otherwise shift every later position and hide the wrong tab.
+    tabNames_.clear();
+    for (size_t index : kept) tabNames_.push_back(recognisedNames_[index]);
+    setHiddenIndex(hiddenIndexes(tabNames_, TabBarController::splitNames(hiddenText)));
 }
 
 void CustomizableTabBarController::viewDidAppear(bool animated) {
@@ -102,19 +112,32 @@ void CustomizableTabBarController::didRotateFromInterfaceOrientation(platform::U
 std::pair<CGPoint, CGPoint> CustomizableTabBarController::animationEndPoints() {
     SC_ASSERT_MAIN_THREAD();
     auto bar = tabBar();
-    size_t visible = bar ? std::min<size_t>(bar->visibleTabCount(), 5) : 0;
+    // The drawn bar has no "more" tab: it lays every shown tab out side by side, so the slots are as many as
+    // those (the platform's bar, which stops at five buttons, is the one that caps).
+    size_t visible = bar ? bar->visibleTabCount() : 0;
     // No visible tab to fly to: the end points rest at the origin.
     if (visible == 0) return {CGPoint{0, 0}, CGPoint{0, 0}};
     double v = static_cast<double>(visible);
     double s = bar->bounds().size.width / v;
-    // Positions are taken as one byte, and a position beyond the visible tabs ends on the last one.
-    auto x = [&](uint32_t position) {
+    // A tab shown on the bar is flown to where it is drawn: hidden tabs before it take no place, so its slot is
+    // the number of shown tabs before it. Without such a tab the configured position is taken as one byte, and a
+    // position beyond the visible tabs ends on the last one.
+    auto x = [&](const char* name, uint32_t position) {
         double p = std::min<double>(v - 1, static_cast<uint8_t>(position));
+        for (size_t i = tabNames_.size(); i-- > 0;) {
+            if (tabNames_[i] != name) continue;
+            if (bar->isTabHidden(i)) break;
+            size_t shownBefore = 0;
+            for (size_t j = 0; j < i; ++j)
+                if (!bar->isTabHidden(j)) ++shownBefore;
+            p = std::min<double>(v - 1, static_cast<double>(shownBefore));
+            break;
+        }
         return s * (p + 0.5);
     };
     auto orientation = interfaceOrientation();
-    return {TabBarController::endPointForOrientation(orientation, x(basketTab_), kEndPointInset),
-            TabBarController::endPointForOrientation(orientation, x(accountTab_), kEndPointInset)};
+    return {TabBarController::endPointForOrientation(orientation, x("basket", basketTab_), kEndPointInset),
+            TabBarController::endPointForOrientation(orientation, x("account", accountTab_), kEndPointInset)};
 }
 
 void CustomizableTabBarController::updateBasketAnimationEndPoint() {

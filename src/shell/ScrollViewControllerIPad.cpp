@@ -6,9 +6,11 @@
 #include "model/RShop.h"
 #include "platform/MainLoop.h"
 #include "platform/ui/CAAnimation.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIGestureRecognizer.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIScreen.h"
 #include "shell/ZDRConfiguredBarViewController.h"
 #include "platform/ThreadChecker.h"
 
@@ -136,6 +138,17 @@ void ScrollViewControllerIPad::viewWillAppear(bool animated) {
         showSwipeNavigationView();
         if (base_) base_->view()->setHidden(true);
     }
+}
+
+void ScrollViewControllerIPad::viewDidAppear(bool animated) {
+    ScreenViewController::viewDidAppear(animated);
+    if (!config::ConfigLook().boolean(config::kScopeShop, "iPadLandscapeOnly")) return;
+    if (platform::UIInterfaceOrientationIsLandscape(platform::UIScreen::mainScreen()->statusBarOrientation())) return;
+    // Not inside the appearance: the turn calls the screens' rotation methods, which expect a settled tree.
+    platform::MainLoop::post(weak_from_this(), [] {
+        if (!platform::UIInterfaceOrientationIsLandscape(platform::UIScreen::mainScreen()->statusBarOrientation()))
+            platform::UIApplication::shared().rotateInterface(platform::UIInterfaceOrientation::LandscapeLeft);
+    });
 }
 
 void ScrollViewControllerIPad::viewWillDisappear(bool animated) {

@@ -79,6 +79,10 @@ public:
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    // A landscape-only shop's shell ("iPadLandscapeOnly") shown while the interface stands upright (a tablet held
+    // upright at the start) turns the interface to landscape on the next turn of the main loop, as the system
+    // turns an application into an orientation it supports.
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidUnload() override;
     void willRotateToInterfaceOrientation(platform::UIInterfaceOrientation to, double duration) override;

@@ -49,7 +49,8 @@ void SyncViewControllerTabPlaceholder::viewDidAppear(bool animated) {
         tabs->setSelectedIndex(0);
     } else if (auto drawn = drawnTabBarController(*this)) {
         readyForSync_ = true;
-        drawn->setSelectedIndex(0);
+        // The first tab the user can see: a hidden first tab would leave the bar with no tab chosen.
+        drawn->setSelectedIndex(drawn->firstShownIndex());
     }
 }
 

@@ -6,7 +6,8 @@
 #include "toolkit/ZDRTab.h"
 
 // The root screen of the optional "sync" tab ("sync/tab", a shared entry of the URL map). It shows nothing of
-// its own: choosing the tab switches back to the first tab and then starts the sync flow (type 6), so the tab
+// its own: choosing the tab switches back to the first tab (on the drawn bar the first one it shows) and then
+// starts the sync flow (type 6), so the tab
 // works as a sync button. Inside the drawn tab bar (the one holding it, else the application's) it starts the
 // flow only after it really appeared there (readyForSync); inside the platform's tab bar on every
 // disappearance. Only ever shown as a tab.

@@ -96,25 +96,43 @@ platform::URLNavigator& ZDRTabBarController::navigator() const {
     return navigator_ ? *navigator_ : platform::URLNavigator::shared();
 }
 
-void ZDRTabBarController::setTabURLs(const std::vector<std::string>& urls, platform::URLNavigator* navigator) {
+std::vector<size_t> ZDRTabBarController::setTabURLs(const std::vector<std::string>& urls, platform::URLNavigator* navigator) {
     SC_ASSERT_MAIN_THREAD();
     auto& nav = navigator ? *navigator : this->navigator();
     std::vector<std::shared_ptr<UIViewController>> controllers;
-    for (const auto& url : urls) {
+    std::vector<size_t> kept;
+    for (size_t i = 0; i < urls.size(); ++i) {
+        const auto& url = urls[i];
         auto controller = nav.controllerForURL(url);
         if (!controller) {
             // Said once per tab bar, so that a bar with fewer tabs than configured is explained in the log.
             SC_LOG_WNG("tab " + url + " left out: its screen cannot be made (not built yet)");
             continue;
         }
-        controllers.push_back(rootControllerForController(controller, &nav));
+        auto root = rootControllerForController(controller, &nav);
+        // A screen shared by two URLs is one tab (setViewControllers keeps it once), named by its first URL.
+        if (!root || std::find(controllers.begin(), controllers.end(), root) != controllers.end()) continue;
+        controllers.push_back(std::move(root));
+        kept.push_back(i);
     }
     setViewControllers(std::move(controllers));
+    return kept;
 }
 
 void ZDRTabBarController::setHiddenIndex(std::vector<uint32_t> indexes) {
     SC_ASSERT_MAIN_THREAD();
-    if (tabBar_) tabBar_->setHiddenTabIndexes(std::move(indexes));
+    if (!tabBar_) return;
+    tabBar_->setHiddenTabIndexes(std::move(indexes));
+    // A screen reached by a link may still show in a hidden tab later; only the selection made for no one moves.
+    if (selected_ && tabBar_->isTabHidden(selectedIndex())) setSelectedIndex(firstShownIndex());
+}
+
+uint32_t ZDRTabBarController::firstShownIndex() const {
+    SC_ASSERT_MAIN_THREAD();
+    if (!tabBar_) return 0;
+    for (size_t i = 0; i < controllers_.size(); ++i)
+        if (!tabBar_->isTabHidden(i)) return static_cast<uint32_t>(i);
+    return 0;
 }
 
 std::shared_ptr<UIViewController> ZDRTabBarController::rootControllerForController(

@@ -58,10 +58,14 @@ public:
     void setNavigator(platform::URLNavigator* navigator) { navigator_ = navigator; }
     bool hasNavigator() const { return navigator_ != nullptr; }
     // The screen the navigator maps to each URL (skipped when none), as the root of a tab
-    // (rootControllerForController); the list becomes the view controllers.
-    void setTabURLs(const std::vector<std::string>& urls, platform::URLNavigator* navigator = nullptr);
-    // Indexes of the bar's tabs that are not shown.
+    // (rootControllerForController); the list becomes the view controllers. Answers the positions among the URLs
+    // of those that became tabs, in tab order, so a caller can name each tab by what it asked for.
+    std::vector<size_t> setTabURLs(const std::vector<std::string>& urls, platform::URLNavigator* navigator = nullptr);
+    // Indexes of the bar's tabs that are not shown. A selected tab that becomes hidden gives way to the first
+    // shown one: the start would otherwise open on a screen whose tab the bar does not offer.
     void setHiddenIndex(std::vector<uint32_t> indexes);
+    // The first tab the bar shows; 0 when none is shown (or there is no bar yet).
+    uint32_t firstShownIndex() const;
     // The controller when it can contain controllers, else a new navigation controller of the navigator with it
     // as its root.
     std::shared_ptr<platform::UIViewController> rootControllerForController(

@@ -185,6 +185,20 @@ TEST_F(ConfiguredBarTest, LayoutTableOfTheItems) {
     platform::UIApplication::shared().reset();
 }
 
+// A landscape-only shop whose bar was made while the interface stood upright: turned, the bar takes the landscape
+// width, and from one landscape side to the other the basket's end point moves to the other corner.
+TEST_F(ConfiguredBarTest, ALandscapeOnlyBarFollowsTheTurnToLandscape) {
+    auto bar = makeBar("back,home,spacer,catalog_title,spacer,search,basket",
+                       R"(<boolean name="iPadLandscapeOnly" value="true"/>)");
+    EXPECT_FLOAT_EQ(bar->items()[3]->absoluteSpacing(), 302.5);
+    ASSERT_TRUE(platform::UIApplication::shared().rotateInterface(UIInterfaceOrientation::LandscapeLeft));
+    EXPECT_FLOAT_EQ(bar->items()[3]->absoluteSpacing(), 430.5);
+    EXPECT_EQ(barHost->endPoints.back(), (platform::CGPoint{768 - 42, 1 + 990 + 16}));
+    ASSERT_TRUE(platform::UIApplication::shared().rotateInterface(UIInterfaceOrientation::LandscapeRight));
+    EXPECT_EQ(barHost->endPoints.back(), (platform::CGPoint{42, 1024 - (1 + 990 + 16)}));
+    platform::UIApplication::shared().reset();
+}
+
 // Items wider than the screen: every spacer is 0 and the catalogue title shrinks by the overflow.
 TEST_F(ConfiguredBarTest, AnOverflowShrinksTheTitle) {
     auto bar = makeBar("back,spacer,catalog_title,spacer,basket", "<string name=\"navBarButtonStyle\" value=\"yq\"/>");

@@ -4,6 +4,7 @@
 #include "PageShellTestSupport.h"
 #include "config/ConfigHost.h"
 #include "config/ViewHost.h"
+#include "config/ZDRConfiguredBar.h"
 #include "config/ZDRShopConfig.h"
 #include "platform/Bundle.h"
 #include "platform/MainLoop.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UIScreen.h"
 #include "shell/ScrollViewControllerIPad.h"
 #include "shell/ZDRConfiguredBarViewController.h"
 #include "support/TempDir.h"
@@ -65,25 +67,29 @@ protected:
         ControllerTest::SetUp();
         useTablet();
         platform::Bundle::setMainBundlePath(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo");
+        config::ViewHost::setCurrent(host);
+        makeShell("<string name=\"navBarButtonStyle\" value=\"yq\"/>"
+                  "<color name=\"navBarTextColor\" red=\"255\" green=\"255\" blue=\"255\"/>"
+                  "<color name=\"scrollViewBackground\" red=\"40\" green=\"40\" blue=\"40\"/>");
+        window->setRootViewController(owner);
+        settle();
+    }
+    // The shop configuration of the bar's list and the entries given, and a bar controller with its shell over it
+    // (not yet in the window).
+    void makeShell(const std::string& entries) {
         std::ofstream(std::filesystem::path(dir.path()) / "shell.xml")
             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<shop><body>"
                "<string name=\"navBarShop\" value=\"home,shop,spacer,catalog_title,spacer,basket\"/>"
-               "<string name=\"navBarButtonStyle\" value=\"yq\"/>"
-               "<color name=\"navBarTextColor\" red=\"255\" green=\"255\" blue=\"255\"/>"
-               "<color name=\"scrollViewBackground\" red=\"40\" green=\"40\" blue=\"40\"/>"
-               "<info><string name=\"URLscheme\" value=\"shop\"/></info></body></shop>\n";
+            << entries << "<info><string name=\"URLscheme\" value=\"shop\"/></info></body></shop>\n";
         std::string path = dir.path();
         host->config = std::make_shared<config::ZDRShopConfig>(host, [path](const std::string& f) -> std::optional<std::string> {
             auto p = std::filesystem::path(path) / f;
             if (!std::filesystem::exists(p)) return std::nullopt;
             return p.string();
         });
-        config::ViewHost::setCurrent(host);
         owner = std::make_shared<ZDRConfiguredBarViewController>();
         owner->initWithNavigatorURL("shop://shopNavBar", {});
         owner->scrollViewController()->setRootDepartmentId([] { return std::optional<uint32_t>(1); });
-        window->setRootViewController(owner);
-        settle();
     }
     void TearDown() override {
         ControllerTest::TearDown();
@@ -379,4 +385,23 @@ TEST_F(PageShellTest, WhatTheNavigatorPushesGoesIntoTheRow) {
     EXPECT_EQ(page->appearanceState(), platform::UIAppearanceState::Appeared);
     // A container is no page.
     EXPECT_FALSE(owner->addSubcontroller(std::make_shared<platform::UINavigationController>(), false, 0));
+}
+
+// A landscape-only shop's shell shown while the tablet stands upright turns the interface to landscape once it has
+// appeared, and the configured bar takes the landscape width with it; upright is refused from then on.
+TEST_F(PageShellTest, ALandscapeOnlyShellTurnsAnUprightStartToLandscape) {
+    window->setRootViewController(nullptr);
+    makeShell("<boolean name=\"iPadLandscapeOnly\" value=\"true\"/>");
+    ASSERT_EQ(platform::UIScreen::mainScreen()->statusBarOrientation(), platform::UIInterfaceOrientation::Portrait);
+    window->setRootViewController(owner);
+    owner->pushViewController(std::make_shared<TestGrid>(), false);
+    settleAll();
+    EXPECT_TRUE(platform::UIInterfaceOrientationIsLandscape(platform::UIScreen::mainScreen()->statusBarOrientation()));
+    auto bar = owner->navBar();
+    ASSERT_TRUE(bar);
+    auto basket = bar->itemWithName("basket");
+    ASSERT_TRUE(basket && basket->contentView());
+    EXPECT_GT(basket->contentView()->frame().origin.x, 768);
+    EXPECT_FALSE(platform::UIApplication::shared().rotateInterface(platform::UIInterfaceOrientation::Portrait));
+    platform::UIApplication::shared().reset();
 }

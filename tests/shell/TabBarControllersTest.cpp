@@ -192,8 +192,12 @@ TEST_F(TabBarControllersTest, DrawnTabsHideConfiguredTabs) {
     const std::vector<HiddenCase> cases{
         {"shop,search,basket,account", "search", {1}, 4, 3, 2, 3},
         {"shop,search,basket,account", nullptr, {CustomizableTabBarController::kNotATab}, 4, 4, 2, 3},
-        // The hidden position counts all pieces: 2 names the third piece, and there are only two tabs.
-        {"x,shop,basket", "basket", {2}, 2, 2, 1, 0},
+        // A hidden name is found among the bar's tabs: a piece the bar does not know, or a tab whose screen
+        // cannot be made ("dashboard"), shifts no position, so neither hides the tab after the one named.
+        {"x,shop,basket", "basket", {1}, 2, 1, 1, 0},
+        {"x,shop,basket,account", "basket", {1}, 3, 2, 1, 2},
+        {"shop,dashboard,basket,account", "basket", {1}, 3, 2, 2, 3},
+        {"shop,search,basket,account", "basket,x", {2, CustomizableTabBarController::kNotATab}, 4, 3, 2, 3},
         {"myshop,sync,promotion", nullptr, {CustomizableTabBarController::kNotATab}, 3, 3, 0, 0},
         {"shop,basket", "shop,basket", {0, 1}, 2, 0, 1, 0},
         {"favorites,shop", nullptr, {CustomizableTabBarController::kNotATab}, 1, 1, 0, 0},
@@ -240,9 +244,12 @@ TEST_F(TabBarControllersTest, DrawnEndPoints) {
     };
     const double third = 320.0 / 3;
     const std::vector<Case> cases{
-        // Three visible tabs; the positions count recognised names (hidden ones too).
-        {"shop,search,basket,account", "search", {third * 2.5, 458}, {third * 2.5, 458}},
+        // Three visible tabs: the basket flies to its own slot, the second, not to the account tab after it.
+        {"shop,search,basket,account", "search", {third * 1.5, 458}, {third * 2.5, 458}},
+        {"x,shop,dashboard,search,account,basket", "search", {third * 2.5, 458}, {third * 1.5, 458}},
         {"shop,basket,account", "", {third * 1.5, 458}, {third * 2.5, 458}},
+        // Seven shown tabs share the bar (the drawn bar has no "more" tab): the basket is the third of seven.
+        {"shop,search,basket,info,gallery,video,account", "", {320.0 / 7 * 2.5, 458}, {320.0 / 7 * 6.5, 458}},
         // A position beyond the visible tabs ends on the last one.
         {"shop,search,info,basket", "search,info", {240, 458}, {80, 458}},
         // No visible tab: nothing to divide by.
@@ -348,6 +355,21 @@ TEST_F(TabBarControllersTest, TheSyncTabSwitchesToTheFirstTabAndStartsASync) {
     RunLoop::main()->runPending();
     EXPECT_EQ(drawn->selectedIndex(), 0u);
     EXPECT_FALSE(placeholder->readyForSync());
+    EXPECT_EQ(flow.flow->moves, (std::vector<std::string>{"start 6"}));
+    navigator.removeAllViewControllers();
+    window->setRootViewController(nullptr);
+
+    // With the first tab hidden, the start and the sync tab both choose the first tab the bar shows.
+    flow.flow->state_ = kNoShopId;
+    flow.flow->moves.clear();
+    configure(entry("tabs", "shop,search,sync") + entry("hiddenTabs", "shop"));
+    drawn = drawnTabs();
+    RunLoop::main()->runPending();
+    EXPECT_EQ(drawn->selectedIndex(), 1u);
+    drawn->tabBarDidSelectTabAtIndex(*drawn->tabBar(), 2);
+    RunLoop::main()->runPending();
+    EXPECT_EQ(drawn->selectedIndex(), 1u);
+    EXPECT_EQ(drawn->tabBar()->selectedTab(), drawn->tabBar()->tabs()[1]);
     EXPECT_EQ(flow.flow->moves, (std::vector<std::string>{"start 6"}));
     navigator.removeAllViewControllers();
     window->setRootViewController(nullptr);

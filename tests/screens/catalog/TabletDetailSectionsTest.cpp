@@ -21,6 +21,8 @@
 #include "screens/catalog/ArticleDetailViewCellBase.h"
 #include "screens/catalog/ArticleDetailViewControllerIPad.h"
 #include "screens/catalog/CatalogScreens.h"
+#include "screens/catalog/CustomPriceViewCell.h"
+#include "model/RPrice.h"
 
 namespace {
 
@@ -183,6 +185,45 @@ TEST_F(TabletDetailSectionsTest, AStockPopoverOpenAtATurnStaysAtItsBox) {
         EXPECT_GE(shown.origin.y, platform::CGRectGetMaxY(boxInWindow)) << "below the box";
     }
     popover->dismissPopoverAnimated(false);
+}
+
+// A shop that names the customer's price row for the tablet's price box: a rebate's comment ("only at the
+// northern warehouse") is shown whole in the box, which grows for it and pushes the availability box down,
+// also when the price comes after the page was laid out.
+TEST_F(TabletDetailSectionsTest, ANamedCustomerPriceBoxShowsItsRebateCommentWhole) {
+    useTablet();
+    useConfigBody(R"(<string name="priceViewCellClassName" value="CustomPriceViewCell"/>)");
+    auto settings = std::make_shared<TabletDetailPriceSettings>();
+    auto account = std::make_shared<TabletDetailLoggedIn>();
+    RArticle::Fields fields;
+    fields.name = "Rake";
+    auto given = AggregateArticle::make(16, std::make_shared<RArticle>(fields));
+    auto page = std::make_shared<ArticleDetailViewControllerIPad>();
+    page->setServices(ScreenServices().withClasses(platform::ClassRegistry::shared()).withSettings(settings).withAccount(account));
+    page->initWithArticle("16", {{"article", platform::Value(std::shared_ptr<platform::Object>(given))}});
+    auto window = makeWindow();
+    window->setRootViewController(platform::UINavigationController::withRoot(page));
+    advance(1);
+    auto box = std::dynamic_pointer_cast<CustomPriceViewCell>(page->priceBox());
+    ASSERT_TRUE(box);
+    const double plainHeight = box->frame().size.height;
+    std::thread store([&] {
+        page->article()->setPrice(RPrice::makeRebate(0, 1899, 2299, std::string("Only at the northern warehouse, while "
+                                                                                  "stocks last, collected in person")),
+                                  16, false);
+    });
+    store.join();
+    platform::RunLoop::runUntil([] { return platform::RunLoop::main()->pendingCount() == 0; });
+    window->layoutIfNeeded();
+    const auto& comment = box->commentLabel();
+    ASSERT_EQ(comment->text(), "Only at the northern warehouse, while stocks last, collected in person");
+    const auto shown = comment->convertRectToView(comment->bounds(), box.get());
+    EXPECT_GT(shown.size.height, 0);
+    EXPECT_GT(box->frame().size.height, plainHeight);
+    EXPECT_LE(platform::CGRectGetMaxY(shown), box->bounds().size.height) << "the comment ends inside its box";
+    auto availability = page->availabilityBox();
+    ASSERT_TRUE(availability && !availability->isHidden());
+    EXPECT_GE(availability->frame().origin.y, platform::CGRectGetMaxY(box->frame())) << "the boxes do not overlap";
 }
 
 }  // namespace

@@ -28,6 +28,22 @@ std::function<std::optional<bool>()>& textSource() {
     return source;
 }
 
+// A '<' that opens no markup (not followed by a letter, '/', '!' or '?': "bis < 10 mm", "<3") is text to an
+// HTML reader, which shows it. Written as "&lt;" it stays text here too, instead of being taken for the start of
+// a tag that swallows what follows it up to the next '>' (or to the end of the text).
+std::string textCellLoneAnglesEscaped(const std::string& html) {
+    std::string out;
+    out.reserve(html.size());
+    for (size_t i = 0; i < html.size(); ++i) {
+        char next = i + 1 < html.size() ? html[i + 1] : '\0';
+        bool letter = (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z');
+        bool opensMarkup = letter || next == '/' || next == '!' || next == '?';
+        if (html[i] == '<' && !opensMarkup) out += "&lt;";
+        else out += html[i];
+    }
+    return out;
+}
+
 bool convertTextCells() {
     std::function<std::optional<bool>()> source;
     {
@@ -234,7 +250,7 @@ void RTextCell::setUseAttributedTextSource(std::function<std::optional<bool>()> 
 }
 
 std::string RTextCell::plainTextFromHTML(const std::string& html) {
-    std::string text = platform::UIWebView::parseHTML(html).text;
+    std::string text = platform::UIWebView::parseHTML(textCellLoneAnglesEscaped(html)).text;
     static constexpr std::string_view kLineSeparator = "\xE2\x80\xA8";
     for (size_t at; (at = text.find(kLineSeparator)) != std::string::npos;) text.replace(at, kLineSeparator.size(), "\n");
     return text;

@@ -263,6 +263,23 @@ TEST_F(ContentRecordsTest, TextCellsConvertHTMLWhenTheShopAsks) {
     EXPECT_EQ(note->title(), "Note");
 }
 
+// A text cell converted as HTML loses none of its words to a '<' that opens no markup: the text shows it, as an
+// HTML reader does, while real markup still goes.
+TEST_F(ContentRecordsTest, TextCellConversionKeepsALoneAngleBracket) {
+    struct Case {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"Rohre < 20 mm", "Rohre < 20 mm"},
+        {"Schnitttiefe < 10 mm, Gewicht > 2 kg", "Schnitttiefe < 10 mm, Gewicht > 2 kg"},
+        {"<p>Tiefe <10 mm</p><p>Teil 2</p>", "Tiefe <10 mm\n\nTeil 2"},
+        {"a<=b & c <3", "a<=b & c <3"},
+        {"ends with <", "ends with <"},
+        {"<b>fett</b> <!-- note --> und <i>kursiv</i>", "fett und kursiv"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RTextCell::plainTextFromHTML(c.text), c.shown) << c.text;
+}
+
 TEST_F(ContentRecordsTest, HtmlAndTextPages) {
     auto info = contentReadAll<RInformation>(fixture("content_information.bin"));
     auto html = std::dynamic_pointer_cast<const RHtmlPage>(info->page());

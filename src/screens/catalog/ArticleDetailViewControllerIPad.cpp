@@ -8,6 +8,7 @@
 #include "model/RPage.h"
 #include "model/User.h"
 #include "platform/ClassRegistry.h"
+#include "platform/MainLoop.h"
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UIPopoverController.h"
 #include "screens/catalog/ArticleDetailSeparatorBackground.h"
@@ -65,6 +66,7 @@ void ArticleDetailViewControllerIPad::loadView() {
         if (auto shop = ListShopConfig::get()) named = shop->getString(detaillook::kShop, "priceViewCellClassName");
         if (registry && !named.empty()) priceBox_ = registry->createAs<PriceViewCell>(named);
         if (!priceBox_) priceBox_ = std::make_shared<PriceViewCell>(UITableViewCellStyle::Default, "PriceViewCell");
+        priceBox_->setPriceViewCellDelegate(std::dynamic_pointer_cast<PriceViewCellDelegate>(selfPtr()));
         priceBox_->setArticle(article());
         priceBox_->setSelectionStyle(UITableViewCellSelectionStyle::None);
         view()->addSubview(priceBox_);
@@ -90,6 +92,13 @@ void ArticleDetailViewControllerIPad::viewDidLoad() {
 void ArticleDetailViewControllerIPad::viewWillAppear(bool animated) {
     ArticleDetailViewController::viewWillAppear(animated);
     updateCells();
+}
+
+void ArticleDetailViewControllerIPad::heightDidChange() {
+    ArticleDetailViewController::heightDidChange();
+    std::weak_ptr<ArticleDetailViewControllerIPad> weak =
+        std::static_pointer_cast<ArticleDetailViewControllerIPad>(selfPtr());
+    MainLoop::post(weak, [](ArticleDetailViewControllerIPad& self) { self.updateCells(); });
 }
 
 void ArticleDetailViewControllerIPad::viewDidUnload() {
@@ -152,9 +161,15 @@ void ArticleDetailViewControllerIPad::updateCellsWithPrice(bool priceVisible) {
     if (priceBox_) {
         priceBox_->setHidden(!priceVisible);
         if (priceVisible) {
+            // The boxes are as high as the detail's price row, but a price box whose own row is higher (a
+            // rebate comment of the customer's row, measured at the box's width) gets its height: else the
+            // comment ran below the box, under the availability box.
             priceBox_->setFrame(CGRectMake(b, y, top.size.width, boxHeight));
+            priceBox_->layoutIfNeeded();
+            const double priceHeight = std::max(boxHeight, priceBox_->cellHeight());
+            if (priceHeight != boxHeight) priceBox_->setFrame(CGRectMake(b, y, top.size.width, priceHeight));
             priceBox_->setNeedsDisplay();
-            y += boxHeight;
+            y += priceHeight;
             placed = true;
         }
     }

@@ -65,6 +65,9 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidUnload() override;
     void updatedPriceVisibility(bool visible) override;
+    // A price box that grew or shrank (the customer's row with a rebate comment) is laid out again with the
+    // availability box below it; after the current layout, never inside it.
+    void heightDidChange() override;
     // The boxes beside the table show the article made again after a sync, and go with a gone article.
     void articleShownChanged() override;
     const std::shared_ptr<PriceViewCell>& priceBox() const { return priceBox_; }

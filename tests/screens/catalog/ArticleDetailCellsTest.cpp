@@ -484,11 +484,13 @@ TEST_F(ArticleDetailSearchTest, ADetailThatCannotBeHadIsSaidUntilItComes) {
         std::shared_ptr<ArticleDetailViewController> screen;
         if (c.tablet) screen = open<ArticleDetailViewControllerIPad>({});
         else screen = open({});
-        // The answers come on the store's thread.
+        // The answers come on the store's thread; their work on the main loop is waited out, while what an earlier
+        // test left waiting on the loop's clock stays (waiting for none would wait out the time-out instead).
         auto answer = [&](const std::function<void(AggregateArticle&)>& deliver) {
+            const size_t waitingBefore = RunLoop::main()->pendingCount();
             std::thread store([&] { deliver(*screen->article()); });
             store.join();
-            RunLoop::runUntil([] { return RunLoop::main()->pendingCount() == 0; });
+            RunLoop::runUntil([&] { return RunLoop::main()->pendingCount() <= waitingBefore; });
         };
         answer([&](AggregateArticle& a) { a.loadArticleDetailError(noneInTheShop, 12); });
         EXPECT_FALSE(screen->detailUnavailableNote()) << name;

@@ -21,8 +21,19 @@
 #include "screens/catalog/ArticleDetailViewCellBase.h"
 #include "screens/catalog/ArticleDetailViewControllerIPad.h"
 #include "screens/catalog/CatalogScreens.h"
+#include "screens/catalog/CustomPriceViewCell.h"
+#include "model/RPrice.h"
 
 namespace {
+
+class TabletDetailPriceSettings : public SettingsServices {
+public:
+    bool showPriceItem() override { return true; }
+};
+class TabletDetailLoggedIn : public AccountServices {
+public:
+    bool loggedIn() override { return true; }
+};
 
 class TabletDetailSectionsTest : public screenstest::ScreensTest {
 protected:
@@ -30,6 +41,24 @@ protected:
         ScreensTest::SetUp();
         registerCatalogScreens(platform::ClassRegistry::shared());
     }
+    // The tablet detail of an article, shown in a window for a user who is logged in, in a shop showing prices.
+    std::shared_ptr<ArticleDetailViewControllerIPad> shownToALoggedInUser(uint32_t id, const std::string& name) {
+        RArticle::Fields fields;
+        fields.name = name;
+        auto given = AggregateArticle::make(id, std::make_shared<RArticle>(fields));
+        auto page = std::make_shared<ArticleDetailViewControllerIPad>();
+        page->setServices(ScreenServices()
+                              .withClasses(platform::ClassRegistry::shared())
+                              .withSettings(priceSettings_)
+                              .withAccount(loggedIn_));
+        page->initWithArticle(std::to_string(id), {{"article", platform::Value(std::shared_ptr<platform::Object>(given))}});
+        makeWindow()->setRootViewController(platform::UINavigationController::withRoot(page));
+        advance(1);
+        return page;
+    }
+    // The screen holds its services weakly: the test keeps them.
+    std::shared_ptr<TabletDetailPriceSettings> priceSettings_ = std::make_shared<TabletDetailPriceSettings>();
+    std::shared_ptr<TabletDetailLoggedIn> loggedIn_ = std::make_shared<TabletDetailLoggedIn>();
     // The tablet detail of article 12, its detail's cell groups arriving from the store as they do.
     std::shared_ptr<ArticleDetailViewControllerIPad> pageWithDetail(const std::vector<RCellGroupPtr>& groups) {
         RArticle::Fields fields;
@@ -139,30 +168,11 @@ TEST_F(TabletDetailSectionsTest, ATurnedPageLaysOutTheTopCellAndTheRowsAtTheTurn
     }
 }
 
-class TabletDetailPriceSettings : public SettingsServices {
-public:
-    bool showPriceItem() override { return true; }
-};
-class TabletDetailLoggedIn : public AccountServices {
-public:
-    bool loggedIn() override { return true; }
-};
-
 // The stock popover open while the device turns: it points at the availability box where the turned page put it,
 // not where the box was before the turn.
 TEST_F(TabletDetailSectionsTest, AStockPopoverOpenAtATurnStaysAtItsBox) {
     useTablet();
-    auto settings = std::make_shared<TabletDetailPriceSettings>();
-    auto account = std::make_shared<TabletDetailLoggedIn>();
-    RArticle::Fields fields;
-    fields.name = "Cordless Drill";
-    auto given = AggregateArticle::make(12, std::make_shared<RArticle>(fields));
-    auto page = std::make_shared<ArticleDetailViewControllerIPad>();
-    page->setServices(ScreenServices().withClasses(platform::ClassRegistry::shared()).withSettings(settings).withAccount(account));
-    page->initWithArticle("12", {{"article", platform::Value(std::shared_ptr<platform::Object>(given))}});
-    auto window = makeWindow();
-    window->setRootViewController(platform::UINavigationController::withRoot(page));
-    advance(1);
+    auto page = shownToALoggedInUser(12, "Cordless Drill");
     std::shared_ptr<ArticleAvailabilityOverviewCell> box;
     for (const auto& view : page->view()->subviews())
         if (auto cell = std::dynamic_pointer_cast<ArticleAvailabilityOverviewCell>(view)) box = cell;
@@ -183,6 +193,37 @@ TEST_F(TabletDetailSectionsTest, AStockPopoverOpenAtATurnStaysAtItsBox) {
         EXPECT_GE(shown.origin.y, platform::CGRectGetMaxY(boxInWindow)) << "below the box";
     }
     popover->dismissPopoverAnimated(false);
+}
+
+// A shop that names the customer's price row for the tablet's price box: a rebate's comment ("only at the
+// northern warehouse") is shown whole in the box, which grows for it and pushes the availability box down,
+// also when the price comes after the page was laid out.
+TEST_F(TabletDetailSectionsTest, ANamedCustomerPriceBoxShowsItsRebateCommentWhole) {
+    useTablet();
+    useConfigBody(R"(<string name="priceViewCellClassName" value="CustomPriceViewCell"/>)");
+    auto page = shownToALoggedInUser(16, "Rake");
+    auto box = std::dynamic_pointer_cast<CustomPriceViewCell>(page->priceBox());
+    ASSERT_TRUE(box);
+    const double plainHeight = box->frame().size.height;
+    // What an earlier test left waiting on the loop's clock stays; the price's own work is waited out.
+    const size_t waitingBefore = platform::RunLoop::main()->pendingCount();
+    std::thread store([&] {
+        page->article()->setPrice(RPrice::makeRebate(0, 1899, 2299, std::string("Only at the northern warehouse, while "
+                                                                                  "stocks last, collected in person")),
+                                  16, false);
+    });
+    store.join();
+    platform::RunLoop::runUntil([&] { return platform::RunLoop::main()->pendingCount() <= waitingBefore; });
+    window->layoutIfNeeded();
+    const auto& comment = box->commentLabel();
+    ASSERT_EQ(comment->text(), "Only at the northern warehouse, while stocks last, collected in person");
+    const auto shown = comment->convertRectToView(comment->bounds(), box.get());
+    EXPECT_GT(shown.size.height, 0);
+    EXPECT_GT(box->frame().size.height, plainHeight);
+    EXPECT_LE(platform::CGRectGetMaxY(shown), box->bounds().size.height) << "the comment ends inside its box";
+    auto availability = page->availabilityBox();
+    ASSERT_TRUE(availability && !availability->isHidden());
+    EXPECT_GE(availability->frame().origin.y, platform::CGRectGetMaxY(box->frame())) << "the boxes do not overlap";
 }
 
 }  // namespace

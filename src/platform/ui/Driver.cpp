@@ -191,21 +191,6 @@ std::vector<std::string> illegibleTexts(const UIView& root, const UIImage& pictu
     return found;
 }
 
-// The texts whose misfit is a known fault of a screen awaiting its mend, which "expect fitted" passes over (and
-// prints): one text a line, exactly as shown, in the file SHOPCLIENT_KNOWN_UNFITTED names, each under a '#'
-// comment naming the fault. None without the variable; a file named that cannot be read is an error, since
-// reading none would check more than its scripts expect and fail somewhere else.
-std::vector<std::string> knownUnfittedTexts() {
-    const char* path = std::getenv("SHOPCLIENT_KNOWN_UNFITTED");
-    if (!path || !*path) return {};
-    std::ifstream in(path);
-    if (!in) throw DriverError(std::string("cannot read the known unfitted texts of SHOPCLIENT_KNOWN_UNFITTED: ") + path);
-    std::vector<std::string> texts;
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] != '#') texts.push_back(line);
-    return texts;
-}
-
 // Keeps the warnings and errors logged while it lives (their text, without the level and function), passing
 // every line on to where it went before.
 class LogCapture {
@@ -1065,13 +1050,18 @@ void Driver::registerBuiltins() {
                     [](Driver& d, const Arguments& a) {
         if (a.size() == 1 && a[0] == "fitted") {
             d.settle();
-            auto known = knownUnfittedTexts();
+            // The texts whose misfit is a known fault of a screen awaiting its mend, listed in the file the
+            // variable names, are printed instead; a file named that cannot be read is an error, since reading
+            // none would check more than its scripts expect and fail somewhere else.
+            std::vector<std::string> known;
+            if (const char* path = std::getenv("SHOPCLIENT_KNOWN_UNFITTED"); path && *path) {
+                auto read = knownUnfittedTexts(path);
+                if (!read) throw DriverError(std::string("cannot read the known unfitted texts of SHOPCLIENT_KNOWN_UNFITTED: ") + path);
+                known = *read;
+            }
             std::string list;
             for (const auto& text : unfittedTexts(*d.window())) {
-                bool isKnown = std::any_of(known.begin(), known.end(), [&](const std::string& k) {
-                    return text.find(quoted(k) + ": ") != std::string::npos || text.find(quoted(k) + " at (") != std::string::npos;
-                });
-                if (isKnown) d.out() << "known unfitted text: " << text << "\n";
+                if (namesKnownUnfitted(text, known)) d.out() << "known unfitted text: " << text << "\n";
                 else list += "\n  " + text;
             }
             if (!list.empty()) throw DriverError("text that does not fit where it is drawn:" + list);

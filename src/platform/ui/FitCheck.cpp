@@ -1,5 +1,7 @@
 #include "platform/ui/FitCheck.h"
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <tuple>
@@ -265,6 +267,22 @@ std::string quoteText(const std::string& text) {
         else out += c;
     }
     return out + "\"";
+}
+
+std::optional<std::vector<std::string>> knownUnfittedTexts(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) return std::nullopt;
+    std::vector<std::string> texts;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#') texts.push_back(line);
+    return texts;
+}
+
+bool namesKnownUnfitted(const std::string& unfitted, const std::vector<std::string>& known) {
+    return std::any_of(known.begin(), known.end(), [&](const std::string& text) {
+        return unfitted.find(quoteText(text) + ": ") != std::string::npos ||
+               unfitted.find(quoteText(text) + " at (") != std::string::npos;
+    });
 }
 
 std::vector<DrawnTextRun> drawnTextRuns(const UIView& view) {

@@ -32,6 +32,13 @@ class UIView;
 // view is not seen, so it is not judged.
 std::vector<std::string> unfittedTexts(const UIView& root);
 
+// The texts whose misfit is a known fault of a screen awaiting its mend, as a file lists them for the checks of
+// pictures to pass over: one text a line, exactly as shown, '#' starting a comment line (naming the fault). None
+// when the file cannot be read.
+std::optional<std::vector<std::string>> knownUnfittedTexts(const std::string& path);
+// Whether a line of unfittedTexts names one of those texts.
+bool namesKnownUnfitted(const std::string& unfitted, const std::vector<std::string>& known);
+
 // A text a view draws itself through the drawing calls, as the view's last drawing holds it.
 struct DrawnTextRun {
     std::string text;

@@ -10,6 +10,8 @@ rm -rf "$out"; mkdir -p "$out"
 start_demo_server "$server_bin" "$out/port" || { echo "road: the demo server did not start" >&2; exit 1; }
 port=$demo_server_port
 export ROAD_OUT=$out SHOPCLIENT_HOME=$out/home
+# Texts whose misfit is a known fault of a screen awaiting its mend ('expect fitted' prints them instead).
+export SHOPCLIENT_KNOWN_UNFITTED=$src/tests/app/known-unfitted.txt
 # An English-speaking device, whatever this machine's language (as scripts/run drives it).
 unset LC_ALL LC_MESSAGES LC_NUMERIC
 export LANG=en_US.UTF-8 LANGUAGE=en

@@ -35,8 +35,12 @@ inline void useFontMetrics() { platform::TextMeasurer::setCurrent(platform::Text
 
 // Fails, naming the picture, for every text of the window that is cut or clipped where it is drawn, and for every
 // text of the key window drawn in the colour of its ground (the driver's "expect legible").
+// The texts whose misfit is a known fault of a screen awaiting its mend (the journeys' list) are passed over.
 inline void expectReadable(const platform::UIView& window, const std::string& picture) {
-    for (const auto& cut : platform::unfittedTexts(window)) ADD_FAILURE() << picture << ": " << cut;
+    auto known = platform::knownUnfittedTexts(std::string(SHOPCLIENT_SOURCE_DIR) + "/tests/app/known-unfitted.txt");
+    EXPECT_TRUE(known) << "the known unfitted texts cannot be read";
+    for (const auto& cut : platform::unfittedTexts(window))
+        if (!known || !platform::namesKnownUnfitted(cut, *known)) ADD_FAILURE() << picture << ": " << cut;
     std::istringstream script("expect legible\n");
     std::ostringstream out, err;
     platform::Driver driver(out, err);

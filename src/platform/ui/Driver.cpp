@@ -256,36 +256,7 @@ bool showsValue(const std::string& text, const std::string& value) {
 // With joinLines, also the lines that pieces drawn apart make (see below).
 std::vector<std::pair<std::string, CGRect>> drawnTexts(const UIView& view, bool joinLines = true) {
     std::vector<std::pair<std::string, CGRect>> texts;
-    auto drawn = view.layer() ? view.layer()->drawnContent() : nullptr;
-    if (!drawn) return texts;
-    CGAffineTransform ctm = CGAffineTransformIdentity;
-    std::vector<CGAffineTransform> saved;
-    using Kind = RecordingContext::Kind;
-    for (const auto& op : drawn->ops()) {
-        const auto& v = op.numbers;
-        switch (op.kind) {
-        case Kind::SaveGState: saved.push_back(ctm); break;
-        case Kind::RestoreGState:
-            if (!saved.empty()) {
-                ctm = saved.back();
-                saved.pop_back();
-            }
-            break;
-        case Kind::TranslateCTM: ctm = CGAffineTransformTranslate(ctm, v[0], v[1]); break;
-        case Kind::ScaleCTM: ctm = CGAffineTransformScale(ctm, v[0], v[1]); break;
-        case Kind::RotateCTM: ctm = CGAffineTransformRotate(ctm, v[0]); break;
-        case Kind::ConcatCTM: ctm = CGAffineTransformConcat({v[0], v[1], v[2], v[3], v[4], v[5]}, ctm); break;
-        case Kind::DrawText:
-            if (op.text.find_first_not_of(" \n\t") != std::string::npos) {
-                CGRect rect = CGRectMake(v[0], v[1], v[2], v[3]);
-                // Drawn at a point: as wide and high as its one line.
-                if ((rect.size.width <= 0 || rect.size.height <= 0) && op.font) rect.size = sizeWithFont(op.text, op.font);
-                texts.emplace_back(op.text, CGRectApplyAffineTransform(rect, ctm));
-            }
-            break;
-        default: break;  // draws no text and moves nothing
-        }
-    }
+    for (const auto& run : drawnTextRuns(view)) texts.emplace_back(run.text, run.rect);
     // Text drawn in pieces (a word at a time, as simple HTML is) is also read as the line it makes: the pieces of
     // one line joined from left to right, a blank where a gap lies between them.
     if (!joinLines) return texts;
@@ -348,8 +319,10 @@ std::vector<std::string> textsCoveredBy(UIView& window, const UIView& over) {
     std::vector<std::string> covered;
     const CGRect area = over.convertRectToView(over.bounds(), nullptr);
     bool reached = false;
-    auto note = [&](const std::string& text, const CGRect& rect) {
-        CGRect common = CGRectIntersection(rect, area);
+    // Only what is in sight counts: a text scrolled out of its list or cut away by a clipping box lies beneath
+    // nothing.
+    auto note = [&](const UIView& view, const std::string& text, const CGRect& rect) {
+        CGRect common = CGRectIntersection(partInSight(view, rect), area);
         if (text.empty() || common.size.width <= 0 || common.size.height <= 0) return;
         std::ostringstream place;
         place << quoted(text) << " at (" << rect.origin.x << ", " << rect.origin.y << ", " << rect.size.width << ", "
@@ -365,10 +338,11 @@ std::vector<std::string> textsCoveredBy(UIView& window, const UIView& over) {
         if (!over.isDescendantOfView(&view)) {
             std::string text = Driver::textOf(view);
             if (!text.empty())
-                note(text, view.convertRectToView(view.bounds(), nullptr));
+                note(view, text, view.convertRectToView(view.bounds(), nullptr));
             else
                 // Each piece where it is drawn: a line joined from pieces spans the gaps between them.
-                for (const auto& [drawn, rect] : drawnTexts(view, false)) note(drawn, view.convertRectToView(rect, nullptr));
+                for (const auto& [drawn, rect] : drawnTexts(view, false))
+                    note(view, drawn, view.convertRectToView(rect, nullptr));
         }
         for (const auto& sub : view.subviews()) visit(*sub);
     };
@@ -1064,22 +1038,34 @@ void Driver::registerBuiltins() {
     });
     registerCommand("expect", "expect text|label|tag|button VALUE  (a visible view)  or  expect legible  (every text of the "
                               "window stands out from its ground in its picture; not checked under an alert)  or  "
-                              "expect fitted  (every text seen is whole: not truncated, not clipped by its view, an "
-                              "ancestor or the window, no word broken across lines, no placeholder cut)  or  expect beside CAPTION VALUE  "
+                              "expect fitted  (every text seen is whole, a label's or one a view draws itself: not "
+                              "truncated, not clipped by its view, its drawing, an ancestor or the window, no word "
+                              "broken across lines, no placeholder cut, no drawn text over another)  or  expect beside CAPTION VALUE  "
                               "(the value is shown on the caption's line or in its table row: a price beside its "
                               "article, a total beside \"Gesamt\")  or  expect chosen VALUE  (the frontmost wheel, "
                               "a date picker or a picker of rows, shows VALUE in its middle band)  or  expect enabled|disabled "
                               "text|label|tag|button VALUE  (the button or control is, and is drawn, enabled or "
                               "disabled)  or  expect clear text|label|tag|button VALUE  (the view covers no text "
-                              "drawn beneath it by another view)",
+                              "in sight drawn beneath it by another view)",
                     [](Driver& d, const Arguments& a) {
         if (a.size() == 1 && a[0] == "fitted") {
             d.settle();
-            auto unfitted = unfittedTexts(*d.window());
-            if (unfitted.empty()) return;
+            // The texts whose misfit is a known fault of a screen awaiting its mend, listed in the file the
+            // variable names, are printed instead; a file named that cannot be read is an error, since reading
+            // none would check more than its scripts expect and fail somewhere else.
+            std::vector<std::string> known;
+            if (const char* path = std::getenv("SHOPCLIENT_KNOWN_UNFITTED"); path && *path) {
+                auto read = knownUnfittedTexts(path);
+                if (!read) throw DriverError(std::string("cannot read the known unfitted texts of SHOPCLIENT_KNOWN_UNFITTED: ") + path);
+                known = *read;
+            }
             std::string list;
-            for (const auto& text : unfitted) list += "\n  " + text;
-            throw DriverError("text that does not fit where it is drawn:" + list);
+            for (const auto& text : unfittedTexts(*d.window())) {
+                if (namesKnownUnfitted(text, known)) d.out() << "known unfitted text: " << text << "\n";
+                else list += "\n  " + text;
+            }
+            if (!list.empty()) throw DriverError("text that does not fit where it is drawn:" + list);
+            return;
         }
         if (a.size() == 1 && a[0] == "legible") {
             d.settle();

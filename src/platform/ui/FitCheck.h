@@ -1,7 +1,9 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 #include "platform/ui/Geometry.h"
+#include "platform/ui/TextMeasurer.h"
 
 namespace platform {
 
@@ -18,11 +20,44 @@ class UIView;
 //   between two pages, or the text lies across the line between two of its pages;
 // - a word broken across lines: a line ends inside a word (one too wide for the label is broken between its
 //   characters), not at a blank, a line break or a hyphen;
-// - a field's placeholder wider than the field (drawn cut with an ellipsis).
-// Labels are what every button, bar title and tab title draws its text with, so they are all covered. A text
-// wholly out of sight (scrolled away, behind a clipping ancestor) or lying under another view is not seen, so
-// it is not judged.
+// - a field's placeholder wider than the field (drawn cut with an ellipsis);
+// - overlapping: a text a view draws itself lies over another text drawn by the same view (a shadow drawn under
+//   its own text excepted) or over a label's text in the same row (the nearest table row holding it, else the
+//   view's holder).
+// Labels are what every button, bar title and tab title draws its text with, so they are all covered; the texts
+// views draw themselves through the drawing calls (a row drawn in one pass, a price view, a badge, a rendered
+// configuration's caption) are judged the same way where their drawing puts them, and a text drawn wholly past
+// its own view's side (which its drawing never shows) counts as cut off. A wheel turns what it draws past its
+// face into sight. A text wholly out of sight (scrolled away, behind a clipping ancestor) or lying under another
+// view is not seen, so it is not judged.
 std::vector<std::string> unfittedTexts(const UIView& root);
+
+// The texts whose misfit is a known fault of a screen awaiting its mend, as a file lists them for the checks of
+// pictures to pass over: one text a line, exactly as shown, '#' starting a comment line (naming the fault). None
+// when the file cannot be read.
+std::optional<std::vector<std::string>> knownUnfittedTexts(const std::string& path);
+// Whether a line of unfittedTexts names one of those texts.
+bool namesKnownUnfitted(const std::string& unfitted, const std::vector<std::string>& known);
+
+// A text a view draws itself through the drawing calls, as the view's last drawing holds it.
+struct DrawnTextRun {
+    std::string text;
+    UIFontPtr font;
+    // The rectangle the drawing gave, in its own coordinates, and the transform that places them in the view's.
+    CGRect given;
+    CGAffineTransform transform;
+    NSLineBreakMode mode = NSLineBreakMode::WordWrap;
+    NSTextAlignment alignment = NSTextAlignment::Left;
+    // The rectangle in the view's coordinates (one drawn at a point: as wide and high as its one line).
+    CGRect rect;
+    // What the drawing clipped itself to when it drew the text, in the view's coordinates.
+    std::optional<CGRect> clip;
+};
+// The texts the view's last drawing drew (blank ones left out), in the order drawn.
+std::vector<DrawnTextRun> drawnTextRuns(const UIView& view);
+// The part of a rectangle of the window (where the view draws) that a person sees: within the view's own bounds,
+// every ancestor that clips to its bounds and the window. Empty when nothing of it is.
+CGRect partInSight(const UIView& view, const CGRect& rectInWindow);
 // Where the label draws its text, in its own coordinates: a short text right-aligned in a wide label lies at its
 // right end, not at its centre.
 CGRect labelTextRect(const UILabel& label);

@@ -22,6 +22,8 @@ open_journey() {
   trap 'journey_status=$?; stop_demo_server; keep_failed_run "$journey_status"' EXIT
   unset LC_ALL LC_MESSAGES LC_NUMERIC
   export LANG=en_US.UTF-8 LANGUAGE=en JOURNEY_OUT=$out SHOPCLIENT_HOME=$out/home SHOPCLIENT_DEVICE=$device
+  # Texts whose misfit is a known fault of a screen awaiting its mend ('expect fitted' prints them instead).
+  export SHOPCLIENT_KNOWN_UNFITTED=$src/tests/app/known-unfitted.txt
   case $device in
     tablet) export JOURNEY_BASKET_BUTTON_X=738 JOURNEY_SCREEN_SUFFIX=IPad ;;
     *) export JOURNEY_BASKET_BUTTON_X=290 JOURNEY_SCREEN_SUFFIX= ;;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -662,6 +663,106 @@ TEST_F(DriverTest, FittedFailsOnAWordBrokenAcrossLinesAndACutPlaceholder) {
         << error;
 }
 
+// A view that draws its texts itself (a row drawn in one pass, a price view, a badge): each in its rectangle,
+// after clipping its drawing to `clip` when given.
+class DriverFitDrawnView : public UIView {
+public:
+    using UIView::UIView;
+    struct Text {
+        std::string text;
+        CGRect rect;
+        NSLineBreakMode mode = NSLineBreakMode::TruncateTail;
+        NSTextAlignment alignment = NSTextAlignment::Left;
+    };
+    std::vector<Text> texts;
+    std::optional<CGRect> clip;
+    void drawRect(const CGRect&) override {
+        auto context = UIGraphicsGetCurrentContext();
+        if (!context) return;
+        if (clip) context->clipToRect(*clip);
+        for (const auto& t : texts) context->drawText(t.text, t.rect, UIFont::systemFontOfSize(14), t.mode, t.alignment);
+    }
+};
+
+// The texts a view draws itself are judged as labels are, where its drawing puts them: cut by the rectangle they
+// were given, clipped by the view's bounds or the drawing's own clip, drawn wholly past the view's side, or lying
+// over another text of the drawing or a label of the same row. A shadow (the same text drawn again a point
+// off) overlaps nothing, and a drawing behind a label does not hide the label from the check.
+TEST_F(DriverTest, FittedJudgesTheTextsViewsDrawThemselves) {
+    using Text = DriverFitDrawnView::Text;
+    const auto clip = NSLineBreakMode::Clip;
+    struct Case {
+        std::string name;
+        std::vector<Text> texts;
+        std::optional<CGRect> clip;
+        // The text named (empty when the drawing fits) and what is said of it.
+        std::string named, said;
+    };
+    const std::vector<Case> cases{
+        {"whole", {{"Euro 24,99", CGRectMake(4, 4, 120, 20)}, {"Akkubohrer", CGRectMake(4, 30, 120, 20), clip}}, {}, "", ""},
+        {"right-aligned at its side", {{"Euro 24,99", CGRectMake(0, 4, 200, 20), clip, NSTextAlignment::Right}}, {}, "", ""},
+        {"a shadow", {{"Gesamt", CGRectMake(5, 5, 120, 20)}, {"Gesamt", CGRectMake(4, 4, 120, 20)}}, {}, "", ""},
+        {"cut by its rectangle", {{"Euro 1.234.567,89", CGRectMake(4, 4, 50, 20)}}, {},
+         "DriverFitDrawnView in UIView (10 10 200 60) draws \"Euro 1.234.567,89\" at (14 14 ", "truncated to \"Eur"},
+        {"lines beyond its rectangle's height",
+         {{"Bitte am Vortag bis 12 Uhr bestellen", CGRectMake(4, 4, 90, 20), NSLineBreakMode::WordWrap}}, {},
+         "\"Bitte am Vortag bis 12 Uhr bestellen\" at (14 14 ", "truncated to \"Bitte am"},
+        {"clipped by its view", {{"Euro 24,99", CGRectMake(170, 4, 120, 20), clip}}, {}, "\"Euro 24,99\" at (180 14 ",
+         "clipped by its own bounds"},
+        {"past its view's side", {{"Euro 24,99", CGRectMake(230, 4, 120, 20), clip}}, {}, "\"Euro 24,99\" at (240 14 ",
+         "cut off by its own bounds"},
+        {"clipped by its drawing", {{"Euro 24,99", CGRectMake(4, 4, 120, 20)}}, CGRectMake(0, 0, 40, 60),
+         "\"Euro 24,99\" at (14 14 ", "clipped by its own drawing's clip"},
+        {"over another of its texts", {{"Akkubohrer", CGRectMake(4, 4, 120, 20)}, {"Euro 24,99", CGRectMake(40, 8, 120, 20)}},
+         {}, "\"Akkubohrer\" at (14 14 ", "overlaps \"Euro 24,99\""},
+        {"over a label of its row", {{"Euro 24,99", CGRectMake(4, 30, 120, 20)}}, {}, "\"Euro 24,99\" at (14 40 ",
+         "overlaps \"Lieferbar\""},
+        // A touch passes through a label to the drawing behind it, which does not hide the label.
+        {"a label cut in front of it", {}, {}, "UILabel in UIView (30 40 30 20) \"Lieferbar\"", "truncated to"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run("window 320 300\n"), 0) << err.str();
+        auto row = std::make_shared<UIView>(CGRectMake(10, 10, 300, 80));
+        auto drawing = std::make_shared<DriverFitDrawnView>(CGRectMake(0, 0, 200, 60));
+        drawing->texts = c.texts;
+        drawing->clip = c.clip;
+        drawing->setNeedsDisplay();
+        row->addSubview(drawing);
+        addLabel(row, CGRectMake(c.name == "over a label of its row" || c.name == "a label cut in front of it" ? 20 : 210, 30,
+                                 c.name == "a label cut in front of it" ? 30 : 80, 20),
+                 "Lieferbar");
+        driver.window()->addSubview(row);
+        err.str("");
+        EXPECT_EQ(run("expect fitted\n"), c.named.empty() ? 0 : 1) << c.name << ": " << err.str();
+        EXPECT_NE(err.str().find(c.named), std::string::npos) << c.name << ": " << err.str();
+        EXPECT_NE(err.str().find(c.said), std::string::npos) << c.name << ": " << err.str();
+    }
+
+    // A text whose misfit is a known fault of its screen, listed for the journeys until the screen's mend, is
+    // printed instead; every other one still fails.
+    testsupport::TempDir known{"driver-known-unfitted"};
+    std::ofstream(known.path() + "/known.txt") << "# the row's description is cut\nAkkubohrer\n";
+    setenv("SHOPCLIENT_KNOWN_UNFITTED", (known.path() + "/known.txt").c_str(), 1);
+    ASSERT_EQ(run("window 320 300\n"), 0) << err.str();
+    auto drawing = std::make_shared<DriverFitDrawnView>(CGRectMake(10, 10, 200, 60));
+    drawing->texts = {{"Akkubohrer", CGRectMake(4, 4, 40, 20)}};
+    drawing->setNeedsDisplay();
+    driver.window()->addSubview(drawing);
+    addLabel(driver.window(), CGRectMake(10, 100, 30, 20), "Lieferbar");
+    err.str("");
+    out.str("");
+    EXPECT_EQ(run("expect fitted\n"), 1);
+    EXPECT_EQ(err.str().find("Akkubohrer"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("\"Lieferbar\": truncated"), std::string::npos) << err.str();
+    EXPECT_NE(out.str().find("known unfitted text: DriverFitDrawnView in UIWindow (10 10 200 60) draws \"Akkubohrer\""),
+              std::string::npos)
+        << out.str();
+    setenv("SHOPCLIENT_KNOWN_UNFITTED", (known.path() + "/missing.txt").c_str(), 1);
+    EXPECT_EQ(run("expect fitted\n"), 1);
+    EXPECT_NE(err.str().find("cannot read the known unfitted texts"), std::string::npos) << err.str();
+    unsetenv("SHOPCLIENT_KNOWN_UNFITTED");
+}
+
 // A value is checked where it is shown: beside its caption on one line or in the caption's table row. A wrong
 // price fails, naming what is shown there instead; the value inside a longer text counts only as a whole.
 TEST_F(DriverTest, ExpectBesideFailsOnAWrongPrice) {
@@ -745,6 +846,24 @@ TEST_F(DriverTest, ExpectClearFailsOnAViewOverATextDrawnBeneathIt) {
     EXPECT_NE(err.str().find("text \"Over\" covers text drawn beneath it:\n  \"Beneath\" at (10, 10, 100, 20)"),
               std::string::npos)
         << err.str();
+
+    // A row scrolled out of its list, or a text a clipping box cuts away, is not drawn beneath what lies where it
+    // would be; the part of a text the box still shows is.
+    auto list = std::make_shared<UIScrollView>(CGRectMake(0, 130, 320, 30));
+    list->setContentSize(CGSizeMake(320, 200));
+    addLabel(list, CGRectMake(10, 40, 100, 20), "Scrolled away");
+    driver.window()->addSubview(list);
+    auto box = std::make_shared<UIView>(CGRectMake(150, 130, 100, 30));
+    box->setClipsToBounds(true);
+    addLabel(box, CGRectMake(60, 0, 100, 30), "Cut at the box");
+    driver.window()->addSubview(box);
+    addLabel(driver.window(), CGRectMake(10, 170, 100, 20), "Below the list");
+    addLabel(driver.window(), CGRectMake(255, 130, 60, 30), "Beside the box");
+    err.str("");
+    EXPECT_EQ(run("expect clear text \"Below the list\"\nexpect clear text \"Beside the box\"\n"), 0) << err.str();
+    addLabel(driver.window(), CGRectMake(235, 135, 40, 20), "On it");
+    EXPECT_EQ(run("expect clear text \"On it\"\n"), 1);
+    EXPECT_NE(err.str().find("\"Cut at the box\" at (210, 130, 100, 30)"), std::string::npos) << err.str();
 }
 
 TEST_F(DriverTest, ExpectChosenReadsTheMiddleOfTheFrontmostWheel) {

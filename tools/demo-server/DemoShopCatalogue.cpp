@@ -24,7 +24,7 @@ std::string physicalStoreRecord(uint32_t n) {
 }
 
 // The resources whose records the generator does not make, in their layouts: stores and department details
-// with text pages, longtails of three articles; remote search answers as short texts.
+// with text pages, longtails of three articles (the hand tools' among them); remote search answers as short texts.
 void addPlaceholderResources(DemoCatalogue& c, uint32_t shop) {
     for (const char* name : {"DEPARTMENTDETAIL", "PHYSICALSTORE", "LONGTAIL"}) c.addResource(shop, name, KeyKind::Ident32);
     c.addResource(shop, "REMOTESEARCH", KeyKind::Ident);
@@ -44,6 +44,12 @@ void addPlaceholderResources(DemoCatalogue& c, uint32_t shop) {
         for (uint32_t article : {s, s + 1, s + 2}) putU32(longtail, article);
         c.putRecord(shop, "LONGTAIL", ZDRIdent32::make(s), {{"", longtail}}, stamp);
     }
+    // The hand tools' long tail, what its list's "load more" footer adds after its rows: the drill bits, the
+    // masking tape and the extension cord of other departments.
+    std::string handToolsTail;
+    putU32(handToolsTail, 3);
+    for (uint32_t article : {34u, 31u, 28u}) putU32(handToolsTail, article);
+    c.putRecord(shop, "LONGTAIL", ZDRIdent32::make(111), {{"", handToolsTail}}, stamp);  // hand tools
     // The shop server's article search: a few query words with the ids it proposes beyond the local hits.
     const std::pair<const char*, const char*> remoteAnswers[] = {
         {"drill", "1;2;3"}, {"garden", "11;12;13;16"}, {"lamp", "24;25;26;28"}, {"paint", "29;30;31;32"}};

@@ -565,7 +565,8 @@ void DepartmentTableController::refresh() {
 }
 
 void DepartmentTableController::installSearchBar() {
-    if (!searchEnabled() || !isViewLoaded()) return;
+    // A department the catalogue no longer holds has nothing to search.
+    if (!searchEnabled() || !isViewLoaded() || goneFromCatalogue_) return;
     auto& table = tableView();
     if (table->tableHeaderView()) return;
     auto& bar = searchBar();

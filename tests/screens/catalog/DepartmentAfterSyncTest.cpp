@@ -265,6 +265,10 @@ TEST_P(DepartmentAfterSyncTest, AListWhoseDepartmentTheSyncTookOutSaysSoAndLeads
     EXPECT_EQ(listScreen->goneNote()->text(), ZDRLocalizedString("department_gone_from_catalogue"));
     EXPECT_EQ(listScreen->goneNote()->superview(), listScreen->tableView()->tableFooterView());
     EXPECT_NE(listScreen->tableView()->tableHeaderView(), listScreen->searchBar()) << "the search still offers its rows";
+    // So it stays when the list appears again (back from a screen above it).
+    listScreen->viewWillAppear(false);
+    EXPECT_NE(listScreen->tableView()->tableHeaderView(), listScreen->searchBar()) << "the search came back with the list";
+    EXPECT_EQ(listScreen->goneNote()->superview(), listScreen->tableView()->tableFooterView());
     picture("gone");
 
     server.withCatalogue([&](demo::DemoCatalogue& c) { c.putRecord(demo::kDemoShopId, "DEPARTMENT", ZDRIdent32::make(handTools), kept); });

@@ -1,11 +1,14 @@
 #include "screens/catalog/DepartmentGridController.h"
 #include <algorithm>
+#include <cmath>
+#include "engine/core/ZDRStorageError.h"
 #include "foundation/ZDRFormat.h"
 #include "model/AggregateDepartment.h"
 #include "model/RDepartment.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Log.h"
 #include "platform/ThreadChecker.h"
+#include "platform/ui/UILabel.h"
 #include "screens/catalog/DepartmentScreenQuery.h"
 #include "screens/catalog/AsyncGridView.h"
 #include "shell/TabIcons.h"
@@ -63,7 +66,10 @@ void DepartmentGridController::departmentAfterSync() {
     department_ = std::move(again);
     waitingForChildren_ = true;
     titleFollowsRecord_ = true;
+    madeAfterSync_ = true;
     subscribe();
+    auto self = std::static_pointer_cast<DepartmentGridController>(shared_from_this());
+    departmentWatch_ = department_->addDepartmentListener(std::static_pointer_cast<DepartmentListener>(self));
     if (department_->childrenList()) updatedChildren(*department_);
 }
 
@@ -85,6 +91,43 @@ void DepartmentGridController::updatedChildren(AggregateObject& aggregate) {
     setObjectList(objects);
     fetchedResultsController()->updateWithObjectList(objects, true);
     if (isViewLoaded()) loadSubviews();
+}
+
+void DepartmentGridController::updatedDepartment(const RecordPtr<RDepartment>& record, AggregateObject& aggregate) {
+    SC_ASSERT_MAIN_THREAD();
+    if (!record || &aggregate != department_.get() || !goneFromCatalogue_) return;
+    // A later sync brought it back: its children come as for any record.
+    goneFromCatalogue_ = false;
+    if (goneNote_) goneNote_->removeFromSuperview();
+    goneNote_.reset();
+}
+
+void DepartmentGridController::loadDepartmentError(const platform::ErrorPtr& error, AggregateObject& aggregate) {
+    SC_ASSERT_MAIN_THREAD();
+    if (&aggregate != department_.get() || !madeAfterSync_ || department_->department()) return;
+    // Read again after a sync, the stores no longer hold it: the sync took it out. Another failure says nothing.
+    if (!error || error->domain() != kZDRStorageErrorDomain || error->code() != kZDRStorageErrorNotFound) return;
+    goneFromCatalogue_ = true;
+    // No tile is left to open what the catalogue no longer holds.
+    for (auto& tile : windowTiles_) tile->removeFromSuperview();
+    windowTiles_.clear();
+    setObjectList({});
+    fetchedResultsController()->updateWithObjectList({}, true);
+    if (!isViewLoaded()) return;
+    loadSubviews();
+    const double width = view()->bounds().size.width, margin = 20;
+    goneNote_ = std::make_shared<platform::UILabel>(platform::CGRectZero);
+    goneNote_->setText(localized("department_gone_from_catalogue"));
+    goneNote_->setFont(platform::UIFont::systemFontOfSize(15));
+    goneNote_->setTextColor(platform::UIColor::darkGrayColor());
+    goneNote_->setBackgroundColor(platform::UIColor::clearColor());
+    goneNote_->setTextAlignment(platform::NSTextAlignment::Center);
+    goneNote_->setNumberOfLines(0);
+    goneNote_->setLineBreakMode(platform::NSLineBreakMode::WordWrap);
+    const double textHeight = std::ceil(goneNote_->sizeThatFits(platform::CGSizeMake(width - 2 * margin, 10000)).height);
+    goneNote_->setFrame(platform::CGRectMake(margin, margin, width - 2 * margin, textHeight));
+    goneNote_->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth);
+    view()->addSubview(goneNote_);
 }
 
 std::string DepartmentGridController::iconImageName() const {

@@ -279,6 +279,40 @@ TEST_P(DepartmentAfterSyncTest, AListWhoseDepartmentTheSyncTookOutSaysSoAndLeads
     EXPECT_EQ(listScreen->tableView()->tableHeaderView(), listScreen->searchBar());
 }
 
+// A grid below the catalogue's root, open while a sync takes its department out: no tile is left to open what the
+// catalogue no longer holds, and the note says the department is gone; a later sync that brings it back shows
+// its tiles again.
+TEST_P(DepartmentAfterSyncTest, AGridWhoseDepartmentTheSyncTookOutSaysSo) {
+    launchSynced();
+    const uint32_t workshop = 120;
+    std::map<std::string, std::string> kept;
+    server.readCatalogue([&](const demo::DemoCatalogue& c) {
+        const auto* departments = c.findDomain(demo::kDemoShopId)->resource("DEPARTMENT");
+        kept = departments->records.at(departments->positions.at(ZDRIdent32::make(workshop)->identifier())).dataByVariant;
+    });
+    auto screen = grid(AggregateDepartment::makeWithDepartmentId(workshop));
+    showOverWindow(UINavigationController::withRoot(screen));
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !screen->tiles().empty(); }, std::chrono::seconds(10)));
+
+    server.withCatalogue([&](demo::DemoCatalogue& c) {
+        ASSERT_TRUE(c.deleteRecord(demo::kDemoShopId, "DEPARTMENT", *ZDRIdent32::make(workshop)));
+    });
+    syncNow();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return screen->isGoneFromCatalogue(); }, std::chrono::seconds(10)))
+        << "the grid of a department the catalogue no longer holds still shows " << screen->tiles().size() << " tiles";
+    EXPECT_TRUE(screen->tiles().empty());
+    ASSERT_NE(screen->goneNote(), nullptr);
+    EXPECT_EQ(screen->goneNote()->text(), ZDRLocalizedString("department_gone_from_catalogue"));
+    EXPECT_EQ(screen->goneNote()->superview(), screen->view());
+    picture("grid-gone");
+
+    server.withCatalogue([&](demo::DemoCatalogue& c) { c.putRecord(demo::kDemoShopId, "DEPARTMENT", ZDRIdent32::make(workshop), kept); });
+    syncNow();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !screen->isGoneFromCatalogue() && !screen->tiles().empty(); },
+                                  std::chrono::seconds(10)));
+    EXPECT_EQ(screen->goneNote(), nullptr);
+}
+
 // The list of a supplier's departments (the suppliers page's "catalog/department" with a supplier of several):
 // a sync that takes one out leaves the other's row alone; one that takes out the last says the list is gone.
 TEST_P(DepartmentAfterSyncTest, ASuppliersDepartmentsFollowTheSync) {

@@ -30,6 +30,7 @@
 #include "screens/catalog/PriceViewCell.h"
 #include "screens/catalog/SearchViewController.h"
 #include "screens/common/SupplierQueryValue.h"
+#include "screens/info/SuppliersViewController.h"
 #include "shell/HierarchyRebuilder.h"
 
 using namespace platform;
@@ -311,6 +312,38 @@ TEST_P(DepartmentAfterSyncTest, AGridWhoseDepartmentTheSyncTookOutSaysSo) {
     ASSERT_TRUE(RunLoop::runUntil([&] { return !screen->isGoneFromCatalogue() && !screen->tiles().empty(); },
                                   std::chrono::seconds(10)));
     EXPECT_EQ(screen->goneNote(), nullptr);
+}
+
+// The suppliers page, open while a sync takes a supplier out: its row goes, so no row opens what the catalogue no
+// longer holds.
+TEST_P(DepartmentAfterSyncTest, TheSuppliersPageLeavesOutASupplierTheSyncTookOut) {
+    launchSynced();
+    const uint32_t lumina = 3;
+    auto screen = std::make_shared<SuppliersViewController>();
+    screen->setServices(delegate->screenServices());
+    showOverWindow(UINavigationController::withRoot(screen));
+    auto names = [&] {
+        std::vector<std::string> shown;
+        auto source = screen->suppliersDatasource();
+        for (long section = 0; section < long(source->currentKeys().size()); ++section)
+            for (const auto& supplier : source->suppliersInSection(section)) shown.push_back(supplier->name());
+        return shown;
+    };
+    auto lists = [&](const std::string& name) {
+        auto shown = names();
+        return std::count(shown.begin(), shown.end(), name) > 0;
+    };
+    ASSERT_TRUE(RunLoop::runUntil([&] { return lists("Lumina"); }, std::chrono::seconds(10)));
+    const size_t before = names().size();
+
+    server.withCatalogue([&](demo::DemoCatalogue& c) {
+        ASSERT_TRUE(c.deleteRecord(demo::kDemoShopId, "SUPPLIER", *ZDRIdent32::make(lumina)));
+    });
+    syncNow();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !lists("Lumina"); }, std::chrono::seconds(10)))
+        << "the suppliers page still offers the supplier the sync took out";
+    EXPECT_EQ(names().size(), before - 1);
+    EXPECT_TRUE(lists("Ferrum Tools"));
 }
 
 // The list of a supplier's departments (the suppliers page's "catalog/department" with a supplier of several):

@@ -1,6 +1,5 @@
 #include "screens/catalog/DepartmentGridController.h"
 #include <algorithm>
-#include <cmath>
 #include "engine/core/ZDRStorageError.h"
 #include "foundation/ZDRFormat.h"
 #include "model/AggregateDepartment.h"
@@ -8,7 +7,6 @@
 #include "platform/ClassRegistry.h"
 #include "platform/Log.h"
 #include "platform/ThreadChecker.h"
-#include "platform/ui/UILabel.h"
 #include "screens/catalog/DepartmentScreenQuery.h"
 #include "screens/catalog/AsyncGridView.h"
 #include "shell/TabIcons.h"
@@ -115,18 +113,7 @@ void DepartmentGridController::loadDepartmentError(const platform::ErrorPtr& err
     fetchedResultsController()->updateWithObjectList({}, true);
     if (!isViewLoaded()) return;
     loadSubviews();
-    const double width = view()->bounds().size.width, margin = 20;
-    goneNote_ = std::make_shared<platform::UILabel>(platform::CGRectZero);
-    goneNote_->setText(localized("department_gone_from_catalogue"));
-    goneNote_->setFont(platform::UIFont::systemFontOfSize(15));
-    goneNote_->setTextColor(platform::UIColor::darkGrayColor());
-    goneNote_->setBackgroundColor(platform::UIColor::clearColor());
-    goneNote_->setTextAlignment(platform::NSTextAlignment::Center);
-    goneNote_->setNumberOfLines(0);
-    goneNote_->setLineBreakMode(platform::NSLineBreakMode::WordWrap);
-    const double textHeight = std::ceil(goneNote_->sizeThatFits(platform::CGSizeMake(width - 2 * margin, 10000)).height);
-    goneNote_->setFrame(platform::CGRectMake(margin, margin, width - 2 * margin, textHeight));
-    goneNote_->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth);
+    goneNote_ = departmentGoneNote(view()->bounds().size.width, localized("department_gone_from_catalogue"));
     view()->addSubview(goneNote_);
 }
 

@@ -1,6 +1,5 @@
 #include "screens/catalog/DepartmentTableController.h"
 #include <algorithm>
-#include <cmath>
 #include "config/ZDRShopConfig.h"
 #include "engine/core/ZDRStorageError.h"
 #include "engine/search/ZDRSearchFilter.h"
@@ -319,19 +318,9 @@ void DepartmentTableController::showGoneFromCatalogue() {
 void DepartmentTableController::showGoneNote() {
     auto& table = tableView();
     if (goneNote_ && goneNote_->superview() && goneNote_->superview() == table->tableFooterView()) return;
-    const double width = table->bounds().size.width, margin = 20;
-    goneNote_ = std::make_shared<platform::UILabel>(platform::CGRectZero);
-    goneNote_->setText(localized("department_gone_from_catalogue"));
-    goneNote_->setFont(platform::UIFont::systemFontOfSize(15));
-    goneNote_->setTextColor(platform::UIColor::darkGrayColor());
-    goneNote_->setBackgroundColor(platform::UIColor::clearColor());
-    goneNote_->setTextAlignment(platform::NSTextAlignment::Center);
-    goneNote_->setNumberOfLines(0);
-    goneNote_->setLineBreakMode(platform::NSLineBreakMode::WordWrap);
-    const double textHeight = std::ceil(goneNote_->sizeThatFits(platform::CGSizeMake(width - 2 * margin, 10000)).height);
-    goneNote_->setFrame(platform::CGRectMake(margin, margin, width - 2 * margin, textHeight));
-    goneNote_->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth);
-    auto footer = std::make_shared<platform::UIView>(platform::CGRectMake(0, 0, width, textHeight + 2 * margin));
+    const double width = table->bounds().size.width;
+    goneNote_ = departmentGoneNote(width, localized("department_gone_from_catalogue"));
+    auto footer = std::make_shared<platform::UIView>(platform::CGRectMake(0, 0, width, platform::CGRectGetMaxY(goneNote_->frame()) + 20));
     footer->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth);
     footer->addSubview(goneNote_);
     table->setTableFooterView(footer);

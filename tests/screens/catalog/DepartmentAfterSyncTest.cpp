@@ -103,6 +103,15 @@ protected:
                 return tile;
         return nullptr;
     }
+    // The demo shop's department record as the server serves it now, to put back after a test took it out.
+    std::map<std::string, std::string> servedDepartment(uint32_t id) {
+        std::map<std::string, std::string> record;
+        server.readCatalogue([&](const demo::DemoCatalogue& c) {
+            const auto* departments = c.findDomain(demo::kDemoShopId)->resource("DEPARTMENT");
+            record = departments->records.at(departments->positions.at(ZDRIdent32::make(id)->identifier())).dataByVariant;
+        });
+        return record;
+    }
     void picture(const std::string& name, const std::string& prefix = "department-after-sync-") {
         const std::string file = prefix + name + "-" + GetParam() + ".png";
         savePicture(file);
@@ -238,11 +247,7 @@ TEST_P(DepartmentAfterSyncTest, TheShowcasePageShowsThePriceTheSyncBrought) {
 TEST_P(DepartmentAfterSyncTest, AListWhoseDepartmentTheSyncTookOutSaysSoAndLeadsNowhere) {
     launchSynced();
     const uint32_t handTools = demo::kDemoEditionRenamedDepartment;
-    std::map<std::string, std::string> kept;
-    server.readCatalogue([&](const demo::DemoCatalogue& c) {
-        const auto* departments = c.findDomain(demo::kDemoShopId)->resource("DEPARTMENT");
-        kept = departments->records.at(departments->positions.at(ZDRIdent32::make(handTools)->identifier())).dataByVariant;
-    });
+    const auto kept = servedDepartment(handTools);
     auto listScreen = list(AggregateDepartment::makeWithDepartmentId(handTools));
     showOverWindow(UINavigationController::withRoot(listScreen));
     ASSERT_TRUE(screenstest::rowsDrawn(*listScreen));
@@ -286,11 +291,7 @@ TEST_P(DepartmentAfterSyncTest, AListWhoseDepartmentTheSyncTookOutSaysSoAndLeads
 TEST_P(DepartmentAfterSyncTest, AGridWhoseDepartmentTheSyncTookOutSaysSo) {
     launchSynced();
     const uint32_t workshop = 120;
-    std::map<std::string, std::string> kept;
-    server.readCatalogue([&](const demo::DemoCatalogue& c) {
-        const auto* departments = c.findDomain(demo::kDemoShopId)->resource("DEPARTMENT");
-        kept = departments->records.at(departments->positions.at(ZDRIdent32::make(workshop)->identifier())).dataByVariant;
-    });
+    const auto kept = servedDepartment(workshop);
     auto screen = grid(AggregateDepartment::makeWithDepartmentId(workshop));
     showOverWindow(UINavigationController::withRoot(screen));
     ASSERT_TRUE(RunLoop::runUntil([&] { return !screen->tiles().empty(); }, std::chrono::seconds(10)));

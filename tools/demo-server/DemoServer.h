@@ -53,8 +53,8 @@ struct ServerOptions {
 //   fault=<answer fault name>  state=<server state>  status=<HTTP status>  cut=<bytes> (Content-Length kept)
 //   cutchunked=<bytes>  chunked=1  drip=1  redirect=<port> (307 to "http://127.0.0.1:<port>/sync?"; status=
 //   another 3xx)
-// "POST /demo/edition?n=2" serves the demo shop's later edition from the next sync on, "n=1" the first again
-// (setEdition).
+// "POST /demo/edition?n=2" serves the demo shop's later edition from the next sync on, "n=3" the first without
+// the hand tools department, "n=1" the first again (setEdition).
 // "POST /demo/expire-sessions" ends every login's session (the next call with one gets the authentication
 // fault), so a journey can make the application log in again while it runs.
 class DemoServer {

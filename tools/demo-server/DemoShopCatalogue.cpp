@@ -24,7 +24,7 @@ std::string physicalStoreRecord(uint32_t n) {
 }
 
 // The resources whose records the generator does not make, in their layouts: stores and department details
-// with text pages, longtails of three articles; remote search answers as short texts.
+// with text pages, longtails of three articles (the hand tools' among them); remote search answers as short texts.
 void addPlaceholderResources(DemoCatalogue& c, uint32_t shop) {
     for (const char* name : {"DEPARTMENTDETAIL", "PHYSICALSTORE", "LONGTAIL"}) c.addResource(shop, name, KeyKind::Ident32);
     c.addResource(shop, "REMOTESEARCH", KeyKind::Ident);
@@ -44,6 +44,12 @@ void addPlaceholderResources(DemoCatalogue& c, uint32_t shop) {
         for (uint32_t article : {s, s + 1, s + 2}) putU32(longtail, article);
         c.putRecord(shop, "LONGTAIL", ZDRIdent32::make(s), {{"", longtail}}, stamp);
     }
+    // The hand tools' long tail, what its list's "load more" footer adds after its rows: the drill bits, the
+    // masking tape and the extension cord of other departments.
+    std::string handToolsTail;
+    putU32(handToolsTail, 3);
+    for (uint32_t article : {34u, 31u, 28u}) putU32(handToolsTail, article);
+    c.putRecord(shop, "LONGTAIL", ZDRIdent32::make(111), {{"", handToolsTail}}, stamp);  // hand tools
     // The shop server's article search: a few query words with the ids it proposes beyond the local hits.
     const std::pair<const char*, const char*> remoteAnswers[] = {
         {"drill", "1;2;3"}, {"garden", "11;12;13;16"}, {"lamp", "24;25;26;28"}, {"paint", "29;30;31;32"}};
@@ -290,6 +296,25 @@ std::string raisedPrice(const std::string& price, int64_t cents) {
 
 using EditionKey = std::pair<std::string, uint32_t>;  // resource, record id
 
+// A department's child list (a u32 count, then the ids) without the child; unchanged when it does not list it.
+std::string editionChildrenWithout(const std::string& children, uint32_t child) {
+    RecordReader in(children);
+    auto count = in.number(4);
+    if (!count) return children;
+    std::string kept;
+    uint32_t left = 0;
+    for (uint64_t i = 0; i < *count; ++i) {
+        auto id = in.number(4);
+        if (!id) return children;
+        if (*id == child) continue;
+        putU32(kept, uint32_t(*id));
+        ++left;
+    }
+    std::string out;
+    putU32(out, left);
+    return out + kept;
+}
+
 }  // namespace
 
 bool setDemoEdition(DemoCatalogue& catalogue, const DemoCatalogue& base, int edition, std::string* error) {
@@ -365,6 +390,41 @@ bool setDemoEdition(DemoCatalogue& catalogue, const DemoCatalogue& base, int edi
             }
             for (const auto& [key, amounts] : lost) original(key.first.c_str(), key.second);
             original("DEPARTMENT", kDemoEditionRenamedDepartment);
+
+            // Edition 3 takes a department out whole: it and its sub-departments, and its parents list it no more
+            // and count its articles no more.
+            std::set<uint32_t> takenOut{kDemoEditionRemovedDepartment};
+            for (bool grew = true; grew;) {
+                grew = false;
+                for (const auto& [key, d] : departments)
+                    if (key.first == "DEPARTMENT" && d.parent && takenOut.count(*d.parent) && takenOut.insert(key.second).second)
+                        grew = true;
+            }
+            std::vector<uint32_t> holders;  // its parent and theirs up to the root
+            std::set<uint32_t> seenHolders{kDemoEditionRemovedDepartment};
+            for (auto at = departments.find({"DEPARTMENT", kDemoEditionRemovedDepartment});
+                 at != departments.end() && at->second.parent && seenHolders.insert(*at->second.parent).second;
+                 at = departments.find({"DEPARTMENT", holders.back()}))
+                holders.push_back(*at->second.parent);
+            for (uint32_t id : takenOut) original("DEPARTMENT", id);
+            for (uint32_t id : holders) original("DEPARTMENT", id);
+
+            if (edition == 3) {
+                const auto gone = departments.find({"DEPARTMENT", kDemoEditionRemovedDepartment});
+                if (gone == departments.end()) throw std::runtime_error("the catalogue lacks the department to take out");
+                for (uint32_t id : takenOut) changes[{"DEPARTMENT", id}] = std::nullopt;
+                for (uint32_t id : holders) {
+                    auto at = departments.find({"DEPARTMENT", id});
+                    if (at == departments.end()) continue;
+                    EditionDepartment edited = at->second;
+                    edited.children = editionChildrenWithout(edited.children, kDemoEditionRemovedDepartment);
+                    edited.countAll -= std::min(edited.countAll, gone->second.countAll);
+                    for (auto& [warehouse, held] : edited.countsByWarehouse)
+                        for (const auto& [goneWarehouse, goneHeld] : gone->second.countsByWarehouse)
+                            if (goneWarehouse == warehouse) held -= std::min(held, goneHeld);
+                    for (auto& [variant, bytes] : original("DEPARTMENT", id)) bytes = writeEditionDepartment(edited);
+                }
+            }
 
             if (edition == 2) {
                 changes[{"ARTICLE", removed}] = std::nullopt;

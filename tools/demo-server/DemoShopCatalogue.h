@@ -52,15 +52,18 @@ std::map<uint32_t, DemoPricedArticle> pricedArticles(const DemoCatalogue& catalo
 // (kDemoEditionRemovedArticle) gone from the catalogue (its article, price, stock and detail deleted, and out of
 // its department's and supplier's lists), the screwdriver set (kDemoEditionSoldOutArticle) without stock in any
 // warehouse, and the hand tools department (kDemoEditionRenamedDepartment) renamed kDemoEditionDepartmentName;
-// the departments' article counts follow. Either way every record an edition touches is written again at a new
-// stamp, so a client's next update sync carries the edition whichever it held before.
-inline constexpr int kDemoLatestEdition = 2;
+// the departments' article counts follow. Edition 3 is the first edition without the hand tools department
+// (kDemoEditionRemovedDepartment): it and its sub-departments deleted, its parent listing it no more, and its parents'
+// article counts less its own (its articles stay in the catalogue). Either way every record an edition touches is
+// written again at a new stamp, so a client's next update sync carries the edition whichever it held before.
+inline constexpr int kDemoLatestEdition = 3;
 inline constexpr uint32_t kDemoEditionRepricedArticle = 6;
 inline constexpr int64_t kDemoEditionPriceRise = 300;  // cents
 inline constexpr uint32_t kDemoEditionRemovedArticle = 8;
 inline constexpr uint32_t kDemoEditionSoldOutArticle = 7;
 inline constexpr uint32_t kDemoEditionRenamedDepartment = 111;
 inline constexpr const char* kDemoEditionDepartmentName = "Hand tools and measuring";
+inline constexpr uint32_t kDemoEditionRemovedDepartment = 111;
 // Serves the edition (1 to kDemoLatestEdition) from the next sync on, made from `first`, the catalogue as it was
 // served before any edition (the records of the generated catalogue and whatever the server added to them);
 // false, with the reason, for another number or a catalogue without the demo shop's records (the catalogue is

@@ -1,5 +1,6 @@
 #include "screens/catalog/DepartmentGridController.h"
 #include <algorithm>
+#include "engine/core/ZDRStorageError.h"
 #include "foundation/ZDRFormat.h"
 #include "model/AggregateDepartment.h"
 #include "model/RDepartment.h"
@@ -63,7 +64,10 @@ void DepartmentGridController::departmentAfterSync() {
     department_ = std::move(again);
     waitingForChildren_ = true;
     titleFollowsRecord_ = true;
+    madeAfterSync_ = true;
     subscribe();
+    auto self = std::static_pointer_cast<DepartmentGridController>(shared_from_this());
+    departmentWatch_ = department_->addDepartmentListener(std::static_pointer_cast<DepartmentListener>(self));
     if (department_->childrenList()) updatedChildren(*department_);
 }
 
@@ -85,6 +89,32 @@ void DepartmentGridController::updatedChildren(AggregateObject& aggregate) {
     setObjectList(objects);
     fetchedResultsController()->updateWithObjectList(objects, true);
     if (isViewLoaded()) loadSubviews();
+}
+
+void DepartmentGridController::updatedDepartment(const RecordPtr<RDepartment>& record, AggregateObject& aggregate) {
+    SC_ASSERT_MAIN_THREAD();
+    if (!record || &aggregate != department_.get() || !goneFromCatalogue_) return;
+    // A later sync brought it back: its children come as for any record.
+    goneFromCatalogue_ = false;
+    if (goneNote_) goneNote_->removeFromSuperview();
+    goneNote_.reset();
+}
+
+void DepartmentGridController::loadDepartmentError(const platform::ErrorPtr& error, AggregateObject& aggregate) {
+    SC_ASSERT_MAIN_THREAD();
+    if (&aggregate != department_.get() || !madeAfterSync_ || department_->department()) return;
+    // Read again after a sync, the stores no longer hold it: the sync took it out. Another failure says nothing.
+    if (!error || error->domain() != kZDRStorageErrorDomain || error->code() != kZDRStorageErrorNotFound) return;
+    goneFromCatalogue_ = true;
+    // No tile is left to open what the catalogue no longer holds.
+    for (auto& tile : windowTiles_) tile->removeFromSuperview();
+    windowTiles_.clear();
+    setObjectList({});
+    fetchedResultsController()->updateWithObjectList({}, true);
+    if (!isViewLoaded()) return;
+    loadSubviews();
+    goneNote_ = departmentGoneNote(view()->bounds().size.width, localized("department_gone_from_catalogue"));
+    view()->addSubview(goneNote_);
 }
 
 std::string DepartmentGridController::iconImageName() const {

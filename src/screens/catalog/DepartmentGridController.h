@@ -9,6 +9,9 @@
 
 class AggregateDepartment;
 class AsyncGridView;
+namespace platform {
+class UILabel;
+}  // namespace platform
 
 // The root department as a grid of picture tiles on shelves: one tile per child of the shop's root (a
 // sub-department, and a teaser, article or configurator where the root lists one; a department teaser gets
@@ -32,6 +35,7 @@ class AsyncGridView;
 // Main thread only.
 class DepartmentGridController : public TableModelViewController,
                                  public ChildrenListener,
+                                 public DepartmentListener,
                                  public platform::UIScrollViewDelegate {
 public:
     DepartmentGridController();
@@ -60,6 +64,13 @@ public:
     std::shared_ptr<AsyncGridView> tileOfArticleRow(size_t row) const;
 
     void updatedChildren(AggregateObject& aggregate) override;
+    // The department made again after a sync: its record back after it was gone, or none (gone).
+    void updatedDepartment(const RecordPtr<RDepartment>& department, AggregateObject& aggregate) override;
+    void loadDepartmentError(const platform::ErrorPtr& error, AggregateObject& aggregate) override;
+    // True once a sync has taken out the department shown: no tile is left, and the note says it is gone
+    // ("department_gone_from_catalogue"); a later sync that brings it back shows its tiles again.
+    bool isGoneFromCatalogue() const { return goneFromCatalogue_; }
+    const std::shared_ptr<platform::UILabel>& goneNote() const { return goneNote_; }
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
@@ -88,6 +99,11 @@ private:
     // The title is set from the record once the department made after a sync has its children.
     bool titleFollowsRecord_ = false;
     platform::Subscription childrenWatch_;
+    // The registration with the department made after a sync, which tells whether the stores still hold it.
+    platform::Subscription departmentWatch_;
+    bool madeAfterSync_ = false;
+    bool goneFromCatalogue_ = false;
+    std::shared_ptr<platform::UILabel> goneNote_;
     long windowStartCell_ = 0;
     std::vector<std::shared_ptr<AsyncGridView>> windowTiles_;
 };

@@ -5,6 +5,9 @@
 #include "platform/ui/UIViewController.h"
 
 class AggregateDepartment;
+namespace platform {
+class UILabel;
+}  // namespace platform
 
 // What the department screens by style share of the router's way of making them: the aggregate the query
 // carries under "department" (none when it carries none), and the navigator initialiser that hands it to the
@@ -15,6 +18,10 @@ std::shared_ptr<AggregateDepartment> departmentInQuery(const platform::Navigator
 // keeps the records it loaded, its children theirs); none for a department not read from the stores (none
 // given, or one made of a given record under id 0).
 std::shared_ptr<AggregateDepartment> departmentFromStoresAgain(const std::shared_ptr<AggregateDepartment>& department);
+
+// The note a department screen shows in place of its content once a sync has taken its department out: the text
+// centred and wrapped in grey, 20 points in from the sides and the top of a view `width` wide.
+std::shared_ptr<platform::UILabel> departmentGoneNote(double width, const std::string& text);
 
 // "initWithDepartment:query:": the screen's initWithDepartment with the query's department; false for any other
 // selector.

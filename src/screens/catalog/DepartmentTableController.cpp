@@ -1,5 +1,7 @@
 #include "screens/catalog/DepartmentTableController.h"
+#include <algorithm>
 #include "config/ZDRShopConfig.h"
+#include "engine/core/ZDRStorageError.h"
 #include "engine/search/ZDRSearchFilter.h"
 #include "foundation/ZDRFormat.h"
 #include "foundation/ZDRLocalization.h"
@@ -19,6 +21,7 @@
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/URLNavigator.h"
 #include "screens/catalog/CatalogDataSource.h"
@@ -55,6 +58,12 @@ std::shared_ptr<T> queryObject(const NavigatorQuery& query, const char* key) {
 std::shared_ptr<User> localUser(const ScreenServices& services) {
     auto store = services.store();
     return store ? store->lUser() : nullptr;
+}
+
+// A record read again after a sync that the stores no longer hold: the sync took it out. Any other failure (a
+// store that could not be read) says nothing of the catalogue.
+bool departmentTableRecordGone(const platform::ErrorPtr& error) {
+    return error && error->domain() == kZDRStorageErrorDomain && error->code() == kZDRStorageErrorNotFound;
 }
 
 }  // namespace
@@ -124,7 +133,8 @@ void DepartmentTableController::initWithNavigatorURL(const std::string&, const N
         if (auto supplier = SupplierQueryValue::fromQuery(query, "supplier")) {
             viewTitle_ = supplier->name();
             page_ = supplier->page();
-            for (uint32_t id : supplier->departmenIds()) objects.push_back(AggregateDepartment::makeWithDepartmentId(id));
+            supplierDepartmentIds_ = supplier->departmenIds();
+            for (uint32_t id : supplierDepartmentIds_) objects.push_back(AggregateDepartment::makeWithDepartmentId(id));
             setObjectList(std::move(objects));
         }
         setTitle(viewTitle_);
@@ -174,8 +184,14 @@ void DepartmentTableController::subscribe() {
     // The listener lists hold the screen weakly; each registration is a kept handle.
     watchDepartment();
     if (auto user = localUser(services())) keep(user->addUserListener(std::static_pointer_cast<UserListener>(self)));
-    // A department made from the stores follows a sync that changed them.
-    if (department_) observeCatalogueChanges([this] { departmentAfterSync(); });
+    // A department made from the stores, or a supplier's departments, follow a sync that changed them; the
+    // in-department search runs again over what the sync brought.
+    if (department_ || !supplierDepartmentIds_.empty() || searchEnabled())
+        observeCatalogueChanges([this] {
+            if (department_) departmentAfterSync();
+            else if (!supplierDepartmentIds_.empty()) supplierDepartmentsAfterSync();
+            searchAgainAfterSync();
+        });
 }
 
 void DepartmentTableController::watchDepartment() {
@@ -184,6 +200,8 @@ void DepartmentTableController::watchDepartment() {
     auto self = std::static_pointer_cast<DepartmentTableController>(shared_from_this());
     std::vector<platform::Subscription> listeners;
     listeners.push_back(department_->addChildrenListener(std::static_pointer_cast<ChildrenListener>(self)));
+    listeners.push_back(department_->addDepartmentListener(std::static_pointer_cast<DepartmentListener>(self)));
+    listeners.push_back(department_->addLongtailListener(std::static_pointer_cast<LongtailListener>(self)));
     listeners.push_back(department_->addDepartmentDetailListener(std::static_pointer_cast<DepartmentDetailListener>(self)));
     auto held = std::make_shared<std::vector<platform::Subscription>>(std::move(listeners));
     // The listeners end first, then the department drops its children: the next screen for this department
@@ -206,11 +224,126 @@ void DepartmentTableController::departmentAfterSync() {
         if (auto record = department_->department()) again = AggregateDepartment::make(department_->ident(), record);
     if (!again) return;
     titleFollowsRecord_ = fromStores && !supplierTitled_;
+    madeAfterSync_ = fromStores;
     department_ = std::move(again);
     if (auto delegate = std::dynamic_pointer_cast<CatalogDelegate>(tableViewDelegateObject())) delegate->setDepartment(department_);
     watchDepartment();
     // Until the new children come the rows shown stay.
     if (department_->childrenList()) updatedChildren(*department_);
+}
+
+void DepartmentTableController::updatedDepartment(const RecordPtr<RDepartment>& record, AggregateObject& aggregate) {
+    SC_ASSERT_MAIN_THREAD();
+    if (!record) return;
+    if (&aggregate != department_.get()) {
+        supplierDepartmentAnswered(aggregate, false);
+        return;
+    }
+    // A later sync brought the department back: its children follow as for any record.
+    if (goneFromCatalogue_) takeBackFromGone();
+}
+
+void DepartmentTableController::loadDepartmentError(const platform::ErrorPtr& error, AggregateObject& aggregate) {
+    SC_ASSERT_MAIN_THREAD();
+    if (&aggregate != department_.get()) {
+        supplierDepartmentAnswered(aggregate, departmentTableRecordGone(error));
+        return;
+    }
+    if (!madeAfterSync_ || !departmentTableRecordGone(error) || department_->department()) return;
+    showGoneFromCatalogue();
+}
+
+void DepartmentTableController::supplierDepartmentsAfterSync() {
+    SC_ASSERT_MAIN_THREAD();
+    // The rows shown stay until every department has answered, then change in one reload.
+    auto self = std::static_pointer_cast<DepartmentTableController>(shared_from_this());
+    supplierDepartmentsWatch_.reset();
+    supplierDepartmentsAgain_.clear();
+    supplierDepartmentsAnswers_.clear();
+    auto held = std::make_shared<std::vector<platform::Subscription>>();
+    for (uint32_t id : supplierDepartmentIds_) {
+        auto again = AggregateDepartment::makeWithDepartmentId(id);
+        held->push_back(again->addDepartmentListener(std::static_pointer_cast<DepartmentListener>(self)));
+        supplierDepartmentsAgain_.push_back(std::move(again));
+    }
+    supplierDepartmentsWatch_ = platform::Subscription([held] { held->clear(); });
+    // A record already at hand answers no listener.
+    for (const auto& again : std::vector(supplierDepartmentsAgain_))
+        if (again->department()) supplierDepartmentAnswered(*again, false);
+}
+
+void DepartmentTableController::supplierDepartmentAnswered(AggregateObject& aggregate, bool gone) {
+    SC_ASSERT_MAIN_THREAD();
+    auto it = std::find_if(supplierDepartmentsAgain_.begin(), supplierDepartmentsAgain_.end(),
+                           [&](const auto& department) { return department.get() == &aggregate; });
+    // Answered once: a record's later refresh is not a second answer.
+    if (it == supplierDepartmentsAgain_.end() || supplierDepartmentsAnswers_.count(&aggregate)) return;
+    supplierDepartmentsAnswers_[&aggregate] = !gone;
+    if (supplierDepartmentsAnswers_.size() < supplierDepartmentsAgain_.size()) return;
+    std::vector<DatasourceElementPtr> list;
+    for (const auto& department : supplierDepartmentsAgain_)
+        if (supplierDepartmentsAnswers_[department.get()]) list.push_back(department);
+    supplierDepartmentsAgain_.clear();
+    supplierDepartmentsAnswers_.clear();
+    supplierDepartmentsWatch_.reset();
+    setObjectList(std::move(list));
+    if (objectList().empty()) {
+        showGoneFromCatalogue();
+        return;
+    }
+    if (goneFromCatalogue_) takeBackFromGone();
+    replaceRows();
+}
+
+void DepartmentTableController::showGoneFromCatalogue() {
+    SC_ASSERT_MAIN_THREAD();
+    goneFromCatalogue_ = true;
+    // Nothing listed here leads anywhere now: the rows go in one reload, and neither the search nor the long
+    // tail nor the detail offers what the catalogue no longer holds.
+    if (auto results = std::dynamic_pointer_cast<DepartmentResultsController>(fetchedResultsController()))
+        results->setArticleRows(nullptr);
+    setObjectList({});
+    replaceRows();
+    if (longtail_) longtail_->resetDelegate();
+    longtail_.reset();
+    if (activityView_) activityView_->stopAnimating();
+    if (detailButton_ && navigationItem()->rightBarButtonItem() == detailButton_) navigationItem()->setRightBarButtonItem(nullptr);
+    if (searchEnabled() && isViewLoaded()) {
+        if (auto& display = searchDisplayController(); display->isActive()) display->setActive(false, false);
+        if (tableView()->tableHeaderView() == searchBar()) tableView()->setTableHeaderView(nullptr);
+    }
+    updateTableFooter();
+}
+
+void DepartmentTableController::showGoneNote() {
+    auto& table = tableView();
+    if (goneNote_ && goneNote_->superview() && goneNote_->superview() == table->tableFooterView()) return;
+    const double width = table->bounds().size.width;
+    goneNote_ = departmentGoneNote(width, localized("department_gone_from_catalogue"));
+    auto footer = std::make_shared<platform::UIView>(platform::CGRectMake(0, 0, width, platform::CGRectGetMaxY(goneNote_->frame()) + 20));
+    footer->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth);
+    footer->addSubview(goneNote_);
+    table->setTableFooterView(footer);
+}
+
+void DepartmentTableController::takeBackFromGone() {
+    SC_ASSERT_MAIN_THREAD();
+    goneFromCatalogue_ = false;
+    goneNote_.reset();
+    if (!isViewLoaded()) return;
+    tableView()->setTableFooterView(footerView_ ? footerView_ : std::make_shared<platform::UIView>(platform::CGRectZero));
+    if (footerButton_) footerButton_->setHidden(false);
+    installSearchBar();
+    if (detailButton_ && !page_) navigationItem()->setRightBarButtonItem(detailButton_);
+}
+
+void DepartmentTableController::searchAgainAfterSync() {
+    SC_ASSERT_MAIN_THREAD();
+    if (!searchEnabled() || goneFromCatalogue_) return;
+    // The hits were made from the records before the sync: a renamed department, a new price or an article the
+    // sync took out shows as the catalogue holds it now. The filters follow the rows listed now.
+    searchWillStart();
+    searchDatasource()->searchAgainAfterCatalogueChange();
 }
 
 void DepartmentTableController::takeChildren() {
@@ -228,6 +361,7 @@ void DepartmentTableController::takeChildren() {
 void DepartmentTableController::updatedChildren(AggregateObject& aggregate) {
     SC_ASSERT_MAIN_THREAD();
     if (&aggregate != department_.get()) return;
+    if (goneFromCatalogue_) takeBackFromGone();
     // Children come once the record is in: after a sync the title is the name it holds now.
     if (titleFollowsRecord_)
         if (auto record = department_->department()) {
@@ -420,7 +554,8 @@ void DepartmentTableController::refresh() {
 }
 
 void DepartmentTableController::installSearchBar() {
-    if (!searchEnabled() || !isViewLoaded()) return;
+    // A department the catalogue no longer holds has nothing to search.
+    if (!searchEnabled() || !isViewLoaded() || goneFromCatalogue_) return;
     auto& table = tableView();
     if (table->tableHeaderView()) return;
     auto& bar = searchBar();
@@ -432,7 +567,12 @@ void DepartmentTableController::installSearchBar() {
 // ---- Long tail
 
 void DepartmentTableController::updateTableFooter() {
-    if (!footerView_ || !isViewLoaded()) return;
+    if (!isViewLoaded()) return;
+    if (goneFromCatalogue_) {
+        showGoneNote();
+        return;
+    }
+    if (!footerView_) return;
     auto record = department_ ? department_->department() : nullptr;
     if (department_ && !department_->longtailLoaded() && record && record->articleIds().size() >= kLongtailMinimumArticles) {
         auto frame = footerView_->frame();
@@ -467,6 +607,19 @@ void DepartmentTableController::loadLongtailArticles() {
     longtail_ = AggregateLongtail::make(record->ids(),
                                         std::dynamic_pointer_cast<AggregateLongtailDelegate>(shared_from_this()),
                                         BulkRecordSource::over(store ? store->ra() : nullptr));
+}
+
+void DepartmentTableController::updatedLongtail(const RecordPtr<RIdList>&, AggregateObject& aggregate) {
+    SC_ASSERT_MAIN_THREAD();
+    if (&aggregate != department_.get() || !footerButton_ || !footerButton_->isHidden()) return;
+    loadLongtailArticles();
+}
+
+void DepartmentTableController::loadLongtailError(const platform::ErrorPtr&, AggregateObject& aggregate) {
+    SC_ASSERT_MAIN_THREAD();
+    // Only a load the user asked for is told; the record is asked for again at the next tap.
+    if (&aggregate != department_.get() || !footerButton_ || !footerButton_->isHidden() || longtail_) return;
+    loadLongtailError();
 }
 
 void DepartmentTableController::loadLongtailSuccessful() {

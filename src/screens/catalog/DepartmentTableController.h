@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@ class RSupplier;
 namespace platform {
 class UIActivityIndicatorView;
 class UIButton;
+class UILabel;
 }  // namespace platform
 
 // The list of one catalogue department: its sub-departments and articles (teasers first, then the children
@@ -39,9 +41,16 @@ class UIButton;
 // Listening: the screen registers as children and detail listener of its department and as user listener of
 // the local user in subscribe() and keeps each registration's handle; when the screen goes away it leaves them
 // all and the department drops its children, so the next screen for it loads them anew. Main thread only.
+//
+// After a sync that changed the stores the screen shows the catalogue as it is now: its department (or a
+// supplier's departments) made again from the stores, and its own search run again. A department the sync took
+// out leaves no row behind: the list empties and says so ("department_gone_from_catalogue"), and a supplier's
+// department the sync took out leaves that supplier's list.
 class DepartmentTableController : public TableModelTableViewController,
                                   public ChildrenListener,
+                                  public DepartmentListener,
                                   public DepartmentDetailListener,
+                                  public LongtailListener,
                                   public UserListener,
                                   public AggregateLongtailDelegate,
                                   public AsyncTableViewCellDelegate {
@@ -71,6 +80,10 @@ public:
     const std::shared_ptr<platform::UIButton>& footerButton() const { return footerButton_; }
     const std::shared_ptr<platform::UIActivityIndicatorView>& activityView() const { return activityView_; }
     const std::shared_ptr<AggregateLongtail>& longtailLoader() const { return longtail_; }
+    // True once a sync has taken out the department listed here (or every department of the supplier listed).
+    bool isGoneFromCatalogue() const { return goneFromCatalogue_; }
+    // The note saying so, the table's footer while it is gone; none otherwise.
+    const std::shared_ptr<platform::UILabel>& goneNote() const { return goneNote_; }
 
     std::string backgroundPrefix() const override { return "departmentTable"; }
     std::shared_ptr<ZDRTableViewDataSource> tableViewDataSource() override;
@@ -82,10 +95,17 @@ public:
 
     // The listeners.
     void updatedChildren(AggregateObject& aggregate) override;
+    void updatedDepartment(const RecordPtr<RDepartment>& department, AggregateObject& aggregate) override;
+    void loadDepartmentError(const platform::ErrorPtr& error, AggregateObject& aggregate) override;
     void updatedDepartmentDetail(const RecordPtr<RDepartmentDetail>& detail, AggregateObject& aggregate) override;
     void updatedPriceVisibility(bool visible) override;
     void loadLongtailSuccessful() override;
     void loadLongtailError() override;
+    // The department's long-tail record asked for by the footer: its coming loads the articles at once, its
+    // failure is told as a failed load (the alert, the button offered again); before, the indicator ran until
+    // the screen appeared again, and a record that never came left it running with no word.
+    void updatedLongtail(const RecordPtr<RIdList>& longtail, AggregateObject& aggregate) override;
+    void loadLongtailError(const platform::ErrorPtr& error, AggregateObject& aggregate) override;
     // The rows' own controls (the basket button) act by themselves; nothing more to do here.
     void actionOccurredForCell(AsyncTableViewCell&, platform::Object*) override {}
 
@@ -132,6 +152,20 @@ private:
     // After a sync that changed the stores: the department made again, so that the title, the rows and their
     // prices and stock are the catalogue's now; the rows shown stay until the new ones come.
     void departmentAfterSync();
+    // After such a sync: the supplier's departments made again; each takes its row once its record is read,
+    // and one the stores no longer hold leaves the list.
+    void supplierDepartmentsAfterSync();
+    // A department made again after a sync has answered (its record, or none): the supplier's list takes the
+    // departments once all have answered.
+    void supplierDepartmentAnswered(AggregateObject& aggregate, bool gone);
+    // The department listed here (or the supplier's last) is no longer in the catalogue: no rows, no search,
+    // no long tail, no detail; the note says so. A later sync that brings it back lists it again.
+    void showGoneFromCatalogue();
+    // The note as the table's footer (made once per gone).
+    void showGoneNote();
+    void takeBackFromGone();
+    // Runs the in-department search again over the catalogue the sync brought, when it shows hits.
+    void searchAgainAfterSync();
     // Takes the aggregate's children list when it is at hand.
     void takeChildren();
     void replaceRows();
@@ -162,4 +196,15 @@ private:
     bool supplierTitled_ = false;
     // The title is set from the record once the department made after a sync has its children.
     bool titleFollowsRecord_ = false;
+    // department_ was made again after a sync: a record the stores do not hold then means the sync took it out.
+    bool madeAfterSync_ = false;
+    bool goneFromCatalogue_ = false;
+    std::shared_ptr<platform::UILabel> goneNote_;
+    // The ids of the supplier's departments listed (the "supplier" list of initWithNavigatorURL).
+    std::vector<uint32_t> supplierDepartmentIds_;
+    // The supplier's departments made again after a sync, until each has answered; the registrations with them.
+    std::vector<std::shared_ptr<AggregateDepartment>> supplierDepartmentsAgain_;
+    // Each one's answer so far: its record read (true) or gone from the stores (false).
+    std::map<const AggregateObject*, bool> supplierDepartmentsAnswers_;
+    platform::Subscription supplierDepartmentsWatch_;
 };

@@ -58,6 +58,15 @@ std::shared_ptr<SuppliersDatasource> SuppliersDatasource::readFrom(const ScreenS
 
 SuppliersDatasource::SuppliersDatasource(const std::vector<Supplier>& suppliers) { build(suppliers); }
 
+void SuppliersDatasource::readAgain(const std::shared_ptr<SuppliersDatasource>& source, const ScreenServices& services) {
+    SC_ASSERT_MAIN_THREAD();
+    auto store = services.store();
+    auto ra = store ? store->ra() : nullptr;
+    if (!ra || !source) return;
+    ra->calls().run([](ResourceAccess& access) { return storedSuppliers(access); }, std::weak_ptr<SuppliersDatasource>(source),
+                    [](SuppliersDatasource& source, std::vector<Supplier> suppliers) { source.takeStoredSuppliers(std::move(suppliers)); });
+}
+
 std::string SuppliersDatasource::sectionKey(const std::string& name) {
     icu::UnicodeString text = icu::UnicodeString::fromUTF8(name);
     if (text.isEmpty()) return "0";

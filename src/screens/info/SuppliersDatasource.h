@@ -46,6 +46,10 @@ public:
     // main loop (it stays empty without one).
     static std::shared_ptr<SuppliersDatasource> readFrom(const ScreenServices& services);
     explicit SuppliersDatasource(const std::vector<Supplier>& suppliers);
+    // Reads the stored suppliers into the source again (after a sync that changed the catalogue): the sections
+    // shown stay until the answer comes, then hold the suppliers as they are now (a search's hits found again in
+    // them), and the delegate hears `suppliersArrived`. Nothing without a resource access.
+    static void readAgain(const std::shared_ptr<SuppliersDatasource>& source, const ScreenServices& services);
 
     // The section of a name: its first character capitalised when that is A to Z, else "0".
     static std::string sectionKey(const std::string& name);

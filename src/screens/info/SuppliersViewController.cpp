@@ -106,6 +106,9 @@ void SuppliersViewController::loadView() {
     root->addSubview(tableView());
     root->addSubview(searchBar());
     search_ = UISearchDisplayController::make(searchBar(), std::static_pointer_cast<UIViewController>(selfPtr()));
+    // The suppliers as a sync that changed the catalogue left them: a supplier it took out no longer offers a
+    // row, and one whose departments it changed opens them as they are now.
+    observeCatalogueChanges([this] { SuppliersDatasource::readAgain(suppliersDatasource(), services()); });
 }
 
 void SuppliersViewController::viewWillAppear(bool animated) {

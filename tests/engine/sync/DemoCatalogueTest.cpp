@@ -1,3 +1,4 @@
+#include <optional>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -80,10 +81,13 @@ const demo::CatalogueRecord* editionRecord(const demo::DemoCatalogue& c, uint32_
     return it == r->positions.end() ? nullptr : &r->records[it->second];
 }
 
-// The name, the own article ids and the per-warehouse counts (the default first) of a department record.
+// The name, the parent, the own article ids, the child ids and the per-warehouse counts (the default first) of a
+// department record.
 struct EditionDepartmentView {
     std::string name;
+    std::optional<uint32_t> parent;
     std::vector<uint32_t> articles;
+    std::vector<uint32_t> children;
     std::vector<uint32_t> counts;
 };
 EditionDepartmentView readDepartmentForTest(const std::string& b) {
@@ -98,9 +102,9 @@ EditionDepartmentView readDepartmentForTest(const std::string& b) {
     uint8_t n = u8();
     d.name = b.substr(at, n);
     at += n;
-    if (u8()) u32();
+    if (u8()) d.parent = u32();
     for (uint32_t i = 0, count = u32(); i < count; ++i) d.articles.push_back(u32());
-    for (uint32_t i = 0, count = u32(); i < count; ++i) u32();
+    for (uint32_t i = 0, count = u32(); i < count; ++i) d.children.push_back(u32());
     if (u8()) u32();
     u8();  // style
     bool perWarehouse = u8() == 1;
@@ -111,6 +115,40 @@ EditionDepartmentView readDepartmentForTest(const std::string& b) {
             d.counts.push_back(u32());
         }
     return d;
+}
+
+// The edition without the hand tools: it and its "Measuring" deleted, its parent listing it no more and counting
+// its articles no more; its articles stay. From the later edition, the hammer's price and the spirit level come back.
+TEST(DemoCatalogueTest, TheEditionWithoutADepartmentTakesItOutWhole) {
+    const demo::DemoCatalogue first = demo::DemoCatalogue::builtIn();
+    demo::DemoCatalogue c = first;
+    std::string why;
+    ASSERT_TRUE(demo::setDemoEdition(c, first, 2, &why)) << why;
+    ASSERT_TRUE(demo::setDemoEdition(c, first, 3, &why)) << why;
+    const uint32_t gone = demo::kDemoEditionRemovedDepartment, parent = 100;
+    for (uint32_t shop : {demo::kDemoShopId, demo::kDemoSecondShopId}) {
+        SCOPED_TRACE(shop);
+        EXPECT_TRUE(editionRecord(c, shop, "DEPARTMENT", gone)->deleted);
+        uint32_t subDepartments = 0;
+        for (const auto& record : first.findDomain(shop)->resource("DEPARTMENT")->records) {
+            if (readDepartmentForTest(record.dataFor("")).parent != gone) continue;
+            ++subDepartments;
+            EXPECT_TRUE(editionRecord(c, shop, "DEPARTMENT", std::dynamic_pointer_cast<const ZDRIdent32>(record.key)->id32())->deleted);
+        }
+        EXPECT_GT(subDepartments, 0u);
+        auto goneBefore = readDepartmentForTest(editionRecord(first, shop, "DEPARTMENT", gone)->dataFor(""));
+        auto was = readDepartmentForTest(editionRecord(first, shop, "DEPARTMENT", parent)->dataFor(""));
+        auto is = readDepartmentForTest(editionRecord(c, shop, "DEPARTMENT", parent)->dataFor(""));
+        EXPECT_EQ(std::count(was.children.begin(), was.children.end(), gone), 1);
+        EXPECT_EQ(std::count(is.children.begin(), is.children.end(), gone), 0);
+        EXPECT_EQ(is.children.size(), was.children.size() - 1);
+        ASSERT_EQ(is.counts.size(), was.counts.size());
+        for (size_t i = 0; i < was.counts.size(); ++i) EXPECT_EQ(is.counts[i], was.counts[i] - goneBefore.counts.at(i)) << i;
+        // The later edition's changes are undone: the spirit level and the hammer's price are the first's.
+        auto before = demo::pricedArticles(first, shop), after = demo::pricedArticles(c, shop);
+        EXPECT_EQ(after.at(demo::kDemoEditionRepricedArticle).price, before.at(demo::kDemoEditionRepricedArticle).price);
+        EXPECT_TRUE(after.count(demo::kDemoEditionRemovedArticle));
+    }
 }
 
 TEST(DemoCatalogueTest, TheLaterEditionChangesWhatAClientHoldsAndTheFirstComesBack) {
@@ -163,8 +201,9 @@ TEST(DemoCatalogueTest, TheLaterEditionChangesWhatAClientHoldsAndTheFirstComesBa
     auto summary = demo::summarize(request, c);
     EXPECT_EQ(summary.deletes, 3u);  // the article, its price and stock
     // The price, the sold-out stock and the departments holding the two articles: hand tools, its "Measuring" and
-    // their parent, "Workbenches" and its parent "Workshop".
-    EXPECT_EQ(summary.updates, 1u + 1u + 5u);
+    // their parent, "Workbenches" and its parent "Workshop"; and, written again as it was, "Tape measures" under
+    // "Measuring", which the edition without the hand tools takes out with them.
+    EXPECT_EQ(summary.updates, 1u + 1u + 5u + 1u);
 
     // The first edition again: the records as they were, at new stamps that the next sync carries.
     ASSERT_TRUE(demo::setDemoEdition(c, first, 1, &why)) << why;
@@ -180,7 +219,7 @@ TEST(DemoCatalogueTest, TheLaterEditionChangesWhatAClientHoldsAndTheFirstComesBa
     EXPECT_GT(demo::summarize(request, c).updates, 0u);
 
     // An edition that does not exist, or a catalogue without the demo shop, changes nothing.
-    for (int bad : {0, 3}) EXPECT_FALSE(demo::setDemoEdition(c, first, bad, &why));
+    for (int bad : {0, demo::kDemoLatestEdition + 1}) EXPECT_FALSE(demo::setDemoEdition(c, first, bad, &why));
     demo::DemoCatalogue small;
     small.addResource(1, "article", demo::KeyKind::Ident32);
     demo::DemoCatalogue copy = small;

@@ -1,8 +1,9 @@
 // The root grid and a department's list, open while a sync brings the demo shop's later edition, on the phone and
 // the tablet: the grid's tile and the list's title carry the department's new name, the list leaves out the
 // article the edition took out, and its rows show the new price and the sold-out stock; a tile opened afterwards
-// opens the department as the catalogue holds it. A sync that changes nothing leaves the rows as they are.
-// Pictures: "department-after-sync-<screen>-<device>.png".
+// opens the department as the catalogue holds it. A sync that changes nothing leaves the rows as they are. A list
+// whose department (or every supplier's department) the sync took out says so, and a department's own search shows
+// its hits as the sync left them. Pictures: "department-after-sync-<screen>-<device>.png".
 #include "foundation/ZDRIdent.h"
 #include "model/AggregateArticle.h"
 #include "model/AggregateDepartment.h"
@@ -11,6 +12,7 @@
 #include "model/RPrice.h"
 #include "model/RShop.h"
 #include "model/RStock.h"
+#include "model/RSupplier.h"
 #include "platform/ui/UIView.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/DemoCatalogueFixture.h"
@@ -27,6 +29,8 @@
 #include "screens/catalog/DepartmentTableControllerIPad.h"
 #include "screens/catalog/PriceViewCell.h"
 #include "screens/catalog/SearchViewController.h"
+#include "screens/common/SupplierQueryValue.h"
+#include "screens/info/SuppliersViewController.h"
 #include "shell/HierarchyRebuilder.h"
 
 using namespace platform;
@@ -98,6 +102,15 @@ protected:
             if (tile->aggregateObject() && tile->aggregateObject()->ident()->identifier() == std::to_string(departmentId))
                 return tile;
         return nullptr;
+    }
+    // The demo shop's department record as the server serves it now, to put back after a test took it out.
+    std::map<std::string, std::string> servedDepartment(uint32_t id) {
+        std::map<std::string, std::string> record;
+        server.readCatalogue([&](const demo::DemoCatalogue& c) {
+            const auto* departments = c.findDomain(demo::kDemoShopId)->resource("DEPARTMENT");
+            record = departments->records.at(departments->positions.at(ZDRIdent32::make(id)->identifier())).dataByVariant;
+        });
+        return record;
     }
     void picture(const std::string& name, const std::string& prefix = "department-after-sync-") {
         const std::string file = prefix + name + "-" + GetParam() + ".png";
@@ -226,6 +239,181 @@ TEST_P(DepartmentAfterSyncTest, TheShowcasePageShowsThePriceTheSyncBrought) {
     syncNow();
     ASSERT_TRUE(RunLoop::runUntil([&] { return shownPrice() == hosePrice; }, std::chrono::seconds(10)))
         << "the page shows the price it had: " << shownPrice();
+}
+
+// A department's list open while a sync takes its department out of the catalogue: its rows go (none is left to
+// open an article or add one to the basket), its search bar with them, and the note says the department is gone;
+// a later sync that brings the department back lists it again.
+TEST_P(DepartmentAfterSyncTest, AListWhoseDepartmentTheSyncTookOutSaysSoAndLeadsNowhere) {
+    launchSynced();
+    const uint32_t handTools = demo::kDemoEditionRenamedDepartment;
+    const auto kept = servedDepartment(handTools);
+    auto listScreen = list(AggregateDepartment::makeWithDepartmentId(handTools));
+    showOverWindow(UINavigationController::withRoot(listScreen));
+    ASSERT_TRUE(screenstest::rowsDrawn(*listScreen));
+    ASSERT_NE(row(*listScreen, demo::kDemoEditionRepricedArticle), nullptr);
+    listScreen->viewWillAppear(false);  // the search bar heads the rows from the list's appearance on
+    ASSERT_EQ(listScreen->tableView()->tableHeaderView(), listScreen->searchBar());
+    auto shownRows = [&] {
+        auto& table = *listScreen->tableView();
+        return table.dataSource()->numberOfSectionsInTableView(table) ? table.dataSource()->numberOfRowsInSection(table, 0) : 0;
+    };
+
+    server.withCatalogue([&](demo::DemoCatalogue& c) {
+        ASSERT_TRUE(c.deleteRecord(demo::kDemoShopId, "DEPARTMENT", *ZDRIdent32::make(handTools)));
+    });
+    syncNow();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return listScreen->isGoneFromCatalogue(); }, std::chrono::seconds(10)))
+        << "the list of a department the catalogue no longer holds still shows " << shownRows() << " rows";
+    EXPECT_EQ(shownRows(), 0);
+    EXPECT_EQ(row(*listScreen, demo::kDemoEditionRepricedArticle), nullptr);
+    ASSERT_NE(listScreen->goneNote(), nullptr);
+    EXPECT_EQ(listScreen->goneNote()->text(), ZDRLocalizedString("department_gone_from_catalogue"));
+    EXPECT_EQ(listScreen->goneNote()->superview(), listScreen->tableView()->tableFooterView());
+    EXPECT_NE(listScreen->tableView()->tableHeaderView(), listScreen->searchBar()) << "the search still offers its rows";
+    // So it stays when the list appears again (back from a screen above it).
+    listScreen->viewWillAppear(false);
+    EXPECT_NE(listScreen->tableView()->tableHeaderView(), listScreen->searchBar()) << "the search came back with the list";
+    EXPECT_EQ(listScreen->goneNote()->superview(), listScreen->tableView()->tableFooterView());
+    picture("gone");
+
+    server.withCatalogue([&](demo::DemoCatalogue& c) { c.putRecord(demo::kDemoShopId, "DEPARTMENT", ZDRIdent32::make(handTools), kept); });
+    syncNow();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !listScreen->isGoneFromCatalogue() && row(*listScreen, demo::kDemoEditionRepricedArticle); },
+                                  std::chrono::seconds(10)));
+    EXPECT_EQ(listScreen->goneNote(), nullptr);
+    EXPECT_EQ(listScreen->tableView()->tableHeaderView(), listScreen->searchBar());
+}
+
+// A grid below the catalogue's root, open while a sync takes its department out: no tile is left to open what the
+// catalogue no longer holds, and the note says the department is gone; a later sync that brings it back shows
+// its tiles again.
+TEST_P(DepartmentAfterSyncTest, AGridWhoseDepartmentTheSyncTookOutSaysSo) {
+    launchSynced();
+    const uint32_t workshop = 120;
+    const auto kept = servedDepartment(workshop);
+    auto screen = grid(AggregateDepartment::makeWithDepartmentId(workshop));
+    showOverWindow(UINavigationController::withRoot(screen));
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !screen->tiles().empty(); }, std::chrono::seconds(10)));
+
+    server.withCatalogue([&](demo::DemoCatalogue& c) {
+        ASSERT_TRUE(c.deleteRecord(demo::kDemoShopId, "DEPARTMENT", *ZDRIdent32::make(workshop)));
+    });
+    syncNow();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return screen->isGoneFromCatalogue(); }, std::chrono::seconds(10)))
+        << "the grid of a department the catalogue no longer holds still shows " << screen->tiles().size() << " tiles";
+    EXPECT_TRUE(screen->tiles().empty());
+    ASSERT_NE(screen->goneNote(), nullptr);
+    EXPECT_EQ(screen->goneNote()->text(), ZDRLocalizedString("department_gone_from_catalogue"));
+    EXPECT_EQ(screen->goneNote()->superview(), screen->view());
+    picture("grid-gone");
+
+    server.withCatalogue([&](demo::DemoCatalogue& c) { c.putRecord(demo::kDemoShopId, "DEPARTMENT", ZDRIdent32::make(workshop), kept); });
+    syncNow();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !screen->isGoneFromCatalogue() && !screen->tiles().empty(); },
+                                  std::chrono::seconds(10)));
+    EXPECT_EQ(screen->goneNote(), nullptr);
+}
+
+// The suppliers page, open while a sync takes a supplier out: its row goes, so no row opens what the catalogue no
+// longer holds.
+TEST_P(DepartmentAfterSyncTest, TheSuppliersPageLeavesOutASupplierTheSyncTookOut) {
+    launchSynced();
+    const uint32_t lumina = 3;
+    auto screen = std::make_shared<SuppliersViewController>();
+    screen->setServices(delegate->screenServices());
+    showOverWindow(UINavigationController::withRoot(screen));
+    auto names = [&] {
+        std::vector<std::string> shown;
+        auto source = screen->suppliersDatasource();
+        for (long section = 0; section < long(source->currentKeys().size()); ++section)
+            for (const auto& supplier : source->suppliersInSection(section)) shown.push_back(supplier->name());
+        return shown;
+    };
+    auto lists = [&](const std::string& name) {
+        auto shown = names();
+        return std::count(shown.begin(), shown.end(), name) > 0;
+    };
+    ASSERT_TRUE(RunLoop::runUntil([&] { return lists("Lumina"); }, std::chrono::seconds(10)));
+    const size_t before = names().size();
+
+    server.withCatalogue([&](demo::DemoCatalogue& c) {
+        ASSERT_TRUE(c.deleteRecord(demo::kDemoShopId, "SUPPLIER", *ZDRIdent32::make(lumina)));
+    });
+    syncNow();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !lists("Lumina"); }, std::chrono::seconds(10)))
+        << "the suppliers page still offers the supplier the sync took out";
+    EXPECT_EQ(names().size(), before - 1);
+    EXPECT_TRUE(lists("Ferrum Tools"));
+}
+
+// The list of a supplier's departments (the suppliers page's "catalog/department" with a supplier of several):
+// a sync that takes one out leaves the other's row alone; one that takes out the last says the list is gone.
+TEST_P(DepartmentAfterSyncTest, ASuppliersDepartmentsFollowTheSync) {
+    launchSynced();
+    const uint32_t ferrum = 200, greenleaf = 201;
+    auto supplier = std::make_shared<const RSupplier>("Two makers", nullptr, std::vector<uint32_t>{ferrum, greenleaf});
+    auto screen = std::make_shared<DepartmentTableController>();
+    screen->setServices(delegate->screenServices());
+    screen->initWithNavigatorURL("shopclient://catalog/department", {{"supplier", SupplierQueryValue::value(supplier)}});
+    showOverWindow(UINavigationController::withRoot(screen));
+    auto listed = [&] {
+        std::vector<uint32_t> ids;
+        for (const auto& element : screen->fetchedResultsController()->objects())
+            if (auto department = std::dynamic_pointer_cast<AggregateDepartment>(element); department && department->department())
+                ids.push_back(uint32_t(std::stoul(department->ident()->identifier())));
+        return ids;
+    };
+    ASSERT_TRUE(RunLoop::runUntil([&] { return listed() == std::vector<uint32_t>{ferrum, greenleaf}; }, std::chrono::seconds(10)));
+
+    server.withCatalogue([&](demo::DemoCatalogue& c) {
+        ASSERT_TRUE(c.deleteRecord(demo::kDemoShopId, "SUPPLIERDEPARTMENT", *ZDRIdent32::make(greenleaf)));
+    });
+    syncNow();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return listed() == std::vector<uint32_t>{ferrum}; }, std::chrono::seconds(10)))
+        << "the list keeps " << listed().size() << " departments";
+    EXPECT_FALSE(screen->isGoneFromCatalogue());
+
+    server.withCatalogue([&](demo::DemoCatalogue& c) {
+        ASSERT_TRUE(c.deleteRecord(demo::kDemoShopId, "SUPPLIERDEPARTMENT", *ZDRIdent32::make(ferrum)));
+    });
+    syncNow();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return screen->isGoneFromCatalogue(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(screen->fetchedResultsController()->objects().empty());
+}
+
+// A department's own search, its hits shown while the sync brings the later edition: the claw hammer's hit shows
+// the new price.
+TEST_P(DepartmentAfterSyncTest, TheDepartmentsOwnSearchShowsTheEditionTheSyncBrought) {
+    launchSynced();
+    auto listScreen = list(AggregateDepartment::makeWithDepartmentId(demo::kDemoEditionRenamedDepartment));
+    showOverWindow(UINavigationController::withRoot(listScreen));
+    ASSERT_TRUE(screenstest::rowsDrawn(*listScreen));
+    const uint32_t priceBefore = rowPrice(*listScreen, demo::kDemoEditionRepricedArticle);
+    ASSERT_NE(priceBefore, 0u);
+    auto source = listScreen->searchDatasource();
+    listScreen->searchBar()->setText("Klauenhammer");
+    listScreen->searchWillStart();
+    source->searchWithQuery("Klauenhammer");
+    // The price the hammer's hit shows (the hit is made when its row is drawn); 0 without the hit.
+    auto hitPrice = [&]() -> uint32_t {
+        auto table = listScreen->searchResultsTableView();
+        for (long section = 0; section < source->numberOfSectionsInTableView(*table); ++section)
+            for (long row = 0; row < source->numberOfRowsInSection(*table, section); ++row)
+                source->cellForRowAtIndexPath(*table, NSIndexPath::indexPathForRow(row, section));
+        auto* hits = source->tableData().sectionForKey(SearchDatasource::sectionKey(SearchDatasource::kResourceArticles, false));
+        auto article = std::dynamic_pointer_cast<AggregateArticle>(
+            hits ? hits->valForKey(ZDRIdent32::make(demo::kDemoEditionRepricedArticle)) : nullptr);
+        auto price = article ? article->price() : nullptr;
+        const RPrice* effective = price ? price->totalPrice() : nullptr;
+        return effective ? effective->price() : 0;
+    };
+    ASSERT_TRUE(RunLoop::runUntil([&] { return hitPrice() == priceBefore; }, std::chrono::seconds(10))) << hitPrice();
+
+    syncEdition(2);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return hitPrice() == priceBefore + demo::kDemoEditionPriceRise; },
+                                  std::chrono::seconds(10)))
+        << "the hit shows the price from before the sync: " << hitPrice();
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, DepartmentAfterSyncTest, ::testing::Values("phone", "tablet"));

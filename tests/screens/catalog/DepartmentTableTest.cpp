@@ -4,7 +4,9 @@
 #include "model/AggregateArticle.h"
 #include "model/AggregateDepartment.h"
 #include "model/AggregateLongtailArticle.h"
+#include "engine/core/ZDRStorageError.h"
 #include "model/RDepartment.h"
+#include "model/RIdList.h"
 #include "platform/ClassRegistry.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIButton.h"
@@ -195,6 +197,41 @@ TEST_F(DepartmentTableTest, TheLongTailFooterAsksForMoreAndOffersItAgainAfterAFa
     EXPECT_FALSE(screen->footerButton()->isHidden());
     EXPECT_FALSE(screen->activityView()->isAnimating());
     EXPECT_EQ(screen->longtailLoader(), nullptr);
+}
+
+TEST_F(DepartmentTableTest, TheLongTailRecordAskedForLoadsAtOnceOrItsFailureIsSaid) {
+    // The footer asks the department for its long-tail record: its coming starts the articles' load while the
+    // screen is still in sight, and a record the shop cannot give is said as a failed load (the alert, the button
+    // again), not an indicator left running until the screen next appears.
+    useConfigBody(R"(<boolean name="hasLongtail" value="true"/>
+        <catalog><float name="articleRowHeight" value="80"/></catalog>)");
+    auto department = tableDepartment(1);
+    auto screen = open("initWithDepartment:query:", {{"department", Value(std::shared_ptr<Object>(department))}});
+    ASSERT_NE(screen->footerButton(), nullptr);
+    // Another department's record says nothing here.
+    auto other = tableDepartment(2);
+    other->loadLongtailError(makeError(kZDRStorageErrorDomain, kZDRStorageErrorNotFound), 2);
+    screen->loadLongtail();
+    other->loadLongtailError(makeError(kZDRStorageErrorDomain, kZDRStorageErrorNotFound), 2);
+    turn();
+    EXPECT_EQ(UIAlertBase::topAlert(), nullptr);
+
+    department->loadLongtailError(makeError(kZDRStorageErrorDomain, kZDRStorageErrorNotFound, "Resource not found"), 1);
+    turn();
+    auto alert = UIAlertBase::topAlert();
+    ASSERT_NE(alert, nullptr) << "a long tail that cannot be had leaves the indicator running with no word";
+    auto shown = std::dynamic_pointer_cast<UIAlertView>(alert);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->message(), ZDRLocalization::sharedLocalization().localizedStringForKey("longtail_load_error"));
+    EXPECT_FALSE(screen->footerButton()->isHidden());
+    EXPECT_FALSE(screen->activityView()->isAnimating());
+    alert->dismissWithClickedButtonIndex(0, false);
+    turn();
+
+    screen->loadLongtail();
+    department->setLongtail(std::make_shared<RIdList>(std::vector<uint32_t>{30, 31}), 1, false);
+    turn();
+    EXPECT_NE(screen->longtailLoader(), nullptr) << "the record came and no load of its articles started";
 }
 
 TEST_F(DepartmentTableTest, WithoutTheLongTailAnEmptyFooterEndsTheTable) {

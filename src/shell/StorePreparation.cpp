@@ -373,23 +373,34 @@ void StorePreparation::createPathAndMoveDirTo(const std::string& destination, co
 // stays in the documents directory: the engine's internal resource, the old local domain (999) and its sync
 // state, and this system's local domain. The move happens only while no engine runs on those folders.
 void StorePreparation::migrateStorageFromDocumentsToCachesDirectory() {
-    if (std::filesystem::exists(caches("resources"))) return;
-    bool oldStores = false;
-    std::error_code error;
     auto localDomainId = host_.localDomainId();
     std::string localDomain = localDomainId ? std::to_string(*localDomainId) : "";
-    for (std::filesystem::directory_iterator it(documents("resources"), error), end; !error && it != end; it.increment(error)) {
+    // The old version's engine resource (the user record, with the login it kept) lay in domain 0, where this
+    // version keeps none. Found there beside no engine resource in the documents directory, it is a move a
+    // process killed after the whole folders went and before what stays was back: the move is finished, else
+    // nothing would read the record again and the rebuild that follows would delete it with the old stores.
+    std::error_code looked;
+    const bool cutOff = std::filesystem::exists(caches("resources/0/-1"), looked) &&
+                        !std::filesystem::exists(documents("resources/-1/-1"), looked);
+    const bool moved = std::filesystem::exists(caches("resources"), looked);
+    if (moved && !cutOff) return;
+    bool oldStores = cutOff;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(documents("resources"), error), end; !moved && !error && it != end;
+         it.increment(error)) {
         std::string name = it->path().filename().string();
         if (name != "-1" && name != "999" && name != localDomain) oldStores = true;
     }
     if (!oldStores) return;
 
     host_.stopEngine(false);
-    for (const char* name : {"idx", "resources", "sync"}) ZDRFileUtil::moveFileToPath(caches(name), documents(name));
-    createPathAndMoveDirTo(documents("resources/-1/-1"), caches("resources/0/-1"));
+    if (!moved)
+        for (const char* name : {"idx", "resources", "sync"}) ZDRFileUtil::moveFileToPath(caches(name), documents(name));
     createPathAndMoveDirTo(documents("resources/999"), caches("resources/999"));
     createPathAndMoveDirTo(documents("sync/ModelSyncDomain/999"), caches("sync/ModelSyncDomain/999"));
     if (!localDomain.empty()) createPathAndMoveDirTo(documents("resources/" + localDomain), caches("resources/" + localDomain));
+    // The engine resource last: until it is back, the next start finds the move cut off (above).
+    createPathAndMoveDirTo(documents("resources/-1/-1"), caches("resources/0/-1"));
     host_.startEngine();
 }
 

@@ -496,6 +496,42 @@ TEST_F(StoreFolders, OldStoresMoveOnceFromDocumentsToCaches) {
     EXPECT_EQ(host.events.size(), 2u);
 }
 
+// Mended fault: a process killed after the whole folders moved and before the old engine resource (the user
+// record, with the login it kept) was back in the documents directory left the record where nothing read it,
+// and the next start took the move as done: the rebuild then deleted the record and its login. At every point
+// the move can be cut, the next start finishes it.
+TEST_F(StoreFolders, AMoveCutOffByAKillIsFinishedByTheNextStart) {
+    struct Piece {
+        const char* moved;   // below the caches directory, as the move of the whole folders leaves it
+        const char* staying; // below the documents directory, where it belongs
+    };
+    const Piece pieces[] = {{"resources/999/1/local", "resources/999/1/local"},
+                            {"sync/ModelSyncDomain/999/state", "sync/ModelSyncDomain/999/state"},
+                            {"resources/4711/26/profile", "resources/4711/26/profile"},
+                            {"resources/0/-1/internal", "resources/-1/-1/internal"}};
+    // Cut after the whole folders moved and after each piece but the last was back, in the order of the move.
+    for (size_t back = 0; back < std::size(pieces); ++back) {
+        SCOPED_TRACE(std::to_string(back) + " pieces back");
+        for (const char* folder : {"resources", "sync"}) {
+            std::filesystem::remove_all(ZDRFileUtil::pathForCacheFilename(folder));
+            std::filesystem::remove_all(ZDRFileUtil::pathForDocumentFilename(folder));
+        }
+        host.events.clear();
+        touch(ZDRFileUtil::pathForCacheFilename("resources/1/1/old"));
+        touch(ZDRFileUtil::pathForCacheFilename("sync/1/state"));
+        for (size_t i = 0; i < std::size(pieces); ++i)
+            touch(i < back ? ZDRFileUtil::pathForDocumentFilename(pieces[i].staying)
+                           : ZDRFileUtil::pathForCacheFilename(pieces[i].moved));
+        preparation.migrateStorageFromDocumentsToCachesDirectory();
+        for (const auto& piece : pieces) {
+            EXPECT_TRUE(exists(ZDRFileUtil::pathForDocumentFilename(piece.staying))) << piece.staying;
+            EXPECT_FALSE(exists(ZDRFileUtil::pathForCacheFilename(piece.moved))) << piece.moved;
+        }
+        EXPECT_TRUE(exists(ZDRFileUtil::pathForCacheFilename("resources/1/1/old")));
+        EXPECT_EQ(host.events, (std::vector<std::string>{"stop", "start"}));
+    }
+}
+
 // The catalogue expires when "syncExpirationDate" is absent or past; a sync stores now plus the configured
 // seconds, or, without the setting, removes the date (so the catalogue counts as expired again).
 TEST_F(StoreFolders, ExpiryTable) {

@@ -814,38 +814,24 @@ TEST_F(StorePreparationTest, ResetWithALiveEngineLosesNothingWrittenAfterIt) {
 
 // Through the delegate: an old user record's login is carried over the rebuild into the remembered login, and
 // the sync cancelled in this run is forgotten.
-TEST_F(StorePreparationTest, AnOldUsersLoginIsCarriedOverTheRebuild) {
-    auto app = launch();
-    auto defaults = UserDefaults::standard();
-    defaults->removeObjectForKey("serializationVersionMajor");
-    defaults->removeObjectForKey("serializationVersionMinor");
-    app->setLUser(oldUser(100, "bert", "geheim"));
-    app->setCancelSynchronization(true);
-    EXPECT_EQ(app->prepareResourceAccess(), StorePreparation::kSyncNeeded);
-    // The rebuilt stores' profile is read on the store calls; the login reaches it when it has arrived.
-    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !app->startWaitsForReads(); }));
-    EXPECT_TRUE(app->loggedIn());
-    EXPECT_EQ(app->account().login().username(), "bert");
-    EXPECT_EQ(app->account().login().password(), "geheim");
-    EXPECT_FALSE(app->cancelSynchronization());
-    EXPECT_TRUE(app->ra() && app->ra()->resourceManager());
-}
-
-// Mended fault: an old user record's login reached the key chain only after the wipe had deleted the record (a
-// second or more), so a process killed during the wipe lost the login the user had kept. It is kept before the
-// wipe now; the next start, finding the stores without a version and the record gone, rebuilds them and leaves
-// the remembered login as it is.
-TEST_F(StorePreparationTest, AnOldUsersLoginSurvivesAStartKilledDuringTheWipe) {
-    auto app = launch();
-    auto defaults = UserDefaults::standard();
-    defaults->removeObjectForKey("serializationVersionMajor");
-    defaults->removeObjectForKey("serializationVersionMinor");
-    app->setLUser(oldUser(100, "bert", "geheim"));
+// Mended fault: the login reached the key chain only after the wipe had deleted the record (a second or more), so
+// a process killed during the wipe lost the login the user had kept. It is kept before the wipe now; the next
+// start, finding the stores without a version and the record gone, rebuilds them and leaves it as it is.
+TEST_F(StorePreparationTest, AnOldUsersLoginIsCarriedOverTheRebuildAndSurvivesAKillDuringTheWipe) {
+    auto withoutFormatVersion = [] {
+        auto defaults = UserDefaults::standard();
+        defaults->removeObjectForKey("serializationVersionMajor");
+        defaults->removeObjectForKey("serializationVersionMinor");
+    };
     auto keyChain = [](const char* item) -> std::optional<std::string> {
         auto data = ZDRKeyChainUtil::loadDataWithAppId(std::nullopt, item);
         if (!data) return std::nullopt;
         return std::string(reinterpret_cast<const char*>(data->data()), data->size());
     };
+    auto app = launch();
+    withoutFormatVersion();
+    app->setLUser(oldUser(100, "bert", "geheim"));
+    app->setCancelSynchronization(true);
     std::optional<std::string> username, password;
     StorePreparation::setWipeStepObserver([&](const std::string& deleted) {
         if (deleted != ZDRFileUtil::pathForDocumentFilename("resources")) return;
@@ -856,13 +842,17 @@ TEST_F(StorePreparationTest, AnOldUsersLoginSurvivesAStartKilledDuringTheWipe) {
     StorePreparation::setWipeStepObserver(nullptr);
     EXPECT_EQ(username, "bert");
     EXPECT_EQ(password, "geheim");
+    // The rebuilt stores' profile is read on the store calls; the login reaches it when it has arrived.
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !app->startWaitsForReads(); }));
+    EXPECT_TRUE(app->loggedIn());
+    EXPECT_EQ(app->account().login().username(), "bert");
+    EXPECT_EQ(app->account().login().password(), "geheim");
+    EXPECT_FALSE(app->cancelSynchronization());
+    EXPECT_TRUE(app->ra() && app->ra()->resourceManager());
     terminate();
 
     // The next start of a process killed there: no version stored, the old record gone.
-    defaults = UserDefaults::standard();
-    defaults->removeObjectForKey("serializationVersionMajor");
-    defaults->removeObjectForKey("serializationVersionMinor");
+    withoutFormatVersion();
     auto again = launch();
     settleStoreCalls();
     EXPECT_EQ(again->prepareResourceAccess(), StorePreparation::kFirstStart);

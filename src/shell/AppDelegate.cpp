@@ -1440,6 +1440,13 @@ public:
     // logout reach the profile read there when it arrives, queued with (and so in the order of) whatever the user
     // does meanwhile. Not after every read of the start: a login the user made after the rebuild would reach the
     // profile first and be undone.
+    // The key chain alone, as a login with remember-password on stores it: the profile is about to be deleted.
+    void keepLogin(const std::string& username, const std::string& password) override {
+        auto& login = app_.account().login();
+        login.setRememberPassword(true);
+        login.setUsername(username);
+        login.setPassword(password);
+    }
     void logIn(const std::string& username, const std::string& password) override {
         app_.didLoginUsername(username, password);
     }

@@ -44,6 +44,11 @@ uint32_t storedUnsigned(const char* key) {
     return value.isNone() ? kAbsent : static_cast<uint32_t>(value.toInt(-1));
 }
 
+std::function<void(const std::string&)>& storeWipeStepObserver() {
+    static std::function<void(const std::string&)> observer;
+    return observer;
+}
+
 bool anyStoreOnDisk() {
     for (const auto& path : {caches("resources"), caches("sync"), documents("resources")})
         if (!StorePreparation::isDirectoryMissingOrEmptyAtPath(path)) return true;
@@ -108,8 +113,10 @@ StorePreparation::Result StorePreparation::prepare(bool syncCancelled) {
     auto defaults = platform::UserDefaults::standard();
     Result result;
     if (isResetRequested()) {
-        reset(true);
+        // The login goes while the request still stands: a process killed during the rebuild finds the request
+        // again and finishes it, rather than rebuilt stores beside the login the user asked to forget.
         host_.forgetLogin();
+        reset(true);
         result = kFirstStart;
     } else {
         uint32_t major = serializationVersionMajor(), minor = serializationVersionMinor();
@@ -270,13 +277,22 @@ StorePreparation::Result StorePreparation::prepareStoresWithoutVersion() {
             oldPassword = remote->migrationPassword();
         }
     }
+    // The login is kept before the rebuild deletes the record that holds it (a wipe takes a second or more): a
+    // process killed during the wipe leaves it remembered, not lost with the record. The profile learns of it
+    // once the rebuilt stores are read, below.
+    const bool carryLogin = carry && oldUsername && oldPassword;
+    if (carryLogin) host_.keepLogin(*oldUsername, *oldPassword);
     reset(true);
-    if (carry && oldUsername && oldPassword) {
+    if (carryLogin) {
         host_.logIn(*oldUsername, *oldPassword);
     } else {
         host_.logOutLocalUser();
     }
     return carry ? kSyncNeeded : kFirstStart;
+}
+
+void StorePreparation::setWipeStepObserver(std::function<void(const std::string& deleted)> observer) {
+    storeWipeStepObserver() = std::move(observer);
 }
 
 void StorePreparation::reset(bool alsoDocumentResources) {
@@ -285,15 +301,22 @@ void StorePreparation::reset(bool alsoDocumentResources) {
     // deleted below.
     host_.stopEngine(true);
 
-    for (const auto& path : {documents("idx"), caches("idx")}) ZDRFileUtil::deleteFileAtPath(path);
-    if (alsoDocumentResources) ZDRFileUtil::deleteFileAtPath(documents("resources"));
-    for (const auto& path : {caches("resources"), documents("sync"), caches("sync"), caches("livebook")})
-        ZDRFileUtil::deleteFileAtPath(path);
-
+    // The expiry dates go before the stores: a process killed once the sync state is deleted, its dates still
+    // kept, would find a catalogue never synced and not expired, and open the empty stores as they are. Without
+    // them the next start syncs.
     auto defaults = platform::UserDefaults::standard();
-    defaults->setBool(false, kResetKey);
     defaults->removeObjectForKey(kSyncExpirationKey);
     defaults->removeObjectForKey(kPdfExpirationKey);
+
+    auto wipe = [](const std::string& path) {
+        ZDRFileUtil::deleteFileAtPath(path);
+        if (const auto& observer = storeWipeStepObserver()) observer(path);
+    };
+    for (const auto& path : {documents("idx"), caches("idx")}) wipe(path);
+    if (alsoDocumentResources) wipe(documents("resources"));
+    for (const auto& path : {caches("resources"), documents("sync"), caches("sync"), caches("livebook")}) wipe(path);
+
+    defaults->setBool(false, kResetKey);
     defaults->synchronize();
 
     copyAppDataBundle();
@@ -350,23 +373,34 @@ void StorePreparation::createPathAndMoveDirTo(const std::string& destination, co
 // stays in the documents directory: the engine's internal resource, the old local domain (999) and its sync
 // state, and this system's local domain. The move happens only while no engine runs on those folders.
 void StorePreparation::migrateStorageFromDocumentsToCachesDirectory() {
-    if (std::filesystem::exists(caches("resources"))) return;
-    bool oldStores = false;
-    std::error_code error;
     auto localDomainId = host_.localDomainId();
     std::string localDomain = localDomainId ? std::to_string(*localDomainId) : "";
-    for (std::filesystem::directory_iterator it(documents("resources"), error), end; !error && it != end; it.increment(error)) {
+    // The old version's engine resource (the user record, with the login it kept) lay in domain 0, where this
+    // version keeps none. Found there beside no engine resource in the documents directory, it is a move a
+    // process killed after the whole folders went and before what stays was back: the move is finished, else
+    // nothing would read the record again and the rebuild that follows would delete it with the old stores.
+    std::error_code looked;
+    const bool cutOff = std::filesystem::exists(caches("resources/0/-1"), looked) &&
+                        !std::filesystem::exists(documents("resources/-1/-1"), looked);
+    const bool moved = std::filesystem::exists(caches("resources"), looked);
+    if (moved && !cutOff) return;
+    bool oldStores = cutOff;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(documents("resources"), error), end; !moved && !error && it != end;
+         it.increment(error)) {
         std::string name = it->path().filename().string();
         if (name != "-1" && name != "999" && name != localDomain) oldStores = true;
     }
     if (!oldStores) return;
 
     host_.stopEngine(false);
-    for (const char* name : {"idx", "resources", "sync"}) ZDRFileUtil::moveFileToPath(caches(name), documents(name));
-    createPathAndMoveDirTo(documents("resources/-1/-1"), caches("resources/0/-1"));
+    if (!moved)
+        for (const char* name : {"idx", "resources", "sync"}) ZDRFileUtil::moveFileToPath(caches(name), documents(name));
     createPathAndMoveDirTo(documents("resources/999"), caches("resources/999"));
     createPathAndMoveDirTo(documents("sync/ModelSyncDomain/999"), caches("sync/ModelSyncDomain/999"));
     if (!localDomain.empty()) createPathAndMoveDirTo(documents("resources/" + localDomain), caches("resources/" + localDomain));
+    // The engine resource last: until it is back, the next start finds the move cut off (above).
+    createPathAndMoveDirTo(documents("resources/-1/-1"), caches("resources/0/-1"));
     host_.startEngine();
 }
 

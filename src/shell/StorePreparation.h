@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +52,9 @@ public:
         virtual std::shared_ptr<User> localUser() = 0;
         // The remote user, loaded on the calling thread now (none when it cannot be loaded).
         virtual std::shared_ptr<RUser> loadRemoteUser() = 0;
+        // Keeps a login carried over from an old user record in the remembered login (name and password, with
+        // remember-password on), before the rebuild deletes the record that holds it.
+        virtual void keepLogin(const std::string& username, const std::string& password) = 0;
         // Records a login carried over from an old user record.
         virtual void logIn(const std::string& username, const std::string& password) = 0;
         // The local user is logged out (the remembered login is left as it is).
@@ -65,10 +69,13 @@ public:
     // was cancelled in this run, so an expired catalogue is used as it is. Afterwards the stored format version
     // is the current one and no reset is requested.
     Result prepare(bool syncCancelled);
-    // Wipes and rebuilds the stores: the engine is stopped first, then the store directories are deleted (the
-    // documents directory's "resources" only with the flag), "reset" and the expiry dates cleared, the
+    // Wipes and rebuilds the stores: the engine is stopped first, the expiry dates cleared, then the store
+    // directories are deleted (the documents directory's "resources" only with the flag), "reset" cleared, the
     // pre-seeded data copied, a new engine started and what hangs on it reloaded.
     void reset(bool alsoDocumentResources);
+    // Tests: called after each store folder the reset deletes, with its path, so that a test reads what a process
+    // killed there leaves on disk. None (the default) calls nothing. Main thread.
+    static void setWipeStepObserver(std::function<void(const std::string& deleted)> observer);
     // Moves stores an old version left in the documents directory into the caches directory, once.
     void migrateStorageFromDocumentsToCachesDirectory();
     // Copies "AppData.bundle" of the main bundle into the caches directory when its "idx", "resources" and

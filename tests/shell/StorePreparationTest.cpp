@@ -66,8 +66,13 @@ public:
     ZDRSyncInfo syncInfo{5, ZDRSyncInfo::kCommitted, 20};
     std::shared_ptr<User> user = std::make_shared<User>();
     std::optional<std::pair<std::string, std::string>> loggedInAs;
+    // What the remembered login holds, as keepLogin and forgetLogin leave it; and that when the wipe began.
+    std::optional<std::pair<std::string, std::string>> kept, keptAtWipe;
 
-    void stopEngine(bool forReset) override { events.push_back(forReset ? "stop for reset" : "stop"); }
+    void stopEngine(bool forReset) override {
+        events.push_back(forReset ? "stop for reset" : "stop");
+        if (forReset) keptAtWipe = kept;
+    }
     void startEngine() override { events.push_back("start"); }
     void reloadAfterReset() override { events.push_back("reload"); }
     ZDRSyncInfo lastSyncInfo() override { return syncInfo; }
@@ -78,9 +83,13 @@ public:
         events.push_back("load remote user");
         return nullptr;
     }
+    void keepLogin(const std::string& username, const std::string& password) override { kept = {username, password}; }
     void logIn(const std::string& username, const std::string& password) override { loggedInAs = {username, password}; }
     void logOutLocalUser() override { events.push_back("log out"); }
-    void forgetLogin() override { events.push_back("forget login"); }
+    void forgetLogin() override {
+        events.push_back("forget login");
+        kept.reset();
+    }
 };
 
 class StorePreparationFixture : public ::testing::Test {
@@ -180,7 +189,19 @@ TEST_P(StorePreparationTable, Decision) {
     touch(cachesMarker);
     touch(documentsMarker);
 
+    const std::pair<std::string, std::string> earlier{"earlier", "login"};
+    host.kept = earlier;
+
     EXPECT_EQ(preparation.prepare(row.cancelled), row.result);
+    // A carried login is kept before the wipe deletes the record holding it, and a login the reset forgets is gone
+    // before it: a process killed during the wipe neither loses the one nor, as the next start finds the reset
+    // request again, keeps the other beside rebuilt stores. Any other login stays as it was.
+    if (row.cachesWiped) {
+        std::optional<std::pair<std::string, std::string>> keptBeforeTheWipe = earlier;
+        if (row.reset) keptBeforeTheWipe.reset();
+        else if (row.carriedLogin) keptBeforeTheWipe = row.carriedLogin;
+        EXPECT_EQ(host.keptAtWipe, keptBeforeTheWipe);
+    }
     EXPECT_EQ(exists(cachesMarker), !row.cachesWiped);
     EXPECT_EQ(exists(documentsMarker), !row.documentsWiped);
     EXPECT_EQ(host.loggedInAs, row.carriedLogin);
@@ -205,6 +226,32 @@ TEST_P(StorePreparationTable, Decision) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, StorePreparationTable, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Mended fault: the reset deleted the stores and only then their expiry dates. A process killed after the sync
+// state went left a catalogue that reads as never synced and not expired: the next start opened the emptied
+// stores as usable. At every folder the wipe deletes, the next start now finds the catalogue expired (a sync) or
+// the reset request still standing.
+TEST_F(StorePreparationFixture, EveryPointOfTheWipeLeavesANextStartThatSyncsOrResetsAgain) {
+    for (bool requested : {false, true}) {
+        SCOPED_TRACE(requested ? "a reset requested" : "stores synced by another protocol");
+        auto defaults = UserDefaults::standard();
+        defaults->setInteger(2, "serializationVersionMajor");
+        defaults->setInteger(170, "serializationVersionMinor");
+        defaults->setBool(true, "migrationFromOrvo2.0IsCompleted");
+        defaults->setDouble(nowSinceReference() + 3600, "syncExpirationDate");
+        defaults->setBool(requested, "reset");
+        host.syncInfo = {5, ZDRSyncInfo::kCommitted, 19};
+        touch(ZDRFileUtil::pathForCacheFilename("sync/ModelSyncDomain/1/state"));
+        std::vector<std::string> steps;
+        StorePreparation::setWipeStepObserver([&](const std::string& deleted) {
+            steps.push_back(deleted);
+            EXPECT_TRUE(StorePreparation::isResetRequested() || StorePreparation::isSyncExpired()) << deleted;
+        });
+        EXPECT_EQ(preparation.prepare(false), StorePreparation::kFirstStart);
+        StorePreparation::setWipeStepObserver(nullptr);
+        EXPECT_GE(steps.size(), 6u);
+    }
+}
 
 // Mended fault: a settings file that could not be read was taken as "no stored version" and every store was
 // rebuilt, the basket emptied and the user logged out. The stores are the truth: the settings are rebuilt from
@@ -447,6 +494,42 @@ TEST_F(StoreFolders, OldStoresMoveOnceFromDocumentsToCaches) {
     preparation.migrateStorageFromDocumentsToCachesDirectory();
     EXPECT_TRUE(exists(ZDRFileUtil::pathForDocumentFilename("resources/2/1/late")));
     EXPECT_EQ(host.events.size(), 2u);
+}
+
+// Mended fault: a process killed after the whole folders moved and before the old engine resource (the user
+// record, with the login it kept) was back in the documents directory left the record where nothing read it,
+// and the next start took the move as done: the rebuild then deleted the record and its login. At every point
+// the move can be cut, the next start finishes it.
+TEST_F(StoreFolders, AMoveCutOffByAKillIsFinishedByTheNextStart) {
+    struct Piece {
+        const char* moved;   // below the caches directory, as the move of the whole folders leaves it
+        const char* staying; // below the documents directory, where it belongs
+    };
+    const Piece pieces[] = {{"resources/999/1/local", "resources/999/1/local"},
+                            {"sync/ModelSyncDomain/999/state", "sync/ModelSyncDomain/999/state"},
+                            {"resources/4711/26/profile", "resources/4711/26/profile"},
+                            {"resources/0/-1/internal", "resources/-1/-1/internal"}};
+    // Cut after the whole folders moved and after each piece but the last was back, in the order of the move.
+    for (size_t back = 0; back < std::size(pieces); ++back) {
+        SCOPED_TRACE(std::to_string(back) + " pieces back");
+        for (const char* folder : {"resources", "sync"}) {
+            std::filesystem::remove_all(ZDRFileUtil::pathForCacheFilename(folder));
+            std::filesystem::remove_all(ZDRFileUtil::pathForDocumentFilename(folder));
+        }
+        host.events.clear();
+        touch(ZDRFileUtil::pathForCacheFilename("resources/1/1/old"));
+        touch(ZDRFileUtil::pathForCacheFilename("sync/1/state"));
+        for (size_t i = 0; i < std::size(pieces); ++i)
+            touch(i < back ? ZDRFileUtil::pathForDocumentFilename(pieces[i].staying)
+                           : ZDRFileUtil::pathForCacheFilename(pieces[i].moved));
+        preparation.migrateStorageFromDocumentsToCachesDirectory();
+        for (const auto& piece : pieces) {
+            EXPECT_TRUE(exists(ZDRFileUtil::pathForDocumentFilename(piece.staying))) << piece.staying;
+            EXPECT_FALSE(exists(ZDRFileUtil::pathForCacheFilename(piece.moved))) << piece.moved;
+        }
+        EXPECT_TRUE(exists(ZDRFileUtil::pathForCacheFilename("resources/1/1/old")));
+        EXPECT_EQ(host.events, (std::vector<std::string>{"stop", "start"}));
+    }
 }
 
 // The catalogue expires when "syncExpirationDate" is absent or past; a sync stores now plus the configured
@@ -731,14 +814,34 @@ TEST_F(StorePreparationTest, ResetWithALiveEngineLosesNothingWrittenAfterIt) {
 
 // Through the delegate: an old user record's login is carried over the rebuild into the remembered login, and
 // the sync cancelled in this run is forgotten.
-TEST_F(StorePreparationTest, AnOldUsersLoginIsCarriedOverTheRebuild) {
+// Mended fault: the login reached the key chain only after the wipe had deleted the record (a second or more), so
+// a process killed during the wipe lost the login the user had kept. It is kept before the wipe now; the next
+// start, finding the stores without a version and the record gone, rebuilds them and leaves it as it is.
+TEST_F(StorePreparationTest, AnOldUsersLoginIsCarriedOverTheRebuildAndSurvivesAKillDuringTheWipe) {
+    auto withoutFormatVersion = [] {
+        auto defaults = UserDefaults::standard();
+        defaults->removeObjectForKey("serializationVersionMajor");
+        defaults->removeObjectForKey("serializationVersionMinor");
+    };
+    auto keyChain = [](const char* item) -> std::optional<std::string> {
+        auto data = ZDRKeyChainUtil::loadDataWithAppId(std::nullopt, item);
+        if (!data) return std::nullopt;
+        return std::string(reinterpret_cast<const char*>(data->data()), data->size());
+    };
     auto app = launch();
-    auto defaults = UserDefaults::standard();
-    defaults->removeObjectForKey("serializationVersionMajor");
-    defaults->removeObjectForKey("serializationVersionMinor");
+    withoutFormatVersion();
     app->setLUser(oldUser(100, "bert", "geheim"));
     app->setCancelSynchronization(true);
+    std::optional<std::string> username, password;
+    StorePreparation::setWipeStepObserver([&](const std::string& deleted) {
+        if (deleted != ZDRFileUtil::pathForDocumentFilename("resources")) return;
+        username = keyChain("username");  // what a process killed as the record goes leaves
+        password = keyChain("password");
+    });
     EXPECT_EQ(app->prepareResourceAccess(), StorePreparation::kSyncNeeded);
+    StorePreparation::setWipeStepObserver(nullptr);
+    EXPECT_EQ(username, "bert");
+    EXPECT_EQ(password, "geheim");
     // The rebuilt stores' profile is read on the store calls; the login reaches it when it has arrived.
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !app->startWaitsForReads(); }));
     EXPECT_TRUE(app->loggedIn());
@@ -746,6 +849,17 @@ TEST_F(StorePreparationTest, AnOldUsersLoginIsCarriedOverTheRebuild) {
     EXPECT_EQ(app->account().login().password(), "geheim");
     EXPECT_FALSE(app->cancelSynchronization());
     EXPECT_TRUE(app->ra() && app->ra()->resourceManager());
+    terminate();
+
+    // The next start of a process killed there: no version stored, the old record gone.
+    withoutFormatVersion();
+    auto again = launch();
+    settleStoreCalls();
+    EXPECT_EQ(again->prepareResourceAccess(), StorePreparation::kFirstStart);
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !again->startWaitsForReads(); }));
+    EXPECT_TRUE(again->loggedIn());
+    EXPECT_EQ(again->account().login().username(), "bert");
+    EXPECT_EQ(again->account().login().password(), "geheim");
 }
 
 TEST_F(StorePreparationTest, Credentials) {

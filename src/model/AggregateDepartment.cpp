@@ -603,6 +603,9 @@ void AggregateDepartment::setLongtail(const RecordPtr<RIdList>& longtail, uint32
 
 void AggregateDepartment::loadLongtailError(const platform::ErrorPtr& error, uint32_t) {
     aggregatemain::apply(weak_from_this(), [this, error] {
+        // The long tail is only asked for when the user taps for more: after a failure the next tap must ask
+        // the stores again, not wait on a load that ended, and a listener may already ask while it is told.
+        if (longtailSlot_ && !longtailSlot_->peek()) longtailSlot_->setStatus(AggregateSlot::kNotLoaded);
         longtailListeners_.notifyListeners([&](LongtailListener& l) { l.loadLongtailError(error, *this); });
     });
 }

@@ -30,7 +30,9 @@ class AggregateArticle;
 // bulk loads of its ids (once per opening), and each longtail article enters the list, after the
 // department's own articles, once all three answered for it; a list that is there then is rebuilt and the
 // children listeners told. Where the loads offer no bulk article load, the longtail's articles load one by
-// one as before (made at once, each loading its own records).
+// one as before (made at once, each loading its own records). The longtail list itself is asked for only when the
+// user wants more: unlike the other slots, a load of it that failed leaves it not loaded, so the next read asks
+// again.
 //
 // A department of more than windowedArticleLimit() articles opens windowed instead: its children list holds the
 // teasers, sub-departments and longtail articles only, and its own articles are rows counted from the record

@@ -286,3 +286,39 @@ TEST_F(AggregateDepartmentTest, BatchesQueuedBehindAShownListUpdateItOnce) {
     EXPECT_EQ(counter->children, 3);
     EXPECT_EQ(departmentNames(*department->childrenList()), (Names{"A1", "A2", "A3", "A4", "A5", "A6"}));
 }
+
+namespace {
+// Asks for the long tail again while it is told of the failure, as a screen retrying at once would.
+class LongtailRetryingListener : public LongtailListener {
+public:
+    int errors = 0;
+    void updatedLongtail(const RecordPtr<RIdList>&, AggregateObject&) override {}
+    void loadLongtailError(const platform::ErrorPtr&, AggregateObject& aggregate) override {
+        if (++errors == 1) static_cast<AggregateDepartment&>(aggregate).longtail();
+    }
+};
+}  // namespace
+
+TEST_F(AggregateDepartmentTest, AFailedLongtailLoadIsAskedForAgain) {
+    auto department = AggregateDepartment::makeWithDepartmentId(10, departmentRecord({}));
+    auto listener = std::make_shared<LongtailRetryingListener>();
+    auto listening = department->addLongtailListener(listener);
+    loads->clear();
+    EXPECT_EQ(department->longtail(), nullptr);
+    EXPECT_EQ(department->longtail(), nullptr);  // one load while it runs
+    EXPECT_EQ(loads->calls(), (std::vector<std::string>{"17 10"}));
+
+    // The listener told of the failure asks again, and that asks the stores again.
+    deliverFromStoreThread([&] { department->loadLongtailError(platform::makeError("ZDRStorageError", 100000), 10); });
+    EXPECT_EQ(listener->errors, 1);
+    EXPECT_EQ(loads->calls(), (std::vector<std::string>{"17 10", "17 10"}));
+
+    // So does the next tap after a second failure, and its answer is taken.
+    deliverFromStoreThread([&] { department->loadLongtailError(platform::makeError("ZDRStorageError", 100000), 10); });
+    EXPECT_EQ(department->longtail(), nullptr);
+    EXPECT_EQ(loads->calls(), (std::vector<std::string>{"17 10", "17 10", "17 10"}));
+    deliverFromStoreThread([&] { department->setLongtail(std::make_shared<const RIdList>(std::vector<uint32_t>{90}), 10, false); });
+    ASSERT_NE(department->longtail(), nullptr);
+    EXPECT_TRUE(department->longtailLoaded());
+    EXPECT_EQ(loads->count(), 3u);
+}

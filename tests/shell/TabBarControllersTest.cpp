@@ -329,6 +329,10 @@ TEST_F(TabBarControllersTest, ShopTabIconsFromTheConfiguration) {
     ASSERT_TRUE(normal);
     EXPECT_EQ(normal->size(), UIImage::imageNamed("shop.png")->size());
     EXPECT_FALSE(ShopNavigationController::tabIconOn());
+    // A name set empty is a name, as for the department screens: no icon, not the default one.
+    configure(entry("catalogTabIcon", ""));
+    EXPECT_EQ(ShopNavigationController::iconImageName(), "");
+    EXPECT_FALSE(ShopNavigationController::tabIcon());
     Bundle::setMainBundlePath("");
 }
 

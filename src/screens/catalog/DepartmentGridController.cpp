@@ -121,7 +121,7 @@ std::string DepartmentGridController::iconImageName() const {
     SC_ASSERT_MAIN_THREAD();
     bool found = false;
     std::string name = text("catalogTabIcon", &found);
-    return found && !name.empty() ? name : "tabbar_shop.pdf";
+    return found ? name : "tabbar_shop.pdf";
 }
 
 platform::UIImagePtr DepartmentGridController::tabIcon() const { return TabIcons::tabIcon(iconImageName()); }

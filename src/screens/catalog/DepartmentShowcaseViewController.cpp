@@ -1,6 +1,7 @@
 #include "screens/catalog/DepartmentShowcaseViewController.h"
 #include <cmath>
 #include <cstdlib>
+#include "engine/core/ZDRStorageError.h"
 #include "model/AggregateArticle.h"
 #include "model/AggregateDepartment.h"
 #include "model/RArticleDetail.h"
@@ -8,6 +9,7 @@
 #include "model/RAction.h"
 #include "model/RPage.h"
 #include "platform/ThreadChecker.h"
+#include "platform/ui/UILabel.h"
 #include "screens/catalog/DepartmentScreenQuery.h"
 #include "platform/ui/UIBarItems.h"
 #include "screens/catalog/ArticleIconControl.h"
@@ -65,6 +67,7 @@ void DepartmentShowcaseViewController::departmentAfterSync() {
     if (!again) return;
     department_ = std::move(again);
     idsTaken_ = false;
+    madeAfterSync_ = true;
     auto self = std::dynamic_pointer_cast<DepartmentShowcaseViewController>(shared_from_this());
     departmentWatch_ = department_->addDepartmentListener(std::static_pointer_cast<DepartmentListener>(self));
     if (department_->department()) setReceiverObject(*department_);
@@ -78,6 +81,7 @@ void DepartmentShowcaseViewController::loadView() {
     root->setBackgroundColor(platform::UIColor::whiteColor());
     setView(root);
     root->addSubview(showcaseView());
+    if (goneFromCatalogue_) showGoneNote();
 }
 
 void DepartmentShowcaseViewController::viewDidLoad() {
@@ -252,8 +256,40 @@ void DepartmentShowcaseViewController::setReceiverObject(AggregateObject& aggreg
     updateScrollIndicatorsForIndex(current == ZDRPagedScrollView::kNoPage ? 0 : current);
 }
 
-void DepartmentShowcaseViewController::updatedDepartment(const RecordPtr<RDepartment>&, AggregateObject& aggregate) {
+void DepartmentShowcaseViewController::updatedDepartment(const RecordPtr<RDepartment>& record, AggregateObject& aggregate) {
+    if (record && &aggregate == department_.get() && goneFromCatalogue_) {
+        // A later sync brought it back: its articles are paged again.
+        goneFromCatalogue_ = false;
+        if (goneNote_) goneNote_->removeFromSuperview();
+        goneNote_.reset();
+    }
     setReceiverObject(aggregate);
+}
+
+void DepartmentShowcaseViewController::loadDepartmentError(const platform::ErrorPtr& error, AggregateObject& aggregate) {
+    SC_ASSERT_MAIN_THREAD();
+    // Only the department read again after a sync, which the stores no longer hold, is gone; another failure
+    // (a store that could not be read) says nothing of the catalogue.
+    if (&aggregate != department_.get() || !madeAfterSync_ || department_->department()) return;
+    if (!error || error->domain() != kZDRStorageErrorDomain || error->code() != kZDRStorageErrorNotFound) return;
+    goneFromCatalogue_ = true;
+    // No page, tile or button is left to show, open or put into the basket what the catalogue no longer holds.
+    articleIds_.clear();
+    articleLookup_.clear();
+    setCurrentArticle(nullptr);
+    if (!isViewLoaded()) return;
+    hideSelectionView();
+    if (selectionView_) selectionView_->reloadCells();
+    swipeView()->reloadPages();
+    for (const auto& button : {colorButton(), zoomButton(), infoButton(), handleButton(), leftScrollIndicator(), rightScrollIndicator()})
+        button->setAlpha(0);
+    showGoneNote();
+}
+
+void DepartmentShowcaseViewController::showGoneNote() {
+    if (goneNote_) goneNote_->removeFromSuperview();
+    goneNote_ = departmentGoneNote(view()->bounds().size.width, localized("department_gone_from_catalogue"));
+    view()->addSubview(goneNote_);
 }
 
 std::shared_ptr<AggregateArticle> DepartmentShowcaseViewController::loadArticleForIndex(long index) {

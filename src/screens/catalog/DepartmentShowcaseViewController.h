@@ -13,6 +13,9 @@
 class AggregateArticle;
 class AggregateDepartment;
 class ArticleIconControl;
+namespace platform {
+class UILabel;
+}  // namespace platform
 
 // The screen of a department of style 2, the showcase: one article of the department per page, swiped sideways
 // (ArticlePageCell), with arrows at the edges that step a page and icon buttons over the page: the colour grid
@@ -26,7 +29,9 @@ class ArticleIconControl;
 // more, zoom with a tiled picture, info with a first cell group, handle with two cells in it.
 //
 // The screen is one of its department's department listeners and of the current article's detail listeners
-// (kept handles). Made by the router on the phone and the tablet alike. Main thread only.
+// (kept handles). A sync that takes the department out leaves no page, no tile and no button (nothing is left
+// to open or to put into the basket) and the screen says the department is gone; a later sync that brings it back
+// pages its articles again. Made by the router on the phone and the tablet alike. Main thread only.
 class DepartmentShowcaseViewController : public ScreenViewController,
                                          public ZDRGridViewDelegate,
                                          public ZDRPagedScrollViewDelegate,
@@ -97,6 +102,10 @@ public:
     void didDropCellAtIndex(ZDRGridView&, long index) override;
 
     void updatedDepartment(const RecordPtr<RDepartment>& department, AggregateObject& aggregate) override;
+    void loadDepartmentError(const platform::ErrorPtr& error, AggregateObject& aggregate) override;
+    // Whether a sync took the department out of the catalogue, and the note that says so (none otherwise).
+    bool isGoneFromCatalogue() const { return goneFromCatalogue_; }
+    const std::shared_ptr<platform::UILabel>& goneNote() const { return goneNote_; }
     void updatedArticleDetail(const RecordPtr<RArticleDetail>& detail, AggregateObject& aggregate) override;
 
     void loadView() override;
@@ -113,11 +122,17 @@ private:
     // After a sync that changed the stores: the department made again, its articles paged anew.
     void departmentAfterSync();
     void openDetailPage(size_t index);
+    // Puts the note that the department is gone over the empty showcase.
+    void showGoneNote();
 
     std::shared_ptr<AggregateDepartment> department_;
     platform::Subscription departmentWatch_;  // the department listener registration with department_
     std::vector<uint32_t> articleIds_;
     bool idsTaken_ = false;
+    // The department is one made after a sync: a record it cannot find was taken out by the sync.
+    bool madeAfterSync_ = false;
+    bool goneFromCatalogue_ = false;
+    std::shared_ptr<platform::UILabel> goneNote_;
     std::vector<std::shared_ptr<AggregateArticle>> articleLookup_;
     std::shared_ptr<AggregateArticle> currentArticle_;
     platform::Subscription currentListening_;

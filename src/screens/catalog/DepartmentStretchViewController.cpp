@@ -1,7 +1,9 @@
 #include "screens/catalog/DepartmentStretchViewController.h"
+#include "engine/core/ZDRStorageError.h"
 #include "model/AggregateDepartment.h"
 #include "model/RDepartment.h"
 #include "platform/ThreadChecker.h"
+#include "platform/ui/UILabel.h"
 #include "screens/catalog/DepartmentScreenQuery.h"
 #include "screens/catalog/DepartmentStretchViewCell.h"
 #include "shell/AggregateRoutes.h"
@@ -36,10 +38,40 @@ void DepartmentStretchViewController::departmentAfterSync() {
     if (!again) return;
     department_ = std::move(again);
     titleFollowsRecord_ = true;
+    madeAfterSync_ = true;
     auto self = std::dynamic_pointer_cast<DepartmentStretchViewController>(shared_from_this());
     childrenWatch_ = department_->addChildrenListener(std::static_pointer_cast<ChildrenListener>(self));
+    departmentWatch_ = department_->addDepartmentListener(std::static_pointer_cast<DepartmentListener>(self));
     listening_ = true;
     if (department_->childrenList()) updatedChildren(*department_);
+}
+
+long DepartmentStretchViewController::cellCountForStretchView(ZDRStretchView& view) {
+    return goneFromCatalogue_ ? 0 : StretchViewController::cellCountForStretchView(view);
+}
+
+void DepartmentStretchViewController::updatedDepartment(const RecordPtr<RDepartment>&, AggregateObject&) {
+    // A later sync that brings the department back brings its children too: the panels come with them.
+}
+
+void DepartmentStretchViewController::loadDepartmentError(const platform::ErrorPtr& error, AggregateObject& aggregate) {
+    SC_ASSERT_MAIN_THREAD();
+    // Only the department read again after a sync, which the stores no longer hold, is gone; another failure
+    // (a store that could not be read) says nothing of the catalogue.
+    if (&aggregate != department_.get() || !madeAfterSync_ || department_->department()) return;
+    if (!error || error->domain() != kZDRStorageErrorDomain || error->code() != kZDRStorageErrorNotFound) return;
+    goneFromCatalogue_ = true;
+    if (!stretchView()) return;
+    // No panel is left to open what the catalogue no longer holds.
+    stretchView()->unexpandCellsAnimated(false);
+    stretchView()->reloadCells();
+    showGoneNote();
+}
+
+void DepartmentStretchViewController::showGoneNote() {
+    if (goneNote_) goneNote_->removeFromSuperview();
+    goneNote_ = departmentGoneNote(stretchView()->bounds().size.width, localized("department_gone_from_catalogue"));
+    stretchView()->addSubview(goneNote_);
 }
 
 std::vector<std::shared_ptr<AggregateDepartment>> DepartmentStretchViewController::panelDepartments() {
@@ -61,11 +93,17 @@ void DepartmentStretchViewController::loadView() {
         keep(department_->addChildrenListener(std::static_pointer_cast<ChildrenListener>(self)));
     }
     StretchViewController::loadView();
+    if (goneFromCatalogue_) showGoneNote();
 }
 
 void DepartmentStretchViewController::updatedChildren(AggregateObject& aggregate) {
     SC_ASSERT_MAIN_THREAD();
     if (&aggregate != department_.get() || !department_->childrenList()) return;
+    if (goneFromCatalogue_) {
+        goneFromCatalogue_ = false;
+        if (goneNote_) goneNote_->removeFromSuperview();
+        goneNote_.reset();
+    }
     if (titleFollowsRecord_)
         if (auto record = department_->department()) {
             titleFollowsRecord_ = false;

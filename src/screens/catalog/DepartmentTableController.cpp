@@ -413,7 +413,7 @@ std::string DepartmentTableController::iconImageName() const {
     auto config = ListShopConfig::get();
     bool found = false;
     std::string name = config ? config->getString(config::kScopeShop, "catalogTabIcon", &found) : std::string();
-    return found && !name.empty() ? name : "tabbar_shop.pdf";
+    return found ? name : "tabbar_shop.pdf";
 }
 
 platform::UIImagePtr DepartmentTableController::tabIcon() const { return TabIcons::tabIcon(iconImageName()); }

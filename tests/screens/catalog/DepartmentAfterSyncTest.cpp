@@ -566,4 +566,82 @@ TEST_P(LeftOpenAfterSyncTest, TheTabletPageIsListenedToWithItsNewDepartment) {
 
 INSTANTIATE_TEST_SUITE_P(Devices, LeftOpenAfterSyncTest, ::testing::Values("phone", "tablet"));
 
+// The stretch screen of the workshop, open while a sync takes the workshop out: no panel is left to open a
+// department the catalogue no longer holds, and the note says the department is gone; a later sync that brings
+// it back shows its panels again.
+TEST_P(DepartmentAfterSyncTest, AStretchScreenWhoseDepartmentTheSyncTookOutSaysSo) {
+    launchSynced();
+    const uint32_t workshop = 120;
+    const auto kept = servedDepartment(workshop);
+    auto screen = departmentScreen<DepartmentStretchViewController>(AggregateDepartment::makeWithDepartmentId(workshop));
+    showOverWindow(UINavigationController::withRoot(screen));
+    auto panelName = [&](long index) -> std::string {
+        auto cell = std::dynamic_pointer_cast<DepartmentStretchViewCell>(screen->stretchView()->cellAtIndex(index));
+        auto record = cell && cell->department() ? cell->department()->department() : nullptr;
+        return record && cell->title() == record->name() ? record->name() : std::string();
+    };
+    ASSERT_TRUE(RunLoop::runUntil([&] { return panelName(0) == "Workbenches"; }, std::chrono::seconds(10))) << panelName(0);
+
+    server.withCatalogue([&](demo::DemoCatalogue& c) {
+        ASSERT_TRUE(c.deleteRecord(demo::kDemoShopId, "DEPARTMENT", *ZDRIdent32::make(workshop)));
+    });
+    syncNow();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return screen->isGoneFromCatalogue(); }, std::chrono::seconds(10)))
+        << "the stretch screen of a department the catalogue no longer holds still shows its panels";
+    EXPECT_EQ(screen->stretchView()->cellCount(), 0) << "a panel still opens a department of what is gone";
+    ASSERT_NE(screen->goneNote(), nullptr);
+    EXPECT_EQ(screen->goneNote()->text(), ZDRLocalizedString("department_gone_from_catalogue"));
+    EXPECT_EQ(screen->goneNote()->superview(), screen->stretchView());
+    picture("stretch-gone");
+
+    server.withCatalogue([&](demo::DemoCatalogue& c) { c.putRecord(demo::kDemoShopId, "DEPARTMENT", ZDRIdent32::make(workshop), kept); });
+    syncNow();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !screen->isGoneFromCatalogue() && panelName(0) == "Workbenches"; },
+                                  std::chrono::seconds(10)));
+    EXPECT_EQ(screen->goneNote(), nullptr);
+    EXPECT_EQ(screen->stretchView()->cellCount(), 2);
+}
+
+// The showcase of the showroom, an article's page in view, open while a sync takes the showroom out: no page, tile
+// or button is left to show an article or put it into the basket, and the note says the department is gone; a
+// later sync that brings it back pages its articles again.
+TEST_P(DepartmentAfterSyncTest, AShowcaseWhoseDepartmentTheSyncTookOutSaysSo) {
+    launchSynced();
+    constexpr uint32_t kShowroom = 130;
+    const auto kept = servedDepartment(kShowroom);
+    auto screen = departmentScreen<DepartmentShowcaseViewController>(AggregateDepartment::makeWithDepartmentId(kShowroom));
+    showOverWindow(UINavigationController::withRoot(screen));
+    auto pageShown = [&] {
+        UIView::runUpdatePass();
+        return screen->currentArticle() != nullptr && !screen->swipeView()->loadedPages().empty();
+    };
+    ASSERT_TRUE(RunLoop::runUntil(pageShown, std::chrono::seconds(10)));
+    ASSERT_GE(screen->articleIds().size(), 2u) << "the case needs the colour button";
+    ASSERT_TRUE(RunLoop::runUntil([&] { return screen->colorButton()->alpha() == 1; }, std::chrono::seconds(10)));
+
+    server.withCatalogue([&](demo::DemoCatalogue& c) {
+        ASSERT_TRUE(c.deleteRecord(demo::kDemoShopId, "DEPARTMENT", *ZDRIdent32::make(kShowroom)));
+    });
+    syncNow();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return screen->isGoneFromCatalogue(); }, std::chrono::seconds(10)))
+        << "the showcase of a department the catalogue no longer holds still shows its pages";
+    UIView::runUpdatePass();
+    EXPECT_EQ(screen->currentArticle(), nullptr);
+    EXPECT_TRUE(screen->swipeView()->loadedPages().empty()) << "a page still offers an article of what is gone";
+    EXPECT_EQ(screen->swipeView()->pageCount(), 0);
+    for (const auto& button : {screen->colorButton(), screen->zoomButton(), screen->infoButton(), screen->handleButton(),
+                               screen->leftScrollIndicator(), screen->rightScrollIndicator()})
+        EXPECT_EQ(button->alpha(), 0) << button->accessibilityLabel();
+    ASSERT_NE(screen->goneNote(), nullptr);
+    EXPECT_EQ(screen->goneNote()->text(), ZDRLocalizedString("department_gone_from_catalogue"));
+    EXPECT_EQ(screen->goneNote()->superview(), screen->view());
+    picture("showcase-gone");
+
+    server.withCatalogue([&](demo::DemoCatalogue& c) { c.putRecord(demo::kDemoShopId, "DEPARTMENT", ZDRIdent32::make(kShowroom), kept); });
+    syncNow();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !screen->isGoneFromCatalogue() && pageShown(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(screen->goneNote(), nullptr);
+    EXPECT_EQ(screen->swipeView()->pageCount(), long(screen->articleIds().size()));
+}
+
 }  // namespace

@@ -160,7 +160,8 @@ TEST_F(DepartmentGridTest, TheTabletGridHandsTheShellItsDepartmentTiles) {
     EXPECT_FALSE(screen->departmentViewForIndex(2));
 }
 
-// Both catalogue screens draw their tab icon by one rule: a PDF at 35 by 35 points, another name a bundle image.
+// Both catalogue screens draw their tab icon by one rule: a PDF at 35 by 35 points, another name a bundle image,
+// the default only when no name is configured.
 TEST_F(DepartmentGridTest, TheGridAndTheTableDrawTheirTabIconByTheSameRule) {
     Bundle::setMainBundlePath(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo");
     auto grid = std::make_shared<DepartmentGridController>();
@@ -175,5 +176,11 @@ TEST_F(DepartmentGridTest, TheGridAndTheTableDrawTheirTabIconByTheSameRule) {
         ASSERT_TRUE(icon);
         EXPECT_EQ(icon->size(), UIImage::imageNamed("shop.png")->size());
     }
+    // A name set empty is a name, as for the catalogue tab itself: no icon, not the default one.
+    useConfigBody(R"(<string name="catalogTabIcon" value=""/>)");
+    EXPECT_EQ(grid->iconImageName(), "");
+    EXPECT_EQ(table->iconImageName(), "");
+    EXPECT_FALSE(grid->tabIcon());
+    EXPECT_FALSE(table->tabIcon());
     Bundle::setMainBundlePath("");
 }

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# A sync takes out the showcase that is open, on the phone and the tablet, under the demo bundle's configuration
+# demoShopShowCase: Tape measures (below Hand tools and Measuring) is open as a showcase at the demo shop's first
+# edition; the demo shop is told (on its loopback control) to serve the edition without Hand tools and the
+# departments below it; an update by hand brings that, and the showcase keeps no page that shows an article or
+# puts one into the basket: it says the department is no longer in the catalogue.
+#   showcase-gone.sh SHOPCLIENT DEMO_SERVER SOURCE_DIR DEVICE OUT_DIR
+set -euo pipefail
+app=$1 server_bin=$2 src=$3 device=$4 out=$5
+. "$src/tests/app/journeys/helpers.sh"
+open_journey showcase-gone "$server_bin" "$src" "$out" "$device"
+export SHOPCLIENT_BUNDLE=$out/bundle
+bash "$src/tests/app/journeys/configurations/bundle.sh" "$src/data/demo" demoShopShowCase "$SHOPCLIENT_BUNDLE" ||
+  fail "no bundle with the configuration demoShopShowCase"
+start_piped_app "$app" "$src/tests/app/journeys/showcase-gone" "$out/journey.log"
+run_part held
+curl -sf -d "" "http://127.0.0.1:$demo_server_port/demo/edition?n=3" >/dev/null || fail "the demo shop refused the edition"
+run_part synced
+exec 3>&-
+wait "$app_pid" || fail "the application failed" "$out/journey.log"
+for picture in showcase-gone-1-open showcase-gone-2-gone; do
+  [ -s "$out/$picture.png" ] || fail "no picture $picture.png"
+done
+echo "showcase-gone: passed ($device, pictures in $out)"

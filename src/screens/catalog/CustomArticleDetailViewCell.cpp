@@ -1,6 +1,7 @@
 #include "screens/catalog/CustomArticleDetailViewCell.h"
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 #include "foundation/ZDRLocalization.h"
 #include "model/AggregateArticle.h"
@@ -8,6 +9,7 @@
 #include "platform/ui/CGContext.h"
 #include "platform/ui/TextMeasurer.h"
 #include "screens/common/CustomPickerButton.h"
+#include "screens/common/CustomTableViewCell.h"
 
 using namespace platform;
 
@@ -40,15 +42,46 @@ void CustomArticleDetailViewCell::drawBackground(CGContext& context, const CGRec
                                                                      {"supplier", &record->supplier()},
                                                                      {"article_type", &record->description()}}};
     double top = drawTitle(context, *record, bounds, X);
-    int n = fieldCount(*record);
-    double y = top + (H - top) / 2 - n * (L + S) / 2;
+    // A value wider than its column goes on as many lines, broken between words, as the cell has room for (the
+    // block stays centred, taller); where the room ends it is cut after its last whole word that fits.
+    std::array<int, 4> rows{};
+    int n = 0, fields = 0;
+    for (size_t i = 0; i < lines.size(); ++i) fields += lines[i].second->empty() ? 0 : 1;
+    n = fields;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& text = *lines[i].second;
+        if (text.empty()) continue;
+        rows[i] = 1;
+        if (sizeWithFont(text, value).width <= valueWidth) continue;
+        bool wordsFit = true;
+        for (size_t from = 0; from < text.size() && wordsFit;) {
+            size_t blank = text.find(' ', from);
+            std::string word = text.substr(from, blank == std::string::npos ? std::string::npos : blank - from);
+            wordsFit = sizeWithFont(word, value).width <= valueWidth;
+            from = blank == std::string::npos ? text.size() : blank + 1;
+        }
+        if (!wordsFit) continue;
+        int wrapped = int(std::lround(sizeWithFont(text, value, CGSizeMake(valueWidth, 0), NSLineBreakMode::WordWrap).height / L));
+        // The lines set close within a value; the block as high as the cell at most.
+        if (wrapped > 1 && (n + wrapped - 1) * L + (fields - 1) * S <= H - top) {
+            n += wrapped - 1;
+            rows[i] = wrapped;
+        }
+    }
+    double y = std::max(top, top + (H - top) / 2 - (n * L + fields * S) / 2);
     context.setFillColor(UIColor::blackColor());
-    for (const auto& [key, field] : lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const auto& [key, field] = lines[i];
         if (field->empty()) continue;
         context.drawText(ZDRLocalizedString(key), CGRectMake(X, y, kLabelWidth, L), label, NSLineBreakMode::TruncateTail,
                          NSTextAlignment::Left);
-        context.drawText(*field, CGRectMake(V, y, valueWidth, L), value, NSLineBreakMode::TruncateTail, NSTextAlignment::Left);
-        y += L + S;
+        if (rows[i] > 1)
+            context.drawText(*field, CGRectMake(V, y, valueWidth, rows[i] * L), value, NSLineBreakMode::WordWrap,
+                             NSTextAlignment::Left);
+        else
+            context.drawText(celldrawing::wholeWordsFitting(*field, value, valueWidth), CGRectMake(V, y, valueWidth, L), value,
+                             NSLineBreakMode::TruncateTail, NSTextAlignment::Left);
+        y += rows[i] * L + S;
     }
 }
 

@@ -1,4 +1,6 @@
 #include "screens/common/CustomArticleCell.h"
+#include <algorithm>
+#include <limits>
 #include "config/ZDRShopConfig.h"
 #include "foundation/ZDRLocalization.h"
 #include "model/AggregateArticle.h"
@@ -13,6 +15,7 @@
 #include "model/User.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/CGContext.h"
+#include "platform/ui/RecordingContext.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UIWindow.h"
 #include "screens/common/CustomPickerButton.h"
@@ -207,7 +210,8 @@ void CustomArticleCell::loadArticleError(const platform::ErrorPtr&, AggregateObj
     doRefreshBackground();
 }
 
-RecordPtr<RArticle> CustomArticleCell::drawArticleColumns(CGContext& context, const CGRect& bounds, double c) {
+RecordPtr<RArticle> CustomArticleCell::drawArticleColumns(CGContext& context, const CGRect& bounds, double c,
+                                                          double priceLeft) {
     auto bound = aggregate();
     if (!bound) return nullptr;
     double W = bounds.size.width, H = bounds.size.height;
@@ -232,19 +236,52 @@ RecordPtr<RArticle> CustomArticleCell::drawArticleColumns(CGContext& context, co
     if (!article->iconId()) celldrawing::drawIconPanel(context, platform::UIImage::imageNamed("no_image.png"), c, H);
     // The row is one picture: its label is how the driver and assistive tools read it.
     setAccessibilityLabel(article->name());
-    drawLine(context, article->name(), CGRectMake(61, c + 4, W - 113, 20), bold14(), black());
-    // The description stops before a unit, so a long one never runs into it.
+    // Each text reads whole where the row has room (fitRowText): a smaller size, or the description on a second
+    // line; what has no room is cut between words, never inside a number.
+    const double nameWidth = W - 113;
+    const auto name = fitRowText(article->name(), bold14(), nameWidth, nameWidth, 0);
+    drawFitted(context, name, 61, c + 4, nameWidth, nameWidth, black());
+    // The texts below the description's first line end 4 points short of the price beside them (what the price
+    // leaves of the row, at least the supplier's designed column).
+    const double besidePrice = std::max(D, std::min(nameWidth, priceLeft - 61 - 4));
+    // The description stops before a unit, so a long one never runs into it; its second line, when it needs one,
+    // has the room beside the price and pushes the supplier down by the same.
     const auto unit = unitPlace(article->unit(), W - 72, c + 24, W - 173);
-    drawLine(context, article->description(), CGRectMake(61, c + 24, unit.descriptionWidth, 20), system14(), grey());
-    drawLine(context, article->supplier(), CGRectMake(61, c + 44, D, 20), system14(), grey());
+    const double supplierHeight = article->supplier().empty() ? 0 : system14()->lineHeight();
+    const auto description =
+        fitRowText(article->description(), system14(), unit.descriptionWidth, besidePrice, H - (c + 24) - supplierHeight);
+    drawFitted(context, description, 61, c + 24, unit.descriptionWidth, besidePrice, grey());
+    const double supplierTop = description.lines.size() > 1 ? c + 24 + 2 * description.lineHeight() : c + 44;
+    const auto supplier = fitRowText(article->supplier(), system14(), besidePrice, besidePrice, 0);
+    drawFitted(context, supplier, 61, supplierTop, besidePrice, besidePrice, grey());
     drawLine(context, article->unit(), unit.unit, system14(), grey(), NSTextAlignment::Right);
     return article;
 }
 
+namespace {
+// Where the leftmost text of a drawing begins (none: past every row).
+double leftmostTextOfPriceBlock(const RecordingContext& drawn) {
+    double left = std::numeric_limits<double>::infinity();
+    for (const auto& op : drawn.ops()) {
+        if (op.kind != RecordingContext::Kind::DrawText || op.numbers.size() < 6 || !op.font) continue;
+        const double x = op.numbers[0], w = op.numbers[2];
+        const double wide = std::min(w, sizeWithFont(op.text, op.font).width);
+        const auto alignment = NSTextAlignment(int(op.numbers[5]));
+        left = std::min(left, alignment == NSTextAlignment::Right    ? x + w - wide
+                              : alignment == NSTextAlignment::Center ? x + (w - wide) / 2
+                                                                     : x);
+    }
+    return left;
+}
+}  // namespace
+
 void CustomArticleCell::drawStaticCellContent(CGContext& context, const CGRect& bounds) {
     double c = highlightOffset(drawsHighlighted());
-    if (!drawArticleColumns(context, bounds, c)) return;
-    drawPriceBlock(context, bounds, c);
+    // The price is laid out first: the supplier and the description's second line take the room it leaves.
+    RecordingContext price;
+    drawPriceBlock(price, bounds, c);
+    if (!drawArticleColumns(context, bounds, c, leftmostTextOfPriceBlock(price))) return;
+    price.replay(context);
 }
 
 void CustomArticleCell::drawPriceBlock(CGContext& context, const CGRect& bounds, double c) {

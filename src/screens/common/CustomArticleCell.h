@@ -19,6 +19,10 @@ class ModelServices;
 //   name         bold 14, black   (61, c + 4, W − 113, 20)
 //   description  14, grey         (61, c + 24, W − 173, 20)
 //   supplier     14, grey         (61, c + 44, D, 20)
+//                (a text that does not fit shrinks to 11 points first; a description still too long takes a second
+//                line where the row is high enough, beside the price, and the supplier moves down below it; the
+//                supplier and that second line reach up to 4 points short of the price's leftmost text; what still
+//                does not fit is cut after its last whole word)
 //   unit         14, grey, right  (W − 132, c + 24, 60, 20)
 //   price        drawPriceBlock (plain: "<currency> <amount>" 14 black right-aligned in (D + 61, c + 44, D, 20);
 //                rebate: the red new one where a plain one stands and the old amount small and struck
@@ -75,7 +79,9 @@ public:
 protected:
     // Icon panel and icon, name, description, supplier and unit; the article record when it is there. For an
     // article that is gone, the placeholder picture and the note in the name's place (and none is answered).
-    RecordPtr<RArticle> drawArticleColumns(platform::CGContext& context, const platform::CGRect& bounds, double c);
+    // priceLeft: where the price's leftmost text begins (infinity without a price).
+    RecordPtr<RArticle> drawArticleColumns(platform::CGContext& context, const platform::CGRect& bounds, double c,
+                                           double priceLeft);
     // The price texts of a catalogue row.
     virtual void drawPriceBlock(platform::CGContext& context, const platform::CGRect& bounds, double c);
     // Moves the listener registrations to the bound element; the button too.

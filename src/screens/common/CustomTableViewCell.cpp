@@ -80,18 +80,30 @@ CustomTableViewCell::CustomTableViewCell() = default;
 void CustomTableViewCell::drawContentView(const CGRect&, bool highlighted) {
     auto* context = UIGraphicsGetCurrentContext();
     if (!context) return;
-    drawBackground(*context, contentDrawingView()->bounds(), rowIndex(), highlighted);
+    const CGRect whole = contentDrawingView()->bounds();
+    if (editingInset_ <= 0) {
+        drawBackground(*context, whole, rowIndex(), highlighted);
+        return;
+    }
+    // Editing: the row's background under the delete control as well (else the row's own white showed there,
+    // breaking the stripes), the content moved right of the control so it never lies over the row's picture.
+    drawCellBackground(*context, whole, rowIndex(), highlighted);
+    context->saveGState();
+    context->translateCTM(editingInset_, 0);
+    drawBackground(*context, CGRectMake(0, 0, std::max(0.0, whole.size.width - editingInset_), whole.size.height), rowIndex(),
+                   highlighted);
+    context->restoreGState();
 }
 
 void CustomTableViewCell::layoutSubviews() {
     AsyncTableViewCell::layoutSubviews();
-    // The drawing view covers the whole row, under the accessory too, so the background reaches the edge; while
-    // editing it starts right of the delete control, so the control never lies over the row's picture.
+    // The drawing view covers the whole row, under the accessory and the delete control too, so the background
+    // reaches both edges; the content draws right of the control (drawContentView).
     CGRect content = contentView()->frame();
     CGRect row = bounds();
-    double control = platform::CGRectGetWidth(editingControlRect());
-    contentDrawingView()->setFrame(CGRectMake(row.origin.x - content.origin.x + control, row.origin.y - content.origin.y,
-                                              row.size.width - control, row.size.height));
+    editingInset_ = platform::CGRectGetWidth(editingControlRect());
+    contentDrawingView()->setFrame(
+        CGRectMake(row.origin.x - content.origin.x, row.origin.y - content.origin.y, row.size.width, row.size.height));
 }
 
 UIImagePtr CustomTableViewCell::shownIconOf(const UITableViewCell& cell) {
@@ -196,6 +208,79 @@ void drawLine(CGContext& context, const std::string& text, const CGRect& rect, c
     if (text.empty()) return;
     context.setFillColor(color);
     context.drawText(text, rect, font, NSLineBreakMode::TruncateTail, alignment);
+}
+
+namespace {
+constexpr double kRowTextSmallestSize = 11;
+
+bool rowTextFits(const std::string& text, const UIFontPtr& font, double width) {
+    return sizeWithFont(text, font).width <= width;
+}
+
+// The text broken between words into a first line as long as fits `width` and the rest; none when the rest does
+// not fit `nextWidth` (or no break between words makes a first line that fits).
+std::optional<std::vector<std::string>> rowTextOnTwoLines(const std::string& text, const UIFontPtr& font, double width,
+                                                          double nextWidth) {
+    std::optional<std::vector<std::string>> best;
+    for (size_t blank = text.find(' '); blank != std::string::npos; blank = text.find(' ', blank + 1)) {
+        std::string first = text.substr(0, blank);
+        if (!rowTextFits(first, font, width)) break;
+        size_t rest = text.find_first_not_of(' ', blank);
+        if (rest == std::string::npos) break;
+        std::string second = text.substr(rest);
+        if (rowTextFits(second, font, nextWidth)) best = std::vector<std::string>{first, second};
+    }
+    return best;
+}
+}  // namespace
+
+std::string wholeWordsFitting(const std::string& text, const UIFontPtr& font, double width) {
+    if (rowTextFits(text, font, width)) return text;
+    static const std::string ellipsis = "\u2026";
+    std::string kept;
+    for (size_t blank = text.find(' '); blank != std::string::npos; blank = text.find(' ', blank + 1)) {
+        std::string words = text.substr(0, blank);
+        words.erase(words.find_last_not_of(" ,;:") + 1);
+        if (words.empty()) continue;
+        if (!rowTextFits(words + ellipsis, font, width)) break;
+        kept = words + ellipsis;
+    }
+    return kept.empty() ? text : kept;
+}
+
+FittedText fitRowText(const std::string& text, const UIFontPtr& font, double width, double nextWidth, double roomHeight) {
+    auto sizes = [&](auto&& accept) -> UIFontPtr {
+        for (UIFontPtr size = font; size; size = size->pointSize() - 1 >= kRowTextSmallestSize
+                                                   ? size->fontWithSize(size->pointSize() - 1)
+                                                   : nullptr)
+            if (accept(size)) return size;
+        return nullptr;
+    };
+    if (text.empty()) return {font, {}};
+    if (auto one = sizes([&](const UIFontPtr& f) { return rowTextFits(text, f, width); })) return {one, {text}};
+    std::vector<std::string> two;
+    if (auto both = sizes([&](const UIFontPtr& f) {
+            if (2 * f->lineHeight() > roomHeight) return false;
+            auto lines = rowTextOnTwoLines(text, f, width, nextWidth);
+            if (lines) two = *lines;
+            return lines.has_value();
+        }))
+        return {both, two};
+    UIFontPtr smallest = font;
+    while (smallest->pointSize() - 1 >= kRowTextSmallestSize) smallest = smallest->fontWithSize(smallest->pointSize() - 1);
+    return {smallest, {wholeWordsFitting(text, smallest, width)}};
+}
+
+double drawFitted(CGContext& context, const FittedText& fitted, double x, double top, double width, double nextWidth,
+                  const UIColorPtr& color) {
+    const double line = fitted.lineHeight();
+    double y = top;
+    for (size_t i = 0; i < fitted.lines.size(); ++i) {
+        drawLine(context, fitted.lines[i], CGRectMake(x, y, i == 0 ? width : nextWidth, std::max(20.0, line)), fitted.font,
+                 color);
+        y += line;
+    }
+    return y;
 }
 
 UnitPlace unitPlace(const std::string& unit, double right, double top, double descriptionWidth) {

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 #include "platform/ui/UIColor.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
@@ -60,7 +62,8 @@ public:
     virtual void drawStaticCellContent(platform::CGContext& context, const platform::CGRect& bounds);
     virtual bool hasSeparatorLine() const { return true; }
 
-    // The drawing spans the row, the accessory's place included.
+    // The drawing spans the row, the accessory's place included, and while editing the delete control's place
+    // too: the background reaches under the control, the content starts right of it.
     void drawContentView(const platform::CGRect& rect, bool highlighted) override;
     void layoutSubviews() override;
 
@@ -78,6 +81,8 @@ protected:
 
 private:
     bool highlighted_ = false;
+    // How far the content moves right while editing: the delete control's width.
+    double editingInset_ = 0;
     AsyncImageSlot iconSlot_;
 };
 
@@ -101,6 +106,24 @@ void drawIconPanel(platform::CGContext& context, const platform::UIImagePtr& pic
 void drawLine(platform::CGContext& context, const std::string& text, const platform::CGRect& rect,
               const platform::UIFontPtr& font, const platform::UIColorPtr& color,
               platform::NSTextAlignment alignment = platform::NSTextAlignment::Left);
+// A text set into a row's column so that it reads whole where it can: on one line at the font's size or smaller,
+// a point at a time down to 11 points (as the prices shrink); else, when the room below holds two lines of the
+// size, on two lines broken between words (the second `nextWidth` wide), at the largest size that holds the text;
+// else on one line at 11 points, cut after the last whole word that fits, so a number is never cut into another.
+struct FittedText {
+    platform::UIFontPtr font;
+    std::vector<std::string> lines;
+    double lineHeight() const { return font ? font->lineHeight() : 0; }
+};
+FittedText fitRowText(const std::string& text, const platform::UIFontPtr& font, double width, double nextWidth,
+                      double roomHeight);
+// The text's leading whole words that fit the width, with an ellipsis after them when words are left out (a blank
+// or a comma before the ellipsis dropped); the text itself when it fits, or when not even its first word fits.
+std::string wholeWordsFitting(const std::string& text, const platform::UIFontPtr& font, double width);
+// Draws a fitted text's lines left-aligned from (x, top) down, one line height apart, the first `width` wide and
+// the second `nextWidth`; answers where the last line ends.
+double drawFitted(platform::CGContext& context, const FittedText& fitted, double x, double top, double width,
+                  double nextWidth, const platform::UIColorPtr& color);
 // Where a row's second line puts the unit, right-aligned to `right` at `top`, and how wide the description that
 // starts at x 61 may then be (at most `descriptionWidth`, and 6 points short of the unit). The unit's column is
 // 60 points; a unit that needs more ("Schachtel" in the drawing font) widens it leftwards, as far as leaves the

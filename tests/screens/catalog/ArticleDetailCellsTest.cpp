@@ -12,6 +12,7 @@
 #include "platform/ClassRegistry.h"
 #include "platform/ui/RecordingContext.h"
 #include "platform/ui/UIImageView.h"
+#include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/URLNavigator.h"
 #include "foundation/ZDRLocalization.h"
@@ -228,6 +229,35 @@ TEST_F(ArticleDetailCellsTest, CustomerCellDrawsLabelValueLines) {
         EXPECT_EQ(label.rect, CGRectMake(80, 40 - 3 * (L + 1) / 2 + i * (L + 1), 85, L));
         EXPECT_EQ(value.rect.origin.x, 165);
         EXPECT_EQ(value.rect.size.width, 300 - (165 + 10 + 40));
+    }
+}
+
+// A value wider than its column goes on over the lines the card has room for, broken between words, the block
+// within the card; where the card has no room for them it is cut after a whole word, not inside one.
+TEST_F(ArticleDetailCellsTest, CustomerCellWrapsALongValueWhereTheCardHasRoom) {
+    const std::string type = "Two batteries and a charger";
+    auto font = UIFont::systemFontOfSize(11);
+    for (double height : {80.0, 52.0}) {
+        SCOPED_TRACE(height);
+        auto cell = bound<CustomArticleDetailViewCell>(AggregateArticle::make(7, detailRecord("Drill", "4000001", "piece", "Ferrum Tools", type)));
+        RecordingContext context;
+        cell->drawBackground(context, CGRectMake(0, 0, 300, height), 0, false);
+        auto texts = drawnTexts(context);
+        ASSERT_FALSE(texts.empty());
+        const Drawn& value = texts.back();
+        ASSERT_GT(sizeWithFont(type, font).width, value.rect.size.width) << "the case needs a long value";
+        if (height == 80) {
+            EXPECT_EQ(value.text, type);
+            EXPECT_GE(value.rect.size.height + 1e-9,
+                      sizeWithFont(type, font, CGSizeMake(value.rect.size.width, 0), NSLineBreakMode::WordWrap).height);
+            EXPECT_LE(CGRectGetMaxY(value.rect), height + 1e-9);
+            EXPECT_GE(texts[1].rect.origin.y, 0);
+        } else {
+            const size_t cut = value.text.find("\u2026");
+            ASSERT_NE(cut, std::string::npos) << value.text;
+            EXPECT_EQ(type.rfind(value.text.substr(0, cut) + " ", 0), 0u) << value.text;
+            EXPECT_LE(sizeWithFont(value.text, font).width, value.rect.size.width);
+        }
     }
 }
 

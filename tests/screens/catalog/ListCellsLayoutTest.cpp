@@ -1,11 +1,14 @@
 // Where the drawn rows put their texts, lines and backgrounds, recorded for demo articles in a 320 × 66 row:
 // the catalogue row's plain, rebate and scale prices, the position row's prices, the highlight offset, the
 // zebra stripes and what a row without records draws.
+#include <algorithm>
 #include <map>
 #include "model/User.h"
 #include "model/AggregateArticlePosition.h"
 #include "model/ArticlePosition.h"
+#include "platform/ui/FitCheck.h"
 #include "platform/ui/RecordingContext.h"
+#include "platform/ui/TextMeasurer.h"
 #include "screens/DemoCatalogueFixture.h"
 #include "screens/catalog/CustomArticlePositionCell.h"
 #include "screens/checkout/CustomFullfillmentArticlePositionCell.h"
@@ -88,12 +91,16 @@ TEST_F(ListCellsLayoutTest, TheCatalogueRowPlacesItsTextsAndPrices) {
     const auto& name = texts["Winkelschleifer 125 mm"];
     EXPECT_EQ((std::array<double, 5>{name.x, name.y, name.w, name.h, name.size}), (std::array<double, 5>{61, 4, 207, 20, 14}));
     EXPECT_EQ(name.rgba, kBlack);
-    EXPECT_EQ(texts["Ferrum Tools"].y, 44);
-    EXPECT_EQ(texts["Ferrum Tools"].w, 93.5);
+    // The supplier below the description, at least its designed column wide (it may take what the price leaves).
+    ASSERT_TRUE(texts.count("Ferrum Tools"));
+    EXPECT_GE(texts["Ferrum Tools"].y, 44);
+    EXPECT_GE(texts["Ferrum Tools"].w, 93.5);
     EXPECT_EQ(texts["Ferrum Tools"].rgba, kGrey);
     EXPECT_EQ(texts["Stück"].x, 188);
     // The description stops before the unit.
-    EXPECT_EQ(texts["850 W mit Sicherheitsschalter"].w, 121);
+    const auto description = std::find_if(texts.begin(), texts.end(), [](const auto& t) { return t.first.rfind("850 W mit", 0) == 0; });
+    ASSERT_NE(description, texts.end());
+    EXPECT_EQ(description->second.w, 121);
     // A rebate: the old amount small, without currency, struck through; the new one red with its currency.
     ASSERT_TRUE(texts.count("64,99"));
     EXPECT_EQ((std::array<double, 4>{texts["64,99"].x, texts["64,99"].y, texts["64,99"].w, texts["64,99"].size}),
@@ -364,6 +371,138 @@ TEST_F(ListCellsLayoutTest, ARowWithoutRecordsDrawsOnlyItsBackground) {
     auto recorded = draw(*cell, 0, false);
     EXPECT_TRUE(textsOf(recorded).empty());
     EXPECT_EQ(recorded.ops().size(), 2u);  // the stripe's colour and fill
+}
+
+// Where a drawn text's letters lie: its rectangle narrowed to the text as aligned there, one line high.
+CGRect inkOfDrawnText(const RecordingContext::Op& op) {
+    const double x = op.numbers[0], w = op.numbers[2];
+    const double wide = std::min(w, sizeWithFont(op.text, op.font).width);
+    const auto alignment = NSTextAlignment(int(op.numbers[5]));
+    const double left = alignment == NSTextAlignment::Right ? x + w - wide : alignment == NSTextAlignment::Center ? x + (w - wide) / 2 : x;
+    return CGRectMake(left, op.numbers[1], wide, op.font->lineHeight());
+}
+
+// The rows' long texts read whole: a description too long for its line shrinks (not below 11 points) or, in a row of
+// the lists' height, goes on a second line beside the price with the supplier below it; a supplier takes the room
+// the price leaves. On the phone, on the phone's row narrowed by the delete control (282 points) and on the
+// tablet's, for the catalogue's rows and the lists': no text is cut, none runs into another, all stay in the row.
+TEST_F(ListCellsLayoutTest, LongTextsReadWholeWithinTheRow) {
+    launchSynced();
+    for (const char* name : {"ArticleCell", "ArticlePositionCell"})
+        for (uint32_t id : {1u, 2u, 3u, 4u, 6u})
+            for (double width : {320.0, 282.0, 384.0}) {
+                SCOPED_TRACE(std::string(name) + " " + std::to_string(id) + " " + std::to_string(width));
+                std::shared_ptr<AggregateObject> row;
+                if (std::string(name) == "ArticleCell") row = article(id);
+                else row = position(id, 1);
+                RunLoop::runUntil([&] { return listcell::article(*row) && listcell::price(*row); }, std::chrono::seconds(10));
+                auto record = listcell::article(*row);
+                ASSERT_NE(record, nullptr);
+                auto cell = cellFor(name, row);
+                ASSERT_NE(cell, nullptr);
+                RecordingContext recording;
+                cell->drawBackground(recording, CGRectMake(0, 0, width, 80), 0, false);
+                std::vector<std::pair<std::string, CGRect>> inks;
+                for (const auto& op : recording.ops()) {
+                    if (op.name != "drawText") continue;
+                    EXPECT_LE(sizeWithFont(op.text, op.font).width, op.numbers[2] + 1e-6) << "cut: " << op.text;
+                    // Cut only between words, only in the row narrowed by the delete control, where a word
+                    // ("Sicherheitsschalter") is wider than the room beside the price.
+                    if (size_t cut = op.text.find("\u2026"); cut != std::string::npos) {
+                        EXPECT_EQ(width, 282) << op.text;
+                        const std::string kept = op.text.substr(0, cut);
+                        EXPECT_TRUE(record->description().rfind(kept + " ", 0) == 0) << op.text;
+                        inks.emplace_back(record->description(), CGRectZero);
+                        continue;
+                    }
+                    EXPECT_GE(op.font->pointSize(), 10) << op.text;
+                    inks.emplace_back(op.text, inkOfDrawnText(op));
+                }
+                bool whole = false;
+                for (size_t i = 0; i < inks.size(); ++i) {
+                    whole = whole || inks[i].first == record->description();
+                    if (i + 1 < inks.size()) whole = whole || inks[i].first + " " + inks[i + 1].first == record->description();
+                }
+                EXPECT_TRUE(whole) << record->description();
+                std::erase_if(inks, [](const auto& ink) { return CGRectIsEmpty(ink.second); });
+                for (size_t i = 0; i < inks.size(); ++i) {
+                    const CGRect& ink = inks[i].second;
+                    EXPECT_TRUE(ink.origin.x >= 0 && ink.origin.y >= 0 && CGRectGetMaxX(ink) <= width && CGRectGetMaxY(ink) <= 80)
+                        << inks[i].first;
+                    for (size_t j = i + 1; j < inks.size(); ++j) {
+                        // The article's texts against each other and the price (the prices' own places are the
+                        // price tests' matter).
+                        auto articleText = [&](const std::string& text) {
+                            return text == record->name() || text == record->supplier() ||
+                                   record->description().find(text) != std::string::npos;
+                        };
+                        if (!articleText(inks[i].first) && !articleText(inks[j].first)) continue;
+                        // As the driver judges it: more than a sliver across and a quarter line up and down.
+                        CGRect common = CGRectIntersection(inks[i].second, inks[j].second);
+                        const double quarter = std::min(inks[i].second.size.height, inks[j].second.size.height) / 4;
+                        EXPECT_FALSE(common.size.width > 2 && common.size.height > quarter)
+                            << inks[i].first << " over " << inks[j].first;
+                    }
+                }
+            }
+}
+
+// How a row sets a text that does not fit (the fixed metric: a character is half the size wide, a line 1.25 sizes
+// high): a point smaller at a time on one line, then two lines broken between words where the room holds them,
+// else cut after the last whole word, so that "650 W" never shows as "65".
+TEST(RowTextFitting, ShrinksWrapsOrCutsBetweenWords) {
+    platform::ScopedFixedTextMetric fixed;
+    struct Case {
+        const char* text;
+        double width, room;
+        double size;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"Bürstenlos, 180 Nm", 121, 0, 13, {"Bürstenlos, 180 Nm"}},
+        {"Zwei Akkus und Ladegerät", 121, 40, 14, {"Zwei Akkus und", "Ladegerät"}},
+        {"Zwei Akkus und Ladegerät", 121, 30, 12, {"Zwei Akkus und", "Ladegerät"}},
+        {"Pendelhub, 650 W", 80, 0, 11, {"Pendelhub\u2026"}},
+        {"Pendelhub, 650 W", 80, 40, 14, {"Pendelhub,", "650 W"}},
+        {"Sicherheitsschalter", 60, 40, 11, {"Sicherheitsschalter"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " in " + std::to_string(c.width));
+        auto fitted = celldrawing::fitRowText(c.text, UIFont::systemFontOfSize(14), c.width, c.width, c.room);
+        EXPECT_EQ(fitted.font->pointSize(), c.size);
+        EXPECT_EQ(fitted.lines, c.lines);
+    }
+}
+
+// While editing, the row's stripe reaches under the delete control (the row's own white showed there) and its
+// content starts right of the control.
+TEST_F(ListCellsLayoutTest, AnEditedRowsStripeReachesUnderTheDeleteControl) {
+    launchSynced();
+    auto cell = cellFor("ArticlePositionCell", position(6, 1));
+    ASSERT_NE(cell, nullptr);
+    cell->setFrame(CGRectMake(0, 0, 320, 80));
+    cell->setRowIndex(1);
+    cell->setEditingStyle(UITableViewCellEditingStyle::Delete);
+    cell->setEditing(true);
+    cell->layoutIfNeeded();
+    const double control = cell->editingControlRect().size.width;
+    ASSERT_GT(control, 0);
+    auto& view = *cell->contentDrawingView();
+    view.layer()->setNeedsDisplay();
+    view.layer()->display();
+    const RecordingContext::Op* stripe = nullptr;
+    for (const auto& op : view.layer()->drawnContent()->ops())
+        if (op.name == "fillRect" && !stripe) stripe = &op;
+    ASSERT_NE(stripe, nullptr);
+    // Across the row, in the row's points.
+    const double viewX = cell->contentView()->frame().origin.x + view.frame().origin.x;
+    EXPECT_EQ((std::array<double, 2>{viewX + stripe->numbers[0], stripe->numbers[2]}), (std::array<double, 2>{0, 320}));
+    bool named = false;
+    for (const auto& run : drawnTextRuns(view))
+        if (run.text == "Klauenhammer") {
+            named = true;
+            EXPECT_DOUBLE_EQ(viewX + run.rect.origin.x, 61 + control) << "right of the control";
+        }
+    EXPECT_TRUE(named);
 }
 
 }  // namespace

@@ -58,8 +58,10 @@ bool UIResponder::resignFirstResponder() {
 }
 
 void UIResponder::clearFirstResponder() {
+    auto dropped = first().lock();
     first().reset();
     changed();
+    if (dropped) dropped->firstResponderDropped();
 }
 
 void UIResponder::touchesBegan(const UITouchSet& t, const UIEvent* e) {

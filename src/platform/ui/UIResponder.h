@@ -86,8 +86,13 @@ public:
     virtual void motionCancelled(UIEventSubtype motion, const UIEvent* event);
 
 protected:
-    // Drops the first responder without asking it (forced end of editing).
+    // Drops the first responder without asking it (forced end of editing); the one dropped then hears
+    // firstResponderDropped.
     static void clearFirstResponder();
+    // Told a responder that lost the first responder status without resigning it itself (dropped by force, after
+    // the change): what it shows or keeps only while it has the focus (a field's caret, its editing) ends here,
+    // or it would go on looking focused with nothing to end it.
+    virtual void firstResponderDropped() {}
 };
 
 }  // namespace platform

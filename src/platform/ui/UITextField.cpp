@@ -242,7 +242,7 @@ void UITextField::forceResignFirstResponder() {
 
 bool UITextField::resignFirstResponder() {
     if (!isFirstResponder()) {
-        editing_ = false;
+        finishEditing();
         return true;
     }
     if (asking_) return false;
@@ -253,13 +253,23 @@ bool UITextField::resignFirstResponder() {
         if (!may) return false;
     }
     if (!UIControl::resignFirstResponder()) return false;
+    finishEditing();
+    return true;
+}
+
+void UITextField::firstResponderDropped() { finishEditing(); }
+
+void UITextField::finishEditing() {
+    // Once per editing, however the focus went: the caret, the clear button and the side views drawn while
+    // editing go with it, and the delegate hears the end with the text as typed.
+    if (!editing_) return;
+    auto keep = weak_from_this().lock();
     editing_ = false;
     setNeedsLayout();
     setNeedsDisplay();
     if (auto d = delegate()) d->textFieldDidEndEditing(*this);
     sendActionsForControlEvents(UIControlEventEditingDidEnd);
     post(UITextFieldTextDidEndEditingNotification, this);
-    return true;
 }
 
 bool UITextField::replace(NSRange range, const std::string& replacement) {
@@ -462,7 +472,7 @@ void UITextView::forceResignFirstResponder() {
 
 bool UITextView::resignFirstResponder() {
     if (!isFirstResponder()) {
-        editing_ = false;
+        finishEditing();
         return true;
     }
     if (asking_) return false;
@@ -473,11 +483,20 @@ bool UITextView::resignFirstResponder() {
         if (!may) return false;
     }
     if (!UIScrollView::resignFirstResponder()) return false;
+    finishEditing();
+    return true;
+}
+
+void UITextView::firstResponderDropped() { finishEditing(); }
+
+void UITextView::finishEditing() {
+    // Once per editing, however the focus went; the delegate hears the end with the text as typed.
+    if (!editing_) return;
+    auto keep = weak_from_this().lock();
     editing_ = false;
     setNeedsDisplay();
     if (auto d = textViewDelegate()) d->textViewDidEndEditing(*this);
     post(UITextViewTextDidEndEditingNotification, this);
-    return true;
 }
 
 bool UITextView::replace(NSRange range, const std::string& replacement) {

@@ -94,7 +94,9 @@ struct UITextInputTraits {
 // editing-did-end-on-exit. A secure field draws bullets. The clear button (by its mode) empties the field after
 // asking textFieldShouldClear; the left and right views show by their modes. The order of messages when editing
 // begins: should-begin, first responder, did-begin, editing-did-begin, notification; when it ends: should-end,
-// resign, did-end, editing-did-end, notification. Main thread only.
+// resign, did-end, editing-did-end, notification. Editing ends however the focus goes (another responder takes it,
+// the keyboard is dismissed, the field leaves the window with its screen or tab), unasked when forced; the field
+// then draws no caret. Main thread only.
 class UITextField : public UIControl, public UIKeyInput {
 public:
     explicit UITextField(const CGRect& frame = CGRectZero);
@@ -186,7 +188,12 @@ public:
     void endTrackingWithTouch(const UITouch& touch, const UIEvent* event) override;
     CGSize sizeThatFits(CGSize size) const override;
 
+protected:
+    void firstResponderDropped() override;
+
 private:
+    // Ends the editing under way (flag, redraw, did-end, editing-did-end, notification); nothing when none is.
+    void finishEditing();
     bool shows(UITextFieldViewMode mode) const;
     // Replaces the range after asking the delegate; true when it changed.
     bool replace(NSRange range, const std::string& replacement);
@@ -272,7 +279,12 @@ public:
     void touchesEnded(const UITouchSet& touches, const UIEvent* event) override;
     CGSize sizeThatFits(CGSize size) const override;
 
+protected:
+    void firstResponderDropped() override;
+
 private:
+    // Ends the editing under way (flag, redraw, did-end, notification); nothing when none is.
+    void finishEditing();
     void updateContentSize();
     bool replace(NSRange range, const std::string& replacement);
 

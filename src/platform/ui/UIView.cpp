@@ -311,14 +311,15 @@ void UIView::removeFromSuperview() {
     auto parent = superview();
     if (!parent) return;
     auto self = selfOf(this);
+    // A responder inside gives the focus up as in a forced end of editing, while it is still in the tree: a field
+    // stops drawing its caret and its delegate hears that editing ended (and can keep what was typed).
+    endEditing(true);
+    // Whoever heard the end may have moved this view already.
+    if (superview() != parent) return;
     auto oldWindow = window();
     parent->willRemoveSubview(self);
     willMoveToSuperview(nullptr);
     if (oldWindow) notifyWindowChange(oldWindow, nullptr);
-    if (auto first = currentFirstResponder()) {
-        auto firstView = std::dynamic_pointer_cast<UIView>(first);
-        if (firstView && firstView->isDescendantOfView(this)) clearFirstResponder();
-    }
     auto& list = parent->subviews_;
     list.erase(std::remove(list.begin(), list.end(), self), list.end());
     superview_.reset();

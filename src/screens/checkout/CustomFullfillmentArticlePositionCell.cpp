@@ -35,10 +35,20 @@ void CustomFullfillmentArticlePositionCell::drawStaticCellContent(CGContext& con
                      bold14(), NSLineBreakMode::CharWrap, NSTextAlignment::Center);
     if (auto article = listcell::article(*bound)) {
         setAccessibilityLabel(article->name());
-        drawLine(context, article->name(), CGRectMake(61, 4, W - 113, 20), bold14(), black());
+        // Each text reads whole where the row has room, as in the other article rows: a smaller size, the
+        // description on a second line beside the price (the supplier below it) where the row is high enough, and
+        // what still has no room cut after a whole word. The price's column starts at c + 61, so the texts beside
+        // it stay c wide.
+        const double nameWidth = W - 113;
+        drawFitted(context, fitRowText(article->name(), bold14(), nameWidth, nameWidth, 0), 61, 4, nameWidth, nameWidth,
+                   black());
         const auto unit = unitPlace(article->unit(), W - 52, 24, W - 173);
-        drawLine(context, article->description(), CGRectMake(61, 24, unit.descriptionWidth, 20), system14(), grey());
-        drawLine(context, article->supplier(), CGRectMake(61, 44, c, 20), system14(), grey());
+        const double supplierHeight = article->supplier().empty() ? 0 : system14()->lineHeight();
+        const auto description =
+            fitRowText(article->description(), system14(), unit.descriptionWidth, c, H - 24 - supplierHeight);
+        drawFitted(context, description, 61, 24, unit.descriptionWidth, c, grey());
+        const double supplierTop = description.lines.size() > 1 ? 24 + 2 * description.lineHeight() : 44;
+        drawFitted(context, fitRowText(article->supplier(), system14(), c, c, 0), 61, supplierTop, c, c, grey());
         drawLine(context, article->unit(), unit.unit, system14(), grey(), NSTextAlignment::Right);
         if (auto price = listcell::price(*bound)) cellprices::drawPositionPrice(context, *price, c + 61, c, 0);
     } else if (listcell::articleIsGone(*bound)) {

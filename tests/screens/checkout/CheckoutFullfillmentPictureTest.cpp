@@ -1,5 +1,6 @@
 // The fulfilment step over the synced demo catalogue, in date order and in article order; the pictures go to
-// <build>/pictures/screens/ and are looked at; and a line whose article a sync took out of the catalogue.
+// <build>/pictures/screens/ and are looked at; a line whose article a sync took out of the catalogue; and rows whose
+// long texts read whole.
 #include "model/ArticlePosition.h"
 #include "platform/ClassRegistry.h"
 #include "platform/ui/UINavigationController.h"
@@ -76,17 +77,25 @@ TEST_F(CheckoutFullfillmentPictureTest, BothOrdersOnThePhone) {
     navigation->view()->removeFromSuperview();
 }
 
+// The step on the phone and on the tablet.
+class CheckoutFullfillmentOnDeviceTest : public CheckoutFullfillmentPictureTest,
+                                         public ::testing::WithParamInterface<const char*> {
+protected:
+    // The test's device, taken before the window is made; answers its name.
+    std::string useDevice() {
+        const std::string device = GetParam();
+        if (device == "tablet") {
+            platform::DeviceProfile::setCurrent(platform::DeviceProfile::tablet());
+            platform::UIScreen::mainScreen()->reset();
+        }
+        return device;
+    }
+};
+
 // A line of the shop's reply whose article the catalogue no longer holds (as after a sync that took it out): its
 // row says so and still shows the quantity the shop delivers, in both orders, on the phone and the tablet.
-class CheckoutFullfillmentGoneArticleTest : public CheckoutFullfillmentPictureTest,
-                                            public ::testing::WithParamInterface<const char*> {};
-
-TEST_P(CheckoutFullfillmentGoneArticleTest, TheGoneLineShowsItsQuantityAndSaysSo) {
-    const std::string device = GetParam();
-    if (device == "tablet") {
-        platform::DeviceProfile::setCurrent(platform::DeviceProfile::tablet());
-        platform::UIScreen::mainScreen()->reset();
-    }
+TEST_P(CheckoutFullfillmentOnDeviceTest, TheGoneLineShowsItsQuantityAndSaysSo) {
+    const std::string device = useDevice();
     launchSynced();
     const char* const note = "Artikel nicht mehr im Sortiment";
     const double day = 1772323200;  // 2026-03-01
@@ -120,7 +129,48 @@ TEST_P(CheckoutFullfillmentGoneArticleTest, TheGoneLineShowsItsQuantityAndSaysSo
     navigation->view()->removeFromSuperview();
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, CheckoutFullfillmentGoneArticleTest, ::testing::Values("phone", "tablet"),
+// The rows' long texts read whole on the phone and the tablet: the drill's, the impact driver's and the screwdriver
+// set's names, descriptions and suppliers are drawn uncut, each whole on its line or over two lines broken between
+// words, at no less than 11 points.
+TEST_P(CheckoutFullfillmentOnDeviceTest, NameDescriptionAndSupplierReadWhole) {
+    const std::string device = useDevice();
+    launchSynced();
+    const double day = 1772323200;  // 2026-03-01
+    auto screen = showStep({demoEntry(1, 1, 1, day), demoEntry(2, 2, 1, day), demoEntry(3, 7, 3, day)});
+    ASSERT_TRUE(screen);
+    auto& table = *screen->tableView();
+    ASSERT_TRUE(screenstest::rowsInSightDrawn(table, 3));
+    const std::string picture = "fulfilment-long-texts-" + device + ".png";
+    savePicture(picture);
+    screenstest::expectReadable(*delegate->window(), picture);
+    ASSERT_EQ(table.visibleCells().size(), 3u);
+    for (const auto& cell : table.visibleCells()) {
+        auto row = std::dynamic_pointer_cast<CustomFullfillmentArticlePositionCell>(cell);
+        ASSERT_TRUE(row);
+        auto article = listcell::article(*row->aggregate());
+        ASSERT_TRUE(article);
+        SCOPED_TRACE(article->name());
+        platform::RecordingContext recording;
+        row->drawBackground(recording, row->bounds(), 0, false);
+        std::vector<std::string> texts;
+        for (const auto& op : recording.ops())
+            if (op.name == "drawText") {
+                EXPECT_EQ(op.text.find("\u2026"), std::string::npos) << "cut: " << op.text;
+                EXPECT_GE(op.font->pointSize(), 11) << op.text;
+                texts.push_back(op.text);
+            }
+        auto drawnWhole = [&](const std::string& text) {
+            for (size_t i = 0; i < texts.size(); ++i)
+                if (texts[i] == text || (i + 1 < texts.size() && texts[i] + " " + texts[i + 1] == text)) return true;
+            return false;
+        };
+        for (const std::string& text : {article->name(), article->description(), article->supplier()})
+            EXPECT_TRUE(drawnWhole(text)) << text;
+    }
+    navigation->view()->removeFromSuperview();
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, CheckoutFullfillmentOnDeviceTest, ::testing::Values("phone", "tablet"),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

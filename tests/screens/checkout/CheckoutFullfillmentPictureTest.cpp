@@ -153,12 +153,19 @@ TEST_P(CheckoutFullfillmentOnDeviceTest, NameDescriptionAndSupplierReadWhole) {
         platform::RecordingContext recording;
         row->drawBackground(recording, row->bounds(), 0, false);
         std::vector<std::string> texts;
-        for (const auto& op : recording.ops())
+        bool placeholder = false;
+        for (const auto& op : recording.ops()) {
+            if (op.name == "drawImage")
+                placeholder = placeholder ||
+                              (op.image && op.image->size() == platform::UIImage::imageNamed("no_image.png")->size());
             if (op.name == "drawText") {
                 EXPECT_EQ(op.text.find("\u2026"), std::string::npos) << "cut: " << op.text;
                 EXPECT_GE(op.font->pointSize(), 11) << op.text;
                 texts.push_back(op.text);
             }
+        }
+        // The screwdriver set has no picture: its panel shows the placeholder, as in the other article rows.
+        EXPECT_EQ(placeholder, !article->iconId()) << "placeholder";
         auto drawnWhole = [&](const std::string& text) {
             for (size_t i = 0; i < texts.size(); ++i)
                 if (texts[i] == text || (i + 1 < texts.size() && texts[i] + " " + texts[i + 1] == text)) return true;

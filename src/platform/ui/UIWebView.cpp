@@ -145,6 +145,13 @@ public:
     }
 };
 
+bool UIWebView::opensMarkup(std::string_view html, size_t at) {
+    if (at >= html.size() || html[at] != '<' || at + 1 >= html.size()) return false;
+    const char next = html[at + 1];
+    const bool letter = (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z');
+    return letter || next == '/' || next == '!' || next == '?';
+}
+
 UIWebView::Document UIWebView::parseHTML(const std::string& html) {
     static const char* blocks[] = {"p", "/p", "br", "br/", "div", "/div", "li", "/li", "tr", "/tr", "h1", "/h1",
                                    "h2", "/h2", "h3", "/h3", "h4", "/h4", "h5", "/h5", "h6", "/h6", "ul", "/ul",
@@ -155,6 +162,12 @@ UIWebView::Document UIWebView::parseHTML(const std::string& html) {
     bool inTitle = false;
     std::string title;
     while (i < html.size()) {
+        if (html[i] == '<' && !opensMarkup(html, i)) {
+            // "Rohre < 20 mm", "<3": text, as a browser shows it, not a tag swallowing what follows.
+            (inTitle ? title : raw) += '<';
+            ++i;
+            continue;
+        }
         if (html[i] != '<') {
             size_t next = html.find('<', i);
             std::string_view chunk(html.data() + i, (next == std::string::npos ? html.size() : next) - i);

@@ -2,6 +2,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 #include "platform/Error.h"
 #include "platform/ui/UIScrollView.h"
@@ -113,7 +114,11 @@ public:
         std::string title, text;
         std::vector<std::string> links;  // as written
     };
+    // A '<' not followed by a letter, '/', '!' or '?' is text, as a browser reads it ("bis < 10 mm").
     static Document parseHTML(const std::string& html);
+    // True when the '<' at the offset starts markup (a tag, an end tag, a comment or declaration, a
+    // processing instruction); false for any other character or offset.
+    static bool opensMarkup(std::string_view html, size_t at);
 
     void layoutSubviews() override;
 

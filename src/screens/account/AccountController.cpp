@@ -438,6 +438,10 @@ void AccountController::viewDidLoad() {
     ScreenViewController::viewDidLoad();
     iconSize_ = accountmenu::iconSize();
     setNormalMode();
+    // The configured bar opens this screen, not the tablet variant, in its popover: the shop's fixed popover size
+    // holds there as it does for the bar's other popovers.
+    if (isTablet() && flag("fixedPopoverSize"))
+        setContentSizeForViewInPopover(CGSizeMake(number("fixedPopoverWidth"), number("fixedPopoverHeight")));
 }
 
 void AccountController::viewWillAppear(bool animated) {

@@ -26,6 +26,9 @@ class ZDRActivityBarButtonItem;
 // the screen waits in its activity mode (panes over the table and the tabs, a Back button that gives up), then
 // leaves that mode and opens the orders.
 //
+// On a tablet with the shop's "fixedPopoverSize" it takes the fixed size in a popover (the configured bar's
+// account item opens it there).
+//
 // Listens for login and logout while it exists (the subscription goes with it). Owned by the account tab's
 // navigation stack. Main thread only.
 class AccountController : public ScreenViewController,

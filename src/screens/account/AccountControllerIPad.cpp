@@ -33,12 +33,6 @@ void AccountControllerIPad::didSelectType(int type, const NSIndexPath& path) {
     AccountController::didSelectType(type, path);
 }
 
-void AccountControllerIPad::viewDidLoad() {
-    AccountController::viewDidLoad();
-    if (flag("fixedPopoverSize"))
-        setContentSizeForViewInPopover(CGSizeMake(number("fixedPopoverWidth"), number("fixedPopoverHeight")));
-}
-
 void AccountControllerIPad::viewDidAppear(bool animated) {
     AccountController::viewDidAppear(animated);
     if (!ZDRAdditions::isPopover(*this) || flag("fixedPopoverSize") || !tableView()) return;

@@ -7,6 +7,7 @@
 #include "foundation/ZDRLocalization.h"
 #include "model/AggregateArticle.h"
 #include "model/AggregateServices.h"
+#include "model/AggregateUtil.h"
 #include "model/ArticlePosition.h"
 #include "model/RAction.h"
 #include "model/RArticle.h"
@@ -581,10 +582,20 @@ void ArticleDetailViewController::updatedPriceVisibility(bool) {
     if (updateShowPriceItemCell() && table_) table_->reloadData();
 }
 
+bool ArticleDetailViewController::changesShownPrices(const std::string& userKey) {
+    return userKey == "currencyIndex" || userKey == "accountType";
+}
+
+void ArticleDetailViewController::showPricesAnew(PriceViewCell& cell) {
+    // The remark is written once as the cell is made: after a login it said "incl." over net amounts.
+    cell.vatLabel()->setText(AggregateUtil::vatText());
+    cell.computePrice();
+}
+
 void ArticleDetailViewController::userDidChange(const std::string& key) {
     SC_ASSERT_MAIN_THREAD();
-    if (key != "currencyIndex") return;
-    if (priceCell_) priceCell_->computePrice();
+    if (!changesShownPrices(key)) return;
+    if (priceCell_) showPricesAnew(*priceCell_);
     if (table_) table_->reloadData();
 }
 

@@ -167,8 +167,9 @@ public:
     void updatedArticle(const RecordPtr<RArticle>& article, AggregateObject& aggregate) override;
     void loadArticleError(const platform::ErrorPtr& error, AggregateObject& aggregate) override;
     void updatedPriceVisibility(bool visible) override;
-    // Another currency chosen (in the account tab while this screen stays on its stack): the price row shows the
-    // amounts and the currency name anew, as the catalogue's lists do.
+    // Another currency chosen (in the account tab while this screen stays on its stack), or another account type
+    // (a login or logout, which decides whether VAT is added): the price row shows the amounts, the currency name
+    // and the VAT remark anew, as the catalogue's lists do.
     void userDidChange(const std::string& key) override;
     void changedFavorite(uint32_t articleId, bool isInFavorites) override;
     void heightDidChange() override;
@@ -191,6 +192,10 @@ protected:
     // Called when the article aggregate was replaced or found gone; the tablet rebinds and places its boxes.
     virtual void articleShownChanged() {}
     void showArticleGone();
+    // True for the user's changes that change the shown prices: the currency and the account type.
+    static bool changesShownPrices(const std::string& userKey);
+    // Has a price row or box compute its amounts, its title and its VAT remark anew.
+    static void showPricesAnew(PriceViewCell& cell);
 
 private:
     void watchArticleAggregate();

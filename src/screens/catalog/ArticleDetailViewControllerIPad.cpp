@@ -122,7 +122,7 @@ void ArticleDetailViewControllerIPad::articleShownChanged() {
 void ArticleDetailViewControllerIPad::userDidChange(const std::string& key) {
     ArticleDetailViewController::userDidChange(key);
     // The box beside the table is a cell of its own, not the table's price row.
-    if (key == "currencyIndex" && priceBox_) priceBox_->computePrice();
+    if (changesShownPrices(key) && priceBox_) showPricesAnew(*priceBox_);
 }
 
 void ArticleDetailViewControllerIPad::willAnimateRotationToInterfaceOrientation(UIInterfaceOrientation to, double duration) {

@@ -1,5 +1,8 @@
 #include "screens/catalog/InfoPageViewController.h"
 #include "model/RSupplier.h"
+#include "platform/ui/UIBarItems.h"
+#include "screens/info/InfoSections.h"
+#include "screens/info/InfoViewController.h"
 #include "toolkit/services/DocumentServices.h"
 #include "platform/ThreadChecker.h"
 
@@ -27,4 +30,6 @@ NavigatorQuery InfoPageViewController::queryWithPage(const NavigatorQuery& query
 
 void InfoPageViewController::initWithNavigatorURL(const std::string& url, const NavigatorQuery& query) {
     PageViewController::initWithNavigatorURL(url, queryWithPage(query, firstInformationPage()));
+    // The information tab's root in place of the information menu: it shows the menu's icon in the tab bar.
+    tabBarItem()->setImage(infosections::tabIconNamed(InfoViewController::iconImageName()));
 }

@@ -6,7 +6,8 @@
 // The information tab of this application ("info/overview", "info/fromAccount"): the content page screen fed
 // with the page of the first information record the sync brought (the smallest key, so the choice does not
 // depend on the order the store answers in). A query that names an "informationIdentifier" still shows that
-// record; without information records the query is used as it is. Main thread only.
+// record; without information records the query is used as it is. As the tab's root it shows the information
+// menu's tab icon. Main thread only.
 class InfoPageViewController : public PageViewController {
 public:
     void initWithNavigatorURL(const std::string& url, const platform::NavigatorQuery& query) override;

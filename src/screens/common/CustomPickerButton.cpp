@@ -118,7 +118,10 @@ uint32_t CustomPickerButton::totalBasketQuantity() {
 
 UIImagePtr CustomPickerButton::iconForStock(const RStock* stock, int32_t, uint32_t quantity) {
     int32_t all = stock ? stock->stockForAllWarehouses() : 0;
-    bool available = (all & 0xFFFF) != RStock::kNoValue && compare(all, quantity);
+    // A locked article's rows take no tap: a cart that looked available (no stock holds for no quantity) would
+    // invite one that does nothing.
+    const bool locked = stock && stock->isLocked();
+    bool available = !locked && (all & 0xFFFF) != RStock::kNoValue && compare(all, quantity);
     std::string key = available ? "in_stock" : "disabled";
     iconName_ = formatWithObjects(iconNameFormat(), {key});
     return cartIconForKey(key);

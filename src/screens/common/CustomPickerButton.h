@@ -19,7 +19,8 @@
 //   7     search article rows                     as 4                               as 1
 //
 //   state 0 "qtycart_%@.png" (Q in the upper half), 1 "cart_%@.png" (Q), 2 to 4 "qty_%@.png" (the position's
-//   own quantity; state 2 hides it for a locked article).
+//   own quantity; state 2 hides it for a locked article). A locked article's picture is the "disabled" one in
+//   every state: its rows take no tap.
 //
 // The state is computed on the main thread right before the picture and title are set (see ZDRPickerButton).
 // Main thread only, like the generic button.

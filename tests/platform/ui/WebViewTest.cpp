@@ -62,6 +62,29 @@ TEST_F(WebViewTest, KeepsTitleTextAndLinksButRunsNothing) {
     EXPECT_FALSE(web->isLoading());
 }
 
+// A '<' that opens no markup is text, as a browser shows it: it neither ends the text nor swallows what lies
+// up to a later '>'. Markup still reads as markup.
+TEST(WebViewText, ALoneAngleBracketIsText) {
+    struct Case {
+        const char* html;
+        const char* text;
+        const char* title;
+    } cases[] = {
+        {"Rohre < 20 mm", "Rohre < 20 mm", ""},
+        {"Rohre < 20 mm, <b>Stahl</b> > Kupfer", "Rohre < 20 mm, Stahl > Kupfer", ""},
+        {"<3 und 5<6", "<3 und 5<6", ""},
+        {"ends with <", "ends with <", ""},
+        {"<title>A < B</title><p>x &lt; y</p>", "x < y", "A < B"},
+        {"<!DOCTYPE html><?xml version=\"1.0\"?><p>Lamp</p><!-- < -->", "Lamp", ""},
+        {"a <B>bold</B> word", "a bold word", ""},
+    };
+    for (const auto& c : cases) {
+        const auto doc = UIWebView::parseHTML(c.html);
+        EXPECT_EQ(doc.text, c.text) << c.html;
+        EXPECT_EQ(doc.title, c.title) << c.html;
+    }
+}
+
 TEST_F(WebViewTest, ContentHeightComesFromTheTextMetric) {
     // Fixed metric, 16 points: 8 points a letter, lines 20 high; 84 points of width hold 10 letters.
     web->loadHTMLString("<p>aaaa bbbb cccc dddd</p><p>e</p>", "about:blank");

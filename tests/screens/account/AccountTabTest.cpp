@@ -6,12 +6,14 @@
 #include "platform/ClassRegistry.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIPopoverController.h"
 #include "platform/ui/UITableViewCell.h"
 #include "screens/account/AccountController.h"
 #include "screens/account/AccountControllerIPad.h"
 #include "screens/account/AccountListController.h"
 #include "screens/ReadablePicture.h"
 #include "screens/account/AccountScreensFixture.h"
+#include "screens/StandInServices.h"
 #include "shell/SyncProcessor.h"
 #include "shell/ZDRURL.h"
 
@@ -221,6 +223,38 @@ TEST_F(AccountTabTest, TheTabletShowsTheAccountAndSettingsWithoutArrowsOnTheFlow
     EXPECT_NE(info->accessoryView(), nullptr);  // the demo shop's coloured arrow
     savePicture("account-tab-tablet.png");
     screenstest::expectReadable(*delegate->window(), "account-tab-tablet.png");
+}
+
+}  // namespace
+
+namespace {
+
+class AccountPopoverSizeTest : public screenstest::ScreensTest {};
+
+// The configured bar's account item opens AccountController (the router's class, not the tablet variant) in its
+// popover: with the shop's fixed popover size the popover takes that size under its navigation bar, as the
+// tablet variant's does.
+TEST_F(AccountPopoverSizeTest, TheAccountPopoverTakesTheShopsFixedSize) {
+    useTablet();
+    useConfigBody(R"(<boolean name="fixedPopoverSize" value="true"/>
+        <float name="fixedPopoverWidth" value="320"/>
+        <float name="fixedPopoverHeight" value="480"/>)");
+    screenstest::StandInServices app;
+    for (const bool variant : {false, true}) {
+        SCOPED_TRACE(variant ? "AccountControllerIPad" : "AccountController");
+        std::shared_ptr<AccountController> screen;
+        if (variant) screen = app.make<AccountControllerIPad>();
+        else screen = app.make<AccountController>();
+        screen->initWithNavigatorURL(ZDRURL::URL("account/overview"), {{"isPopover", Value(true)}});
+        auto popover = std::make_shared<UIPopoverController>(UINavigationController::withRoot(screen));
+        makeWindow();
+        popover->presentPopoverFromRect(CGRectMake(600, 0, 40, 40), window, UIPopoverArrowDirectionUp, false);
+        turn();
+        EXPECT_EQ(popover->popoverContentSize().width, 320);
+        EXPECT_EQ(popover->popoverContentSize().height, 480 + 44);
+        popover->dismissPopoverAnimated(false);
+        turn();
+    }
 }
 
 }  // namespace

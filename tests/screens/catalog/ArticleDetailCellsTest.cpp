@@ -6,6 +6,13 @@
 #include "../ScreensTestSupport.h"
 #include "engine/core/ZDRStorageError.h"
 #include "model/AggregateArticle.h"
+#include "model/AggregateServices.h"
+#include "model/ModelServices.h"
+#include "model/RPrice.h"
+#include "model/RShop.h"
+#include "model/User.h"
+#include "toolkit/services/SettingsServices.h"
+#include "screens/catalog/PriceViewCell.h"
 #include "model/RArticleDetail.h"
 #include "model/ArticlePosition.h"
 #include "model/RArticle.h"
@@ -540,6 +547,91 @@ TEST_F(ArticleDetailSearchTest, ADetailThatCannotBeHadIsSaidUntilItComes) {
         });
         EXPECT_FALSE(screen->detailUnavailableNote()) << name;
         EXPECT_FALSE(screen->tableView()->tableFooterView()) << name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The store access of the detail's VAT test: only its local user.
+class DetailVatStore : public ModelServices {
+public:
+    std::shared_ptr<User> user = std::make_shared<User>();
+    std::shared_ptr<User> lUser() override { return user; }
+};
+class DetailVatSettings : public SettingsServices {
+public:
+    bool showPriceItem() override { return true; }
+};
+// What the price rules read: the test's configuration and user, a shop of one currency.
+class DetailVatContext : public AggregateContext {
+public:
+    explicit DetailVatContext(std::shared_ptr<User> user) : user_(std::move(user)) {}
+    std::shared_ptr<config::ZDRShopConfig> shopConfig() override {
+        return std::const_pointer_cast<config::ZDRShopConfig>(ListShopConfig::get());
+    }
+    std::shared_ptr<User> localUser() override { return user_; }
+    std::shared_ptr<const RShop> shop() override { return shop_; }
+
+private:
+    std::shared_ptr<User> user_;
+    std::shared_ptr<const RShop> shop_ = std::make_shared<RShop>(std::vector<RCurrency>{RCurrency("EUR", std::nullopt, 1)},
+                                                                 std::vector<RDeliveryState>{}, std::vector<uint32_t>{},
+                                                                 std::vector<RWarehouse>{});
+};
+
+// A shop keeping net prices, shown net to private accounts and with VAT to company accounts: a detail left open
+// over a change of the account type (a login or logout) shows the amount and the VAT remark of the new type,
+// on the phone's price row and on the tablet's price box, and again those of the old type when it comes back.
+TEST_F(ArticleDetailSearchTest, TheShownPriceFollowsTheAccountType) {
+    useConfigBody(R"(<float name="priceDivisor" value="100"/>
+    <catalog>
+      <boolean name="showPriceItemInArticleDetail" value="true"/>
+      <boolean name="isPriceInclusiveVat" value="false"/>
+      <boolean name="showPrivateAccountVat" value="false"/>
+      <boolean name="showCompanyAccountVat" value="true"/>
+    </catalog>)");
+    auto store = std::make_shared<DetailVatStore>();
+    auto settings = std::make_shared<DetailVatSettings>();
+    platform::ScopedShared<AggregateContext> context(std::make_shared<DetailVatContext>(store->user));
+    for (const bool tablet : {false, true}) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        if (tablet) useTablet();
+        store->user->setAccountType(0);
+        RArticle::Fields fields;
+        fields.name = "Cordless Drill";
+        auto given = AggregateArticle::make(12, std::make_shared<const RArticle>(fields));
+        std::shared_ptr<ArticleDetailViewController> screen;
+        if (tablet) screen = std::make_shared<ArticleDetailViewControllerIPad>();
+        else screen = std::make_shared<ArticleDetailViewController>();
+        screen->setServices(ScreenServices().withClasses(ClassRegistry::shared()).withSettings(settings).withStore(store));
+        screen->initWithArticle("12", {{"article", Value(std::shared_ptr<Object>(given))}});
+        makeWindow()->setRootViewController(UINavigationController::withRoot(screen));
+        turn();
+        window->layoutIfNeeded();
+        auto shown = [&]() -> std::shared_ptr<PriceViewCell> {
+            if (tablet) return std::static_pointer_cast<ArticleDetailViewControllerIPad>(screen)->priceBox();
+            return screen->priceCell();
+        }();
+        ASSERT_TRUE(shown);
+        // The price comes from the store's thread; its work on the main loop is waited out, while what an earlier
+        // test left waiting on the loop's clock stays.
+        const size_t waitingBefore = RunLoop::main()->pendingCount();
+        std::thread storeThread([&] { screen->article()->setPrice(std::make_shared<const RPrice>(100000u, uint8_t(190)), 12, false); });
+        storeThread.join();
+        RunLoop::runUntil([&] { return RunLoop::main()->pendingCount() <= waitingBefore; });
+        const struct {
+            int32_t accountType;
+            const char* amount;
+            const char* remark;
+        } steps[] = {{0, "1,000.00", "vat_excl"}, {1, "1,190.00", "vat_incl"}, {0, "1,000.00", "vat_excl"}};
+        for (const auto& step : steps) {
+            store->user->setAccountType(step.accountType);
+            turn();
+            EXPECT_EQ(shown->priceLabel(0)->text(), step.amount) << "account type " << step.accountType;
+            EXPECT_EQ(shown->vatLabel()->text(), ZDRLocalizedString(step.remark)) << "account type " << step.accountType;
+        }
     }
 }
 

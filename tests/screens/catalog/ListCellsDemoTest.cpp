@@ -92,6 +92,8 @@ TEST_F(ListCellsDemoTest, TheBasketButtonShowsTheStateOfItsModeBasketAndStock) {
         {"search row, unlimited stock", kJigsaw, ButtonCase::Article, 7, 2, 0, "qtycart_in_stock.png", "2"},
         {"basket line compares the quantity itself", kCups, ButtonCase::BasketLine, 1, 3, 0, "qtycart_in_stock.png", "3"},
         {"list line, initial mode, not in basket", kDrill, ButtonCase::ListLine, 1, 0, 1, "cart_in_stock.png", ""},
+        // A locked article takes no tap (the rows refuse it): its cart does not look available either.
+        {"list line, initial mode, locked article", kKnife, ButtonCase::ListLine, 1, 0, 1, "cart_disabled.png", ""},
         {"list default, article in basket", kDrill, ButtonCase::ListLine, 2, 3, 0, "qtycart_in_stock.png", "3"},
         {"list default, not in basket", kDrill, ButtonCase::ListLine, 2, 0, 2, "qty_in_stock.png", "2"},
         {"list default, locked article hides its number", kKnife, ButtonCase::ListLine, 2, 0, 2, "qty_disabled.png", ""},

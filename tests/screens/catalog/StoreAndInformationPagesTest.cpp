@@ -7,12 +7,15 @@
 #include "model/RPage.h"
 #include "model/RPhysicalStore.h"
 #include "platform/ClassRegistry.h"
+#include "platform/ui/UIBarItems.h"
+#include "platform/ui/UIImage.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/URLNavigator.h"
 #include "screens/catalog/CatalogScreens.h"
 #include "screens/catalog/InfoPageViewController.h"
 #include "screens/catalog/PhysicalStoreViewController.h"
 #include "screens/catalog/TermsAndConditionsPageViewController.h"
+#include "screens/info/InfoViewController.h"
 #include "shell/AggregateRoutes.h"
 #include "toolkit/ZDRGroupedTableViewCellBackground.h"
 #include "toolkit/services/NavigationServices.h"
@@ -86,6 +89,23 @@ TEST_F(StoreAndInformationPagesTest, AnInformationPageIsPutIntoTheQueryOnlyWhenT
     auto query = InfoPageViewController::queryWithPage(given, page);
     EXPECT_EQ(query.size(), 2u);
     EXPECT_EQ(query.at("page").object(), pageValue(page).object());
+}
+
+// The customer's router makes the information tab's root this page in place of the information menu: the tab
+// shows the menu's icon, not an empty square, on the phone and the tablet.
+TEST_F(StoreAndInformationPagesTest, TheInformationTabsPageShowsTheInformationMenusTabIcon) {
+    for (const bool tablet : {false, true}) {
+        if (tablet) useTablet();
+        auto screen = std::make_shared<InfoPageViewController>();
+        screen->setServices(ScreenServices().withNavigation(navigation));
+        screen->initWithNavigatorURL("info/overview", {});
+        const auto icon = screen->tabBarItem()->image();
+        ASSERT_TRUE(icon) << (tablet ? "tablet" : "phone");
+        const auto menuIcon = InfoViewController().tabBarItem()->image();
+        ASSERT_TRUE(menuIcon) << "the bundle has the information menu's icon";
+        EXPECT_EQ(icon->size(), menuIcon->size());
+        EXPECT_EQ(icon->pngData(), menuIcon->pngData());
+    }
 }
 
 TEST_F(StoreAndInformationPagesTest, AStoreWithoutACellPageShowsTheMapRowAndDirectionsOnlyWhereAPageShowsThem) {

@@ -27,6 +27,7 @@
 #include "screens/checkout/CustomCheckoutOrderAcknowledgeViewController.h"
 #include "screens/checkout/CustomCheckoutReductionViewController.h"
 #include "support/LoopbackListener.h"
+#include "webservice/AsyncLoaderGlassPane.h"
 #include "webservice/LoaderTestSupport.h"
 #include "webservice/LoginRequestLoader.h"
 
@@ -515,6 +516,13 @@ TEST_F(CheckoutFlowTest, AnOrderWhoseStoringFailedStaysPendingAcrossARestartAndI
     EXPECT_EQ(server.soapServices().orders().size(), 1u);
     EXPECT_EQ(processor->checkoutModel()->orderName(), placed);
     EXPECT_FALSE(host.pendingOrder());  // now stored: the mark goes
+
+    // The thanks closed, and the clock moved past the sending's offer of a cancel button (timed on the loop's
+    // clock, it does nothing once the order is answered): the test leaves nothing waiting on the main loop that
+    // a later test waiting for an empty loop would wait out.
+    thanks->endButtonAction();
+    advance(webservice::AsyncLoaderGlassPane::kCancelButtonDelay + 1);
+    EXPECT_EQ(platform::RunLoop::main()->pendingCount(), 0u);
 }
 
 // Asking again while the shop refuses connections does not reach it: the order whose answer was lost is still

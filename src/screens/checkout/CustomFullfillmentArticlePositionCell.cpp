@@ -36,7 +36,7 @@ void CustomFullfillmentArticlePositionCell::drawStaticCellContent(CGContext& con
     if (auto article = listcell::article(*bound)) {
         setAccessibilityLabel(article->name());
         // An article without a picture keeps the column of pictures with the placeholder, as the other rows do.
-        if (!article->iconId()) drawIconPanel(context, UIImage::imageNamed("no_image.png"), 0, 66);
+        if (!article->iconId()) celldrawing::drawIconPanel(context, UIImage::imageNamed("no_image.png"), 0, 66);
         // Each text reads whole where the row has room, as in the other article rows: a smaller size, the
         // description on a second line beside the price (the supplier below it) where the row is high enough, and
         // what still has no room cut after a whole word. The price's column starts at c + 61, so the texts beside

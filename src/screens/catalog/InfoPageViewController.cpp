@@ -1,8 +1,7 @@
 #include "screens/catalog/InfoPageViewController.h"
 #include "model/RSupplier.h"
 #include "platform/ui/UIBarItems.h"
-#include "screens/info/InfoSections.h"
-#include "screens/info/InfoViewController.h"
+#include "screens/common/ScreenTabIcons.h"
 #include "toolkit/services/DocumentServices.h"
 #include "platform/ThreadChecker.h"
 
@@ -31,5 +30,5 @@ NavigatorQuery InfoPageViewController::queryWithPage(const NavigatorQuery& query
 void InfoPageViewController::initWithNavigatorURL(const std::string& url, const NavigatorQuery& query) {
     PageViewController::initWithNavigatorURL(url, queryWithPage(query, firstInformationPage()));
     // The information tab's root in place of the information menu: it shows the menu's icon in the tab bar.
-    tabBarItem()->setImage(infosections::tabIconNamed(InfoViewController::iconImageName()));
+    tabBarItem()->setImage(screentabicons::named(screentabicons::informationTabIcon()));
 }

@@ -5,6 +5,7 @@
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
+#include "screens/common/ScreenTabIcons.h"
 #include "screens/info/InfoLook.h"
 #include "screens/info/StaticTableRows.h"
 #include "shell/ZDRURL.h"
@@ -113,15 +114,9 @@ UIImagePtr menuIcon(const char* key) {
     return image->resizedImage(size, CGInterpolationQuality::High);
 }
 
-UIImagePtr tabIconNamed(const std::string& name) {
-    if (name.find(".pdf") == std::string::npos) return UIImage::imageNamed(name);
-    return ZDRAdditions::imageForPDF(name, CGSizeMake(35, 35));
-}
+UIImagePtr tabIconNamed(const std::string& name) { return screentabicons::named(name); }
 
-std::string tabIconName(const char* key, const char* fallback) {
-    auto name = infolook::text(kScopeShop, key);
-    return name ? *name : fallback;
-}
+std::string tabIconName(const char* key, const char* fallback) { return screentabicons::configured(key, fallback); }
 
 std::shared_ptr<StaticTableViewSection> infoMenuSection() {
     auto section = StaticTableViewSection::sectionWithCapacity(4);

@@ -1,4 +1,5 @@
 #include "screens/info/InfoViewController.h"
+#include "screens/common/ScreenTabIcons.h"
 #include "platform/ui/UIBarItems.h"
 #include "screens/info/InfoSections.h"
 
@@ -8,4 +9,4 @@ InfoViewController::InfoViewController() : StaticTableViewController(platform::U
     addSection(infosections::infoMenuSection());
 }
 
-std::string InfoViewController::iconImageName() { return infosections::tabIconName("infoTabIcon", "tabbar_info.pdf"); }
+std::string InfoViewController::iconImageName() { return screentabicons::informationTabIcon(); }

@@ -894,10 +894,19 @@ def in_language(catalogue, language):
     for key in TRANSLATED:
         out[key] = walk(catalogue[key])
     out["articleDefaults"] = dict(catalogue["articleDefaults"], unit=walk(catalogue["articleDefaults"]["unit"]))
-    # A price's comment (a rebate's reason) is read beside the price in the shop's language.
+    # A price's comment (a rebate's reason), its own or a warehouse's, is read beside the price in the shop's
+    # language.
+    def translated_price(price):
+        out_price = dict(price)
+        if "comment" in out_price:
+            out_price["comment"] = walk(out_price["comment"])
+        if isinstance(out_price.get("warehouses"), list):
+            out_price["warehouses"] = [dict(w, comment=walk(w["comment"])) if isinstance(w, dict) and "comment" in w
+                                       else w for w in out_price["warehouses"]]
+        return out_price
+
     out["articles"] = [dict(a, **{k: walk(a[k]) for k in ("unit", "cellGroups") if k in a},
-                            **({"price": dict(a["price"], comment=walk(a["price"]["comment"]))}
-                               if "comment" in a.get("price", {}) else {}),
+                            **({"price": translated_price(a["price"])} if "price" in a else {}),
                             **{k: article_texts.get(a[k], a[k]) for k in ("name", "description") if k in a})
                        for a in catalogue["articles"]]
     # A document's title is its name in the lists; its PDF is one for every shop.

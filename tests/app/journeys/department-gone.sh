@@ -8,13 +8,5 @@ set -euo pipefail
 app=$1 server_bin=$2 src=$3 device=$4 out=$5
 . "$src/tests/app/journeys/helpers.sh"
 open_journey department-gone "$server_bin" "$src" "$out" "$device"
-start_piped_app "$app" "$src/tests/app/journeys/department-gone" "$out/journey.log"
-run_part held
-curl -sf -d "" "http://127.0.0.1:$demo_server_port/demo/edition?n=3" >/dev/null || fail "the demo shop refused the edition"
-run_part synced
-exec 3>&-
-wait "$app_pid" || fail "the application failed" "$out/journey.log"
-for picture in department-gone-1-list department-gone-2-catalogue; do
-  [ -s "$out/$picture.png" ] || fail "no picture $picture.png"
-done
+parts_around_edition "$app" "$src/tests/app/journeys/department-gone" 3 held synced department-gone-1-list department-gone-2-catalogue
 echo "department-gone: passed ($device, pictures in $out)"

@@ -8,13 +8,5 @@ set -euo pipefail
 app=$1 server_bin=$2 src=$3 device=$4 out=$5
 . "$src/tests/app/journeys/helpers.sh"
 open_journey edition "$server_bin" "$src" "$out" "$device"
-start_piped_app "$app" "$src/tests/app/journeys/edition" "$out/journey.log"
-run_part held
-curl -sf -d "" "http://127.0.0.1:$demo_server_port/demo/edition?n=2" >/dev/null || fail "the demo shop refused the edition"
-run_part synced
-exec 3>&-
-wait "$app_pid" || fail "the application failed" "$out/journey.log"
-for picture in edition-1-department edition-2-catalogue; do
-  [ -s "$out/$picture.png" ] || fail "no picture $picture.png"
-done
+parts_around_edition "$app" "$src/tests/app/journeys/edition" 2 held synced edition-1-department edition-2-catalogue
 echo "edition: passed ($device, pictures in $out)"

@@ -72,3 +72,20 @@ run_part() {
   grep -qx "part done: $1" "$piped_log" || fail "$1 did not end" "$piped_log"
   if grep -q "^stdin:" "$piped_log"; then fail "$1 failed" "$piped_log"; fi
 }
+# parts_around_edition APP PARTS_DIR EDITION BEFORE AFTER PICTURE... runs part BEFORE at the demo shop's edition
+# of the start, has the demo shop serve EDITION from the next sync on (its loopback control), runs part AFTER,
+# ends the application and checks that each PICTURE (a name without ".png") was taken.
+parts_around_edition() {
+  local app=$1 parts=$2 edition=$3 before=$4 after=$5 picture
+  shift 5
+  start_piped_app "$app" "$parts" "$JOURNEY_OUT/journey.log"
+  run_part "$before"
+  curl -sf -d "" "http://127.0.0.1:$demo_server_port/demo/edition?n=$edition" >/dev/null ||
+    fail "the demo shop refused edition $edition"
+  run_part "$after"
+  exec 3>&-
+  wait "$app_pid" || fail "the application failed" "$JOURNEY_OUT/journey.log"
+  for picture in "$@"; do
+    [ -s "$JOURNEY_OUT/$picture.png" ] || fail "no picture $picture.png"
+  done
+}

@@ -12,13 +12,5 @@ open_journey showcase-gone "$server_bin" "$src" "$out" "$device"
 export SHOPCLIENT_BUNDLE=$out/bundle
 bash "$src/tests/app/journeys/configurations/bundle.sh" "$src/data/demo" demoShopShowCase "$SHOPCLIENT_BUNDLE" ||
   fail "no bundle with the configuration demoShopShowCase"
-start_piped_app "$app" "$src/tests/app/journeys/showcase-gone" "$out/journey.log"
-run_part held
-curl -sf -d "" "http://127.0.0.1:$demo_server_port/demo/edition?n=3" >/dev/null || fail "the demo shop refused the edition"
-run_part synced
-exec 3>&-
-wait "$app_pid" || fail "the application failed" "$out/journey.log"
-for picture in showcase-gone-1-open showcase-gone-2-gone; do
-  [ -s "$out/$picture.png" ] || fail "no picture $picture.png"
-done
+parts_around_edition "$app" "$src/tests/app/journeys/showcase-gone" 3 held synced showcase-gone-1-open showcase-gone-2-gone
 echo "showcase-gone: passed ($device, pictures in $out)"

@@ -8,11 +8,5 @@ set -euo pipefail
 app=$1 server_bin=$2 src=$3 device=$4 out=$5
 . "$src/tests/app/journeys/helpers.sh"
 open_journey summary-gone "$server_bin" "$src" "$out" "$device"
-start_piped_app "$app" "$src/tests/app/journeys/summary-gone" "$out/journey.log"
-run_part basket
-curl -sf -d "" "http://127.0.0.1:$demo_server_port/demo/edition?n=2" >/dev/null || fail "the demo shop refused the edition"
-run_part summary
-exec 3>&-
-wait "$app_pid" || fail "the application failed" "$out/journey.log"
-[ -s "$out/summary-gone-1-summary.png" ] || fail "no picture summary-gone-1-summary.png"
+parts_around_edition "$app" "$src/tests/app/journeys/summary-gone" 2 basket summary summary-gone-1-summary
 echo "summary-gone: passed ($device, pictures in $out)"

@@ -202,7 +202,7 @@ bool ResourceAccessImpl::deleteDocumentSynchronously(uint32_t id) {
     // A document never downloaded has nothing to delete: only a refusal of the stores is a failure.
     platform::ErrorPtr error;
     if (deleteOne(kResourceDocument, ZDRIdent32::make(id), nullptr, &error)) return true;
-    return error && error->domain() == kZDRStorageErrorDomain && error->code() == kZDRStorageErrorNotFound;
+    return isStorageNotFound(error);
 }
 
 bool ResourceAccessImpl::deleteAllDocumentsSynchronously() { return deleteAll(kResourceDocument); }
@@ -280,7 +280,7 @@ std::shared_ptr<User> ResourceAccessImpl::loadUser() {
     if (!s) return nullptr;
     platform::ErrorPtr error;
     auto user = as<User>(s->loadSerializable(kUserFileName, userFileKey_, &error));
-    bool missing = error && error->domain() == kZDRStorageErrorDomain && error->code() == kZDRStorageErrorNotFound;
+    bool missing = isStorageNotFound(error);
     // A profile that cannot be read would fail on every start: it is set aside, and the new profile that takes
     // its place is stored there. The application finds the shop in use again from the stored catalogue.
     if (!user && error && !missing)

@@ -401,7 +401,7 @@ void SearchDatasource::remoteArticleSearchFinishedWithError(const platform::Erro
 void SearchDatasource::deliverRemoteFailure(std::weak_ptr<SearchDatasource> source, const platform::ErrorPtr& error,
                                             const ZDRQueryPtr& query) {
     // The shop holds no answer for the text: it was asked and found nothing, which is no failure.
-    if (!query || (error && error->domain() == kZDRStorageErrorDomain && error->code() == kZDRStorageErrorNotFound)) return;
+    if (!query || (isStorageNotFound(error))) return;
     platform::MainLoop::post(std::move(source), [text = query->originalString()](auto& self) {
         self.remoteFailureOnMainThread(text);
     });

@@ -18,6 +18,12 @@ inline platform::ErrorPtr makeStorageError(long code, std::string message) {
     return platform::makeError(kZDRStorageErrorDomain, code, std::move(message));
 }
 
+// Whether `error` says the store holds no such object (a record a sync took out, a file never fetched); any other
+// failure says nothing of what is stored.
+inline bool isStorageNotFound(const platform::ErrorPtr& error) {
+    return error && error->domain() == kZDRStorageErrorDomain && error->code() == kZDRStorageErrorNotFound;
+}
+
 // A failure of a store (100100) with a message that names it.
 inline platform::ErrorPtr storageFailure(std::string message) {
     return makeStorageError(kZDRStorageErrorFailure, std::move(message));

@@ -524,7 +524,7 @@ void ArticleDetailViewController::updatedArticleDetail(const RecordPtr<RArticleD
 void ArticleDetailViewController::loadArticleDetailError(const platform::ErrorPtr& error, AggregateObject& aggregate) {
     if (&aggregate != article_.get()) return;
     // The stores hold no detail for the article and the shop has none either: there is nothing to tell.
-    if (error && error->domain() == kZDRStorageErrorDomain && error->code() == kZDRStorageErrorNotFound) return;
+    if (isStorageNotFound(error)) return;
     platform::MainLoop::post(weak_from_this(), [this] {
         // A failed refresh of a detail that is shown changes nothing. A failed load leaves the slot loading, so
         // this read asks for nothing again.
@@ -670,7 +670,7 @@ void ArticleDetailViewController::loadArticleError(const platform::ErrorPtr& err
     updateItems(favorite_);
     if (topCell_) topCell_->setPickerButtonWithdrawn(true);
     // Read again after a sync, the stores no longer hold the record: the sync took the article out.
-    if (!madeAfterSync_ || !error || error->domain() != kZDRStorageErrorDomain || error->code() != kZDRStorageErrorNotFound)
+    if (!madeAfterSync_ || !isStorageNotFound(error))
         return;
     if (articleGone_) return;
     articleGone_ = true;

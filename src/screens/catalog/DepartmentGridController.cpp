@@ -104,7 +104,7 @@ void DepartmentGridController::loadDepartmentError(const platform::ErrorPtr& err
     SC_ASSERT_MAIN_THREAD();
     if (&aggregate != department_.get() || !madeAfterSync_ || department_->department()) return;
     // Read again after a sync, the stores no longer hold it: the sync took it out. Another failure says nothing.
-    if (!error || error->domain() != kZDRStorageErrorDomain || error->code() != kZDRStorageErrorNotFound) return;
+    if (!isStorageNotFound(error)) return;
     goneFromCatalogue_ = true;
     // No tile is left to open what the catalogue no longer holds.
     for (auto& tile : windowTiles_) tile->removeFromSuperview();

@@ -271,7 +271,7 @@ void DepartmentShowcaseViewController::loadDepartmentError(const platform::Error
     // Only the department read again after a sync, which the stores no longer hold, is gone; another failure
     // (a store that could not be read) says nothing of the catalogue.
     if (&aggregate != department_.get() || !madeAfterSync_ || department_->department()) return;
-    if (!error || error->domain() != kZDRStorageErrorDomain || error->code() != kZDRStorageErrorNotFound) return;
+    if (!isStorageNotFound(error)) return;
     goneFromCatalogue_ = true;
     // No page, tile or button is left to show, open or put into the basket what the catalogue no longer holds.
     articleIds_.clear();

@@ -59,7 +59,7 @@ void DepartmentStretchViewController::loadDepartmentError(const platform::ErrorP
     // Only the department read again after a sync, which the stores no longer hold, is gone; another failure
     // (a store that could not be read) says nothing of the catalogue.
     if (&aggregate != department_.get() || !madeAfterSync_ || department_->department()) return;
-    if (!error || error->domain() != kZDRStorageErrorDomain || error->code() != kZDRStorageErrorNotFound) return;
+    if (!isStorageNotFound(error)) return;
     goneFromCatalogue_ = true;
     if (!stretchView()) return;
     // No panel is left to open what the catalogue no longer holds.

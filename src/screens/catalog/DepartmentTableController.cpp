@@ -60,12 +60,6 @@ std::shared_ptr<User> localUser(const ScreenServices& services) {
     return store ? store->lUser() : nullptr;
 }
 
-// A record read again after a sync that the stores no longer hold: the sync took it out. Any other failure (a
-// store that could not be read) says nothing of the catalogue.
-bool departmentTableRecordGone(const platform::ErrorPtr& error) {
-    return error && error->domain() == kZDRStorageErrorDomain && error->code() == kZDRStorageErrorNotFound;
-}
-
 }  // namespace
 
 DepartmentTableController::DepartmentTableController() : TableModelTableViewController(platform::UITableViewStyle::Plain) {}
@@ -245,11 +239,13 @@ void DepartmentTableController::updatedDepartment(const RecordPtr<RDepartment>& 
 
 void DepartmentTableController::loadDepartmentError(const platform::ErrorPtr& error, AggregateObject& aggregate) {
     SC_ASSERT_MAIN_THREAD();
+    // Only a record the stores no longer hold was taken out by the sync; any other failure (a store that could
+    // not be read) says nothing of the catalogue.
     if (&aggregate != department_.get()) {
-        supplierDepartmentAnswered(aggregate, departmentTableRecordGone(error));
+        supplierDepartmentAnswered(aggregate, isStorageNotFound(error));
         return;
     }
-    if (!madeAfterSync_ || !departmentTableRecordGone(error) || department_->department()) return;
+    if (!madeAfterSync_ || !isStorageNotFound(error) || department_->department()) return;
     showGoneFromCatalogue();
 }
 

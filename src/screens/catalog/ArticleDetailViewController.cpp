@@ -1,4 +1,5 @@
 #include "screens/catalog/ArticleDetailViewController.h"
+#include "screens/catalog/DepartmentScreenQuery.h"
 #include <algorithm>
 #include <cstdlib>
 #include "config/BackgroundView.h"
@@ -556,18 +557,9 @@ void ArticleDetailViewController::showArticleGone() {
 }
 
 std::shared_ptr<UILabel> ArticleDetailViewController::footerNote(const std::string& text) {
-    const double width = table_->bounds().size.width, margin = 20;
-    auto note = std::make_shared<UILabel>(CGRectZero);
-    note->setText(text);
-    note->setFont(UIFont::systemFontOfSize(15));
-    note->setTextColor(UIColor::darkGrayColor());
-    note->setBackgroundColor(UIColor::clearColor());
-    note->setTextAlignment(NSTextAlignment::Center);
-    note->setNumberOfLines(0);
-    note->setLineBreakMode(NSLineBreakMode::WordWrap);
-    const double textHeight = std::ceil(note->sizeThatFits(CGSizeMake(width - 2 * margin, 10000)).height);
-    note->setFrame(CGRectMake(margin, margin, width - 2 * margin, textHeight));
-    note->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    const double width = table_->bounds().size.width;
+    auto note = catalogueNote(width, text);
+    const double margin = note->frame().origin.y, textHeight = note->frame().size.height;
     auto footer = std::make_shared<UIView>(CGRectMake(0, 0, width, textHeight + 2 * margin));
     footer->setBackgroundColor(UIColor::clearColor());
     footer->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);

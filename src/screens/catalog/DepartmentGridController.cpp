@@ -113,7 +113,7 @@ void DepartmentGridController::loadDepartmentError(const platform::ErrorPtr& err
     fetchedResultsController()->updateWithObjectList({}, true);
     if (!isViewLoaded()) return;
     loadSubviews();
-    goneNote_ = departmentGoneNote(view()->bounds().size.width, localized("department_gone_from_catalogue"));
+    goneNote_ = catalogueNote(view()->bounds().size.width, localized("department_gone_from_catalogue"));
     view()->addSubview(goneNote_);
 }
 

@@ -16,7 +16,7 @@ std::shared_ptr<AggregateDepartment> departmentFromStoresAgain(const std::shared
     return AggregateDepartment::makeWithDepartmentId(ident->id32());
 }
 
-std::shared_ptr<platform::UILabel> departmentGoneNote(double width, const std::string& text) {
+std::shared_ptr<platform::UILabel> catalogueNote(double width, const std::string& text) {
     constexpr double margin = 20;
     auto note = std::make_shared<platform::UILabel>(platform::CGRectZero);
     note->setText(text);

@@ -19,9 +19,10 @@ std::shared_ptr<AggregateDepartment> departmentInQuery(const platform::Navigator
 // given, or one made of a given record under id 0).
 std::shared_ptr<AggregateDepartment> departmentFromStoresAgain(const std::shared_ptr<AggregateDepartment>& department);
 
-// The note a department screen shows in place of its content once a sync has taken its department out: the text
-// centred and wrapped in grey, 20 points in from the sides and the top of a view `width` wide.
-std::shared_ptr<platform::UILabel> departmentGoneNote(double width, const std::string& text);
+// The note a catalogue screen shows in place of what it can no longer show (a department or an article a sync
+// took out, a detail that could not be had): the text centred and wrapped in grey, 20 points in from the sides and
+// the top of a view `width` wide.
+std::shared_ptr<platform::UILabel> catalogueNote(double width, const std::string& text);
 
 // "initWithDepartment:query:": the screen's initWithDepartment with the query's department; false for any other
 // selector.

@@ -288,7 +288,7 @@ void DepartmentShowcaseViewController::loadDepartmentError(const platform::Error
 
 void DepartmentShowcaseViewController::showGoneNote() {
     if (goneNote_) goneNote_->removeFromSuperview();
-    goneNote_ = departmentGoneNote(view()->bounds().size.width, localized("department_gone_from_catalogue"));
+    goneNote_ = catalogueNote(view()->bounds().size.width, localized("department_gone_from_catalogue"));
     view()->addSubview(goneNote_);
 }
 

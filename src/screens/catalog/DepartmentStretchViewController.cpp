@@ -70,7 +70,7 @@ void DepartmentStretchViewController::loadDepartmentError(const platform::ErrorP
 
 void DepartmentStretchViewController::showGoneNote() {
     if (goneNote_) goneNote_->removeFromSuperview();
-    goneNote_ = departmentGoneNote(stretchView()->bounds().size.width, localized("department_gone_from_catalogue"));
+    goneNote_ = catalogueNote(stretchView()->bounds().size.width, localized("department_gone_from_catalogue"));
     stretchView()->addSubview(goneNote_);
 }
 

@@ -315,7 +315,7 @@ void DepartmentTableController::showGoneNote() {
     auto& table = tableView();
     if (goneNote_ && goneNote_->superview() && goneNote_->superview() == table->tableFooterView()) return;
     const double width = table->bounds().size.width;
-    goneNote_ = departmentGoneNote(width, localized("department_gone_from_catalogue"));
+    goneNote_ = catalogueNote(width, localized("department_gone_from_catalogue"));
     auto footer = std::make_shared<platform::UIView>(platform::CGRectMake(0, 0, width, platform::CGRectGetMaxY(goneNote_->frame()) + 20));
     footer->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth);
     footer->addSubview(goneNote_);

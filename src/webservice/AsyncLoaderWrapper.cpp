@@ -2,6 +2,23 @@
 
 namespace webservice {
 
+bool failedInReLogin(const platform::Error& error) {
+    const platform::Value& marked = error.userInfo()[kReLoginFailedKey];
+    return marked.type() == platform::Value::Type::Bool && marked.toBool();
+}
+
+namespace {
+// The re-login's error with the mark added to its user information; everything else as it came.
+platform::ErrorPtr markedAsReLoginFailure(const platform::ErrorPtr& error) {
+    if (!error) return error;
+    platform::Value::Dictionary info;
+    if (error->userInfo().isDictionary()) info = error->userInfo().dictionary();
+    info[kReLoginFailedKey] = platform::Value(true);
+    return platform::makeError(error->domain(), error->code(), error->hasMessage() ? error->message() : std::string(),
+                               platform::Value(std::move(info)), error->underlying());
+}
+}  // namespace
+
 std::shared_ptr<AsyncLoaderWrapper> AsyncLoaderWrapper::make(std::shared_ptr<AsyncLoader> mainLoader,
                                                              std::shared_ptr<AsyncLoader> errorLoader,
                                                              std::shared_ptr<AsyncLoader> successLoader) {
@@ -103,7 +120,7 @@ void AsyncLoaderWrapper::onRequestFailed(const platform::ErrorPtr& error) {
             failedPhase_ = phase_;
             phase_ = kMain;
             response_.reset();
-            onError(error);
+            onError(failedPhase_ == kError ? markedAsReLoginFailure(error) : error);
             return;
         default: fatal();
     }

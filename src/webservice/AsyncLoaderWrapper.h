@@ -14,6 +14,11 @@ namespace webservice {
 // A main loader may declare that a failure must not be repeated blindly (retryAfterFailure): then only the
 // failures it accepts lead to the re-login (a placed order whose reply was lost must not be placed twice).
 // A cancel that arrives before the main loader has started ends the wrapper as cancelled at once.
+// A failure of the re-login reaches the handler as the re-login reported it (domain, code, message and user
+// information, so its alert names what the re-login met), its user information marked with kReLoginFailedKey:
+// the main loader's own request then ended with the failure that called for the re-login and was not sent
+// again, which a caller judging what that request did needs to tell from the request's own failure
+// (`failedInReLogin`).
 // Main thread only.
 class AsyncLoaderWrapper : public AsyncLoader, public ResponseHandler {
 public:
@@ -63,6 +68,10 @@ private:
     std::shared_ptr<AsyncLoader> successLoader_;
     std::shared_ptr<platform::Object> response_;
 };
+
+// The key of a re-login's failure in its user information (true), and whether an error carries it.
+inline constexpr const char* kReLoginFailedKey = "reLoginFailed";
+bool failedInReLogin(const platform::Error& error);
 
 // A response handler made of blocks; an outcome whose block is not set is dropped.
 class BlockResponseHandler : public ResponseHandler {

@@ -261,6 +261,9 @@ bool placeOrderFaultIsTheShopsOwn(const platform::Error& error) {
 bool PlaceOrderLoader::outcomeIsUnknown(const platform::ErrorPtr& error) {
     // Cancelled while running: the request may have gone out.
     if (!error) return true;
+    // The re-login failed: placeOrder is repeated only after the shop refused its session, so this send
+    // placed nothing, whatever the re-login met.
+    if (failedInReLogin(*error)) return false;
     const std::string& domain = error->domain();
     // A fault of the shop's own side may come after it placed the order; any other fault refused it.
     if (domain == kSoapFaultErrorDomain) return placeOrderFaultIsTheShopsOwn(*error);
@@ -288,6 +291,9 @@ bool PlaceOrderLoader::outcomeIsUnknown(const platform::ErrorPtr& error) {
 
 bool PlaceOrderLoader::isRefusalByTheShop(const platform::ErrorPtr& error, const std::shared_ptr<LoaderHost>& host) {
     if (!error || error->domain() != kSoapFaultErrorDomain) return false;
+    // A fault of the re-login refused the login, not the order: an order sent earlier under this checkout id
+    // may still be in the shop.
+    if (failedInReLogin(*error)) return false;
     if (placeOrderFaultIsTheShopsOwn(*error)) return false;
     // Asked by the checkout about a loader's error after the loader has finished: the installed host when the
     // caller names none.

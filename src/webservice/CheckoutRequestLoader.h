@@ -129,9 +129,11 @@ public:
     // unless the shop refused it with a fault or the request never reached the shop (no connection, no such
     // host, a refusal of the HTTP request). A fault of the shop's own side (code "Server" or "Receiver") is no
     // refusal: it may come after the order was placed. The checkout then keeps its checkout id for the repeat.
+    // A failure of the wrapper's re-login (`failedInReLogin`) is known: the shop had refused the session.
     static bool outcomeIsUnknown(const platform::ErrorPtr& error);
     // Whether `error` is the shop's own answer about the order it was asked to place: a fault that refuses it
-    // (not a refused session, which says nothing of the order, nor a fault of the shop's own side). Only such an answer proves that an order sent
+    // (not a refused session, which says nothing of the order, nor a fault of the shop's own side, nor a fault
+    // that refused the wrapper's re-login). Only such an answer proves that an order sent
     // earlier under the same checkout id, whose answer was lost, is not held by the shop.
     // `host` reads the fault (none: the installed host).
     static bool isRefusalByTheShop(const platform::ErrorPtr& error, const std::shared_ptr<LoaderHost>& host = nullptr);

@@ -254,6 +254,65 @@ TEST_F(LoaderDemoServiceTest, ALostPlaceOrderReplyNeverPlacesASecondOrder) {
     EXPECT_EQ(model->placed->name().value_or(""), server.soapServices().orders()[2].number);
 }
 
+// The session ran out, the order is refused for it, and the re-login that should renew the session fails: this
+// send placed nothing, so it is no order of unknown outcome; and a fault that refuses the login is no refusal
+// of the order, so the record of an order sent earlier under the same checkout id, whose answer was lost, is
+// kept, and the next confirm gets that order instead of a second one. The failure keeps the re-login's kind
+// (the alert names what the re-login met).
+TEST_F(LoaderDemoServiceTest, AFailedReLoginLeavesTheOrderUnplacedAndAnEarlierOneHeld) {
+    struct Case {
+        const char* name;
+        demo::SoapReplyMode login;
+        int status;
+        LoaderFailure kind;
+    };
+    const Case cases[] = {
+        {"the login refused with a client fault", demo::SoapReplyMode::ClientFault, 0, LoaderFailure::ShopFault},
+        {"the login service's own fault", demo::SoapReplyMode::Fault11, 0, LoaderFailure::ShopFault},
+        {"an HTML page with 503", demo::SoapReplyMode::HtmlPage, 503, LoaderFailure::ServerError},
+        {"the login answer cut", demo::SoapReplyMode::NotXml, 0, LoaderFailure::UnreadableReply},
+    };
+    ASSERT_EQ(run(std::make_shared<LoginRequestLoader>(handler, "demo", "demo-pass", 1), handler),
+              std::vector<std::string>{"completed"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(run(GetSummaryLoader::wrappedLoaderWithResponseHandler(handler, model), handler),
+                  std::vector<std::string>{"completed"});
+        size_t before = server.soapServices().orders().size();
+        server.soapServices().expireSessions();
+        server.soapServices().misbehaveNext(c.login, "login", 1, c.status);
+        EXPECT_EQ(run(PlaceOrderLoader::wrappedLoaderWithResponseHandler(handler, model), handler).size(), 1u);
+        ASSERT_TRUE(handler->error);
+        EXPECT_EQ(loaderFailureOf(*handler->error), c.kind);
+        EXPECT_FALSE(PlaceOrderLoader::outcomeIsUnknown(handler->error));
+        EXPECT_FALSE(PlaceOrderLoader::isRefusalByTheShop(handler->error));
+        EXPECT_EQ(server.soapServices().orders().size(), before);
+        // The re-login with a working service renews the session for the next case.
+        ASSERT_EQ(run(std::make_shared<LoginRequestLoader>(handler, "demo", "demo-pass", 1), handler),
+                  std::vector<std::string>{"completed"});
+    }
+
+    // The order's answer is lost; the customer confirms again after the session ran out and the re-login is
+    // refused; then once more: the shop answers with the order it placed first.
+    ASSERT_EQ(run(GetSummaryLoader::wrappedLoaderWithResponseHandler(handler, model), handler),
+              std::vector<std::string>{"completed"});
+    size_t before = server.soapServices().orders().size();
+    server.soapServices().misbehaveNext(demo::SoapReplyMode::DropReply, "placeOrder");
+    run(PlaceOrderLoader::wrappedLoaderWithResponseHandler(handler, model), handler);
+    EXPECT_TRUE(PlaceOrderLoader::outcomeIsUnknown(handler->error));
+    ASSERT_EQ(server.soapServices().orders().size(), before + 1);
+    server.soapServices().expireSessions();
+    server.soapServices().misbehaveNext(demo::SoapReplyMode::ClientFault, "login");
+    run(PlaceOrderLoader::wrappedLoaderWithResponseHandler(handler, model), handler);
+    EXPECT_FALSE(PlaceOrderLoader::isRefusalByTheShop(handler->error)) << "the earlier order's record would be dropped";
+    EXPECT_FALSE(model->placed);
+    EXPECT_EQ(run(PlaceOrderLoader::wrappedLoaderWithResponseHandler(handler, model), handler),
+              std::vector<std::string>{"completed"});
+    ASSERT_EQ(server.soapServices().orders().size(), before + 1);
+    ASSERT_TRUE(model->placed);
+    EXPECT_EQ(model->placed->name().value_or(""), server.soapServices().orders().back().number);
+}
+
 TEST_F(LoaderDemoServiceTest, RepliesWithoutResultAndMissingAddressesEndAsFailures) {
     // No checkout URL: the run ends at once with one failure, the overlay lowered.
     env.host->checkoutURL_.reset();

@@ -383,7 +383,8 @@ bool DemoSoapServices::verifyPassword(const DemoUser& user, const std::string& p
 namespace {
 // The misbehaviours a request can ask for by name ("?reply=NAME"); the log names them the same way.
 const std::map<std::string, SoapReplyMode> kReplyModesByName = {
-    {"fault11", SoapReplyMode::Fault11}, {"fault12", SoapReplyMode::Fault12}, {"html", SoapReplyMode::HtmlPage},
+    {"fault11", SoapReplyMode::Fault11}, {"fault12", SoapReplyMode::Fault12}, {"clientfault", SoapReplyMode::ClientFault},
+    {"html", SoapReplyMode::HtmlPage},
     {"notxml", SoapReplyMode::NotXml},   {"chunked", SoapReplyMode::Chunked}, {"empty", SoapReplyMode::Empty},
     {"stall", SoapReplyMode::Stall},     {"drop", SoapReplyMode::DropReply}, {"nototal", SoapReplyMode::NoTotal},
 };
@@ -723,6 +724,9 @@ void DemoSoapServices::serve(const std::string& service, const httplib::Request&
             break;
         case SoapReplyMode::Fault12:
             answer = fault12("Receiver", "The demo service refused the request.", "demoFaultException");
+            break;
+        case SoapReplyMode::ClientFault:
+            answer = clientFault("The demo service refused the request.");
             break;
         case SoapReplyMode::HtmlPage:
             res.status = status;

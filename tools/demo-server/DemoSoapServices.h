@@ -26,6 +26,7 @@ enum class SoapReplyMode {
     Normal,
     Fault11,    // a SOAP 1.1 fault (status 500) instead of the answer
     Fault12,    // a SOAP 1.2 fault (status 500, sent as text/xml)
+    ClientFault,  // a SOAP 1.1 "Client" fault (status 500): the request refused, as no other fault it names
     HtmlPage,   // an HTML error page with the given status
     NotXml,     // text/xml whose body is not XML
     Chunked,    // the normal answer, chunked
@@ -103,7 +104,7 @@ struct PlacedOrder {
 // order is placed) and the connection is closed before the answer's body is sent. "GET /demo/orders" lists the
 // placed orders, one a line: "<number> <user> <total in cents> <checkout id, Base64>".
 //
-// A request may ask for a misbehaving answer by its query: reply=fault11|fault12|html|notxml|chunked|empty|
+// A request may ask for a misbehaving answer by its query: reply=fault11|fault12|clientfault|html|notxml|chunked|empty|
 // stall|drop|nototal, status=<HTTP status of html>, stall=<milliseconds>. Tests in the same process can also
 // queue misbehaviours (misbehaveNext), and a journey can over the loopback control "POST /demo/misbehave?
 // operation=<name>&reply=<mode>[&count=N][&status=S]": the next N answers (1 without count) of the operation

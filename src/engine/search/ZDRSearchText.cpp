@@ -77,9 +77,11 @@ int normalizeSearchText(const char* source, int length, char* destination) {
             // without the accent: "Cre\u0300me" folds as "Crème" does, not to a word broken in two.
             if (codePoint != 0xADu && (codePoint < 0x300u || codePoint > 0x36Fu))
                 destination[out++] = foldTwoByte(codePoint);
-        } else if (n == 3 && a == 0xE2 && s[in + 1] == 0x80 && (s[in + 2] == 0x98 || s[in + 2] == 0x99)) {
-            // The typographic apostrophes (U+2018, U+2019) are dropped as the typed "'" is: "d\u2019olive"
-            // and "d'olive" fold alike.
+        } else if (n == 3 && a == 0xE2 && s[in + 1] == 0x80 &&
+                   (s[in + 2] == 0x90 || s[in + 2] == 0x91 || s[in + 2] == 0x98 || s[in + 2] == 0x99)) {
+            // The hyphens (U+2010, and U+2011 that keeps "E\u2011Bike" on one line) and the typographic
+            // apostrophes (U+2018, U+2019) are dropped as the typed "-" and "'" are: "d\u2019olive" and
+            // "d'olive" fold alike.
         } else {
             destination[out++] = '#';
         }

@@ -59,13 +59,18 @@ public:
     }
 };
 
-TEST(SyncSearchTest, IndexesFollowCommittedSyncsOnly) {
-    TempHome tmp;
+// Domain 1 with two articles: 1 "red hammer" and 2 "blue saw".
+demo::DemoCatalogue hammerAndSaw() {
     demo::DemoCatalogue catalogue;
     catalogue.addResource(1, "article", demo::KeyKind::Ident32);
     catalogue.putRecord(1, "article", ZDRIdent32::make(1), {{"", "red hammer"}}, 10);
     catalogue.putRecord(1, "article", ZDRIdent32::make(2), {{"", "blue saw"}}, 11);
-    demo::DemoServer server(std::move(catalogue));
+    return catalogue;
+}
+
+TEST(SyncSearchTest, IndexesFollowCommittedSyncsOnly) {
+    TempHome tmp;
+    demo::DemoServer server(hammerAndSaw());
     ASSERT_GT(server.start(0), 0);
     auto ends = std::make_shared<Ends>();
     ZDRResourceManager::Parts parts;
@@ -120,11 +125,7 @@ TEST(SyncSearchTest, IndexesFollowCommittedSyncsOnly) {
 // the domain holds a committed sync is named, and the domain's next sync is a full one, which brings it back.
 TEST(SyncSearchTest, AnIndexFileDeletedFromASyncedDomainIsBroughtBackByAFullSync) {
     TempHome tmp;
-    demo::DemoCatalogue catalogue;
-    catalogue.addResource(1, "article", demo::KeyKind::Ident32);
-    catalogue.putRecord(1, "article", ZDRIdent32::make(1), {{"", "red hammer"}}, 10);
-    catalogue.putRecord(1, "article", ZDRIdent32::make(2), {{"", "blue saw"}}, 11);
-    demo::DemoServer server(std::move(catalogue));
+    demo::DemoServer server(hammerAndSaw());
     ASSERT_GT(server.start(0), 0);
     auto paths = std::make_shared<ZDRCorePathConfig>(tmp.path());
     auto ends = std::make_shared<Ends>();

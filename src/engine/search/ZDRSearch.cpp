@@ -28,6 +28,18 @@ bool sizeMatchesCounts(const uint8_t* bytes, uint32_t size) {
     return afterEntries + 8 + length == size;
 }
 
+// A domain's first sync is a full one, and it writes an index file for every searchable resource of the domain
+// (empty ones too); later syncs rewrite the files they change. So a file missing where the domain holds a committed
+// sync was deleted: loaded empty, the catalogue finds nothing, and a difference sync adds only what it changes.
+// The domain's next sync is a full one, as for a store file found missing; one line says so. Nothing more while
+// the domain is marked already: the full sync it waits for brings the index back.
+void markFullSyncForMissingSearchIndex(const ZDRCorePathConfig& paths, const std::string& path, uint32_t domainId) {
+    if (!ZDRDomainRepair::hasCommittedSync(paths, domainId) || ZDRDomainRepair::fullSyncMark(paths, domainId)) return;
+    SC_LOG_ERR("Missing file " + path + ": the search index of domain " + std::to_string(int32_t(domainId)) +
+               " is gone; the domain's next sync is a full one");
+    ZDRDomainRepair::markForFullSync(paths, domainId, "search index " + path + " is missing");
+}
+
 template <class F>
 void runDetached(const char* name, F body) {
     std::thread([name, body = std::move(body)]() mutable {
@@ -87,6 +99,8 @@ bool ZDRSearch::fillIndexFromFile(ZDRStringIndex& index, const std::string& path
                     if (paths) ZDRDomainRepair::markForFullSync(*paths, domainId, "search index " + path + " was damaged");
                 }
             }
+        } else if (paths) {
+            markFullSyncForMissingSearchIndex(*paths, path, domainId);
         }
         index.finishInit();
     } catch (const std::exception& e) {

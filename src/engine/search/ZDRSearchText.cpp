@@ -72,10 +72,19 @@ int normalizeSearchText(const char* source, int length, char* destination) {
         if (n == 2) {
             const unsigned codePoint = ((a & 0x1Fu) << 6) | (s[in + 1] & 0x3Fu);
             // A soft hyphen only says where a word may break ("Power\u00adtools"): nobody can type it, so it
-            // is dropped like the other signs between letters, and "powertools" finds the word.
-            if (codePoint != 0xADu) destination[out++] = foldTwoByte(codePoint);
-        } else
+            // is dropped like the other signs between letters, and "powertools" finds the word. A combining
+            // accent (U+0300 to U+036F) belongs to the letter before it, which already stands for itself
+            // without the accent: "Cre\u0300me" folds as "Crème" does, not to a word broken in two.
+            if (codePoint != 0xADu && (codePoint < 0x300u || codePoint > 0x36Fu))
+                destination[out++] = foldTwoByte(codePoint);
+        } else if (n == 3 && a == 0xE2 && s[in + 1] == 0x80 &&
+                   (s[in + 2] == 0x90 || s[in + 2] == 0x91 || s[in + 2] == 0x98 || s[in + 2] == 0x99)) {
+            // The hyphens (U+2010, and U+2011 that keeps "E\u2011Bike" on one line) and the typographic
+            // apostrophes (U+2018, U+2019) are dropped as the typed "-" and "'" are: "d\u2019olive" and
+            // "d'olive" fold alike.
+        } else {
             destination[out++] = '#';
+        }
         in += n;
     }
     destination[out] = 0;

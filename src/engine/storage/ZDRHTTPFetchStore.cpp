@@ -171,6 +171,10 @@ private:
                 default: bulk.addError(invalidCode, entry.key); break;
             }
         }
+        // A key the answer leaves out is one the server does not have. Unanswered, its requester would wait for
+        // it for good (a department lists an article once every bulk load has answered for it).
+        for (const auto& key : bulk.keys())
+            if (!bulk.data().contains(key) && !bulk.keyErrors().contains(key)) bulk.addError(notFound, key);
         bulk.ackOK();
     }
 

@@ -339,7 +339,9 @@ TEST_F(HTTPFetchTest, BulkLoadFetchesMissingKeysInOneRequest) {
     engine.start();
     ASSERT_TRUE(engine.storage->storeInstanceSynchronously(kImages, kDomain, key(1), TextRecord("one")));
 
-    engine.storage->loadBulkInstances(kImages, kDomain, {key(1), key(2), key(3), key(4)}, recorder, nullptr);
+    // Key 5 the answer leaves out: the server does not have it, and the requester is told so rather than left
+    // waiting for it.
+    engine.storage->loadBulkInstances(kImages, kDomain, {key(1), key(2), key(3), key(4), key(5)}, recorder, nullptr);
     ASSERT_TRUE(recorder->waitFor(3));  // the stored object, the fetched ones, the errors of the group
     std::map<std::string, std::string> objects;
     std::map<std::string, long> errors;
@@ -349,11 +351,12 @@ TEST_F(HTTPFetchTest, BulkLoadFetchesMissingKeysInOneRequest) {
         errors.insert(e.keyErrors.begin(), e.keyErrors.end());
     }
     EXPECT_EQ(objects, (std::map<std::string, std::string>{{"1", "one"}, {"2", "two"}}));
-    EXPECT_EQ(errors, (std::map<std::string, long>{{"3", kZDRStorageErrorNotFound}, {"4", kZDRStorageErrorFailure}}));
+    EXPECT_EQ(errors, (std::map<std::string, long>{
+                          {"3", kZDRStorageErrorNotFound}, {"4", kZDRStorageErrorFailure}, {"5", kZDRStorageErrorNotFound}}));
 
     ZDRNSMutableDataWriter expected;
-    expected.writeUInt(3);
-    for (uint32_t k : {2u, 3u, 4u}) ZDRIdent32::make(k)->writeToWriterIncludeVariant(expected);
+    expected.writeUInt(4);
+    for (uint32_t k : {2u, 3u, 4u, 5u}) ZDRIdent32::make(k)->writeToWriterIncludeVariant(expected);
     EXPECT_EQ(server.lastBody(), std::string(expected.data().begin(), expected.data().end()));
     EXPECT_EQ(textOf(engine.storage->loadInstanceSynchronously(kImages, kDomain, key(2))), "two");  // stored
 }

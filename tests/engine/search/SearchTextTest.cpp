@@ -22,6 +22,12 @@ TEST(SearchTextTest, FoldsToTheSearchAlphabet) {
         {"upper case", "ABCXYZ", "abcxyz"},
         {"sharp s and Latin-1 symbols", "ß©×", "###"},
         {"soft hyphen dropped", "Power\u00adtools", "powertools"},
+        // A name written with combining accents or typographic apostrophes is found by what a user types.
+        {"combining accents dropped", "Cre\u0300me bru\u0302le\u0301e", "cremebrulee"},
+        {"combining accents end their range", "a\u02FFb\u0370c", "a#b#c"},
+        {"typographic apostrophes dropped", "d\u2019olive \u2018x\u2019", "dolivex"},
+        {"hyphens dropped", "E\u2011Bike Akku\u2010Pack", "ebikeakkupack"},
+        {"dashes and other quotation marks kept as #", "\u2013x\u201C", "#x#"},
         {"Latin extended", "ŒłŽćĞ", "olzcg"},
         {"y with diaeresis", "ÿŸ", "yy"},
         {"U+0180 and beyond two bytes", "ƀЖ", "##"},

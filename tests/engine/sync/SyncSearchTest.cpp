@@ -7,7 +7,9 @@
 #include "engine/search/ZDRQuery.h"
 #include "engine/search/ZDRSearch.h"
 #include "engine/search/ZDRSearchIndexer.h"
+#include "engine/storage/ZDRDomainRepair.h"
 #include "platform/Log.h"
+#include "support/LogCapture.h"
 
 using namespace synctest;
 
@@ -57,13 +59,18 @@ public:
     }
 };
 
-TEST(SyncSearchTest, IndexesFollowCommittedSyncsOnly) {
-    TempHome tmp;
+// Domain 1 with two articles: 1 "red hammer" and 2 "blue saw".
+demo::DemoCatalogue hammerAndSaw() {
     demo::DemoCatalogue catalogue;
     catalogue.addResource(1, "article", demo::KeyKind::Ident32);
     catalogue.putRecord(1, "article", ZDRIdent32::make(1), {{"", "red hammer"}}, 10);
     catalogue.putRecord(1, "article", ZDRIdent32::make(2), {{"", "blue saw"}}, 11);
-    demo::DemoServer server(std::move(catalogue));
+    return catalogue;
+}
+
+TEST(SyncSearchTest, IndexesFollowCommittedSyncsOnly) {
+    TempHome tmp;
+    demo::DemoServer server(hammerAndSaw());
     ASSERT_GT(server.start(0), 0);
     auto ends = std::make_shared<Ends>();
     ZDRResourceManager::Parts parts;
@@ -111,6 +118,63 @@ TEST(SyncSearchTest, IndexesFollowCommittedSyncsOnly) {
     EXPECT_EQ(find("hammer"), std::vector<uint32_t>{1});
     EXPECT_EQ(find("drill"), std::vector<uint32_t>{3});
     search->unloadDomainIndexes(1);
+}
+
+// Mended fault: an index file deleted from a synced domain loaded as an empty index, and the difference syncs that
+// followed added only what they changed, so the catalogue's search found nothing for good. The file missing where
+// the domain holds a committed sync is named, and the domain's next sync is a full one, which brings it back.
+TEST(SyncSearchTest, AnIndexFileDeletedFromASyncedDomainIsBroughtBackByAFullSync) {
+    TempHome tmp;
+    demo::DemoServer server(hammerAndSaw());
+    ASSERT_GT(server.start(0), 0);
+    auto paths = std::make_shared<ZDRCorePathConfig>(tmp.path());
+    auto ends = std::make_shared<Ends>();
+    auto start = [&] {
+        ZDRResourceManager::Parts parts;
+        parts.pathConfig = paths;
+        parts.syncSettings.pruneDelaySeconds = 0;
+        auto manager = std::make_unique<ZDRResourceManager>(0, 20, server.syncURL(), ends, parts);
+        auto article = makeResource(1, "article");
+        article->setSearchIndexerClazz(std::make_shared<BytesIndexer>());
+        manager->registerResource(article);
+        manager->registerDomain(std::make_shared<ZDRDomain>(1, std::vector<uint32_t>{1}));
+        return manager;
+    };
+    auto searchOf = [](ZDRResourceManager& manager) { return std::dynamic_pointer_cast<ZDRSearch>(manager.search()); };
+    auto find = [&](ZDRResourceManager& manager, const std::string& text) {
+        auto hits = std::make_shared<Hits>();
+        searchOf(manager)->searchWithQuery(ZDRQuery::make(text), 1, {1}, 100, hits, nullptr);
+        return hits->wait();
+    };
+
+    auto manager = start();
+    // Before the first sync no index file is there, and none is missing.
+    searchOf(*manager)->loadDomainIndexes(1);
+    EXPECT_TRUE(find(*manager, "hammer").empty());
+    ASSERT_TRUE(manager->sync()->syncDomains({1}));
+    ASSERT_FALSE(ends->wait());
+    EXPECT_EQ(find(*manager, "hammer"), std::vector<uint32_t>{1});
+    EXPECT_FALSE(ZDRDomainRepair::fullSyncMark(*paths, 1));
+    manager->search()->unloadDomainIndexes(1);
+    manager.reset();
+
+    const std::string file = paths->indexPathForDomain(1, 1);
+    ASSERT_TRUE(std::filesystem::remove(file));
+    manager = start();
+    {
+        testsupport::LogCapture log;
+        searchOf(*manager)->loadDomainIndexes(1);
+        EXPECT_TRUE(find(*manager, "hammer").empty());
+        EXPECT_TRUE(log.contains("Missing file " + file + ": the search index of domain 1 is gone")) << testing::PrintToString(log.lines());
+    }
+    EXPECT_TRUE(ZDRDomainRepair::fullSyncMark(*paths, 1));
+    ASSERT_TRUE(manager->sync()->syncDomains({1}));
+    ASSERT_FALSE(ends->wait());
+    EXPECT_EQ(server.lastRequest()->domains[0].stamp, 0u);
+    EXPECT_EQ(find(*manager, "hammer"), std::vector<uint32_t>{1});
+    EXPECT_EQ(find(*manager, "saw"), std::vector<uint32_t>{2});
+    EXPECT_FALSE(ZDRDomainRepair::fullSyncMark(*paths, 1));
+    manager->search()->unloadDomainIndexes(1);
 }
 
 }  // namespace

@@ -116,6 +116,22 @@ TEST_F(UserDefaultsTest, BrokenFileKeepsValuesInMemoryUntilWritten) {
     EXPECT_EQ(again.integerForKey("b"), 6);
 }
 
+TEST_F(UserDefaultsTest, AFileInTheEncodingItNamesIsReadNotSetAside) {
+    // Mended fault: a settings file saved in ISO 8859-1 (as its declaration says) was taken for damaged and set
+    // aside, and every setting in it was lost.
+    fs::create_directories(dir / "Preferences");
+    writeOutside("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<plist version=\"1.0\"><dict>"
+                 "<key>city</key><string>Z\xFCrich</string><key>count</key><integer>3</integer></dict></plist>\n");
+    UserDefaults defaults(path);
+    EXPECT_FALSE(defaults.wasDamaged());
+    EXPECT_EQ(defaults.stringForKey("city").value_or(""), "Z\xC3\xBCrich");
+    EXPECT_EQ(defaults.integerForKey("count"), 3);
+    defaults.setInteger(4, "count");
+    UserDefaults again(path);
+    EXPECT_EQ(again.stringForKey("city").value_or(""), "Z\xC3\xBCrich");
+    EXPECT_EQ(again.integerForKey("count"), 4);
+}
+
 TEST_F(UserDefaultsTest, UnwritableFileKeepsChangesPendingUntilSynchronizeSucceeds) {
     fs::create_directories(dir);
     std::ofstream(dir / "Preferences") << "a file where the directory should be";

@@ -63,6 +63,11 @@ TEST(StringsFileTest, ReadsTheXmlFormAndEmptyFiles) {
     auto wide = StringsFile::parse(utf16, &error);
     ASSERT_TRUE(wide) << error;
     EXPECT_EQ(wide->at("a"), "b");
+    // Mended fault: the XML form in ISO 8859-1, declared so, was refused as "neither UTF-8 nor UTF-16".
+    auto latin = StringsFile::parse("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<plist version=\"1.0\"><dict>"
+                                    "<key>city</key><string>Z\xFCrich</string></dict></plist>", &error);
+    ASSERT_TRUE(latin) << error;
+    EXPECT_EQ(latin->at("city"), "Z\xC3\xBCrich");
     for (const char* empty : {"", "  \n", "/* nothing */ // here", "{ }"}) {
         auto t = StringsFile::parse(empty);
         ASSERT_TRUE(t) << empty;

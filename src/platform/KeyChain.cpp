@@ -242,12 +242,23 @@ KeyChainStatus KeyChain::load(Items& items) const {
     bool missing = false;
     std::string error;
     auto sealed = atomicfile::read(path, &error, &missing);
-    if (!sealed) {
-        if (missing) return KeyChainStatus::Success;  // an empty key chain
-        note(error);
-        return KeyChainStatus::IOError;
-    }
     SecretBytes secret;
+    if (!sealed) {
+        if (!missing) {
+            note(error);
+            return KeyChainStatus::IOError;
+        }
+        // An empty key chain. Its key, when there is one, must still be usable: the next write encrypts with it,
+        // and a damaged key would otherwise fail every write for ever.
+        std::error_code ec;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(directory_ + "/keychain.key", ec)))
+            return KeyChainStatus::Success;
+        if (auto status = key(secret.bytes, false); status != KeyChainStatus::Success) {
+            if (status == KeyChainStatus::CorruptStore) note("the key beside no store is damaged");
+            return status;
+        }
+        return KeyChainStatus::Success;
+    }
     if (auto status = key(secret.bytes, false); status != KeyChainStatus::Success) {
         if (status == KeyChainStatus::CorruptStore) note("the key of " + path + " is missing or damaged");
         return status;
@@ -297,24 +308,32 @@ KeyChainStatus KeyChain::save(const Items& items) const {
 KeyChainStatus KeyChain::startOver(const std::string& why) const {
     // The store and its key go aside as a pair (replacing an earlier pair), so that whoever looks into the
     // damage later has both; neither is ever read again by the application.
+    bool storeMoved = false;
     for (const char* name : {"keychain.db", "keychain.key"}) {
         std::string path = directory_ + "/" + name;
         std::string aside = path + ".damaged";
-        bool moved = ::rename(path.c_str(), aside.c_str()) == 0 || errno == ENOENT;
+        bool renamed = ::rename(path.c_str(), aside.c_str()) == 0;
+        bool moved = renamed || errno == ENOENT;
         if (!moved && (errno == EISDIR || errno == ENOTDIR || errno == ENOTEMPTY || errno == EEXIST)) {
             // A directory on one side of the rename: the earlier pair goes first.
             std::error_code ec;
             std::filesystem::remove_all(aside, ec);
-            moved = ::rename(path.c_str(), aside.c_str()) == 0;
+            moved = renamed = ::rename(path.c_str(), aside.c_str()) == 0;
         }
         if (!moved) {
             note(path + " " + why + " and cannot be moved aside (" + std::strerror(errno) + ")");
             return KeyChainStatus::IOError;
         }
+        if (renamed && std::string_view(name) == "keychain.db") storeMoved = true;
     }
-    log::write(LogLevel::Error, "key chain: " + directory_ + "/keychain.db " + why + "; it was moved aside "
-                                "(keychain.db.damaged, keychain.key.damaged) and a new, empty key chain started: "
-                                "its items are lost");
+    if (storeMoved)
+        log::write(LogLevel::Error, "key chain: " + directory_ + "/keychain.db " + why + "; it was moved aside "
+                                    "(keychain.db.damaged, keychain.key.damaged) and a new, empty key chain started: "
+                                    "its items are lost");
+    else  // no store: only the key went aside, and no item was lost with it
+        log::write(LogLevel::Error, "key chain: " + directory_ + "/keychain.key is damaged or cannot be read, and "
+                                    "no item was stored with it; it was moved aside (keychain.key.damaged) and a "
+                                    "new key made");
     return KeyChainStatus::Success;
 }
 

@@ -56,7 +56,8 @@ struct KeyChainChanges {
 // A store that cannot be decrypted or read (damaged, or its key lost or damaged) is reported as CorruptStore
 // by find. The next add, update or remove moves the store and its key aside ("keychain.db.damaged",
 // "keychain.key.damaged"), logs it and starts a new, empty store with a new key, so that what is stored from
-// then on stays; the old items are lost. A store or key file that exists but cannot be read at all (no
+// then on stays; the old items are lost. A damaged key beside no store is reported and set aside the same way
+// (nothing is lost with it). A store or key file that exists but cannot be read at all (no
 // permission, a directory in its place) is reported as IOError by find and treated the same way by the next
 // write: otherwise nothing could ever be stored again (a new installation id on every run). Where even that
 // cannot be done (a folder that cannot be read), or a file stands in the folder's place, the folder goes aside

@@ -262,6 +262,9 @@ std::optional<StringTable> StringsFile::parse(std::string_view bytes, std::strin
         text = std::move(*decoded);
     } else {
         if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+        // The XML form names its own encoding (ISO 8859-1, say): the XML reader reads it as that.
+        size_t start = bytes.find_first_not_of(" \t\r\n");
+        if (start != std::string_view::npos && bytes[start] == '<') return fromPropertyList(bytes, error);
         if (!isValidUtf8(bytes)) {
             if (error) *error = "string table: neither UTF-8 nor UTF-16 with a byte-order mark";
             return std::nullopt;

@@ -15,8 +15,8 @@ using StringTable = std::map<std::string, std::string, std::less<>>;
 //     "key";                      (the text is the key itself)
 // Keys and texts are quoted (escapes \n \t \r \" \\ \' \a \b \f \v, \Uxxxx with surrogate pairs, octal \ooo)
 // or unquoted words of letters, digits and _$+/:.-. The file is UTF-8 (BOM optional) or UTF-16 with a BOM.
-// A file in the XML property-list form holding a dictionary of strings is read as well. A later duplicate key
-// replaces an earlier one.
+// A file in the XML property-list form holding a dictionary of strings is read as well, in the encoding its
+// declaration names (ISO 8859-1, say). A later duplicate key replaces an earlier one.
 class StringsFile {
 public:
     // None on malformed input, with the line and the reason in `error`.

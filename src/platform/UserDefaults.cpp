@@ -46,6 +46,25 @@ UserDefaults::UserDefaults(std::string path) : path_(std::move(path)) {
     // A file that cannot be read is damaged for good: set aside (kept for inspection, never read again), so that
     // the next write makes a new one, with one line saying what was lost.
     damaged_ = true;
+    // Something else in the folder's place (a file): it goes aside as a whole, else no setting could ever be
+    // stored again and every run would start as one whose settings were lost.
+    const std::filesystem::path folder = std::filesystem::path(path_).parent_path();
+    std::error_code looked, isFolder;
+    if (!folder.empty() && std::filesystem::exists(std::filesystem::symlink_status(folder, looked)) && !looked &&
+        !std::filesystem::is_directory(folder, isFolder)) {
+        const std::string folderAside = setaside::freshName(folder.string());
+        std::error_code moved;
+        std::filesystem::rename(folder, folderAside, moved);
+        std::string made;
+        if (!moved && Directories::ensureDirectory(folder.string(), &made)) {
+            log::write(LogLevel::Error, "user defaults: " + folder.string() + " is not a folder; moved to " +
+                                            folderAside + ": the settings are made anew from the stores" +
+                                            setaside::removeOlder(folder.string(), folderAside));
+            return;
+        }
+        error += moved ? "; the file in its folder's place cannot be moved aside (" + moved.message() + ")"
+                       : "; no new folder: " + made;
+    }
     // Only the newest copy is kept: a file damaged at every run would otherwise pile up copies.
     const std::string aside = setaside::freshName(path_);
     std::error_code ec;

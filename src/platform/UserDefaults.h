@@ -20,7 +20,8 @@ class UserDefaults {
 public:
     // Defaults kept in `path`; the file is read at once (a missing file is an empty dictionary; a broken one,
     // or a folder in its place, is moved aside to "<path>.damaged-<seconds since 1970>" (older such copies are
-    // removed), logged in one line and treated as empty; the next write makes a new one).
+    // removed), logged in one line and treated as empty; the next write makes a new one). A file in the place
+    // of the file's folder goes aside the same way, as a whole, and a new folder is made.
     explicit UserDefaults(std::string path);
 
     // The process's defaults: "Library/Preferences/<bundle identifier>.plist" in the data directory, made on

@@ -39,6 +39,16 @@ std::string numberText(double d) {
 }
 }  // namespace
 
+namespace {
+// A number beyond the 64-bit range is its nearest end, as a text's digits read past the range are: converted
+// as it is, it is undefined (on this machine the most negative number, whatever its sign).
+int64_t valueSaturatedInt(double d) {
+    if (d >= 9223372036854775808.0) return INT64_MAX;
+    if (d < -9223372036854775808.0) return INT64_MIN;
+    return int64_t(d);
+}
+}  // namespace
+
 bool Value::toBool(bool fallback) const {
     switch (type()) {
     case Type::Bool: return std::get<bool>(v_);
@@ -65,7 +75,7 @@ int64_t Value::toInt(int64_t fallback) const {
     case Type::Double: {
         double d = std::get<double>(v_);
         if (!std::isfinite(d)) return fallback;
-        return int64_t(d);
+        return valueSaturatedInt(d);
     }
     case Type::String: {
         const auto& s = std::get<std::string>(v_);
@@ -76,7 +86,11 @@ int64_t Value::toInt(int64_t fallback) const {
         if (*b == '+') ++b;
         auto [p, ec] = std::from_chars(b, s.data() + s.size(), out);
         if (ec == std::errc() && (p == s.data() + s.size() || *p != '.')) return out;
-        return int64_t(std::strtod(s.c_str(), nullptr));
+        double d = std::strtod(s.c_str(), nullptr);
+        // "nan" and "inf" spell no digits: 0, as any other text without them.
+        const char* digits = b + (*b == '-');
+        if (!std::isfinite(d) && !(*digits >= '0' && *digits <= '9') && *digits != '.') return 0;
+        return std::isnan(d) ? 0 : valueSaturatedInt(d);
     }
     default: return fallback;
     }

@@ -52,7 +52,8 @@ public:
     bool isObject() const { return type() == Type::Object; }
 
     // Loose, because property lists, XML and servers write one setting as number, boolean or string: numbers
-    // convert between each other, strings are parsed ("YES"/"true"/non-zero are true), else the fallback.
+    // convert between each other, strings are parsed ("YES"/"true"/non-zero are true), else the fallback. An
+    // integer from a number beyond the 64-bit range is the range's nearest end.
     bool toBool(bool fallback = false) const;
     int64_t toInt(int64_t fallback = 0) const;
     double toDouble(double fallback = 0) const;

@@ -2,6 +2,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -66,6 +67,24 @@ size_t lineOfTagWithTooManyAttributes(std::string_view text, int limit) {
     return 0;
 }
 
+// Whether the document's bytes are 8-bit text (its declaration starts "<?xml" byte for byte) while the declaration
+// names a 16- or 32-bit encoding: text that a reader already turned into UTF-8 and left the declaration of.
+bool xmlDeclaresWideEncodingOverNarrowBytes(std::string_view text) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    if (text.substr(0, 5) != "<?xml") return false;
+    std::string_view declaration = text.substr(0, text.find("?>"));
+    size_t at = declaration.find("encoding");
+    if (at == std::string_view::npos) return false;
+    at = declaration.find_first_of("\"'", at);
+    if (at == std::string_view::npos) return false;
+    std::string name;
+    for (size_t i = at + 1; i < declaration.size() && declaration[i] != declaration[at]; ++i)
+        name += char(std::toupper(static_cast<unsigned char>(declaration[i])));
+    for (const char* wide : {"UTF-16", "UTF16", "UCS-2", "UCS2", "UTF-32", "UTF32", "UCS-4", "UCS4"})
+        if (name.rfind(wide, 0) == 0) return true;
+    return false;
+}
+
 int depthOf(const xmlNode* node, int depth, int limit) {
     if (depth > limit) return depth;
     int deepest = depth;
@@ -95,7 +114,11 @@ std::unique_ptr<XmlDocument> XmlDocument::parse(std::string_view text, std::stri
     xmlSetGenericErrorFunc(nullptr, silentErrors);
     // No XML_PARSE_NOENT (no entity substitution), no XML_PARSE_DTDLOAD, no network, no huge documents.
     int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    xmlDocPtr doc = xmlCtxtReadMemory(ctxt, text.data(), int(text.size()), nullptr, "UTF-8", options);
+    // The document's own byte-order mark or declaration names its encoding (UTF-8 when it names none): a
+    // settings file or a reply in ISO 8859-1 or UTF-16 is read as what it says it is, not refused as broken
+    // UTF-8. What the tree answers is UTF-8 whatever the document's encoding.
+    const char* encoding = xmlDeclaresWideEncodingOverNarrowBytes(text) ? "UTF-8" : nullptr;
+    xmlDocPtr doc = xmlCtxtReadMemory(ctxt, text.data(), int(text.size()), nullptr, encoding, options);
     std::string reason;
     if (!doc) {
         const xmlError* err = xmlCtxtGetLastError(ctxt);

@@ -250,3 +250,35 @@ TEST_F(KeyChainTest, AFileInTheFoldersPlaceIsSetAsideOnceAndAnUnusableChainIsSai
         EXPECT_NE(log.lines()[0].find("cannot be used"), std::string::npos) << log.lines()[0];
     }
 }
+
+TEST_F(KeyChainTest, ADamagedKeyBesideNoStoreIsSetAsideByTheNextWrite) {
+    // Mended fault: with no store yet (or the store deleted) a damaged key failed every write for ever, so the
+    // installation id changed on every run and no login could be remembered.
+    struct Row {
+        const char* what;
+        std::function<void(const fs::path&)> damage;
+    } rows[] = {
+        {"a short key", [](const fs::path& d) { std::ofstream(d / "keychain.key", std::ios::binary) << "short"; }},
+        {"a directory in place of the key", [](const fs::path& d) { fs::create_directories(d / "keychain.key" / "x"); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::ofstream(dir / "keychain.db.damaged") << "an earlier damaged store";
+        row.damage(dir);
+        KeyChain chain(dir.string());
+        EXPECT_NE(chain.find("s", "a"), KeyChainStatus::Success);
+        testsupport::LogCapture log;
+        EXPECT_EQ(chain.add(item("s", "a", "v")), KeyChainStatus::Success);
+        EXPECT_TRUE(log.contains("no item was stored with it")) << (log.lines().empty() ? "" : log.lines()[0]);
+        for (int run = 0; run < 2; ++run) {
+            KeyChainItem found;
+            ASSERT_EQ(KeyChain(dir.string()).find("s", "a", &found), KeyChainStatus::Success);
+            EXPECT_EQ(found.value, bytes("v"));
+        }
+        EXPECT_EQ(fs::file_size(dir / "keychain.key"), 32u);
+        EXPECT_TRUE(fs::exists(dir / "keychain.key.damaged"));
+        EXPECT_EQ(slurp(dir / "keychain.db.damaged"), "an earlier damaged store");
+    }
+}

@@ -112,6 +112,26 @@ TEST(ValueTest, ConversionsAndAccess) {
     EXPECT_EQ(Value(2.5).toString(), "2.5");
     EXPECT_EQ(Value(3.0).toString(), "3");
     EXPECT_EQ(Value(int64_t(1) << 53).toInt(), int64_t(1) << 53);
+    // Mended fault: a number beyond the 64-bit range was converted as it was (undefined; here the most negative
+    // number, so a huge setting turned negative). It is the nearest end now.
+    struct Row {
+        Value value;
+        int64_t expected;
+    } rows[] = {
+        {Value(1e20), INT64_MAX},
+        {Value(-1e20), INT64_MIN},
+        {Value(9223372036854775808.0), INT64_MAX},
+        {Value(-9223372036854775808.0), INT64_MIN},
+        {Value("99999999999999999999"), INT64_MAX},
+        {Value("-99999999999999999999"), INT64_MIN},
+        {Value("1e300"), 1},  // leading digits, as before
+        {Value("2.5e30"), INT64_MAX},
+        {Value("12.7"), 12},
+        {Value("nan"), 0},
+        {Value("-inf"), 0},
+        {Value(std::string(400, '9')), INT64_MAX},
+    };
+    for (const auto& row : rows) EXPECT_EQ(row.value.toInt(), row.expected) << row.value.debugDescription();
     EXPECT_EQ(Value(1), Value(1.0));
     EXPECT_NE(Value(1), Value("1"));
     Value d(Value::Dictionary{{"a", Value::Array{1, "x"}}});

@@ -54,6 +54,20 @@ TEST(StringsFileTest, ReadsTheXmlFormAndEmptyFiles) {
     ASSERT_TRUE(table);
     EXPECT_EQ(table->at("a"), "b");
     EXPECT_FALSE(StringsFile::parse("<plist><dict><key>a</key><integer>1</integer></dict></plist>"));
+    // The XML form in UTF-16, declared so: read after it is turned into UTF-8, whatever its declaration says.
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<plist version=\"1.0\"><dict><key>a</key>"
+                              "<string>b</string></dict></plist>"))
+        utf16 += std::string{c, '\0'};
+    std::string error;
+    auto wide = StringsFile::parse(utf16, &error);
+    ASSERT_TRUE(wide) << error;
+    EXPECT_EQ(wide->at("a"), "b");
+    // Mended fault: the XML form in ISO 8859-1, declared so, was refused as "neither UTF-8 nor UTF-16".
+    auto latin = StringsFile::parse("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<plist version=\"1.0\"><dict>"
+                                    "<key>city</key><string>Z\xFCrich</string></dict></plist>", &error);
+    ASSERT_TRUE(latin) << error;
+    EXPECT_EQ(latin->at("city"), "Z\xC3\xBCrich");
     for (const char* empty : {"", "  \n", "/* nothing */ // here", "{ }"}) {
         auto t = StringsFile::parse(empty);
         ASSERT_TRUE(t) << empty;

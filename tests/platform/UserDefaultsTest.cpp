@@ -7,6 +7,7 @@
 #include "platform/Exception.h"
 #include "platform/Object.h"
 #include "platform/UserDefaults.h"
+#include "support/LogCapture.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -116,10 +117,49 @@ TEST_F(UserDefaultsTest, BrokenFileKeepsValuesInMemoryUntilWritten) {
     EXPECT_EQ(again.integerForKey("b"), 6);
 }
 
+TEST_F(UserDefaultsTest, AFileInTheEncodingItNamesIsReadNotSetAside) {
+    // Mended fault: a settings file saved in ISO 8859-1 (as its declaration says) was taken for damaged and set
+    // aside, and every setting in it was lost.
+    fs::create_directories(dir / "Preferences");
+    writeOutside("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<plist version=\"1.0\"><dict>"
+                 "<key>city</key><string>Z\xFCrich</string><key>count</key><integer>3</integer></dict></plist>\n");
+    UserDefaults defaults(path);
+    EXPECT_FALSE(defaults.wasDamaged());
+    EXPECT_EQ(defaults.stringForKey("city").value_or(""), "Z\xC3\xBCrich");
+    EXPECT_EQ(defaults.integerForKey("count"), 3);
+    defaults.setInteger(4, "count");
+    UserDefaults again(path);
+    EXPECT_EQ(again.stringForKey("city").value_or(""), "Z\xC3\xBCrich");
+    EXPECT_EQ(again.integerForKey("count"), 4);
+}
+
+TEST_F(UserDefaultsTest, AFileInTheFoldersPlaceIsSetAsideOnce) {
+    // Mended fault: with a file where the settings' folder should be, no setting could ever be stored; every run
+    // started as one whose settings were lost, and every change logged two lines.
+    fs::create_directories(dir);
+    std::ofstream(dir / "Preferences") << "a file where the folder should be";
+    {
+        testsupport::LogCapture log;
+        UserDefaults defaults(path);
+        EXPECT_TRUE(defaults.wasDamaged());
+        EXPECT_TRUE(defaults.setObject(Value(5), "a"));
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_NE(log.lines()[0].find("is not a folder; moved to"), std::string::npos) << log.lines()[0];
+    }
+    UserDefaults again(path);
+    EXPECT_FALSE(again.wasDamaged());
+    EXPECT_EQ(again.integerForKey("a"), 5);
+    int setAside = 0;
+    for (const auto& entry : fs::directory_iterator(dir))
+        setAside += entry.path().filename().string().rfind("Preferences.damaged-", 0) == 0 && entry.is_regular_file();
+    EXPECT_EQ(setAside, 1);
+}
+
 TEST_F(UserDefaultsTest, UnwritableFileKeepsChangesPendingUntilSynchronizeSucceeds) {
     fs::create_directories(dir);
-    std::ofstream(dir / "Preferences") << "a file where the directory should be";
     UserDefaults defaults(path);
+    // Put in the folder's place after the start (at the start it would be set aside, above).
+    std::ofstream(dir / "Preferences") << "a file where the directory should be";
     defaults.setInteger(7, "kept");
     EXPECT_EQ(defaults.integerForKey("kept"), 7);
     EXPECT_FALSE(defaults.synchronize());

@@ -47,6 +47,43 @@ TEST(XmlTest, RefusesUnsafeOrBrokenDocuments) {
     EXPECT_EQ(XmlDocument::parse("<a>0123456789</a>", nullptr, small), nullptr);
 }
 
+TEST(XmlTest, ReadsADocumentInTheEncodingItNames) {
+    // Mended fault: every document was read as UTF-8, so one in ISO 8859-1 or UTF-16 was refused as broken.
+    auto utf16 = [](std::string_view ascii, bool bigEndian) {
+        std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (char c : ascii) {
+            unsigned char u = static_cast<unsigned char>(c);  // the test texts are Latin-1: one unit each
+            out += bigEndian ? std::string{'\0', char(u)} : std::string{char(u), '\0'};
+        }
+        return out;
+    };
+    struct Row {
+        const char* what;
+        std::string text;
+    } rows[] = {
+        {"UTF-8, no declaration", "<a k=\"Z\xC3\xBCrich\">Z\xC3\xBCrich</a>"},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF<a k=\"Z\xC3\xBCrich\">Z\xC3\xBCrich</a>"},
+        {"ISO 8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a k=\"Z\xFCrich\">Z\xFCrich</a>"},
+        {"UTF-16LE", utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a k=\"Z\xFCrich\">Z\xFCrich</a>", false)},
+        {"UTF-16BE", utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a k=\"Z\xFCrich\">Z\xFCrich</a>", true)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::string error;
+        auto doc = XmlDocument::parse(row.text, &error);
+        ASSERT_TRUE(doc) << error;
+        EXPECT_EQ(xml::text(doc->root()), "Z\xC3\xBCrich");
+        EXPECT_EQ(xml::attribute(doc->root(), "k"), "Z\xC3\xBCrich");
+    }
+    // Bytes that are not what the document says stay refused, with the reason.
+    for (const std::string& text : {std::string("<a>Z\xFCrich</a>"),
+                                    std::string("<?xml version=\"1.0\" encoding=\"no-such-set\"?><a/>")}) {
+        std::string error;
+        EXPECT_EQ(XmlDocument::parse(text, &error), nullptr) << text;
+        EXPECT_FALSE(error.empty());
+    }
+}
+
 namespace {
 std::string elementWithAttributes(int count, const std::string& name = "e") {
     std::string s = "<" + name;

@@ -4,6 +4,7 @@
 #include <unicode/decimfmt.h>
 #include <unicode/locid.h>
 #include <unicode/numfmt.h>
+#include <unicode/simpletz.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/uloc.h>
@@ -13,6 +14,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include "platform/Mutex.h"
 
 namespace platform {
@@ -282,9 +284,27 @@ std::string NumberFormatter::currencySymbol() const {
 
 struct DateFormatter::Impl {
     std::unique_ptr<icu::DateFormat> format;
+    bool zoneGiven = false;
     void setZone(const std::string& zone) {
         if (zone.empty() || !format) return;
         format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)));
+        zoneGiven = true;
+    }
+    // The device's clock is the C library's reading of TZ, by which the days the application sends are
+    // counted. ICU reads TZ once, and not at all when it holds a POSIX rule ("CET-1CEST,M3.5.0,M10.5.0/3"):
+    // it then keeps the system's zone, and a screen would show another day or hour than the one sent. Where
+    // the two differ at a moment, that moment is written at the C library's offset.
+    void followLocalClock(Date date) {
+        if (zoneGiven || !format || std::fabs(date.seconds) > 1e15) return;
+        std::time_t t = std::time_t(std::floor(date.seconds));
+        std::tm local{};
+        if (!localtime_r(&t, &local)) return;
+        const int32_t wanted = int32_t(local.tm_gmtoff) * 1000;
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t raw = 0, daylight = 0;
+        format->getTimeZone().getOffset(UDate(date.seconds * 1000.0), false, raw, daylight, status);
+        if (U_SUCCESS(status) && raw + daylight == wanted) return;
+        format->adoptTimeZone(new icu::SimpleTimeZone(wanted, icu::UnicodeString(u"device")));
     }
 };
 
@@ -323,6 +343,7 @@ DateFormatter::~DateFormatter() = default;
 
 std::string DateFormatter::format(Date date) const {
     if (!std::isfinite(date.seconds)) return {};
+    impl_->followLocalClock(date);
     icu::UnicodeString out;
     impl_->format->format(UDate(date.seconds * 1000.0), out);
     return utf8(out);

@@ -85,7 +85,8 @@ private:
 };
 
 // Date formatting in a locale, by styles or by a pattern ("dd.MM.yyyy"). Time zone: the given IANA name, else the
-// process's (TZ). Use one formatter from one thread at a time.
+// process's (TZ, as the C library reads it: also a POSIX rule, and as it is when the date is written). Use one
+// formatter from one thread at a time.
 class DateFormatter {
 public:
     enum class Style { None, Short, Medium, Long, Full };

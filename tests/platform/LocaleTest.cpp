@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include "platform/Locale.h"
 #include "support/EnvVar.h"
@@ -119,4 +120,39 @@ TEST(LocaleTest, FormatsAndParsesDates) {
     EXPECT_EQ(styled.format(when), "Nov 14, 2023");
     DateFormatter german(DateFormatter::Style::Medium, DateFormatter::Style::None, Locale("de_DE"), "UTC");
     EXPECT_EQ(german.format(when), "14.11.2023");
+}
+
+// Without a zone of its own a formatter writes the hour and day of the device's clock as the C library keeps
+// it (by which the days sent to the shop are counted), also for a POSIX rule, which ICU cannot read, and for a
+// zone set after ICU first looked.
+TEST(LocaleTest, DatesFollowTheDevicesClock) {
+    struct Case {
+        const char* zone;
+        double utc;
+        const char* shown;
+        const char* inZurich;
+    };
+    const Case cases[] = {
+        // 2026-12-15T23:30Z, winter time, and 2026-07-15T22:30Z, summer time.
+        {"CET-1CEST,M3.5.0,M10.5.0/3", 1797377400, "2026-12-16 00:30", "2026-12-16 00:30"},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", 1784154600, "2026-07-16 00:30", "2026-07-16 00:30"},
+        {"Pacific/Kiritimati", 1797377400, "2026-12-16 13:30", "2026-12-16 00:30"},
+        {"Pacific/Pago_Pago", 1797377400, "2026-12-15 12:30", "2026-12-16 00:30"},
+        {"UTC0", 1797377400, "2026-12-15 23:30", "2026-12-16 00:30"},
+    };
+    DateFormatter first("yyyy-MM-dd HH:mm", Locale("de_CH"));
+    (void)first.format(Date(0));  // ICU has looked at the zone before any case sets one
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        {
+            EnvVar zone("TZ", c.zone);
+            tzset();
+            DateFormatter pattern("yyyy-MM-dd HH:mm", Locale("de_CH"));
+            EXPECT_EQ(pattern.format(Date(c.utc)), c.shown);
+            // A zone given by name stays that zone.
+            DateFormatter zurich("yyyy-MM-dd HH:mm", Locale("de_CH"), "Europe/Zurich");
+            EXPECT_EQ(zurich.format(Date(c.utc)), c.inZurich) << "given zone";
+        }
+        tzset();
+    }
 }

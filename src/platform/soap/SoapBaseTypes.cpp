@@ -128,6 +128,23 @@ std::optional<double> localToEpoch(int year, int month, int day, int hour, int m
     return double(result);
 }
 
+// A zone offset at s[i] ("+hh", "+hh:mm", "+hhmm", or with "-") as seconds east of UTC; advances i.
+bool isoZoneOffset(std::string_view s, size_t& i, int& zoneSeconds) {
+    if (i >= s.size() || (s[i] != '+' && s[i] != '-')) return false;
+    int sign = s[i++] == '-' ? -1 : 1;
+    int zh = 0, zm = 0;
+    if (!digits(s, i, 2, zh)) return false;
+    if (i < s.size() && s[i] == ':') {
+        ++i;
+        if (!digits(s, i, 2, zm)) return false;
+    } else if (i < s.size()) {
+        if (!digits(s, i, 2, zm)) return false;
+    }
+    if (zh > 23 || zm > 59) return false;
+    zoneSeconds = sign * (zh * 3600 + zm * 60);
+    return true;
+}
+
 }  // namespace
 
 std::string_view trimXmlSpace(std::string_view text) {
@@ -350,6 +367,19 @@ std::optional<Date> parseIso8601(std::string_view text) {
         if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return std::nullopt;
     }
 
+    // A day with a zone and no time ("2014-03-05Z", "2014-03-05+01:00": how schema dates may come) names that
+    // day wherever the device is. Read as the zone's midnight it would be shown as the day before west of the
+    // zone (and sent back so), so it reads as the local midnight of the day written, as a day without a zone.
+    if (i < s.size() && (s[i] == 'Z' || s[i] == '+' || s[i] == '-')) {
+        int ignored = 0;
+        if (s[i] == 'Z') ++i;
+        else if (!isoZoneOffset(s, i, ignored)) return std::nullopt;
+        if (i != s.size()) return std::nullopt;
+        auto local = localToEpoch(year, month, day, 0, 0, 0);
+        if (!local) return std::nullopt;
+        return Date(*local);
+    }
+
     int hour = 0, minute = 0, second = 0;
     double fraction = 0;
     bool hasZone = false;
@@ -386,18 +416,8 @@ std::optional<Date> parseIso8601(std::string_view text) {
                 hasZone = true;
                 ++i;
             } else if (s[i] == '+' || s[i] == '-') {
-                int sign = s[i++] == '-' ? -1 : 1;
-                int zh = 0, zm = 0;
-                if (!digits(s, i, 2, zh)) return std::nullopt;
-                if (i < s.size() && s[i] == ':') {
-                    ++i;
-                    if (!digits(s, i, 2, zm)) return std::nullopt;
-                } else if (i < s.size()) {
-                    if (!digits(s, i, 2, zm)) return std::nullopt;
-                }
-                if (zh > 23 || zm > 59) return std::nullopt;
+                if (!isoZoneOffset(s, i, zoneSeconds)) return std::nullopt;
                 hasZone = true;
-                zoneSeconds = sign * (zh * 3600 + zm * 60);
             }
         }
         if (i != s.size()) return std::nullopt;

@@ -58,8 +58,9 @@ std::string formatDateTime(Date date);
 // "2014W103", "2014-W10") or ordinal ("2014-064", "2014064") form, optionally followed by "T" (or one
 // blank) and a time "hh", "hh:mm", "hh:mm:ss" or "hh:mm:ss.fff" (also without colons), optionally followed
 // by "Z" or an offset "+hh", "+hh:mm", "+hhmm". A text without zone is local time of the device, so a day
-// alone reads as local midnight and a day written by formatDay reads back as the same day. None for any
-// other text or for values out of range (month 13, 30 February, 25:00).
+// alone reads as local midnight and a day written by formatDay reads back as the same day. A day with a zone
+// but no time ("2014-03-05Z", "2014-03-05-05:00") is that day too: its local midnight, whatever the zone.
+// None for any other text or for values out of range (month 13, 30 February, 25:00).
 std::optional<Date> parseIso8601(std::string_view text);
 
 // ---- binary ----

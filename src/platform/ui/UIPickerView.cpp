@@ -203,9 +203,25 @@ void UIDatePicker::setDate(Date date, bool animated) {
     setNeedsDisplay();
 }
 
+namespace {
+
+// Seconds the device's clock is ahead of UTC at a moment.
+double datePickerUtcOffset(Date date) {
+    std::time_t t = std::time_t(std::floor(date.seconds));
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return double(tm.tm_gmtoff);
+}
+
+}  // namespace
+
 void UIDatePicker::setDateByUser(Date date) {
+    // Rounded on the local clock: where the zone is a quarter or three quarters of an hour off UTC (Kathmandu,
+    // Chatham), whole steps of UTC time are times between the wheel's steps, and a day's first minutes would
+    // round into the day before.
     double step = double(minuteInterval_) * 60;
-    date = Date(std::floor(date.seconds / step) * step);
+    double offset = datePickerUtcOffset(date);
+    date = Date(std::floor((date.seconds + offset) / step) * step - offset);
     Date before = date_;
     setDate(date, true);
     if (date_.seconds != before.seconds) sendActionsForControlEvents(UIControlEventValueChanged);

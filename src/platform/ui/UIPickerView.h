@@ -86,7 +86,7 @@ private:
 enum class UIDatePickerMode : int { Time = 0, Date = 1, DateAndTime = 2, CountDownTimer = 3 };
 
 // Picks a date (and time) between optional bounds, in steps of the minute interval. Dates the user picks
-// (setDateByUser) are rounded down to the interval, kept within the bounds and sent as value-changed; setDate
+// (setDateByUser) are rounded down to the interval of the local clock, kept within the bounds and sent as value-changed; setDate
 // itself only clamps. Days and times are those of the device's time zone (TZ), as the application reads and
 // sends the dates it picks. The wheel shows the chosen value in the picker's locale (its identifier, else the
 // process's), with the neighbouring values above and below it as on a wheel (rowTexts).

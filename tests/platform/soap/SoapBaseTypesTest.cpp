@@ -117,7 +117,8 @@ TEST(SoapBaseTypes, Iso8601WithZone) {
 
 TEST(SoapBaseTypes, Iso8601Refused) {
     for (const char* t : {"", "2014", "2014-13-01", "2014-02-30", "2014-02-29", "2014-01-01T25:00",
-                          "2014-01-01T12:60", "yesterday", "2014-01-01Tnoon", "2014-01-01Z", "2014-00-10",
+                          "2014-01-01T12:60", "yesterday", "2014-01-01Tnoon", "2014-01-01Zulu", "2014-00-10",
+                          "2014-01-01+25:00", "2014-01-01+01:00x", "2014-01-01+1",
                           "2014-W54", "2014-367", "2014-01-01T10:00+25:00", "2014-1-1"})
         EXPECT_FALSE(parseIso8601(t)) << t;
     EXPECT_TRUE(parseIso8601("2016-02-29"));
@@ -135,6 +136,18 @@ TEST(SoapBaseTypes, LocalDaysDoNotShift) {
         localtime_r(&t, &local);
         EXPECT_EQ(local.tm_hour, 0) << tz;
         EXPECT_EQ(local.tm_mday, 5) << tz;
+    }
+    // A day that comes with a zone is the day written in every zone, far east and west of it alike; read as the
+    // zone's midnight, it was the day before in Pago Pago and the zone-less day dropped it altogether.
+    for (const char* tz : {"Pacific/Kiritimati", "Pacific/Pago_Pago", "America/Los_Angeles", "Europe/Zurich"}) {
+        TimeZoneScope zone(tz);
+        for (const char* text : {"2026-10-25Z", "2026-10-25+01:00", "2026-10-25+14:00", "2026-10-25-11:00",
+                                 "20261025+0100", "2026-298Z"}) {
+            auto d = parseIso8601(text);
+            ASSERT_TRUE(d) << tz << " " << text;
+            EXPECT_EQ(formatDay(*d), "2026-10-25") << tz << " " << text;
+            EXPECT_EQ(parseIso8601("2026-10-25"), d) << tz << " " << text;
+        }
     }
     // 00:30 local time east of UTC is still the local day although UTC is the day before.
     TimeZoneScope zone("XST-9");

@@ -71,6 +71,36 @@ TEST_F(DatePickerTest, ADayLaterIsTheNextDayOfTheLocalCalendar) {
     }
 }
 
+// A time the user turns to is rounded down to the interval on the local clock, also where the zone is a
+// quarter of an hour off UTC: never a time between the wheel's steps, never the day before.
+TEST_F(DatePickerTest, ATimePickedKeepsToTheLocalStepsOfTheInterval) {
+    struct Case {
+        const char* zone;
+        long interval;
+        const char* picked;  // local time
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"Asia/Kathmandu", 30, "2026-12-16 10:20", "2026-12-16 10:00"},
+        {"Asia/Kathmandu", 30, "2026-12-16 00:10", "2026-12-16 00:00"},
+        {"Pacific/Chatham", 30, "2026-12-16 00:05", "2026-12-16 00:00"},
+        {"America/Los_Angeles", 15, "2026-03-08 03:14", "2026-03-08 03:00"},  // the morning the clocks went on
+        {"UTC", 30, "2026-12-16 10:20", "2026-12-16 10:00"},
+    };
+    for (const auto& c : cases) {
+        ScopedTimeZone zone(c.zone);
+        SCOPED_TRACE(std::string(c.zone) + " " + c.picked);
+        std::tm tm{};
+        ASSERT_TRUE(strptime(c.picked, "%Y-%m-%d %H:%M", &tm));
+        tm.tm_isdst = -1;
+        UIDatePicker picker(CGRectMake(0, 0, 320, 216));
+        picker.setDatePickerMode(UIDatePickerMode::DateAndTime);
+        picker.setMinuteInterval(c.interval);
+        picker.setDateByUser(Date(double(mktime(&tm))));
+        EXPECT_EQ(picker.displayedText(), c.kept);
+    }
+}
+
 TEST_F(DatePickerTest, TheWheelShowsTheDayAndItsNeighboursInItsLocale) {
     ScopedTimeZone zone("UTC");
     UIDatePicker picker(CGRectMake(0, 0, 320, 216));

@@ -103,7 +103,7 @@ std::shared_ptr<webservice::ResponseHandler> CheckoutProcessor::selfAsHandler() 
 
 void CheckoutProcessor::startWithTransitionType(uint32_t type, std::shared_ptr<platform::UINavigationController> navigation) {
     SC_ASSERT_MAIN_THREAD();
-    if (state() != kNoState) return;  // a checkout or an address management runs
+    if (state() != kNoState && !endAddressesLeftOpenFor(type)) return;  // a checkout or an address management runs
     if (type != kStartCheckout && type != kStartAddresses) return;
     processorStack().resetWithTopViewController(nullptr);
     earlierOrderAsked_ = false;
@@ -133,6 +133,20 @@ void CheckoutProcessor::startWithTransitionType(uint32_t type, std::shared_ptr<p
     model_->clear();
     model_->initializeOrder();
     startWithState(kStateLogin, true);
+}
+
+// The address management started from the account stays open while the user goes to another tab (or closes the
+// account's popover); a checkout asked then would be refused without a word, and no checkout could start until
+// the user found the list again. The list holds nothing unsaved, so it gives way; the form may hold typed text,
+// which is not thrown away: the user is told where it waits.
+bool CheckoutProcessor::endAddressesLeftOpenFor(uint32_t type) {
+    if (type != kStartCheckout || withCheckout_) return false;
+    if (state() != kStateAddressList) {
+        showAlert("info", "checkout_waits_for_address_form");
+        return false;
+    }
+    abort();
+    return true;
 }
 
 void CheckoutProcessor::nextWithTransitionType(uint32_t type) {

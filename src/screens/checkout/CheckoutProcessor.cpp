@@ -282,14 +282,15 @@ std::shared_ptr<platform::UIViewController> CheckoutProcessor::viewControllerFor
     if (!registry) return nullptr;
     auto made = registry->createOverridden(name);
     auto self = std::static_pointer_cast<CheckoutProcessor>(shared_from_this());
-    // The form steps and the one list step take the model and the processor alike; the form steps the
-    // application's services too.
+    // The form steps and the one list step take the model, the processor and the application's services alike
+    // (the list's rows ask the services whether the user's prices may be shown).
     if (auto step = std::dynamic_pointer_cast<CheckoutStepViewController>(made)) {
         step->setServices(services_);
         step->initWithModel(model_, self);
         return step;
     }
     if (auto list = std::dynamic_pointer_cast<CheckoutFullfillmentViewController>(made)) {
+        list->setServices(services_);
         list->initWithModel(model_, self);
         return list;
     }

@@ -3,11 +3,11 @@
 // long texts read whole.
 #include <algorithm>
 #include "model/ArticlePosition.h"
-#include "model/User.h"
 #include "platform/ClassRegistry.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/DemoCatalogueFixture.h"
 #include "screens/ReadablePicture.h"
+#include "screens/checkout/CheckoutTestSupport.h"
 #include "screens/checkout/CheckoutFullfillmentViewController.h"
 #include "screens/checkout/CustomCheckoutModel.h"
 #include "screens/checkout/CustomCheckoutProcessor.h"
@@ -217,16 +217,12 @@ TEST_P(CheckoutFullfillmentOnDeviceTest, PricesAreShownAsTheBasketShowsThem) {
     EXPECT_TRUE(holds(screws, "4,49")) << ::testing::PrintToString(screws);
 
     // A shop that lets its users hide prices, and a user who hides them.
-    const auto shopEnvironment = User::environment();
-    ASSERT_NE(shopEnvironment, nullptr);
-    auto hiding = std::make_shared<UserEnvironment>(*shopEnvironment);
-    hiding->catalogBoolean = [](const std::string& name) { return name == "userCanHidePrices"; };
-    hiding->pricePermissionLevel = [] { return 1; };
-    User::setEnvironment(hiding);
-    delegate->lUser()->setPriceHidden(true);
-    for (size_t row : {0u, 1u}) EXPECT_FALSE(holds(drawnTexts(row), "Euro")) << ::testing::PrintToString(drawnTexts(row));
-    delegate->lUser()->setPriceHidden(false);
-    User::setEnvironment(shopEnvironment);
+    {
+        checkouttest::UsersMayHidePrices hiding;
+        delegate->lUser()->setPriceHidden(true);
+        for (size_t row : {0u, 1u}) EXPECT_FALSE(holds(drawnTexts(row), "Euro")) << ::testing::PrintToString(drawnTexts(row));
+        delegate->lUser()->setPriceHidden(false);
+    }
     navigation->view()->removeFromSuperview();
 }
 

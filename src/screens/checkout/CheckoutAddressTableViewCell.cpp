@@ -1,6 +1,9 @@
 #include "screens/checkout/CheckoutAddressTableViewCell.h"
+#include <algorithm>
 #include <cmath>
 #include "model/RAddress.h"
+#include "platform/ui/TextMeasurer.h"
+#include "platform/ui/UITableViewCell.h"
 #include "screens/checkout/CheckoutFormLook.h"
 #include "screens/checkout/CheckoutAddressValues.h"
 #include "screens/checkout/CheckoutCheckMarkTableViewCell.h"
@@ -11,6 +14,10 @@ platform::UIFontPtr addressFont() {
     auto font = CheckoutFormLook::font("small");
     return font ? font : platform::UIFont::systemFontOfSize(12);
 }
+
+// What of the row's width the address's label never has: its margins, the editing control of the list's editing
+// mode and the widest accessory (the 30-point box, or the disclosure, with the cell's gap).
+constexpr double kAddressRowTakenWidth = 20 + platform::UITableViewCell::kEditingControlWidth + 30 + 10;
 
 // The row's address: the record's target, the address's values.
 std::shared_ptr<RAddress> addressOfRecord(const CheckoutTableViewCellConfiguration& configuration) {
@@ -23,13 +30,24 @@ std::shared_ptr<RAddress> addressOfRecord(const CheckoutTableViewCellConfigurati
 CheckoutAddressTableViewCell::CheckoutAddressTableViewCell(const std::string& reuseIdentifier)
     : CheckoutTemplateTableViewCell(reuseIdentifier) {
     label_ = CheckoutFormLook::rowLabel(addressFont());
-    label_->setNumberOfLines(3);
+    label_->setNumberOfLines(0);
+    label_->setLineBreakMode(platform::NSLineBreakMode::WordWrap);
     contentView()->addSubview(label_);
 }
 
-double CheckoutAddressTableViewCell::heightFromCellConfiguration(const CheckoutTableViewCellConfiguration&) {
+double CheckoutAddressTableViewCell::heightFromCellConfiguration(const CheckoutTableViewCellConfiguration& configuration) {
     auto font = addressFont();
-    return std::round(font->ascender() - font->descender() + 24 + 2 * font->lineHeight());
+    double height = font->ascender() - font->descender() + 24 + 2 * font->lineHeight();
+    // A line too long for the row wraps, and the row grows by the lines it takes beyond three: a long name must
+    // not push the street and the town, which tell one address from another, out of the row.
+    auto address = addressOfRecord(configuration);
+    if (address && configuration.contentWidth > kAddressRowTakenWidth) {
+        auto layout = platform::TextLayout::make(addressText(*address), *font,
+                                                 platform::CGSizeMake(configuration.contentWidth - kAddressRowTakenWidth, 0),
+                                                 platform::NSLineBreakMode::WordWrap);
+        if (layout.lines.size() > 3) height += double(layout.lines.size() - 3) * font->lineHeight();
+    }
+    return std::round(height);
 }
 
 std::string CheckoutAddressTableViewCell::addressText(const RAddress& address) {
@@ -87,9 +105,12 @@ bool CheckoutAddressTableViewCell::selectCellMissingInput() {
 
 void CheckoutAddressTableViewCell::layoutSubviews() {
     CheckoutTemplateTableViewCell::layoutSubviews();
-    double width = label_->superview() ? label_->superview()->bounds().size.width : contentView()->bounds().size.width;
+    const platform::CGRect holder = label_->superview() ? label_->superview()->bounds() : contentView()->bounds();
+    double width = holder.size.width;
     const auto& font = label_->font();
-    label_->setFrame(platform::CGRectMake(9, 11, width - 20, font->ascender() - font->descender() + 2 * font->lineHeight()));
+    // The label takes the row's height but its margins: three lines, or the more lines of a wrapped address.
+    double height = std::max(font->ascender() - font->descender() + 2 * font->lineHeight(), holder.size.height - 24);
+    label_->setFrame(platform::CGRectMake(9, 11, width - 20, height));
 }
 
 void CheckoutAddressTableViewCellWithCheckMark::setAccessoryTypeZDR(int type) {

@@ -6,8 +6,9 @@
 
 class RAddress;
 
-// A row of the address list: the address in up to three lines of the small font (the addressee; street and
-// number; ZIP and town; then the e-mail address or the phone when fewer lines are filled). The row's target is
+// A row of the address list: the address in lines of the small font (the addressee; street and number; ZIP and
+// town; then the e-mail address or the phone when fewer lines are filled), a line too long for the row wrapped
+// at its words. The row's target is
 // the CheckoutAddressValues of the address it shows. In editing mode a read-only address shows no accessory; any other the disclosure
 // accessory of the checkout's look. Selecting it hands the keyboard back. Main thread only.
 class CheckoutAddressTableViewCell : public CheckoutTemplateTableViewCell {
@@ -15,7 +16,8 @@ public:
     explicit CheckoutAddressTableViewCell(const std::string& reuseIdentifier);
 
     static std::string identifier() { return "CheckoutAddressTableViewCell"; }
-    // Three lines of the small font: ascender − descender + 24 + 2 × line height, rounded.
+    // Three lines of the small font: ascender − descender + 24 + 2 × line height, rounded; one line height more
+    // for each line beyond three that the address takes wrapped in the record's content width.
     static double heightFromCellConfiguration(const CheckoutTableViewCellConfiguration&);
     static bool canEdit() { return true; }
 

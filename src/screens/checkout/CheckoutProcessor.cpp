@@ -103,7 +103,7 @@ std::shared_ptr<webservice::ResponseHandler> CheckoutProcessor::selfAsHandler() 
 
 void CheckoutProcessor::startWithTransitionType(uint32_t type, std::shared_ptr<platform::UINavigationController> navigation) {
     SC_ASSERT_MAIN_THREAD();
-    if (state() != kNoState) return;  // a checkout or an address management runs
+    if (state() != kNoState && !endAddressesLeftOpenFor(type)) return;  // a checkout or an address management runs
     if (type != kStartCheckout && type != kStartAddresses) return;
     processorStack().resetWithTopViewController(nullptr);
     earlierOrderAsked_ = false;
@@ -133,6 +133,20 @@ void CheckoutProcessor::startWithTransitionType(uint32_t type, std::shared_ptr<p
     model_->clear();
     model_->initializeOrder();
     startWithState(kStateLogin, true);
+}
+
+// The address management started from the account stays open while the user goes to another tab (or closes the
+// account's popover); a checkout asked then would be refused without a word, and no checkout could start until
+// the user found the list again. The list holds nothing unsaved, so it gives way; the form may hold typed text,
+// which is not thrown away: the user is told where it waits.
+bool CheckoutProcessor::endAddressesLeftOpenFor(uint32_t type) {
+    if (type != kStartCheckout || withCheckout_) return false;
+    if (state() != kStateAddressList) {
+        showAlert("info", "checkout_waits_for_address_form");
+        return false;
+    }
+    abort();
+    return true;
 }
 
 void CheckoutProcessor::nextWithTransitionType(uint32_t type) {
@@ -268,14 +282,15 @@ std::shared_ptr<platform::UIViewController> CheckoutProcessor::viewControllerFor
     if (!registry) return nullptr;
     auto made = registry->createOverridden(name);
     auto self = std::static_pointer_cast<CheckoutProcessor>(shared_from_this());
-    // The form steps and the one list step take the model and the processor alike; the form steps the
-    // application's services too.
+    // The form steps and the one list step take the model, the processor and the application's services alike
+    // (the list's rows ask the services whether the user's prices may be shown).
     if (auto step = std::dynamic_pointer_cast<CheckoutStepViewController>(made)) {
         step->setServices(services_);
         step->initWithModel(model_, self);
         return step;
     }
     if (auto list = std::dynamic_pointer_cast<CheckoutFullfillmentViewController>(made)) {
+        list->setServices(services_);
         list->initWithModel(model_, self);
         return list;
     }

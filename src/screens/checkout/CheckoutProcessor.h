@@ -253,6 +253,9 @@ private:
     // The placeOrder sent before a logout did not confirm the order: the flow ends, saying what is known.
     void endAfterLogoutWhileOrdering(bool mayHaveBeenPlaced);
     void showAlert(const char* titleKey, const char* messageKey);
+    // A checkout asked while the account's address management runs: true when that management was ended so the
+    // checkout can start, false (having told the user why, where it waits) when it cannot.
+    bool endAddressesLeftOpenFor(uint32_t type);
     std::shared_ptr<webservice::ResponseHandler> selfAsHandler();
 
     ScreenServices services_;

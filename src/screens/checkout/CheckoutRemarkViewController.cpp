@@ -11,15 +11,28 @@ void CheckoutRemarkViewController::didInitWithModel() {
     setupMode();
 }
 
+// A field the user already filled in this checkout: the same id, or, for fields without ids (a model may hand
+// out new ones on every call), the same place under the same caption and kind. The step made anew, after back to
+// the voucher and next again, would otherwise start empty and the typed reference would be sent no more.
+namespace {
+bool remarkTakesTextOf(const webservice::types_OrderComment& field, size_t index,
+                       const std::shared_ptr<webservice::types_OrderComment>& filled, size_t filledIndex) {
+    if (!filled) return false;
+    if (field.id_() || filled->id_()) return field.id_() && filled->id_() && *field.id_() == *filled->id_();
+    return index == filledIndex && field.name() == filled->name() && field.type() == filled->type();
+}
+}  // namespace
+
 void CheckoutRemarkViewController::initializeRemark() {
     SC_ASSERT_MAIN_THREAD();
     auto templates = model()->orderCommentTemplates();
     auto held = model()->orderComments();
     std::vector<std::shared_ptr<webservice::types_OrderComment>> comments;
-    for (const auto& comment : templates) {
+    for (size_t index = 0; index < templates.size(); ++index) {
+        const auto& comment = templates[index];
         if (!comment) continue;
-        for (const auto& old : held)
-            if (old && old->id_() && comment->id_() && *old->id_() == *comment->id_()) comment->setText(old->text());
+        for (size_t at = 0; at < held.size(); ++at)
+            if (remarkTakesTextOf(*comment, index, held[at], at)) comment->setText(held[at]->text());
         comments.push_back(comment);
     }
     model()->setOrderComments(std::move(comments));

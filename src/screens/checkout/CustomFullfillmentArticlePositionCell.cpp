@@ -19,6 +19,19 @@ void CustomFullfillmentArticlePositionCell::drawCellBackground(CGContext& contex
 
 void CustomFullfillmentArticlePositionCell::updateContentView(UIView&) { followBinding(); }
 
+// The price as the basket's row shows it: none for a user whose prices are hidden, and a scale price with its
+// steps, since the shop bills the line by the step its quantity reaches, not at the price of one piece.
+void CustomFullfillmentArticlePositionCell::drawPlanPrice(CGContext& context, AggregateObject& bound, double c, double H) {
+    auto price = listcell::price(bound);
+    const RPrice* effective = price ? price->totalPrice() : nullptr;
+    if (!effective || !cellprices::pricesVisible(services().store())) return;
+    if (effective->isScale()) {
+        cellprices::drawScalePrice(context, bound, c + 61, c, 0, H);
+        return;
+    }
+    cellprices::drawPositionPrice(context, *price, c + 61, c, 0);
+}
+
 void CustomFullfillmentArticlePositionCell::drawStaticCellContent(CGContext& context, const CGRect& bounds) {
     auto bound = aggregate();
     if (!bound) return;
@@ -52,7 +65,7 @@ void CustomFullfillmentArticlePositionCell::drawStaticCellContent(CGContext& con
         const double supplierTop = description.lines.size() > 1 ? 24 + 2 * description.lineHeight() : 44;
         drawFitted(context, fitRowText(article->supplier(), system14(), c, c, 0), 61, supplierTop, c, c, grey());
         drawLine(context, article->unit(), unit.unit, system14(), grey(), NSTextAlignment::Right);
-        if (auto price = listcell::price(*bound)) cellprices::drawPositionPrice(context, *price, c + 61, c, 0);
+        drawPlanPrice(context, *bound, c, H);
     } else if (listcell::articleIsGone(*bound)) {
         // No name, unit or price of its own is left to show: the note stands where the name stood, read whole.
         const std::string note = ZDRLocalizedString("article_gone_from_catalogue");

@@ -5,9 +5,10 @@
 
 // The fulfilment step's row, for each position of the summary with the date it will be delivered: the
 // article row's columns without a basket button, the ordered quantity on the "qty_in_stock.png" picture at the
-// right edge, and the price of one unit. The background stripes by zebraIndex (the row's group) instead of
-// the row; a list sorted by article draws its separator in the stripe's colour ((221, 235, 237) on odd
-// groups, white on even ones), any other list in grey (181, 181, 181). The quantity is drawn whatever the article:
+// right edge, and the price as the basket's row shows it (the price of one unit, or the base price with the
+// scale steps; none for a user whose prices are hidden). The background stripes by zebraIndex (the row's group)
+// instead of the row; a list sorted by article draws its separator in the stripe's colour ((221, 235, 237) on
+// odd groups, white on even ones), any other list in grey (181, 181, 181). The quantity is drawn whatever the article:
 // a line whose article the catalogue no longer holds shows it beside the "article_gone_from_catalogue" note (in
 // the name's place, with the placeholder picture), so the step never hides a line the shop will deliver.
 // Main thread only.
@@ -28,6 +29,8 @@ public:
     std::string className() const override { return "CustomFullfillmentArticlePositionCell"; }
 
 private:
+    void drawPlanPrice(platform::CGContext& context, AggregateObject& bound, double c, double H);
+
     bool sortedByArticleId_ = false;
     uint32_t zebraIndex_ = 0;
 };

@@ -8,6 +8,7 @@
 #include "platform/ui/UINavigationController.h"
 #include "screens/DemoCatalogueFixture.h"
 #include "screens/checkout/BasketViewControllerIPad.h"
+#include "screens/checkout/CheckoutTestSupport.h"
 
 using namespace platform;
 
@@ -45,12 +46,8 @@ TEST_F(BasketTabletTest, HidingThePricesTakesTheTotalOffTheBarAndTheTab) {
     // A shop that lets its users hide prices (the user is logged in: no other switch of the shop's matters here),
     // and a user allowed to see them.
     auto user = delegate->lUser();
-    const auto shopEnvironment = User::environment();
-    ASSERT_NE(shopEnvironment, nullptr);
-    auto hiding = std::make_shared<UserEnvironment>(*shopEnvironment);
-    hiding->catalogBoolean = [](const std::string& name) { return name == "userCanHidePrices"; };
-    hiding->pricePermissionLevel = [] { return 1; };
-    User::setEnvironment(hiding);
+    ASSERT_NE(User::environment(), nullptr);
+    checkouttest::UsersMayHidePrices hiding;
     struct Step {
         bool hidden;
         std::string bar, tab;
@@ -61,7 +58,6 @@ TEST_F(BasketTabletTest, HidingThePricesTakesTheTotalOffTheBarAndTheTab) {
         EXPECT_EQ(screen->basketTotalLabel()->text(), step.bar) << step.hidden;
         EXPECT_EQ(screen->zdrTabBarItem()->title(), step.tab) << step.hidden;
     }
-    User::setEnvironment(shopEnvironment);
 }
 
 // The configured bar shows the basket in a popover: its toolbar's items, the count and a four-figure total

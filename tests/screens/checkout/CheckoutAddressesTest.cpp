@@ -17,6 +17,8 @@
 #include "screens/checkout/CheckoutAddTableViewCell.h"
 #include "screens/checkout/CheckoutAddressListViewController.h"
 #include "screens/checkout/CheckoutAddressTableViewCell.h"
+#include "platform/ui/FitCheck.h"
+#include "platform/ui/TextMeasurer.h"
 #include "screens/checkout/CheckoutAddressValues.h"
 #include "screens/checkout/CheckoutChooserItem.h"
 #include "screens/checkout/CheckoutChooserTableViewCell.h"
@@ -434,6 +436,36 @@ TEST_F(CheckoutAddressesTest, TheDeliveryListLeavesOutUndeliverableAddressesAndT
     list->nextButtonAction();
     EXPECT_EQ(model->selectedDeliveryAddressId(), SoapData{0x0A});
     EXPECT_EQ(processor->moves, std::vector<std::string>{"next 1"});
+}
+
+// A name too long for one line wraps, and its row grows: the street and the town, which tell the addresses apart,
+// stay in sight, in the list to choose from and in its editing mode alike.
+TEST_F(CheckoutAddressesTest, ALongNameWrapsAndKeepsTheStreetAndTownInSight) {
+    delivered({{0x0A, "A", "Street", "1", "8000", "Town"},
+               {0x0B, "Baustellenbüro Nord-Süd & Partner Generalunternehmung AG Zweigniederlassung Ostschweiz", "Seestrasse",
+                "3", "8640", "Rapperswil-Jona"}});
+    auto list = showList();
+    for (int mode : {1, 2}) {
+        if (mode == 2) list->editButtonAction();
+        platform::RunLoop::main()->runFor(platform::Clock::fromSeconds(1));
+        ASSERT_EQ(list->tableViewMode(), mode);
+        auto table = list->tableView();
+        table->layoutIfNeeded();
+        const long section = mode == 2 ? 1 : 0;  // editing puts the add row first
+        auto shortRow = std::dynamic_pointer_cast<CheckoutAddressTableViewCell>(
+            table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, section)));
+        auto longRow = std::dynamic_pointer_cast<CheckoutAddressTableViewCell>(
+            table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(1, section)));
+        ASSERT_NE(shortRow, nullptr) << "mode " << mode;
+        ASSERT_NE(longRow, nullptr) << "mode " << mode;
+        EXPECT_GT(longRow->frame().size.height, shortRow->frame().size.height) << "mode " << mode;
+        auto drawn = platform::TextLayout::make(longRow->label()->text(), *longRow->label()->font(),
+                                                longRow->label()->bounds().size, platform::NSLineBreakMode::WordWrap);
+        ASSERT_GE(drawn.lines.size(), 2u) << "mode " << mode;
+        EXPECT_EQ(drawn.lines[drawn.lines.size() - 2].text, "Seestrasse 3") << "mode " << mode;
+        EXPECT_EQ(drawn.lines.back().text, "8640 Rapperswil-Jona") << "mode " << mode;
+        for (const auto& cut : platform::unfittedTexts(*window)) ADD_FAILURE() << "mode " << mode << ": " << cut;
+    }
 }
 
 TEST_F(CheckoutAddressesTest, WithoutARememberedAddressTheFirstIsTickedAndNextOfferedAtOnce) {

@@ -841,6 +841,44 @@ TEST_F(CheckoutFlowTest, AFailedDeliveryInformationLeavesTheUserOnTheBasket) {
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
 }
 
+// The account's address management left open in its tab: the basket's checkout still starts from the list,
+// which holds nothing unsaved; the form, which may hold typed text, stays and the user reads where it waits.
+TEST_F(CheckoutFlowTest, AnAddressManagementLeftOpenGivesWayToACheckoutButNotItsTypedForm) {
+    auto account = std::make_shared<platform::UINavigationController>();
+    account->pushViewController(std::make_shared<platform::UIViewController>(), false);
+    processor->startWithTransitionType(P::kStartAddresses, account);
+    auto list = waitFor<CheckoutAddressListViewController>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(account->viewControllers().size(), 2u);
+
+    processor->startWithTransitionType(P::kStartCheckout, navigation);
+    EXPECT_EQ(account->viewControllers().size(), 1u);  // the list left the account, as its done button does
+    auto method = waitFor<CheckoutDeliveryMethodViewController>();
+    ASSERT_NE(method, nullptr);
+    EXPECT_TRUE(processor->withCheckout());
+    processor->abort();
+    advance(1);
+
+    processor->startWithTransitionType(P::kStartAddresses, account);
+    list = waitFor<CheckoutAddressListViewController>();
+    ASSERT_NE(list, nullptr);
+    list->editButtonAction();
+    list->insertActionFromRowAtIndexPath(platform::NSIndexPath::indexPathForRow(0, 0));
+    auto form = waitFor<CustomCheckoutAddressDetailViewController>();
+    ASSERT_NE(form, nullptr);
+    auto name = form->cellConfigurationForRowAtIndexPath(platform::NSIndexPath::indexPathForRow(0, 0));
+    CheckoutKeyPath::write(name.target, name.keyPath, "Site office");
+    const auto alertsBefore = platform::UIAlertView::history().size();
+    processor->startWithTransitionType(P::kStartCheckout, navigation);
+    advance(1);
+    EXPECT_EQ(processor->state(), P::kStateAddressForm);
+    EXPECT_FALSE(processor->withCheckout());
+    EXPECT_EQ(navigation->presentedViewController(), nullptr);
+    ASSERT_EQ(platform::UIAlertView::history().size(), alertsBefore + 1);
+    EXPECT_EQ(platform::UIAlertView::history().back().message, ZDRLocalizedString("checkout_waits_for_address_form"));
+    EXPECT_EQ(CheckoutKeyPath::read(name.target, name.keyPath).toString(), "Site office");
+}
+
 TEST_F(CheckoutFlowTest, AnAddressAddedInTheFormIsSentWithTheOrderAndKeptByTheShop) {
     processor->startWithTransitionType(P::kStartCheckout, navigation);
     auto method = waitFor<CheckoutDeliveryMethodViewController>();

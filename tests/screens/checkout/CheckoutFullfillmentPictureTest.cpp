@@ -1,11 +1,13 @@
 // The fulfilment step over the synced demo catalogue, in date order and in article order; the pictures go to
 // <build>/pictures/screens/ and are looked at; a line whose article a sync took out of the catalogue; and rows whose
 // long texts read whole.
+#include <algorithm>
 #include "model/ArticlePosition.h"
 #include "platform/ClassRegistry.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/DemoCatalogueFixture.h"
 #include "screens/ReadablePicture.h"
+#include "screens/checkout/CheckoutTestSupport.h"
 #include "screens/checkout/CheckoutFullfillmentViewController.h"
 #include "screens/checkout/CustomCheckoutModel.h"
 #include "screens/checkout/CustomCheckoutProcessor.h"
@@ -173,6 +175,53 @@ TEST_P(CheckoutFullfillmentOnDeviceTest, NameDescriptionAndSupplierReadWhole) {
         };
         for (const std::string& text : {article->name(), article->description(), article->supplier()})
             EXPECT_TRUE(drawnWhole(text)) << text;
+    }
+    navigation->view()->removeFromSuperview();
+}
+
+// The rows' prices are the basket's: the wood screws, sold at a scale price, show their base price with the steps
+// the shop bills them by (not the price of one piece alone), and a user whose prices are hidden sees none.
+TEST_P(CheckoutFullfillmentOnDeviceTest, PricesAreShownAsTheBasketShowsThem) {
+    const std::string device = useDevice();
+    launchSynced();
+    const double day = 1772323200;  // 2026-03-01
+    // The step as the checkout makes it, with the application's services.
+    processor = std::make_shared<CustomCheckoutProcessor>();
+    processor->setServices(delegate->screenServices().withClasses(platform::ClassRegistry::shared()));
+    processor->checkoutModel()->setFullfillments({demoEntry(1, 1, 1, day), demoEntry(2, 9, 20, day)});
+    auto screen = std::dynamic_pointer_cast<CheckoutFullfillmentViewController>(
+        processor->viewControllerForState(CheckoutProcessor::kStateFullfillment));
+    ASSERT_TRUE(screen);
+    navigation = platform::UINavigationController::withRoot(screen);
+    showOverWindow(navigation);
+    auto& table = *screen->tableView();
+    ASSERT_TRUE(screenstest::rowsInSightDrawn(table, 2));
+    savePicture("fulfilment-scale-" + device + ".png");
+    auto drawnTexts = [&](size_t row) {
+        auto cell = std::dynamic_pointer_cast<CustomFullfillmentArticlePositionCell>(table.visibleCells().at(row));
+        std::vector<std::string> texts;
+        if (!cell) return texts;
+        platform::RecordingContext recording;
+        cell->drawBackground(recording, cell->bounds(), uint32_t(row), false);
+        for (const auto& op : recording.ops())
+            if (op.name == "drawText") texts.push_back(op.text);
+        return texts;
+    };
+    auto holds = [](const std::vector<std::string>& texts, const std::string& part) {
+        return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
+    };
+    ASSERT_EQ(table.visibleCells().size(), 2u);
+    EXPECT_TRUE(holds(drawnTexts(0), "Euro 89,99"));
+    const auto screws = drawnTexts(1);
+    EXPECT_TRUE(holds(screws, "Euro 4,99")) << ::testing::PrintToString(screws);
+    EXPECT_TRUE(holds(screws, "4,49")) << ::testing::PrintToString(screws);
+
+    // A shop that lets its users hide prices, and a user who hides them.
+    {
+        checkouttest::UsersMayHidePrices hiding;
+        delegate->lUser()->setPriceHidden(true);
+        for (size_t row : {0u, 1u}) EXPECT_FALSE(holds(drawnTexts(row), "Euro")) << ::testing::PrintToString(drawnTexts(row));
+        delegate->lUser()->setPriceHidden(false);
     }
     navigation->view()->removeFromSuperview();
 }

@@ -320,6 +320,19 @@ TEST_F(CheckoutStepsTest, AnOrderCommentKeepsToItsMaximumAndNoMaximumIsNoLimit) 
     EXPECT_EQ(open->text(), "line one\nline two");
 }
 
+// Back to the voucher and next again makes the remark step anew: the reference typed before is still there and
+// still sent, as the voucher is.
+TEST_F(CheckoutStepsTest, TheRemarkStepMadeAnewKeepsTheTypedReference) {
+    ASSERT_NE(show<CheckoutRemarkViewController>(P::kStateRemark), nullptr);
+    ASSERT_EQ(model->orderComments().size(), 1u);
+    model->orderComments()[0]->setText("Site 4");
+    auto again = show<CheckoutRemarkViewController>(P::kStateRemark);
+    ASSERT_EQ(model->orderComments().size(), 1u);
+    EXPECT_EQ(model->orderComments()[0]->text(), "Site 4");
+    auto row = again->cellConfigurationForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
+    EXPECT_EQ(CheckoutKeyPath::read(row.target, "text").toString(), "Site 4");
+}
+
 TEST_F(CheckoutStepsTest, TheVoucherStepOffersTheCodeAloneAndKeepsItInTheModel) {
     model->setVoucher("DEMO10");
     auto screen = show<CustomCheckoutReductionViewController>(P::kStateReduction);

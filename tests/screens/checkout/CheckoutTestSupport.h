@@ -1,12 +1,13 @@
 #pragma once
 // What the checkout tests share: an application host for the checkout model whose answers a test sets and whose
-// calls it reads back, and an order of two demo articles.
+// calls it reads back, an order of two demo articles, and a shop whose users may hide their prices.
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 #include "model/RAddress.h"
+#include "model/User.h"
 #include "platform/Clock.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/UIAlertView.h"
@@ -178,5 +179,23 @@ inline std::string lastAlertMessage() {
     const auto& history = platform::UIAlertBase::history();
     return history.empty() ? "" : history.back().message;
 }
+
+// While it lives, the shop lets its users hide prices and the user may see them (price permission 1): a user's
+// own choice decides. The shop's environment comes back after.
+class UsersMayHidePrices {
+public:
+    UsersMayHidePrices() : shop_(User::environment()) {
+        auto hiding = std::make_shared<UserEnvironment>(shop_ ? *shop_ : UserEnvironment{});
+        hiding->catalogBoolean = [](const std::string& name) { return name == "userCanHidePrices"; };
+        hiding->pricePermissionLevel = [] { return 1; };
+        User::setEnvironment(hiding);
+    }
+    ~UsersMayHidePrices() { User::setEnvironment(shop_); }
+    UsersMayHidePrices(const UsersMayHidePrices&) = delete;
+    UsersMayHidePrices& operator=(const UsersMayHidePrices&) = delete;
+
+private:
+    std::shared_ptr<const UserEnvironment> shop_;
+};
 
 }  // namespace checkouttest

@@ -460,7 +460,22 @@ bool AppDelegate::applicationHandleOpenURL(const std::string& url) {
                                  " characters): not a place that opens from outside");
         return false;
     }
-    return navigation_->navigator().openURLAction(platform::URLAction(url, true)) != nullptr;
+    const std::string path = url.substr(ZDRURL::URL("").size());
+    if (path.compare(0, std::string(kArticlePrefix).size(), kArticlePrefix) != 0)
+        return navigation_->navigator().openURLAction(platform::URLAction(url, true)) != nullptr;
+    // An article opens once its record is read, so a number the catalogue lacks shows no empty article page
+    // (the page's own rule for a detail it cannot read) but says plainly that the article is not there.
+    const auto id = static_cast<uint32_t>(std::stoull(path.substr(std::string(kArticlePrefix).size())));
+    auto router = navigation_->shopNavigator();
+    if (!router) return false;
+    router->openArticleDetailForId(id, "", [] {
+        auto& localization = ZDRLocalization::sharedLocalization();
+        std::make_shared<platform::UIAlertView>(localization.localizedStringForKey("article_not_in_catalogue"),
+                                                localization.localizedStringForKey("article_not_in_catalogue_message"),
+                                                nullptr, localization.localizedStringForKey("ok"))
+            ->show();
+    });
+    return true;
 }
 
 // ---- Interface

@@ -125,7 +125,8 @@ public:
     void applicationDidEnterBackground() override;  // posts "applicationDidEnterBackground"
     // A URL handed over by another program. Only the places meant to be opened from outside are opened (an
     // article by its number, the tab roots that show content); everything else is refused with a log line.
-    // True when the URL was opened.
+    // True when the URL was opened, for an article when its opening began: its screen comes once the record is
+    // read, and a number the catalogue lacks opens nothing and says so in an alert ("article_not_in_catalogue").
     bool applicationHandleOpenURL(const std::string& url);
     // Whether a URL from outside may be opened (see applicationHandleOpenURL).
     static bool isOpenableFromOutside(const std::string& url);

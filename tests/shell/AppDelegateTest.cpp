@@ -11,6 +11,7 @@
 #include "model/User.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/URLNavigator.h"
 #include "shell/AppDelegate.h"
@@ -162,6 +163,22 @@ TEST_F(AppDelegateTest, URLsFromOutsideAcceptedAndRefused) {
     // An accepted URL goes to the navigator (its screen is not built yet, so nothing opens).
     EXPECT_FALSE(delegate->applicationHandleOpenURL("shopclient://search"));
     EXPECT_EQ(delegate->navigator().openedURLs().back().url, "shopclient://search");
+}
+
+// Mended fault: an article number from outside that the catalogue lacks opened an empty article page, price
+// and picture blank, with nothing said. It opens nothing now, and an alert says the article is not there.
+TEST_F(AppDelegateTest, AnArticleFromOutsideTheCatalogueLacksIsNamedNotOpened) {
+    UIAlertBase::dismissAllSilently();
+    auto delegate = launch();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !delegate->startWaitsForReads(); }));
+    const size_t opened = delegate->navigator().openedURLs().size();
+    EXPECT_TRUE(delegate->applicationHandleOpenURL("shopclient://catalog/article/detail/4711"));
+    ASSERT_TRUE(RunLoop::runUntil([] { return !UIAlertBase::shownAlerts().empty(); }, std::chrono::seconds(10)));
+    auto alert = UIAlertBase::shownAlerts().back();
+    EXPECT_EQ(alert->title(), ZDRLocalization::sharedLocalization().localizedStringForKey("article_not_in_catalogue"));
+    EXPECT_NE(alert->title(), "article_not_in_catalogue") << "the bundle's tables hold the text";
+    EXPECT_EQ(delegate->navigator().openedURLs().size(), opened) << "no article page opened";
+    UIAlertBase::dismissAllSilently();
 }
 
 TEST_F(AppDelegateTest, ShopSwitchSetsTheLanguageFirstLocaleIdentifier) {

@@ -256,6 +256,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     step("background");
     navigator.urlMap().fromPush("*", "WebViewController");
     navigation_->shopNavigator()->addToURLMap(navigator.urlMap());
+    urlMapSchemes_.insert(ZDRURL::scheme());
     // A row selected in a list opens its element through the router. The map's entries and the screens that
     // look for the tab bar find the router and the tab bar's URL through the delegate.
     ZDRTableViewDelegate::setNavigator(ShopNavigator::tableSelectionNavigator(navigator));
@@ -482,6 +483,7 @@ bool AppDelegate::applicationHandleOpenURL(const std::string& url) {
 
 void AppDelegate::loadUI() {
     interfaceBeingBuilt_ = true;
+    followURLScheme();
     if (auto window = navigation_->window(); window && backgroundView_) window->addSubview(backgroundView_);
     updateBackground();
     navigation_->navigator().openURL(ZDRURL::URL("dummyRoot"), false);
@@ -833,11 +835,21 @@ void AppDelegate::followProfileShopConfig() {
     if (!shopConfig) return;
     auto before = shopConfig->shopConfig();
     sayShopConfigFailure(shopConfig->updateConfig());
+    followURLScheme();
     if (shopConfig->shopConfig() == before || !navigation_->window()) return;
     bool tinted = false;
     auto tint = shopConfig->getColor(config::kScopeShop, "navigationBarTint", &tinted);
     if (tinted) applyAppearance(tint);
     updateBackground();
+}
+
+void AppDelegate::followURLScheme() {
+    SC_ASSERT_MAIN_THREAD();
+    // Before launch has filled the map there is nothing to follow: launch fills it under the scheme of then.
+    if (urlMapSchemes_.empty()) return;
+    if (!urlMapSchemes_.insert(ZDRURL::scheme()).second) return;
+    // The earlier schemes' entries stay: a URL made before the change still opens its screen.
+    navigation_->shopNavigator()->addToURLMap(navigation_->navigator().urlMap());
 }
 
 // The configuration logs why it failed; the user is told plainly that the shop may not look and work as it should,
@@ -1207,6 +1219,7 @@ void AppDelegate::applyShopToProfile(uint32_t shopId, bool select) {
         user->setShop(select ? std::optional<uint32_t>(shopId) : std::nullopt, shop.language, shop.shopConfig);
         ZDRLocalization::sharedLocalization().setLocaleIdentifier(localeIdentifierForShop(shop));
         app->sayShopConfigFailure(app->config()->updateConfig());
+        app->followURLScheme();
     });
 }
 

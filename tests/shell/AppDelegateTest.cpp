@@ -2,6 +2,8 @@
 // shop and language switch, and screens that are not there yet.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <fstream>
+#include <filesystem>
 #include "ShellFixture.h"
 #include "config/BackgroundView.h"
 #include "config/ZDRShopConfig.h"
@@ -16,6 +18,8 @@
 #include "platform/ui/URLNavigator.h"
 #include "shell/AppDelegate.h"
 #include "shell/ShopNavigator.h"
+#include "shell/ZDRURL.h"
+#include "platform/Bundle.h"
 #include "platform/ThreadChecker.h"
 #include "support/LogCapture.h"
 #include "support/RecordedThreadChecks.h"
@@ -179,6 +183,44 @@ TEST_F(AppDelegateTest, AnArticleFromOutsideTheCatalogueLacksIsNamedNotOpened) {
     EXPECT_NE(alert->title(), "article_not_in_catalogue") << "the bundle's tables hold the text";
     EXPECT_EQ(delegate->navigator().openedURLs().size(), opened) << "no article page opened";
     UIAlertBase::dismissAllSilently();
+}
+
+// Mended fault: the URL map was filled once, under the scheme of the configuration read at launch. A shop whose
+// configuration names another scheme (or the first configuration read after a start without one) made every
+// screen's URL match nothing: the start screen never opened and the window stayed blank.
+TEST_F(AppDelegateTest, AShopOfAnotherSchemeStillOpensItsScreens) {
+    testsupport::TempDir bundle{"shopclient-scheme-bundle"};
+    std::filesystem::copy(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo", bundle.path(),
+                          std::filesystem::copy_options::recursive);
+    std::ofstream(bundle.path() + "/otherScheme.xml")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<shop extends=\"demoShop\"><body><info>"
+           "<string name=\"URLscheme\" value=\"othershop\"/></info></body></shop>\n";
+    Bundle::setMainBundlePath(bundle.path());
+    auto delegate = launch();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !delegate->startWaitsForReads(); }));
+    auto& map = delegate->navigator().urlMap();
+    auto routed = [&](const std::string& url) {
+        auto match = map.match(url);
+        return match.entry && match.entry->pattern != "*";
+    };
+    EXPECT_TRUE(routed("shopclient://dummyRoot"));
+    EXPECT_FALSE(routed("othershop://dummyRoot"));
+
+    delegate->setSelectableShops([](uint32_t id) -> std::optional<Shop> { return Shop(id, "Other", "de", "CH", "otherScheme"); });
+    delegate->setSelectedShopId(7);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return delegate->shopId() == 7u; }));
+    ASSERT_EQ(ZDRURL::scheme(), "othershop");
+    const size_t entries = map.entries().size();
+    for (const char* path : {"dummyRoot", "tabBar", "catalog/article/detail/4711", "info/overview"})
+        EXPECT_TRUE(routed(std::string("othershop://") + path)) << path;
+    EXPECT_TRUE(routed("shopclient://dummyRoot")) << "a URL made before the switch still opens";
+
+    delegate->reloadUI();
+    EXPECT_EQ(delegate->navigator().openedURLs().back().url, "othershop://dummyRoot");
+    EXPECT_TRUE(delegate->window()->rootViewController()) << "the start screen is up, not a blank window";
+    delegate->reloadUI();
+    EXPECT_EQ(map.entries().size(), entries) << "the entries of a scheme are made once";
+    Bundle::setMainBundlePath("");
 }
 
 TEST_F(AppDelegateTest, ShopSwitchSetsTheLanguageFirstLocaleIdentifier) {

@@ -835,6 +835,18 @@ void AppDelegate::followProfileShopConfig() {
     if (!shopConfig) return;
     auto before = shopConfig->shopConfig();
     sayShopConfigFailure(shopConfig->updateConfig());
+    // The profile is in and still nothing is loaded: no configuration is named at all (a fresh profile and an
+    // application configuration without its start configuration). Every look and text would be a default, the
+    // shop list unreadable, with nothing said; it is said as a configuration that could not be read.
+    if (!shopConfig->shopConfig() && !localUserShopConfig()) {
+        if (!noShopConfigNamed_) {
+            SC_LOG_ERR("no shop configuration is named: the profile names none, and the application configuration "
+                       "has no start configuration (\"shopConfig\")");
+            noShopConfigNamed_ = platform::makeError(config::kShopConfigErrorDomain, config::kShopConfigNoneNamed,
+                                                     "no shop configuration is named");
+        }
+        sayShopConfigFailure(noShopConfigNamed_);
+    }
     followURLScheme();
     if (shopConfig->shopConfig() == before || !navigation_->window()) return;
     bool tinted = false;

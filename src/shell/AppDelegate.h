@@ -480,6 +480,8 @@ private:
     // The failure of the shop configuration the user was told of: a failure whose files have not changed is
     // answered again as the same error, and said once.
     platform::ErrorPtr shopConfigFailureSaid_;
+    // No shop configuration named anywhere once the profile is in: one failure, logged and said once.
+    platform::ErrorPtr noShopConfigNamed_;
     // The schemes the URL map has the router's entries for (followURLScheme).
     std::set<std::string> urlMapSchemes_;
     // A sync has just finished: the start that follows it (the interface built again) takes the catalogue as it

@@ -173,6 +173,7 @@ TEST_F(AppDelegateTest, URLsFromOutsideAcceptedAndRefused) {
 // and picture blank, with nothing said. It opens nothing now, and an alert says the article is not there.
 TEST_F(AppDelegateTest, AnArticleFromOutsideTheCatalogueLacksIsNamedNotOpened) {
     UIAlertBase::dismissAllSilently();
+    UIAlertBase::clearHistory();
     auto delegate = launch();
     ASSERT_TRUE(RunLoop::runUntil([&] { return !delegate->startWaitsForReads(); }));
     const size_t opened = delegate->navigator().openedURLs().size();
@@ -221,6 +222,41 @@ TEST_F(AppDelegateTest, AShopOfAnotherSchemeStillOpensItsScreens) {
     delegate->reloadUI();
     EXPECT_EQ(map.entries().size(), entries) << "the entries of a scheme are made once";
     Bundle::setMainBundlePath("");
+}
+
+// Mended fault: an application configuration without its start configuration ("shopConfig") left a fresh
+// installation with no shop configuration at all: every colour a default, the shop list's names unreadable on
+// their ground, and nothing said. Once the profile is in and names none either, the user is told.
+TEST_F(AppDelegateTest, NoShopConfigurationNamedAnywhereIsSaid) {
+    UIAlertBase::dismissAllSilently();
+    UIAlertBase::clearHistory();
+    testsupport::TempDir bundle{"shopclient-unnamed-bundle"};
+    std::filesystem::copy(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo", bundle.path(),
+                          std::filesystem::copy_options::recursive);
+    const std::string appConfig = bundle.path() + "/ZDRApplicationConfig.xml";
+    std::string text;
+    {
+        std::ifstream in(appConfig);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string attribute = " shopConfig=\"demoShop\"";
+    ASSERT_NE(text.find(attribute), std::string::npos);
+    text.erase(text.find(attribute), attribute.size());
+    std::ofstream(appConfig) << text;
+    Bundle::setMainBundlePath(bundle.path());
+    testsupport::LogCapture log;
+    auto delegate = launch();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !delegate->startWaitsForReads(); }));
+    Bundle::setMainBundlePath("");
+    EXPECT_FALSE(delegate->config()->shopConfig());
+    // Said once (the start-up may also say that the shop list could not be fetched: no server here).
+    const std::string said = ZDRLocalization::sharedLocalization().localizedStringForKey("shop_config_unreadable");
+    int saidTimes = 0;
+    for (const auto& alert : UIAlertBase::shownAlerts())
+        if (auto view = std::dynamic_pointer_cast<UIAlertView>(alert); view && view->message() == said) ++saidTimes;
+    EXPECT_EQ(saidTimes, 1);
+    EXPECT_TRUE(log.contains("no shop configuration is named"));
+    UIAlertBase::dismissAllSilently();
 }
 
 TEST_F(AppDelegateTest, ShopSwitchSetsTheLanguageFirstLocaleIdentifier) {

@@ -275,6 +275,13 @@ int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
                                favourites->addArticlePosition(std::make_shared<ArticlePosition>(uint32_t(*id), 1));
                                d.settle();
                            });
+    driver.registerCommand("handover", "handover URL  (a URL another program hands to the application; fails when it is refused)",
+                           [&app](Driver& d, const Driver::Arguments& a) {
+                               if (a.size() != 1) throw DriverError("usage: handover URL");
+                               if (!app.applicationHandleOpenURL(a[0]))
+                                   throw DriverError("refused from outside: " + a[0]);
+                               d.settle();
+                           });
     driver.registerCommand("screen", "screen CLASS  (fails unless the screen on top is of that class)",
                            [](Driver& d, const Driver::Arguments& a) {
                                if (a.size() != 1) throw DriverError("usage: screen CLASS");

@@ -45,6 +45,7 @@ enum ShopConfigErrorCode : long {
     kShopConfigInvalidCell = 6,      // an element of a cell with an unknown or unsuitable xsi:type (left out)
     kShopConfigExtendsCycle = 7,     // a configuration that extends itself, directly or through others
     kShopConfigNotShop = 8,          // XML whose root element is not "shop": not a shop configuration
+    kShopConfigNoneNamed = 9,        // neither the profile nor the application configuration names one
 };
 
 // The array a cell configuration entry becomes: the element configurations of the cell.

@@ -256,6 +256,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     step("background");
     navigator.urlMap().fromPush("*", "WebViewController");
     navigation_->shopNavigator()->addToURLMap(navigator.urlMap());
+    urlMapSchemes_.insert(ZDRURL::scheme());
     // A row selected in a list opens its element through the router. The map's entries and the screens that
     // look for the tab bar find the router and the tab bar's URL through the delegate.
     ZDRTableViewDelegate::setNavigator(ShopNavigator::tableSelectionNavigator(navigator));
@@ -460,13 +461,29 @@ bool AppDelegate::applicationHandleOpenURL(const std::string& url) {
                                  " characters): not a place that opens from outside");
         return false;
     }
-    return navigation_->navigator().openURLAction(platform::URLAction(url, true)) != nullptr;
+    const std::string path = url.substr(ZDRURL::URL("").size());
+    if (path.compare(0, std::string(kArticlePrefix).size(), kArticlePrefix) != 0)
+        return navigation_->navigator().openURLAction(platform::URLAction(url, true)) != nullptr;
+    // An article opens once its record is read, so a number the catalogue lacks shows no empty article page
+    // (the page's own rule for a detail it cannot read) but says plainly that the article is not there.
+    const auto id = static_cast<uint32_t>(std::stoull(path.substr(std::string(kArticlePrefix).size())));
+    auto router = navigation_->shopNavigator();
+    if (!router) return false;
+    router->openArticleDetailForId(id, "", [] {
+        auto& localization = ZDRLocalization::sharedLocalization();
+        std::make_shared<platform::UIAlertView>(localization.localizedStringForKey("article_not_in_catalogue"),
+                                                localization.localizedStringForKey("article_not_in_catalogue_message"),
+                                                nullptr, localization.localizedStringForKey("ok"))
+            ->show();
+    });
+    return true;
 }
 
 // ---- Interface
 
 void AppDelegate::loadUI() {
     interfaceBeingBuilt_ = true;
+    followURLScheme();
     if (auto window = navigation_->window(); window && backgroundView_) window->addSubview(backgroundView_);
     updateBackground();
     navigation_->navigator().openURL(ZDRURL::URL("dummyRoot"), false);
@@ -818,11 +835,33 @@ void AppDelegate::followProfileShopConfig() {
     if (!shopConfig) return;
     auto before = shopConfig->shopConfig();
     sayShopConfigFailure(shopConfig->updateConfig());
+    // The profile is in and still nothing is loaded: no configuration is named at all (a fresh profile and an
+    // application configuration without its start configuration). Every look and text would be a default, the
+    // shop list unreadable, with nothing said; it is said as a configuration that could not be read.
+    if (!shopConfig->shopConfig() && !localUserShopConfig()) {
+        if (!noShopConfigNamed_) {
+            SC_LOG_ERR("no shop configuration is named: the profile names none, and the application configuration "
+                       "has no start configuration (\"shopConfig\")");
+            noShopConfigNamed_ = platform::makeError(config::kShopConfigErrorDomain, config::kShopConfigNoneNamed,
+                                                     "no shop configuration is named");
+        }
+        sayShopConfigFailure(noShopConfigNamed_);
+    }
+    followURLScheme();
     if (shopConfig->shopConfig() == before || !navigation_->window()) return;
     bool tinted = false;
     auto tint = shopConfig->getColor(config::kScopeShop, "navigationBarTint", &tinted);
     if (tinted) applyAppearance(tint);
     updateBackground();
+}
+
+void AppDelegate::followURLScheme() {
+    SC_ASSERT_MAIN_THREAD();
+    // Before launch has filled the map there is nothing to follow: launch fills it under the scheme of then.
+    if (urlMapSchemes_.empty()) return;
+    if (!urlMapSchemes_.insert(ZDRURL::scheme()).second) return;
+    // The earlier schemes' entries stay: a URL made before the change still opens its screen.
+    navigation_->shopNavigator()->addToURLMap(navigation_->navigator().urlMap());
 }
 
 // The configuration logs why it failed; the user is told plainly that the shop may not look and work as it should,
@@ -1192,6 +1231,7 @@ void AppDelegate::applyShopToProfile(uint32_t shopId, bool select) {
         user->setShop(select ? std::optional<uint32_t>(shopId) : std::nullopt, shop.language, shop.shopConfig);
         ZDRLocalization::sharedLocalization().setLocaleIdentifier(localeIdentifierForShop(shop));
         app->sayShopConfigFailure(app->config()->updateConfig());
+        app->followURLScheme();
     });
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 #include "config/ConfigHost.h"
@@ -125,7 +126,8 @@ public:
     void applicationDidEnterBackground() override;  // posts "applicationDidEnterBackground"
     // A URL handed over by another program. Only the places meant to be opened from outside are opened (an
     // article by its number, the tab roots that show content); everything else is refused with a log line.
-    // True when the URL was opened.
+    // True when the URL was opened, for an article when its opening began: its screen comes once the record is
+    // read, and a number the catalogue lacks opens nothing and says so in an alert ("article_not_in_catalogue").
     bool applicationHandleOpenURL(const std::string& url);
     // Whether a URL from outside may be opened (see applicationHandleOpenURL).
     static bool isOpenableFromOutside(const std::string& url);
@@ -418,6 +420,11 @@ private:
     // Tells the user, once a window is up, that the shop's configuration could not be read (the error an update
     // of the configuration answered; null does nothing), once per failure.
     void sayShopConfigFailure(const platform::ErrorPtr& error);
+    // The URL map's entries carry the scheme ("URLscheme") of the shop configuration in force when they were
+    // made. A configuration with a scheme the map has no entries for (another shop's, or the first one read
+    // after a start with none) gets the router's entries under it as well: otherwise every screen's URL, the
+    // start screen's first, would match nothing and the window stay blank.
+    void followURLScheme();
     // After the stores were rebuilt: the current shop's domains registered again, the users, the lists and the
     // basket read again.
     void reloadAfterReset();
@@ -473,6 +480,10 @@ private:
     // The failure of the shop configuration the user was told of: a failure whose files have not changed is
     // answered again as the same error, and said once.
     platform::ErrorPtr shopConfigFailureSaid_;
+    // No shop configuration named anywhere once the profile is in: one failure, logged and said once.
+    platform::ErrorPtr noShopConfigNamed_;
+    // The schemes the URL map has the router's entries for (followURLScheme).
+    std::set<std::string> urlMapSchemes_;
     // A sync has just finished: the start that follows it (the interface built again) takes the catalogue as it
     // is, even when the configuration sets no expiry, which would otherwise send it into the next sync at once.
     // Taken by that start, or forgotten when the sync flow ends without one (forgetFinishedSync).

@@ -383,29 +383,35 @@ Value ShopNavigator::locationForStore(const std::shared_ptr<RoutedStore>& store)
     return Value(std::move(location));
 }
 
-void ShopNavigator::openDepartmentForId(uint32_t id, const std::string& parentURL) {
+void ShopNavigator::openDepartmentForId(uint32_t id, const std::string& parentURL, std::function<void()> notOpened) {
     SC_ASSERT_MAIN_THREAD();
     if (!aggregateFactory_) {
         SC_LOG_WNG("no aggregates to open department " + std::to_string(id));
+        if (notOpened) notOpened();
         return;
     }
-    openForId(aggregateFactory_->departmentForId(id), parentURL, false);
+    openForId(aggregateFactory_->departmentForId(id), parentURL, false, std::move(notOpened));
 }
 
-void ShopNavigator::openArticleDetailForId(uint32_t id, const std::string& parentURL) {
+void ShopNavigator::openArticleDetailForId(uint32_t id, const std::string& parentURL, std::function<void()> notOpened) {
     SC_ASSERT_MAIN_THREAD();
     if (!aggregateFactory_) {
         SC_LOG_WNG("no aggregates to open article " + std::to_string(id));
+        if (notOpened) notOpened();
         return;
     }
-    openForId(aggregateFactory_->articleForId(id), parentURL, true);
+    openForId(aggregateFactory_->articleForId(id), parentURL, true, std::move(notOpened));
 }
 
-void ShopNavigator::openForId(std::shared_ptr<RoutedAggregate> aggregate, const std::string& parentURL, bool article) {
+void ShopNavigator::openForId(std::shared_ptr<RoutedAggregate> aggregate, const std::string& parentURL, bool article,
+                              std::function<void()> notOpened) {
     SC_ASSERT_MAIN_THREAD();
-    if (!aggregate) return;
+    if (!aggregate) {
+        if (notOpened) notOpened();
+        return;
+    }
     const RoutedAggregate* key = aggregate.get();
-    pending_[key] = Pending{aggregate, parentURL, article};
+    pending_[key] = Pending{aggregate, parentURL, article, std::move(notOpened)};
     // The listener is the router's: it opens the screen and releases the aggregate. The router cancels every
     // listener before it goes away, so `this` is alive whenever one is called.
     aggregate->requestRecord([this, key] {
@@ -416,6 +422,7 @@ void ShopNavigator::openForId(std::shared_ptr<RoutedAggregate> aggregate, const 
         if (!pending.aggregate->isLoaded()) {
             SC_LOG_WNG(std::string(pending.article ? "article " : "department ") + pending.aggregate->identifier() +
                        " could not be loaded to open it");
+            if (pending.notOpened) pending.notOpened();
             return;
         }
         if (pending.article)

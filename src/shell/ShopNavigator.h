@@ -124,10 +124,12 @@ public:
     static platform::Value locationForStore(const std::shared_ptr<RoutedStore>& store);
 
     // Open by id: loads the aggregate and opens its screen once loaded (see the class comment). The model's
-    // aggregates (AggregateRoutes) unless another factory is set; none: open by id opens nothing.
+    // aggregates (AggregateRoutes) unless another factory is set; none: open by id opens nothing. `notOpened`,
+    // when given, is called instead of opening when the record could not be loaded (an id the catalogue lacks)
+    // or there is nothing to load it with, so the opener can say so; never after the open was cancelled.
     void setAggregateFactory(std::shared_ptr<RoutedAggregateFactory> factory) { aggregateFactory_ = std::move(factory); }
-    void openDepartmentForId(uint32_t id, const std::string& parentURL);
-    void openArticleDetailForId(uint32_t id, const std::string& parentURL);
+    void openDepartmentForId(uint32_t id, const std::string& parentURL, std::function<void()> notOpened = {});
+    void openArticleDetailForId(uint32_t id, const std::string& parentURL, std::function<void()> notOpened = {});
     // Releases every aggregate of a running open-by-id, after dropping its listener.
     void cancelAsynchronousOperations();
     // How many open-by-id loads are waiting.
@@ -143,7 +145,8 @@ public:
 
 private:
     void openAction(const std::string& url, platform::NavigatorQuery query, const std::string& parentURL);
-    void openForId(std::shared_ptr<RoutedAggregate> aggregate, const std::string& parentURL, bool article);
+    void openForId(std::shared_ptr<RoutedAggregate> aggregate, const std::string& parentURL, bool article,
+                   std::function<void()> notOpened);
 
     platform::URLNavigator* navigator_;
     std::shared_ptr<RoutedAggregateFactory> aggregateFactory_;
@@ -151,6 +154,7 @@ private:
         std::shared_ptr<RoutedAggregate> aggregate;
         std::string parentURL;
         bool article = false;
+        std::function<void()> notOpened;
     };
     std::map<const RoutedAggregate*, Pending> pending_;
 };

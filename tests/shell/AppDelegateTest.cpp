@@ -2,6 +2,8 @@
 // shop and language switch, and screens that are not there yet.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <fstream>
+#include <filesystem>
 #include "ShellFixture.h"
 #include "config/BackgroundView.h"
 #include "config/ZDRShopConfig.h"
@@ -11,10 +13,13 @@
 #include "model/User.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/URLNavigator.h"
 #include "shell/AppDelegate.h"
 #include "shell/ShopNavigator.h"
+#include "shell/ZDRURL.h"
+#include "platform/Bundle.h"
 #include "platform/ThreadChecker.h"
 #include "support/LogCapture.h"
 #include "support/RecordedThreadChecks.h"
@@ -162,6 +167,96 @@ TEST_F(AppDelegateTest, URLsFromOutsideAcceptedAndRefused) {
     // An accepted URL goes to the navigator (its screen is not built yet, so nothing opens).
     EXPECT_FALSE(delegate->applicationHandleOpenURL("shopclient://search"));
     EXPECT_EQ(delegate->navigator().openedURLs().back().url, "shopclient://search");
+}
+
+// Mended fault: an article number from outside that the catalogue lacks opened an empty article page, price
+// and picture blank, with nothing said. It opens nothing now, and an alert says the article is not there.
+TEST_F(AppDelegateTest, AnArticleFromOutsideTheCatalogueLacksIsNamedNotOpened) {
+    UIAlertBase::dismissAllSilently();
+    UIAlertBase::clearHistory();
+    auto delegate = launch();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !delegate->startWaitsForReads(); }));
+    const size_t opened = delegate->navigator().openedURLs().size();
+    EXPECT_TRUE(delegate->applicationHandleOpenURL("shopclient://catalog/article/detail/4711"));
+    ASSERT_TRUE(RunLoop::runUntil([] { return !UIAlertBase::shownAlerts().empty(); }, std::chrono::seconds(10)));
+    auto alert = UIAlertBase::shownAlerts().back();
+    EXPECT_EQ(alert->title(), ZDRLocalization::sharedLocalization().localizedStringForKey("article_not_in_catalogue"));
+    EXPECT_NE(alert->title(), "article_not_in_catalogue") << "the bundle's tables hold the text";
+    EXPECT_EQ(delegate->navigator().openedURLs().size(), opened) << "no article page opened";
+    UIAlertBase::dismissAllSilently();
+}
+
+// Mended fault: the URL map was filled once, under the scheme of the configuration read at launch. A shop whose
+// configuration names another scheme (or the first configuration read after a start without one) made every
+// screen's URL match nothing: the start screen never opened and the window stayed blank.
+TEST_F(AppDelegateTest, AShopOfAnotherSchemeStillOpensItsScreens) {
+    testsupport::TempDir bundle{"shopclient-scheme-bundle"};
+    std::filesystem::copy(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo", bundle.path(),
+                          std::filesystem::copy_options::recursive);
+    std::ofstream(bundle.path() + "/otherScheme.xml")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<shop extends=\"demoShop\"><body><info>"
+           "<string name=\"URLscheme\" value=\"othershop\"/></info></body></shop>\n";
+    Bundle::setMainBundlePath(bundle.path());
+    auto delegate = launch();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !delegate->startWaitsForReads(); }));
+    auto& map = delegate->navigator().urlMap();
+    auto routed = [&](const std::string& url) {
+        auto match = map.match(url);
+        return match.entry && match.entry->pattern != "*";
+    };
+    EXPECT_TRUE(routed("shopclient://dummyRoot"));
+    EXPECT_FALSE(routed("othershop://dummyRoot"));
+
+    delegate->setSelectableShops([](uint32_t id) -> std::optional<Shop> { return Shop(id, "Other", "de", "CH", "otherScheme"); });
+    delegate->setSelectedShopId(7);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return delegate->shopId() == 7u; }));
+    ASSERT_EQ(ZDRURL::scheme(), "othershop");
+    const size_t entries = map.entries().size();
+    for (const char* path : {"dummyRoot", "tabBar", "catalog/article/detail/4711", "info/overview"})
+        EXPECT_TRUE(routed(std::string("othershop://") + path)) << path;
+    EXPECT_TRUE(routed("shopclient://dummyRoot")) << "a URL made before the switch still opens";
+
+    delegate->reloadUI();
+    EXPECT_EQ(delegate->navigator().openedURLs().back().url, "othershop://dummyRoot");
+    EXPECT_TRUE(delegate->window()->rootViewController()) << "the start screen is up, not a blank window";
+    delegate->reloadUI();
+    EXPECT_EQ(map.entries().size(), entries) << "the entries of a scheme are made once";
+    Bundle::setMainBundlePath("");
+}
+
+// Mended fault: an application configuration without its start configuration ("shopConfig") left a fresh
+// installation with no shop configuration at all: every colour a default, the shop list's names unreadable on
+// their ground, and nothing said. Once the profile is in and names none either, the user is told.
+TEST_F(AppDelegateTest, NoShopConfigurationNamedAnywhereIsSaid) {
+    UIAlertBase::dismissAllSilently();
+    UIAlertBase::clearHistory();
+    testsupport::TempDir bundle{"shopclient-unnamed-bundle"};
+    std::filesystem::copy(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo", bundle.path(),
+                          std::filesystem::copy_options::recursive);
+    const std::string appConfig = bundle.path() + "/ZDRApplicationConfig.xml";
+    std::string text;
+    {
+        std::ifstream in(appConfig);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string attribute = " shopConfig=\"demoShop\"";
+    ASSERT_NE(text.find(attribute), std::string::npos);
+    text.erase(text.find(attribute), attribute.size());
+    std::ofstream(appConfig) << text;
+    Bundle::setMainBundlePath(bundle.path());
+    testsupport::LogCapture log;
+    auto delegate = launch();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !delegate->startWaitsForReads(); }));
+    Bundle::setMainBundlePath("");
+    EXPECT_FALSE(delegate->config()->shopConfig());
+    // Said once (the start-up may also say that the shop list could not be fetched: no server here).
+    const std::string said = ZDRLocalization::sharedLocalization().localizedStringForKey("shop_config_unreadable");
+    int saidTimes = 0;
+    for (const auto& alert : UIAlertBase::shownAlerts())
+        if (auto view = std::dynamic_pointer_cast<UIAlertView>(alert); view && view->message() == said) ++saidTimes;
+    EXPECT_EQ(saidTimes, 1);
+    EXPECT_TRUE(log.contains("no shop configuration is named"));
+    UIAlertBase::dismissAllSilently();
 }
 
 TEST_F(AppDelegateTest, ShopSwitchSetsTheLanguageFirstLocaleIdentifier) {

@@ -54,6 +54,10 @@ public:
         loaded_ = true;
         if (auto l = std::exchange(listener, nullptr)) l();
     }
+    // The load ended without a record (a number the catalogue lacks).
+    void fail() {
+        if (auto l = std::exchange(listener, nullptr)) l();
+    }
     std::function<void()> listener;
 
 private:
@@ -498,6 +502,34 @@ TEST_F(ShopNavigatorTest, OpenByIdReleasesItsAggregates) {
     plain.setAggregateFactory(nullptr);
     plain.openArticleDetailForId(1, "");
     EXPECT_TRUE(log.contains("no aggregates to open article 1"));
+}
+
+// Mended fault: an open by id whose record could not be loaded only wrote a log line, so its opener could not
+// tell the user. The opener's notice is called then, and only then.
+TEST_F(ShopNavigatorTest, OpenByIdTellsItsOpenerWhenNothingOpens) {
+    auto aggregates = std::make_shared<Aggregates>();
+    router->setAggregateFactory(aggregates);
+    int notOpened = 0;
+    auto count = [&] { ++notOpened; };
+
+    router->openArticleDetailForId(4711, "", count);
+    aggregates->articles[0].lock()->fail();
+    EXPECT_EQ(notOpened, 1);
+    EXPECT_TRUE(navigator.openedURLs().empty());
+
+    router->openArticleDetailForId(4712, "", count);
+    aggregates->articles[1].lock()->load();
+    EXPECT_EQ(notOpened, 1) << "opened: nothing to say";
+    EXPECT_EQ(navigator.openedURLs().back().url, "shop://catalog/article/detail/4712");
+
+    router->openArticleDetailForId(4713, "", count);
+    router->cancelAsynchronousOperations();
+    EXPECT_EQ(notOpened, 1) << "cancelled: the opener went away";
+
+    router->setAggregateFactory(nullptr);
+    router->openArticleDetailForId(4714, "", count);
+    router->openDepartmentForId(12, "", count);
+    EXPECT_EQ(notOpened, 3) << "nothing to load with";
 }
 
 // A screen of a later subsystem that is not built yet: the URL opens nothing, the driver says it is not available.

@@ -46,11 +46,12 @@ Basket::ValueCalculatorFactory& factorySlot() {
     return f;
 }
 
-// A stored quantity and one added to it, within the article limit and without wrapping.
+// A stored quantity and one added to it, within the article limit and what a line holds, without wrapping.
+// (The limit is handed in: the sum is also made on the calls' thread, which does not read the configuration.)
 uint32_t addedWithinLimit(uint32_t stored, uint32_t added, std::optional<uint32_t> limit) {
     uint64_t sum = uint64_t(stored) + added;
     if (limit && *limit < sum) sum = *limit;
-    return sum > UINT32_MAX ? UINT32_MAX : uint32_t(sum);
+    return uint32_t(std::min<uint64_t>(sum, Position::kMostALineHolds));
 }
 }  // namespace
 

@@ -280,6 +280,17 @@ TEST_F(BasketTest, ALineHoldsNoMoreThanAnOrderCanCarry) {
         basket->emptyList();
         writesAnswered();
     }
+    // Also a line added while the stored lines are read, whose write adds the stored quantity to it.
+    restart();
+    basket->increasePositionQuantityWithPosition(article(2, 2000000000u));
+    writesAnswered();
+    basket->reload();
+    basket->increasePositionQuantityWithPosition(article(2, 2000000000u));
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return basket->isLoaded(); }));
+    writesAnswered();
+    EXPECT_EQ(basketContents(*basket), "2:2147483647");
+    EXPECT_EQ(basket->quantityForArticleId(2), most);
+    EXPECT_EQ(stored(), "2:2147483647");
 }
 
 TEST_F(BasketTest, TotalsSoapOrderAndValueListeners) {

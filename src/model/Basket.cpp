@@ -4,6 +4,7 @@
 #include <utility>
 #include "model/AggregateUtil.h"
 #include "model/AggregateServices.h"
+#include "model/RUser.h"
 #include "model/User.h"
 #include "model/ResourceAccess.h"
 #include "model/ResourceAccessCalls.h"
@@ -630,6 +631,11 @@ void Basket::followSyncs() {
     std::weak_ptr<Basket> weak = std::static_pointer_cast<Basket>(shared_from_this());
     syncSubscription_ = platform::NotificationCenter::defaultCenter().addObserver(
         SyncNotification::kSyncFinished, nullptr, [weak](const platform::Notification&) {
+            platform::MainLoop::post(weak, [](Basket& basket) { basket.computeTotal(); });
+        });
+    // The rows show the prices of the user's default warehouse as it is now: the total follows it too.
+    warehouseSubscription_ = platform::NotificationCenter::defaultCenter().addObserver(
+        RUser::kDefaultWarehouseChangedNotification, nullptr, [weak](const platform::Notification&) {
             platform::MainLoop::post(weak, [](Basket& basket) { basket.computeTotal(); });
         });
 }

@@ -88,6 +88,7 @@ TEST_F(AggregateUtilTest, PriceLinesForEveryPriceTypeAndKeyPath) {
         {"unknown key path", plain, "checkoutPrice", {}},
         {"unknown kind total", unknownKind, "price.totalPrice", {}},
         {"unknown kind price", unknownKind, "price", {}},
+        {"unknown kind single", unknownKind, "price.singlePrice", {}},
         {"unknown kind at the warehouse", unknownAtWarehouse, "price", {}},
         {"no price", nullptr, "price.totalPrice", {}},
     };

@@ -142,6 +142,9 @@ DecimalFraction aggregateUtilUnitPrice(const RPrice* price, uint64_t quantity, b
     std::shared_ptr<const RPrice> holder(std::shared_ptr<const RPrice>(), price);  // not owning
     auto resolved = AggregateUtil::priceWithQuantity(uint32_t(std::min<uint64_t>(quantity, UINT32_MAX)), holder);
     if (!resolved) return AggregateUtil::dividedPrice(0, 0);
+    // A price of a kind this version cannot read holds no amount (its body was left unread): it is missing,
+    // never an article for 0.00 in a row or the basket's total.
+    if (resolved->priceType() > RPrice::kWarehouse) return DecimalFraction::notANumber();
     uint32_t base = AggregateUtil::basePrice(*resolved, old);
     if (resolved->isScale()) {
         for (const auto& step : resolved->scalePrices()) {

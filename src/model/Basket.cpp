@@ -4,6 +4,7 @@
 #include <utility>
 #include "model/AggregateUtil.h"
 #include "model/AggregateServices.h"
+#include "model/RUser.h"
 #include "model/User.h"
 #include "model/ResourceAccess.h"
 #include "model/ResourceAccessCalls.h"
@@ -46,11 +47,12 @@ Basket::ValueCalculatorFactory& factorySlot() {
     return f;
 }
 
-// A stored quantity and one added to it, within the article limit and without wrapping.
+// A stored quantity and one added to it, within the article limit and what a line holds, without wrapping.
+// (The limit is handed in: the sum is also made on the calls' thread, which does not read the configuration.)
 uint32_t addedWithinLimit(uint32_t stored, uint32_t added, std::optional<uint32_t> limit) {
     uint64_t sum = uint64_t(stored) + added;
     if (limit && *limit < sum) sum = *limit;
-    return sum > UINT32_MAX ? UINT32_MAX : uint32_t(sum);
+    return uint32_t(std::min<uint64_t>(sum, Position::kMostALineHolds));
 }
 }  // namespace
 
@@ -629,6 +631,11 @@ void Basket::followSyncs() {
     std::weak_ptr<Basket> weak = std::static_pointer_cast<Basket>(shared_from_this());
     syncSubscription_ = platform::NotificationCenter::defaultCenter().addObserver(
         SyncNotification::kSyncFinished, nullptr, [weak](const platform::Notification&) {
+            platform::MainLoop::post(weak, [](Basket& basket) { basket.computeTotal(); });
+        });
+    // The rows show the prices of the user's default warehouse as it is now: the total follows it too.
+    warehouseSubscription_ = platform::NotificationCenter::defaultCenter().addObserver(
+        RUser::kDefaultWarehouseChangedNotification, nullptr, [weak](const platform::Notification&) {
             platform::MainLoop::post(weak, [](Basket& basket) { basket.computeTotal(); });
         });
 }

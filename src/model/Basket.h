@@ -292,10 +292,11 @@ private:
     uint32_t currentCurrencyIndex() const;
     std::weak_ptr<User> followedUser_;
     platform::Subscription userSubscription_;
-    // A finished sync may have changed or taken out the lines' articles and prices: the total is computed
-    // again from what the catalogue holds now. Installed with the first total.
+    // A finished sync may have changed or taken out the lines' articles and prices, and another default
+    // warehouse of the user chooses other prices per warehouse: the total is computed again from what holds
+    // now. Installed with the first total.
     void followSyncs();
-    platform::Subscription syncSubscription_;
+    platform::Subscription syncSubscription_, warehouseSubscription_;
     uint32_t calculatingCurrency_ = 0, valueCurrency_ = 0;
     bool announceNextValue_ = false;
 };

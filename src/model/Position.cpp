@@ -116,12 +116,10 @@ std::optional<uint32_t> Position::maxNumberPerArticle() {
 }
 
 uint32_t Position::clampedNumber(uint32_t number) {
-    // An order message carries a quantity of at most 2,147,483,647: a line never holds more than it can send,
-    // so the basket, its bill and the order agree even without (or with a larger) "maxNumberPerArticle".
-    constexpr uint32_t kMostAnOrderCarries = uint32_t(INT32_MAX);
+    // Also without (or with a larger) "maxNumberPerArticle".
     auto limit = maxNumberPerArticle();
     uint32_t clamped = limit && *limit < number ? *limit : number;
-    return std::min(clamped, kMostAnOrderCarries);
+    return std::min(clamped, kMostALineHolds);
 }
 
 void Position::unrecognizedSelector(const char* selector) const {

@@ -109,7 +109,11 @@ public:
     void setNumber(uint32_t number);
     // The quantity limited by the shop's "maxNumberPerArticle", without telling anybody.
     void clampNumber() { number_ = clampedNumber(number_); }
-    // The smaller of the number and the shop setting "maxNumberPerArticle" (shop scope) when it is set.
+    // The most a line holds: an order message carries a quantity of at most 2,147,483,647, so a line never
+    // holds more than it can send, and the basket, its bill and the order agree.
+    static constexpr uint32_t kMostALineHolds = 2147483647u;
+    // The smaller of the number and the shop setting "maxNumberPerArticle" (shop scope) when it is set, and
+    // never above kMostALineHolds.
     static uint32_t clampedNumber(uint32_t number);
     static std::optional<uint32_t> maxNumberPerArticle();
 

@@ -203,7 +203,13 @@ const std::vector<RScalePrice>& RPrice::scalePrices() const {
 
 std::shared_ptr<const RPrice> RPrice::singlePrice() const {
     platform::MutexLock lock(lazyMutex_);
-    if (!singlePrice_) singlePrice_ = std::make_shared<const RPrice>(price_, vat_, oldPrice_);
+    if (!singlePrice_) {
+        std::shared_ptr<RPrice> copy(new RPrice(price_, vat_, oldPrice_));
+        // A kind this version cannot read holds no amount: its copy stays of that kind, missing as it is,
+        // rather than a plain price of 0.
+        if (type_ > kWarehouse) copy->type_ = type_;
+        singlePrice_ = std::move(copy);
+    }
     return singlePrice_;
 }
 

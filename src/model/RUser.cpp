@@ -13,6 +13,7 @@
 #include "platform/ClassRegistry.h"
 #include "platform/Log.h"
 #include "platform/Mutex.h"
+#include "platform/NotificationCenter.h"
 
 
 namespace {
@@ -182,7 +183,12 @@ void RUser::willChange(const std::string& key) {
 }
 
 void RUser::didChange(const std::string& key) {
+    // The index worked out for the old warehouse goes before anyone hears of the new one, also when the change
+    // comes on a loading thread and the hearer computes on another.
+    const bool warehouse = key == "defaultWarehouseId";
+    if (warehouse) invalidatePreferredWarehouseIndex();
     observers_.notifyListeners([&key](RUserObserver& o) { o.didChangeValueForKey(key); });
+    if (warehouse) platform::NotificationCenter::defaultCenter().post(kDefaultWarehouseChangedNotification);
 }
 
 void RUser::notifyLocalUserListeners() {

@@ -92,6 +92,10 @@ public:
     // The stored format this class writes.
     static constexpr int64_t kFormatMajor = 2;
     static constexpr int64_t kFormatMinor = 170;
+    // Posted (no sender, on the thread of the change) when the default warehouse changes: a login, a logout,
+    // the account a checkout brings, a loaded user taken over. The prices of price records per warehouse follow
+    // it, so those who total them (the basket) compute again; they hold no reference to this user.
+    static constexpr const char* kDefaultWarehouseChangedNotification = "defaultWarehouseChanged";
 
     RUser();
     // The record of the stored format version (ModelServices::serializationVersion): 2.170 the layout of

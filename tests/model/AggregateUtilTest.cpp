@@ -59,6 +59,9 @@ TEST_F(AggregateUtilTest, PriceLinesForEveryPriceTypeAndKeyPath) {
     auto scale = RPrice::makeScale(80, 1000, {RScalePrice(10, 900), RScalePrice(50, 800)});
     auto warehouse = RPrice::makeWarehouse(plain, {std::make_shared<const RPrice>(2000u, uint8_t(80)), scale},
                                            std::nullopt, {});
+    // A kind of price this version does not know: its body is not read, so it holds no amount at all.
+    auto unknownKind = RPrice::makeTyped(5, 80, 0);
+    auto unknownAtWarehouse = RPrice::makeWarehouse(plain, {unknownKind}, std::nullopt, {});
     preferWarehouse(0);
     using Lines = std::vector<std::string>;
     struct Case {
@@ -83,6 +86,10 @@ TEST_F(AggregateUtilTest, PriceLinesForEveryPriceTypeAndKeyPath) {
         {"warehouse total", warehouse, "price.totalPrice", {"EUR 21.60"}},
         {"warehouse price", warehouse, "price", {"EUR 21.60"}},
         {"unknown key path", plain, "checkoutPrice", {}},
+        {"unknown kind total", unknownKind, "price.totalPrice", {}},
+        {"unknown kind price", unknownKind, "price", {}},
+        {"unknown kind single", unknownKind, "price.singlePrice", {}},
+        {"unknown kind at the warehouse", unknownAtWarehouse, "price", {}},
         {"no price", nullptr, "price.totalPrice", {}},
     };
     for (const auto& c : cases) {
@@ -99,6 +106,11 @@ TEST_F(AggregateUtilTest, PriceLinesForEveryPriceTypeAndKeyPath) {
     EXPECT_EQ(AggregateUtil::priceLines(atScaleWarehouse, "price.totalPrice"), Lines{});
     EXPECT_EQ(AggregateUtil::priceLines(atScaleWarehouse, "price"), (Lines{"EUR 0.00"}));
     EXPECT_EQ(AggregateUtil::formattedSinglePrice(warehouse.get(), false), "0.00");
+
+    // Nor does the basket count an unreadable price as 0: its line is left without a value.
+    EXPECT_EQ(AggregateUtil::formattedSinglePrice(unknownKind.get(), false), std::nullopt);
+    EXPECT_TRUE(AggregateUtil::totalPrice(unknownKind.get(), 2).isNaN());
+    EXPECT_TRUE(AggregateUtil::billedTotalPrice(unknownKind.get(), 2).isNaN());
 }
 
 TEST_F(AggregateUtilTest, VatRulesByAccountTypeAndCatalogSwitches) {

@@ -7,6 +7,7 @@
 #include "model/Basket.h"
 #include "model/BulkRecordSource.h"
 #include "model/ListPosition.h"
+#include "model/RUser.h"
 #include "model/User.h"
 #include "model/ResourceAccessCalls.h"
 #include "platform/RunLoop.h"
@@ -280,6 +281,17 @@ TEST_F(BasketTest, ALineHoldsNoMoreThanAnOrderCanCarry) {
         basket->emptyList();
         writesAnswered();
     }
+    // Also a line added while the stored lines are read, whose write adds the stored quantity to it.
+    restart();
+    basket->increasePositionQuantityWithPosition(article(2, 2000000000u));
+    writesAnswered();
+    basket->reload();
+    basket->increasePositionQuantityWithPosition(article(2, 2000000000u));
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return basket->isLoaded(); }));
+    writesAnswered();
+    EXPECT_EQ(basketContents(*basket), "2:2147483647");
+    EXPECT_EQ(basket->quantityForArticleId(2), most);
+    EXPECT_EQ(stored(), "2:2147483647");
 }
 
 TEST_F(BasketTest, TotalsSoapOrderAndValueListeners) {
@@ -344,6 +356,33 @@ TEST_F(BasketTest, AnotherAccountTypeHasTheTotalComputedAgain) {
     const int asked = calculator->asked;
     services->user->setPriceHidden(true);
     EXPECT_EQ(calculator->asked, asked);
+}
+
+// Prices per warehouse follow the user's default warehouse, which a login, the account a checkout brings and a
+// logout change: the total is computed again, as the rows show the new warehouse's prices at once.
+TEST_F(BasketTest, AnotherDefaultWarehouseHasTheTotalComputedAgain) {
+    basket->updatePositionQuantityWithPosition(article(1, 1));
+    auto remote = std::make_shared<RUser>();
+    auto warehouse = [](const char* id) { return std::optional<ZDRData>(ZDRData::copyOf(std::string_view(id))); };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool computed;
+    } steps[] = {
+        {"login at W2", [&] { remote->didLoginWarehouseId(warehouse("W2")); }, true},
+        {"the account's W1", [&] { remote->setDefaultWarehouseId(warehouse("W1")); }, true},
+        {"W1 again", [&] { remote->setDefaultWarehouseId(warehouse("W1")); }, false},
+        {"logout", [&] { remote->didLogout(); }, true},
+    };
+    for (const auto& step : steps) {
+        const int asked = calculator->asked;
+        step.change();
+        if (step.computed) {
+            EXPECT_TRUE(platform::RunLoop::runUntil([&] { return calculator->asked == asked + 1; })) << step.name;
+        }
+        platform::RunLoop::main()->runPending();
+        EXPECT_EQ(calculator->asked, asked + (step.computed ? 1 : 0)) << step.name;
+    }
 }
 
 // An order carries the article lines only: once it is placed, those go, and a configured set of parts the

@@ -568,18 +568,29 @@ TEST_F(DriverTest, ATextOutOfAClippingViewsSightIsNotSeen) {
     // A short text right-aligned in a label reaching past the window's side: its middle is in the window, the
     // text is not.
     addLabel(window, CGRectMake(200, 250, 200, 20), "28")->setTextAlignment(NSTextAlignment::Right);
+    // A label collapsed to no size keeps its text but draws none of it (a scale price's "from 1" of an article
+    // with one price).
+    addLabel(window, CGRectMake(10, 280, 0, 0), "ab 1");
     struct Case {
         std::string text;
         bool seen;
     };
     for (const auto& c : std::vector<Case>{{"Summe", true}, {"Scrolled away", false}, {"Third page", false},
-                                           {"Cut at its end", true}, {"Cut in its middle", false}, {"28", false}}) {
+                                           {"Cut at its end", true}, {"Cut in its middle", false}, {"28", false},
+                                           {"ab 1", false}}) {
         err.str("");
         EXPECT_EQ(run("expect text \"" + c.text + "\"\n"), c.seen ? 0 : 1) << c.text << ": " << err.str();
         EXPECT_EQ(run("wait gone text \"" + c.text + "\" 0\n"), c.seen ? 1 : 0) << c.text << ": " << err.str();
         EXPECT_EQ(run("tap text \"" + c.text + "\"\n"), c.seen ? 0 : 1) << c.text << ": " << err.str();
     }
     EXPECT_EQ(run("expect beside Summe \"Euro 9,99\"\n"), 0) << err.str();
+    // 'shown' prints the same texts a person sees, and only those.
+    out.str("");
+    ASSERT_EQ(run("shown\n"), 0) << err.str();
+    for (const auto& c : std::vector<Case>{{"\"Summe\" UILabel (10 10 100 20)", true}, {"\"Cut at its end\"", true},
+                                           {"\"Scrolled away\"", false}, {"\"Third page\"", false},
+                                           {"\"Cut in its middle\"", false}, {"\"28\"", false}, {"\"ab 1\"", false}})
+        EXPECT_EQ(out.str().find(c.text) != std::string::npos, c.seen) << c.text << ": " << out.str();
 
     // Scrolled: the caption and its value leave together, the row below comes in.
     scroll->setContentOffset(CGPointMake(0, 120), false);

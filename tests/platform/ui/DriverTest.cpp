@@ -14,6 +14,7 @@
 #include "platform/RunLoop.h"
 #include "platform/ui/CAAnimation.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/FitCheck.h"
 #include "platform/ui/UIFont.h"
@@ -591,6 +592,17 @@ TEST_F(DriverTest, ATextOutOfAClippingViewsSightIsNotSeen) {
                                            {"\"Scrolled away\"", false}, {"\"Third page\"", false},
                                            {"\"Cut in its middle\"", false}, {"\"28\"", false}, {"\"ab 1\"", false}})
         EXPECT_EQ(out.str().find(c.text) != std::string::npos, c.seen) << c.text << ": " << out.str();
+    // An alert over the window is read too, its title, message and buttons.
+    auto alert = std::make_shared<UIAlertView>("Bestätigung", "Wirklich abmelden?", nullptr, "Abbrechen",
+                                               std::vector<std::string>{"OK"});
+    alert->show();
+    out.str("");
+    ASSERT_EQ(run("shown\n"), 0) << err.str();
+    EXPECT_NE(out.str().find("\"Bestätigung\" UIAlertView (alert)\n\"Wirklich abmelden?\" UIAlertView (alert)\n"
+                             "\"Abbrechen\" UIAlertView (alert)\n\"OK\" UIAlertView (alert)\n"),
+              std::string::npos)
+        << out.str();
+    UIAlertBase::dismissAllSilently();
 
     // Scrolled: the caption and its value leave together, the row below comes in.
     scroll->setContentOffset(CGPointMake(0, 120), false);

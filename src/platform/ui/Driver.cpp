@@ -698,6 +698,9 @@ void Driver::settle() {
     RunLoop::main()->runPending();
     UIView::runUpdatePass();
     RunLoop::main()->runPending();
+    // What ran last may have changed the views (a picture arrived and its row put a button on): a person sees
+    // the window laid out and drawn after it, so the command does too.
+    UIView::runUpdatePass();
 }
 
 void Driver::waitFor(const std::function<bool()>& predicate, double timeout, const std::string& what) {

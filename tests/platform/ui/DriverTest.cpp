@@ -378,6 +378,37 @@ TEST_F(DriverTest, StillWaitsUntilNoViewIsAnimated) {
     CALayerAnimations::removeAll(*flying->layer());
 }
 
+// A command looks at the window as a person sees it, laid out: a button added by work that ran just before (a
+// picture arrived, its zoom button put on the row with a layout asked for) has its frame when the command looks.
+TEST_F(DriverTest, ACommandSeesAViewAddedJustBeforeItLaidOut) {
+    ASSERT_EQ(run("window 320 300\n"), 0) << err.str();
+    // A row that places its button in its layout, and whose layout leads to the button's arrival (as a picture
+    // asked for while laying out arrives on a later turn).
+    class DriverZoomRow : public UIView {
+    public:
+        using UIView::UIView;
+        std::shared_ptr<UIButton> zoom;
+        bool asked = false;
+        void layoutSubviews() override {
+            if (zoom) zoom->setFrame(CGRectMake(0, 0, 60, 60));
+            if (asked) return;
+            asked = true;
+            std::weak_ptr<UIView> weak = std::static_pointer_cast<UIView>(shared_from_this());
+            RunLoop::main()->post([this, weak] {
+                if (!weak.lock()) return;
+                zoom = UIButton::buttonWithType(UIButtonType::Custom);
+                zoom->setAccessibilityLabel("zoom");
+                addSubview(zoom);
+                setNeedsLayout();
+            });
+        }
+    };
+    auto row = std::make_shared<DriverZoomRow>(CGRectMake(10, 40, 300, 80));
+    driver.window()->addSubview(row);
+    row->setNeedsLayout();
+    EXPECT_EQ(run("tap label zoom\n"), 0) << err.str();
+}
+
 // A picture waits until what the window shows has settled: a total recomputed a moment after its screen
 // appeared, a row drawn a moment later. A window whose text keeps changing fails, naming the change.
 TEST_F(DriverTest, AScreenshotWaitsUntilTheTextsShownHaveSettled) {

@@ -97,7 +97,8 @@ def judge(text, cls):
     if VALUES.search(text):
         flag("value", text, cls)
     english = [w for w in words if w in ENGLISH] + ([text] if text in ENGLISH else [])
-    if english and not text.isupper():
+    # The shop list comes before any shop: it speaks the device's language, English too.
+    if english and not text.isupper() and screen != "shops":
         flag("english", f"{text}   [{', '.join(sorted(set(english)))}]", cls)
     if DOT_DECIMAL.search(text):
         flag("separator", text, cls)

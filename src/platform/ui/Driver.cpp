@@ -95,8 +95,10 @@ bool driverPointInSight(const UIView& view, CGPoint point) {
 CGPoint driverMiddle(const CGRect& rect) { return CGPointMake(CGRectGetMidX(rect), CGRectGetMidY(rect)); }
 
 // Whether what the view shows is in sight: a label by the middle of its text where it draws it (a short price
-// right-aligned in a wide label lies at its right end), any other view by its centre.
+// right-aligned in a wide label lies at its right end), any other view by its centre. A view of no width or no
+// height draws nothing of its own (a label collapsed to hide its text keeps the text): nothing of it is seen.
 bool driverViewInSight(const UIView& view) {
+    if (CGRectIsEmpty(view.bounds())) return false;
     auto label = dynamic_cast<const UILabel*>(&view);
     CGRect shows = label && !label->text().empty() ? labelTextRect(*label) : view.bounds();
     return driverPointInSight(view, view.convertPointToView(driverMiddle(shows), nullptr));
@@ -696,6 +698,9 @@ void Driver::settle() {
     RunLoop::main()->runPending();
     UIView::runUpdatePass();
     RunLoop::main()->runPending();
+    // What ran last may have changed the views (a picture arrived and its row put a button on): a person sees
+    // the window laid out and drawn after it, so the command does too.
+    UIView::runUpdatePass();
 }
 
 void Driver::waitFor(const std::function<bool()>& predicate, double timeout, const std::string& what) {
@@ -806,6 +811,7 @@ void Driver::addView(const Arguments& args) {
     const std::string& kind = args[0];
     std::shared_ptr<UIView> view;
     std::shared_ptr<UIView> parent = window();
+    bool framed = false;
     if (kind == "view") view = std::make_shared<UIView>();
     else if (kind == "label") view = std::make_shared<UILabel>();
     else if (kind == "button") view = UIButton::buttonWithType(UIButtonType::RoundedRect);
@@ -826,6 +832,7 @@ void Driver::addView(const Arguments& args) {
             for (std::string part; std::getline(ss, part, ',');) v.push_back(number(part, "frame"));
             if (v.size() != 4) throw DriverError("frame=x,y,width,height");
             view->setFrame(CGRectMake(v[0], v[1], v[2], v[3]));
+            framed = true;
         } else if (key == "tag") {
             view->setTag(wholeNumber(value, "tag"));
         } else if (key == "label") {
@@ -865,6 +872,8 @@ void Driver::addView(const Arguments& args) {
             throw DriverError("unknown key '" + key + "'");
         }
     }
+    // Given no frame, a view takes the size its content needs where it stands: one of no size would show nothing.
+    if (!framed) view->sizeToFit();
     parent->addSubview(view);
 }
 
@@ -1269,6 +1278,24 @@ void Driver::registerBuiltins() {
     registerCommand("tree", "tree  (prints the key window's view tree)", [](Driver& d, const Arguments& a) {
         expectArgs(a, 0, 0, "tree");
         d.out_ << describeTree(*d.window());
+    }, Kind::Looks);
+    // What a person reads on the window, for a walk over every screen that checks the words themselves: the
+    // texts in sight only (a hidden label, a row scrolled away or a title under a sheet is not shown), labels'
+    // and drawn ones alike, each once per place.
+    registerCommand("shown", "shown  (prints every text in sight, one a line as \"TEXT\" CLASS (x y w h), then those "
+                             "of the alerts shown as \"TEXT\" CLASS (alert))",
+                    [](Driver& d, const Arguments& a) {
+        expectArgs(a, 0, 0, "shown");
+        for (const auto& seen : shownTexts(*d.window()))
+            d.out_ << quoted(seen.text) << " " << seen.view->className() << " (" << seen.rect.origin.x << " "
+                   << seen.rect.origin.y << " " << seen.rect.size.width << " " << seen.rect.size.height << ")\n";
+        // The alerts and action sheets over the window are read too: their title, message and buttons.
+        for (const auto& alert : UIAlertBase::shownAlerts()) {
+            std::vector<std::string> texts{alert->title(), alert->boxMessage()};
+            texts.insert(texts.end(), alert->buttonTitles().begin(), alert->buttonTitles().end());
+            for (const auto& text : texts)
+                if (!text.empty()) d.out_ << quoted(text) << " " << alert->className() << " (alert)\n";
+        }
     }, Kind::Looks);
     registerCommand("include", "include FILE [NAME=VALUE ...]  (runs the lines of another script here, relative to this "
                                "script's folder, with ${NAME} standing for VALUE in them)",

@@ -14,6 +14,7 @@
 #include "platform/RunLoop.h"
 #include "platform/ui/CAAnimation.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/Driver.h"
 #include "platform/ui/FitCheck.h"
 #include "platform/ui/UIFont.h"
@@ -377,6 +378,37 @@ TEST_F(DriverTest, StillWaitsUntilNoViewIsAnimated) {
     CALayerAnimations::removeAll(*flying->layer());
 }
 
+// A command looks at the window as a person sees it, laid out: a button added by work that ran just before (a
+// picture arrived, its zoom button put on the row with a layout asked for) has its frame when the command looks.
+TEST_F(DriverTest, ACommandSeesAViewAddedJustBeforeItLaidOut) {
+    ASSERT_EQ(run("window 320 300\n"), 0) << err.str();
+    // A row that places its button in its layout, and whose layout leads to the button's arrival (as a picture
+    // asked for while laying out arrives on a later turn).
+    class DriverZoomRow : public UIView {
+    public:
+        using UIView::UIView;
+        std::shared_ptr<UIButton> zoom;
+        bool asked = false;
+        void layoutSubviews() override {
+            if (zoom) zoom->setFrame(CGRectMake(0, 0, 60, 60));
+            if (asked) return;
+            asked = true;
+            std::weak_ptr<UIView> weak = std::static_pointer_cast<UIView>(shared_from_this());
+            RunLoop::main()->post([this, weak] {
+                if (!weak.lock()) return;
+                zoom = UIButton::buttonWithType(UIButtonType::Custom);
+                zoom->setAccessibilityLabel("zoom");
+                addSubview(zoom);
+                setNeedsLayout();
+            });
+        }
+    };
+    auto row = std::make_shared<DriverZoomRow>(CGRectMake(10, 40, 300, 80));
+    driver.window()->addSubview(row);
+    row->setNeedsLayout();
+    EXPECT_EQ(run("tap label zoom\n"), 0) << err.str();
+}
+
 // A picture waits until what the window shows has settled: a total recomputed a moment after its screen
 // appeared, a row drawn a moment later. A window whose text keeps changing fails, naming the change.
 TEST_F(DriverTest, AScreenshotWaitsUntilTheTextsShownHaveSettled) {
@@ -568,18 +600,40 @@ TEST_F(DriverTest, ATextOutOfAClippingViewsSightIsNotSeen) {
     // A short text right-aligned in a label reaching past the window's side: its middle is in the window, the
     // text is not.
     addLabel(window, CGRectMake(200, 250, 200, 20), "28")->setTextAlignment(NSTextAlignment::Right);
+    // A label collapsed to no size keeps its text but draws none of it (a scale price's "from 1" of an article
+    // with one price).
+    addLabel(window, CGRectMake(10, 280, 0, 0), "ab 1");
     struct Case {
         std::string text;
         bool seen;
     };
     for (const auto& c : std::vector<Case>{{"Summe", true}, {"Scrolled away", false}, {"Third page", false},
-                                           {"Cut at its end", true}, {"Cut in its middle", false}, {"28", false}}) {
+                                           {"Cut at its end", true}, {"Cut in its middle", false}, {"28", false},
+                                           {"ab 1", false}}) {
         err.str("");
         EXPECT_EQ(run("expect text \"" + c.text + "\"\n"), c.seen ? 0 : 1) << c.text << ": " << err.str();
         EXPECT_EQ(run("wait gone text \"" + c.text + "\" 0\n"), c.seen ? 1 : 0) << c.text << ": " << err.str();
         EXPECT_EQ(run("tap text \"" + c.text + "\"\n"), c.seen ? 0 : 1) << c.text << ": " << err.str();
     }
     EXPECT_EQ(run("expect beside Summe \"Euro 9,99\"\n"), 0) << err.str();
+    // 'shown' prints the same texts a person sees, and only those.
+    out.str("");
+    ASSERT_EQ(run("shown\n"), 0) << err.str();
+    for (const auto& c : std::vector<Case>{{"\"Summe\" UILabel (10 10 100 20)", true}, {"\"Cut at its end\"", true},
+                                           {"\"Scrolled away\"", false}, {"\"Third page\"", false},
+                                           {"\"Cut in its middle\"", false}, {"\"28\"", false}, {"\"ab 1\"", false}})
+        EXPECT_EQ(out.str().find(c.text) != std::string::npos, c.seen) << c.text << ": " << out.str();
+    // An alert over the window is read too, its title, message and buttons.
+    auto alert = std::make_shared<UIAlertView>("Bestätigung", "Wirklich abmelden?", nullptr, "Abbrechen",
+                                               std::vector<std::string>{"OK"});
+    alert->show();
+    out.str("");
+    ASSERT_EQ(run("shown\n"), 0) << err.str();
+    EXPECT_NE(out.str().find("\"Bestätigung\" UIAlertView (alert)\n\"Wirklich abmelden?\" UIAlertView (alert)\n"
+                             "\"Abbrechen\" UIAlertView (alert)\n\"OK\" UIAlertView (alert)\n"),
+              std::string::npos)
+        << out.str();
+    UIAlertBase::dismissAllSilently();
 
     // Scrolled: the caption and its value leave together, the row below comes in.
     scroll->setContentOffset(CGPointMake(0, 120), false);

@@ -68,6 +68,7 @@ std::shared_ptr<AsyncLoader> AsyncLoaderWrapper::currentLoader() const {
 
 void AsyncLoaderWrapper::onPreExecute() {
     if (!isExecuting()) return;
+    cancelledPhase_ = -1;
     if (phase_ != kMain || !mainLoader_) {
         fatal();
         return;
@@ -126,11 +127,16 @@ void AsyncLoaderWrapper::onRequestFailed(const platform::ErrorPtr& error) {
     }
 }
 
-void AsyncLoaderWrapper::onRequestCancelled() {
-    if (!isExecuting()) return;
+void AsyncLoaderWrapper::endCancelled() {
+    cancelledPhase_ = phase_;
     phase_ = kMain;
     response_.reset();
     AsyncLoader::onCancelled();
+}
+
+void AsyncLoaderWrapper::onRequestCancelled() {
+    if (!isExecuting()) return;
+    endCancelled();
 }
 
 void AsyncLoaderWrapper::onCancelled() {
@@ -142,9 +148,7 @@ void AsyncLoaderWrapper::onCancelled() {
     auto loader = currentLoader();
     if (state() == State::Preparing || !loader || !loader->isExecuting()) {
         // Nothing of the chain runs (the wrapper is still fading in): end here rather than lose the cancel.
-        phase_ = kMain;
-        response_.reset();
-        AsyncLoader::onCancelled();
+        endCancelled();
         return;
     }
     // The wrapper finishes when that loader reports its cancellation back.

@@ -19,6 +19,8 @@ namespace webservice {
 // the main loader's own request then ended with the failure that called for the re-login and was not sent
 // again, which a caller judging what that request did needs to tell from the request's own failure
 // (`failedInReLogin`).
+// A cancel reaches the handler without an error, so the wrapper keeps the phase it came in until its next run
+// (`cancelledInReLogin`): a cancel while only the re-login ran stopped no request of the main loader's.
 // Main thread only.
 class AsyncLoaderWrapper : public AsyncLoader, public ResponseHandler {
 public:
@@ -48,6 +50,9 @@ public:
     std::string messageFromError(const platform::ErrorPtr& error) const override;
 
     int32_t phase() const { return phase_; }
+    // Whether the last run ended by a cancel while the re-login ran: the main loader's request had then ended
+    // with the failure that called for the re-login and was not sent again.
+    bool cancelledInReLogin() const { return cancelledPhase_ == kError; }
     const std::shared_ptr<AsyncLoader>& mainLoader() const { return mainLoader_; }
     void setMainLoader(std::shared_ptr<AsyncLoader> loader) { mainLoader_ = std::move(loader); }
     const std::shared_ptr<AsyncLoader>& errorLoader() const { return errorLoader_; }
@@ -59,10 +64,12 @@ public:
 
 private:
     void fatal();
+    void endCancelled();
     std::shared_ptr<AsyncLoader> currentLoader() const;
 
     int32_t phase_ = kMain;
     int32_t failedPhase_ = kMain;  // the phase whose failure ended the last run
+    int32_t cancelledPhase_ = -1;  // the phase a cancel ended the last run in; none when it was not cancelled
     std::shared_ptr<AsyncLoader> mainLoader_;
     std::shared_ptr<AsyncLoader> errorLoader_;
     std::shared_ptr<AsyncLoader> successLoader_;

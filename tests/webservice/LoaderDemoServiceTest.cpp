@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <cerrno>
+#include <ctime>
 #include <fstream>
+#include <regex>
 #include "LoaderTestSupport.h"
 #include "support/TempDir.h"
 #include "webservice/CheckoutRequestLoader.h"
@@ -622,4 +624,62 @@ TEST_F(LoaderDemoServiceTest, PointsSpentSinceTheSummaryRefuseTheOrder) {
     ASSERT_EQ(run(GetSummaryLoader::wrappedLoaderWithResponseHandler(handler, model), handler),
               std::vector<std::string>{"completed"});
     EXPECT_EQ(model->summary->rebatePointReduction().value_or(0), 100);
+}
+
+// The shop dates an order and plans its deliveries by the day of the zone it stands in, not by the UTC day. Two
+// zones 26 hours apart: at every hour at least one of them is on another day than UTC.
+TEST_F(LoaderDemoServiceTest, TheShopDatesByItsLocalDay) {
+    struct ZoneForTheShop {
+        std::optional<std::string> before;
+        explicit ZoneForTheShop(const char* zone) {
+            if (const char* was = std::getenv("TZ")) before = was;
+            setenv("TZ", zone, 1);
+            tzset();
+        }
+        ~ZoneForTheShop() {
+            if (before) setenv("TZ", before->c_str(), 1);
+            else unsetenv("TZ");
+            tzset();
+        }
+    };
+    // Today in the zone set, `plusDays` on.
+    auto localDay = [](int plusDays) {
+        std::time_t now = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&now, &tm);
+        tm.tm_mday += plusDays;
+        tm.tm_hour = 12;
+        std::time_t t = timegm(&tm);
+        gmtime_r(&t, &tm);
+        char text[16];
+        std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
+        return std::string(text);
+    };
+    auto& shop = server.soapServices();
+    const std::string soap = "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>";
+    const std::string end = "</soap:Body></soap:Envelope>";
+    auto attribute = [](const std::string& body, const std::string& pattern) {
+        std::smatch found;
+        return std::regex_search(body, found, std::regex(pattern)) ? found[1].str() : std::string("none in ") + body;
+    };
+    for (const char* zone : {"EAST-14", "WEST+12"}) {
+        SCOPED_TRACE(zone);
+        ZoneForTheShop shopZone(zone);
+        const std::string today = localDay(0), inTwoDays = localDay(2);
+        const std::string session = attribute(
+            shop.handle("login", "", soap + "<login><username>demo</username><password>demo-pass</password></login>" + end).body,
+            "<LoginService:result>([^<]+)<");
+        const std::string context = "<requestContext domainId=\"" + std::to_string(demo::kDemoShopId) +
+                                    "\"/><sessionId>" + session + "</sessionId>";
+        const std::string order = "<order><position id=\"AQ==\" articleId=\"AQAAAA==\" quantity=\"1\"/></order>";
+        const std::string summary = shop.handle("checkout", "", soap + "<getSummary>" + order + context + "</getSummary>" + end).body;
+        const std::string placed =
+            shop.handle("checkout", "", soap + "<placeOrder>" + order + "<checkoutId>" +
+                                            attribute(summary, "checkoutId=\"([^\"]+)\"") + "</checkoutId>" + context +
+                                            "</placeOrder>" + end).body;
+        // Asked across midnight, either day is the shop's.
+        const std::string orderDay = attribute(placed, " date=\"([^\"]*)\" state="), firstDelivery = attribute(summary, "fullfillment date=\"([^\"]*)\"");
+        EXPECT_TRUE(orderDay == today || orderDay == localDay(0)) << orderDay << " is not " << today;
+        EXPECT_TRUE(firstDelivery == inTwoDays || firstDelivery == localDay(2)) << firstDelivery << " is not " << inTwoDays;
+    }
 }

@@ -61,16 +61,6 @@ std::string randomBytes(size_t n) {
     return out;
 }
 
-// "yyyy-MM-dd" of today plus some days, UTC.
-std::string day(int plusDays = 0) {
-    std::time_t t = std::time(nullptr) + std::time_t(plusDays) * 86400;
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
-    return text;
-}
-
 // "yyyy-MM-dd" of the day `text` starts with, `plusDays` later; none when it starts with no such day.
 std::optional<std::string> dayAfter(std::string_view text, int plusDays) {
     int year = 0, month = 0, dayOfMonth = 0;
@@ -87,6 +77,17 @@ std::optional<std::string> dayAfter(std::string_view text, int plusDays) {
     char out[16];
     std::strftime(out, sizeof out, "%Y-%m-%d", &tm);
     return std::string(out);
+}
+
+// "yyyy-MM-dd" of today plus some days. Today is the machine's local day, as a shop in its user's zone dates an
+// order; the days are counted on the calendar, so a day of 23 or 25 hours neither skips nor repeats one.
+std::string day(int plusDays = 0) {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &tm);
+    return plusDays == 0 ? std::string(text) : dayAfter(text, plusDays).value_or(text);
 }
 
 std::string cents(int64_t amount) {

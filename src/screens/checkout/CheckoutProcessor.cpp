@@ -473,12 +473,24 @@ void CheckoutProcessor::onRequestCancelled() {
     // A placeOrder cancelled while it ran may have reached the shop: its checkout id stays pending and the next
     // send of this basket asks under it. The user gave up waiting, not ordering: told nothing, they would take
     // the order for not sent, so they hear, as after a lost answer, that it may have been placed.
+    // Cancelled while the re-login ran, it had been refused for its session and was not sent again: as after a
+    // failed re-login, this send placed nothing, and only an order sent earlier under this checkout id whose
+    // answer was lost stays pending (judged even when the flow has ended).
     if (request_ == Request::PlaceOrder) {
         request_ = Request::None;
         uint32_t from = std::exchange(requestState_, kNoState);
+        auto wrapper = std::dynamic_pointer_cast<webservice::AsyncLoaderWrapper>(currentLoader_);
+        bool notSent = wrapper && wrapper->cancelledInReLogin();
+        if (notSent) model_->orderDidNotReachTheShop();
+        bool mayHaveBeenPlaced = !notSent || model_->orderMayHaveBeenPlaced();
         if (from == kNoState || state() == kNoState) return;
-        if (loggedOutWhileOrdering_) return endAfterLogoutWhileOrdering(true);
-        orderOutcomeUnknownAlert();
+        if (loggedOutWhileOrdering_) return endAfterLogoutWhileOrdering(mayHaveBeenPlaced);
+        if (!notSent)
+            orderOutcomeUnknownAlert();
+        else if (mayHaveBeenPlaced)
+            orderOutcomeUnknownAlert(ZDRLocalizedString("order_still_pending"));
+        else
+            showAlert("info", "order_cancelled_not_sent");
         perform(moveOnFailed(from));
         return;
     }

@@ -28,6 +28,7 @@
 #include "screens/checkout/CustomCheckoutReductionViewController.h"
 #include "support/LoopbackListener.h"
 #include "webservice/AsyncLoaderGlassPane.h"
+#include "webservice/AsyncLoaderWrapper.h"
 #include "webservice/LoaderTestSupport.h"
 #include "webservice/LoginRequestLoader.h"
 
@@ -351,6 +352,62 @@ TEST_F(CheckoutFlowTest, AnOrderWhoseWaitTheUserCancelsIsToldAsPossiblyPlaced) {
     EXPECT_EQ(host.pendingOrder()->checkoutId, *checkoutId);
 
     // Asking again gets the order the shop holds, not a second one.
+    askAgainAndGetTheOneOrder(alert);
+}
+
+// The session ran out: the shop refused the order for it, and the user cancels the wait while the re-login runs.
+// This send placed nothing: the user hears that it was not sent and nothing is left pending, unless an order
+// sent earlier under this checkout id had its answer lost; that one stays pending, and asking again gets it.
+TEST_F(CheckoutFlowTest, AnOrderWhoseReLoginTheUserCancelsIsNotSent) {
+    auto summary = walkToTheSummary();
+    ASSERT_NE(summary, nullptr);
+    auto cancelDuringTheReLogin = [&] {
+        server.soapServices().expireSessions();
+        server.soapServices().misbehaveNext(demo::SoapReplyMode::Stall, "login");
+        const size_t sessions = server.soapServices().sessionCount();
+        platform::UIAlertBase::clearHistory();
+        summary->sendButtonAction();
+        auto wrapper = std::dynamic_pointer_cast<webservice::AsyncLoaderWrapper>(processor->currentLoader());
+        ASSERT_NE(wrapper, nullptr);
+        // The shop has taken the login and holds its answer back.
+        ASSERT_TRUE(RunLoop::runUntil([&] { return server.soapServices().sessionCount() > sessions; },
+                                      std::chrono::seconds(20)));
+        ASSERT_EQ(wrapper->phase(), webservice::AsyncLoaderWrapper::kError);
+        ASSERT_TRUE(wrapper->errorLoader()->isExecuting());
+        wrapper->cancel(true);
+        server.soapServices().releaseStalls();
+        advance(1);
+    };
+    cancelDuringTheReLogin();
+    EXPECT_TRUE(server.soapServices().orders().empty());
+    ASSERT_FALSE(platform::UIAlertView::history().empty());
+    EXPECT_EQ(platform::UIAlertView::history().back().message, ZDRLocalizedString("order_cancelled_not_sent"));
+    EXPECT_FALSE(host.pendingOrder());
+    EXPECT_EQ(processor->state(), P::kStateSummary);
+    EXPECT_EQ(host.basketEmptied, 0);
+
+    // A session again; an order whose answer is lost; "later"; sent again, and the re-login cancelled: still
+    // pending.
+    auto login = std::make_shared<webservice::LoginRequestLoader>(std::weak_ptr<webservice::ResponseHandler>(),
+                                                                  "demo", "demo-pass", 1);
+    env.host->sessionId_.reset();
+    login->execute();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return env.host->sessionId_.has_value() && !login->isExecuting(); },
+                                  std::chrono::seconds(20)));
+    auto checkoutId = processor->checkoutModel()->checkoutId();
+    server.soapServices().dropAnswer("placeOrder", 1);
+    summary->sendButtonAction();
+    auto lost = waitForOutcomeAlert();
+    ASSERT_NE(lost, nullptr);
+    lost->pressButton(lost->cancelButtonIndex());  // "later"
+    advance(1);
+    ASSERT_EQ(server.soapServices().orders().size(), 1u);
+    cancelDuringTheReLogin();
+    auto alert = waitForOutcomeAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), ZDRLocalizedString("order_still_pending"));
+    ASSERT_TRUE(host.pendingOrder());
+    EXPECT_EQ(host.pendingOrder()->checkoutId, *checkoutId);
     askAgainAndGetTheOneOrder(alert);
 }
 

@@ -96,7 +96,8 @@ Date parseDate(const std::string& day, const std::string& time, const std::strin
     if (!ok) fail(command, "expected YYYY-MM-DD [HH:MM], not '" + day + (time.empty() ? "" : " " + time) + "'");
     std::tm tm{};
     tm.tm_year = y - 1900, tm.tm_mon = mo - 1, tm.tm_mday = da, tm.tm_hour = h, tm.tm_min = mi;
-    return Date(double(timegm(&tm)));
+    tm.tm_isdst = -1;
+    return Date(double(mktime(&tm)));
 }
 
 }  // namespace

@@ -1460,6 +1460,7 @@ public:
     }
     void reloadAfterReset() override { app_.reloadAfterReset(); }
     ZDRSyncInfo lastSyncInfo() override { return app_.lastSyncInfo(); }
+    std::optional<int32_t> syncExpirySpan() override { return app_.syncExpirySpan(); }
     uint32_t syncProtocolVersion() override {
         auto resourceConfig = makeResourceAccessConfig();
         return resourceConfig ? resourceConfig->syncProtocolVersion() : 0;
@@ -1582,11 +1583,13 @@ void AppDelegate::reloadAfterReset() {
     if (currentBasket) currentBasket->reload();
 }
 
-void AppDelegate::updateSyncExpirationDate() {
+std::optional<int32_t> AppDelegate::syncExpirySpan() {
     bool configured = false;
     int32_t seconds = config()->getInteger(config::kScopeShop, "secondsUntilSyncExpires", &configured);
-    StorePreparation::updateSyncExpirationDate(configured ? std::optional<int32_t>(seconds) : std::nullopt);
+    return configured ? std::optional<int32_t>(seconds) : std::nullopt;
 }
+
+void AppDelegate::updateSyncExpirationDate() { StorePreparation::updateSyncExpirationDate(syncExpirySpan()); }
 
 void AppDelegate::applicationWillEnterForeground() {
     SC_ASSERT_MAIN_THREAD();
@@ -1604,7 +1607,7 @@ void AppDelegate::applicationWillEnterForeground() {
         exitAlertView_->show();
         return;
     }
-    if (StorePreparation::isSyncExpired()) {
+    if (StorePreparation::isSyncExpired(syncExpirySpan())) {
         // While the interface is being built its start-up flow checks the catalogue itself and starts the sync
         // that rebuilds the interface; a sync started here would take that one's place (one flow at a time) and
         // end without a rebuild, leaving the start screen alone. A catalogue that expires after the start-up's

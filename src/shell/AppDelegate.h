@@ -297,6 +297,9 @@ public:
     void watchStoredData();
     // After a successful sync: the expiry date from the shop's "secondsUntilSyncExpires".
     void updateSyncExpirationDate();
+    // The shop's "secondsUntilSyncExpires", none when the shop sets none: the span the expiry date is written
+    // with and checked against (StorePreparation::isSyncExpired).
+    std::optional<int32_t> syncExpirySpan();
     // The sync flow ended without rebuilding the interface: the sync that just finished (an update by hand)
     // has no start of the interface to take its mark, so a later one checks the catalogue's expiry again.
     void forgetFinishedSync() { syncJustFinished_ = false; }

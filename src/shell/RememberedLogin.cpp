@@ -10,9 +10,10 @@ namespace {
 
 constexpr double kLastUsernameSeconds = 300;
 
-double wallSeconds() {
-    auto wall = platform::Clock::defaultClock()->wallNow();
-    return std::chrono::duration<double>(wall.time_since_epoch()).count();
+// The name is offered for a span of elapsed time, so it is measured on the steady clock: the device's clock set
+// back (or ahead) by its user neither keeps the name longer nor drops it early.
+double rememberedLoginSteadySeconds() {
+    return platform::Clock::toSeconds(platform::Clock::defaultClock()->now().time_since_epoch());
 }
 
 }  // namespace
@@ -130,10 +131,10 @@ void RememberedLogin::updateLoggedIn() {
 void RememberedLogin::setLastUsername(std::optional<std::string> username) {
     SC_ASSERT_MAIN_THREAD();
     lastUsername_ = std::move(username);
-    lastUsernameTime_ = wallSeconds();
+    lastUsernameTime_ = rememberedLoginSteadySeconds();
 }
 
 std::optional<std::string> RememberedLogin::lastUsername() const {
-    if (wallSeconds() > lastUsernameTime_ + kLastUsernameSeconds) return std::nullopt;
+    if (rememberedLoginSteadySeconds() > lastUsernameTime_ + kLastUsernameSeconds) return std::nullopt;
     return lastUsername_;
 }

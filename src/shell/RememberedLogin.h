@@ -41,7 +41,7 @@ public:
     // A user name and a password are held and neither is empty (read from the key chain on the first call).
     bool loggedIn();
     bool loggedInState() const { return loggedInState_.load(); }
-    // The user name last typed at login, for 300 seconds.
+    // The user name last typed at login, for 300 seconds of elapsed time (the steady clock).
     void setLastUsername(std::optional<std::string> username);
     std::optional<std::string> lastUsername() const;
 
@@ -60,6 +60,6 @@ private:
     bool rememberPasswordRead_ = false;
     bool loggedInRead_ = false;
     std::optional<std::string> lastUsername_;
-    double lastUsernameTime_ = 0;
+    double lastUsernameTime_ = 0;  // seconds on the steady clock
     std::atomic<bool> loggedInState_{false};
 };

@@ -106,7 +106,7 @@ bool settingsLostWithStoresKept() {
 //   other          |                                                           | reset, logged out       | 2
 //
 // The sync state is usable when it is "reset" (never synchronised) or was written by this sync protocol.
-// Expired means "syncExpirationDate" is absent or past (isSyncExpired).
+// Expired means "syncExpirationDate" is absent or past, or further ahead than the shop's span (isSyncExpired).
 StorePreparation::Result StorePreparation::prepare(bool syncCancelled) {
     SC_ASSERT_MAIN_THREAD();
     migrateStorageFromDocumentsToCachesDirectory();
@@ -141,7 +141,7 @@ StorePreparation::Result StorePreparation::prepare(bool syncCancelled) {
             } else if (defaults->objectForKey(kMigrationCompletedKey).isNone() || damagedStoreFound() ||
                        syncedDomainNeedsFullSync()) {
                 result = kSyncNeeded;
-            } else if (!isSyncExpired()) {
+            } else if (!isSyncExpired(host_.syncExpirySpan())) {
                 result = kStoresUsable;
             } else {
                 result = syncCancelled ? kStoresUsable : kSyncNeeded;
@@ -424,9 +424,11 @@ void StorePreparation::updateSerializationVersion() {
     defaults->setInteger(kSerializationVersionMinor, kVersionMinorKey);
 }
 
-bool StorePreparation::isSyncExpired() {
+bool StorePreparation::isSyncExpired(std::optional<int32_t> expirySpan) {
     auto stored = platform::UserDefaults::standard()->objectForKey(kSyncExpirationKey);
-    return stored.isNone() || stored.toDouble(0) < nowSinceReferenceDate();
+    if (stored.isNone()) return true;
+    double date = stored.toDouble(0), now = nowSinceReferenceDate();
+    return date < now || (expirySpan && date > now + double(*expirySpan));
 }
 
 void StorePreparation::updateSyncExpirationDate(std::optional<int32_t> seconds) {

@@ -45,6 +45,8 @@ public:
         virtual ZDRSyncInfo lastSyncInfo() = 0;
         // The sync protocol this build speaks (0 without a resource configuration).
         virtual uint32_t syncProtocolVersion() = 0;
+        // The shop's expiry span ("secondsUntilSyncExpires"), none when the shop sets none.
+        virtual std::optional<int32_t> syncExpirySpan() = 0;
         // The local domain of this system, which stays in the documents directory (none without a resource
         // configuration).
         virtual std::optional<uint32_t> localDomainId() = 0;
@@ -96,8 +98,11 @@ public:
     static void updateSerializationVersion();
 
     // The catalogue has expired: "syncExpirationDate" is absent or past. A catalogue never synced, or synced
-    // while the shop set no "secondsUntilSyncExpires", has no date and so counts as expired.
-    static bool isSyncExpired();
+    // while the shop set no "secondsUntilSyncExpires", has no date and so counts as expired. With the shop's
+    // span given, a date more than that span ahead of now counts as expired too: a sync writes now plus the
+    // span, so such a date was written while the clock stood ahead, and the clock set right again would keep the
+    // catalogue until that far date. Without a span (a caller that knows no shop) the date is taken as it is.
+    static bool isSyncExpired(std::optional<int32_t> expirySpan = std::nullopt);
     // After a successful sync: now plus `seconds` as "syncExpirationDate"; without a setting the key is removed
     // (no expiry date, so the catalogue counts as expired).
     static void updateSyncExpirationDate(std::optional<int32_t> seconds);

@@ -98,7 +98,7 @@ TEST_F(LaunchProfileReadTest, AProfileSetWhileTheReadIsOutIsKept) {
     StorePreparation::updateSerializationVersion();
     auto defaults = platform::UserDefaults::standard();
     defaults->setBool(true, "migrationFromOrvo2.0IsCompleted");
-    defaults->setDouble(1e12, "syncExpirationDate");
+    StorePreparation::updateSyncExpirationDate(86400);  // as a sync leaves it with the demo shop's day
     launch();
     auto set = std::make_shared<User>();
     delegate->setLUser(set);

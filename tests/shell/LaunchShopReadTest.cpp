@@ -40,7 +40,7 @@ protected:
         StorePreparation::updateSerializationVersion();
         auto defaults = platform::UserDefaults::standard();
         defaults->setBool(true, "migrationFromOrvo2.0IsCompleted");
-        defaults->setDouble(1e12, "syncExpirationDate");
+        StorePreparation::updateSyncExpirationDate(86400);  // as a sync leaves it with the demo shop's day
     }
     void TearDown() override {
         DelegateFixture::TearDown();

@@ -11,6 +11,7 @@
 #include <vector>
 #include "foundation/ZDRData.h"
 #include "foundation/ZDRKeyChainUtil.h"
+#include "platform/Clock.h"
 #include "platform/KeyChain.h"
 #include "shell/RememberedLogin.h"
 #include "support/TempDir.h"
@@ -157,6 +158,34 @@ TEST(RememberedLoginTest, OldItemsStillReadAndADamagedKeyChainTakesTheNextLogin)
     EXPECT_EQ(later.username(), "bert");
     EXPECT_EQ(later.password(), "bert-pw");
     ZDRKeyChainUtil::setKeyChain(nullptr);
+}
+
+// The last typed name is offered for 300 seconds of elapsed time, whatever the user does to the device's clock.
+TEST(RememberedLoginTest, LastUsernameKeptForElapsedTimeWhenTheClockIsSetBackOrAhead) {
+    RememberedItemsRecorder recorder;
+    auto clock = std::make_shared<platform::ManualClock>();
+    platform::Clock::setDefaultClock(clock);
+    RememberedLogin login({}, recorder.handedIn());
+    struct Case {
+        const char* name;
+        double wallMove;  // the device's clock set by this many seconds, just after the name was typed
+        double elapsed;   // then this much time passes
+        bool kept;
+    };
+    const Case cases[] = {
+        {"clock set back an hour, 301 s pass", -3600, 301, false},
+        {"clock set ahead an hour, 10 s pass", 3600, 10, true},
+        {"clock untouched, 300 s pass", 0, 300, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        login.setLastUsername("kim");
+        clock->setWallTime(clock->wallNow() +
+                           std::chrono::duration_cast<platform::Clock::WallTimePoint::duration>(std::chrono::duration<double>(c.wallMove)));
+        clock->advanceSeconds(c.elapsed);
+        EXPECT_EQ(login.lastUsername(), c.kept ? std::optional<std::string>("kim") : std::nullopt);
+    }
+    platform::Clock::setDefaultClock(nullptr);
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ protected:
         StorePreparation::updateSerializationVersion();
         auto defaults = platform::UserDefaults::standard();
         defaults->setBool(true, "migrationFromOrvo2.0IsCompleted");
-        defaults->setDouble(1e12, "syncExpirationDate");
+        StorePreparation::updateSyncExpirationDate(86400);  // as a sync leaves it with the demo shop's day
         settleStoreCalls();  // the profile's read is in before the test sets its shop
         ASSERT_TRUE(delegate->lUser()->setSelectedShopId(demo::kDemoShopId));
         delegate->syncInfo = ZDRSyncInfo{5, ZDRSyncInfo::kCommitted, 20};

@@ -86,7 +86,7 @@ protected:
         StorePreparation::updateSerializationVersion();
         auto defaults = platform::UserDefaults::standard();
         defaults->setBool(true, "migrationFromOrvo2.0IsCompleted");
-        defaults->setDouble(1e12, "syncExpirationDate");
+        StorePreparation::updateSyncExpirationDate(86400);  // as a sync leaves it with the demo shop's day
         chooseShopOnTheArrivingProfile(*app, demo::kDemoShopId, chosen);
         app->syncInfo = ZDRSyncInfo{5, ZDRSyncInfo::kCommitted, 20};
         return app;

@@ -17,6 +17,7 @@
 #include "model/ResourceAccess.h"
 #include "model/ResourceAccessCalls.h"
 #include "model/User.h"
+#include "platform/Clock.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 #include "shell/AppStartProcessor.h"
@@ -77,6 +78,8 @@ public:
     void reloadAfterReset() override { events.push_back("reload"); }
     ZDRSyncInfo lastSyncInfo() override { return syncInfo; }
     uint32_t syncProtocolVersion() override { return 20; }
+    std::optional<int32_t> expirySpan = 86400;  // a day, as the demo shop sets
+    std::optional<int32_t> syncExpirySpan() override { return expirySpan; }
     std::optional<uint32_t> localDomainId() override { return 4711; }
     std::shared_ptr<User> localUser() override { return user; }
     std::shared_ptr<RUser> loadRemoteUser() override {
@@ -550,6 +553,9 @@ TEST_F(StoreFolders, ExpiryTable) {
         {"no setting, no date", std::nullopt, std::nullopt, false, true},
         {"no setting, date ahead", std::nullopt, 3600, false, false},
         {"synced without the setting", std::nullopt, 3600, true, true},
+        // Only a sync writes the date, as now plus the span: one further ahead was written with the clock ahead.
+        {"date further ahead than the span", 86400, 86400.0 * 365, false, true},
+        {"no setting, date far ahead", std::nullopt, 86400.0 * 365, false, false},
     };
     auto defaults = UserDefaults::standard();
     for (const auto& c : cases) {
@@ -557,7 +563,7 @@ TEST_F(StoreFolders, ExpiryTable) {
         if (c.dateFromNow) defaults->setDouble(nowSinceReference() + *c.dateFromNow, "syncExpirationDate");
         else defaults->removeObjectForKey("syncExpirationDate");
         if (c.synced) StorePreparation::updateSyncExpirationDate(c.seconds);
-        EXPECT_EQ(StorePreparation::isSyncExpired(), c.expired);
+        EXPECT_EQ(StorePreparation::isSyncExpired(c.seconds), c.expired);
         if (c.synced && c.seconds) {
             EXPECT_NEAR(defaults->doubleForKey("syncExpirationDate"), nowSinceReference() + *c.seconds, 60);
         }
@@ -565,6 +571,28 @@ TEST_F(StoreFolders, ExpiryTable) {
             EXPECT_TRUE(defaults->objectForKey("syncExpirationDate").isNone());
         }
     }
+}
+
+// Mended fault: the expiry date is a wall date, so a sync while the device's clock stood a year ahead kept the
+// catalogue from expiring for a year after the clock was set right. The date written that way is further ahead
+// than the shop's span and counts as expired: the start syncs, and the sync writes a date that holds.
+TEST_F(StoreFolders, ASyncWithTheClockAheadExpiresOnceTheClockIsSetRight) {
+    auto clock = std::make_shared<platform::ManualClock>();
+    platform::Clock::setDefaultClock(clock);
+    settleAUsableStart();
+    auto setRight = clock->wallNow();
+    clock->setWallTime(setRight + std::chrono::hours(24 * 365));
+    StorePreparation::updateSyncExpirationDate(86400);
+    clock->setWallTime(setRight);
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
+    EXPECT_EQ(preparation.prepare(true), StorePreparation::kStoresUsable);  // a cancelled sync uses it as it is
+    StorePreparation::updateSyncExpirationDate(86400);
+    clock->advanceSeconds(3600);
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
+    clock->advanceSeconds(86400);
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
+    EXPECT_TRUE(host.events.empty());  // nothing reset for it
+    platform::Clock::setDefaultClock(nullptr);
 }
 
 using StorePreparationTest = DelegateFixture;
@@ -897,6 +925,12 @@ TEST_F(StorePreparationTest, ExpiryFollowsTheShopsSetting) {
     auto app = launch();
     app->updateSyncExpirationDate();
     EXPECT_NEAR(defaults->doubleForKey("syncExpirationDate"), nowSinceReference() + 86400, 60);
+    // The same span is what the date is checked against: one more than a day ahead was written with the clock
+    // ahead.
+    EXPECT_EQ(app->syncExpirySpan(), 86400);
+    EXPECT_FALSE(StorePreparation::isSyncExpired(app->syncExpirySpan()));
+    defaults->setDouble(nowSinceReference() + 2 * 86400, "syncExpirationDate");
+    EXPECT_TRUE(StorePreparation::isSyncExpired(app->syncExpirySpan()));
     terminate();
 
     auto unconfigured = demoBundleWithout("secondsUntilSyncExpires");
@@ -905,6 +939,7 @@ TEST_F(StorePreparationTest, ExpiryFollowsTheShopsSetting) {
     Bundle::setMainBundlePath("");
     app->updateSyncExpirationDate();
     EXPECT_TRUE(defaults->objectForKey("syncExpirationDate").isNone());
+    EXPECT_EQ(app->syncExpirySpan(), std::nullopt);
     EXPECT_TRUE(StorePreparation::isSyncExpired());
 }
 

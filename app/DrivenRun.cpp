@@ -304,9 +304,12 @@ int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
                                if (bound && (peak < 0 || double(peak) >= *bound))
                                    throw DriverError("peak memory " + std::to_string(peak) + " MB, not below " + a[1] + " MB");
                            }, Driver::Kind::Looks);
-    // The catalogue counts as expired (its "secondsUntilSyncExpires" past since the last sync), so that a journey
-    // waits for the moment a return or a rebuild must sync instead of sleeping past it.
-    driver.registerCondition("expired", std::function<bool()>([] { return StorePreparation::isSyncExpired(); }));
+    // The catalogue counts as expired (its "secondsUntilSyncExpires" past since the last sync, or its date further
+    // ahead than that span), so that a journey waits for the moment a return or a rebuild must sync instead of
+    // sleeping past it; judged with the span the application itself judges by.
+    driver.registerCondition("expired", std::function<bool()>([&app] {
+        return StorePreparation::isSyncExpired(app.syncExpirySpan());
+    }));
     driver.registerCondition("fetched", std::function<std::string()>([&app] { return fetchesUnderWay(app); }));
     driver.registerCondition("pictures", std::function<std::string()>([] { return picturesUnderWay(); }));
     driver.registerCondition("idle", std::function<std::string()>([&app] { return applicationIsBusyWith(app); }));

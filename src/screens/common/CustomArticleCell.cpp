@@ -38,7 +38,9 @@ std::string priceText(const RPrice& price, bool old) {
     auto shop = aggregates::currentShop();
     auto user = aggregates::localUser();
     std::string currency = shop ? shop->currency(user ? user->currencyIndex() : 0) : std::string();
-    return currency + " " + amountText(price, old);
+    // A price without an amount (a kind this version cannot read) shows nothing, not the currency alone.
+    std::string amount = amountText(price, old);
+    return amount.empty() ? std::string() : currency + " " + amount;
 }
 
 // The scale texts read the effective price ("salesPrice": the entry of the user's warehouse for a warehouse

@@ -100,7 +100,8 @@ private:
 
 // The price texts that every drawn row shows of a price record, with quantity 1.
 namespace cellprices {
-// "<currency> <amount>": the currency of the shop and the amount for one unit (old: before the rebate).
+// "<currency> <amount>": the currency of the shop and the amount for one unit (old: before the rebate); empty
+// when the price has no amount.
 std::string priceText(const RPrice& price, bool old);
 // The amount alone.
 std::string amountText(const RPrice& price, bool old);

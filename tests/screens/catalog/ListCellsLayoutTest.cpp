@@ -6,6 +6,7 @@
 #include "model/User.h"
 #include "model/AggregateArticlePosition.h"
 #include "model/ArticlePosition.h"
+#include "model/RPrice.h"
 #include "platform/ui/FitCheck.h"
 #include "platform/ui/RecordingContext.h"
 #include "platform/ui/TextMeasurer.h"
@@ -192,6 +193,20 @@ TEST_F(ListCellsLayoutTest, AHighRowPutsARebatesOldAmountBelowItsPrice) {
         EXPECT_EQ(lines[0][1], right);
         EXPECT_EQ(lines[0][2], CustomArticleCell::kOldPriceBelowTop + 6) << "the stroke through the old amount";
     }
+}
+
+// A price of a kind this version cannot read has no amount: its texts are empty, never the currency alone
+// ("Euro ") in a row's price column, while a readable price keeps its currency.
+TEST_F(ListCellsLayoutTest, APriceWithoutAnAmountShowsNoCurrencyAlone) {
+    launchSynced();
+    auto unreadable = RPrice::makeTyped(5, 80, 1899);
+    auto plain = RPrice::makeTyped(RPrice::kPlain, 0, 1899);
+    EXPECT_EQ(cellprices::priceText(*unreadable, false), "");
+    EXPECT_EQ(cellprices::priceText(*unreadable, true), "");
+    EXPECT_EQ(cellprices::priceText(*plain, false), "Euro 18,99");
+    RecordingContext recording;
+    cellprices::drawPositionPrice(recording, *unreadable, 154.5, 93.5, 0);
+    for (const auto& [text, placed] : textsOf(recording)) EXPECT_EQ(text, "") << "drawn at " << placed.y;
 }
 
 TEST_F(ListCellsLayoutTest, RowsLeaveThePricesOutWhileTheUserHidesThem) {

@@ -79,9 +79,13 @@ std::optional<CGPoint> target(Driver& d, const Driver::Arguments& a, size_t from
 void drag(Driver& d, CGPoint from, CGPoint to, int steps) {
     auto window = d.window();
     auto touch = window->touchDown(from);
+    // Each move carries the time the stroke gives it, not the time a busy machine let the loop reach it, so a
+    // quick stroke is as quick (a flick that turns a page) however slowly the loop runs.
+    const double start = touch->timestamp();
     for (int i = 1; i <= steps; ++i) {
         passSeconds(kStepSeconds);
-        window->touchMove(touch, {from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps});
+        window->touchMove(touch, {from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps},
+                          start + kStepSeconds * i);
     }
     window->touchUp(touch);
     d.settle();

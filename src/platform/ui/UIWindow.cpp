@@ -63,12 +63,12 @@ std::shared_ptr<UITouch> UIWindow::touchDown(CGPoint point) {
     return touch;
 }
 
-void UIWindow::touchMove(const std::shared_ptr<UITouch>& touch, CGPoint point) {
+void UIWindow::touchMove(const std::shared_ptr<UITouch>& touch, CGPoint point, std::optional<double> at) {
     SC_ASSERT_MAIN_THREAD();
     if (!touch || touch->phase_ == UITouchPhase::Ended || touch->phase_ == UITouchPhase::Cancelled) return;
     touch->previous_ = touch->location_;
     touch->location_ = point;
-    touch->timestamp_ = nowSeconds();
+    touch->timestamp_ = at ? *at : nowSeconds();
     deliver(touch, UITouchPhase::Moved);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <vector>
 #include "platform/ui/UIView.h"
 
@@ -32,7 +33,8 @@ public:
 
     // Touches at points of the window's coordinates; the clock is the main run loop's.
     std::shared_ptr<UITouch> touchDown(CGPoint point);
-    void touchMove(const std::shared_ptr<UITouch>& touch, CGPoint point);
+    // `at` gives the move its time on the main loop's clock (a scripted stroke's own pace) instead of now.
+    void touchMove(const std::shared_ptr<UITouch>& touch, CGPoint point, std::optional<double> at = std::nullopt);
     void touchUp(const std::shared_ptr<UITouch>& touch);
     void touchCancel(const std::shared_ptr<UITouch>& touch);
     // Down and up at the point.

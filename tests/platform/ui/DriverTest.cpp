@@ -968,3 +968,19 @@ TEST_F(DriverTest, UntranslatedListsTheWordsShownInEnglish) {
 }
 
 }  // namespace
+
+// A quick stroke stays quick on a busy machine: the moves carry the stroke's own pace, so a short swipe over a
+// paging scroll view flicks it one page on however slowly the loop gets round to each move.
+TEST_F(DriverTest, ASwipeFlicksAPageOnWhileTheLoopIsSlow) {
+    ASSERT_EQ(run("window 320 480\n"), 0) << err.str();
+    auto pages = std::make_shared<UIScrollView>(CGRectMake(0, 0, 320, 480));
+    pages->setPagingEnabled(true);
+    pages->setContentSize(CGSizeMake(960, 480));
+    driver.window()->addSubview(pages);
+    // Each turn of the loop costs a tenth of a second of its clock, as other work on the machine would.
+    auto busy = RunLoop::main()->addTimer(Clock::fromSeconds(0.01), true, [this] { clock->advanceSeconds(0.1); });
+    int ran = run("swipe left at 160 240\nwait condition still 5\n");
+    RunLoop::main()->cancel(busy);
+    EXPECT_EQ(ran, 0) << err.str();
+    EXPECT_EQ(pages->contentOffset().x, 320);
+}

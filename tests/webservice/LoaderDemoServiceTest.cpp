@@ -13,6 +13,7 @@
 #include <regex>
 #include "LoaderTestSupport.h"
 #include "support/TempDir.h"
+#include "support/TimeZone.h"
 #include "webservice/CheckoutRequestLoader.h"
 #include "webservice/LoginRequestLoader.h"
 #include "webservice/RDevice.h"
@@ -629,19 +630,6 @@ TEST_F(LoaderDemoServiceTest, PointsSpentSinceTheSummaryRefuseTheOrder) {
 // The shop dates an order and plans its deliveries by the day of the zone it stands in, not by the UTC day. Two
 // zones 26 hours apart: at every hour at least one of them is on another day than UTC.
 TEST_F(LoaderDemoServiceTest, TheShopDatesByItsLocalDay) {
-    struct ZoneForTheShop {
-        std::optional<std::string> before;
-        explicit ZoneForTheShop(const char* zone) {
-            if (const char* was = std::getenv("TZ")) before = was;
-            setenv("TZ", zone, 1);
-            tzset();
-        }
-        ~ZoneForTheShop() {
-            if (before) setenv("TZ", before->c_str(), 1);
-            else unsetenv("TZ");
-            tzset();
-        }
-    };
     // Today in the zone set, `plusDays` on.
     auto localDay = [](int plusDays) {
         std::time_t now = std::time(nullptr);
@@ -664,7 +652,7 @@ TEST_F(LoaderDemoServiceTest, TheShopDatesByItsLocalDay) {
     };
     for (const char* zone : {"EAST-14", "WEST+12"}) {
         SCOPED_TRACE(zone);
-        ZoneForTheShop shopZone(zone);
+        testsupport::TimeZone shopZone(zone);
         const std::string today = localDay(0), inTwoDays = localDay(2);
         const std::string session = attribute(
             shop.handle("login", "", soap + "<login><username>demo</username><password>demo-pass</password></login>" + end).body,

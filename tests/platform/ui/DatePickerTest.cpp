@@ -7,28 +7,11 @@
 #include <string>
 #include "UiTestSupport.h"
 #include "platform/ui/UIPickerView.h"
+#include "support/TimeZone.h"
 
 using namespace platform;
 
 namespace {
-
-// Runs the test in a time zone and puts the process's zone back afterwards.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* was = std::getenv("TZ")) before_ = was;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (before_) setenv("TZ", before_->c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> before_;
-};
 
 Date utc(int year, int month, int day, int hour, int minute) {
     std::tm tm{};
@@ -62,7 +45,7 @@ TEST_F(DatePickerTest, ADayLaterIsTheNextDayOfTheLocalCalendar) {
         {"UTC", utc(2026, 12, 15, 9, 0), "2026-12-15", "2026-12-16"},
     };
     for (const auto& c : cases) {
-        ScopedTimeZone zone(c.zone);
+        testsupport::TimeZone zone(c.zone);
         SCOPED_TRACE(c.zone);
         EXPECT_EQ(localDay(c.from), c.day);
         Date next = UIDatePicker::addingDays(c.from, 1);
@@ -88,7 +71,7 @@ TEST_F(DatePickerTest, ATimePickedKeepsToTheLocalStepsOfTheInterval) {
         {"UTC", 30, "2026-12-16 10:20", "2026-12-16 10:00"},
     };
     for (const auto& c : cases) {
-        ScopedTimeZone zone(c.zone);
+        testsupport::TimeZone zone(c.zone);
         SCOPED_TRACE(std::string(c.zone) + " " + c.picked);
         std::tm tm{};
         ASSERT_TRUE(strptime(c.picked, "%Y-%m-%d %H:%M", &tm));
@@ -102,7 +85,7 @@ TEST_F(DatePickerTest, ATimePickedKeepsToTheLocalStepsOfTheInterval) {
 }
 
 TEST_F(DatePickerTest, TheWheelShowsTheDayAndItsNeighboursInItsLocale) {
-    ScopedTimeZone zone("UTC");
+    testsupport::TimeZone zone("UTC");
     UIDatePicker picker(CGRectMake(0, 0, 320, 216));
     picker.setDatePickerMode(UIDatePickerMode::Date);
     picker.setDate(utc(2026, 12, 16, 10, 0));

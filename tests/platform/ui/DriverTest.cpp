@@ -9,6 +9,7 @@
 #include <string>
 #include "UiTestSupport.h"
 #include "support/TempDir.h"
+#include "support/TimeZone.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/CGContext.h"
 #include "platform/RunLoop.h"
@@ -937,16 +938,9 @@ TEST_F(DriverTest, ExpectChosenReadsTheMiddleOfTheFrontmostWheel) {
     err.str("");
     EXPECT_EQ(run("date 2026-12-20 12:00\nexpect chosen \"20. Dezember 2026\"\n"), 0) << err.str();
     // The day and hour are the device's: noon of the 22nd far east of UTC is that noon, not 02:00 of the 23rd.
-    const char* zoneBefore = std::getenv("TZ");
-    std::string zoneKept = zoneBefore ? zoneBefore : "";
-    setenv("TZ", "Pacific/Kiritimati", 1);
-    tzset();
+    testsupport::TimeZone farEast("Pacific/Kiritimati");
     err.str("");
-    int ranFarEast = run("date 2026-12-22 12:00\nexpect chosen \"22. Dezember 2026\"\n");
-    if (zoneBefore) setenv("TZ", zoneKept.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-    EXPECT_EQ(ranFarEast, 0) << err.str();
+    EXPECT_EQ(run("date 2026-12-22 12:00\nexpect chosen \"22. Dezember 2026\"\n"), 0) << err.str();
 }
 
 // The layer's own words come from the installed source; what it lacks is shown in English and listed by

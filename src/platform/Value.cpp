@@ -37,9 +37,7 @@ std::string numberText(double d) {
     }
     return buf;
 }
-}  // namespace
 
-namespace {
 // A number beyond the 64-bit range is its nearest end, as a text's digits read past the range are: converted
 // as it is, it is undefined (on this machine the most negative number, whatever its sign).
 int64_t valueSaturatedInt(double d) {

@@ -101,6 +101,13 @@ bool isArticleId(const std::string& text) {
     return std::stoull(text) <= 0xFFFFFFFFull;
 }
 
+// The article a path handed over from outside names ("catalog/article/detail/<id>"), when it names one.
+std::optional<uint32_t> outsideArticleId(const std::string& path) {
+    const std::string prefix = kArticlePrefix;
+    if (path.compare(0, prefix.size(), prefix) != 0 || !isArticleId(path.substr(prefix.size()))) return std::nullopt;
+    return static_cast<uint32_t>(std::stoull(path.substr(prefix.size())));
+}
+
 // A profile lost while the stores stayed (its file damaged and set aside): the shop in use is the stored shop
 // list's shop whose catalogue was synced last, so that the start goes on with it instead of showing no
 // catalogue. A fresh installation has no stored list and no synced catalogue, and is left alone. Found on the
@@ -448,8 +455,7 @@ bool AppDelegate::isOpenableFromOutside(const std::string& url) {
     std::string path = url.substr(prefix.size());
     for (const char* tab : kOpenableTabs)
         if (path == tab) return true;
-    return path.compare(0, std::string(kArticlePrefix).size(), kArticlePrefix) == 0 &&
-           isArticleId(path.substr(std::string(kArticlePrefix).size()));
+    return outsideArticleId(path).has_value();
 }
 
 bool AppDelegate::applicationHandleOpenURL(const std::string& url) {
@@ -461,15 +467,13 @@ bool AppDelegate::applicationHandleOpenURL(const std::string& url) {
                                  " characters): not a place that opens from outside");
         return false;
     }
-    const std::string path = url.substr(ZDRURL::URL("").size());
-    if (path.compare(0, std::string(kArticlePrefix).size(), kArticlePrefix) != 0)
-        return navigation_->navigator().openURLAction(platform::URLAction(url, true)) != nullptr;
+    const auto id = outsideArticleId(url.substr(ZDRURL::URL("").size()));
+    if (!id) return navigation_->navigator().openURLAction(platform::URLAction(url, true)) != nullptr;
     // An article opens once its record is read, so a number the catalogue lacks shows no empty article page
     // (the page's own rule for a detail it cannot read) but says plainly that the article is not there.
-    const auto id = static_cast<uint32_t>(std::stoull(path.substr(std::string(kArticlePrefix).size())));
     auto router = navigation_->shopNavigator();
     if (!router) return false;
-    router->openArticleDetailForId(id, "", [] {
+    router->openArticleDetailForId(*id, "", [] {
         auto& localization = ZDRLocalization::sharedLocalization();
         std::make_shared<platform::UIAlertView>(localization.localizedStringForKey("article_not_in_catalogue"),
                                                 localization.localizedStringForKey("article_not_in_catalogue_message"),

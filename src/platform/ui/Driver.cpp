@@ -92,6 +92,16 @@ bool driverPointInSight(const UIView& view, CGPoint point) {
     return true;
 }
 
+// What an alert or action sheet says: its title, message and buttons, the empty ones left out.
+std::vector<std::string> driverAlertTexts(const UIAlertBase& alert) {
+    std::vector<std::string> texts;
+    for (const std::string& text : {alert.title(), alert.boxMessage()})
+        if (!text.empty()) texts.push_back(text);
+    for (const auto& button : alert.buttonTitles())
+        if (!button.empty()) texts.push_back(button);
+    return texts;
+}
+
 CGPoint driverMiddle(const CGRect& rect) { return CGPointMake(CGRectGetMidX(rect), CGRectGetMidY(rect)); }
 
 // Whether what the view shows is in sight: a label by the middle of its text where it draws it (a short price
@@ -1055,8 +1065,19 @@ void Driver::registerBuiltins() {
                               "a date picker or a picker of rows, shows VALUE in its middle band)  or  expect enabled|disabled "
                               "text|label|tag|button VALUE  (the button or control is, and is drawn, enabled or "
                               "disabled)  or  expect clear text|label|tag|button VALUE  (the view covers no text "
-                              "in sight drawn beneath it by another view)",
+                              "in sight drawn beneath it by another view)  or  expect alert TEXT  (the alert or "
+                              "action sheet on top shows TEXT as its title, message or a button)",
                     [](Driver& d, const Arguments& a) {
+        if (a.size() == 2 && a[0] == "alert") {
+            d.settle();
+            auto alert = UIAlertBase::topAlert();
+            if (!alert) throw DriverError("no alert is shown");
+            auto texts = driverAlertTexts(*alert);
+            if (std::find(texts.begin(), texts.end(), a[1]) != texts.end()) return;
+            std::string shows;
+            for (const auto& text : texts) shows += (shows.empty() ? "" : ", ") + quoted(text);
+            throw DriverError("the alert shows " + shows + ", not " + quoted(a[1]));
+        }
         if (a.size() == 1 && a[0] == "fitted") {
             d.settle();
             // The texts whose misfit is a known fault of a screen awaiting its mend, listed in the file the
@@ -1290,12 +1311,9 @@ void Driver::registerBuiltins() {
             d.out_ << quoted(seen.text) << " " << seen.view->className() << " (" << seen.rect.origin.x << " "
                    << seen.rect.origin.y << " " << seen.rect.size.width << " " << seen.rect.size.height << ")\n";
         // The alerts and action sheets over the window are read too: their title, message and buttons.
-        for (const auto& alert : UIAlertBase::shownAlerts()) {
-            std::vector<std::string> texts{alert->title(), alert->boxMessage()};
-            texts.insert(texts.end(), alert->buttonTitles().begin(), alert->buttonTitles().end());
-            for (const auto& text : texts)
-                if (!text.empty()) d.out_ << quoted(text) << " " << alert->className() << " (alert)\n";
-        }
+        for (const auto& alert : UIAlertBase::shownAlerts())
+            for (const auto& text : driverAlertTexts(*alert))
+                d.out_ << quoted(text) << " " << alert->className() << " (alert)\n";
     }, Kind::Looks);
     registerCommand("include", "include FILE [NAME=VALUE ...]  (runs the lines of another script here, relative to this "
                                "script's folder, with ${NAME} standing for VALUE in them)",

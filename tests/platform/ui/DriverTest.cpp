@@ -634,7 +634,18 @@ TEST_F(DriverTest, ATextOutOfAClippingViewsSightIsNotSeen) {
                              "\"Abbrechen\" UIAlertView (alert)\n\"OK\" UIAlertView (alert)\n"),
               std::string::npos)
         << out.str();
+    // 'expect alert' holds for its title, message or a button, and names what it shows otherwise.
+    EXPECT_EQ(run("expect alert \"Wirklich abmelden?\"\nexpect alert Bestätigung\nexpect alert OK\n"), 0) << err.str();
+    err.str("");
+    EXPECT_EQ(run("expect alert \"Wirklich?\"\n"), 1);
+    EXPECT_NE(err.str().find("the alert shows \"Bestätigung\", \"Wirklich abmelden?\", \"Abbrechen\", \"OK\", not "
+                             "\"Wirklich?\""),
+              std::string::npos)
+        << err.str();
     UIAlertBase::dismissAllSilently();
+    err.str("");
+    EXPECT_EQ(run("expect alert OK\n"), 1);
+    EXPECT_NE(err.str().find("no alert is shown"), std::string::npos) << err.str();
 
     // Scrolled: the caption and its value leave together, the row below comes in.
     scroll->setContentOffset(CGPointMake(0, 120), false);

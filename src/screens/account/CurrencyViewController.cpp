@@ -1,9 +1,12 @@
 #include "screens/account/CurrencyViewController.h"
+#include <optional>
+#include "foundation/ZDRFormat.h"
 #include "model/AggregateUtil.h"
 #include "model/Basket.h"
 #include "model/ModelServices.h"
 #include "model/User.h"
 #include "platform/ThreadChecker.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITableViewCell.h"
@@ -67,16 +70,63 @@ std::shared_ptr<UITableViewCell> CurrencyViewController::cellForRowAtIndexPath(U
 void CurrencyViewController::didSelectRowAtIndexPath(UITableView& table, const NSIndexPath& path) {
     SC_ASSERT_MAIN_THREAD();
     auto user = currencyUser(services());
-    if (!user || user->currencyIndex() == uint32_t(path.row) || path.row < 0 || size_t(path.row) >= currencies_.size()) {
+    if (!user || path.row < 0 || size_t(path.row) >= currencies_.size()) {
         table.deselectRowAtIndexPath(path, true);
         return;
     }
-    user->setCurrencyIndex(uint32_t(path.row));
+    // The user's index points into the shop record held now, which a sync may have replaced since the rows were
+    // taken: the tapped currency is looked up there by its code, so the index never names another currency.
+    const RCurrency tapped = currencies_[size_t(path.row)];
+    auto store = services().store();
+    auto shop = store ? store->rshop() : nullptr;
+    std::optional<uint32_t> now;
+    if (shop && shop->currencies())
+        for (size_t i = 0; i < shop->currencies()->size(); ++i)
+            if ((*shop->currencies())[i].iso() == tapped.iso()) {
+                now = uint32_t(i);
+                break;
+            }
+    if (!now) {
+        table.deselectRowAtIndexPath(path, true);
+        takeShopsCurrencies();
+        table.reloadData();
+        tellCurrencyGone(tapped);
+        return;
+    }
+    if (user->currencyIndex() == *now) {
+        table.deselectRowAtIndexPath(path, true);
+        return;
+    }
+    user->setCurrencyIndex(*now);
     table.deselectRowAtIndexPath(path, true);
     table.reloadData();
-    auto store = services().store();
     if (auto basket = store ? store->basket() : nullptr) basket->updateTimestamp();
     if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
+}
+
+void CurrencyViewController::tellCurrencyGone(const RCurrency& gone) {
+    SC_ASSERT_MAIN_THREAD();
+    std::make_shared<UIAlertView>(localized("currency_selection"),
+                                  formatWithObjects(localized("currency_no_longer_offered"), {gone.string()}), nullptr,
+                                  localized("ok"))
+        ->show();
+}
+
+void CurrencyViewController::takeShopsCurrencies() {
+    SC_ASSERT_MAIN_THREAD();
+    auto store = services().store();
+    auto shop = store ? store->rshop() : nullptr;
+    currencies_ = shop && shop->currencies() ? *shop->currencies() : std::vector<RCurrency>{};
+    auto main = shop ? shop->mainCurrency() : nullptr;
+    mainCurrency_ = main ? main->string() : std::string();
+}
+
+void CurrencyViewController::userDidChange(const std::string& key) {
+    // The user's currency moved with a new shop record (a sync): the rows show that record's list, so the tick
+    // stands on the currency the user has.
+    if (key != "currencyIndex" || !tableView_) return;
+    takeShopsCurrencies();
+    tableView_->reloadData();
 }
 
 void CurrencyViewController::loadView() {
@@ -89,9 +139,14 @@ void CurrencyViewController::loadView() {
 
 void CurrencyViewController::viewDidLoad() {
     ScreenViewController::viewDidLoad();
-    auto store = services().store();
-    auto shop = store ? store->rshop() : nullptr;
-    currencies_ = shop && shop->currencies() ? *shop->currencies() : std::vector<RCurrency>{};
-    auto main = shop ? shop->mainCurrency() : nullptr;
-    mainCurrency_ = main ? main->string() : std::string();
+    takeShopsCurrencies();
+    if (auto user = currencyUser(services()))
+        keep(user->addUserListener(std::dynamic_pointer_cast<UserListener>(shared_from_this())));
+}
+
+void CurrencyViewController::viewWillAppear(bool animated) {
+    ScreenViewController::viewWillAppear(animated);
+    // Shown again (its tab chosen again, a popover reopened): the shop's list as a sync meanwhile left it.
+    takeShopsCurrencies();
+    if (tableView_) tableView_->reloadData();
 }

@@ -3,16 +3,20 @@
 #include <string>
 #include <vector>
 #include "model/RShop.h"
+#include "model/User.h"
 #include "platform/ui/UITableView.h"
 #include "toolkit/ScreenViewController.h"
 
-// The currency choice ("info/currency"): one row per currency of the shop record (copied when the view loads),
-// the user's chosen one ticked. Choosing another stores the user's currency index, renews the basket's timestamp
-// (so its prices are computed again) and goes back; choosing the chosen one does nothing. Owned by its navigation
-// stack; main thread only.
+// The currency choice ("info/currency"): one row per currency of the shop record (copied when the view loads and
+// each time it appears, and again when the user's currency follows a new record), the user's chosen one ticked.
+// Choosing another stores the user's currency index, renews the basket's timestamp (so its prices are computed
+// again) and goes back; choosing the chosen one does nothing. The index stored is the tapped currency's place in
+// the record held at the tap; a currency that record no longer lists is refused with a message and the rows show
+// the list as it is now. Owned by its navigation stack; main thread only.
 class CurrencyViewController : public ScreenViewController,
                                public platform::UITableViewDataSource,
-                               public platform::UITableViewDelegate {
+                               public platform::UITableViewDelegate,
+                               public UserListener {
 public:
     CurrencyViewController();
     void initWithNavigatorURL(const std::string& url, const platform::NavigatorQuery& query) override;
@@ -32,10 +36,17 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+    void updatedPriceVisibility(bool) override {}
+    void userDidChange(const std::string& key) override;
 
     std::string className() const override { return "CurrencyViewController"; }
 
 private:
+    void takeShopsCurrencies();
+    void tellCurrencyGone(const RCurrency& gone);
+
     std::vector<RCurrency> currencies_;
     std::string mainCurrency_;
     std::shared_ptr<platform::UITableView> tableView_;

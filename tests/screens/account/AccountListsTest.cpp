@@ -1,13 +1,20 @@
 // The list overview (orders and shopping lists: rows, deleting, the empty notice, opening one), the currency
 // choice (row texts, choosing) and the account menu's rows.
+#include "engine/ZDRResourceManager.h"
+#include "engine/storage/ZDRStorage.h"
+#include "foundation/ZDRIdent.h"
 #include "model/Basket.h"
 #include "model/Order.h"
+#include "model/RShop.h"
+#include "model/ResourceAccess.h"
+#include "model/ResourceIds.h"
 #include "model/ShoppingList.h"
 #include "model/User.h"
 #include "model/UserLists.h"
 #include "model/ZDRIdGenerator.h"
 #include "platform/Date.h"
 #include "platform/Locale.h"
+#include "platform/ThreadChecker.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UINavigationController.h"
@@ -299,6 +306,86 @@ TEST_F(AccountListsTest, ChoosingAnotherCurrencyStoresItRenewsTheBasketAndGoesBa
     EXPECT_GT(delegate->basket()->date().seconds, before);
     EXPECT_NE(navigation->topViewController(), screen);
     EXPECT_EQ(delegate->rshop()->currency(delegate->lUser()->currencyIndex()), "USD");
+}
+
+// A sync may bring the shop's currencies in another order, or without one of them, while the choice stays open
+// (left open under another tab, or under a tablet's popover). The user gets the currency tapped wherever the list
+// has it now, and one the shop withdrew is refused, said, and the list shown as it is now: never the currency
+// that took the tapped row's place.
+TEST_F(AccountListsTest, AChoiceMadeAfterTheShopsCurrenciesChangedTakesTheCurrencyTappedOrSaysItIsGone) {
+    screenstest::useFontMetrics();
+    launchSynced();
+    auto user = delegate->lUser();
+    ASSERT_TRUE(user);
+    auto syncBrings = [&](std::vector<RCurrency> currencies) {
+        std::string isos;
+        for (const auto& c : currencies) isos += c.iso() + " ";
+        {
+            threadcheck::MainThreadWaitAllowance writing("AccountListsTest shop record");
+            auto access = delegate->ra();
+            const uint32_t domain = access->domainIdForResourceId(kResourceShop);
+            ASSERT_TRUE(access->resourceManager()->storageFacade()->storeInstanceSynchronously(
+                kResourceShop, domain, ZDRIdent32::make(domain), RShop(std::move(currencies), {}, {1}, {})));
+        }
+        delegate->syncDidFinishSuccessfullyWithShopId(demo::kDemoShopId);
+        ASSERT_TRUE(RunLoop::runUntil(
+            [&] {
+                std::string held;
+                auto shop = delegate->heldRShop();
+                for (const auto& c : shop && shop->currencies() ? *shop->currencies() : std::vector<RCurrency>{})
+                    held += c.iso() + " ";
+                return held == isos;
+            },
+            std::chrono::seconds(20)));
+        RunLoop::main()->runPending();
+    };
+    auto screen = open<CurrencyViewController>("info/currency");
+    ASSERT_EQ(texts(*screen), (std::vector<std::string>{"EUR: Euro", "USD | 1 USD = 1,08 Euro"}));
+    auto ticked = [&] {
+        std::string iso;
+        for (long r = 0; r < screen->numberOfRowsInSection(*screen->tableView(), 0); ++r)
+            if (screen->cellForRowAtIndexPath(*screen->tableView(), {0, r})->accessoryType() ==
+                UITableViewCellAccessoryType::Checkmark)
+                iso += screen->currencies()[size_t(r)].iso();
+        return iso;
+    };
+
+    // The euro moves down, and the user's place with it: the tick stays on the euro.
+    ASSERT_NO_FATAL_FAILURE(syncBrings({{"USD", std::nullopt, 1.08f}, {"EUR", "Euro", 1.0f}}));
+    EXPECT_EQ(ticked(), "EUR");
+    // A pound takes the dollar's place, which the rows still show, and the dollar goes last; the user's place
+    // stays: the dollar's row still gives the dollar.
+    ASSERT_NO_FATAL_FAILURE(syncBrings({{"GBP", std::nullopt, 0.86f}, {"EUR", "Euro", 1.0f}, {"USD", std::nullopt, 1.08f}}));
+    ASSERT_EQ(screen->currencies()[0].iso(), "USD");
+    screen->tableView()->userSelectRowAtIndexPath({0, 0});
+    RunLoop::main()->runPending();
+    EXPECT_EQ(delegate->rshop()->currency(user->currencyIndex()), "USD");
+    EXPECT_EQ(user->currencyCode(), "USD");
+    EXPECT_NE(navigation->topViewController(), screen);
+
+    // Open again on the dollar; then the pound the rows still show is withdrawn and a franc takes its place.
+    screen = open<CurrencyViewController>("info/currency");
+    ASSERT_EQ(texts(*screen).size(), 3u);
+    ASSERT_NO_FATAL_FAILURE(syncBrings({{"CHF", "Franken", 1.05f}, {"EUR", "Euro", 1.0f}, {"USD", std::nullopt, 1.08f}}));
+    ASSERT_EQ(screen->currencies()[0].iso(), "GBP");
+    screen->tableView()->userSelectRowAtIndexPath({0, 0});
+    RunLoop::main()->runPending();
+    EXPECT_EQ(user->currencyCode(), "USD");
+    EXPECT_EQ(delegate->rshop()->currency(user->currencyIndex()), "USD");
+    EXPECT_EQ(navigation->topViewController(), screen);
+    auto alert = UIAlertBase::topAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "Währung");
+    EXPECT_EQ(alert->boxMessage(), "„GBP“ wird nicht mehr angeboten. Bitte wählen Sie eine der jetzt aufgeführten Währungen.");
+    EXPECT_EQ(texts(*screen),
+              (std::vector<std::string>{"CHF: Franken | 1 Franken = 1,05 Euro", "EUR: Euro", "USD | 1 USD = 1,08 Euro"}));
+    EXPECT_EQ(ticked(), "USD");
+    auto window = delegate->window();
+    window->layoutIfNeeded();
+    auto image = UIAlertBase::snapshotWithShownAlerts(*window);
+    ASSERT_TRUE(image && image->writePNG(screenstest::pictureDir() + "/currency-withdrawn-phone.png"));
+    screenstest::expectReadable(*window, "currency-withdrawn-phone.png");
+    UIAlertBase::dismissAllSilently();
 }
 
 TEST_F(AccountListsTest, TheAccountMenuOffersHidingPricesOnlyWhereTheShopHidesThem) {

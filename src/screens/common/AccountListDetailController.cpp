@@ -15,6 +15,7 @@
 #include "model/UserListServices.h"
 #include "model/ZDRIdGenerator.h"
 #include "platform/Locale.h"
+#include "platform/MainLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIButton.h"
@@ -482,6 +483,7 @@ void AccountListDetailController::emptyList() {
 
 void AccountListDetailController::saveList() {
     SC_ASSERT_MAIN_THREAD();
+    if (leaving_) return;  // the list went: storing it would bring it back
     if (auto list = mutableList()) list->endMutating();
     positionListChanged_ = false;
     updateEmptyListLabelVisibility();
@@ -515,9 +517,15 @@ bool AccountListDetailController::isArticleInBasket(const PositionPtr& position)
 void AccountListDetailController::userLoginStateChanged(bool loggedIn) {
     MutableListViewController::userLoginStateChanged(loggedIn);
     if (loggedIn) return;
+    leaving_ = true;
     // A batch left running would keep unsaved edits in the list for the rest of the run.
     if (auto list = mutableList(); list && list->isMutating()) list->cancelMutating();
     positionListChanged_ = false;
+    leaveNavigationStack();
+}
+
+void AccountListDetailController::leaveNavigationStack() {
+    SC_ASSERT_MAIN_THREAD();
     if (auto navigation = navigationController()) {
         auto stack = navigation->viewControllers();
         if (!stack.empty() && stack.back().get() == this) navigation->popViewControllerAnimated(false);
@@ -892,8 +900,57 @@ void AccountListDetailController::setPositionList(std::shared_ptr<PositionList> 
 
 void AccountListDetailController::loadView() { MutableListViewController::loadView(); }
 
+// Hears the user's shopping lists change for the screen.
+class AccountListDetailController::ShownListWatcher : public ShoppingListsListener {
+public:
+    explicit ShownListWatcher(std::weak_ptr<AccountListDetailController> screen) : screen_(std::move(screen)) {}
+    void shoppingListsDidChange() override {
+        // On the next turn: a logout clears the lists before it tells the screens, which then close without a word.
+        MainLoop::post(screen_, [](AccountListDetailController& screen) {
+            if (!screen.isViewLoaded() || !screen.view()->window()) return;  // followed as it appears
+            screen.followShownList();
+        });
+    }
+
+private:
+    std::weak_ptr<AccountListDetailController> screen_;
+};
+
+void AccountListDetailController::followShownList() {
+    SC_ASSERT_MAIN_THREAD();
+    auto shown = std::dynamic_pointer_cast<ShoppingList>(positionList());
+    auto userLists = services().userLists();
+    if (leaving_ || !shown || !userLists) return;
+    const auto held = userLists->shoppingLists();
+    if (std::find(held.begin(), held.end(), shown) != held.end()) return;
+    if (!shown->id_() || shown->id_()->size() == 0) return;  // a new list is held as itself while its id is chosen
+    if (auto reloaded = reloadedShoppingList(services(), shown)) {
+        // The user's unsaved edits are on the shown object: it stays in sight until the batch ends.
+        if (shown->isMutating()) return;
+        setPositionList(reloaded);
+        updateTitle();
+        if (tableView()) tableView()->reloadData();
+        updateEmptyListLabelVisibility();
+        return;
+    }
+    // Gone: an open batch is left as it is (undoing it may store the list again), and the screen closes.
+    leaving_ = true;
+    positionListChanged_ = false;
+    log::write(LogLevel::Info, "list detail closed: the list \u201c" + shown->name() + "\u201d is no longer among the user's lists");
+    std::make_shared<UIAlertView>(localized("shopping_lists"),
+                                  formatWithObjects(localized("list_gone_while_shown"), {shown->name()}), nullptr,
+                                  localized("ok"))
+        ->show();
+    // Closing inside the appearing screen's own transition is left to the next turn.
+    MainLoop::post(weakSelf(), [](AccountListDetailController& screen) { screen.leaveNavigationStack(); });
+}
+
 void AccountListDetailController::viewDidLoad() {
     MutableListViewController::viewDidLoad();
+    if (auto userLists = services().userLists()) {
+        shownListWatcher_ = std::make_shared<ShownListWatcher>(weakSelf());
+        keep(userLists->addShoppingListsListener(shownListWatcher_));
+    }
     auto& table = tableView();
     table->setSeparatorStyle(UITableViewCellSeparatorStyle::SingleLine);
     table->setTableFooterView(std::make_shared<UIView>(CGRectZero));
@@ -909,8 +966,8 @@ void AccountListDetailController::viewDidLoad() {
 
 void AccountListDetailController::viewWillAppear(bool animated) {
     MutableListViewController::viewWillAppear(animated);
-    // A list the application reloaded since (the same id) is shown as the new object.
-    if (auto reloaded = reloadedShoppingList(services(), positionList())) setPositionList(reloaded);
+    // A list the application reloaded since (the same id) is shown as the new object; one that went is said.
+    followShownList();
     updateTitle();
     tableView()->reloadData();
     updateEmptyListLabelVisibility();

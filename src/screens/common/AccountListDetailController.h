@@ -169,6 +169,12 @@ public:
     // reloaded it); none when there is none or the list is no stored shopping list.
     static std::shared_ptr<ShoppingList> reloadedShoppingList(const ScreenServices& services,
                                                               const std::shared_ptr<PositionList>& list);
+    // Follows the user's shopping lists (on their every change and as the screen appears): a list the application
+    // read again (the same id) is shown as the new object, unless a change batch runs on the shown one, whose
+    // unsaved edits stay in sight and a save stores under the id; a list gone from the user's lists (deleted, or
+    // taken away by an account update) is said ("list_gone_while_shown") and the screen closes without storing
+    // anything, so no edit brings the list back. Told while out of sight, it waits until the screen appears.
+    void followShownList();
     // The screen's size in a popover: the configured fixed size (its height less the popover's bar), else 320
     // points wide by the orientation's height.
     static platform::CGSize popoverContentSize();
@@ -228,7 +234,10 @@ protected:
     bool listHasPositions() const { return positionList() && positionList()->count() > 0; }
 
 private:
+    class ShownListWatcher;
     void initSelectionImages();
+    // Takes the screen off its navigation stack, unanimated (popped when on top, else left out of the stack).
+    void leaveNavigationStack();
     // A row's quantity button when the row's article has no stock record: an alert says why no wheel opens.
     void tellNoQuantityWithoutStock(AggregatePosition& aggregate);
 
@@ -242,4 +251,6 @@ private:
     std::shared_ptr<platform::UIActionSheet> actionMenu_;
     std::vector<int32_t> actionMenuTypes_;
     std::shared_ptr<SaveListPickerRollController> listPicker_;
+    std::shared_ptr<ShownListWatcher> shownListWatcher_;
+    bool leaving_ = false;  // closed by a logout or a gone list: nothing more follows the lists
 };

@@ -320,11 +320,62 @@ TEST_F(ListDetailTest, ALogoutEndsARunningBatchAndClosesTheScreen) {
     screen->setInteractionModeModify();
     screen->trashSelected();  // every row removed, unsaved
     EXPECT_EQ(list->count(), 0u);
+    UIAlertBase::clearHistory();
     delegate->didLogout();
     RunLoop::main()->runPending();
+    EXPECT_TRUE(UIAlertBase::history().empty());  // the logout's lists cleared close the screen without a word
     EXPECT_FALSE(list->isMutating());
     EXPECT_EQ(list->count(), 2u);
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
+}
+
+// The lists read again while a change batch runs (a sync, an account update): the user's unsaved edits stay in
+// sight and are what a save stores; cancelled, the list read again is shown.
+TEST_F(ListDetailTest, AChangeBatchKeepsItsEditsWhenTheListsAreReadAgain) {
+    launchSynced();
+    for (bool save : {true, false}) {
+        const std::string name = save ? "Garden" : "Patio";
+        auto screen = open(storedList(name, {{11, 1}, {12, 2}, {15, 1}}), "list");
+        screen->setInteractionModeModify();
+        screen->toggleSelection();  // none chosen
+        screen->listDelegate()->toggleSelection(*screen->tableView(), NSIndexPath::indexPathForRow(0, 0));
+        screen->trashSelected();
+        auto edited = screen->positionList();
+        readListsAgain();
+        screen->viewWillAppear(false);  // back from another tab
+        RunLoop::main()->runPending();
+        EXPECT_EQ(screen->positionList(), edited) << name;
+        EXPECT_EQ(screen->fetchedResultsController()->numberOfRowsInSection(0), 2) << name;
+        if (save) screen->saveList();
+        else screen->cancel();
+        screen->viewWillAppear(false);
+        auto stored = reread(name);
+        ASSERT_NE(stored, nullptr) << name;
+        EXPECT_EQ(stored->count(), save ? 2u : 3u) << name;
+        EXPECT_EQ(screen->fetchedResultsController()->numberOfRowsInSection(0), long(stored->count())) << name;
+        EXPECT_FALSE(std::dynamic_pointer_cast<MutablePositionList>(edited)->isMutating()) << name;
+    }
+}
+
+// A list that goes from the user's lists while its detail shows it (deleted elsewhere, taken away by an account
+// update) is said and its detail closes; an edit running then is not stored, so the list does not come back.
+TEST_F(ListDetailTest, AListGoneWhileShownIsSaidAndNothingBringsItBack) {
+    launchSynced();
+    auto list = storedList("Garden", {{11, 1}, {12, 2}, {15, 1}});
+    auto screen = open(list, "list");
+    screen->setInteractionModeModify();
+    screen->trashSelected();  // every row removed, unsaved
+    UIAlertBase::clearHistory();
+    delegate->userLists()->deleteShoppingList(list);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return navigation->viewControllers().size() == 1; }, std::chrono::seconds(5)));
+    ASSERT_FALSE(UIAlertBase::history().empty());
+    EXPECT_EQ(UIAlertBase::history().back().message,
+              "Die Liste „Garden“ gibt es nicht mehr. Nicht gesicherte Änderungen an ihr wurden verworfen.");
+    pictureWithAlert("list-gone-while-shown-phone.png");
+    UIAlertBase::dismissAllSilently();
+    screen->saveList();  // a save that still reaches the closed screen stores nothing either
+    readListsAgain();
+    EXPECT_EQ(reread("Garden"), nullptr);
 }
 
 TEST_F(ListDetailTest, TheWheelSavesIntoTheListItShows) {

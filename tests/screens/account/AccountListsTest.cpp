@@ -1,5 +1,5 @@
 // The list overview (orders and shopping lists: rows, deleting, the empty notice, opening one), the currency
-// choice (row texts, choosing) and the account menu's rows.
+// choice (row texts, choosing, also after a sync changed the shop's currencies) and the account menu's rows.
 #include "engine/ZDRResourceManager.h"
 #include "engine/storage/ZDRStorage.h"
 #include "foundation/ZDRIdent.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 #include "platform/ui/UIView.h"
 #include "screens/diagnostics/ZDRLogElement.h"
@@ -15,8 +15,8 @@
 // The writing operations answer how far the top offset moved, so a scroll view holding the log can keep the
 // lines a reader is looking at in place. A holder that shows only a part of the view says which
 // (setVisibleRect): then only the entries about that part are drawn, so a log of a hundred thousand lines costs
-// a new line no more than a short one does. Made and used on the main thread (ZDRLogScrollView accepts writes from
-// any thread and brings them here).
+// a new line no more than a short one does. Made and used on the main thread (ZDRLogScrollView accepts writes
+// from any thread and brings them here).
 class ZDRLogView : public platform::UIView {
 public:
     explicit ZDRLogView(const platform::CGRect& frame);

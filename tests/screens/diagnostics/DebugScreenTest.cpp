@@ -165,9 +165,11 @@ TEST_F(DebugInfoTest, ShowsTheBuildsConfigurationInItsFixedRows) {
     EXPECT_FALSE(DiagnosticsGestures::enabledByConfiguration(delegate->screenServices()));  // the demo bundle builds without diagnostics
 }
 
+class DebugInfoRowsTest : public screenstest::ScreensTest {};
+
 // A service URL may carry the login of its service ("https://user:password@host/..."): the screen, read over a
 // shoulder and pictured, shows the user and host but never the password.
-TEST_F(DiagnosticsGesturesTest, ServiceURLsAreShownWithoutTheirPassword) {
+TEST_F(DebugInfoRowsTest, ServiceURLsAreShownWithoutTheirPassword) {
     const std::pair<const char*, const char*> cases[] = {
         {"https://shop:s3cret@svc.example/soap/login", "https://shop:***@svc.example/soap/login"},
         {"https://shop:p@ss:w@svc.example:8443?x=1", "https://shop:***@svc.example:8443?x=1"},

@@ -74,6 +74,9 @@ void CustomSyncProcessor::nextWithTransitionType(uint32_t) {
             break;
         case kStateShopChangeAfterConfigChange:
             if (shopId_ == services->shopId()) return done();
+            // Another shop: once the sync screen has synced it, the interface is built again for it, or the
+            // flow would end on the screens, tabs and configuration of the shop the user left.
+            needReloadUI_ = true;
             backToState(kStateSync);
             break;
         default:

@@ -197,6 +197,33 @@ TEST_F(SyncProcessorTest, AChangedShopListAsksAndNoEndsYesChoosesAgain) {
     EXPECT_EQ(processor->rebuilds, 0);
 }
 
+// Another shop chosen after the question: the sync screen comes back for that shop, and once it has synced the
+// interface is built again for it, instead of the flow ending on the interface of the shop the user left.
+TEST_F(SyncProcessorTest, AnotherShopChosenAfterTheQuestionIsSyncedAndTheInterfaceRebuilt) {
+    flow.services->currentShop = 7;
+    flow.services->shopsChanged = true;
+    processor->startWithTransitionType(SyncProcessor::kStartSync, nullptr);
+    settle();
+    processor->nextWithTransitionType(1);
+    auto alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert());
+    ASSERT_TRUE(alert);
+    alert->pressButton(1);
+    settle();
+    ASSERT_EQ(processor->state(), uint32_t(SyncFlow::kStateShopChangeAfterConfigChange));
+    processor->setShopId(8);
+    processor->nextWithTransitionType(1);
+    settle();
+    ASSERT_EQ(processor->state(), uint32_t(SyncFlow::kStateSync));
+    EXPECT_TRUE(std::dynamic_pointer_cast<CustomSyncViewController>(top()));
+    EXPECT_EQ(processor->shopId(), 8u);
+    flow.services->shopsChanged = false;
+    flow.services->currentShop = 8;  // the sync of shop 8 made it the application's
+    processor->nextWithTransitionType(1);
+    settle();
+    EXPECT_EQ(processor->state(), SyncProcessor::kNoState);
+    EXPECT_EQ(processor->rebuilds, 1);
+}
+
 TEST_F(SyncProcessorTest, UnknownStartTypesDoNothingAndARunningFlowTakesNewStarts) {
     for (uint32_t type : {2u, 4u, 10u}) {
         processor->startWithTransitionType(type, nullptr);

@@ -52,6 +52,20 @@ std::string DebugInfoViewController::debugTextBool(bool value) { return ZDRLocal
 
 std::string DebugInfoViewController::debugTextUInt(uint64_t value) { return std::to_string(value); }
 
+std::string DebugInfoViewController::debugTextURL(const std::string& url) {
+    // The screen is read over a developer's shoulder and pictured: a service's password stays out of it.
+    size_t schemeEnd = url.find("://");
+    if (schemeEnd == std::string::npos) return url;
+    size_t authorityStart = schemeEnd + 3;
+    size_t authorityEnd = url.find_first_of("/?#", authorityStart);
+    if (authorityEnd == std::string::npos) authorityEnd = url.size();
+    size_t at = url.rfind('@', authorityEnd - 1);
+    if (at == std::string::npos || at < authorityStart) return url;
+    size_t colon = url.find(':', authorityStart);
+    if (colon == std::string::npos || colon > at) return url;
+    return url.substr(0, colon + 1) + "***" + url.substr(at);
+}
+
 DebugInfoViewController::Row DebugInfoViewController::rowAtIndex(long row) const {
     SC_ASSERT_MAIN_THREAD();
     auto store = services_.store();
@@ -61,7 +75,7 @@ DebugInfoViewController::Row DebugInfoViewController::rowAtIndex(long row) const
     auto model = account ? account->shopConfigurationModel() : nullptr;
     auto text = [](const std::optional<std::string>& value) { return value.value_or(""); };
     auto url = [&](std::optional<std::string> (config::ZDRApplicationConfig::*getter)()) {
-        return applicationConfig ? text(((*applicationConfig).*getter)()) : std::string();
+        return applicationConfig ? debugTextURL(text(((*applicationConfig).*getter)())) : std::string();
     };
     const auto* resource = resourceAccessConfig_.get();
     switch (row) {

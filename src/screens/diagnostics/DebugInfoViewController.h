@@ -8,8 +8,8 @@
 
 // The developers' read-only table of how the running build is configured: the debug flag, the tenant and data
 // domain ids, the device name and platform sent with requests, the sync protocol version and direction, and the
-// six service URLs of the running environment. 17 fixed rows of a label and a value read afresh whenever a row
-// is drawn, so a shop change shows at the next scroll. A "crash" bar button ends the process at once, and only
+// six service URLs of the running environment (without a password they may carry). 17 fixed rows of a label and
+// a value read afresh whenever a row is drawn, so a shop change shows at the next scroll. A "crash" bar button ends the process at once, and only
 // when the application configuration's debug flag is on (a build without it never shows the screen either).
 //
 // Opened only by the hidden gesture of DiagnosticsGestures, which hands it the page's services (none: empty
@@ -45,6 +45,9 @@ public:
 
     static std::string debugTextBool(bool value);
     static std::string debugTextUInt(uint64_t value);
+    // A service URL as the screen shows it: a password in its user part ("https://user:password@host/...", which
+    // the HTTP client would send as the login of that service) is replaced by "***"; the rest as written.
+    static std::string debugTextURL(const std::string& url);
 
     const std::shared_ptr<platform::UITableView>& tableView() const { return table_; }
     std::string className() const override { return "DebugInfoViewController"; }

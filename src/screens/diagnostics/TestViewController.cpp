@@ -57,6 +57,9 @@ void TestViewController::setupViews() {
     std::weak_ptr<TestViewController> weak = std::static_pointer_cast<TestViewController>(selfPtr());
     auto makeButton = [&](const std::string& text, bool enabled, void (TestViewController::*action)()) {
         auto button = std::make_shared<ZDRButton>(CGRectMake(0, 0, 60, 30), bold(12), text);
+        // The button draws its title in the toolkit's font of 17 unless told otherwise, in which "Pause" is
+        // wider than the 60 points the bar gives it and shows as "Pa...".
+        button->setNormalTitleFont(bold(12));
         button->setTintColor(UIColor::blackColor());
         button->setEnabled(enabled);
         button->addTarget(this, [weak, action](UIControl&, const UIEvent*) {

@@ -10,6 +10,22 @@ ZDRLogScrollView::ZDRLogScrollView(const CGRect& frame) : UIScrollView(frame) {
     UIScrollView::setBackgroundColor(UIColor::whiteColor());
     addSubview(view_);
     setContentSize(view_->frame().size);
+    showVisiblePart();
+}
+
+void ZDRLogScrollView::contentOffsetDidChange() {
+    UIScrollView::contentOffsetDidChange();
+    showVisiblePart();
+}
+
+void ZDRLogScrollView::layoutSubviews() {
+    UIScrollView::layoutSubviews();
+    showVisiblePart();
+}
+
+void ZDRLogScrollView::showVisiblePart() {
+    // The log view lies at the content's origin: the bounds (origin at the offset) are the part of it shown.
+    if (view_) view_->setVisibleRect(bounds());
 }
 
 void ZDRLogScrollView::onMain(std::function<void(ZDRLogScrollView&)> change) {

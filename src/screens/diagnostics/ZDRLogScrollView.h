@@ -49,7 +49,13 @@ public:
 
     std::string className() const override { return "ZDRLogScrollView"; }
 
+protected:
+    void contentOffsetDidChange() override;
+    void layoutSubviews() override;
+
 private:
+    // Tells the log view which part of it this view shows, so that it draws only about that part.
+    void showVisiblePart();
     // Runs the change on the main thread: at once there, else posted in order.
     void onMain(std::function<void(ZDRLogScrollView&)> change);
     // After a write: the content size follows the log, and the view follows the bottom or keeps its lines.

@@ -118,14 +118,36 @@ void ZDRLogView::adjustFrame() {
     }
 }
 
+void ZDRLogView::setVisibleRect(const std::optional<CGRect>& rect) {
+    SC_ASSERT_MAIN_THREAD();
+    visibleRect_ = rect;
+    bool drawnCovers = rect ? drawnBand_ && drawnBand_->first <= CGRectGetMinY(*rect) &&
+                                  CGRectGetMaxY(*rect) <= drawnBand_->second
+                            : !drawnBand_;
+    if (!drawnCovers) setNeedsDisplay();
+}
+
 void ZDRLogView::drawRect(const CGRect&) {
     CGContext* context = UIGraphicsGetCurrentContext();
     double top = topY();
+    drawnBand_.reset();
+    if (visibleRect_) {
+        double height = visibleRect_->size.height;
+        drawnBand_ = {CGRectGetMinY(*visibleRect_) - height, CGRectGetMaxY(*visibleRect_) + height};
+    }
+    // Whether an entry's line reaches into the band: a line is taken as twice its font's size high, more than any
+    // font's line, so that nothing partly shown is left out.
+    auto inBand = [&](const ZDRLogElement& entry) {
+        if (!drawnBand_) return true;
+        double y = entry.yPos - top;
+        double reach = entry.font ? 2 * entry.font->pointSize() : 0;
+        return y < drawnBand_->second && y + reach > drawnBand_->first;
+    };
     for (const auto& entry : entries_) {
-        if (!entry.text || !context) continue;
+        if (!entry.text || !context || !inBand(entry)) continue;
         context->setFillColor(entry.color);
         context->drawTextAtPoint(*entry.text, {entry.xPos, entry.yPos - top}, entry.font);
     }
     // A text that begins left of the view (a centred line wider than it) is drawn once, then dropped.
-    std::erase_if(entries_, [](const ZDRLogElement& entry) { return entry.xPos < 0; });
+    std::erase_if(entries_, [&](const ZDRLogElement& entry) { return entry.xPos < 0 && inBand(entry); });
 }

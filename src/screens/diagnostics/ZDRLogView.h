@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 #include "platform/ui/UIView.h"
 #include "screens/diagnostics/ZDRLogElement.h"
@@ -12,8 +13,10 @@
 // every entry shifted up by the top offset.
 //
 // The writing operations answer how far the top offset moved, so a scroll view holding the log can keep the
-// lines a reader is looking at in place. Made and used on the main thread (ZDRLogScrollView accepts writes from
-// any thread and brings them here).
+// lines a reader is looking at in place. A holder that shows only a part of the view says which
+// (setVisibleRect): then only the entries about that part are drawn, so a log of a hundred thousand lines costs
+// a new line no more than a short one does. Made and used on the main thread (ZDRLogScrollView accepts writes
+// from any thread and brings them here).
 class ZDRLogView : public platform::UIView {
 public:
     explicit ZDRLogView(const platform::CGRect& frame);
@@ -55,6 +58,11 @@ public:
     double topY() const;
     const std::vector<ZDRLogElement>& entries() const { return entries_; }
 
+    // The part of the view that its holder shows, in the view's coordinates; none (the default): all of it.
+    // Entries are drawn from one such height above it to one below it, and the view draws again once the
+    // shown part leaves what was drawn.
+    void setVisibleRect(const std::optional<platform::CGRect>& rect);
+
     void drawRect(const platform::CGRect& rect) override;
     std::string className() const override { return "ZDRLogView"; }
 
@@ -72,6 +80,9 @@ private:
     double defaultXOff_ = 5;
     double defaultYOff_ = 5;
     double maxHeight_ = 0;
+    std::optional<platform::CGRect> visibleRect_;
+    // The band of the view (top and bottom) whose entries the last drawing holds; none: every entry.
+    std::optional<std::pair<double, double>> drawnBand_;
     platform::UIFontPtr defaultFont_;
     platform::UIColorPtr defaultColor_;
 };

@@ -165,6 +165,30 @@ TEST_F(DebugInfoTest, ShowsTheBuildsConfigurationInItsFixedRows) {
     EXPECT_FALSE(DiagnosticsGestures::enabledByConfiguration(delegate->screenServices()));  // the demo bundle builds without diagnostics
 }
 
+class DebugInfoRowsTest : public screenstest::ScreensTest {};
+
+// A service URL may carry the login of its service ("https://user:password@host/..."): the screen, read over a
+// shoulder and pictured, shows the user and host but never the password.
+TEST_F(DebugInfoRowsTest, ServiceURLsAreShownWithoutTheirPassword) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://shop:s3cret@svc.example/soap/login", "https://shop:***@svc.example/soap/login"},
+        {"https://shop:p@ss:w@svc.example:8443?x=1", "https://shop:***@svc.example:8443?x=1"},
+        {"https://shop@svc.example/soap/login", "https://shop@svc.example/soap/login"},  // no password
+        {"https://svc.example/soap/login?mail=a@b.example", "https://svc.example/soap/login?mail=a@b.example"},
+        {"https://svc.example:8443/sync?", "https://svc.example:8443/sync?"},
+    };
+    for (const auto& [written, shown] : cases) {
+        screenstest::StandInServices app;
+        app.applicationConfig = std::make_shared<config::ZDRApplicationConfig>();
+        std::string xml = std::string(R"(<application><production><loginurl><![CDATA[)") + written +
+                          "]]></loginurl></production></application>";
+        ASSERT_FALSE(app.applicationConfig->parseWithBuf(xml, 5)) << written;
+        ASSERT_EQ(app.applicationConfig->loginurl().value_or(""), written);
+        auto screen = std::make_shared<DebugInfoViewController>(app.services());
+        EXPECT_EQ(screen->rowAtIndex(15).value, shown) << written;
+    }
+}
+
 int ended = 0;
 
 TEST_F(DebugInfoTest, CrashEndsTheProcessOnlyWithTheDebugFlagOn) {

@@ -1,6 +1,7 @@
 // The on-screen log: where the pen goes for each kind of write (fixed text metric: a font of size s is 1.25 s
 // high and a character 0.5 s wide), taking entries back, the height limit and the scroll view's following.
 #include <functional>
+#include "platform/ui/RecordingContext.h"
 #include "platform/ui/UIScreen.h"
 #include "screens/ScreensTestSupport.h"
 #include "screens/diagnostics/ZDRLogScrollView.h"
@@ -108,6 +109,37 @@ TEST_F(LogViewTest, TheScrollViewFollowsTheBottomUnlessTheReaderScrolledAway) {
     advance(ZDRLogScrollView::kFollowDelay + 0.5);
     EXPECT_DOUBLE_EQ(log->contentOffset().y, 0);
     EXPECT_DOUBLE_EQ(log->contentSize().height, 247.5);
+}
+
+// A long log draws only about the part the reader sees: each new line used to record every entry written so
+// far, so a test run that had written some thousand lines spent most of its time drawing what nobody saw.
+TEST_F(LogViewTest, ALongLogDrawsOnlyTheLinesAboutThePartShown) {
+    auto log = std::make_shared<ZDRLogScrollView>(CGRectMake(0, 0, 300, 100));
+    for (int i = 0; i < 2000; ++i) log->log("line " + std::to_string(i));
+    advance(ZDRLogScrollView::kFollowDelay + 0.5);
+    auto drawnTexts = [&] {
+        auto& layer = *log->view()->layer();
+        layer.setNeedsDisplay();
+        layer.display();
+        std::vector<std::string> texts;
+        for (const auto& op : layer.drawnContent()->ops())
+            if (op.kind == RecordingContext::Kind::DrawText) texts.push_back(op.text);
+        return texts;
+    };
+    // 22.5 points a line: the last lines, from one view's height above what is shown (no lower lines exist).
+    auto atBottom = drawnTexts();
+    ASSERT_FALSE(atBottom.empty());
+    EXPECT_LT(atBottom.size(), 20u);
+    EXPECT_EQ(atBottom.back(), "line 1999");
+
+    // Scrolled to the top, the first lines are drawn again, down to one view's height below.
+    log->setContentOffset({0, 0});
+    advance(0);
+    auto atTop = drawnTexts();
+    ASSERT_FALSE(atTop.empty());
+    EXPECT_LT(atTop.size(), 20u);
+    EXPECT_EQ(atTop.front(), "line 0");
+    EXPECT_EQ(log->view()->entries().size(), 2000u);  // nothing written is lost
 }
 
 TEST_F(LogViewTest, WritesFromAnotherThreadArriveInTheirOrder) {

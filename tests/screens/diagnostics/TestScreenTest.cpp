@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 #include "platform/RunLoop.h"
+#include "platform/ui/FitCheck.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"
@@ -99,6 +100,8 @@ TEST_F(TestScreenTest, StartsPausedStepsOneStepAtATimeAndGoRunsToTheFailingStep)
 
     window->layoutIfNeeded();
     ASSERT_TRUE(window->snapshotImage()->writePNG(screenstest::pictureDir() + "/test-runner-log.png"));
+    // "Pause" whole on its button, as every line of the log.
+    EXPECT_EQ(unfittedTexts(*window), std::vector<std::string>{});
 }
 
 // A step that runs until the test lets it end.

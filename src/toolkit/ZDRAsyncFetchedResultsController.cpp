@@ -254,6 +254,8 @@ void ZDRAsyncFetchedResultsController::removeObject(const DatasourceElementPtr& 
         if (auto held = objects_.find(element->ident()); held != objects_.end() && --held->second.rows <= 0) {
             objects_.erase(held);
             objectSection_.erase(element->ident());
+            // A rename still waiting for its run must not bring the element back.
+            forgetPendingRenames(element->ident());
         }
     }
     if (!inBatch) didChangeContent(kFetchedResultsChangeDelete);
@@ -292,6 +294,9 @@ void ZDRAsyncFetchedResultsController::removeAllObjects() {
     sectionIndexTitles_.clear();
     objects_.clear();
     objectSection_.clear();
+    // Renames waiting for their run concern elements that are gone now.
+    pendingDelete_.clear();
+    pendingAdd_.clear();
     didChangeContent(kFetchedResultsChangeDelete);
 }
 
@@ -324,10 +329,23 @@ void ZDRAsyncFetchedResultsController::sectionNameDidChange(const std::optional<
 void ZDRAsyncFetchedResultsController::sectionNameDidChangeOnMain(const DatasourceElementPtr& element, bool hasOldName) {
     {
         platform::MutexLock guard(lock_);
-        if (hasOldName) pendingDelete_.push_back(element);
-        pendingAdd_.push_back(element);
+        // An element filed under its old name but no longer held was removed before its report came: filing it
+        // anew would bring back a row the list let go.
+        if (hasOldName && !objects_.count(element->ident())) return;
+        // Several renames before the throttled run re-file the element once; queued twice it would be added twice.
+        auto queue = [&element](std::vector<DatasourceElementPtr>& pending) {
+            if (std::find(pending.begin(), pending.end(), element) == pending.end()) pending.push_back(element);
+        };
+        if (hasOldName) queue(pendingDelete_);
+        queue(pendingAdd_);
     }
     if (invocation_) invocation_->invokeWithObject();
+}
+
+void ZDRAsyncFetchedResultsController::forgetPendingRenames(const ZDRIdentPtr& key) {
+    auto sameKey = [&key](const DatasourceElementPtr& e) { return ZDRIdentEqual()(e->ident(), key); };
+    std::erase_if(pendingDelete_, sameKey);
+    std::erase_if(pendingAdd_, sameKey);
 }
 
 void ZDRAsyncFetchedResultsController::sectionNameDidChangeBatch() {

@@ -122,6 +122,11 @@ TEST_F(AlertsTest, AnActivityAlertSpinsWithoutButtonsUntilDismissedOrReleased) {
     EXPECT_TRUE(UIAlertBase::shownAlerts().empty());
     activity->present();  // again after a dismissal
     EXPECT_EQ(UIAlertBase::shownAlerts().size(), 1u);
+    // Dismissed by other code: no longer its shown alert, and presenting shows it again.
+    activity->alertView()->dismissWithClickedButtonIndex(0, false);
+    EXPECT_FALSE(activity->alertView());
+    activity->present();
+    EXPECT_EQ(UIAlertBase::shownAlerts().size(), 1u);
     activity.reset();  // letting it go takes the alert away
     EXPECT_TRUE(UIAlertBase::shownAlerts().empty());
 }

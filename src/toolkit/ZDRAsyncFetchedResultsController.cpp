@@ -1,6 +1,7 @@
 #include "toolkit/ZDRAsyncFetchedResultsController.h"
 #include <algorithm>
-#include <cctype>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 #include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "toolkit/ListShopConfig.h"
@@ -224,15 +225,20 @@ std::string ZDRAsyncFetchedResultsController::sectionIndexTitleForSectionName(co
         if (auto title = d->sectionIndexTitleForSectionName(*this, name)) return *title;
     // An empty name has no first character: its index title is empty too.
     if (name.empty()) return {};
-    // The first character, whole (a UTF-8 sequence), upper case when it is an ASCII letter.
-    size_t length = 1;
-    auto lead = static_cast<unsigned char>(name[0]);
-    if (lead >= 0xF0) length = 4;
-    else if (lead >= 0xE0) length = 3;
-    else if (lead >= 0xC0) length = 2;
-    std::string first = name.substr(0, std::min(length, name.size()));
-    if (length == 1) first[0] = char(std::toupper(lead));
-    return first;
+    // The first character, whole (a UTF-8 sequence), in upper case: "é" gives "É" as "e" gives "E". A character
+    // without a single upper-case form (ß, a digit) stays as it is; a broken sequence is its first byte.
+    int32_t length = int32_t(std::min<size_t>(name.size(), 4));
+    int32_t end = 0;
+    UChar32 c = 0;
+    U8_NEXT(name.data(), end, length, c);
+    if (c < 0) return name.substr(0, 1);
+    UChar32 upper = u_toupper(c);
+    char out[U8_MAX_LENGTH];
+    int32_t written = 0;
+    UBool failed = false;
+    U8_APPEND(out, written, U8_MAX_LENGTH, upper, failed);
+    if (failed) return name.substr(0, size_t(end));
+    return std::string(out, size_t(written));
 }
 
 // ---- Removing

@@ -175,9 +175,12 @@ TEST_F(FetchedResultsControllerTest, SectionsSortByRankAndNameAsText) {
 
 TEST_F(FetchedResultsControllerTest, IndexTitlesAndDescriptions) {
     auto c = make(true);
-    EXPECT_EQ(c->sectionIndexTitleForSectionName("apples"), "A");
-    EXPECT_EQ(c->sectionIndexTitleForSectionName(""), "");
-    EXPECT_EQ(c->sectionIndexTitleForSectionName("\xC3\xA4pfel"), "\xC3\xA4");
+    // The first character in upper case, whole; none for an empty name.
+    const std::pair<std::string, std::string> firstCharacters[] = {
+        {"apples", "A"}, {"", ""}, {"\xC3\xA4pfel", "\xC3\x84"} /* äpfel: Ä */, {"\xC3\xA9t\xC3\xA9", "\xC3\x89"} /* été: É */,
+        {"\xC3\x9F", "\xC3\x9F"} /* ß alone: no single upper case */, {"2024", "2"}, {"\xC3", "\xC3"} /* cut sequence */,
+    };
+    for (const auto& [name, title] : firstCharacters) EXPECT_EQ(c->sectionIndexTitleForSectionName(name), title) << name;
     class Titles : public RecordingDelegate {
         std::optional<std::string> sectionIndexTitleForSectionName(ZDRAsyncFetchedResultsController&,
                                                                   const std::string& name) override {

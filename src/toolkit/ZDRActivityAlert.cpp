@@ -29,3 +29,7 @@ void ZDRActivityAlert::willPresentAlertView(platform::UIAlertView& alertView) {
     box->addSubview(spinner);
     spinner->startAnimating();
 }
+
+void ZDRActivityAlert::alertViewWillDismissWithButtonIndex(platform::UIAlertView& alertView, long) {
+    if (&alertView == alertView_.get()) alertView_.reset();
+}

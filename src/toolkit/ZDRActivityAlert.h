@@ -20,6 +20,8 @@ public:
 
     // Adds the small white spinner near the bottom of the alert's box and starts it.
     void willPresentAlertView(platform::UIAlertView& alertView) override;
+    // Dismissed by other code, the alert is no longer shown: present shows it again.
+    void alertViewWillDismissWithButtonIndex(platform::UIAlertView& alertView, long index) override;
 
 private:
     std::string title_, message_;

@@ -48,13 +48,17 @@ std::shared_ptr<ZDRActivityBarButtonItem> ZDRActivityBarButtonItem::make(const s
 void ZDRActivityBarButtonItem::start() {
     indicator_->startAnimating();
     button_->setTitle("");
+    busyChange_ = true;
     UIBarButtonItem::setEnabled(false);
+    busyChange_ = false;
 }
 
 void ZDRActivityBarButtonItem::stop() {
     indicator_->stopAnimating();
     button_->setTitle(buttonTitle_);
+    busyChange_ = true;
     UIBarButtonItem::setEnabled(true);
+    busyChange_ = false;
 }
 
 bool ZDRActivityBarButtonItem::isBusy() const { return indicator_->isAnimating(); }
@@ -70,4 +74,9 @@ void ZDRActivityBarButtonItem::setEnabled(bool enabled) {
     SC_ASSERT_MAIN_THREAD();
     button_->setEnabled(enabled);
     UIBarButtonItem::setEnabled(enabled);
+}
+
+void ZDRActivityBarButtonItem::enabledChanged() {
+    UIBarButtonItem::enabledChanged();
+    if (button_ && !busyChange_) button_->setEnabled(isEnabled());
 }

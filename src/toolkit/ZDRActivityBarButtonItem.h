@@ -48,8 +48,15 @@ public:
 
     ZDRActivityBarButtonItem() = default;
 
+protected:
+    // The enabled state a screen gives the item reaches the button however it was set: a screen that disables
+    // its bar items through the bar's list (as plain items) leaves no button that looks pressable. The item's
+    // own change at start and stop leaves the button as it is.
+    void enabledChanged() override;
+
 private:
     std::shared_ptr<ZDRButton> button_;
     std::shared_ptr<platform::UIActivityIndicatorView> indicator_;
     std::string buttonTitle_;
+    bool busyChange_ = false;  // start or stop is changing the item's state
 };

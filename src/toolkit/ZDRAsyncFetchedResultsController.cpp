@@ -1,6 +1,7 @@
 #include "toolkit/ZDRAsyncFetchedResultsController.h"
 #include <algorithm>
-#include <cctype>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 #include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "toolkit/ListShopConfig.h"
@@ -224,15 +225,20 @@ std::string ZDRAsyncFetchedResultsController::sectionIndexTitleForSectionName(co
         if (auto title = d->sectionIndexTitleForSectionName(*this, name)) return *title;
     // An empty name has no first character: its index title is empty too.
     if (name.empty()) return {};
-    // The first character, whole (a UTF-8 sequence), upper case when it is an ASCII letter.
-    size_t length = 1;
-    auto lead = static_cast<unsigned char>(name[0]);
-    if (lead >= 0xF0) length = 4;
-    else if (lead >= 0xE0) length = 3;
-    else if (lead >= 0xC0) length = 2;
-    std::string first = name.substr(0, std::min(length, name.size()));
-    if (length == 1) first[0] = char(std::toupper(lead));
-    return first;
+    // The first character, whole (a UTF-8 sequence), in upper case: "é" gives "É" as "e" gives "E". A character
+    // without a single upper-case form (ß, a digit) stays as it is; a broken sequence is its first byte.
+    int32_t length = int32_t(std::min<size_t>(name.size(), 4));
+    int32_t end = 0;
+    UChar32 c = 0;
+    U8_NEXT(name.data(), end, length, c);
+    if (c < 0) return name.substr(0, 1);
+    UChar32 upper = u_toupper(c);
+    char out[U8_MAX_LENGTH];
+    int32_t written = 0;
+    UBool failed = false;
+    U8_APPEND(out, written, U8_MAX_LENGTH, upper, failed);
+    if (failed) return name.substr(0, size_t(end));
+    return std::string(out, size_t(written));
 }
 
 // ---- Removing
@@ -254,6 +260,8 @@ void ZDRAsyncFetchedResultsController::removeObject(const DatasourceElementPtr& 
         if (auto held = objects_.find(element->ident()); held != objects_.end() && --held->second.rows <= 0) {
             objects_.erase(held);
             objectSection_.erase(element->ident());
+            // A rename still waiting for its run must not bring the element back.
+            forgetPendingRenames(element->ident());
         }
     }
     if (!inBatch) didChangeContent(kFetchedResultsChangeDelete);
@@ -292,6 +300,9 @@ void ZDRAsyncFetchedResultsController::removeAllObjects() {
     sectionIndexTitles_.clear();
     objects_.clear();
     objectSection_.clear();
+    // Renames waiting for their run concern elements that are gone now.
+    pendingDelete_.clear();
+    pendingAdd_.clear();
     didChangeContent(kFetchedResultsChangeDelete);
 }
 
@@ -324,10 +335,23 @@ void ZDRAsyncFetchedResultsController::sectionNameDidChange(const std::optional<
 void ZDRAsyncFetchedResultsController::sectionNameDidChangeOnMain(const DatasourceElementPtr& element, bool hasOldName) {
     {
         platform::MutexLock guard(lock_);
-        if (hasOldName) pendingDelete_.push_back(element);
-        pendingAdd_.push_back(element);
+        // An element filed under its old name but no longer held was removed before its report came: filing it
+        // anew would bring back a row the list let go.
+        if (hasOldName && !objects_.count(element->ident())) return;
+        // Several renames before the throttled run re-file the element once; queued twice it would be added twice.
+        auto queue = [&element](std::vector<DatasourceElementPtr>& pending) {
+            if (std::find(pending.begin(), pending.end(), element) == pending.end()) pending.push_back(element);
+        };
+        if (hasOldName) queue(pendingDelete_);
+        queue(pendingAdd_);
     }
     if (invocation_) invocation_->invokeWithObject();
+}
+
+void ZDRAsyncFetchedResultsController::forgetPendingRenames(const ZDRIdentPtr& key) {
+    auto sameKey = [&key](const DatasourceElementPtr& e) { return ZDRIdentEqual()(e->ident(), key); };
+    std::erase_if(pendingDelete_, sameKey);
+    std::erase_if(pendingAdd_, sameKey);
 }
 
 void ZDRAsyncFetchedResultsController::sectionNameDidChangeBatch() {

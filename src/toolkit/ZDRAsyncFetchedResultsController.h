@@ -131,6 +131,8 @@ private:
     template <class Call>
     void tellDelegate(Call&& call);
     void sectionNameDidChangeOnMain(const DatasourceElementPtr& element, bool hasOldName);
+    // Drops the waiting renames of an element the controller no longer holds.
+    void forgetPendingRenames(const ZDRIdentPtr& key) SC_REQUIRES(lock_);
     long indexOfSection(const Section* section) const SC_REQUIRES(lock_);
 
     mutable platform::RecursiveMutex lock_;

@@ -25,7 +25,15 @@ void ZDRErrorAlert::present() {
     alertView_->show();
 }
 
-void ZDRErrorAlert::alertViewClickedButtonAtIndex(platform::UIAlertView&, long) {
+void ZDRErrorAlert::alertViewClickedButtonAtIndex(platform::UIAlertView&, long) { dismissed(); }
+
+void ZDRErrorAlert::alertViewDidDismissWithButtonIndex(platform::UIAlertView&, long) {
+    // Pressed, the alert has let go of itself already; dismissed by code, it would otherwise stay alive for good,
+    // holding its target, which would never hear that it went.
+    if (keepAlive_) dismissed();
+}
+
+void ZDRErrorAlert::dismissed() {
     auto self = std::move(keepAlive_);  // alive to the end of this call
     keepAlive_.reset();
     if (target_ && didDismissSelector_) didDismissSelector_(*target_, *this);

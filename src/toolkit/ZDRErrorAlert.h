@@ -8,7 +8,8 @@
 
 // An alert of one button for an error, which calls a target back when it is dismissed. present shows it once
 // (a second present is a programming error: NSInternalInconsistencyException "Can only present once"); the
-// object keeps itself alive from then until its button is pressed. Made with make_shared. Main thread only.
+// object keeps itself alive from then until its button is pressed, or until the alert is dismissed by code (its
+// target then hears of it all the same, once). Made with make_shared. Main thread only.
 class ZDRErrorAlert : public platform::UIAlertViewDelegate, public std::enable_shared_from_this<ZDRErrorAlert> {
 public:
     // Sent to the target with the alert when it is dismissed.
@@ -40,8 +41,12 @@ public:
     void present();
 
     void alertViewClickedButtonAtIndex(platform::UIAlertView&, long index) override;
+    // A dismissal without a press (by code) ends the alert as a press would.
+    void alertViewDidDismissWithButtonIndex(platform::UIAlertView&, long index) override;
 
 private:
+    void dismissed();
+
     std::shared_ptr<platform::UIAlertView> alertView_;
     std::shared_ptr<void> context_;
     std::shared_ptr<platform::Object> target_;

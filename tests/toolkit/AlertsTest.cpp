@@ -82,6 +82,23 @@ TEST_F(AlertsTest, AnErrorAlertShowsTheDescriptionAndTheSuggestionAndCallsItsTar
         advance(1);
     }
     EXPECT_EQ(target->dismissed.size(), 1u);
+
+    // Dismissed by code instead of pressed (under another alert): the target hears of it once, and the alert
+    // does not outlive it.
+    {
+        auto alert = std::make_shared<ZDRErrorAlert>("Error", "The list could not be saved.");
+        alert->setTarget(target, [](Object& t, ZDRErrorAlert& a) { static_cast<Target&>(t).dismissed.push_back(&a); });
+        alert->present();
+        weak = alert;
+    }
+    auto above = std::make_shared<UIAlertView>("Note", "Above.", nullptr, "OK");
+    above->show();
+    weak.lock()->alertView()->dismissWithClickedButtonIndex(0, true);
+    advance(1);
+    EXPECT_EQ(target->dismissed.size(), 2u);
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(UIAlertBase::topAlert(), above);
+    above->pressButton(0);
 }
 
 TEST_F(AlertsTest, AnActivityAlertSpinsWithoutButtonsUntilDismissedOrReleased) {
@@ -104,6 +121,11 @@ TEST_F(AlertsTest, AnActivityAlertSpinsWithoutButtonsUntilDismissedOrReleased) {
     EXPECT_FALSE(activity->alertView());
     EXPECT_TRUE(UIAlertBase::shownAlerts().empty());
     activity->present();  // again after a dismissal
+    EXPECT_EQ(UIAlertBase::shownAlerts().size(), 1u);
+    // Dismissed by other code: no longer its shown alert, and presenting shows it again.
+    activity->alertView()->dismissWithClickedButtonIndex(0, false);
+    EXPECT_FALSE(activity->alertView());
+    activity->present();
     EXPECT_EQ(UIAlertBase::shownAlerts().size(), 1u);
     activity.reset();  // letting it go takes the alert away
     EXPECT_TRUE(UIAlertBase::shownAlerts().empty());

@@ -192,6 +192,15 @@ TEST_F(ButtonsTest, TouchesSendEachEventOnce) {
     window->tap(inside);
     EXPECT_TRUE(events->empty());
     EXPECT_FALSE(pressed);
+    // Enabled and disabled as a plain bar item (a screen going through its bar's items): the button follows.
+    std::shared_ptr<platform::UIBarButtonItem> plain = item;
+    plain->setEnabled(true);
+    EXPECT_TRUE(button->isEnabled());
+    plain->setEnabled(false);
+    EXPECT_FALSE(button->isEnabled());
+    window->tap(inside);
+    EXPECT_TRUE(events->empty());
+    EXPECT_FALSE(pressed);
 }
 
 TEST_F(ButtonsTest, ActivityItemBusyAndIdle) {

@@ -175,9 +175,12 @@ TEST_F(FetchedResultsControllerTest, SectionsSortByRankAndNameAsText) {
 
 TEST_F(FetchedResultsControllerTest, IndexTitlesAndDescriptions) {
     auto c = make(true);
-    EXPECT_EQ(c->sectionIndexTitleForSectionName("apples"), "A");
-    EXPECT_EQ(c->sectionIndexTitleForSectionName(""), "");
-    EXPECT_EQ(c->sectionIndexTitleForSectionName("\xC3\xA4pfel"), "\xC3\xA4");
+    // The first character in upper case, whole; none for an empty name.
+    const std::pair<std::string, std::string> firstCharacters[] = {
+        {"apples", "A"}, {"", ""}, {"\xC3\xA4pfel", "\xC3\x84"} /* äpfel: Ä */, {"\xC3\xA9t\xC3\xA9", "\xC3\x89"} /* été: É */,
+        {"\xC3\x9F", "\xC3\x9F"} /* ß alone: no single upper case */, {"2024", "2"}, {"\xC3", "\xC3"} /* cut sequence */,
+    };
+    for (const auto& [name, title] : firstCharacters) EXPECT_EQ(c->sectionIndexTitleForSectionName(name), title) << name;
     class Titles : public RecordingDelegate {
         std::optional<std::string> sectionIndexTitleForSectionName(ZDRAsyncFetchedResultsController&,
                                                                   const std::string& name) override {
@@ -224,6 +227,39 @@ TEST_F(FetchedResultsControllerTest, ARenamedElementIsFiledAnewInTwoBatchesOnThe
     c->sectionNameDidChange(std::string("New"), std::string("New"), e);
     advance(2);
     EXPECT_EQ(recorder->take(), Lines{});
+}
+
+TEST_F(FetchedResultsControllerTest, RenamesWaitingForTheirRunNeitherDoubleNorBringBackAnElement) {
+    auto c = make(true);
+    auto e = element(1, "AggregateArticle", std::string("A"));
+    auto keep = element(2, "AggregateArticle", std::string("Keep"));
+    // Renamed twice before the run: filed once, under the last name.
+    c->addObjectList({e, keep});
+    e->setSectionName(std::string("B"));
+    c->sectionNameDidChange(std::string("B"), std::string("A"), e);
+    e->setSectionName(std::string("C"));
+    c->sectionNameDidChange(std::string("C"), std::string("B"), e);
+    advance(2);
+    EXPECT_EQ(rowsOf(*c), (Lines{"Keep:2", "C:1"}));
+    // Renamed, then removed before the run; and removed, then its rename reported: it stays out.
+    e->setSectionName(std::string("D"));
+    c->sectionNameDidChange(std::string("D"), std::string("C"), e);
+    c->removeObject(e);
+    advance(2);
+    EXPECT_EQ(rowsOf(*c), (Lines{"Keep:2"}));
+    e->setSectionName(std::string("E"));
+    c->sectionNameDidChange(std::string("E"), std::string("D"), e);
+    advance(2);
+    EXPECT_EQ(rowsOf(*c), (Lines{"Keep:2"}));
+    // Emptied before the run: nothing comes back either.
+    c->addObject(e);
+    e->setSectionName(std::string("F"));
+    c->sectionNameDidChange(std::string("F"), std::string("E"), e);
+    c->removeAllObjects();
+    recorder->take();
+    advance(2);
+    EXPECT_EQ(recorder->take(), Lines{});
+    EXPECT_EQ(c->numberOfSections(), 0);
 }
 
 TEST_F(FetchedResultsControllerTest, FeedsFromSeveralThreadsKeepEveryRow) {

@@ -174,6 +174,7 @@ void StoreLocatorViewController::physicalStoresDidBecomeAvailable(const RecordsB
     }
     stores_.clear();
     storesIn_ = true;
+    storesFailed_ = false;
     std::string unusable;
     size_t unusableCount = 0;
     for (const auto& [id, store] : stores) {
@@ -198,6 +199,14 @@ void StoreLocatorViewController::physicalStoresDidBecomeAvailable(const RecordsB
     updateMapInfo();
 }
 
+void StoreLocatorViewController::physicalStoresCouldNotBeLoaded() {
+    SC_ASSERT_MAIN_THREAD();
+    // A set already shown stays, as after a withdrawal: only a screen that has none yet learns of the failure.
+    if (storesIn_) return;
+    storesFailed_ = true;
+    updateMapInfo();
+}
+
 ZDRCoordinateBounds StoreLocatorViewController::visibleBox() const {
     CGRect b = map_->bounds();
     return {map_->convertPointToCoordinate(CGPointMake(b.origin.x, b.origin.y + b.size.height)),
@@ -214,7 +223,8 @@ bool StoreLocatorViewController::isHeatMapShown() const {
 void StoreLocatorViewController::updateMapInfo() {
     SC_ASSERT_MAIN_THREAD();
     if (!map_) return;
-    if (!storesIn_ || placingStart_) return setMapLabelText(localized("catalog_loading_short"));
+    if (placingStart_ || (!storesIn_ && !storesFailed_)) return setMapLabelText(localized("catalog_loading_short"));
+    if (!storesIn_) return setMapLabelText(localized("stores_not_loaded"));
     const ZDRCoordinateBounds box = visibleBox();
     std::vector<std::shared_ptr<PhysicalStoreMapAnnotation>> inside;
     for (const auto& store : stores_) {

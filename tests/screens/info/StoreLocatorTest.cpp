@@ -11,6 +11,7 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UISegmentedControl.h"
+#include "screens/ReadablePicture.h"
 #include "screens/info/HeatMapOverlayView.h"
 #include "screens/info/InfoTestSupport.h"
 #include "screens/info/StoreListViewController.h"
@@ -207,6 +208,30 @@ TEST_F(StoreLocatorTest, AHundredStoresShowAsPinsAndOneMoreAsAHeatMap) {
         EXPECT_EQ(locator->mapLabel()->text(), c.label) << c.stores;
         EXPECT_EQ(locator->mapLabel()->alpha(), 1) << c.stores;
     }
+}
+
+// Stores that could not be read before any came: the label said "Loading…" for ever. It names the failure until a
+// set comes; a set already shown stays, with its count, when a later load fails.
+TEST_F(StoreLocatorTest, AFailedLoadIsNamedUntilStoresComeAndASetShownStays) {
+    screenstest::useFontMetrics();
+    navigation->navigationBar()->setNeedsLayout();  // its title measured again, as the picture draws it
+    showRegion(47.05, 8.05, 0.2, 0.2);
+    EXPECT_EQ(locator->mapLabel()->text(), "Loading…");
+    source->loadAllPhysicalStoresError(makeError("test", 1));
+    showRegion(47.05, 8.05, 0.2, 0.2);
+    EXPECT_EQ(locator->mapLabel()->text(), "The stores could not be loaded. They will appear after the next sync.");
+    EXPECT_EQ(locator->mapLabel()->alpha(), 1);
+    EXPECT_EQ(storePins(), 0u);
+    ASSERT_TRUE(window->snapshotImage()->writePNG(screenstest::pictureDir() + "/stores-not-loaded.png"));
+    screenstest::expectReadable(*window, "stores-not-loaded.png");
+
+    source->setAllPhysicalStores(storesAround(3));
+    showRegion(47.05, 8.05, 0.2, 0.2);
+    EXPECT_EQ(locator->mapLabel()->text(), "3 stores in this region");
+    source->loadAllPhysicalStoresError(makeError("test", 1));
+    showRegion(47.05, 8.05, 0.2, 0.2);
+    EXPECT_EQ(locator->mapLabel()->text(), "3 stores in this region");
+    EXPECT_EQ(storePins(), 3u);
 }
 
 TEST_F(StoreLocatorTest, StoresWithCoordinatesNoMapCanHoldAreLeftOutAndLogged) {

@@ -316,6 +316,17 @@ TEST_F(InfoPagesTest, LocationsFromTheConfigurationOrTheQuery) {
     auto pin = store.viewForAnnotation(*std::make_shared<MKMapView>(), store.location());
     ASSERT_TRUE(pin);
     EXPECT_FALSE(pin->rightCalloutAccessoryView()) << "no action URL: no callout button";
+    EXPECT_TRUE(pin->canShowCallout());
+
+    // The place of a content page's map action has coordinates only: its pin opens no callout, which showed as an
+    // empty box over the place.
+    LocationViewController place;
+    place.initWithLocationId("coordinates",
+                             {{"location", Value(Value::Dictionary{{"latitude", Value(53.54)}, {"longitude", Value(9.96)}})}});
+    ASSERT_TRUE(place.location());
+    auto bare = place.viewForAnnotation(*std::make_shared<MKMapView>(), place.location());
+    ASSERT_TRUE(bare);
+    EXPECT_FALSE(bare->canShowCallout());
 
     Location untitled({1, 2}, {0.1, 0.1}, "", "", "");
     EXPECT_EQ(LocationViewController::itineraryURL(untitled), "http://maps.example.org/maps?q=Route@1.000000,2.000000");

@@ -349,6 +349,12 @@ TEST_F(InfoPagesTest, AContactListOfOneShowsItsDetailsAndOfThreeAMenu) {
     EXPECT_EQ(three.title(), "Contact");
     EXPECT_EQ(rowLines(three), (std::vector<std::string>{"menu Zürich -> " + url("info/contact/0"), "menu Bern -> " + url("info/contact/1"),
                                                          "menu Basel -> " + url("info/contact/2")}));
+    // An entry without a mail address: its row leads nowhere, where it opened a mail to an empty address.
+    PlistContactViewController bern;
+    bern.setEntries({zurich, {{"title", "Bern"}, {"name", "Demo Bern"}, {"phone", "031 555 01 00"}}});
+    bern.initWithLocationIndex("1", {});
+    EXPECT_EQ(rowLines(bern), (std::vector<std::string>{"header Demo Bern", "info Address:  -> ", "info E-mail:  -> ",
+                                                        "info Phone: 031 555 01 00 -> ", "info Fax:  -> "}));
     PlistContactViewController outside;
     outside.setEntries({zurich});
     outside.initWithLocationIndex("7", {});

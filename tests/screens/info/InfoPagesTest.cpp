@@ -152,6 +152,17 @@ TEST_F(InfoPagesTest, AWebsiteWithASpaceIsEscapedAndTheImprintMapFollowsTheSwitc
     ContactViewController contact;
     auto lines = rowLines(contact);
     EXPECT_EQ(lines.at(0), "info Web: Our site -> https://www.example.org/a%20b");
+    // An address that names its web scheme keeps it: put behind "https://" again it opened nothing.
+    for (const char* named : {"https://www.example.org/a b", "http://www.example.org/a b", "HTTPS://www.example.org/a b"}) {
+        useConfigBody(std::string(R"(<info><string name="contactWebsite" value="Our site"/><string name="contactWebsiteURL" value=")") +
+                      named + R"("/></info>)");
+        ContactViewController page;
+        std::string expected = std::string(named);
+        expected.replace(expected.find(' '), 1, "%20");
+        EXPECT_EQ(rowLines(page).at(0), "info Web: Our site -> " + expected) << named;
+    }
+    useConfigBody(R"(<boolean name="useNativeMapsApplication" value="true"/><string name="mapServiceHost" value="maps.example.net"/>
+        <info><string name="impressumAddress" value="Seestrasse 10"/><string name="impressumCity" value="8002 Zürich"/></info>)");
     ImpressumViewController imprint;
     EXPECT_EQ(rowLines(imprint).back(),
               "info Address: Seestrasse 10\n8002 Zürich -> http://maps.example.net/maps?q=Seestrasse%2010,%208002%20Z%C3%BCrich");

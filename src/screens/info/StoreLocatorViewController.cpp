@@ -165,6 +165,13 @@ void StoreLocatorViewController::viewDidAppear(bool animated) {
     updateMapInfo();
 }
 
+void StoreLocatorViewController::didRotateFromInterfaceOrientation(UIInterfaceOrientation from) {
+    ScreenViewController::didRotateFromInterfaceOrientation(from);
+    // The label was sized and centred for the width before the turn: a line laid out across a landscape map ran
+    // past the side of an upright one. Counted and placed again for the map as it is now.
+    updateMapInfo();
+}
+
 // ---- Stores
 
 void StoreLocatorViewController::physicalStoresDidBecomeAvailable(const RecordsById<RPhysicalStore>& stores) {

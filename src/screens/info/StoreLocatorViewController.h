@@ -63,6 +63,7 @@ public:
     void loadView() override;
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
+    void didRotateFromInterfaceOrientation(platform::UIInterfaceOrientation from) override;
     bool shouldAutorotateToInterfaceOrientation(platform::UIInterfaceOrientation) const override { return true; }
 
     // ---- Stores

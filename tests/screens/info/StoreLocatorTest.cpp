@@ -7,6 +7,7 @@
 #include "foundation/ZDRLocalization.h"
 #include "platform/ui/MKMapView.h"
 #include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
@@ -232,6 +233,28 @@ TEST_F(StoreLocatorTest, AFailedLoadIsNamedUntilStoresComeAndASetShownStays) {
     showRegion(47.05, 8.05, 0.2, 0.2);
     EXPECT_EQ(locator->mapLabel()->text(), "3 stores in this region");
     EXPECT_EQ(storePins(), 3u);
+}
+
+// The label laid out across the map turned sideways ran past the window's side once the phone stood upright again:
+// it is laid out again for the map's width at every turn.
+TEST_F(StoreLocatorTest, TheLabelFitsTheMapAfterEachTurn) {
+    source->setAllPhysicalStores(storesAround(101));
+    auto expectFitted = [&](const char* when) {
+        const CGRect label = locator->mapLabel()->frame(), map = locator->mapView()->frame();
+        EXPECT_GE(label.origin.x, map.origin.x) << when;
+        EXPECT_LE(CGRectGetMaxX(label), CGRectGetMaxX(map)) << when;
+        EXPECT_NEAR(CGRectGetMidX(label), CGRectGetMidX(map), 1) << when;
+    };
+    showRegion(47.05, 8.05, 0.2, 0.2);
+    expectFitted("upright");
+    UIApplication::shared().rotateInterface(UIInterfaceOrientation::LandscapeLeft, 0);
+    advance(1);
+    expectFitted("turned");
+    showRegion(47.05, 8.05, 0.2, 0.2);  // counted again across the wide map
+    UIApplication::shared().rotateInterface(UIInterfaceOrientation::Portrait, 0);
+    advance(1);
+    expectFitted("upright again");
+    EXPECT_EQ(locator->mapLabel()->text(), "101 stores in this region: zoom in to see them");
 }
 
 TEST_F(StoreLocatorTest, StoresWithCoordinatesNoMapCanHoldAreLeftOutAndLogged) {

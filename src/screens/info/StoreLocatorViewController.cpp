@@ -391,6 +391,9 @@ void StoreLocatorViewController::textDidChange(UISearchBar&, const std::string& 
 }
 
 void StoreLocatorViewController::searchBarSearchButtonClicked(UISearchBar& bar) {
+    // Nothing typed (or blanks only) is nothing to look for: sent, the service refused it and the refusal was
+    // shown as a failed connection. The search key of such a field does nothing, as the system's does.
+    if (bar.text().find_first_not_of(" \t\r\n") == std::string::npos) return;
     startGeocodingWithSearchString(bar.text());
 }
 

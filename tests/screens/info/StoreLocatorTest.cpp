@@ -387,6 +387,24 @@ TEST_F(StoreLocatorTest, PlaceSearchAnswersMoveTheMapOrListTheResults) {
     EXPECT_EQ(UIAlertBase::history().front().message, ScreenLook::localized("place_search_failed"));
 }
 
+// The search key with nothing typed sent an empty place search, whose refusal the user was shown as a failed
+// connection: nothing (or blanks only) is now nothing to look for.
+TEST_F(StoreLocatorTest, AnEmptySearchAsksNothing) {
+    UIAlertBase::clearHistory();
+    for (const char* text : {"", "   ", " \t "}) {
+        locator->searchBar()->setText(text);
+        locator->searchBarSearchButtonClicked(*locator->searchBar());
+        EXPECT_FALSE(locator->geocodingConnection()) << "\"" << text << "\"";
+    }
+    EXPECT_TRUE(UIAlertBase::history().empty());
+    locator->searchBar()->setText("Bern");
+    locator->searchBarSearchButtonClicked(*locator->searchBar());
+    EXPECT_TRUE(locator->geocodingConnection());
+    EXPECT_EQ(locator->geocodingQuery(), "Bern");
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !locator->geocodingConnection(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(placeSearches.load(), 2);  // the start place's, and this one
+}
+
 TEST_F(StoreLocatorTest, FollowingTheUserUntilTheMapIsMovedAway) {
     // The demo shop names a start place: the screen looked it up and does not follow the user.
     EXPECT_FALSE(locator->shouldFollowUserLocation());

@@ -376,7 +376,13 @@ void StoreLocatorViewController::geocodingDidFailWithError(ZDRGeocodingConnectio
     // The user's own search: ending it without a word cleared what they typed and left them to guess that the
     // place was not found. The search stays, its text ready to be sent again, and the failure is named.
     log::write(LogLevel::Warning, "store locator: the place search failed: " + (error ? error->description() : std::string()));
-    auto alert = std::make_shared<UIAlertView>(localized("error"), localized("place_search_failed"), nullptr, localized("ok"));
+    // A service that answered but refused (denied, not understood, too many searches) is not a connection to check.
+    const long code = error && error->domain() == ZDRGeocodingConnection::kErrorDomain ? error->code() : 0;
+    const bool refused = code == ZDRGeocodingConnection::kErrorRequestDenied ||
+                         code == ZDRGeocodingConnection::kErrorInvalidRequest ||
+                         code == ZDRGeocodingConnection::kErrorOverQueryLimit;
+    auto alert = std::make_shared<UIAlertView>(localized("error"), localized(refused ? "place_search_refused" : "place_search_failed"),
+                                               nullptr, localized("ok"));
     alert->show();
 }
 

@@ -385,6 +385,24 @@ TEST_F(StoreLocatorTest, PlaceSearchAnswersMoveTheMapOrListTheResults) {
     EXPECT_EQ(locator->searchBar()->text(), "Ba");
     ASSERT_EQ(UIAlertBase::history().size(), 1u);
     EXPECT_EQ(UIAlertBase::history().front().message, ScreenLook::localized("place_search_failed"));
+    // A service that answered with a refusal was named a failed connection: it says that the service refused.
+    const struct {
+        long code;
+        const char* message;
+    } failures[] = {
+        {ZDRGeocodingConnection::kErrorRequestDenied, "The place search service refused the search. Please try again later."},
+        {ZDRGeocodingConnection::kErrorInvalidRequest, "The place search service refused the search. Please try again later."},
+        {ZDRGeocodingConnection::kErrorOverQueryLimit, "The place search service refused the search. Please try again later."},
+        {ZDRGeocodingConnection::kErrorNotJson, "The place could not be looked up. Please check the connection and try again."},
+        {ZDRGeocodingConnection::kErrorUnknown, "The place could not be looked up. Please check the connection and try again."},
+    };
+    for (const auto& failure : failures) {
+        UIAlertBase::dismissAllSilently();
+        UIAlertBase::clearHistory();
+        locator->geocodingDidFailWithError(*dummy, makeError(ZDRGeocodingConnection::kErrorDomain, failure.code));
+        ASSERT_EQ(UIAlertBase::history().size(), 1u) << failure.code;
+        EXPECT_EQ(UIAlertBase::history().front().message, failure.message) << failure.code;
+    }
 }
 
 // The search key with nothing typed sent an empty place search, whose refusal the user was shown as a failed

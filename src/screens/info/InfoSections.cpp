@@ -5,6 +5,7 @@
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
+#include "screens/common/ContentLinkPolicy.h"
 #include "screens/common/ScreenTabIcons.h"
 #include "screens/info/InfoLook.h"
 #include "screens/info/StaticTableRows.h"
@@ -43,6 +44,14 @@ std::shared_ptr<AboutInfoRow> linkRow(const char* title, const std::optional<std
                                       const std::optional<std::string>& target = std::nullopt) {
     if (!value || value->empty()) return nullptr;
     return AboutInfoRow::make(loc(title), *value, prefix + infolook::escaped(target.value_or(*value)));
+}
+
+// The web row's address: the configured one behind "https://", unless it names its own web scheme already, which
+// put behind "https://" once more gave an address that opens nothing ("https://https://...").
+std::string websiteLink(const std::string& target) {
+    const std::string scheme = ContentLinkPolicy::schemeOf(target);
+    if (scheme == "http" || scheme == "https") return infolook::escaped(target);
+    return "https://" + infolook::escaped(target);
 }
 
 }  // namespace
@@ -166,7 +175,7 @@ std::shared_ptr<StaticTableViewSection> contactSection() {
     section->addRow(linkRow("email", infolook::text(kScopeInfo, "contactEmail"), "mailto:"));
     if (auto website = infolook::text(kScopeInfo, "contactWebsite"))
         if (auto target = infolook::text(kScopeInfo, "contactWebsiteURL"))
-            section->addRow(AboutInfoRow::make(loc("web"), *website, "https://" + infolook::escaped(*target)));
+            section->addRow(AboutInfoRow::make(loc("web"), *website, websiteLink(*target)));
     std::string address = contactAddressText();
     if (!address.empty())
         section->addRow(AboutInfoRow::make(loc("address"), address, ZDRURL::URL("info/location/contactAddress")));

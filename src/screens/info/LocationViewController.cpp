@@ -157,7 +157,9 @@ std::shared_ptr<MKAnnotationView> LocationViewController::viewForAnnotation(MKMa
         pin->setAnnotation(annotation);
     else
         pin = std::make_shared<MKPinAnnotationView>(annotation, "Location");
-    pin->setCanShowCallout(true);
+    // A place without a name (a content page's map action gives only coordinates) has nothing to say in a
+    // callout: as the system's maps do, its pin opens none rather than an empty box over the place.
+    pin->setCanShowCallout(!location_->title().empty());
     pin->setRightCalloutAccessoryView(location_->actionURL().empty() ? nullptr
                                                                      : UIButton::buttonWithType(UIButtonType::DetailDisclosure));
     return pin;

@@ -88,6 +88,7 @@ void PhysicalStoreDatasource::loadAllPhysicalStoresError(const ErrorPtr& error) 
         return;
     }
     deliver(std::nullopt);
+    tellEach([](PhysicalStoreDatasourceListener& l) { l.physicalStoresCouldNotBeLoaded(); });
 }
 
 template <class F>

@@ -16,11 +16,14 @@ public:
     virtual ~PhysicalStoreDatasourceListener() = default;
     virtual void physicalStoresDidBecomeAvailable(const RecordsById<RPhysicalStore>& stores) = 0;
     virtual void physicalStoresDidBecomeUnavailable() = 0;
+    // A load failed (after the withdrawal of a set held, if any): a screen still waiting for its first set
+    // stops waiting for it and says so.
+    virtual void physicalStoresCouldNotBeLoaded() {}
 };
 
 // The application's holder of the shop's physical stores: loads them all through the resource access, keeps
 // the last set and tells its listeners, in the order they came, when a set arrives (after the withdrawal of the
-// one before) or is withdrawn by a failed load. The application delegate makes it on first use and reloads it
+// one before) or is withdrawn by a failed load, and that a load failed (also when no set was held). The application delegate makes it on first use and reloads it
 // after every successful sync.
 //
 // Listeners are held weakly, each by the handle addListener answers: a screen stops listening by dropping its

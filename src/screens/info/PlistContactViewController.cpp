@@ -87,7 +87,9 @@ void PlistContactViewController::buildEntry(const Entry& entry) {
     section->addRow(AboutInfoRow::make(localized("address"), address, mapLink));
     // The list's own links: a mail address, and the phone and fax links as the list gives them (every one goes
     // through the information screens' link rule when selected).
-    section->addRow(AboutInfoRow::make(localized("email"), valueOf(entry, "email"), "mailto:" + valueOf(entry, "email")));
+    // An entry without an address has nothing to mail to: its row leads nowhere rather than to a mail to nobody.
+    const std::string email = valueOf(entry, "email");
+    section->addRow(AboutInfoRow::make(localized("email"), email, email.empty() ? std::string() : "mailto:" + email));
     section->addRow(AboutInfoRow::make(localized("phone"), valueOf(entry, "phone"), valueOf(entry, "phoneURL")));
     section->addRow(AboutInfoRow::make(localized("fax"), valueOf(entry, "fax"), valueOf(entry, "faxURL")));
     addSection(section);

@@ -165,6 +165,13 @@ void StoreLocatorViewController::viewDidAppear(bool animated) {
     updateMapInfo();
 }
 
+void StoreLocatorViewController::didRotateFromInterfaceOrientation(UIInterfaceOrientation from) {
+    ScreenViewController::didRotateFromInterfaceOrientation(from);
+    // The label was sized and centred for the width before the turn: a line laid out across a landscape map ran
+    // past the side of an upright one. Counted and placed again for the map as it is now.
+    updateMapInfo();
+}
+
 // ---- Stores
 
 void StoreLocatorViewController::physicalStoresDidBecomeAvailable(const RecordsById<RPhysicalStore>& stores) {
@@ -174,6 +181,7 @@ void StoreLocatorViewController::physicalStoresDidBecomeAvailable(const RecordsB
     }
     stores_.clear();
     storesIn_ = true;
+    storesFailed_ = false;
     std::string unusable;
     size_t unusableCount = 0;
     for (const auto& [id, store] : stores) {
@@ -198,6 +206,14 @@ void StoreLocatorViewController::physicalStoresDidBecomeAvailable(const RecordsB
     updateMapInfo();
 }
 
+void StoreLocatorViewController::physicalStoresCouldNotBeLoaded() {
+    SC_ASSERT_MAIN_THREAD();
+    // A set already shown stays, as after a withdrawal: only a screen that has none yet learns of the failure.
+    if (storesIn_) return;
+    storesFailed_ = true;
+    updateMapInfo();
+}
+
 ZDRCoordinateBounds StoreLocatorViewController::visibleBox() const {
     CGRect b = map_->bounds();
     return {map_->convertPointToCoordinate(CGPointMake(b.origin.x, b.origin.y + b.size.height)),
@@ -214,7 +230,8 @@ bool StoreLocatorViewController::isHeatMapShown() const {
 void StoreLocatorViewController::updateMapInfo() {
     SC_ASSERT_MAIN_THREAD();
     if (!map_) return;
-    if (!storesIn_ || placingStart_) return setMapLabelText(localized("catalog_loading_short"));
+    if (placingStart_ || (!storesIn_ && !storesFailed_)) return setMapLabelText(localized("catalog_loading_short"));
+    if (!storesIn_) return setMapLabelText(localized("stores_not_loaded"));
     const ZDRCoordinateBounds box = visibleBox();
     std::vector<std::shared_ptr<PhysicalStoreMapAnnotation>> inside;
     for (const auto& store : stores_) {
@@ -359,7 +376,13 @@ void StoreLocatorViewController::geocodingDidFailWithError(ZDRGeocodingConnectio
     // The user's own search: ending it without a word cleared what they typed and left them to guess that the
     // place was not found. The search stays, its text ready to be sent again, and the failure is named.
     log::write(LogLevel::Warning, "store locator: the place search failed: " + (error ? error->description() : std::string()));
-    auto alert = std::make_shared<UIAlertView>(localized("error"), localized("place_search_failed"), nullptr, localized("ok"));
+    // A service that answered but refused (denied, not understood, too many searches) is not a connection to check.
+    const long code = error && error->domain() == ZDRGeocodingConnection::kErrorDomain ? error->code() : 0;
+    const bool refused = code == ZDRGeocodingConnection::kErrorRequestDenied ||
+                         code == ZDRGeocodingConnection::kErrorInvalidRequest ||
+                         code == ZDRGeocodingConnection::kErrorOverQueryLimit;
+    auto alert = std::make_shared<UIAlertView>(localized("error"), localized(refused ? "place_search_refused" : "place_search_failed"),
+                                               nullptr, localized("ok"));
     alert->show();
 }
 
@@ -374,6 +397,9 @@ void StoreLocatorViewController::textDidChange(UISearchBar&, const std::string& 
 }
 
 void StoreLocatorViewController::searchBarSearchButtonClicked(UISearchBar& bar) {
+    // Nothing typed (or blanks only) is nothing to look for: sent, the service refused it and the refusal was
+    // shown as a failed connection. The search key of such a field does nothing, as the system's does.
+    if (bar.text().find_first_not_of(" \t\r\n") == std::string::npos) return;
     startGeocodingWithSearchString(bar.text());
 }
 

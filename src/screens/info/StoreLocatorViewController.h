@@ -63,11 +63,13 @@ public:
     void loadView() override;
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
+    void didRotateFromInterfaceOrientation(platform::UIInterfaceOrientation from) override;
     bool shouldAutorotateToInterfaceOrientation(platform::UIInterfaceOrientation) const override { return true; }
 
     // ---- Stores
     void physicalStoresDidBecomeAvailable(const RecordsById<RPhysicalStore>& stores) override;
     void physicalStoresDidBecomeUnavailable() override {}
+    void physicalStoresCouldNotBeLoaded() override;
     // Pins or the heat map for the visible box, and the label.
     void updateMapInfo();
     void setMapLabelText(const std::string& text);
@@ -160,6 +162,8 @@ private:
     // Until the stores are read and the start place is found, the map is not yet where it will be: its label
     // says it is loading rather than "no store in this region" (over a map still at 0°/0°).
     bool storesIn_ = false;
+    // The stores could not be read before any came: the label says so instead of loading for ever.
+    bool storesFailed_ = false;
     bool placingStart_ = false;
     bool followButtonMade_ = false;
     platform::RunLoop::TaskId pendingUpdate_ = 0;

@@ -152,6 +152,17 @@ TEST_F(InfoPagesTest, AWebsiteWithASpaceIsEscapedAndTheImprintMapFollowsTheSwitc
     ContactViewController contact;
     auto lines = rowLines(contact);
     EXPECT_EQ(lines.at(0), "info Web: Our site -> https://www.example.org/a%20b");
+    // An address that names its web scheme keeps it: put behind "https://" again it opened nothing.
+    for (const char* named : {"https://www.example.org/a b", "http://www.example.org/a b", "HTTPS://www.example.org/a b"}) {
+        useConfigBody(std::string(R"(<info><string name="contactWebsite" value="Our site"/><string name="contactWebsiteURL" value=")") +
+                      named + R"("/></info>)");
+        ContactViewController page;
+        std::string expected = std::string(named);
+        expected.replace(expected.find(' '), 1, "%20");
+        EXPECT_EQ(rowLines(page).at(0), "info Web: Our site -> " + expected) << named;
+    }
+    useConfigBody(R"(<boolean name="useNativeMapsApplication" value="true"/><string name="mapServiceHost" value="maps.example.net"/>
+        <info><string name="impressumAddress" value="Seestrasse 10"/><string name="impressumCity" value="8002 Zürich"/></info>)");
     ImpressumViewController imprint;
     EXPECT_EQ(rowLines(imprint).back(),
               "info Address: Seestrasse 10\n8002 Zürich -> http://maps.example.net/maps?q=Seestrasse%2010,%208002%20Z%C3%BCrich");
@@ -316,6 +327,17 @@ TEST_F(InfoPagesTest, LocationsFromTheConfigurationOrTheQuery) {
     auto pin = store.viewForAnnotation(*std::make_shared<MKMapView>(), store.location());
     ASSERT_TRUE(pin);
     EXPECT_FALSE(pin->rightCalloutAccessoryView()) << "no action URL: no callout button";
+    EXPECT_TRUE(pin->canShowCallout());
+
+    // The place of a content page's map action has coordinates only: its pin opens no callout, which showed as an
+    // empty box over the place.
+    LocationViewController place;
+    place.initWithLocationId("coordinates",
+                             {{"location", Value(Value::Dictionary{{"latitude", Value(53.54)}, {"longitude", Value(9.96)}})}});
+    ASSERT_TRUE(place.location());
+    auto bare = place.viewForAnnotation(*std::make_shared<MKMapView>(), place.location());
+    ASSERT_TRUE(bare);
+    EXPECT_FALSE(bare->canShowCallout());
 
     Location untitled({1, 2}, {0.1, 0.1}, "", "", "");
     EXPECT_EQ(LocationViewController::itineraryURL(untitled), "http://maps.example.org/maps?q=Route@1.000000,2.000000");
@@ -338,6 +360,12 @@ TEST_F(InfoPagesTest, AContactListOfOneShowsItsDetailsAndOfThreeAMenu) {
     EXPECT_EQ(three.title(), "Contact");
     EXPECT_EQ(rowLines(three), (std::vector<std::string>{"menu Zürich -> " + url("info/contact/0"), "menu Bern -> " + url("info/contact/1"),
                                                          "menu Basel -> " + url("info/contact/2")}));
+    // An entry without a mail address: its row leads nowhere, where it opened a mail to an empty address.
+    PlistContactViewController bern;
+    bern.setEntries({zurich, {{"title", "Bern"}, {"name", "Demo Bern"}, {"phone", "031 555 01 00"}}});
+    bern.initWithLocationIndex("1", {});
+    EXPECT_EQ(rowLines(bern), (std::vector<std::string>{"header Demo Bern", "info Address:  -> ", "info E-mail:  -> ",
+                                                        "info Phone: 031 555 01 00 -> ", "info Fax:  -> "}));
     PlistContactViewController outside;
     outside.setEntries({zurich});
     outside.initWithLocationIndex("7", {});

@@ -7,10 +7,12 @@
 #include "foundation/ZDRLocalization.h"
 #include "platform/ui/MKMapView.h"
 #include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UISegmentedControl.h"
+#include "screens/ReadablePicture.h"
 #include "screens/info/HeatMapOverlayView.h"
 #include "screens/info/InfoTestSupport.h"
 #include "screens/info/StoreListViewController.h"
@@ -209,6 +211,52 @@ TEST_F(StoreLocatorTest, AHundredStoresShowAsPinsAndOneMoreAsAHeatMap) {
     }
 }
 
+// Stores that could not be read before any came: the label said "Loading…" for ever. It names the failure until a
+// set comes; a set already shown stays, with its count, when a later load fails.
+TEST_F(StoreLocatorTest, AFailedLoadIsNamedUntilStoresComeAndASetShownStays) {
+    screenstest::useFontMetrics();
+    navigation->navigationBar()->setNeedsLayout();  // its title measured again, as the picture draws it
+    showRegion(47.05, 8.05, 0.2, 0.2);
+    EXPECT_EQ(locator->mapLabel()->text(), "Loading…");
+    source->loadAllPhysicalStoresError(makeError("test", 1));
+    showRegion(47.05, 8.05, 0.2, 0.2);
+    EXPECT_EQ(locator->mapLabel()->text(), "The stores could not be loaded. They will appear after the next sync.");
+    EXPECT_EQ(locator->mapLabel()->alpha(), 1);
+    EXPECT_EQ(storePins(), 0u);
+    ASSERT_TRUE(window->snapshotImage()->writePNG(screenstest::pictureDir() + "/stores-not-loaded.png"));
+    screenstest::expectReadable(*window, "stores-not-loaded.png");
+
+    source->setAllPhysicalStores(storesAround(3));
+    showRegion(47.05, 8.05, 0.2, 0.2);
+    EXPECT_EQ(locator->mapLabel()->text(), "3 stores in this region");
+    source->loadAllPhysicalStoresError(makeError("test", 1));
+    showRegion(47.05, 8.05, 0.2, 0.2);
+    EXPECT_EQ(locator->mapLabel()->text(), "3 stores in this region");
+    EXPECT_EQ(storePins(), 3u);
+}
+
+// The label laid out across the map turned sideways ran past the window's side once the phone stood upright again:
+// it is laid out again for the map's width at every turn.
+TEST_F(StoreLocatorTest, TheLabelFitsTheMapAfterEachTurn) {
+    source->setAllPhysicalStores(storesAround(101));
+    auto expectFitted = [&](const char* when) {
+        const CGRect label = locator->mapLabel()->frame(), map = locator->mapView()->frame();
+        EXPECT_GE(label.origin.x, map.origin.x) << when;
+        EXPECT_LE(CGRectGetMaxX(label), CGRectGetMaxX(map)) << when;
+        EXPECT_NEAR(CGRectGetMidX(label), CGRectGetMidX(map), 1) << when;
+    };
+    showRegion(47.05, 8.05, 0.2, 0.2);
+    expectFitted("upright");
+    UIApplication::shared().rotateInterface(UIInterfaceOrientation::LandscapeLeft, 0);
+    advance(1);
+    expectFitted("turned");
+    showRegion(47.05, 8.05, 0.2, 0.2);  // counted again across the wide map
+    UIApplication::shared().rotateInterface(UIInterfaceOrientation::Portrait, 0);
+    advance(1);
+    expectFitted("upright again");
+    EXPECT_EQ(locator->mapLabel()->text(), "101 stores in this region: zoom in to see them");
+}
+
 TEST_F(StoreLocatorTest, StoresWithCoordinatesNoMapCanHoldAreLeftOutAndLogged) {
     // Mended fault: 6 of 300 stores with NaN, infinite or out-of-range coordinates drew the country view blank.
     testsupport::LogCapture log;
@@ -337,6 +385,42 @@ TEST_F(StoreLocatorTest, PlaceSearchAnswersMoveTheMapOrListTheResults) {
     EXPECT_EQ(locator->searchBar()->text(), "Ba");
     ASSERT_EQ(UIAlertBase::history().size(), 1u);
     EXPECT_EQ(UIAlertBase::history().front().message, ScreenLook::localized("place_search_failed"));
+    // A service that answered with a refusal was named a failed connection: it says that the service refused.
+    const struct {
+        long code;
+        const char* message;
+    } failures[] = {
+        {ZDRGeocodingConnection::kErrorRequestDenied, "The place search service refused the search. Please try again later."},
+        {ZDRGeocodingConnection::kErrorInvalidRequest, "The place search service refused the search. Please try again later."},
+        {ZDRGeocodingConnection::kErrorOverQueryLimit, "The place search service refused the search. Please try again later."},
+        {ZDRGeocodingConnection::kErrorNotJson, "The place could not be looked up. Please check the connection and try again."},
+        {ZDRGeocodingConnection::kErrorUnknown, "The place could not be looked up. Please check the connection and try again."},
+    };
+    for (const auto& failure : failures) {
+        UIAlertBase::dismissAllSilently();
+        UIAlertBase::clearHistory();
+        locator->geocodingDidFailWithError(*dummy, makeError(ZDRGeocodingConnection::kErrorDomain, failure.code));
+        ASSERT_EQ(UIAlertBase::history().size(), 1u) << failure.code;
+        EXPECT_EQ(UIAlertBase::history().front().message, failure.message) << failure.code;
+    }
+}
+
+// The search key with nothing typed sent an empty place search, whose refusal the user was shown as a failed
+// connection: nothing (or blanks only) is now nothing to look for.
+TEST_F(StoreLocatorTest, AnEmptySearchAsksNothing) {
+    UIAlertBase::clearHistory();
+    for (const char* text : {"", "   ", " \t "}) {
+        locator->searchBar()->setText(text);
+        locator->searchBarSearchButtonClicked(*locator->searchBar());
+        EXPECT_FALSE(locator->geocodingConnection()) << "\"" << text << "\"";
+    }
+    EXPECT_TRUE(UIAlertBase::history().empty());
+    locator->searchBar()->setText("Bern");
+    locator->searchBarSearchButtonClicked(*locator->searchBar());
+    EXPECT_TRUE(locator->geocodingConnection());
+    EXPECT_EQ(locator->geocodingQuery(), "Bern");
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !locator->geocodingConnection(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(placeSearches.load(), 2);  // the start place's, and this one
 }
 
 TEST_F(StoreLocatorTest, FollowingTheUserUntilTheMapIsMovedAway) {

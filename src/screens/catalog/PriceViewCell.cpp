@@ -147,6 +147,12 @@ void PriceViewCell::computePrice() {
                 addLabels(price->vat(), step.price(), step.limit(), pricesCount_);
                 ++pricesCount_;
             }
+            // A scale without steps of an article sold in steps: its base price is the one price there is,
+            // rather than a row without any.
+            if (pricesCount_ == 0) {
+                addLabels(price->vat(), price->price(), 1, 0);
+                pricesCount_ = 1;
+            }
             break;
         }
         default:

@@ -89,6 +89,7 @@ TEST_F(PriceCellTest, PriceByTypeWithTheScaleColumnsOfTheSmallestQuantitiesThatF
         {"scale, 170 points: one fits", scale, 170, 1, 3, {"2,000.00"}},
         {"scale, 160 points: none fits", scale, 160, 1, 3, {"2,000.00"}},
         {"scale, step 5, 320 points", scale, 320, 5, 3, {"1,800.00", "1,500.00"}},
+        {"scale without steps, step 5: its base price", RPrice::makeScale(0, 2000, {}), 320, 5, 1, {"2,000.00"}},
     };
     for (const auto& c : cases) {
         auto shown = cell(c.price, c.width, c.step);

@@ -149,7 +149,6 @@ void ArticleDetailViewController::articleAfterSync() {
     // The aggregate keeps the records it loaded: made again, it reads the article, its price and its stock as
     // the sync wrote them. An article the sync took out answers no record, and is then said to be gone.
     article_ = AggregateArticle::make(articleId_);
-    madeAfterSync_ = true;
     watchArticleAggregate();
     if (topCell_) topCell_->setAggregateObject(article_, 0);
     if (priceCell_) priceCell_->setArticle(article_);
@@ -661,9 +660,9 @@ void ArticleDetailViewController::loadArticleError(const platform::ErrorPtr& err
     articleMissing_ = true;
     updateItems(favorite_);
     if (topCell_) topCell_->setPickerButtonWithdrawn(true);
-    // Read again after a sync, the stores no longer hold the record: the sync took the article out.
-    if (!madeAfterSync_ || !isStorageNotFound(error))
-        return;
+    // The stores hold no such record: a sync took the article out, or the link that opened it names an article
+    // the catalogue does not hold. Either way the screen says so rather than showing a nameless article.
+    if (!isStorageNotFound(error)) return;
     if (articleGone_) return;
     articleGone_ = true;
     showArticleGone();

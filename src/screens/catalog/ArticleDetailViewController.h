@@ -158,8 +158,9 @@ public:
     void loadArticleDetailError(const platform::ErrorPtr& error, AggregateObject& aggregate) override;
     // The note under the header rows while the detail record cannot be had; none otherwise.
     const std::shared_ptr<platform::UILabel>& detailUnavailableNote() const { return detailUnavailableNote_; }
-    // True once a sync took the article out of the catalogue while the screen showed it: no price, no stock, no
-    // basket button, and a note under the header rows says it is gone (it stays readable, the user had it open).
+    // True once the stores hold no record of the article (a sync took it out while the screen showed it, or the
+    // link that opened the screen names an article the catalogue lacks): no price, no stock, no basket button,
+    // and a note under the header rows says it is gone (what was shown stays readable).
     bool isArticleGone() const { return articleGone_; }
     const std::shared_ptr<platform::UILabel>& articleGoneNote() const { return articleGoneNote_; }
     // An article without a record (a link to an id the catalogue lacks) offers no star and no basket button:
@@ -228,7 +229,6 @@ private:
     bool detailUnavailable_ = false;
     std::shared_ptr<platform::UILabel> detailUnavailableNote_;
     bool articleGone_ = false;
-    bool madeAfterSync_ = false;
     std::shared_ptr<platform::UILabel> articleGoneNote_;
     platform::Subscription articleWatch_;
     int32_t overlayState_ = 0;

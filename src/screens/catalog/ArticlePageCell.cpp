@@ -120,6 +120,8 @@ void ArticlePageCell::refreshImageFromArticleDetail(const RecordPtr<RArticleDeta
     articleImage_ = AggregateImage::make(ids.front(), float(size.width), float(size.height));
     auto self = std::dynamic_pointer_cast<ArticlePageCell>(shared_from_this());
     imageListening_ = articleImage_->addImageListener(std::static_pointer_cast<ImageListener>(self));
+    // Waiting again for a picture a detail named after an earlier failure stopped the spinner.
+    loadingIndicator_->startAnimating();
     updateReceiverImage();
 }
 
@@ -136,6 +138,10 @@ void ArticlePageCell::updatedArticle(const RecordPtr<RArticle>& article, Aggrega
 
 void ArticlePageCell::updatedArticleDetail(const RecordPtr<RArticleDetail>& detail, AggregateObject& aggregate) {
     if (&aggregate == article_.get()) refreshImageFromArticleDetail(detail);
+}
+
+void ArticlePageCell::loadArticleDetailError(const platform::ErrorPtr&, AggregateObject& aggregate) {
+    if (&aggregate == article_.get() && !articleImage_) loadingIndicator_->stopAnimating();
 }
 
 void ArticlePageCell::updatedImage(const RecordPtr<RImage>&, AggregateObject& aggregate) {

@@ -44,6 +44,9 @@ public:
 
     void updatedArticle(const RecordPtr<RArticle>& article, AggregateObject& aggregate) override;
     void updatedArticleDetail(const RecordPtr<RArticleDetail>& detail, AggregateObject& aggregate) override;
+    // A detail that cannot be loaded names no picture to wait for: the spinner stops (a detail that comes later
+    // still brings its picture).
+    void loadArticleDetailError(const platform::ErrorPtr& error, AggregateObject& aggregate) override;
     void updatedImage(const RecordPtr<RImage>& image, AggregateObject& aggregate) override;
     void loadImageError(const platform::ErrorPtr& error, AggregateObject& aggregate) override;
 

@@ -12,6 +12,7 @@
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/catalog/CellFactory.h"
+#include "screens/catalog/DepartmentScreenQuery.h"
 #include "screens/catalog/HtmlCell.h"
 #include "screens/catalog/ImageCell.h"
 #include "screens/catalog/KeyValueCell.h"
@@ -140,6 +141,14 @@ void PageViewController::viewDidLoad() {
     }
     table_->setRowHeight(detaillook::numberOr(detaillook::kShop, "defaultRowHeight", float(table_->rowHeight())));
     if (detaillook::flag(detaillook::kShop, "backgroundIsDark")) table_->setIndicatorStyle(UIScrollViewIndicatorStyle::White);
+    if (!page_) {
+        const double width = table_->bounds().size.width;
+        missingNote_ = catalogueNote(width, ZDRLocalizedString("content_page_missing"));
+        auto footer = std::make_shared<UIView>(CGRectMake(0, 0, width, CGRectGetMaxY(missingNote_->frame()) + 20));
+        footer->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+        footer->addSubview(missingNote_);
+        table_->setTableFooterView(footer);
+    }
 }
 
 void PageViewController::viewWillAppear(bool animated) {
@@ -150,6 +159,7 @@ void PageViewController::viewWillAppear(bool animated) {
 
 void PageViewController::viewDidUnload() {
     gestures_.reset();
+    missingNote_.reset();
     table_.reset();
     webView_.reset();
     UIViewController::viewDidUnload();

@@ -11,6 +11,9 @@
 #include "toolkit/ScreenViewController.h"
 
 class ZDRGroupedTableViewHeaderFactory;
+namespace platform {
+class UILabel;
+}  // namespace platform
 
 // One content page: a page of grouped cells (key-value, text, HTML and image cells, by CellFactory), one HTML
 // document, or one plain text. Opened by the URL map with the query's "page" (or an "informationIdentifier" of
@@ -45,6 +48,10 @@ public:
     bool htmlFullScreen() const { return htmlFullScreen_; }
     const std::shared_ptr<platform::UITableView>& tableView() const { return table_; }
     const std::shared_ptr<platform::UIWebView>& webView();
+    // The note that the page asked for is not in the catalogue (an information record or a page the link names
+    // and the stores do not hold): the table's footer, so that the screen does not stand empty and untitled
+    // without a word. None while there is a page.
+    const std::shared_ptr<platform::UILabel>& missingNote() const { return missingNote_; }
     // What the page "about" keeps of the developers' hidden gestures; none when they are not offered.
     const std::shared_ptr<void>& hiddenGestures() const { return gestures_; }
 
@@ -106,4 +113,5 @@ private:
     std::map<const RCell*, double> heightForCellView_;
     std::map<const RCell*, platform::NSIndexPath> indexPathForCellView_;
     std::shared_ptr<void> gestures_;
+    std::shared_ptr<platform::UILabel> missingNote_;
 };

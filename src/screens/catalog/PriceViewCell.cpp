@@ -147,6 +147,12 @@ void PriceViewCell::computePrice() {
                 addLabels(price->vat(), step.price(), step.limit(), pricesCount_);
                 ++pricesCount_;
             }
+            // A scale without steps of an article sold in steps: its base price is the one price there is,
+            // rather than a row without any.
+            if (pricesCount_ == 0) {
+                addLabels(price->vat(), price->price(), 1, 0);
+                pricesCount_ = 1;
+            }
             break;
         }
         default:
@@ -188,7 +194,13 @@ void PriceViewCell::layoutSubviews() {
         label->setTextAlignment(NSTextAlignment::Right);
         label->setFrame(CGRectIntegral(CGRectMake(R, content.origin.y + H / 2 - titleLine / 2, maxLabelWidth_, titleLine)));
     } else if (pricesCount_ > 1) {
-        for (int i = pricesCount_ - 1; i >= 0 && T + 7 < R; --i) {
+        // As many columns as fit beside the title, from the right; those left out are the largest quantities.
+        // Kept are the smallest, whose price a buyer of a few pays: without them the row would offer only the
+        // cheaper prices of larger quantities, or none at all. The first column stands even beside a long title,
+        // as a single price does.
+        int fitting = 0;
+        for (double r = R; fitting < pricesCount_ && T + 7 < r; r -= maxLabelWidth_ + 15) ++fitting;
+        for (int i = std::max(fitting, 1) - 1; i >= 0; --i) {
             priceLabels_[size_t(i)]->setTextAlignment(NSTextAlignment::Left);
             limitLabels_[size_t(i)]->setTextAlignment(NSTextAlignment::Left);
             priceLabels_[size_t(i)]->setFrame(CGRectIntegral(CGRectMake(R, 5, maxLabelWidth_, titleLine)));

@@ -20,7 +20,8 @@ public:
 
 // The price row of the article detail: on the left the title ("price" and the currency) over the VAT remark; on
 // the right one price, a rebate price over the struck-through old price, or up to three columns of scale prices
-// with their minimum quantities under them, placed from the right while they fit beside the title. A price per
+// with their minimum quantities under them, as many as fit beside the title (at least the first), the smallest
+// quantities kept and placed at the right. A price per
 // warehouse shows the price of the user's preferred warehouse, by that price's own type. Every column is as wide
 // as the widest price or quantity text measured in the cell's life (it never shrinks).
 //

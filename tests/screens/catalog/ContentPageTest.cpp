@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include "../ScreensTestSupport.h"
+#include "foundation/ZDRLocalization.h"
 #include "model/RAction.h"
 #include "model/RPage.h"
 #include "model/RTag.h"
 #include "platform/ClassRegistry.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/URLNavigator.h"
 #include "screens/catalog/CatalogScreens.h"
@@ -276,6 +278,26 @@ TEST_F(ContentPageTest, HtmlPageFullScreenShowsNoTable) {
     EXPECT_FALSE(screen->tableView());
     EXPECT_EQ(screen->webView()->superview(), screen->view());
     EXPECT_EQ(screen->webView()->currentURL(), ContentLinkPolicy::kServerContentBaseURL);
+}
+
+// A link to a page the catalogue does not hold (an information record the stores lack, or no page at all) opens a
+// screen that says so, rather than an empty untitled table; a page that is there has no such note.
+TEST_F(ContentPageTest, APageTheCatalogueDoesNotHoldSaysSo) {
+    const platform::NavigatorQuery unknownInformation{{"informationIdentifier", platform::Value(int64_t(404))}};
+    for (const auto& query : {unknownInformation, platform::NavigatorQuery{}}) {
+        auto screen = std::make_shared<PageViewController>();
+        screen->initWithNavigatorURL("catalog/article/detail/information", query);
+        screen->setServices(ScreenServices().withNavigation(handed));
+        makeWindow()->setRootViewController(platform::UINavigationController::withRoot(screen));
+        turn();
+        EXPECT_FALSE(screen->page());
+        EXPECT_EQ(screen->tableView()->numberOfSections(), 0);
+        ASSERT_TRUE(screen->missingNote()) << query.size();
+        EXPECT_EQ(screen->missingNote()->text(), ZDRLocalizedString("content_page_missing"));
+        EXPECT_NE(screen->missingNote()->text(), "content_page_missing") << "the bundle's tables hold the text";
+        EXPECT_EQ(screen->tableView()->tableFooterView(), screen->missingNote()->superview());
+    }
+    EXPECT_FALSE(open(std::make_shared<RTextPage>(std::string("p"), std::string("Note"), "Text"))->missingNote());
 }
 
 TEST_F(ContentPageTest, AboutPageGesturesOnlyWithTheDebugFlag) {

@@ -495,6 +495,20 @@ TEST_P(LeftOpenAfterSyncTest, TheOpenDetailShowsTheNewPriceOrThatTheArticleIsGon
     EXPECT_TRUE(priceOrStockShown(*removed));
 }
 
+// A link to an article the catalogue does not hold opens a detail that says so, not a nameless article with an
+// empty price row.
+TEST_P(LeftOpenAfterSyncTest, ADetailOfAnArticleTheCatalogueLacksSaysItIsGone) {
+    launchSynced();
+    auto unknown = open(99999);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return unknown->isArticleGone(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(unknown->articleGoneNote());
+    EXPECT_EQ(unknown->articleGoneNote()->text(), ZDRLocalizedString("article_gone_from_catalogue"));
+    EXPECT_EQ(unknown->articleGoneNote()->superview(), unknown->tableView()->tableFooterView());
+    UIView::runUpdatePass();
+    EXPECT_FALSE(priceOrStockShown(*unknown));
+    EXPECT_FALSE(basketButtonOffered(*unknown));
+}
+
 // The search tab's results, open while the sync renames the department they show: the row carries the new name.
 TEST_P(LeftOpenAfterSyncTest, OpenSearchResultsShowTheRenamedDepartment) {
     launchSynced();

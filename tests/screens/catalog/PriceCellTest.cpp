@@ -65,7 +65,7 @@ protected:
     }
 };
 
-TEST_F(PriceCellTest, PriceByTypeWithScaleColumnsPlacedFromTheRightWhileTheyFit) {
+TEST_F(PriceCellTest, PriceByTypeWithTheScaleColumnsOfTheSmallestQuantitiesThatFit) {
     auto scale = RPrice::makeScale(0, 2000, {RScalePrice(10, 1800), RScalePrice(50, 1500), RScalePrice(100, 1200)});
     // The fixed metric: the title "Price CHF" is 76.5 wide (77 on whole points), the widest text "2,000.00" 68,
     // so the columns stand at R = W - 78, W - 161, W - 244, and a column is placed while 77 + 7 < R.
@@ -83,9 +83,13 @@ TEST_F(PriceCellTest, PriceByTypeWithScaleColumnsPlacedFromTheRightWhileTheyFit)
         // Base price and three steps make four: the fourth is not shown.
         {"scale, step 1, 400 points: three fit", scale, 400, 1, 3, {"2,000.00", "1,800.00", "1,500.00"}},
         {"scale, step 5: no base price", scale, 400, 5, 3, {"1,800.00", "1,500.00", "1,200.00"}},
-        {"scale, 320 points: two fit", scale, 320, 1, 3, {"1,800.00", "1,500.00"}},
-        {"scale, 170 points: one fits", scale, 170, 1, 3, {"1,500.00"}},
-        {"scale, 160 points: none fits", scale, 160, 1, 3, {}},
+        // Fewer fit: the largest quantities are left out, never the price from the smallest, which a buyer of a
+        // few pays; the first column stands even where none fits beside the title.
+        {"scale, 320 points: two fit", scale, 320, 1, 3, {"2,000.00", "1,800.00"}},
+        {"scale, 170 points: one fits", scale, 170, 1, 3, {"2,000.00"}},
+        {"scale, 160 points: none fits", scale, 160, 1, 3, {"2,000.00"}},
+        {"scale, step 5, 320 points", scale, 320, 5, 3, {"1,800.00", "1,500.00"}},
+        {"scale without steps, step 5: its base price", RPrice::makeScale(0, 2000, {}), 320, 5, 1, {"2,000.00"}},
     };
     for (const auto& c : cases) {
         auto shown = cell(c.price, c.width, c.step);

@@ -1,6 +1,7 @@
 // The department showcase without a catalogue: a page per article id, the arrows by page, the overlay buttons
 // by what the current article's detail offers, the colour grid's flip and a tile landing on its page, pages
 // releasing their articles, and ids taken once.
+#include "engine/core/ZDRStorageError.h"
 #include "model/AggregateArticle.h"
 #include "model/AggregateDepartment.h"
 #include "model/RArticleDetail.h"
@@ -229,4 +230,26 @@ TEST_F(ShowcaseScreenTest, APageWithoutPicturesStopsWaiting) {
     detailArrives(*screen, 0, 1);  // a detail without pictures
     EXPECT_FALSE(page->loadingIndicator()->isAnimating());
     EXPECT_FALSE(page->imageView()->image());
+}
+
+// A detail that cannot be loaded (the shop out of reach, or none in the shop) names no picture: the page stops
+// waiting instead of turning its spinner for good; a detail that comes later with a picture waits for it again.
+TEST_F(ShowcaseScreenTest, APageWhoseDetailCannotBeLoadedStopsWaiting) {
+    const auto unreachable = makeError(kZDRStorageErrorDomain, kZDRStorageErrorFailure, "Could not connect to the server.");
+    const auto noneInTheShop = makeError(kZDRStorageErrorDomain, kZDRStorageErrorNotFound, "Resource not found");
+    for (const auto& error : {unreachable, noneInTheShop}) {
+        auto screen = open({11});
+        auto page = std::make_shared<ArticlePageCell>(CGRectMake(0, 0, 320, 400), ArticlePageCell::kReuseIdentifier);
+        auto article = screen->currentArticle();
+        page->setArticle(article);
+        ASSERT_TRUE(page->loadingIndicator()->isAnimating());
+        article->loadArticleDetailError(error, article->articleId());
+        turn();
+        EXPECT_FALSE(page->loadingIndicator()->isAnimating()) << error->code();
+        article->setArticleDetail(std::make_shared<RArticleDetail>(std::vector<uint32_t>{4}, std::vector<RCellGroupPtr>{},
+                                                                   std::vector<std::string>{}, std::nullopt, std::nullopt),
+                                  article->articleId(), false);
+        turn();
+        EXPECT_TRUE(page->loadingIndicator()->isAnimating()) << "its picture is on its way; " << error->code();
+    }
 }

@@ -11,6 +11,7 @@
 #include "DemoShopCatalogue.h"
 #include "foundation/ZDRLocalization.h"
 #include "model/ResourceAccess.h"
+#include "platform/AtomicFile.h"
 #include "platform/ClassRegistry.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/UIWindow.h"
@@ -190,7 +191,9 @@ TEST_F(ZoomScreenTest, ATileDamagedOnTheDiskIsFetchedAgain) {
             std::error_code error;  // a temporary file of the stores may go while it is looked at
             for (std::filesystem::recursive_directory_iterator it(data.path(), error), end; !error && it != end;
                  it.increment(error))
-                if (it->is_regular_file(error) && it->file_size(error) == whole.size() && contents(it->path()) == whole)
+                // The store writes a temporary file beside the object and renames it: only the renamed one stays.
+                if (it->is_regular_file(error) && !AtomicFile::isTemporaryName(it->path().filename().string()) &&
+                    it->file_size(error) == whole.size() && contents(it->path()) == whole)
                     file = it->path();
             return !file.empty();
         });

@@ -106,4 +106,30 @@ TEST(DemoBundleTest, EveryLanguageFillsTheSamePlaceholdersAsTheGerman) {
     }
 }
 
+// The demo shop's server gives its reasons in English; the alerts show them through the string tables, so a
+// German or French screen reads each in its own language.
+TEST(DemoBundleTest, TheShopServersReasonsReadInEveryShopLanguage) {
+    const char* const reasons[] = {
+        "Wrong user name or password.",
+        "Your session has expired. Please log in again.",
+        "The order has changed. Please check the summary again.",
+        "Your rebate points have changed. Please check the summary again.",
+        "The shop no longer offers any article of this order.",
+        "The delivery address needs a name, a ZIP code and a town.",
+        "The order is empty.",
+        "Unknown delivery method.",
+    };
+    for (const char* language : {"de", "fr"}) {
+        SCOPED_TRACE(language);
+        std::string error;
+        auto table = platform::StringsFile::readFile(
+            configtest::demoBundleDir() + "/" + language + ".lproj/Localizable.strings", &error);
+        ASSERT_TRUE(table) << error;
+        for (const char* reason : reasons) {
+            auto it = table->find(reason);
+            EXPECT_TRUE(it != table->end() && it->second != reason && !it->second.empty()) << reason;
+        }
+    }
+}
+
 }  // namespace

@@ -131,14 +131,13 @@ public:
     // A URL that comes before the main screens are open (a launch by a link, while the start-up prepares the
     // stores, or during the first start's shop choice, login or sync) is held and opened once they are: opened
     // over the start screen or the flow, it took their place and the start never went on. A later one takes the
-    // place of one held; refused ones are never held.
+    // place of one held; refused ones are never held. A held URL answers true.
     bool applicationHandleOpenURL(const std::string& url);
     // Whether a URL from outside may be opened (see applicationHandleOpenURL).
     static bool isOpenableFromOutside(const std::string& url);
     // The start-up flow has opened the main screens (the tab bar or the tablet's configured bar): a URL from
     // outside held until now opens. Every rebuild of the interface (loadUI) closes them again. Main thread.
     void mainScreensOpened();
-    bool mainScreensAreOpen() const { return mainScreensOpen_; }
 
     const std::vector<std::string>& launchSteps() const { return launchSteps_; }
 

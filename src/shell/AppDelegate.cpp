@@ -467,6 +467,25 @@ bool AppDelegate::applicationHandleOpenURL(const std::string& url) {
                                  " characters): not a place that opens from outside");
         return false;
     }
+    if (!mainScreensOpen_) {
+        platform::log::write(platform::LogLevel::Info,
+                             "a URL handed over from outside is held until the main screens are open");
+        heldOutsideURL_ = url;
+        return true;
+    }
+    return openOutsideURL(url);
+}
+
+void AppDelegate::mainScreensOpened() {
+    SC_ASSERT_MAIN_THREAD();
+    mainScreensOpen_ = true;
+    if (!heldOutsideURL_) return;
+    const std::string url = std::move(*heldOutsideURL_);
+    heldOutsideURL_.reset();
+    openOutsideURL(url);
+}
+
+bool AppDelegate::openOutsideURL(const std::string& url) {
     const auto id = outsideArticleId(url.substr(ZDRURL::URL("").size()));
     if (!id) return navigation_->navigator().openURLAction(platform::URLAction(url, true)) != nullptr;
     // An article opens once its record is read, so a number the catalogue lacks shows no empty article page
@@ -487,6 +506,7 @@ bool AppDelegate::applicationHandleOpenURL(const std::string& url) {
 
 void AppDelegate::loadUI() {
     interfaceBeingBuilt_ = true;
+    mainScreensOpen_ = false;
     followURLScheme();
     if (auto window = navigation_->window(); window && backgroundView_) window->addSubview(backgroundView_);
     updateBackground();

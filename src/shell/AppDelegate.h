@@ -128,9 +128,16 @@ public:
     // article by its number, the tab roots that show content); everything else is refused with a log line.
     // True when the URL was opened, for an article when its opening began: its screen comes once the record is
     // read, and a number the catalogue lacks opens nothing and says so in an alert ("article_not_in_catalogue").
+    // A URL that comes before the main screens are open (a launch by a link, while the start-up prepares the
+    // stores, or during the first start's shop choice, login or sync) is held and opened once they are: opened
+    // over the start screen or the flow, it took their place and the start never went on. A later one takes the
+    // place of one held; refused ones are never held. A held URL answers true.
     bool applicationHandleOpenURL(const std::string& url);
     // Whether a URL from outside may be opened (see applicationHandleOpenURL).
     static bool isOpenableFromOutside(const std::string& url);
+    // The start-up flow has opened the main screens (the tab bar or the tablet's configured bar): a URL from
+    // outside held until now opens. Every rebuild of the interface (loadUI) closes them again. Main thread.
+    void mainScreensOpened();
 
     const std::vector<std::string>& launchSteps() const { return launchSteps_; }
 
@@ -371,6 +378,8 @@ protected:
     virtual ZDRSyncInfo lastSyncInfo();
 
 private:
+    // Opens an accepted URL from outside now: a tab root through the navigator, an article once its record is read.
+    bool openOutsideURL(const std::string& url);
     // The language switch (`select` false) and the shop switch (true) in one: what differs is only whether the
     // shop becomes the selected one.
     void applyShopToProfile(uint32_t shopId, bool select);
@@ -494,6 +503,8 @@ private:
     int32_t jumpBarEnabled_ = 0;
     bool appearanceApplied_ = false;
     bool interfaceBeingBuilt_ = false;
+    bool mainScreensOpen_ = false;
+    std::optional<std::string> heldOutsideURL_;
     // The start's reads still out (the profile's, the shop record's) and who waits for them.
     int startReadsOut_ = 0;
     std::vector<std::function<void()>> startReadWaiters_;

@@ -1,6 +1,7 @@
 #include "shell/AppLoaderHost.h"
 #include "config/ZDRApplicationConfig.h"
 #include "model/ResourceAccess.h"
+#include "platform/HttpClient.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIAlertView.h"
 #include "shell/AppDelegate.h"
@@ -86,6 +87,15 @@ void AppLoaderHost::syncDidFinishSuccessfullyWithShopId(uint32_t shopId) {
     auto delegate = delegate_.lock();
     // The delegate also moves the catalogue's expiry on.
     if (delegate) delegate->syncDidFinishSuccessfullyWithShopId(shopId);
+}
+
+std::string AppLoaderHost::messageFromAsyncLoaderError(const platform::Error& error) {
+    if (error.domain() != platform::kHttpErrorDomain || error.code() != long(platform::HttpErrorCode::BadUrl))
+        return LoaderHost::messageFromAsyncLoaderError(error);
+    const platform::Value& sentTo = error.userInfo()["url"];
+    const std::string address = sentTo.isString() ? sentTo.string() : std::string();
+    if (address != loginURL().value_or("")) return localizedString("service_address_not_valid");
+    return localizedString(address.empty() ? "login_address_missing" : "login_address_not_valid");
 }
 
 namespace {

@@ -33,6 +33,10 @@ public:
     bool syncWithShopId(uint32_t shopId) override;
     void cancelSync() override;
     void syncDidFinishSuccessfullyWithShopId(uint32_t shopId) override;
+    // An address the HTTP client cannot use (none, or not http or https) is no network fault: the application's
+    // configuration lacks the service's address. The text says so, and names the login service when the
+    // address was the login's; every other error reads as the default host reads it.
+    std::string messageFromAsyncLoaderError(const platform::Error& error) override;
 
 private:
     const std::weak_ptr<AppDelegate> delegate_;

@@ -114,6 +114,7 @@ void AppStartProcessor::nextWithAppStartPreparationTransitionType(uint32_t type)
             bool navBar = platform::DeviceProfile::current().isTablet() &&
                           delegate->config()->getBoolean(config::kScopeShop, "navBarMode");
             delegate->navigator().openURL(navBar ? ShopNavigator::navBarURLPath() : ShopNavigator::tabBarURLPath(), false);
+            delegate->mainScreensOpened();
             // The main screens have made their first pictures: what was read ahead for them and not taken goes.
             ZDRAdditions::releaseRenderedPDFsReadAhead();
             break;

@@ -62,8 +62,7 @@ void ShopNavigationController::viewDidAppear(bool animated) {
 void ShopNavigationController::pushRootDepartmentIfNeccessary() {
     SC_ASSERT_MAIN_THREAD();
     // Asking for the record starts its load; the listener brings us back here.
-    if (!rootDepartment_ || !rootDepartment_->department()) return;
-    if (!viewControllers().empty()) return;
+    if (rootPushed_ || !rootDepartment_ || !rootDepartment_->department()) return;
     auto shopNavigator = router_;
     if (!shopNavigator)
         if (auto delegate = AppDelegate::shared()) shopNavigator = delegate->navigation().shopNavigator();
@@ -71,7 +70,16 @@ void ShopNavigationController::pushRootDepartmentIfNeccessary() {
     auto screen = shopNavigator->viewControllerForAggregateDepartment(std::make_shared<AggregateDepartmentRoute>(rootDepartment_),
                                                                        {}, true);
     if (!screen) return;
-    pushViewController(screen, true);
+    rootPushed_ = true;
+    // A screen opened on this tab before the record came (an article handed over from outside as the main
+    // screens opened) stays on top, with the catalogue beneath it to go back to: it never becomes the tab's root.
+    auto above = viewControllers();
+    if (above.empty()) {
+        pushViewController(screen, true);
+    } else {
+        above.insert(above.begin(), screen);
+        setViewControllers(std::move(above), false);
+    }
     std::string title = tabTitle();
     tabBarItem()->setTitle(title);
     if (zdrTabBarItem_) zdrTabBarItem_->setTitle(title);

@@ -54,4 +54,5 @@ private:
     platform::Subscription rootDepartmentSubscription_;
     std::shared_ptr<ZDRTab> zdrTabBarItem_;
     std::shared_ptr<ShopNavigator> router_;
+    bool rootPushed_ = false;
 };

@@ -493,15 +493,22 @@ void SyncViewController::observeSync() {
     observe(SyncNotification::kSyncProgress, nullptr, own(&SyncViewController::syncProgress));
 }
 
+std::string SyncViewController::messageForSyncType(int32_t type) const {
+    return type == kSyncTypeUpdate ? updatingText() : type == kSyncTypeFullLoad ? loadingText() : std::string();
+}
+
+// The announcement speaks of the sync it announces: a first load that fails before it begins (no connection)
+// must not be left saying that a catalogue is being updated when there is none yet.
 void SyncViewController::willSync(const Notification& notification) {
-    updateSyncProgressInfoWithSyncType(syncTypeFromNotification(notification));
-    updateTextView(updatingText());
+    int32_t type = syncTypeFromNotification(notification);
+    updateSyncProgressInfoWithSyncType(type);
+    updateTextView(messageForSyncType(type));
 }
 
 void SyncViewController::doesSync(const Notification& notification) {
     int32_t type = syncTypeFromNotification(notification);
     updateSyncProgressInfoWithSyncType(type);
-    updateTextView(type == kSyncTypeUpdate ? updatingText() : type == kSyncTypeFullLoad ? loadingText() : std::string());
+    updateTextView(messageForSyncType(type));
 }
 
 void SyncViewController::syncProgress(const Notification& notification) {

@@ -60,6 +60,8 @@ public:
     void updateSyncProgressInfoWithSyncType(int32_t type);
     std::string loadingText() const;
     std::string updatingText() const;
+    // The message of a sync of that type: loading for a full load, updating for an update, none for another.
+    std::string messageForSyncType(int32_t type) const;
     static int32_t syncTypeFromNotification(const platform::Notification& notification);
     static float progressFromNotification(const platform::Notification& notification);
 

@@ -87,7 +87,11 @@ void ZDRConfiguredBarViewController::pushRootDepartmentIfNeccessary() {
     rootDepartment_->releaseChildren();
     auto screen = router->viewControllerForAggregateDepartment(std::make_shared<AggregateDepartmentRoute>(rootDepartment_),
                                                                query, true);
-    if (screen) pushViewController(screen, true);
+    if (!screen) return;
+    pushingRoot_ = true;
+    pushViewController(screen, true);
+    pushingRoot_ = false;
+    if (auto waiting = std::move(waitingForRoot_)) scrollViewController_->addViewController(waiting, false);
 }
 
 void ZDRConfiguredBarViewController::updatedDepartment(const RecordPtr<RDepartment>&, AggregateObject& aggregate) {
@@ -100,6 +104,13 @@ void ZDRConfiguredBarViewController::pushViewController(const std::shared_ptr<UI
                                                         bool animated) {
     if (!controller) return;
     if (viewControllers().empty()) {
+        // The base layer is the root grid. A screen opened before the root's record came (an article handed over
+        // from outside as the main screens opened) waits for it and opens as a page then: taken as the base, it
+        // left the shell with no grid and no way to the catalogue.
+        if (rootDepartment_ && !pushingRoot_) {
+            waitingForRoot_ = controller;
+            return;
+        }
         scrollViewController_->setBaseViewController(controller);
         UINavigationController::pushViewController(scrollViewController_, animated);
         return;

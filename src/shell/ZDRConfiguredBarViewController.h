@@ -77,5 +77,8 @@ private:
     std::shared_ptr<ScrollViewControllerIPad> scrollViewController_;
     std::shared_ptr<AggregateDepartment> rootDepartment_;
     platform::Subscription rootDepartmentSubscription_;
+    // A screen pushed before the root grid, opened as a page once the grid is the base (pushViewController).
+    std::shared_ptr<platform::UIViewController> waitingForRoot_;
+    bool pushingRoot_ = false;
     platform::RecursiveMutex buttonLock_;
 };

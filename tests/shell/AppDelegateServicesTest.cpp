@@ -47,6 +47,9 @@
 #include "toolkit/ZDRTableViewDelegate.h"
 #include "toolkit/services/AccountServices.h"
 #include "toolkit/services/NavigationServices.h"
+#include "platform/HttpClient.h"
+#include "webservice/LoaderTestSupport.h"
+#include "webservice/LoginRequestLoader.h"
 
 using namespace platform;
 
@@ -143,6 +146,59 @@ TEST_F(AppDelegateServicesTest, ALogoutForgetsTheShopsSession) {
     ASSERT_TRUE(webservice::LoaderHost::shared()->sessionId());
     app->didLogout();
     EXPECT_FALSE(webservice::LoaderHost::shared()->sessionId());
+    webservice::LoaderHost::setShared(nullptr);
+    webservice::LoaderAlertPresenter::setShared(nullptr);
+}
+
+// A login the application's configuration gives no address for is not a network fault: the alert says that the
+// login service's address is missing (it said "no network connection"). An address the HTTP client cannot use is
+// named as not valid, the login's or another service's; a refused connection still reads as no network.
+TEST_F(AppDelegateServicesTest, ALoginWithoutItsAddressSaysTheAddressIsMissing) {
+    auto text = [](const char* key) { return ZDRLocalization::sharedLocalization().localizedStringForKey(key); };
+    auto badUrl = [](const std::string& url) {
+        return Error(kHttpErrorDomain, long(HttpErrorCode::BadUrl), "The URL is not valid.",
+                     Value(Value::Dictionary{{"url", url}}));
+    };
+    {
+        auto app = launch();
+        AppLoaderHost::install(app);
+        auto host = webservice::LoaderHost::shared();
+        const std::string login = app->applicationConfig()->loginurl().value_or("");
+        ASSERT_FALSE(login.empty());
+        EXPECT_EQ(host->messageFromAsyncLoaderError(badUrl(login)), text("login_address_not_valid"));
+        EXPECT_EQ(host->messageFromAsyncLoaderError(badUrl("ftp://127.0.0.1/checkout")), text("service_address_not_valid"));
+        EXPECT_EQ(host->messageFromAsyncLoaderError(Error(kHttpErrorDomain, long(HttpErrorCode::CannotConnect), "refused",
+                                                          Value(Value::Dictionary{{"url", login}}))),
+                  text("no_network_connection"));
+        terminate();
+    }
+    testsupport::TempDir bundle("shopclient-bundle");
+    std::filesystem::copy(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo", bundle.path(),
+                          std::filesystem::copy_options::recursive);
+    {
+        std::ifstream in(bundle.path() + "/ZDRApplicationConfig.xml");
+        std::string config((std::istreambuf_iterator<char>(in)), {}), kept, line;
+        std::istringstream lines(config);
+        while (std::getline(lines, line))
+            if (line.find("<loginurl>") == std::string::npos) kept += line + "\n";
+        std::ofstream(bundle.path() + "/ZDRApplicationConfig.xml") << kept;
+    }
+    Bundle::setMainBundlePath(bundle.path());
+    auto app = launch();
+    ASSERT_FALSE(app->applicationConfig()->loginurl());
+    AppLoaderHost::install(app);
+    auto alerts = std::make_shared<loadertest::FakeAlerts>();
+    webservice::LoaderAlertPresenter::setShared(alerts);
+    auto recorder = std::make_shared<loadertest::Recorder>();
+    auto loader = std::make_shared<webservice::LoginRequestLoader>(recorder, "demo", "demo-pass", 1u);
+    loader->execute();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !alerts->shown.empty(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(alerts->shown.back().message, text("login_address_missing"));
+    EXPECT_NE(text("login_address_missing"), "login_address_missing");  // the table has it
+    alerts->press(0);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !recorder->outcomes.empty(); }));
+    EXPECT_FALSE(app->loggedIn());
+    Bundle::setMainBundlePath("");
     webservice::LoaderHost::setShared(nullptr);
     webservice::LoaderAlertPresenter::setShared(nullptr);
 }

@@ -164,7 +164,9 @@ TEST_F(AppDelegateTest, URLsFromOutsideAcceptedAndRefused) {
     size_t opened = delegate->navigator().openedURLs().size();
     EXPECT_FALSE(delegate->applicationHandleOpenURL("shopclient://sync/1"));
     EXPECT_EQ(delegate->navigator().openedURLs().size(), opened);  // refused before the navigator
-    // An accepted URL goes to the navigator (its screen is not built yet, so nothing opens).
+    // Once the main screens are open an accepted URL goes to the navigator (its screen is not built yet, so
+    // nothing opens); before, it waits for them (StartupFlowTest).
+    delegate->mainScreensOpened();
     EXPECT_FALSE(delegate->applicationHandleOpenURL("shopclient://search"));
     EXPECT_EQ(delegate->navigator().openedURLs().back().url, "shopclient://search");
 }
@@ -176,6 +178,7 @@ TEST_F(AppDelegateTest, AnArticleFromOutsideTheCatalogueLacksIsNamedNotOpened) {
     UIAlertBase::clearHistory();
     auto delegate = launch();
     ASSERT_TRUE(RunLoop::runUntil([&] { return !delegate->startWaitsForReads(); }));
+    delegate->mainScreensOpened();  // as the start-up flow says once it has opened them
     const size_t opened = delegate->navigator().openedURLs().size();
     EXPECT_TRUE(delegate->applicationHandleOpenURL("shopclient://catalog/article/detail/4711"));
     ASSERT_TRUE(RunLoop::runUntil([] { return !UIAlertBase::shownAlerts().empty(); }, std::chrono::seconds(10)));

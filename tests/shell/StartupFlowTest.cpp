@@ -134,6 +134,33 @@ TEST_F(StartupFlowTest, PreparedDataDirectoryReachesTheTabs) {
     EXPECT_EQ(loader->runCount(), runs);
 }
 
+// Mended fault: a URL handed over from outside while the start-up flow still prepared the stores (a launch by a
+// link) was opened over the start screen, took its place, and the start never went on to the main screens. It is
+// held until they are open and opened then, the latest of several; during a rebuild of the interface likewise.
+TEST_F(StartupFlowTest, AURLFromOutsideDuringTheStartOpensOnceTheMainScreensAre) {
+    ScopedScreens tabs({ShopNavigator::tabBarClass(), ShopNavigator::navBarClass()});
+    bool chosen = false;
+    auto app = launchPreparedChoosingTheDemoShop(chosen);
+    const auto& urls = app->navigator().openedURLs();
+    auto openedAfterTheTabs = [&](const std::string& url) {
+        return urls.size() >= 2 && urls.back().url == url && urls[urls.size() - 2].url == "shopclient://tabBar";
+    };
+    EXPECT_TRUE(app->applicationHandleOpenURL("shopclient://favorites"));
+    EXPECT_TRUE(app->applicationHandleOpenURL("shopclient://basket/detail"));
+    EXPECT_FALSE(opened("shopclient://favorites") || opened("shopclient://basket/detail"));
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return opened("shopclient://tabBar"); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(openedAfterTheTabs("shopclient://basket/detail"));
+    EXPECT_FALSE(opened("shopclient://favorites"));
+    EXPECT_TRUE(sync()->starts.empty());
+
+    const size_t before = urls.size();
+    app->reloadUI();
+    EXPECT_TRUE(app->applicationHandleOpenURL("shopclient://favorites"));
+    EXPECT_EQ(urls.back().url, "shopclient://dummyRoot");
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return urls.size() > before + 2 && openedAfterTheTabs("shopclient://favorites"); },
+                                            std::chrono::seconds(20)));
+}
+
 // Mended fault: the user's own data the stores found lost at start was told by the basket's screen alone, so a
 // shop whose main screens leave the basket out (the configured bar, tabs without it; stand-ins here) told it only
 // once the basket was opened. The start tells it before its screens open, and a rebuild does not tell it again.

@@ -103,6 +103,15 @@ TEST_F(SyncScreenTest, AFullLoadAndAnUpdateShowTheirMessagesAndOnlyTheUpdateCanB
     auto s = show();
     ASSERT_TRUE(s->textView());
     EXPECT_EQ(s->syncState(), SyncViewController::DisplayState::Running);
+    // The announcement of a first load speaks of loading, as the load does: one that fails before it begins
+    // (no connection) stays on screen under the error alert.
+    post(SyncNotification::kWillSync, {{"syncType", Value(int64_t(1))}});
+    settle();
+    EXPECT_EQ(s->textView()->text(), ZDRLocalizedString("catalog_loading"));
+    EXPECT_FALSE(s->navigationItem()->leftBarButtonItem());
+    post(SyncNotification::kWillSync, {{"syncType", Value(int64_t(0))}});
+    settle();
+    EXPECT_EQ(s->textView()->text(), ZDRLocalizedString("catalog_updating"));
     post(SyncNotification::kDoesSync, {{"syncType", Value(int64_t(1))}});
     settle();
     EXPECT_EQ(s->textView()->text(), ZDRLocalizedString("catalog_loading"));

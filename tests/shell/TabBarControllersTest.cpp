@@ -303,6 +303,23 @@ TEST_F(TabBarControllersTest, ShopTabPushesTheRootDepartmentOnce) {
     shopTab->updatedDepartment(other->department(), *other);
     RunLoop::main()->runPending();
     EXPECT_EQ(shopTab->viewControllers().size(), 1u);
+
+    // A screen opened on the tab before the record came (an article from outside as the main screens opened)
+    // stays on top, the catalogue goes beneath it: it was left as the tab's root, with no way to the catalogue.
+    auto early = std::make_shared<ShopNavigationController>();
+    early->initWithNavigatorURL("shop://shop", {});
+    early->setRouter(router);
+    window->setRootViewController(early);
+    auto article = std::make_shared<UIViewController>();
+    early->pushViewController(article, false);
+    early->setRootDepartment(root);
+    early->updatedDepartment(root->department(), *root);
+    RunLoop::main()->runPending();
+    ASSERT_EQ(early->viewControllers().size(), 2u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<RecordingScreen>(early->viewControllers()[0]));
+    EXPECT_EQ(early->viewControllers()[1], article);
+    early->pushRootDepartmentIfNeccessary();
+    EXPECT_EQ(early->viewControllers().size(), 2u);
 }
 
 }  // namespace

@@ -323,7 +323,10 @@ void UIViewController::presentViewController(const std::shared_ptr<UIViewControl
     afterTransition(animated, kModalDuration, "presentModalViewController",
                     [presenter, controller, sheet, completion = std::move(completion)] {
                         if (!sheet) {
-                            if (presenter->isViewLoaded()) presenter->view_->removeFromSuperview();
+                            // Dismissed before it was all in, the presented screen no longer covers the
+                            // presenter, which comes back: its view stays.
+                            bool covered = presenter->presented_ == controller && !controller->beingDismissed_;
+                            if (covered && presenter->isViewLoaded()) presenter->view_->removeFromSuperview();
                             presenter->endAppearanceTransition();
                         }
                         controller->endAppearanceTransition();

@@ -66,6 +66,15 @@ TEST_F(ControllerAppearanceTest, NavigationStackCallbacksComeInThePlatformOrder)
          [&] { a->presentViewController(m, false); },
          [&] { a->dismissViewController(false, [&] { log->push_back("dismissed"); }); mark(); },
          {"M willDisappear", "A willAppear", "M didDisappear", "A didAppear", "dismissed", "|"}},
+        {"dismissed while it is still being presented",
+         [] {},
+         [&] {
+             nav->presentViewController(m, true);
+             m->dismissViewController(true);
+             mark();
+         },
+         {"M load", "A willDisappear animated", "M willAppear animated", "M willDisappear animated",
+          "A willAppear animated", "|", "A didAppear animated", "M didDisappear animated"}},
         {"pop to root animated", [&] { nav->setViewControllers({a, b, c}); },
          [&] { nav->popToRootViewControllerAnimated(true); mark(); },
          {"C willDisappear animated", "A willAppear animated", "|", "C didDisappear animated", "A didAppear animated"}},
@@ -81,6 +90,8 @@ TEST_F(ControllerAppearanceTest, NavigationStackCallbacksComeInThePlatformOrder)
         k.action();
         EXPECT_EQ(take(), k.expected);
         EXPECT_EQ(nav->topViewController()->isVisible(), true);
+        EXPECT_EQ(nav->view()->window(), window);
+        EXPECT_EQ(m->isViewLoaded() ? m->view()->window() : nullptr, nullptr);
     }
 }
 

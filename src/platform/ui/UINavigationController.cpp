@@ -319,8 +319,10 @@ void UINavigationController::willAnimateRotationToInterfaceOrientation(UIInterfa
 
 void UINavigationController::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
-    layoutBars();
     auto top = topViewController();
+    // A top screen whose view a memory warning took while this one was away is shown in a view made anew.
+    if (top && top->view()->superview() != view()) view()->insertSubviewAtIndex(top->view(), 0);
+    layoutBars();
     if (!top) return;
     if (auto d = delegate()) d->navigationControllerWillShowViewController(*this, top, animated);
     Value::Dictionary info{{UINavigationControllerTransitionIsAnimated, Value(animated)},

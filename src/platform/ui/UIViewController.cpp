@@ -74,6 +74,8 @@ void UIViewController::loadView() {
 void UIViewController::didReceiveMemoryWarning() {
     SC_ASSERT_MAIN_THREAD();
     if (!view_ || view_->window() || appearance_ != UIAppearanceState::Disappeared) return;
+    // Out of its container's view too (a tab not shown keeps it there): the view made anew takes its place.
+    view_->removeFromSuperview();
     setView(nullptr);
     viewDidUnload();
 }

@@ -430,6 +430,23 @@ TEST_F(ControllerAppearanceTest, MemoryWarningUnloadsOnlyViewsOutsideTheWindow) 
     EXPECT_TRUE(b->isViewLoaded());
     nav->popViewControllerAnimated(false);
     EXPECT_EQ(take(), (Lines{"A load", "B willDisappear", "A willAppear", "B didDisappear", "A didAppear"}));
+
+    // The top screen of a tab not shown loses its view, which still lay in its navigation controller's view;
+    // back on the tab, the view made anew is the one shown, and the old one is gone.
+    auto other = make("O");
+    auto tabs = std::make_shared<UITabBarController>();
+    tabs->setViewControllers({nav, other});
+    window->setRootViewController(tabs);
+    tabs->setSelectedIndex(1);
+    auto old = a->view();
+    take();
+    a->didReceiveMemoryWarning();
+    EXPECT_FALSE(a->isViewLoaded());
+    EXPECT_EQ(old->superview(), nullptr);
+    tabs->setSelectedIndex(0);
+    EXPECT_EQ(take(), (Lines{"O willDisappear", "A load", "A willAppear", "O didDisappear", "A didAppear"}));
+    EXPECT_EQ(a->view()->window(), window);
+    EXPECT_EQ(a->view()->frame(), nav->contentFrame());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
+#include "platform/ui/UIPopoverController.h"
 #include "platform/ui/UIResponder.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
@@ -143,6 +144,8 @@ bool UIApplication::rotateInterface(UIInterfaceOrientation orientation, double d
     UIKeyboard::shared().interfaceTurned(keyboardBefore);
     NotificationCenter::defaultCenter().post(UIApplicationDidChangeStatusBarOrientationNotification);
     for (auto& c : visible) c->willAnimateRotationToInterfaceOrientation(orientation, duration);
+    // A popover left where its anchor was before the turn would point at nothing, partly past the window's edge.
+    UIPopoverController::interfaceTurned();
     for (auto& c : visible) c->didRotateFromInterfaceOrientation(from);
     return true;
 }

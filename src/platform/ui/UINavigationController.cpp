@@ -236,6 +236,9 @@ void UINavigationController::changeStack(std::vector<std::shared_ptr<UIViewContr
         for (auto& c : removed) c->removeFromParentViewController();
         return;
     }
+    // A change made while an earlier transition still runs supersedes it: only the latest one tells did-show,
+    // so nobody hears that a controller is shown which a later change has already replaced.
+    const unsigned long change = ++stackChanges_;
     // Controllers taken off the stack leave their parent when the transition has ended, so that their
     // disappearance callbacks still see the navigation controller.
     auto weakSelf = std::weak_ptr<UIViewController>(self);
@@ -289,11 +292,12 @@ void UINavigationController::changeStack(std::vector<std::shared_ptr<UIViewContr
     auto me = std::static_pointer_cast<UINavigationController>(self);
     bool push = oldTop && inStack(stack_, oldTop);
     afterTransition(animated, kPushDuration, push ? "pushViewController" : "popViewController",
-                    [me, oldTop, newTop, animated, release] {
+                    [me, oldTop, newTop, animated, release, change] {
                         if (oldTop) oldTop->endAppearanceTransition();
                         if (newTop) newTop->endAppearanceTransition();
                         --me->transitions_;
                         release();
+                        if (change != me->stackChanges_) return;
                         if (newTop)
                             if (auto d = me->delegate()) d->navigationControllerDidShowViewController(*me, newTop, animated);
                         Value::Dictionary info{{UINavigationControllerTransitionIsAnimated, Value(animated)}};
@@ -315,8 +319,10 @@ void UINavigationController::willAnimateRotationToInterfaceOrientation(UIInterfa
 
 void UINavigationController::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
-    layoutBars();
     auto top = topViewController();
+    // A top screen whose view a memory warning took while this one was away is shown in a view made anew.
+    if (top && top->view()->superview() != view()) view()->insertSubviewAtIndex(top->view(), 0);
+    layoutBars();
     if (!top) return;
     if (auto d = delegate()) d->navigationControllerWillShowViewController(*this, top, animated);
     Value::Dictionary info{{UINavigationControllerTransitionIsAnimated, Value(animated)},

@@ -102,6 +102,7 @@ private:
     bool toolbarHidden_ = true;
     std::weak_ptr<UINavigationControllerDelegate> delegate_;
     int transitions_ = 0;
+    unsigned long stackChanges_ = 0;  // the stack changes that moved the top, to tell the latest transition
 };
 
 }  // namespace platform

@@ -83,6 +83,7 @@ bool UIPopoverController::presentPopoverFromRect(const CGRect& rect, const std::
     // Layouts that are due come first, so the anchor is where it will be drawn.
     UIView::runUpdatePass();
     anchor_ = view->convertRectToView(rect, nullptr);
+    anchorRect_ = rect;
     anchorView_ = view;
     allowed_ = arrowDirections ? arrowDirections : UIPopoverArrowDirectionAny;
     bool wasVisible = visible_;
@@ -228,6 +229,27 @@ size_t UIPopoverController::dismissPopoversAnchoredIn(const UIView& view, bool a
         ++dismissed;
     }
     return dismissed;
+}
+
+void UIPopoverController::interfaceTurned() {
+    SC_ASSERT_MAIN_THREAD();
+    auto shown = visiblePopovers();
+    if (shown.empty()) return;
+    // The anchors move with the turned layout; lay it out before reading where they are.
+    UIView::runUpdatePass();
+    for (auto& popover : shown) {
+        if (!popover->visible_) continue;
+        auto anchor = popover->anchorView_.lock();
+        auto window = popover->frame_ ? popover->frame_->window() : nullptr;
+        if (!anchor || !window || anchor->window() != window) {
+            auto delegate = popover->delegate_.lock();
+            popover->dismissPopoverAnimated(false);
+            if (delegate) delegate->popoverControllerDidDismissPopover(*popover);
+            continue;
+        }
+        popover->anchor_ = anchor->convertRectToView(popover->anchorRect_, nullptr);
+        popover->place();
+    }
 }
 
 std::vector<std::shared_ptr<UIPopoverController>> UIPopoverController::visiblePopovers() {

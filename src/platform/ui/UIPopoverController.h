@@ -31,7 +31,7 @@ public:
 // A popover on a tablet: the content controller's view in a frame (UIPopoverView) with an arrow that points at
 // a rectangle of a view or at a bar button item. The frame is placed on the side the first allowed arrow
 // direction gives room for (up: below the rectangle, down: above, left: to the right, right: to the left), and
-// kept inside the window. The content appears when the popover is presented and disappears when it is
+// kept inside the window; when the interface turns it is placed again at its anchor. The content appears when the popover is presented and disappears when it is
 // dismissed (did-disappear on a later turn with animation). A touch outside (touchOutside) asks the delegate
 // and dismisses; touches on the passthrough views do not. On a phone presenting is refused, as the platform
 // does. The popover keeps itself alive while it is visible; it goes when the screen whose view holds its anchor
@@ -76,6 +76,9 @@ public:
     // screen's view that begins to disappear: popped, covered, its tab left) are dismissed, and their delegates
     // told as after a touch outside. A popover whose anchor view is gone is dismissed too. Answers how many went.
     static size_t dismissPopoversAnchoredIn(const UIView& view, bool animated);
+    // After the interface turned: each visible popover points again at its anchor where the turned layout put
+    // it, inside the turned window; one whose anchor has left the window is dismissed, its delegate told.
+    static void interfaceTurned();
 
     static constexpr double kArrowHeight = 13;
     static constexpr double kMargin = 10;
@@ -97,6 +100,7 @@ private:
     UIPopoverArrowDirection arrow_ = UIPopoverArrowDirectionUnknown;
     unsigned allowed_ = UIPopoverArrowDirectionAny;
     CGRect anchor_{};  // in window coordinates
+    CGRect anchorRect_{};  // in the anchor view's coordinates, as presented
     std::weak_ptr<UIView> anchorView_;
     std::shared_ptr<UIPopoverView> frame_;
     std::shared_ptr<UIView> background_;

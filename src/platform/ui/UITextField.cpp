@@ -41,6 +41,39 @@ NSRange clampRange(std::string_view text, NSRange range) {
 
 }  // namespace
 
+// ---- the editing both keep ----
+
+bool TextEditingSession::resign(const UIResponder& owner, const std::function<bool()>& mayEnd,
+                                const std::function<bool()>& resign, const std::function<void()>& finish) {
+    // No longer first responder (dropped, or never), an editing still under way ends here.
+    if (!owner.isFirstResponder()) {
+        finish();
+        return true;
+    }
+    if (asking_) return false;
+    if (!forcing_) {
+        asking_ = true;
+        bool may = mayEnd();
+        asking_ = false;
+        if (!may) return false;
+    }
+    if (!resign()) return false;
+    finish();
+    return true;
+}
+
+void TextEditingSession::forceResign(const std::function<void()>& resign) {
+    forcing_ = true;
+    resign();
+    forcing_ = false;
+}
+
+bool TextEditingSession::end() {
+    if (!editing_) return false;
+    editing_ = false;
+    return true;
+}
+
 // ---- text field ----
 
 UITextField::UITextField(const CGRect& frame) : UIControl(frame) {
@@ -141,8 +174,8 @@ void UITextField::setSecureTextEntry(bool secure) {
 bool UITextField::shows(UITextFieldViewMode mode) const {
     switch (mode) {
         case UITextFieldViewMode::Never: return false;
-        case UITextFieldViewMode::WhileEditing: return editing_;
-        case UITextFieldViewMode::UnlessEditing: return !editing_;
+        case UITextFieldViewMode::WhileEditing: return editing_.isEditing();
+        case UITextFieldViewMode::UnlessEditing: return !editing_.isEditing();
         case UITextFieldViewMode::Always: return true;
     }
     return false;
@@ -222,7 +255,7 @@ bool UITextField::becomeFirstResponder() {
     if (!canBecomeFirstResponder() || !window()) return false;
     if (auto d = delegate(); d && !d->textFieldShouldBeginEditing(*this)) return false;
     if (!UIControl::becomeFirstResponder()) return false;
-    editing_ = true;
+    editing_.begin();
     if (clearsOnBegin_) text_.clear();
     setNeedsLayout();
     setNeedsDisplay();
@@ -235,36 +268,21 @@ bool UITextField::becomeFirstResponder() {
 bool UITextField::canResignFirstResponder() const { return true; }
 
 void UITextField::forceResignFirstResponder() {
-    forcing_ = true;
-    UIResponder::forceResignFirstResponder();
-    forcing_ = false;
+    editing_.forceResign([this] { UIResponder::forceResignFirstResponder(); });
 }
 
 bool UITextField::resignFirstResponder() {
-    if (!isFirstResponder()) {
-        finishEditing();
-        return true;
-    }
-    if (asking_) return false;
-    if (auto d = delegate(); d && !forcing_) {
-        asking_ = true;
-        bool may = d->textFieldShouldEndEditing(*this);
-        asking_ = false;
-        if (!may) return false;
-    }
-    if (!UIControl::resignFirstResponder()) return false;
-    finishEditing();
-    return true;
+    return editing_.resign(
+        *this, [this] { auto d = delegate(); return !d || d->textFieldShouldEndEditing(*this); },
+        [this] { return UIControl::resignFirstResponder(); }, [this] { finishEditing(); });
 }
 
 void UITextField::firstResponderDropped() { finishEditing(); }
 
 void UITextField::finishEditing() {
-    // Once per editing, however the focus went: the caret, the clear button and the side views drawn while
-    // editing go with it, and the delegate hears the end with the text as typed.
-    if (!editing_) return;
+    // The caret, the clear button and the side views drawn while editing go with the editing.
+    if (!editing_.end()) return;
     auto keep = weak_from_this().lock();
-    editing_ = false;
     setNeedsLayout();
     setNeedsDisplay();
     if (auto d = delegate()) d->textFieldDidEndEditing(*this);
@@ -353,7 +371,7 @@ void UITextField::drawRect(const CGRect&) {
         }
     }
     bool placeholder = text_.empty();
-    CGRect r = placeholder ? placeholderRectForBounds(bounds()) : editing_ ? editingRectForBounds(bounds())
+    CGRect r = placeholder ? placeholderRectForBounds(bounds()) : isEditing() ? editingRectForBounds(bounds())
                                                                             : textRectForBounds(bounds());
     double h = font_->lineHeight();
     CGRect line = CGRectMake(r.origin.x, r.origin.y + std::round((r.size.height - h) / 2), r.size.width, h);
@@ -361,7 +379,7 @@ void UITextField::drawRect(const CGRect&) {
     // a date), and greyed that choice would read as the pale placeholder of a field left empty.
     c->setFillColor(placeholder ? UIColor::colorWithWhite(0.7) : textColor_);
     c->drawText(placeholder ? placeholder_ : displayedText(), line, font_, NSLineBreakMode::TruncateTail, alignment_);
-    if (editing_) {
+    if (isEditing()) {
         // The caret after the text.
         double width = placeholder ? 0 : std::min(r.size.width, sizeWithFont(displayedText(), font_).width);
         double x = alignment_ == NSTextAlignment::Left ? r.origin.x + width
@@ -455,7 +473,7 @@ bool UITextView::becomeFirstResponder() {
     if (!editable_ || !window()) return false;
     if (auto d = textViewDelegate(); d && !d->textViewShouldBeginEditing(*this)) return false;
     if (!UIScrollView::becomeFirstResponder()) return false;
-    editing_ = true;
+    editing_.begin();
     setNeedsDisplay();
     if (auto d = textViewDelegate()) d->textViewDidBeginEditing(*this);
     post(UITextViewTextDidBeginEditingNotification, this);
@@ -465,35 +483,20 @@ bool UITextView::becomeFirstResponder() {
 bool UITextView::canResignFirstResponder() const { return true; }
 
 void UITextView::forceResignFirstResponder() {
-    forcing_ = true;
-    UIResponder::forceResignFirstResponder();
-    forcing_ = false;
+    editing_.forceResign([this] { UIResponder::forceResignFirstResponder(); });
 }
 
 bool UITextView::resignFirstResponder() {
-    if (!isFirstResponder()) {
-        finishEditing();
-        return true;
-    }
-    if (asking_) return false;
-    if (auto d = textViewDelegate(); d && !forcing_) {
-        asking_ = true;
-        bool may = d->textViewShouldEndEditing(*this);
-        asking_ = false;
-        if (!may) return false;
-    }
-    if (!UIScrollView::resignFirstResponder()) return false;
-    finishEditing();
-    return true;
+    return editing_.resign(
+        *this, [this] { auto d = textViewDelegate(); return !d || d->textViewShouldEndEditing(*this); },
+        [this] { return UIScrollView::resignFirstResponder(); }, [this] { finishEditing(); });
 }
 
 void UITextView::firstResponderDropped() { finishEditing(); }
 
 void UITextView::finishEditing() {
-    // Once per editing, however the focus went; the delegate hears the end with the text as typed.
-    if (!editing_) return;
+    if (!editing_.end()) return;
     auto keep = weak_from_this().lock();
-    editing_ = false;
     setNeedsDisplay();
     if (auto d = textViewDelegate()) d->textViewDidEndEditing(*this);
     post(UITextViewTextDidEndEditingNotification, this);

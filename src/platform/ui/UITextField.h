@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include "platform/ui/UIControl.h"
@@ -88,6 +89,28 @@ struct UITextInputTraits {
     bool enablesReturnKeyAutomatically = false;
 };
 
+// The editing of a text field or a text view, from its begin to its one end however the focus goes, and the
+// resigning both do: the delegate is asked whether editing may end (not when the end is forced, never twice at
+// once), and the end is told once, with the text as typed.
+class TextEditingSession {
+public:
+    bool isEditing() const { return editing_; }
+    void begin() { editing_ = true; }
+    // The owner's resign: `resign` is the responder's own, `mayEnd` the delegate's question, `finish` the
+    // owner's end of editing. True when the owner is no longer first responder.
+    bool resign(const UIResponder& owner, const std::function<bool()>& mayEnd, const std::function<bool()>& resign,
+                const std::function<void()>& finish);
+    // The owner's forced resign: `resign` is the responder's own, run without the delegate's question.
+    void forceResign(const std::function<void()>& resign);
+    // Takes the editing under way off; false when there was none (the owner then tells nobody).
+    bool end();
+
+private:
+    bool editing_ = false;
+    bool asking_ = false;   // inside a should-end question (no second resign)
+    bool forcing_ = false;  // a forced resign: the delegate is not asked
+};
+
 // A one-line editable text. Tapping it makes it first responder (asking the delegate); typing goes in at the end
 // (the caret stays there), each change asked of the delegate's shouldChangeCharactersInRange, then reported by
 // editing-changed and the did-change notification; the return key asks textFieldShouldReturn and sends
@@ -155,7 +178,7 @@ public:
     UITextAutocorrectionType autocorrectionType() const { return traits_.autocorrectionType; }
     void setAutocorrectionType(UITextAutocorrectionType type) { traits_.autocorrectionType = type; }
 
-    bool isEditing() const { return editing_; }
+    bool isEditing() const { return editing_.isEditing(); }
     // What the field draws (bullets for a secure field).
     std::string displayedText() const;
     bool isClearButtonShown() const;
@@ -211,9 +234,7 @@ private:
     std::shared_ptr<UIView> leftView_, rightView_, inputAccessoryView_, inputView_;
     UITextFieldViewMode leftViewMode_ = UITextFieldViewMode::Never, rightViewMode_ = UITextFieldViewMode::Never;
     UITextInputTraits traits_;
-    bool editing_ = false;
-    bool asking_ = false;  // inside a should-end question (no second resign)
-    bool forcing_ = false;  // a forced resign: the delegate is not asked
+    TextEditingSession editing_;
 };
 
 // The text view's delegate; every message is optional.
@@ -260,7 +281,7 @@ public:
     void setAutocorrectionType(UITextAutocorrectionType type) { traits_.autocorrectionType = type; }
     const std::shared_ptr<UIView>& inputAccessoryView() const { return inputAccessoryView_; }
     void setInputAccessoryView(std::shared_ptr<UIView> view) { inputAccessoryView_ = std::move(view); }
-    bool isEditing() const { return editing_; }
+    bool isEditing() const { return editing_.isEditing(); }
 
     static constexpr double kInset = 8;
 
@@ -293,7 +314,8 @@ private:
     UIFontPtr font_;
     UIColorPtr textColor_;
     NSTextAlignment alignment_ = NSTextAlignment::Left;
-    bool editable_ = true, editing_ = false, asking_ = false, forcing_ = false;
+    bool editable_ = true;
+    TextEditingSession editing_;
     NSRange selected_;
     bool selectionSet_ = false;  // without a selection typing goes to the end
     unsigned dataDetectors_ = 0;

@@ -232,6 +232,12 @@ void UIView::insertSubviewAt(const std::shared_ptr<UIView>& view, size_t index) 
     auto self = selfOf(this);
     auto oldWindow = view->window();
     auto newWindow = window();
+    if (oldWindow && oldWindow != newWindow) {
+        // Moved out of its window, a responder inside gives the focus up as on removal: the keyboard goes and its
+        // delegate hears the end with what was typed, instead of typing on into a field nobody sees.
+        view->endEditing(true);
+        oldWindow = view->window();  // whoever heard the end may have moved it
+    }
     auto oldSuper = view->superview();
     if (oldSuper.get() == this || std::find(subviews_.begin(), subviews_.end(), view) != subviews_.end()) {
         // A move within this view: no tree notifications.

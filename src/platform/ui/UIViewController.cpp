@@ -74,6 +74,8 @@ void UIViewController::loadView() {
 void UIViewController::didReceiveMemoryWarning() {
     SC_ASSERT_MAIN_THREAD();
     if (!view_ || view_->window() || appearance_ != UIAppearanceState::Disappeared) return;
+    // Out of its container's view too (a tab not shown keeps it there): the view made anew takes its place.
+    view_->removeFromSuperview();
     setView(nullptr);
     viewDidUnload();
 }
@@ -323,7 +325,10 @@ void UIViewController::presentViewController(const std::shared_ptr<UIViewControl
     afterTransition(animated, kModalDuration, "presentModalViewController",
                     [presenter, controller, sheet, completion = std::move(completion)] {
                         if (!sheet) {
-                            if (presenter->isViewLoaded()) presenter->view_->removeFromSuperview();
+                            // Dismissed before it was all in, the presented screen no longer covers the
+                            // presenter, which comes back: its view stays.
+                            bool covered = presenter->presented_ == controller && !controller->beingDismissed_;
+                            if (covered && presenter->isViewLoaded()) presenter->view_->removeFromSuperview();
                             presenter->endAppearanceTransition();
                         }
                         controller->endAppearanceTransition();

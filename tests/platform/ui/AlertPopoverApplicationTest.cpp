@@ -172,6 +172,61 @@ TEST_F(AlertPopoverApplicationTest, APopoverGoesWithTheScreenThatPresentedIt) {
     EXPECT_TRUE(UIPopoverController::visiblePopovers().empty());
 }
 
+// The device turns while a popover shows: it points again at its anchor where the turned layout put it, whole
+// inside the turned window; one whose anchor the turn took out of the window goes, its delegate told.
+TEST_F(AlertPopoverApplicationTest, APopoverFollowsItsAnchorWhenTheDeviceTurns) {
+    useTablet();
+    auto root = std::make_shared<UIViewController>();
+    window->setRootViewController(root);
+    settle();
+    // A button in the lower right corner, kept there by its margins.
+    auto anchor = std::make_shared<UIView>(CGRectMake(668, 900, 80, 40));
+    anchor->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleTopMargin);
+    root->view()->addSubview(anchor);
+    auto content = std::make_shared<UIViewController>();
+    content->setContentSizeForViewInPopover(CGSizeMake(320, 400));
+    auto popover = std::make_shared<UIPopoverController>(content);
+    ASSERT_TRUE(popover->presentPopoverFromRect(anchor->bounds(), anchor, UIPopoverArrowDirectionAny, false));
+    auto pointsAtAnchor = [&] {
+        CGRect at = anchor->convertRectToView(anchor->bounds(), nullptr);
+        CGRect frame = popover->popoverView()->frame();
+        EXPECT_EQ(CGRectIntersection(window->bounds(), frame), frame) << "inside " << window->bounds();
+        EXPECT_EQ(popover->popoverArrowDirection(), UIPopoverArrowDirectionDown);
+        EXPECT_DOUBLE_EQ(CGRectGetMaxY(frame) + UIPopoverController::kArrowHeight, CGRectGetMinY(at));
+        EXPECT_LE(CGRectGetMinX(frame), CGRectGetMidX(at));
+        EXPECT_GE(CGRectGetMaxX(frame), CGRectGetMidX(at));
+    };
+    pointsAtAnchor();
+    UIDevice::currentDevice().setOrientation(UIDeviceOrientation::LandscapeRight);
+    settle();
+    ASSERT_EQ(window->bounds().size.height, 768);
+    EXPECT_TRUE(popover->isPopoverVisible());
+    pointsAtAnchor();
+    UIDevice::currentDevice().setOrientation(UIDeviceOrientation::Portrait);
+    pointsAtAnchor();
+
+    // A turn that takes the anchor's screen away takes the popover with it.
+    popover->dismissPopoverAnimated(false);
+    struct LeavesOnTurn : UIViewController {
+        std::shared_ptr<UIView> leaving;
+        void willAnimateRotationToInterfaceOrientation(UIInterfaceOrientation, double) override {
+            leaving->removeFromSuperview();
+        }
+    };
+    auto turning = std::make_shared<LeavesOnTurn>();
+    turning->leaving = anchor;
+    window->setRootViewController(turning);
+    turning->view()->addSubview(anchor);
+    ASSERT_TRUE(popover->presentPopoverFromRect(anchor->bounds(), anchor, UIPopoverArrowDirectionAny, false));
+    auto log = std::make_shared<PopoverLog>();
+    popover->setDelegate(log);
+    UIDevice::currentDevice().setOrientation(UIDeviceOrientation::LandscapeRight);
+    settle();
+    EXPECT_FALSE(popover->isPopoverVisible());
+    EXPECT_EQ(popover->popoverView()->window(), nullptr);
+    EXPECT_EQ(log->dismissed, 1);
+}
+
 TEST_F(AlertPopoverApplicationTest, PopoversAreRefusedOnAPhone) {
     auto root = std::make_shared<UIViewController>();
     window->setRootViewController(root);

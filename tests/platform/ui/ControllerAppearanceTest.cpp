@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 #include "ControllerTestSupport.h"
 #include "platform/NotificationCenter.h"
@@ -65,6 +66,15 @@ TEST_F(ControllerAppearanceTest, NavigationStackCallbacksComeInThePlatformOrder)
          [&] { a->presentViewController(m, false); },
          [&] { a->dismissViewController(false, [&] { log->push_back("dismissed"); }); mark(); },
          {"M willDisappear", "A willAppear", "M didDisappear", "A didAppear", "dismissed", "|"}},
+        {"dismissed while it is still being presented",
+         [] {},
+         [&] {
+             nav->presentViewController(m, true);
+             m->dismissViewController(true);
+             mark();
+         },
+         {"M load", "A willDisappear animated", "M willAppear animated", "M willDisappear animated",
+          "A willAppear animated", "|", "A didAppear animated", "M didDisappear animated"}},
         {"pop to root animated", [&] { nav->setViewControllers({a, b, c}); },
          [&] { nav->popToRootViewControllerAnimated(true); mark(); },
          {"C willDisappear animated", "A willAppear animated", "|", "C didDisappear animated", "A didAppear animated"}},
@@ -80,6 +90,8 @@ TEST_F(ControllerAppearanceTest, NavigationStackCallbacksComeInThePlatformOrder)
         k.action();
         EXPECT_EQ(take(), k.expected);
         EXPECT_EQ(nav->topViewController()->isVisible(), true);
+        EXPECT_EQ(nav->view()->window(), window);
+        EXPECT_EQ(m->isViewLoaded() ? m->view()->window() : nullptr, nullptr);
     }
 }
 
@@ -137,6 +149,77 @@ TEST_F(ControllerAppearanceTest, NavigationDelegateAndNotificationFrameTheTransi
     EXPECT_EQ(lastInfo[UINavigationControllerNextVisibleViewController].object().get(), b.get());
     EXPECT_TRUE(lastInfo[UINavigationControllerTransitionIsAnimated].toBool());
     token.reset();
+}
+
+// A stack changed again while an earlier change still moves: the screens end in the states of the last change,
+// and did-show (delegate and notification) names only the controller shown at the end, never one a later change
+// has replaced already (a tab bar hidden for a pushed screen that was popped again at once stayed hidden).
+TEST_F(ControllerAppearanceTest, AChangeDuringATransitionSupersedesItsDidShow) {
+    std::shared_ptr<UINavigationController> nav;
+    std::shared_ptr<uitest::LoggingController> a, b, c;
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        Lines shows;  // what the delegate heard, then the did-show notifications
+        std::vector<std::shared_ptr<uitest::LoggingController>*> stack;
+    };
+    const Case cases[] = {
+        {"two pushes in one turn", [&] { nav->pushViewController(b, true); nav->pushViewController(c, true); },
+         {"willShow B", "willShow C", "didShow C", "notified C"}, {&a, &b, &c}},
+        {"a push popped at once", [&] { nav->pushViewController(b, true); nav->popViewControllerAnimated(true); },
+         {"willShow B", "willShow A", "didShow A", "notified A"}, {&a}},
+        {"a pop pushed back at once",
+         [&] {
+             nav->pushViewController(b, false);
+             nav->popViewControllerAnimated(true);
+             nav->pushViewController(b, true);
+         },
+         {"willShow B", "didShow B", "notified B", "willShow A", "willShow B", "didShow B", "notified B"}, {&a, &b}},
+        {"a stack set without animation during a push",
+         [&] { nav->pushViewController(b, true); nav->setViewControllers({a, c}, false); },
+         {"willShow B", "willShow C", "didShow C", "notified C"}, {&a, &c}},
+        {"a pop to a controller no longer on the stack", [&] {
+             nav->pushViewController(b, true);
+             nav->popViewControllerAnimated(true);
+             EXPECT_TRUE(nav->popToViewController(b, true).empty());
+         },
+         {"willShow B", "willShow A", "didShow A", "notified A"}, {&a}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        a = make("A"), b = make("B"), c = make("C");
+        nav = UINavigationController::withRoot(a);
+        window->setRootViewController(nav);
+        settle();
+        auto delegate = std::make_shared<DelegateLog>(log);
+        nav->setDelegate(delegate);
+        auto token = NotificationCenter::defaultCenter().addObserver(
+            UINavigationControllerDidShowViewControllerNotification, nav.get(), [&](const Notification& n) {
+                auto shown = n.userInfo[UINavigationControllerNextVisibleViewController].object();
+                log->push_back("notified " + std::static_pointer_cast<uitest::LoggingController>(shown)->name());
+            });
+        take();
+        k.act();
+        settle();
+        Lines shows;
+        for (auto& line : take())
+            if (line.rfind("willShow", 0) == 0 || line.rfind("didShow", 0) == 0 || line.rfind("notified", 0) == 0)
+                shows.push_back(line);
+        EXPECT_EQ(shows, k.shows);
+        ASSERT_EQ(nav->viewControllers().size(), k.stack.size());
+        for (size_t i = 0; i < k.stack.size(); ++i) EXPECT_EQ(nav->viewControllers()[i], *k.stack[i]);
+        // Only the top shows, in the window; what left the stack left the navigation controller too.
+        for (auto* each : {&a, &b, &c}) {
+            bool top = *each == nav->topViewController();
+            EXPECT_EQ((*each)->isVisible(), top) << (*each)->name();
+            EXPECT_EQ((*each)->isViewLoaded() && (*each)->view()->window() != nullptr, top) << (*each)->name();
+            bool onStack = std::find(nav->viewControllers().begin(), nav->viewControllers().end(), *each) !=
+                           nav->viewControllers().end();
+            EXPECT_EQ((*each)->parentViewController() == nav, onStack) << (*each)->name();
+        }
+        token.reset();
+        window->setRootViewController(nullptr);
+    }
 }
 
 TEST_F(ControllerAppearanceTest, TabSwitchesAskTheDelegateAndMoveAppearance) {
@@ -347,6 +430,23 @@ TEST_F(ControllerAppearanceTest, MemoryWarningUnloadsOnlyViewsOutsideTheWindow) 
     EXPECT_TRUE(b->isViewLoaded());
     nav->popViewControllerAnimated(false);
     EXPECT_EQ(take(), (Lines{"A load", "B willDisappear", "A willAppear", "B didDisappear", "A didAppear"}));
+
+    // The top screen of a tab not shown loses its view, which still lay in its navigation controller's view;
+    // back on the tab, the view made anew is the one shown, and the old one is gone.
+    auto other = make("O");
+    auto tabs = std::make_shared<UITabBarController>();
+    tabs->setViewControllers({nav, other});
+    window->setRootViewController(tabs);
+    tabs->setSelectedIndex(1);
+    auto old = a->view();
+    take();
+    a->didReceiveMemoryWarning();
+    EXPECT_FALSE(a->isViewLoaded());
+    EXPECT_EQ(old->superview(), nullptr);
+    tabs->setSelectedIndex(0);
+    EXPECT_EQ(take(), (Lines{"O willDisappear", "A load", "A willAppear", "O didDisappear", "A didAppear"}));
+    EXPECT_EQ(a->view()->window(), window);
+    EXPECT_EQ(a->view()->frame(), nav->contentFrame());
 }
 
 }  // namespace

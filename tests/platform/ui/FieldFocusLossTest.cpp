@@ -1,7 +1,7 @@
 // A field that loses its focus ends its editing however the focus goes: another field takes it, the keyboard is
-// dismissed, the field leaves the window alone or with its screen or tab. It draws no caret afterwards (its picture
-// is drawn again, not kept from the editing), and its delegate hears the end once, with the text as typed, so a
-// screen that keeps what was typed when editing ends loses nothing.
+// dismissed, the field leaves the window alone (removed, or moved into a view outside it) or with its screen or
+// tab. It draws no caret afterwards (its picture is drawn again, not kept from the editing), and its delegate hears
+// the end once, with the text as typed, so a screen that keeps what was typed when editing ends loses nothing.
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -58,6 +58,7 @@ TEST_F(FieldFocusLossTest, AFieldThatLosesItsFocusEndsItsEditingOnceAndDrawsNoCa
     std::shared_ptr<UINavigationController> nav;
     std::shared_ptr<UITextField> field, other;
     std::shared_ptr<FocusLossDelegate> delegate;
+    auto elsewhere = std::make_shared<UIView>(CGRectMake(0, 0, 320, 100));
     struct Case {
         const char* name;
         std::function<void()> loseFocus;
@@ -66,6 +67,7 @@ TEST_F(FieldFocusLossTest, AFieldThatLosesItsFocusEndsItsEditingOnceAndDrawsNoCa
         {"another field takes the focus", [&] { other->becomeFirstResponder(); }},
         {"the keyboard dismissed", [&] { window->endEditing(true); }},
         {"the field removed from the window", [&] { field->removeFromSuperview(); }},
+        {"the field moved into a view outside the window", [&] { elsewhere->addSubview(field); }},
         {"its delegate takes it out of the window while asked",
          [&] {
              delegate->removeWhenAsked = true;
@@ -112,6 +114,7 @@ TEST_F(FieldFocusLossTest, AFieldThatLosesItsFocusEndsItsEditingOnceAndDrawsNoCa
             EXPECT_EQ(notices, 1);
             EXPECT_FALSE(focusLossCaretDrawn(*field));
             EXPECT_FALSE(field->isClearButtonShown());
+            EXPECT_EQ(UIApplication::shared().isKeyboardShown(), other->isFirstResponder());
 
             token.reset();
             window->endEditing(true);

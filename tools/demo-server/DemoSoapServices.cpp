@@ -309,6 +309,13 @@ void DemoSoapServices::setCheckoutPrice(uint32_t shopDomainId, uint32_t articleI
     else checkoutPrices_.erase({shopDomainId, articleId});
 }
 
+void DemoSoapServices::setDeliveryMethodOffered(uint8_t methodId, bool offered) {
+    std::lock_guard lock(mutex_);
+    const std::string id(1, char(methodId));
+    if (offered) withdrawnMethods_.erase(id);
+    else withdrawnMethods_.insert(id);
+}
+
 void DemoSoapServices::setVatRate(uint32_t shopDomainId, std::optional<int32_t> perMille) {
     std::lock_guard lock(mutex_);
     if (perMille) vatRates_[shopDomainId] = *perMille;
@@ -888,9 +895,15 @@ DemoSoapServices::Answer DemoSoapServices::getDeliveryInformation(const _xmlNode
                 escape(a.name) + "\"/><types:postalAddress street=\"" + escape(a.street) +
                 "\" streetNumber=\"" + escape(a.streetNumber) + "\" zip=\"" + escape(a.zip) + "\" town=\"" +
                 escape(a.town) + "\" countryCode=\"" + escape(a.countryCode) + "\"/></CheckoutService:deliveryAddress>";
+    std::set<std::string> withdrawn;
+    {
+        std::lock_guard lock(mutex_);
+        withdrawn = withdrawnMethods_;
+    }
     for (const auto& m : deliveryMethods())
-        body += "<CheckoutService:deliveryMethod id=\"" + b64(m.id) + "\" method=\"" + escape(m.nameIn(language)) +
-                "\" needsDeliveryAddress=\"" + (m.needsAddress ? "true" : "false") + "\"/>";
+        if (!withdrawn.count(m.id))
+            body += "<CheckoutService:deliveryMethod id=\"" + b64(m.id) + "\" method=\"" + escape(m.nameIn(language)) +
+                    "\" needsDeliveryAddress=\"" + (m.needsAddress ? "true" : "false") + "\"/>";
     body += "</CheckoutService:result></CheckoutService:getDeliveryInformationResponse>";
     Answer a;
     a.body = envelope(checkoutDeclarations(), body);
@@ -906,8 +919,9 @@ DemoSoapServices::Answer DemoSoapServices::getSummary(const _xmlNode* operation)
     const DeliveryMethod* method = &deliveryMethods().front();
     if (auto id = childBytes(operation, "deliveryMethodId")) {
         method = nullptr;
+        std::lock_guard lock(mutex_);
         for (const auto& m : deliveryMethods())
-            if (m.id == *id) method = &m;
+            if (m.id == *id && !withdrawnMethods_.count(m.id)) method = &m;
         if (!method) return clientFault("Unknown delivery method.");
     }
     // The articles at the prices the sync serves this shop (scale prices by quantity), VAT included at each

@@ -470,6 +470,23 @@ void DemoSoapServices::addRoutes(httplib::Server& server) {
                             (perMille ? std::to_string(*perMille) + " per mille" : std::string("its articles' rates")) + "\n",
                         "text/plain");
     });
+    server.Post("/demo/delivery-method", [this](const httplib::Request& req, httplib::Response& res) {
+        int id = 0;
+        try {
+            id = std::stoi(req.get_param_value("id"));
+        } catch (const std::exception&) {
+            id = 0;
+        }
+        const std::string offered = req.get_param_value("offered");
+        if (id < 1 || id > 255 || (offered != "0" && offered != "1")) {
+            res.status = 400;
+            res.set_content("id=<delivery method, 1 to 3> and offered=0|1 are needed\n", "text/plain");
+            return;
+        }
+        setDeliveryMethodOffered(uint8_t(id), offered == "1");
+        res.set_content("delivery method " + std::to_string(id) + (offered == "1" ? " offered" : " withdrawn") + "\n",
+                        "text/plain");
+    });
     server.Post("/demo/price", [this](const httplib::Request& req, httplib::Response& res) {
         std::optional<int64_t> cents;
         uint32_t shop = 0, article = 0;

@@ -155,7 +155,8 @@ public:
     void setCheckoutPrice(uint32_t shopDomainId, uint32_t articleId, std::optional<int64_t> cents);
     // Whether the shop offers the delivery method (its one-byte id: 1 standard, 2 express, 3 pick-up) from now
     // on. A withdrawn one leaves the delivery information, and a summary asked with it gets the shop's
-    // "Unknown delivery method." fault, as when the shop drops a method during a customer's checkout.
+    // "Unknown delivery method." fault, as when the shop drops a method during a customer's checkout. Also
+    // "POST /demo/delivery-method?id=<1..3>&offered=0|1" on the loopback port.
     void setDeliveryMethodOffered(uint8_t methodId, bool offered);
 
     std::vector<PlacedOrder> orders() const;

@@ -60,6 +60,17 @@ protected:
         return run;
     }
 
+    // Domain 4 of one resource of large objects ("media", 3), whose one object of 70,000 bytes has the key.
+    ZDRDomainPtr mediaDomainHolding(const std::string& key) {
+        auto media = makeResource(3, "media", ZDRIdent::keyClass(), true);
+        resources = resourceMap({article, price, media});
+        server.withCatalogue([&](demo::DemoCatalogue& c) {
+            c.addResource(4, "media", demo::KeyKind::Ident);
+            c.putRecord(4, "media", ZDRIdent::make(key), {{"", std::string(70000, 'm')}}, 3);
+        });
+        return std::make_shared<ZDRDomain>(4, std::vector<uint32_t>{3});
+    }
+
     TempHome tmp;
     demo::DemoServer server;
     std::shared_ptr<ZDRResource> article, price;
@@ -324,13 +335,7 @@ TEST_F(SynchronizerTest, RecordsLargerThanTheRingPassAndLengthsAreBounded) {
 }
 
 TEST_F(SynchronizerTest, LargeObjectsGoToTemporaryFilesInsideTheTemporaryDirectory) {
-    auto media = makeResource(3, "media", ZDRIdent::keyClass(), true);
-    resources = resourceMap({article, price, media});
-    auto mediaDomain = std::make_shared<ZDRDomain>(4, std::vector<uint32_t>{3});
-    server.withCatalogue([](demo::DemoCatalogue& c) {
-        c.addResource(4, "media", demo::KeyKind::Ident);
-        c.putRecord(4, "media", ZDRIdent::make("../../escape"), {{"", std::string(70000, 'm')}}, 3);
-    });
+    auto mediaDomain = mediaDomainHolding("../../escape");
     std::vector<std::string> seen;
     auto run = std::make_shared<RecordingDelegate>();
     // The files exist while the domain runs; they are removed when its end is reported.
@@ -358,13 +363,7 @@ TEST_F(SynchronizerTest, LargeObjectsGoToTemporaryFilesInsideTheTemporaryDirecto
 // the file and the system's text in its message (what the log keeps), and no exception's name.
 TEST_F(SynchronizerTest, ALargeObjectTheDiskCannotHoldFailsTheSyncNamingTheFullDisk) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-    auto media = makeResource(3, "media", ZDRIdent::keyClass(), true);
-    resources = resourceMap({article, price, media});
-    auto mediaDomain = std::make_shared<ZDRDomain>(4, std::vector<uint32_t>{3});
-    server.withCatalogue([](demo::DemoCatalogue& c) {
-        c.addResource(4, "media", demo::KeyKind::Ident);
-        c.putRecord(4, "media", ZDRIdent::make("clip"), {{"", std::string(70000, 'm')}}, 3);
-    });
+    auto mediaDomain = mediaDomainHolding("clip");
     // The object's temporary file is a device on which every write finds no space.
     const std::filesystem::path file = paths->resourcesTempFilePathForDomain(4, "3/" + engine::filename::encode("clip"));
     std::filesystem::create_directories(file.parent_path());

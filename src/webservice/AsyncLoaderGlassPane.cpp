@@ -358,8 +358,7 @@ void AsyncLoaderGlassPane::showCancelButton(platform::RunLoop::TaskId timer) {
 void AsyncLoaderGlassPane::finish(const std::shared_ptr<AsyncLoader>& loader) {
     if (!loader || loader != outermost_) return;
     outermost_.reset();
-    timer_ = 0;  // a timer that fires later is not the remembered one and does nothing
-    suppress("finish", true, true, nullptr);
+    suppress("finish", true, true, nullptr);  // lowering cancels the pending offer of the button
 }
 
 void AsyncLoaderGlassPane::cancelButtonAction() {

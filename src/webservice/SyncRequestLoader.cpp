@@ -1,6 +1,7 @@
 #include "webservice/SyncRequestLoader.h"
 
 #include "config/ProjectManager.h"
+#include "engine/core/ZDRStorageError.h"
 #include "platform/RunLoop.h"
 #include "webservice/AsyncLoaderWrapper.h"
 #include "webservice/LoaderHost.h"
@@ -147,6 +148,9 @@ std::string SyncRequestLoader::messageFromSyncError(const platform::ErrorPtr& er
     // The codes below are the synchroniser's. A failure of the connection or of a service call on the way (the
     // re-login of a logged-in user's sync) is named as any loader names it: code 4 of the HTTP client is a
     // server out of reach, not a refused password.
+    // Whatever failed for want of space (a store's write, a large object's file), the user can act on that
+    // alone; the log keeps which file and the system's text.
+    if (isDiskFull(error)) return syncText("sync_disk_full", host);
     if (error) {
         LoaderFailure failure = loaderFailureOf(*error);
         if (failure != LoaderFailure::Other && failure != LoaderFailure::Cancelled)

@@ -6,6 +6,7 @@
 #include <deque>
 #include <thread>
 #include "LoaderTestSupport.h"
+#include "engine/core/ZDRStorageError.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UILabel.h"
@@ -231,13 +232,18 @@ TEST_F(AsyncLoaderTest, ASecondTapWhileACallRunsMeetsTheOverlay) {
 TEST_F(AsyncLoaderTest, OverlayFadesAndOffersCancelAfterThreeSeconds) {
     auto pane = env.pane();
     EXPECT_EQ(pane->superview(), std::static_pointer_cast<platform::UIView>(env.host->window_));
-    // A call that ends within 3 s never shows the button.
+    // A call that ends within 3 s never shows the button, and leaves no offer of it queued on the main loop.
+    env.advance(10);  // what earlier tests left queued has run
+    const size_t idle = platform::RunLoop::main()->pendingCount();
     auto quick = loader({"hold"});
     quick->execute();
     EXPECT_FALSE(pane->isHidden());
     env.advance(2.9);
     EXPECT_TRUE(pane->cancelButton()->isHidden());
     quick->onPostExecute(nullptr);
+    env.advance(AsyncLoaderGlassPane::kAnimationDuration + 0.05);  // faded out, before the button's time
+    EXPECT_TRUE(pane->isHidden());
+    EXPECT_EQ(platform::RunLoop::main()->pendingCount(), idle);
     env.advance(5);
     EXPECT_TRUE(pane->cancelButton()->isHidden());
     EXPECT_TRUE(pane->isHidden());
@@ -676,6 +682,14 @@ TEST_F(AsyncLoaderTest, WrappedSyncNamesTheFailureOfTheLoaderThatFailed) {
         {platform::makeError("ZDRSync", 1), "<sync_failed>"},  // "Unable to create index."
         {platform::makeError("ZDRStorageForwarder", 110), "<sync_failed>"},
         {platform::makeError("SYNCNOTSTARTED", -1), "<sync_failed>"},
+        // Failures for want of space, of a sync's large object or of a store's write: the full disk is named.
+        {platform::makeError("ZDRSynchronizer", 0, "Cannot write large object to tmp: x: No space left on device", {},
+                             diskFullCause("x")),
+         "<sync_disk_full>"},
+        {storageFailure("Cannot commit transaction (-1): disk full", true), "<sync_disk_full>"},
+        {platform::makeError("ZDRSync", 9, "wrapped", {}, storageFailure("Cannot write file. (disk full)", true)),
+         "<sync_disk_full>"},
+        {storageFailure("Cannot write file.", false), "<sync_failed>"},
     };
     for (const auto& [error, message] : texts)
         EXPECT_EQ(SyncRequestLoader::messageFromSyncError(error, env.host), message) << error->description();

@@ -309,6 +309,13 @@ void DemoSoapServices::setCheckoutPrice(uint32_t shopDomainId, uint32_t articleI
     else checkoutPrices_.erase({shopDomainId, articleId});
 }
 
+void DemoSoapServices::setDeliveryMethodOffered(uint8_t methodId, bool offered) {
+    std::lock_guard lock(mutex_);
+    const std::string id(1, char(methodId));
+    if (offered) withdrawnMethods_.erase(id);
+    else withdrawnMethods_.insert(id);
+}
+
 void DemoSoapServices::setVatRate(uint32_t shopDomainId, std::optional<int32_t> perMille) {
     std::lock_guard lock(mutex_);
     if (perMille) vatRates_[shopDomainId] = *perMille;
@@ -461,6 +468,23 @@ void DemoSoapServices::addRoutes(httplib::Server& server) {
         setVatRate(shop, perMille);
         res.set_content("the checkout of shop " + std::to_string(shop) + " bills VAT at " +
                             (perMille ? std::to_string(*perMille) + " per mille" : std::string("its articles' rates")) + "\n",
+                        "text/plain");
+    });
+    server.Post("/demo/delivery-method", [this](const httplib::Request& req, httplib::Response& res) {
+        int id = 0;
+        try {
+            id = std::stoi(req.get_param_value("id"));
+        } catch (const std::exception&) {
+            id = 0;
+        }
+        const std::string offered = req.get_param_value("offered");
+        if (id < 1 || id > 255 || (offered != "0" && offered != "1")) {
+            res.status = 400;
+            res.set_content("id=<delivery method, 1 to 3> and offered=0|1 are needed\n", "text/plain");
+            return;
+        }
+        setDeliveryMethodOffered(uint8_t(id), offered == "1");
+        res.set_content("delivery method " + std::to_string(id) + (offered == "1" ? " offered" : " withdrawn") + "\n",
                         "text/plain");
     });
     server.Post("/demo/price", [this](const httplib::Request& req, httplib::Response& res) {
@@ -888,9 +912,15 @@ DemoSoapServices::Answer DemoSoapServices::getDeliveryInformation(const _xmlNode
                 escape(a.name) + "\"/><types:postalAddress street=\"" + escape(a.street) +
                 "\" streetNumber=\"" + escape(a.streetNumber) + "\" zip=\"" + escape(a.zip) + "\" town=\"" +
                 escape(a.town) + "\" countryCode=\"" + escape(a.countryCode) + "\"/></CheckoutService:deliveryAddress>";
+    std::set<std::string> withdrawn;
+    {
+        std::lock_guard lock(mutex_);
+        withdrawn = withdrawnMethods_;
+    }
     for (const auto& m : deliveryMethods())
-        body += "<CheckoutService:deliveryMethod id=\"" + b64(m.id) + "\" method=\"" + escape(m.nameIn(language)) +
-                "\" needsDeliveryAddress=\"" + (m.needsAddress ? "true" : "false") + "\"/>";
+        if (!withdrawn.count(m.id))
+            body += "<CheckoutService:deliveryMethod id=\"" + b64(m.id) + "\" method=\"" + escape(m.nameIn(language)) +
+                    "\" needsDeliveryAddress=\"" + (m.needsAddress ? "true" : "false") + "\"/>";
     body += "</CheckoutService:result></CheckoutService:getDeliveryInformationResponse>";
     Answer a;
     a.body = envelope(checkoutDeclarations(), body);
@@ -906,8 +936,9 @@ DemoSoapServices::Answer DemoSoapServices::getSummary(const _xmlNode* operation)
     const DeliveryMethod* method = &deliveryMethods().front();
     if (auto id = childBytes(operation, "deliveryMethodId")) {
         method = nullptr;
+        std::lock_guard lock(mutex_);
         for (const auto& m : deliveryMethods())
-            if (m.id == *id) method = &m;
+            if (m.id == *id && !withdrawnMethods_.count(m.id)) method = &m;
         if (!method) return clientFault("Unknown delivery method.");
     }
     // The articles at the prices the sync serves this shop (scale prices by quantity), VAT included at each

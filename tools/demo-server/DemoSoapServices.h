@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -152,6 +153,11 @@ public:
     // catalogue's, as a shop whose price changed since the device's last sync does; none goes back to the
     // catalogue's. Also "POST /demo/price?shop=<domain id>&article=<id>&cents=<price>" (without cents: back).
     void setCheckoutPrice(uint32_t shopDomainId, uint32_t articleId, std::optional<int64_t> cents);
+    // Whether the shop offers the delivery method (its one-byte id: 1 standard, 2 express, 3 pick-up) from now
+    // on. A withdrawn one leaves the delivery information, and a summary asked with it gets the shop's
+    // "Unknown delivery method." fault, as when the shop drops a method during a customer's checkout. Also
+    // "POST /demo/delivery-method?id=<1..3>&offered=0|1" on the loopback port.
+    void setDeliveryMethodOffered(uint8_t methodId, bool offered);
 
     std::vector<PlacedOrder> orders() const;
     // The user's rebate points; none for a user without a points account.
@@ -244,6 +250,7 @@ private:
     std::map<uint32_t, std::map<uint32_t, DemoPricedArticle>> shopArticles_;
     std::map<uint32_t, int32_t> vatRates_;
     std::map<std::pair<uint32_t, uint32_t>, int64_t> checkoutPrices_;  // by (shop, article)
+    std::set<std::string> withdrawnMethods_;  // the ids of the delivery methods no longer offered
     uint32_t nextOrderNumber_ = 100001;
 };
 

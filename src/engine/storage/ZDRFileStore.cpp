@@ -20,9 +20,10 @@ namespace {
 platform::ErrorPtr notFound() { return makeStorageError(kZDRStorageErrorNotFound, ""); }
 
 // A write that failed for want of space says so, as the key-value store does: the user can act on it.
-std::string fileWriteFailure(std::string text, int error) {
-    if (error == ENOSPC || error == EDQUOT) text += " (disk full)";
-    return text;
+platform::ErrorPtr fileWriteFailure(std::string text, int error) {
+    const bool full = error == ENOSPC || error == EDQUOT;
+    if (full) text += " (disk full)";
+    return storageFailure(std::move(text), full);
 }
 
 ZDRData largeObjectRef(const std::string& path) { return ZDRRLargeObjectRef(path).copyData(); }
@@ -166,7 +167,7 @@ void ZDRFileStore::doProcess(ZDRStorageCommand& command) {
             auto& store = static_cast<ZDRStorageCommandStore&>(command);
             int error = 0;
             if (doStore(command, *store.key(), store.data(), store.deleteVariants(), &error)) store.ackOK();
-            else store.ackNOK(storageFailure(fileWriteFailure("Cannot write file.", error)));
+            else store.ackNOK(fileWriteFailure("Cannot write file.", error));
             break;
         }
         case kZDRStorageCommandStoreBulk: storeBulk(command); break;
@@ -290,7 +291,7 @@ void ZDRFileStore::storeBulk(ZDRStorageCommand& base) {
                           std::to_string(failures) + " of " + std::to_string(command.data().size()) + "):";
     for (auto& id : failed) message += " " + id;
     if (failures > failed.size()) message += " ...";
-    command.ackNOK(storageFailure(fileWriteFailure(std::move(message), spaceError)));
+    command.ackNOK(fileWriteFailure(std::move(message), spaceError));
 }
 
 void ZDRFileStore::deleteOne(ZDRStorageCommand& base) {

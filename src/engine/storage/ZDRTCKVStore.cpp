@@ -24,6 +24,10 @@ std::string withCode(const std::string& text, ZDRKVDatabase& db) {
     SC_LOG_ERR("Disk full: " + db.hashDatabase().path() + " cannot grow; " + text + " fails, what the store held stays");
     return withCode(text, db.errorCode()) + ": disk full";
 }
+// The failure of a write the database refused, with the full disk as its cause when that was why.
+platform::ErrorPtr tckvWriteFailure(const std::string& text, ZDRKVDatabase& db) {
+    return storageFailure(withCode(text, db), db.hashDatabase().diskFull());
+}
 
 // The object bytes of a loaded record, without copying: the block frees the library's whole buffer.
 ZDRData objectData(ZDRKVDatabase::Loaded& loaded) {
@@ -175,7 +179,7 @@ bool ZDRTCKVStore::refusedForFullDisk(ZDRStorageCommand& command, uint64_t id) {
         case kZDRStorageCommandDeleteBulk:
         case kZDRStorageCommandDeleteAll:
         case kZDRStorageCommandTransactionCommit:
-            command.ackNOK(storageFailure("Disk full: the store's transaction was rolled back"));
+            command.ackNOK(storageFailure("Disk full: the store's transaction was rolled back", true));
             return true;
         default: return false;  // reads go on
     }
@@ -446,7 +450,7 @@ void ZDRTCKVStore::store(ZDRStorageCommand& base) {
     if (db->store(*key, clock_->secondsSince1970(), data.data(), data.size(), command.deleteVariants(), command.trackChanges()))
         command.ackOK();
     else
-        command.ackNOK(storageFailure(withCode("Cannot store", *db)));
+        command.ackNOK(tckvWriteFailure("Cannot store", *db));
 }
 
 void ZDRTCKVStore::storeBulk(ZDRStorageCommand& base) {
@@ -455,7 +459,7 @@ void ZDRTCKVStore::storeBulk(ZDRStorageCommand& base) {
     if (!db) return command.ackNOK(noDatabase("Cannot get DB (storeBulk)"));
     bool own = command.autocommit() && !db->inTransaction();
     if (own && !db->transactionBegin(true))
-        return command.ackNOK(storageFailure(withCode("Cannot begin bulk transaction", *db)));
+        return command.ackNOK(tckvWriteFailure("Cannot begin bulk transaction", *db));
     const auto& keyClass = command.resource()->keyClazz();
     uint32_t now = clock_->secondsSince1970();
     platform::ErrorPtr error;
@@ -463,9 +467,9 @@ void ZDRTCKVStore::storeBulk(ZDRStorageCommand& base) {
         auto forms = storekeys::kvKeyForms(keyClass, *key);
         if (!forms || !db->store(*forms, now, data.data(), data.size(), command.deleteVariants(),
                                  command.trackChanges())) {
-            error = storageFailure(db->hashDatabase().diskFull()
-                                       ? withCode("Cannot store instance (storeBulk): " + key->identifier(), *db)
-                                       : "Cannot store instance (storeBulk): " + key->identifier());
+            error = db->hashDatabase().diskFull()
+                        ? tckvWriteFailure("Cannot store instance (storeBulk): " + key->identifier(), *db)
+                        : storageFailure("Cannot store instance (storeBulk): " + key->identifier());
             break;
         }
     }
@@ -474,7 +478,7 @@ void ZDRTCKVStore::storeBulk(ZDRStorageCommand& base) {
             if (!db->transactionRollback())
                 SC_LOG_WNG("Cannot rollback transaction: " + std::to_string(db->errorCode()));
         } else if (!db->transactionCommit()) {
-            error = storageFailure(withCode("Cannot commit bulk transaction", *db));
+            error = tckvWriteFailure("Cannot commit bulk transaction", *db);
         }
     }
     if (error) command.ackNOK(error);
@@ -487,7 +491,7 @@ void ZDRTCKVStore::deleteOne(ZDRStorageCommand& base) {
     if (!db) return command.ackNOK(noDatabase("Cannot get DB (delete)"));
     auto forms = storekeys::kvKeyForms(command.resource()->keyClazz(), *command.key());
     if (forms && !db->remove(*forms, command.trackChanges()))
-        return command.ackNOK(storageFailure(withCode("Cannot delete instance: " + command.key()->identifier(), *db)));
+        return command.ackNOK(tckvWriteFailure("Cannot delete instance: " + command.key()->identifier(), *db));
     command.ackOK();  // also when nothing was there
 }
 
@@ -500,7 +504,7 @@ void ZDRTCKVStore::deleteBulk(ZDRStorageCommand& base) {
         auto forms = storekeys::kvKeyForms(keyClass, *key);
         if (forms && !db->remove(*forms, command.trackChanges()))
             return command.ackNOK(
-                storageFailure(withCode("Cannot delete instance (deleteBulk): " + key->identifier(), *db)));
+                tckvWriteFailure("Cannot delete instance (deleteBulk): " + key->identifier(), *db));
     }
     command.ackOK();
 }
@@ -513,7 +517,7 @@ void ZDRTCKVStore::deleteAll(ZDRStorageCommand& base) {
     const auto& resource = *command.resource();
     std::vector<ZDRIdentPtr> keys;
     auto removed = db->removeAll(resource.hasVariants(), command.trackChanges());
-    if (!removed) return command.ackNOK(storageFailure(withCode("Cannot delete all instances of " + resource.name(), *db)));
+    if (!removed) return command.ackNOK(tckvWriteFailure("Cannot delete all instances of " + resource.name(), *db));
     for (const auto& recordKey : *removed)
         if (auto key = storekeys::keyFromRecordKey(resource.keyClazz(), recordKey)) keys.push_back(std::move(key));
     command.ackOKWithKeys(std::move(keys));
@@ -523,14 +527,14 @@ void ZDRTCKVStore::transBegin(ZDRStorageCommand& command) {
     ZDRKVDatabase* db = databaseFor(command);
     if (!db) return command.ackNOK(noDatabase("Cannot get DB (transBegin)"));
     if (db->transactionBegin()) command.ackOK();
-    else command.ackNOK(storageFailure(withCode("Cannot begin bulk transaction", *db)));
+    else command.ackNOK(tckvWriteFailure("Cannot begin bulk transaction", *db));
 }
 
 void ZDRTCKVStore::transCommit(ZDRStorageCommand& command) {
     ZDRKVDatabase* db = databaseFor(command);
     if (!db) return command.ackNOK(noDatabase("Cannot get DB (transCommit)"));
     if (db->transactionCommit()) command.ackOK();
-    else command.ackNOK(storageFailure(withCode("Cannot commit transaction", *db)));
+    else command.ackNOK(tckvWriteFailure("Cannot commit transaction", *db));
 }
 
 void ZDRTCKVStore::transRollback(ZDRStorageCommand& command) {
@@ -538,5 +542,5 @@ void ZDRTCKVStore::transRollback(ZDRStorageCommand& command) {
     if (!db) return command.ackNOK(noDatabase("Cannot get DB (transRollback)"));
     if (!db->inTransaction()) return command.ackOK();  // nothing to roll back (closed since, which rolled it back)
     if (db->transactionRollback()) command.ackOK();
-    else command.ackNOK(storageFailure(withCode("Cannot abort transaction", *db)));
+    else command.ackNOK(tckvWriteFailure("Cannot abort transaction", *db));
 }

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
+#include "engine/core/ZDRStorageError.h"
 #include "engine/storage/ZDRFileNameCodec.h"
 #include "engine/storage/ZDRRLargeObjectRef.h"
 #include "engine/sync/ZDRSyncAnswerStream.h"
@@ -27,6 +30,40 @@ constexpr uint32_t kMessageTypeAnswer = 1;
 
 ErrorPtr syncError(long code, std::string message = {}) {
     return ZDRAdditions::errorWithDomain(ZDRSynchronizer::kErrorDomain, code, std::move(message));
+}
+
+// The temporary file of a large object, written as the answer arrives. A write that fails remembers the system's
+// error number (read where the write failed, not after the exception has been made) and ends the copy.
+class SyncLargeObjectFile final : public ZDRGenericStreamWriter {
+public:
+    explicit SyncLargeObjectFile(int fd) : file_(fd) {}
+    void writeDataSize(const void* bytes, uint32_t size) override {
+        auto* p = static_cast<const uint8_t*>(bytes);
+        while (size > 0) {
+            ssize_t n = ::write(file_.fileDescriptor(), p, size);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                failure_ = n < 0 ? errno : ENOSPC;  // a write that takes nothing finds no room
+                throw platform::Exception("NSFileHandleOperationException", std::strerror(failure_));
+            }
+            p += n;
+            size -= uint32_t(n);
+        }
+    }
+    int failure() const { return failure_; }
+
+private:
+    ZDRFileWriter file_;  // synchronises and closes the file when the copy ends
+    int failure_ = 0;
+};
+
+// The sync's failure for a large object that could not be written; a full disk is named as the cause, so the
+// user reads "disk full" in their words while the log keeps the file and the system's text.
+ErrorPtr largeObjectWriteFailure(const std::string& path, int failure) {
+    std::string message = "Cannot write large object to tmp: " + path + (failure ? ": " + std::string(std::strerror(failure)) : "");
+    if (failure != ENOSPC && failure != EDQUOT) return syncError(ZDRSynchronizer::kException, std::move(message));
+    return ZDRAdditions::errorWithDomain(ZDRSynchronizer::kErrorDomain, ZDRSynchronizer::kException, message,
+                                         diskFullCause(message));
 }
 
 ErrorPtr httpStatusError(int status) {
@@ -379,14 +416,25 @@ std::optional<ZDRData> ZDRSynchronizer::readData(ZDRSyncAnswerStream& stream, co
     std::string path = config_->resourcesTempFilePathForDomain(
         domainId, std::to_string(resource.id()) + "/" + engine::filename::encode(identifier));
     int fd = -1;
-    if (ZDRFileUtil::createDirectoriesToPath(path)) fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int openFailure = 0;
+    if (ZDRFileUtil::createDirectoriesToPath(path)) {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) openFailure = errno;
+    }
     if (fd < 0) {
-        cancelSyncWithError(syncError(kException, "Cannot write large object to tmp: " + path));
+        cancelSyncWithError(largeObjectWriteFailure(path, openFailure));
         throw ZDRReaderException(kZDRBufferClosed);
     }
     {
-        ZDRFileWriter file(fd);
-        stream.copyBytesToWriter(file, length);
+        SyncLargeObjectFile file(fd);
+        try {
+            stream.copyBytesToWriter(file, length);
+        } catch (const platform::Exception&) {
+            if (!file.failure()) throw;
+            SC_LOG_ERR("The sync's large object " + path + " could not be written: " + std::strerror(file.failure()));
+            cancelSyncWithError(largeObjectWriteFailure(path, file.failure()));
+            throw ZDRReaderException(kZDRBufferClosed);
+        }
     }
     ZDRNSMutableDataWriter reference;
     ZDRRLargeObjectRef(path).writeToWriter(reference);

@@ -5,7 +5,16 @@
 
 void CheckoutChoiceStepViewController::didInitWithModel() {
     tickedRow_ = initialRow();
+    tickedAmong_ = choices();
     setupMode();
+}
+
+void CheckoutChoiceStepViewController::viewWillAppear(bool animated) {
+    if (auto shown = choices(); shown != tickedAmong_) {
+        tickedRow_ = initialRow();
+        tickedAmong_ = std::move(shown);
+    }
+    CheckoutStepViewController::viewWillAppear(animated);
 }
 
 void CheckoutChoiceStepViewController::viewDidAppear(bool animated) {
@@ -44,6 +53,7 @@ std::shared_ptr<platform::UITableViewCell> CheckoutChoiceStepViewController::cel
 void CheckoutChoiceStepViewController::selectActionFromRowAtIndexPath(const platform::NSIndexPath& path) {
     if (path.section != 0) return;
     tickedRow_ = path.row;
+    tickedAmong_ = choices();
     if (tableView()) tableView()->reloadData();
 }
 

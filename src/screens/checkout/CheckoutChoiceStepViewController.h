@@ -6,9 +6,12 @@
 // A checkout step that asks one single-choice question in one section of check-mark rows: the delivery method
 // and the part delivery. A tap moves the tick (the model is not changed yet); next stores the ticked choice in
 // the model and goes on; back and abort leave the model as it was. Each appearance rebuilds the bars and the
-// rows, so a changed list shows at once. Main thread only.
+// rows, so a changed list shows at once; when the list changed while the step was hidden (the shop withdrew a
+// delivery method), the tick follows the model's stored choice again (the first row when it is gone), rather
+// than the row number of a list that is no longer shown. Main thread only.
 class CheckoutChoiceStepViewController : public CheckoutStepViewController {
 public:
+    void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void setupMode() override;
 
@@ -40,4 +43,5 @@ protected:
 
 private:
     long tickedRow_ = 0;
+    std::vector<std::string> tickedAmong_;  // the rows the tick was placed among
 };

@@ -349,6 +349,11 @@ void CheckoutProcessor::send(Request request, uint32_t fromState) {
         case Request::DeliveryInformation:
             currentLoader_ = webservice::GetDeliveryInformationLoader::wrappedLoaderWithResponseHandler(handler, model);
             break;
+        case Request::DeliveryMethods:
+            currentLoader_ = webservice::GetDeliveryInformationLoader::wrappedLoaderWithResponseHandler(handler, model);
+            // The user has just read the shop's refusal; a renewal that fails keeps the lists as they were.
+            currentLoader_->setSuppressAlertDialog(true);
+            break;
         case Request::Summary:
             currentLoader_ = webservice::GetSummaryLoader::wrappedLoaderWithResponseHandler(handler, model);
             break;
@@ -396,6 +401,7 @@ void CheckoutProcessor::onRequestCompleted(const std::shared_ptr<platform::Objec
         return;
     }
     if (from == kNoState || state() == kNoState) return;  // the flow ended meanwhile
+    if (request == Request::DeliveryMethods) return;      // the lists are renewed; the user stays where they are
     perform(moveOnCompleted(from));
     if (request == Request::Summary) {
         // A code the shop did not accept is told, not passed over: the summary is priced without it.
@@ -435,14 +441,21 @@ void CheckoutProcessor::onRequestFailed(const platform::ErrorPtr& error) {
         perform(moveOnFailed(from));
         return;
     }
+    if (request == Request::DeliveryMethods) {
+        SC_LOG_WNG("checkout: the delivery information was not renewed: " +
+                   (error ? error->description() : std::string("cancelled")));
+        return;
+    }
+    if (request == Request::Summary) renewDeliveryInformationAfterRefusal(error);
     if (request == Request::PlaceOrder) {
         // Judged even when the flow has ended. Only the shop's refusal answers for an order sent earlier under
         // this checkout id; a send that did not reach the shop says nothing about it.
         bool refused = webservice::PlaceOrderLoader::isRefusalByTheShop(error);
         bool unknown = !refused && webservice::PlaceOrderLoader::outcomeIsUnknown(error);
-        if (refused)
+        if (refused) {
             model_->orderWasRefused();
-        else if (!unknown)
+            renewDeliveryInformationAfterRefusal(error);
+        } else if (!unknown)
             model_->orderDidNotReachTheShop();
         // Asking again about an order whose answer was lost, and the question did not arrive: still pending.
         bool stillPending = !refused && !unknown && model_->orderMayHaveBeenPlaced();
@@ -495,6 +508,16 @@ void CheckoutProcessor::onRequestCancelled() {
         return;
     }
     onRequestFailed(nullptr);
+}
+
+void CheckoutProcessor::renewDeliveryInformationAfterRefusal(const platform::ErrorPtr& error) {
+    SC_ASSERT_MAIN_THREAD();
+    if (!withCheckout_ || !webservice::PlaceOrderLoader::isRefusalByTheShop(error)) return;
+    uint32_t from = state();
+    std::weak_ptr<CheckoutProcessor> self = std::static_pointer_cast<CheckoutProcessor>(shared_from_this());
+    platform::MainLoop::post(self, [from](CheckoutProcessor& processor) {
+        if (processor.state() == from && from != kNoState) processor.send(Request::DeliveryMethods, from);
+    });
 }
 
 void CheckoutProcessor::endAfterLogoutWhileOrdering(bool mayHaveBeenPlaced) {

@@ -90,8 +90,11 @@ public:
         kDeleteAddress = 16,
     };
     // EarlierOrder: the question about a pending order of another basket, sent in place of the delivery
-    // information, which follows once the shop has answered.
-    enum class Request { None, DeliveryInformation, Summary, PlaceOrder, EarlierOrder };
+    // information, which follows once the shop has answered. DeliveryMethods: the delivery information asked
+    // again, quietly, after the shop refused a summary or an order (a delivery method or address it no longer
+    // offers is named by such a refusal): it renews the model's lists, so the steps offer what the shop offers
+    // now when the user goes back to them, and moves nothing.
+    enum class Request { None, DeliveryInformation, Summary, PlaceOrder, EarlierOrder, DeliveryMethods };
 
     // What the flow does on an event.
     struct Move {
@@ -250,6 +253,9 @@ protected:
 
 private:
     void send(Request request, uint32_t fromState);
+    // After the shop refused a summary or an order: the delivery information is asked again on a later turn
+    // (the failed loader is still finishing), unless the flow has moved or ended by then.
+    void renewDeliveryInformationAfterRefusal(const platform::ErrorPtr& error);
     // The placeOrder sent before a logout did not confirm the order: the flow ends, saying what is known.
     void endAfterLogoutWhileOrdering(bool mayHaveBeenPlaced);
     void showAlert(const char* titleKey, const char* messageKey);

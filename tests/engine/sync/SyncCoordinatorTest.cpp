@@ -659,6 +659,7 @@ TEST_P(SyncCoordinatorTest, AFailedDiffSyncLeavesTheFilesAsTheyWere) {
         if (std::string(failure) == "disk full") {
             EXPECT_NE(delegate->error->description().find("disk full"), std::string::npos)
                 << delegate->error->description();
+            EXPECT_TRUE(isDiskFull(delegate->error)) << delegate->error->description();  // what the user is told
         }
         EXPECT_EQ(stored(4, 3), details) << failure;
         EXPECT_EQ(stored(5, 3), items) << failure;

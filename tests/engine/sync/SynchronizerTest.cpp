@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <thread>
 
+#include "engine/core/ZDRStorageError.h"
+#include "engine/storage/ZDRFileNameCodec.h"
 #include "platform/Log.h"
 
 #include "SyncTestSupport.h"
@@ -54,6 +58,17 @@ protected:
         EXPECT_TRUE(threadsEnded(*run.synchronizer));
         EXPECT_FALSE(run.synchronizer->isSynchronizing());
         return run;
+    }
+
+    // Domain 4 of one resource of large objects ("media", 3), whose one object of 70,000 bytes has the key.
+    ZDRDomainPtr mediaDomainHolding(const std::string& key) {
+        auto media = makeResource(3, "media", ZDRIdent::keyClass(), true);
+        resources = resourceMap({article, price, media});
+        server.withCatalogue([&](demo::DemoCatalogue& c) {
+            c.addResource(4, "media", demo::KeyKind::Ident);
+            c.putRecord(4, "media", ZDRIdent::make(key), {{"", std::string(70000, 'm')}}, 3);
+        });
+        return std::make_shared<ZDRDomain>(4, std::vector<uint32_t>{3});
     }
 
     TempHome tmp;
@@ -320,13 +335,7 @@ TEST_F(SynchronizerTest, RecordsLargerThanTheRingPassAndLengthsAreBounded) {
 }
 
 TEST_F(SynchronizerTest, LargeObjectsGoToTemporaryFilesInsideTheTemporaryDirectory) {
-    auto media = makeResource(3, "media", ZDRIdent::keyClass(), true);
-    resources = resourceMap({article, price, media});
-    auto mediaDomain = std::make_shared<ZDRDomain>(4, std::vector<uint32_t>{3});
-    server.withCatalogue([](demo::DemoCatalogue& c) {
-        c.addResource(4, "media", demo::KeyKind::Ident);
-        c.putRecord(4, "media", ZDRIdent::make("../../escape"), {{"", std::string(70000, 'm')}}, 3);
-    });
+    auto mediaDomain = mediaDomainHolding("../../escape");
     std::vector<std::string> seen;
     auto run = std::make_shared<RecordingDelegate>();
     // The files exist while the domain runs; they are removed when its end is reported.
@@ -348,6 +357,31 @@ TEST_F(SynchronizerTest, LargeObjectsGoToTemporaryFilesInsideTheTemporaryDirecto
     EXPECT_FALSE(rel.empty());
     EXPECT_NE(rel.begin()->string(), "..");
     EXPECT_FALSE(std::filesystem::exists(tempDir));
+}
+
+// A large object the disk has no room for ends the sync with the full disk as its cause (what the user reads),
+// the file and the system's text in its message (what the log keeps), and no exception's name.
+TEST_F(SynchronizerTest, ALargeObjectTheDiskCannotHoldFailsTheSyncNamingTheFullDisk) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    auto mediaDomain = mediaDomainHolding("clip");
+    // The object's temporary file is a device on which every write finds no space.
+    const std::filesystem::path file = paths->resourcesTempFilePathForDomain(4, "3/" + engine::filename::encode("clip"));
+    std::filesystem::create_directories(file.parent_path());
+    std::filesystem::create_symlink("/dev/full", file);
+    auto quiet = platform::log::setSink([](platform::LogLevel, const std::string&) {});
+    auto run = std::make_shared<RecordingDelegate>();
+    auto s = std::make_shared<ZDRSynchronizer>(paths, 0, 20, server.syncURL(), resources);
+    ASSERT_TRUE(s->syncDomains({mediaDomain}, {0}, {}, run));
+    ASSERT_TRUE(run->wait());
+    platform::log::setSink(quiet);
+    ASSERT_TRUE(run->error);
+    EXPECT_TRUE(isDiskFull(run->error)) << run->error->description();
+    EXPECT_EQ(run->error->domain(), ZDRSynchronizer::kErrorDomain);
+    EXPECT_NE(run->error->message().find(file.string()), std::string::npos) << run->error->message();
+    EXPECT_NE(run->error->message().find(std::strerror(ENOSPC)), std::string::npos) << run->error->message();
+    EXPECT_EQ(run->error->description().find("Exception"), std::string::npos) << run->error->description();
+    EXPECT_TRUE(threadsEnded(*s));
+    EXPECT_FALSE(std::filesystem::exists(paths->resourcesTempDirPathForDomain(4)));
 }
 
 TEST_F(SynchronizerTest, CancelBeforeAnyByteEndsWithCode2AndNoThreadLeft) {

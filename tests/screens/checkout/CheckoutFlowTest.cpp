@@ -1018,3 +1018,44 @@ TEST_F(CheckoutFlowTest, TheShopRefusesAnAddressWithoutZipAndTownAndTheRemarkSta
     EXPECT_FALSE(processor->checkoutModel()->checkoutId());
     EXPECT_EQ(server.soapServices().addressBook("demo").size(), 2u);
 }
+
+// The shop withdrew the delivery method chosen while the user went through the later steps: its refusal of the
+// summary is told, the delivery information is asked again, and the method step, gone back to, offers only the
+// methods the shop offers now with a tick on one of them, so the checkout can go on with a method the shop bills.
+TEST_F(CheckoutFlowTest, AMethodTheShopWithdrewIsNoLongerOfferedOnceTheShopRefusedIt) {
+    processor->startWithTransitionType(P::kStartCheckout, navigation);
+    auto method = waitFor<CheckoutDeliveryMethodViewController>();
+    ASSERT_NE(method, nullptr);
+    ASSERT_EQ(method->numberOfRows(0), 3);
+    method->selectActionFromRowAtIndexPath(platform::NSIndexPath::indexPathForRow(2, 0));  // pick-up at the store
+    method->nextButtonAction();
+    waitFor<CheckoutAddressListViewController>()->nextButtonAction();
+    waitFor<CheckoutDateViewController>()->nextButtonAction();
+    waitFor<CheckoutPartDeliveryViewController>()->nextButtonAction();
+    waitFor<CustomCheckoutReductionViewController>()->nextButtonAction();
+    auto remark = waitFor<CheckoutRemarkViewController>();
+    ASSERT_NE(remark, nullptr);
+
+    server.soapServices().setDeliveryMethodOffered(3, false);
+    remark->nextButtonAction();
+    pressLoaderAlert();
+    EXPECT_EQ(processor->state(), P::kStateRemark);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !busy() && processor->checkoutModel()->deliveryMethods().size() == 2; },
+                                  std::chrono::seconds(20)));
+    EXPECT_TRUE(env.alerts->shown.empty());  // the renewal itself tells nothing
+
+    for (int steps = 0; steps < 6 && processor->state() != P::kStateDeliveryMethod; ++steps) {
+        processor->backWithTransitionType(P::kForward);
+        advance(1);
+    }
+    ASSERT_EQ(waitFor<CheckoutDeliveryMethodViewController>(), method);
+    ASSERT_EQ(method->numberOfRows(0), 2);
+    for (long row = 0; row < 2; ++row)
+        EXPECT_NE(method->cellConfigurationForRowAtIndexPath(platform::NSIndexPath::indexPathForRow(row, 0)).label,
+                  "Pick-up at the store");
+    EXPECT_EQ(method->tickedRow(), 0);
+    auto summary = walkOnToTheSummary();
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(host.selectedId(CheckoutModelHost::Selection::DeliveryMethod), webservice::SoapData{1});
+    EXPECT_EQ(processor->checkoutModel()->summary()->deliveryCosts(), 590);
+}

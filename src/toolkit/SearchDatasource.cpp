@@ -199,7 +199,8 @@ void SearchDatasource::searchWithQuery(const ZDRQueryPtr& query) {
     auto self = std::static_pointer_cast<SearchDatasource>(shared_from_this());
     auto receiver = std::make_shared<QueryReceiver>(self, backend(), generation, visibilityCheck, warehouse);
     backend()->searchWithQuery(query, receiver, resourceIds_, searchFilters_);
-    if (remoteSearch_ && query->originalString().size() >= 3)
+    // The server's search finds articles: where no article is searched its hits would have no place to show.
+    if (showsServerHits() && query->originalString().size() >= 3)
         backend()->remoteArticleSearchWithQuery(query, std::make_shared<RemoteRelay>(self));
 }
 
@@ -286,9 +287,10 @@ void SearchDatasource::resetSearchList() {
         platform::MainLoop::post(weak, [](auto& source) { source.resetSearchList(); });
         return;
     }
-    // Whatever is still on its way belongs to a query that no longer shows.
+    // Whatever is still on its way belongs to a query that no longer shows, the server's answer included.
     ++generation_;
     shownQuery_.reset();
+    queryOriginalString_.reset();
     dropServerHits();
     if (tableData_) tableData_->clearData();
     auto owner = owner_.lock();
@@ -440,13 +442,22 @@ void SearchDatasource::textDidChange(platform::UISearchBar&, const std::string& 
         if (auto owner = owner_.lock()) owner->searchFinished();
         return;
     }
-    // The query starts on the next turn of the loop, unless a later keystroke came meanwhile.
+    // The query starts on the next turn of the loop, unless a later keystroke came meanwhile; by then the search
+    // display has laid out the results the owner writes its note on.
     uint64_t keystroke = ++keystroke_;
     auto weak = std::weak_ptr<SearchDatasource>(std::static_pointer_cast<SearchDatasource>(shared_from_this()));
     auto query = ZDRQuery::make(searchText);
     platform::MainLoop::post([weak, keystroke, query] {
         auto source = weak.lock();
-        if (source && source->keystroke_ == keystroke) source->searchWithQuery(query);
+        if (!source || source->keystroke_ != keystroke) return;
+        if (query->tokenCount() > 0) {
+            source->searchWithQuery(query);
+            return;
+        }
+        // A text without a word (signs or blanks alone) gets no answer from the engine: it is answered here as a
+        // cleared text is, nothing found and no hit of the text before left under it.
+        source->resetSearchList();
+        if (auto owner = source->owner_.lock()) owner->searchFinished();
     });
 }
 

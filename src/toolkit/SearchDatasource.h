@@ -120,11 +120,13 @@ public:
     uint32_t totalRows() const { return tableData_ ? tableData_->count() : 0; }
     const std::shared_ptr<AggregateLongtail>& longtail() const { return longtail_; }
 
-    // Starts a local search for the query, and the remote one where configured (main thread).
+    // Starts a local search for the query, and the server's (which finds articles) where configured and articles
+    // are searched (main thread).
     virtual void searchWithQuery(const ZDRQueryPtr& query);
     void searchWithQuery(const std::string& text) { searchWithQuery(ZDRQuery::make(text)); }
-    // Empties every section and the omitted count; the results table reloads. From any thread: off the main
-    // thread it is handed to the main loop.
+    // Empties every section and the omitted count, and forgets the query's text (a server answer for it that
+    // comes later is dropped); the results table reloads. From any thread: off the main thread it is handed to
+    // the main loop.
     virtual void resetSearchList();
     // A sync changed the stores: the query shown (none after a reset) is run again and its rows are made anew
     // from the stores, so that a renamed department or a repriced article shows as the catalogue holds it now.
@@ -162,6 +164,9 @@ public:
                                                                                     const platform::NSIndexPath& path);
 
     // Search bar.
+    // An empty text empties the list at once and tells the owner the search finished; any other text is taken on
+    // the next turn of the loop: a text with a word starts its query, one without (signs or blanks alone) is
+    // answered as an empty one.
     void textDidChange(platform::UISearchBar&, const std::string& searchText) override;
     void searchBarSearchButtonClicked(platform::UISearchBar& bar) override;
     void searchBarCancelButtonClicked(platform::UISearchBar& bar) override;

@@ -415,10 +415,63 @@ TEST_F(SearchDatasourceTest, AFailedServerSearchIsKeptForItsQueryAndTold) {
     auto departments = make(R"(<search><boolean name="displayOnlyDepartments" value="true"/>)"
                             R"(<boolean name="hasRemoteArticleSearch" value="true"/></search>)");
     departments->searchWithQuery("drill");
-    fail("drill", storageFailure("connection refused"));
+    departments->remoteArticleSearchFinishedWithError(storageFailure("connection refused"), ZDRQuery::make("drill"));
+    turn();
     EXPECT_FALSE(departments->remoteSearchFailed());
     departments->loadLongtailError();
     EXPECT_FALSE(departments->remoteSearchFailed());
+}
+
+// The server's search finds articles: a search of departments alone has nowhere to show them and does not ask.
+TEST_F(SearchDatasourceTest, TheServerIsAskedOnlyWhereArticlesAreSearched) {
+    struct Case {
+        const char* only;  // the search switch besides the server search
+        bool asks;
+    } cases[] = {{"", true}, {"displayOnlyArticles", true}, {"displayOnlyDepartments", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(*c.only ? c.only : "departments and articles");
+        backend->remoteQueries.clear();
+        std::string body = R"(<search><boolean name="hasRemoteArticleSearch" value="true"/>)";
+        if (*c.only) body += std::string(R"(<boolean name=")") + c.only + R"(" value="true"/>)";
+        auto source = make(body + "</search>");
+        source->searchWithQuery("drill");
+        EXPECT_EQ(backend->remoteQueries, c.asks ? std::vector<std::string>{"drill"} : std::vector<std::string>{});
+        config.reset();
+    }
+}
+
+// A text of signs or blanks alone holds no word to look up, and the engine answers nothing for it: the list says
+// that nothing was found, as for a cleared text, instead of keeping the last text's hits (or staying blank) with
+// no answer to come. A server answer for the text before, arriving later, is not shown under it.
+TEST_F(SearchDatasourceTest, ATextWithoutAWordFindsNothing) {
+    for (const char* text : {"%&/", "   ", ""}) {
+        SCOPED_TRACE(std::string("\"") + text + "\"");
+        auto source = make(R"(<search><boolean name="hasRemoteArticleSearch" value="true"/></search>)");
+        UISearchBar bar(CGRectMake(0, 0, 320, 44));
+        source->textDidChange(bar, "drill");
+        turn();
+        ASSERT_EQ(backend->queries.size(), 1u);
+        answer(backend->queries[0], 1, {1, 34});
+        turn();
+        ASSERT_EQ(rows(*owner->table), "0 | 0 | 2 | 0 | 1");
+        auto remoteRelay = backend->remoteDelegate;
+        int finishedBefore = owner->finished;
+        source->textDidChange(bar, "dri");
+        source->textDidChange(bar, text);  // in the same turn: the query for "dri" does not start either
+        turn();
+        EXPECT_EQ(backend->queries.size(), 1u);
+        EXPECT_EQ(backend->remoteQueries, std::vector<std::string>{"drill"});
+        EXPECT_EQ(rows(*owner->table), "");
+        EXPECT_EQ(owner->finished, finishedBefore + 1);
+        auto record = std::make_shared<const RRawRecord>(ZDRData::copyOf(std::string_view("2;3")));
+        std::thread([&] { remoteRelay->remoteArticleSearchFinished(record, ZDRQuery::make("drill"), false); }).join();
+        turn();
+        EXPECT_EQ(source->longtail(), nullptr);
+        EXPECT_EQ(rows(*owner->table), "");
+        backend->queries.clear();
+        backend->remoteQueries.clear();
+        config.reset();
+    }
 }
 
 // The server's hits of an older text are still loading when the user types on: whatever that load ends with

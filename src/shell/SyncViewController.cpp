@@ -494,6 +494,7 @@ void SyncViewController::observeSync() {
 }
 
 std::string SyncViewController::messageForSyncType(int32_t type) const {
+    SC_ASSERT_MAIN_THREAD();
     return type == kSyncTypeUpdate ? updatingText() : type == kSyncTypeFullLoad ? loadingText() : std::string();
 }
 

@@ -78,24 +78,68 @@ UIFontPtr fittingFont(const std::string& text, const UIFontPtr& font, double wid
     return fitted;
 }
 
+FittedPrice fitPrice(const std::string& text, const std::string& currency, const std::string& code,
+                     const UIFontPtr& font, double width) {
+    FittedPrice fitted{text, fittingFont(text, font, width)};
+    if (sizeWithFont(text, fitted.font).width <= width) return fitted;
+    // The column is narrower than the currency's name and the amount even at the smallest size (a Swiss franc on
+    // the phone): the name gives way to its code, never a digit of the amount to an ellipsis.
+    const std::string named = currency + " ";
+    if (currency.empty() || code.empty() || code == currency || text.compare(0, named.size(), named) != 0)
+        return fitted;
+    fitted.text = code + text.substr(currency.size());
+    fitted.font = fittingFont(fitted.text, font, width);
+    return fitted;
+}
+
+namespace {
+// The code of the currency the rows show (RShop::currency's choice: the chosen one where it converts prices,
+// else the main one), or none when the choice is out of the list.
+std::string shownCurrencyCode(const RShop& shop, uint32_t index) {
+    const auto& list = shop.currencies();
+    if (!list) return shop.storedCurrency().value_or("");
+    if (index >= list->size()) return {};
+    const RCurrency& chosen = (*list)[index];
+    if (chosen.convertsPrices()) return chosen.iso();
+    const RCurrency* main = shop.mainCurrency();
+    return main ? main->iso() : std::string();
+}
+}  // namespace
+
+FittedPrice fitPrice(const std::string& text, const UIFontPtr& font, double width) {
+    auto shop = aggregates::currentShop();
+    if (!shop) return {text, fittingFont(text, font, width)};
+    auto user = aggregates::localUser();
+    const uint32_t index = user ? user->currencyIndex() : 0;
+    return fitPrice(text, shop->currency(index), shownCurrencyCode(*shop, index), font, width);
+}
+
+double drawPrice(CGContext& context, const FittedPrice& price, double x, double top, double width,
+                 const UIColorPtr& color) {
+    const double wide = sizeWithFont(price.text, price.font).width;
+    const double drawn = std::max(width, wide);
+    drawLine(context, price.text, CGRectMake(x + width - drawn, top, drawn, 20), price.font, color,
+             NSTextAlignment::Right);
+    return wide;
+}
+
 void drawPositionPrice(CGContext& context, const RPrice& price, double x, double width, double top) {
     const RPrice* effective = price.totalPrice();
     if (!effective) return;
     if (!effective->isRebate()) {
-        std::string text = priceText(price, false);
-        drawLine(context, text, CGRectMake(x, top + 44, width, 20), fittingFont(text, system14(), width), black(),
-                 NSTextAlignment::Right);
+        drawPrice(context, fitPrice(priceText(price, false), system14(), width), x, top + 44, width, black());
         return;
     }
     // The rebate price on top, the old one struck through below it, small as in the catalogue's rows: two lines
     // of the large font do not fit under the unit and overlap each other.
     constexpr double kRebateTop = 37;
-    std::string now = priceText(price, false);
-    drawLine(context, now, CGRectMake(x, top + kRebateTop, width, 20), fittingFont(now, system14(), width), red(),
-             NSTextAlignment::Right);
-    std::string old = priceText(price, true);
-    drawLine(context, old, CGRectMake(x, top + kRebateTop + 15, width, 20), system10(), black(), NSTextAlignment::Right);
-    double struck = std::min(width, sizeWithFont(old, system10()).width);
+    const std::string now = priceText(price, false), old = priceText(price, true);
+    const auto fittedNow = fitPrice(now, system14(), width);
+    drawPrice(context, fittedNow, x, top + kRebateTop, width, red());
+    // The old price names its currency as the new one above it does: by its code once the new one needs it (fitted
+    // into no room, the name gives way at once).
+    const auto fittedOld = fitPrice(old, system10(), fittedNow.text == now ? width : 0);
+    const double struck = drawPrice(context, fittedOld, x, top + kRebateTop + 15, width, black());
     strokeLine(context, x + width - struck, x + width, top + kRebateTop + 21, black());
 }
 
@@ -103,8 +147,7 @@ void drawScalePrice(CGContext& context, AggregateObject& aggregate, double x, do
     if (height >= top + CustomArticleCell::kStepsBelowTop + CustomArticleCell::kStepsLineHeight) {
         // Room below: the base price, which is what one piece costs, where a plain price stands, and the scale
         // steps under it, clear of the unit above.
-        drawLine(context, scaleBaseText(aggregate), CGRectMake(x, top + 44, width, 20), system14(), black(),
-                 NSTextAlignment::Right);
+        drawPrice(context, fitPrice(scaleBaseText(aggregate), system14(), width), x, top + 44, width, black());
         auto steps = UIFont::systemFontOfSize(CustomArticleCell::kStepsFontSize);
         drawLine(context, scaleStepsText(aggregate, width, steps),
                  CGRectMake(x, top + CustomArticleCell::kStepsBelowTop, width, CustomArticleCell::kStepsLineHeight), steps,
@@ -114,8 +157,7 @@ void drawScalePrice(CGContext& context, AggregateObject& aggregate, double x, do
     // A low row: the scale steps small above the base price.
     drawLine(context, scaleStepsText(aggregate, width, system10()), CGRectMake(x, top + 38, width, 20), system10(), grey(),
              NSTextAlignment::Right);
-    drawLine(context, scaleBaseText(aggregate), CGRectMake(x, top + 47, width, 20), system14(), black(),
-             NSTextAlignment::Right);
+    drawPrice(context, fitPrice(scaleBaseText(aggregate), system14(), width), x, top + 47, width, black());
 }
 
 bool pricesVisible(const std::shared_ptr<ModelServices>& store) {
@@ -303,15 +345,13 @@ void CustomArticleCell::drawPriceBlock(CGContext& context, const CGRect& bounds,
         drawLine(context, old, CGRectMake(D + 61, oldTop, D, 20), system10(), black(), NSTextAlignment::Right);
         double width = std::min(D, sizeWithFont(old, system10()).width);
         strokeLine(context, right - width, right, oldTop + 6, black());
-        std::string now = cellprices::priceText(*price, false);
-        drawLine(context, now, CGRectMake(D + 61, nowTop, D, 20), cellprices::fittingFont(now, system14(), D), red(),
-                 NSTextAlignment::Right);
+        cellprices::drawPrice(context, cellprices::fitPrice(cellprices::priceText(*price, false), system14(), D), D + 61,
+                              nowTop, D, red());
     } else if (effective->isScale()) {
         cellprices::drawScalePrice(context, *bound, D + 61, D, c, bounds.size.height);
     } else {
-        std::string text = cellprices::priceText(*price, false);
-        drawLine(context, text, CGRectMake(D + 61, c + 44, D, 20), cellprices::fittingFont(text, system14(), D), black(),
-                 NSTextAlignment::Right);
+        cellprices::drawPrice(context, cellprices::fitPrice(cellprices::priceText(*price, false), system14(), D), D + 61,
+                              c + 44, D, black());
     }
 }
 

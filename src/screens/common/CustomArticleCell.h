@@ -29,7 +29,8 @@ class ModelServices;
 //                through below it when the row has room (kOldPriceBelowTop + kOldPriceLineHeight), else above
 //                the new one; scale: the base
 //                price where a plain one stands and the scale steps in 12 points below it, when the row has
-//                room (kStepsBelowTop + kStepsLineHeight), else the steps in 10 points above the base price)
+//                room (kStepsBelowTop + kStepsLineHeight), else the steps in 10 points above the base price);
+//                a price with its currency is fitted to the column (cellprices::fitPrice), its amount never cut
 //
 // A row whose article the catalogue no longer holds (its load failed: a sync took it out while a list, the
 // favourites or an order keeps the line) says so where the name stands, grey, beside the bundle's "no_image.png";
@@ -105,6 +106,24 @@ namespace cellprices {
 std::string priceText(const RPrice& price, bool old);
 // The amount alone.
 std::string amountText(const RPrice& price, bool old);
+// A price text set into a row's price column `width` wide: at the font's size or smaller, a point at a time down
+// to 11 points; a text that still does not fit shows the currency by its code instead of its name ("CHF 1.079,88"
+// for "Franc suisse 1.079,88") at the largest of those sizes that holds it. The amount is never cut: a text too
+// long even so keeps the smallest size and is drawn whole (drawPrice).
+struct FittedPrice {
+    std::string text;
+    platform::UIFontPtr font;
+};
+// `currency` is the name the text begins with and `code` the one put in its place; a text that does not begin with
+// the name followed by a blank (a price without currency) keeps its words.
+FittedPrice fitPrice(const std::string& text, const std::string& currency, const std::string& code,
+                     const platform::UIFontPtr& font, double width);
+// The same with the currency the rows show now: the shop's, in the local user's choice.
+FittedPrice fitPrice(const std::string& text, const platform::UIFontPtr& font, double width);
+// Draws a fitted price right-aligned in (x, top, width, 20); a text wider than the column reaches left past it
+// rather than lose a digit. Answers the width of the text drawn.
+double drawPrice(platform::CGContext& context, const FittedPrice& price, double x, double top, double width,
+                 const platform::UIColorPtr& color);
 // The scale steps of a scale price, "+5 22.99  +20 19.99", as many whole steps as fit the width; empty
 // for another price.
 std::string scaleStepsText(AggregateObject& aggregate, double width, const platform::UIFontPtr& font);

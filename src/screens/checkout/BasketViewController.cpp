@@ -14,6 +14,9 @@
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/TabTitleFit.h"
+#include "platform/ui/TextMeasurer.h"
+#include "platform/ui/UIFont.h"
 #include "platform/ui/UITabBarController.h"
 #include "screens/checkout/BasketDataSource.h"
 #include "screens/checkout/BasketPullSyncView.h"
@@ -170,9 +173,27 @@ std::string BasketViewController::basketTotalText(const Basket& shown) const {
         const RCurrency* currency = shop ? shop->mainCurrency() : nullptr;
         if (shop && shop->currencies() && shown.valueCurrencyIndex() < shop->currencies()->size())
             currency = &(*shop->currencies())[shown.valueCurrencyIndex()];
-        return shown.basketTotalWithCurrency(currency ? currency->string() : std::string());
+        std::string text = shown.basketTotalWithCurrency(currency ? currency->string() : std::string());
+        // A long currency name ("Franc suisse") leaves a phone's tab no room for the amount even at its smallest
+        // size: the currency's ISO code stands for it there, as in the article rows, and the amount stays whole.
+        if (const double width = tabTitleWidth(); currency && !currency->iso().empty() && width > 0) {
+            auto fitted = platform::fitTabTitle(text, platform::UIFont::boldSystemFontOfSize(10), width);
+            if (platform::sizeWithFont(fitted.text, fitted.font).width > width)
+                return shown.basketTotalWithCurrency(currency->iso());
+        }
+        return text;
     }
     return shown.basketTotal();
+}
+
+double BasketViewController::tabTitleWidth() const {
+    SC_ASSERT_MAIN_THREAD();
+    constexpr double kTitleSides = 4;  // both kinds of tab keep two points beside their title
+    if (zdrTab_ && zdrTab_->bounds().size.width > 0) return zdrTab_->bounds().size.width - kTitleSides;
+    if (auto tabs = tabBarController(); tabs && tabs->tabBar())
+        for (const auto& button : tabs->tabBar()->buttons())
+            if (button && button->bounds().size.width > 0) return button->bounds().size.width - kTitleSides;
+    return 0;
 }
 
 void BasketViewController::retitleTabs() {

@@ -111,6 +111,8 @@ protected:
     bool showsTotalOf(const Basket& shown) const;
     // The basket's total, with the currency when "showBasketTotalWithCurrency" asks for it.
     std::string basketTotalText(const Basket& shown) const;
+    // The width the tab showing the basket gives its title, once laid out (0 before).
+    double tabTitleWidth() const;
     // The tab items, titled with basketTabText.
     void retitleTabs();
     virtual bool useAsMainBasketViewController() const { return true; }

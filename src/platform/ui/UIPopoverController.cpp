@@ -2,6 +2,7 @@
 #include <algorithm>
 #include "platform/ClassRegistry.h"
 #include "platform/Log.h"
+#include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ThreadChecker.h"
@@ -80,6 +81,7 @@ bool UIPopoverController::presentPopoverFromRect(const CGRect& rect, const std::
         return false;
     }
     auto window = view->window();
+    itemBar_.reset();
     // Layouts that are due come first, so the anchor is where it will be drawn.
     UIView::runUpdatePass();
     anchor_ = view->convertRectToView(rect, nullptr);
@@ -127,7 +129,13 @@ bool UIPopoverController::presentPopoverFromBarButtonItem(const std::shared_ptr<
         SC_LOG_WNG("refused to present a popover from a bar button item that is not on screen");
         return false;
     }
-    return presentPopoverFromRect(view->bounds(), view, arrowDirections, animated);
+    if (!presentPopoverFromRect(view->bounds(), view, arrowDirections, animated)) return false;
+    for (auto bar = view->superview(); bar; bar = bar->superview())
+        if (std::dynamic_pointer_cast<UIToolbar>(bar) || std::dynamic_pointer_cast<UINavigationBar>(bar)) {
+            itemBar_ = bar;
+            break;
+        }
+    return true;
 }
 
 void UIPopoverController::place() {
@@ -199,15 +207,23 @@ void UIPopoverController::dismissPopoverAnimated(bool animated) {
     });
 }
 
+bool UIPopoverController::letsTouchThrough(CGPoint windowPoint) const {
+    SC_ASSERT_MAIN_THREAD();
+    if (!visible_ || !frame_) return true;
+    if (CGRectContainsPoint(frame_->frame(), windowPoint)) return true;
+    auto window = frame_->window();
+    if (!window) return true;
+    // By the view the touch would reach, so a hidden or covered passthrough view lets nothing through.
+    auto hit = window->hitTest(windowPoint, nullptr);
+    if (!hit) return false;
+    if (auto bar = itemBar_.lock(); bar && hit->isDescendantOfView(bar.get())) return true;
+    return std::any_of(passthrough_.begin(), passthrough_.end(),
+                       [&](const std::shared_ptr<UIView>& v) { return v && hit->isDescendantOfView(v.get()); });
+}
+
 bool UIPopoverController::touchOutside(CGPoint windowPoint) {
     SC_ASSERT_MAIN_THREAD();
-    if (!visible_) return false;
-    if (frame_ && CGRectContainsPoint(frame_->frame(), windowPoint)) return false;
-    for (auto& v : passthrough_) {
-        if (!v || !v->window()) continue;
-        CGPoint p = v->convertPointFromView(windowPoint, nullptr);
-        if (v->pointInside(p, nullptr)) return false;
-    }
+    if (!visible_ || letsTouchThrough(windowPoint)) return false;
     auto d = delegate_.lock();
     if (d && !d->popoverControllerShouldDismissPopover(*this)) return false;
     dismissPopoverAnimated(true);
@@ -250,6 +266,17 @@ void UIPopoverController::interfaceTurned() {
         popover->anchor_ = anchor->convertRectToView(popover->anchorRect_, nullptr);
         popover->place();
     }
+}
+
+std::shared_ptr<UIPopoverController> UIPopoverController::topPopoverIn(const UIWindow& window) {
+    SC_ASSERT_MAIN_THREAD();
+    auto shown = visiblePopovers();
+    if (shown.empty()) return nullptr;
+    const auto& views = window.subviews();
+    for (auto it = views.rbegin(); it != views.rend(); ++it)
+        for (auto& popover : shown)
+            if (popover->visible_ && popover->frame_ == *it) return popover;
+    return nullptr;
 }
 
 std::vector<std::shared_ptr<UIPopoverController>> UIPopoverController::visiblePopovers() {

@@ -32,8 +32,8 @@ public:
 // a rectangle of a view or at a bar button item. The frame is placed on the side the first allowed arrow
 // direction gives room for (up: below the rectangle, down: above, left: to the right, right: to the left), and
 // kept inside the window; when the interface turns it is placed again at its anchor. The content appears when the popover is presented and disappears when it is
-// dismissed (did-disappear on a later turn with animation). A touch outside (touchOutside) asks the delegate
-// and dismisses; touches on the passthrough views do not. On a phone presenting is refused, as the platform
+// dismissed (did-disappear on a later turn with animation). A touch that begins outside it (the window asks
+// touchOutside) asks the delegate and dismisses, and goes no further; touches on the passthrough views do not. On a phone presenting is refused, as the platform
 // does. The popover keeps itself alive while it is visible; it goes when the screen whose view holds its anchor
 // begins to disappear (dismissPopoversAnchoredIn). Main thread only.
 class UIPopoverController : public Object {
@@ -66,9 +66,16 @@ public:
     // The background view made from popoverBackgroundViewClass, while visible.
     std::shared_ptr<UIView> backgroundView() const { return background_; }
 
-    // A touch at a point of the window outside the popover: dismisses unless the point lies in a passthrough
-    // view or the delegate refuses. True when the popover was dismissed.
+    // Whether a touch at a point of the window goes on to the views as usual: it is inside the popover, or the
+    // view it hits lies in a passthrough view or in the bar holding the bar button item the popover was
+    // presented from (so the bar's other items work while it shows). Any other touch is outside.
+    bool letsTouchThrough(CGPoint windowPoint) const;
+    // A touch at a point of the window outside the popover: dismisses unless the touch goes through (above) or
+    // the delegate refuses. True when the popover was dismissed. The window calls it for every touch that
+    // begins outside the popover on top, and that touch reaches nothing beneath.
     bool touchOutside(CGPoint windowPoint);
+    // The visible popover whose frame lies highest in the window, or none.
+    static std::shared_ptr<UIPopoverController> topPopoverIn(const UIWindow& window);
 
     // The popovers that show now, oldest first.
     static std::vector<std::shared_ptr<UIPopoverController>> visiblePopovers();
@@ -102,6 +109,8 @@ private:
     CGRect anchor_{};  // in window coordinates
     CGRect anchorRect_{};  // in the anchor view's coordinates, as presented
     std::weak_ptr<UIView> anchorView_;
+    // The toolbar or navigation bar holding the bar button item presented from; touches on it go through.
+    std::weak_ptr<UIView> itemBar_;
     std::shared_ptr<UIPopoverView> frame_;
     std::shared_ptr<UIView> background_;
     std::shared_ptr<UIPopoverController> keepAlive_;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include "platform/RunLoop.h"
 #include "platform/ui/UIGestureRecognizer.h"
+#include "platform/ui/UIPopoverController.h"
 #include "platform/ThreadChecker.h"
 
 namespace platform {
@@ -54,6 +55,15 @@ std::shared_ptr<UITouch> UIWindow::touchDown(CGPoint point) {
     bool near = std::hypot(point.x - lastTapPoint_.x, point.y - lastTapPoint_.y) <= kMultiTapDistance;
     bool soon = lastTapTime_ >= 0 && touch->timestamp_ - lastTapTime_ <= kMultiTapInterval;
     touch->tapCount_ = near && soon ? lastTapCount_ + 1 : 1;
+    // A popover keeps the rest of the window from touches: one that begins outside it asks it to close (its
+    // delegate may refuse) and reaches nothing beneath, so a tap meant to close it never also presses what
+    // it covered.
+    if (auto popover = UIPopoverController::topPopoverIn(*this); popover && !popover->letsTouchThrough(point)) {
+        popover->touchOutside(point);
+        touch->phase_ = UITouchPhase::Cancelled;
+        touch->deliveredCancel_ = true;
+        return touch;
+    }
     auto view = hitTest(point, nullptr);
     touch->view_ = view;
     for (auto v = view; v; v = v->superview())

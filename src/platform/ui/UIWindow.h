@@ -11,7 +11,9 @@ class UIViewController;
 // The root of a view tree on the screen. It takes the touches (from the driver or a test) and delivers them:
 // the touched view is found by hit testing, the gesture recognisers of that view and of its superviews see every
 // touch first, and the view gets the touch messages (cancelled once a recogniser that cancels touches has
-// recognised). Shake motions go to the first responder, else to the window. Main thread only.
+// recognised). While a popover shows in the window, a touch that begins outside it (and off its passthrough
+// views) goes to the popover as a touch outside and to no view. Shake motions go to the first responder, else
+// to the window. Main thread only.
 class UIWindow : public UIView {
 public:
     explicit UIWindow(const CGRect& frame = CGRectZero);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include "ControllerTestSupport.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIPopoverController.h"
 
@@ -225,6 +227,134 @@ TEST_F(AlertPopoverApplicationTest, APopoverFollowsItsAnchorWhenTheDeviceTurns) 
     EXPECT_FALSE(popover->isPopoverVisible());
     EXPECT_EQ(popover->popoverView()->window(), nullptr);
     EXPECT_EQ(log->dismissed, 1);
+}
+
+// A delegate that may refuse a touch outside, and counts what it was asked and told.
+class RefusingPopoverLog : public PopoverLog {
+public:
+    bool popoverControllerShouldDismissPopover(UIPopoverController&) override {
+        ++asked;
+        return !refuse;
+    }
+    bool refuse = false;
+    int asked = 0;
+};
+
+// A tap while a popover shows: inside it or on a passthrough view it presses its button as usual; anywhere else
+// it only closes the popover (unless the delegate refuses), and the button beneath is not pressed.
+TEST_F(AlertPopoverApplicationTest, ATapOutsideAPopoverClosesItAndPressesNothingBeneath) {
+    useTablet();
+    auto root = std::make_shared<UIViewController>();
+    window->setRootViewController(root);
+    settle();
+    auto pressed = std::make_shared<Lines>();
+    auto button = [&](const std::string& name, CGRect frame, UIView& in) {
+        auto b = UIButton::buttonWithType(UIButtonType::Custom);
+        b->setFrame(frame);
+        b->addTarget(nullptr, [pressed, name](UIControl&, const UIEvent*) { pressed->push_back(name); },
+                     UIControlEventTouchUpInside);
+        in.addSubview(b);
+        return b;
+    };
+    auto centreOf = [&](const std::shared_ptr<UIButton>& b) {
+        return b->convertPointToView(CGPointMake(b->bounds().size.width / 2, b->bounds().size.height / 2), nullptr);
+    };
+    auto anchor = std::make_shared<UIView>(CGRectMake(100, 100, 40, 40));
+    root->view()->addSubview(anchor);
+    auto beneath = button("beneath", CGRectMake(500, 800, 100, 60), *root->view());
+    auto passthrough = button("passthrough", CGRectMake(500, 100, 100, 60), *root->view());
+    // A passthrough view that is hidden lets nothing through: the button under it is beneath the popover.
+    auto hiddenPassthrough = std::make_shared<UIView>(CGRectMake(500, 600, 100, 60));
+    auto underHidden = button("under hidden", CGRectMake(500, 600, 100, 60), *root->view());
+    root->view()->addSubview(hiddenPassthrough);
+    hiddenPassthrough->setHidden(true);
+    auto content = std::make_shared<UIViewController>();
+    content->setContentSizeForViewInPopover(CGSizeMake(320, 200));
+    auto inside = button("inside", CGRectMake(10, 10, 100, 40), *content->view());
+    auto popover = std::make_shared<UIPopoverController>(content);
+    auto log = std::make_shared<RefusingPopoverLog>();
+    popover->setDelegate(log);
+
+    struct Case {
+        const char* where;
+        std::shared_ptr<UIButton> target;
+        bool refuse;
+        Lines pressed;
+        bool stays;
+        int told;
+    };
+    const Case cases[] = {
+        {"inside the popover", inside, false, {"inside"}, true, 0},
+        {"on a passthrough view", passthrough, false, {"passthrough"}, true, 0},
+        {"on a button beneath", beneath, false, {}, false, 1},
+        {"on a hidden passthrough view", underHidden, false, {}, false, 1},
+        {"outside, the delegate refusing", beneath, true, {}, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        if (!popover->isPopoverVisible()) {
+            ASSERT_TRUE(popover->presentPopoverFromRect(anchor->bounds(), anchor, UIPopoverArrowDirectionAny, false));
+        }
+        popover->setPassthroughViews({passthrough, hiddenPassthrough});
+        settle();
+        *pressed = {};
+        *log = RefusingPopoverLog();
+        log->refuse = c.refuse;
+        window->tap(centreOf(c.target));
+        settle();
+        EXPECT_EQ(*pressed, c.pressed);
+        EXPECT_EQ(popover->isPopoverVisible(), c.stays);
+        EXPECT_EQ(log->dismissed, c.told);
+        EXPECT_EQ(log->asked, c.pressed.empty() ? 1 : 0);
+    }
+    // A stroke that begins outside reaches nothing either, however it moves and ends.
+    auto stroke = window->touchDown(centreOf(beneath));
+    window->touchMove(stroke, centreOf(beneath));
+    window->touchUp(stroke);
+    EXPECT_EQ(stroke->view(), nullptr);
+    EXPECT_TRUE(pressed->empty());
+    popover->dismissPopoverAnimated(false);
+    settle();
+    // With the popover gone, the button beneath takes taps again.
+    window->tap(centreOf(beneath));
+    EXPECT_EQ(*pressed, (Lines{"beneath"}));
+}
+
+// A popover presented from a bar button item lets the bar holding the item work while it shows, so another
+// item of that bar is pressed with one tap; a tap off the bar still closes it.
+TEST_F(AlertPopoverApplicationTest, ABarButtonItemsPopoverLetsItsBarThrough) {
+    useTablet();
+    auto root = std::make_shared<UIViewController>();
+    window->setRootViewController(root);
+    settle();
+    Lines pressed;
+    auto item = [&](const std::string& title) {
+        return std::make_shared<UIBarButtonItem>(title, UIBarButtonItemStyle::Bordered,
+                                                 [&pressed, title](UIBarButtonItem&) { pressed.push_back(title); });
+    };
+    auto basket = item("basket");
+    auto search = item("search");
+    auto toolbar = std::make_shared<UIToolbar>(CGRectMake(0, 0, 768, 44));
+    toolbar->setItems({basket, std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::FlexibleSpace), search});
+    root->view()->addSubview(toolbar);
+    settle();
+    auto content = std::make_shared<UIViewController>();
+    content->setContentSizeForViewInPopover(CGSizeMake(320, 200));
+    auto popover = std::make_shared<UIPopoverController>(content);
+    ASSERT_TRUE(popover->presentPopoverFromBarButtonItem(basket, UIPopoverArrowDirectionAny, false));
+    auto searchView = search->view();
+    ASSERT_NE(searchView, nullptr);
+    window->tap(searchView->convertPointToView(CGPointMake(searchView->bounds().size.width / 2, 22), nullptr));
+    EXPECT_EQ(pressed, (Lines{"search"}));
+    EXPECT_TRUE(popover->isPopoverVisible());
+    window->tap(CGPointMake(700, 900));
+    EXPECT_FALSE(popover->isPopoverVisible());
+    EXPECT_EQ(pressed, (Lines{"search"}));
+    // Presented again from a rectangle, the bar is no longer let through.
+    ASSERT_TRUE(popover->presentPopoverFromRect(CGRectMake(300, 300, 40, 40), root->view(), UIPopoverArrowDirectionAny, false));
+    window->tap(searchView->convertPointToView(CGPointMake(searchView->bounds().size.width / 2, 22), nullptr));
+    EXPECT_FALSE(popover->isPopoverVisible());
+    EXPECT_EQ(pressed, (Lines{"search"}));
 }
 
 TEST_F(AlertPopoverApplicationTest, PopoversAreRefusedOnAPhone) {

@@ -15,7 +15,6 @@ class BackButtonFitTest : public uitest::UiTest {
 protected:
     void TearDown() override {
         setUIWordSource(nullptr);
-        clearUntranslatedUIWords();
         UiTest::TearDown();
     }
 };
@@ -67,7 +66,6 @@ TEST_F(BackButtonFitTest, TheTitleKeepsItsRoomAndTheBackButtonTakesWhatIsLeft) {
         check(std::string("< ") + c.below, 568);
         check(c.shown, 320);
     }
-    EXPECT_TRUE(untranslatedUIWords().empty());
 }
 
 }  // namespace

@@ -337,7 +337,7 @@ double UINavigationBar::titleWidthWanted() const {
         return width;
     }
     if (title_->text().empty()) return 0;
-    return std::ceil(sizeWithFont(title_->text(), UIFont::boldSystemFontOfSize(kTitleFontSize)).width);
+    return std::ceil(sizeWithFont(title_->text(), UIFont::boldSystemFontOfSize(kTitleMinimumFontSize)).width);
 }
 
 void UINavigationBar::fitBackButtonText(double rightEdge) {

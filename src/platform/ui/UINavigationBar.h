@@ -84,11 +84,12 @@ public:
 private:
     void rebuild();
     void updateColours();
-    // The width the title (or title view) takes whole at the bar's title size.
+    // The width the title (or title view) takes whole on one line: a title at the bar's smallest title size.
     double titleWidthWanted() const;
     // The back button takes only the room the title leaves it between the bar's left margin and rightEdge (the
     // right-hand buttons' side): the screen below's title when that fits there, else the language's short word
-    // for back, else the arrow alone. The title keeps its room first, as a person reads the screen by it.
+    // for back, else the arrow alone. The title keeps the room to be read whole first (shrunk as far as the bar
+    // shrinks titles), as a person knows the screen by it.
     void fitBackButtonText(double rightEdge);
     std::vector<std::shared_ptr<UINavigationItem>> items_;
     UIColorPtr tint_;

@@ -27,12 +27,13 @@ struct BackButtonFitCase {
     const char* shown;     // what the back button says on a phone's bar, 320 points wide
 };
 
-// With the fixed metric a bold title letter is 12 points wide and a button letter 7.2, plus 20 of padding.
+// With the fixed metric a bold letter of the smallest title size, as of a button, is 7.2 points wide; a button
+// has 20 of padding.
 TEST_F(BackButtonFitTest, TheTitleKeepsItsRoomAndTheBackButtonTakesWhatIsLeft) {
     const BackButtonFitCase cases[] = {
         {"Informationen", "Filialen", "", "Zurück", "< Informationen"},
-        {"Nous rendre visite", "Emplacement", "Route", "Retour", "< Retour"},
-        {"Akkubohrer 18 V: Datenblatt", "Artikeldetails", "Teilen", "Zurück", "<"},
+        {"Nous rendre visite", "Emplacement", "Itinéraire", "Retour", "< Retour"},
+        {"Akkubohrer 18 V: Datenblatt", "Artikeldetails", "Teilen und senden", "Zurück", "<"},
     };
     for (const auto& c : cases) {
         std::string word = c.backWord;
@@ -51,9 +52,9 @@ TEST_F(BackButtonFitTest, TheTitleKeepsItsRoomAndTheBackButtonTakesWhatIsLeft) {
             ASSERT_TRUE(back) << c.top;
             EXPECT_EQ(back->label()->text(), shown) << c.top << " at " << width;
             EXPECT_EQ(back->item()->title(), c.below) << "the item keeps the screen's title";
-            // The title whole at its size, clear of the buttons on either side.
+            // The title whole on one line (at the smallest title size at least), clear of the buttons on either side.
             CGRect title = bar->titleLabel()->frame();
-            EXPECT_GE(title.size.width, std::ceil(sizeWithFont(c.top, UIFont::boldSystemFontOfSize(20)).width)) << c.top;
+            EXPECT_GE(title.size.width, std::ceil(sizeWithFont(c.top, UIFont::boldSystemFontOfSize(12)).width)) << c.top;
             EXPECT_EQ(bar->titleLabel()->numberOfLines(), 1) << c.top;
             EXPECT_GE(CGRectGetMinX(title), CGRectGetMaxX(back->frame())) << c.top << " at " << width;
             for (const auto& b : bar->buttonViews()) {

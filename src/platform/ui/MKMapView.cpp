@@ -223,7 +223,9 @@ void MKMapView::selectAnnotation(const std::shared_ptr<MKAnnotation>& annotation
     selected_ = annotation;
     view->setSelected(true);
     bringSubviewToFront(view);
-    if (view->canShowCallout()) showCallout(*view);
+    // A callout says the annotation's title: one without a title would be an empty bubble over the place, so
+    // its view is selected without one.
+    if (view->canShowCallout() && !annotation->title().empty()) showCallout(*view);
     if (auto d = delegate()) d->didSelectAnnotationView(*this, *view);
 }
 

@@ -50,7 +50,7 @@ public:
 // it, at the end of the gesture for a finger. Annotations are held by identity: each gets a view from the
 // delegate (or a red pin) when added, which is dropped, and queued for reuse by its identifier, when the
 // annotation is removed. A touch on an annotation view selects it (deselecting the one before) and shows its
-// callout; a control in the callout reports to calloutAccessoryControlTapped; a touch on the bare map deselects.
+// callout when it can show one and its annotation has a title; a control in the callout reports to calloutAccessoryControlTapped; a touch on the bare map deselects.
 // Main thread only.
 class MKMapView : public UIView {
 public:

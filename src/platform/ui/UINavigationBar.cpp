@@ -329,16 +329,37 @@ void UINavigationBar::rebuild() {
     layoutIfNeeded();
 }
 
+double UINavigationBar::titleWidthWanted() const {
+    if (titleView_) {
+        double width = titleView_->frame().size.width;
+        if (auto label = std::dynamic_pointer_cast<UILabel>(titleView_))
+            width = std::max(width, std::ceil(sizeWithFont(label->text(), label->font()).width));
+        return width;
+    }
+    if (title_->text().empty()) return 0;
+    return std::ceil(sizeWithFont(title_->text(), UIFont::boldSystemFontOfSize(kTitleMinimumFontSize)).width);
+}
+
+void UINavigationBar::fitBackButtonText(double rightEdge) {
+    auto label = backView_ ? backView_->label() : nullptr;
+    auto item = backView_ ? backView_->item() : nullptr;
+    // A back button of fixed width or with a picture keeps what its item shows.
+    if (!label || !item || item->width() > 0 || item->image()) return;
+    double room = rightEdge - kBarMargin - titleWidthWanted() - kBarMargin;
+    std::string named = "< " + item->title();
+    label->setText(named);
+    if (backView_->preferredWidth() <= room) return;
+    std::string word = "< " + uiWord("back", "Back");
+    if (word != named) {
+        label->setText(word);
+        if (backView_->preferredWidth() <= room) return;
+    }
+    label->setText("<");
+}
+
 void UINavigationBar::layoutSubviews() {
     double w = bounds().size.width, h = bounds().size.height;
     double buttonHeight = std::min(30.0, h - 8);
-    double x = kBarMargin;
-    for (auto& b : left_) {
-        double bw = b->preferredWidth();
-        b->setFrame(CGRectMake(x, (h - buttonHeight) / 2, bw, buttonHeight));
-        x += bw + kBarMargin;
-    }
-    double leftEdge = x;
     double r = w - kBarMargin;
     for (auto& b : right_) {
         double bw = b->preferredWidth();
@@ -347,6 +368,14 @@ void UINavigationBar::layoutSubviews() {
         r -= kBarMargin;
     }
     double rightEdge = r;
+    fitBackButtonText(rightEdge);
+    double x = kBarMargin;
+    for (auto& b : left_) {
+        double bw = b->preferredWidth();
+        b->setFrame(CGRectMake(x, (h - buttonHeight) / 2, bw, buttonHeight));
+        x += bw + kBarMargin;
+    }
+    double leftEdge = x;
     // The title is centred on the bar when it fits there; a longer one moves off the centre as little as it
     // must, into the whole space between the buttons, and only what is wider than that space shrinks or is cut.
     double room = std::max(0.0, rightEdge - leftEdge);

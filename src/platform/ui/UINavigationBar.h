@@ -48,8 +48,9 @@ private:
 enum class UIBarStyle : int { Default = 0, Black = 1 };
 
 // A navigation bar: a stack of navigation items of which the top one is shown: its title (or title view) in
-// the middle, its left items or else a back button naming the item below, its right items on the right. 44
-// points high (32 in landscape on a phone). Main thread only.
+// the middle, its left items or else a back button naming the item below (shortened to the word for back, or
+// to its arrow, where that name would take the title's room), its right items on the right. 44 points high (32
+// in landscape on a phone). Main thread only.
 class UINavigationBar : public UIView {
 public:
     explicit UINavigationBar(const CGRect& frame = CGRectZero);
@@ -83,6 +84,13 @@ public:
 private:
     void rebuild();
     void updateColours();
+    // The width the title (or title view) takes whole on one line: a title at the bar's smallest title size.
+    double titleWidthWanted() const;
+    // The back button takes only the room the title leaves it between the bar's left margin and rightEdge (the
+    // right-hand buttons' side): the screen below's title when that fits there, else the language's short word
+    // for back, else the arrow alone. The title keeps the room to be read whole first (shrunk as far as the bar
+    // shrinks titles), as a person knows the screen by it.
+    void fitBackButtonText(double rightEdge);
     std::vector<std::shared_ptr<UINavigationItem>> items_;
     UIColorPtr tint_;
     UIBarStyle style_ = UIBarStyle::Default;

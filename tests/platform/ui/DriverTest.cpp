@@ -490,8 +490,9 @@ TEST_F(DriverTest, ATitleViewKeepsBetweenTheBarsButtons) {
 TEST_F(DriverTest, ANavigationTitleWrapsOnlyBetweenWords) {
     ASSERT_EQ(run("window 320 300\n"), 0) << err.str();
     auto bar = std::make_shared<UINavigationBar>(CGRectMake(0, 0, 320, 44));
-    bar->pushNavigationItem(std::make_shared<UINavigationItem>("Artikeldetails"));
     auto item = std::make_shared<UINavigationItem>("");
+    // A left button of fixed words: a back button would give its room to a long title.
+    item->setLeftBarButtonItem(std::make_shared<UIBarButtonItem>("< Artikeldetails", UIBarButtonItemStyle::Bordered));
     item->setRightBarButtonItem(std::make_shared<UIBarButtonItem>(std::make_shared<UIView>(CGRectMake(0, 0, 60, 30))));
     bar->pushNavigationItem(item);
     driver.window()->addSubview(bar);

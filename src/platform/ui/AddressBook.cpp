@@ -135,8 +135,15 @@ std::string ABPersonCopyLocalizedPropertyName(ABPropertyID property) {
         {kABPersonDepartmentProperty, "Department"}, {kABPersonJobTitleProperty, "Job Title"},
         {kABPersonNoteProperty, "Note"}, {kABPersonEmailProperty, "Email"}, {kABPersonPhoneProperty, "Phone"},
         {kABPersonAddressProperty, "Address"}, {kABPersonURLProperty, "URL"}};
+    // The names a contact card titles its choices with come in the user's language where the tables hold them.
+    static const std::map<ABPropertyID, std::string_view> keys{{kABPersonOrganizationProperty, "company"},
+                                                               {kABPersonEmailProperty, "email"},
+                                                               {kABPersonPhoneProperty, "phone"},
+                                                               {kABPersonAddressProperty, "address"}};
     auto it = names.find(property);
-    return it == names.end() ? std::string() : it->second;
+    if (it == names.end()) return std::string();
+    auto key = keys.find(property);
+    return key == keys.end() ? it->second : uiWord(key->second, it->second);
 }
 
 long ABMultiValue::indexForIdentifier(ABMultiValueIdentifier identifier) const {

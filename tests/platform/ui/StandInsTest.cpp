@@ -3,12 +3,14 @@
 #include <string>
 #include <vector>
 #include "UiTestSupport.h"
+#include "platform/ui/AddressBook.h"
 #include "platform/ui/BarcodeReader.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/MKMapView.h"
 #include "platform/ui/StandIns.h"
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/ui/UIWords.h"
 
 using namespace platform;
 
@@ -149,3 +151,24 @@ TEST(StandInsTest, ComposersAndPickersReportWhatTheTestChooses) {
 }
 
 }  // namespace
+
+// A contact card with several addresses, mails or numbers is titled with the property's name in the user's
+// language where the string tables hold it, in English where they do not.
+TEST(AddressBookNames, PropertyNamesComeInTheUsersLanguage) {
+    setUIWordSource([](std::string_view key) -> std::optional<std::string> {
+        if (key == "email") return std::string("E-Mail");
+        if (key == "phone") return std::string("Telefon");
+        if (key == "address") return std::string("Adresse");
+        if (key == "company") return std::string("Firma");
+        return std::nullopt;
+    });
+    struct Case {
+        ABPropertyID property;
+        const char* name;
+    } cases[] = {{kABPersonEmailProperty, "E-Mail"},     {kABPersonPhoneProperty, "Telefon"},
+                 {kABPersonAddressProperty, "Adresse"},  {kABPersonOrganizationProperty, "Firma"},
+                 {kABPersonNoteProperty, "Note"},        {ABPropertyID(9999), ""}};
+    for (const auto& c : cases) EXPECT_EQ(ABPersonCopyLocalizedPropertyName(c.property), c.name) << c.name;
+    setUIWordSource(nullptr);
+    clearUntranslatedUIWords();
+}

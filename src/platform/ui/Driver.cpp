@@ -266,9 +266,28 @@ bool showsValue(const std::string& text, const std::string& value) {
 // The texts a view draws itself (a row drawn in one pass, a picker's wheel, a drawn card), with their places in
 // the view's coordinates: its last drawing's text operations, placed by the transforms before them.
 // With joinLines, also the lines that pieces drawn apart make (see below).
-std::vector<std::pair<std::string, CGRect>> drawnTexts(const UIView& view, bool joinLines = true) {
+// Each as a person reads it, cut where its drawing cuts it, unless the cut is a known fault (knownUnfitted): such a
+// text is read whole, as `expect fitted` passes over it.
+// The texts whose misfit is a known fault of a screen awaiting its mend, listed in the file
+// SHOPCLIENT_KNOWN_UNFITTED names. A file named that cannot be read is an error: reading none would check more
+// than its scripts expect and fail somewhere else.
+std::vector<std::string> driverKnownUnfitted() {
+    const char* path = std::getenv("SHOPCLIENT_KNOWN_UNFITTED");
+    if (!path || !*path) return {};
+    auto read = knownUnfittedTexts(path);
+    if (!read) throw DriverError(std::string("cannot read the known unfitted texts of SHOPCLIENT_KNOWN_UNFITTED: ") + path);
+    return *read;
+}
+bool driverIsKnownUnfitted(const std::string& text, const std::vector<std::string>& known) {
+    return std::find(known.begin(), known.end(), text) != known.end();
+}
+std::vector<std::pair<std::string, CGRect>> drawnTexts(const UIView& view, bool joinLines = true,
+                                                       const std::vector<std::string>& known = {}) {
     std::vector<std::pair<std::string, CGRect>> texts;
-    for (const auto& run : drawnTextRuns(view)) texts.emplace_back(run.text, run.rect);
+    for (const auto& run : drawnTextRuns(view)) {
+        std::string read = drawnTextAsRead(run);
+        texts.emplace_back(driverIsKnownUnfitted(run.text, known) ? run.text : read, run.rect);
+    }
     // Text drawn in pieces (a word at a time, as simple HTML is) is also read as the line it makes: the pieces of
     // one line joined from left to right, a blank where a gap lies between them.
     if (!joinLines) return texts;
@@ -299,7 +318,14 @@ struct ShownText {
     CGRect rect;
     const UIView* cell;  // the table row holding it, if any
 };
-std::vector<ShownText> shownTexts(UIView& window) {
+// A label's text is read as it is drawn too (see drawnTexts).
+std::string driverTextAsRead(const UIView& view, const std::vector<std::string>& known) {
+    std::string text = Driver::textOf(view);
+    auto label = dynamic_cast<const UILabel*>(&view);
+    if (!label || driverIsKnownUnfitted(text, known)) return text;
+    return labelTextAsRead(*label);
+}
+std::vector<ShownText> shownTexts(UIView& window, const std::vector<std::string>& known = {}) {
     std::vector<ShownText> shown;
     auto add = [&](const UIView& view, const std::string& text, const CGRect& rect, bool inSight, const UIView* cell) {
         if (text.empty() || !inSight) return;
@@ -310,11 +336,10 @@ std::vector<ShownText> shownTexts(UIView& window) {
     std::function<void(const UIView&, const UIView*)> visit = [&](const UIView& view, const UIView* cell) {
         if (!visible(view)) return;
         if (dynamic_cast<const UITableViewCell*>(&view)) cell = &view;
-        std::string text = Driver::textOf(view);
-        if (!text.empty())
-            add(view, text, view.convertRectToView(view.bounds(), nullptr), driverViewInSight(view), cell);
+        if (!Driver::textOf(view).empty())
+            add(view, driverTextAsRead(view, known), view.convertRectToView(view.bounds(), nullptr), driverViewInSight(view), cell);
         else
-            for (const auto& [drawn, rect] : drawnTexts(view)) {
+            for (const auto& [drawn, rect] : drawnTexts(view, true, known)) {
                 CGRect at = view.convertRectToView(rect, nullptr);
                 add(view, drawn, at, driverPointInSight(view, driverMiddle(at)), cell);
             }
@@ -386,7 +411,7 @@ EnabledState enabledStateOf(const UIView& found) {
 // instead, or that no caption is shown; empty when the value is there.
 constexpr double kOneThingRowHeight = 100;
 std::string valueBeside(UIView& window, const std::string& caption, const std::string& value) {
-    auto shown = shownTexts(window);
+    auto shown = shownTexts(window, driverKnownUnfitted());
     std::vector<std::string> instead;
     bool captionSeen = false;
     for (const auto& c : shown) {
@@ -1080,15 +1105,8 @@ void Driver::registerBuiltins() {
         }
         if (a.size() == 1 && a[0] == "fitted") {
             d.settle();
-            // The texts whose misfit is a known fault of a screen awaiting its mend, listed in the file the
-            // variable names, are printed instead; a file named that cannot be read is an error, since reading
-            // none would check more than its scripts expect and fail somewhere else.
-            std::vector<std::string> known;
-            if (const char* path = std::getenv("SHOPCLIENT_KNOWN_UNFITTED"); path && *path) {
-                auto read = knownUnfittedTexts(path);
-                if (!read) throw DriverError(std::string("cannot read the known unfitted texts of SHOPCLIENT_KNOWN_UNFITTED: ") + path);
-                known = *read;
-            }
+            // The texts whose misfit is a known fault of a screen awaiting its mend are printed instead.
+            std::vector<std::string> known = driverKnownUnfitted();
             std::string list;
             for (const auto& text : unfittedTexts(*d.window())) {
                 if (namesKnownUnfitted(text, known)) d.out() << "known unfitted text: " << text << "\n";
@@ -1149,7 +1167,18 @@ void Driver::registerBuiltins() {
         }
         expectArgs(a, 2, 2, "expect text|label|tag|button VALUE  or  expect beside CAPTION VALUE  or  expect chosen VALUE  or  "
                            "expect enabled|disabled|clear text|label|tag|button VALUE  or  expect legible  or  expect fitted");
-        if (!d.find(a[0], a[1])) throw DriverError("no view with " + a[0] + " " + quoted(a[1]) + whatIsSeen(a[0]));
+        auto found = d.find(a[0], a[1]);
+        if (!found) throw DriverError("no view with " + a[0] + " " + quoted(a[1]) + whatIsSeen(a[0]));
+        // A text found whole in its label but drawn cut is not what a person reads there.
+        if (a[0] == "text") {
+            const UIView* reads = found.get();
+            if (auto button = std::dynamic_pointer_cast<UIButton>(found); button && button->titleLabel())
+                reads = button->titleLabel().get();
+            if (auto label = dynamic_cast<const UILabel*>(reads); label && label->text() == a[1]) {
+                const std::string read = driverTextAsRead(*label, driverKnownUnfitted());
+                if (read != a[1]) throw DriverError("the text " + quoted(a[1]) + " is shown cut to " + quoted(read));
+            }
+        }
     }, Kind::Looks);
     static const std::string waitUsage = "wait notification NAME|condition NAME|text VALUE|label VALUE|button VALUE [SECONDS]  or  wait alert [SECONDS]  "
         "or  wait gone text|label|tag|button VALUE [SECONDS]  (until no such view is seen)  or  wait opened URL [SECONDS]  "
@@ -1307,7 +1336,7 @@ void Driver::registerBuiltins() {
                              "of the alerts shown as \"TEXT\" CLASS (alert))",
                     [](Driver& d, const Arguments& a) {
         expectArgs(a, 0, 0, "shown");
-        for (const auto& seen : shownTexts(*d.window()))
+        for (const auto& seen : shownTexts(*d.window(), driverKnownUnfitted()))
             d.out_ << quoted(seen.text) << " " << seen.view->className() << " (" << seen.rect.origin.x << " "
                    << seen.rect.origin.y << " " << seen.rect.size.width << " " << seen.rect.size.height << ")\n";
         // The alerts and action sheets over the window are read too: their title, message and buttons.

@@ -259,6 +259,30 @@ const UIView* fitRowOf(const UIView& view) {
 
 CGRect labelTextRect(const UILabel& label) { return drawnText(label).rect; }
 
+namespace {
+std::string fitTextAsRead(const std::string& text, const DrawnText& drawn) {
+    if (!drawn.truncated) return text;
+    std::string kept;
+    for (const auto& line : drawn.kept.lines) {
+        std::string part = line.text;
+        part.erase(part.find_last_not_of(" \t") + 1);
+        if (part.empty()) continue;
+        kept += (kept.empty() ? "" : " ") + part;
+    }
+    return kept;
+}
+}  // namespace
+
+std::string labelTextAsRead(const UILabel& label) {
+    if (label.text().find_first_not_of(" \n\t") == std::string::npos) return label.text();
+    return fitTextAsRead(label.text(), drawnText(label));
+}
+
+std::string drawnTextAsRead(const DrawnTextRun& run) {
+    if (!run.font) return run.text;
+    return fitTextAsRead(run.text, drawnText(run));
+}
+
 std::string quoteText(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {

@@ -55,6 +55,11 @@ struct DrawnTextRun {
 };
 // The texts the view's last drawing drew (blank ones left out), in the order drawn.
 std::vector<DrawnTextRun> drawnTextRuns(const UIView& view);
+// What a person reads of a text where it is drawn: the whole text when it is drawn whole, else the lines its
+// drawing keeps (the last one as cut, with its ellipsis) joined by a blank, so a value check reads no more than
+// the picture shows. The cut is the one unfittedTexts names as truncated.
+std::string labelTextAsRead(const UILabel& label);
+std::string drawnTextAsRead(const DrawnTextRun& run);
 // The part of a rectangle of the window (where the view draws) that a person sees: within the view's own bounds,
 // every ancestor that clips to its bounds and the window. Empty when nothing of it is.
 CGRect partInSight(const UIView& view, const CGRect& rectInWindow);

@@ -596,7 +596,7 @@ TEST_F(DriverTest, ATextOutOfAClippingViewsSightIsNotSeen) {
     window->addSubview(row);
     auto box = std::make_shared<UIView>(CGRectMake(10, 200, 100, 30));
     box->setClipsToBounds(true);
-    addLabel(box, CGRectMake(20, 0, 100, 30), "Cut at its end");
+    addLabel(box, CGRectMake(20, 0, 140, 30), "Cut at its end");
     addLabel(box, CGRectMake(60, 0, 100, 30), "Cut in its middle");
     window->addSubview(box);
     // A short text right-aligned in a label reaching past the window's side: its middle is in the window, the
@@ -833,11 +833,11 @@ TEST_F(DriverTest, FittedJudgesTheTextsViewsDrawThemselves) {
 // A value is checked where it is shown: beside its caption on one line or in the caption's table row. A wrong
 // price fails, naming what is shown there instead; the value inside a longer text counts only as a whole.
 TEST_F(DriverTest, ExpectBesideFailsOnAWrongPrice) {
-    ASSERT_EQ(run("window 320 300\n"
+    ASSERT_EQ(run("window 400 300\n"
                   "add label frame=10,10,100,20 text=Gesamt\n"
                   "add label frame=150,8,160,24 text=\"Euro 209.98\"\n"
-                  "add label frame=10,40,100,20 text=\"Solar Garden Light\"\n"
-                  "add label frame=150,40,160,20 text=\"Euro 24.99 / Stück\"\n"),
+                  "add label frame=10,40,170,20 text=\"Solar Garden Light\"\n"
+                  "add label frame=190,40,200,20 text=\"Euro 24.99 / Stück\"\n"),
               0)
         << err.str();
     EXPECT_EQ(run("expect beside Gesamt \"Euro 209.98\"\n"
@@ -875,6 +875,60 @@ TEST_F(DriverTest, ExpectBesideFailsOnAWrongPrice) {
     EXPECT_EQ(run("expect beside \"Total\" \"209.98 EUR\"\n"), 1);
     EXPECT_NE(err.str().find("beside \"Total\" the window shows \"203.88 EUR\", not \"209.98 EUR\""), std::string::npos)
         << err.str();
+}
+
+// A value check reads a text as a person sees it: a price drawn or laid out cut ("Franc suisse 1…") does not
+// show the amount, beside its article, in the texts printed as shown, or as a text found. A cut listed as a known
+// fault is read whole, as `expect fitted` passes over it.
+TEST_F(DriverTest, ValueChecksReadATextCutAsItIsShown) {
+    const std::string article = "Perceuse-visseuse 18 V", price = "Franc suisse 104,20";
+    struct Case {
+        const char* name;
+        bool drawn;    // the row draws its texts itself, else two labels show them
+        double width;  // the room the price is given
+        bool whole;
+    };
+    const Case cases[] = {{"drawn cut", true, 60, false}, {"drawn whole", true, 180, true},
+                          {"label cut", false, 60, false}, {"label whole", false, 180, true}};
+    // The article and its price on one line of a new window, the price given `width` points.
+    auto showRow = [&](bool drawn, double width) {
+        ASSERT_EQ(run("window 420 200\n"), 0) << err.str();
+        if (drawn) {
+            auto row = std::make_shared<DriverFitDrawnView>(CGRectMake(10, 10, 400, 30));
+            row->texts = {{article, CGRectMake(0, 4, 200, 20)}, {price, CGRectMake(210, 4, width, 20)}};
+            row->setNeedsDisplay();
+            driver.window()->addSubview(row);
+        } else {
+            addLabel(driver.window(), CGRectMake(10, 10, 200, 20), article);
+            addLabel(driver.window(), CGRectMake(220, 10, width, 20), price);
+        }
+    };
+    for (const Case& c : cases) {
+        showRow(c.drawn, c.width);
+        err.str("");
+        out.str("");
+        EXPECT_EQ(run("expect beside \"" + article + "\" \"104,20\"\n"), c.whole ? 0 : 1) << c.name << ": " << err.str();
+        if (!c.whole) {
+            EXPECT_NE(err.str().find("the window shows \"Fr"), std::string::npos) << c.name << ": " << err.str();
+        }
+        EXPECT_EQ(run("shown\n"), 0) << err.str();
+        EXPECT_EQ(out.str().find("\"" + price + "\"") != std::string::npos, c.whole) << c.name << ": " << out.str();
+        if (!c.drawn) {
+            EXPECT_EQ(run("expect text \"" + price + "\"\n"), c.whole ? 0 : 1) << c.name << ": " << err.str();
+            if (!c.whole) {
+                EXPECT_NE(err.str().find("is shown cut to \"Fr"), std::string::npos) << c.name << ": " << err.str();
+            }
+        }
+    }
+
+    testsupport::TempDir known{"driver-known-cut"};
+    std::ofstream(known.path() + "/known.txt") << "# the price column is too narrow\n" << price << "\n";
+    setenv("SHOPCLIENT_KNOWN_UNFITTED", (known.path() + "/known.txt").c_str(), 1);
+    for (bool drawn : {true, false}) {
+        showRow(drawn, 60);
+        EXPECT_EQ(run("expect beside \"" + article + "\" \"104,20\"\nexpect fitted\n"), 0) << drawn << ": " << err.str();
+    }
+    unsetenv("SHOPCLIENT_KNOWN_UNFITTED");
 }
 
 // A date chosen on a wheel is checked against what the wheel shows in its middle band, not against its

@@ -89,11 +89,22 @@ void RShop::findMainCurrency() {
         }
 }
 
+const RCurrency* RShop::shownCurrency(uint32_t currencyIndex) const {
+    if (!currencies_ || currencyIndex >= currencies_->size()) return nullptr;
+    const auto& chosen = (*currencies_)[currencyIndex];
+    return chosen.convertsPrices() ? &chosen : &(*currencies_)[mainCurrencyIndex_];
+}
+
 std::string RShop::currency(uint32_t currencyIndex) const {
     if (!listForm_) return currencyName_ ? *currencyName_ : currencyCode_.value_or("");
-    if (!currencies_ || currencyIndex >= currencies_->size()) return "unknown";
-    const auto& chosen = (*currencies_)[currencyIndex];
-    return (chosen.convertsPrices() ? chosen : (*currencies_)[mainCurrencyIndex_]).string();
+    const RCurrency* shown = shownCurrency(currencyIndex);
+    return shown ? shown->string() : "unknown";
+}
+
+std::string RShop::currencyCode(uint32_t currencyIndex) const {
+    if (!listForm_) return currencyCode_.value_or("");
+    const RCurrency* shown = shownCurrency(currencyIndex);
+    return shown ? shown->iso() : std::string();
 }
 
 const RCurrency* RShop::mainCurrency() const {

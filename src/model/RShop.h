@@ -78,6 +78,9 @@ public:
     // index), its name or else its ISO code, "unknown" when the index is out of range. A currency whose rate
     // converts no price shows the main currency's text, which the unconverted prices are in.
     std::string currency(uint32_t currencyIndex) const;
+    // The ISO code of that same currency (the stored code in the older format), empty when the index is out of
+    // range.
+    std::string currencyCode(uint32_t currencyIndex) const;
     const RCurrency* mainCurrency() const;
     size_t mainCurrencyIndex() const { return mainCurrencyIndex_; }
     const std::optional<std::string>& storedCurrency() const { return currencyCode_; }
@@ -93,6 +96,8 @@ public:
     void writeToWriter(ZDRWriter& writer) const override;
 
 private:
+    // The currency the prices show in at that index: the chosen one where it converts prices, else the main one.
+    const RCurrency* shownCurrency(uint32_t currencyIndex) const;
     void findMainCurrency();
 
     bool listForm_ = true;

@@ -92,26 +92,12 @@ FittedPrice fitPrice(const std::string& text, const std::string& currency, const
     return fitted;
 }
 
-namespace {
-// The code of the currency the rows show (RShop::currency's choice: the chosen one where it converts prices,
-// else the main one), or none when the choice is out of the list.
-std::string shownCurrencyCode(const RShop& shop, uint32_t index) {
-    const auto& list = shop.currencies();
-    if (!list) return shop.storedCurrency().value_or("");
-    if (index >= list->size()) return {};
-    const RCurrency& chosen = (*list)[index];
-    if (chosen.convertsPrices()) return chosen.iso();
-    const RCurrency* main = shop.mainCurrency();
-    return main ? main->iso() : std::string();
-}
-}  // namespace
-
 FittedPrice fitPrice(const std::string& text, const UIFontPtr& font, double width) {
     auto shop = aggregates::currentShop();
     if (!shop) return {text, fittingFont(text, font, width)};
     auto user = aggregates::localUser();
     const uint32_t index = user ? user->currencyIndex() : 0;
-    return fitPrice(text, shop->currency(index), shownCurrencyCode(*shop, index), font, width);
+    return fitPrice(text, shop->currency(index), shop->currencyCode(index), font, width);
 }
 
 double drawPrice(CGContext& context, const FittedPrice& price, double x, double top, double width,

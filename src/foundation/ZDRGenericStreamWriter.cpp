@@ -21,9 +21,11 @@ void ZDRFileWriter::writeDataSize(const void* bytes, uint32_t size) {
     auto* p = static_cast<const uint8_t*>(bytes);
     while (size > 0) {
         ssize_t n = ::write(fd_, p, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw platform::Exception("NSFileHandleOperationException", std::strerror(errno));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // Read where the write failed, before the exception is made; a write that takes nothing finds no room.
+            failure_ = n < 0 ? errno : ENOSPC;
+            throw platform::Exception("NSFileHandleOperationException", std::strerror(failure_));
         }
         p += n;
         size -= uint32_t(n);

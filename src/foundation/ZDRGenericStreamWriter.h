@@ -70,8 +70,11 @@ public:
 
     int fileDescriptor() const { return fd_; }
     void writeDataSize(const void* bytes, uint32_t size) override;
+    // The system's error number of the write that failed (ENOSPC for one that took nothing), 0 while none has.
+    int failure() const { return failure_; }
 
 private:
     int fd_;
     bool close_;
+    int failure_ = 0;
 };

@@ -32,31 +32,6 @@ ErrorPtr syncError(long code, std::string message = {}) {
     return ZDRAdditions::errorWithDomain(ZDRSynchronizer::kErrorDomain, code, std::move(message));
 }
 
-// The temporary file of a large object, written as the answer arrives. A write that fails remembers the system's
-// error number (read where the write failed, not after the exception has been made) and ends the copy.
-class SyncLargeObjectFile final : public ZDRGenericStreamWriter {
-public:
-    explicit SyncLargeObjectFile(int fd) : file_(fd) {}
-    void writeDataSize(const void* bytes, uint32_t size) override {
-        auto* p = static_cast<const uint8_t*>(bytes);
-        while (size > 0) {
-            ssize_t n = ::write(file_.fileDescriptor(), p, size);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                failure_ = n < 0 ? errno : ENOSPC;  // a write that takes nothing finds no room
-                throw platform::Exception("NSFileHandleOperationException", std::strerror(failure_));
-            }
-            p += n;
-            size -= uint32_t(n);
-        }
-    }
-    int failure() const { return failure_; }
-
-private:
-    ZDRFileWriter file_;  // synchronises and closes the file when the copy ends
-    int failure_ = 0;
-};
-
 // The sync's failure for a large object that could not be written; a full disk is named as the cause, so the
 // user reads "disk full" in their words while the log keeps the file and the system's text.
 ErrorPtr largeObjectWriteFailure(const std::string& path, int failure) {
@@ -426,7 +401,7 @@ std::optional<ZDRData> ZDRSynchronizer::readData(ZDRSyncAnswerStream& stream, co
         throw ZDRReaderException(kZDRBufferClosed);
     }
     {
-        SyncLargeObjectFile file(fd);
+        ZDRFileWriter file(fd);  // synchronises and closes the file when the copy ends
         try {
             stream.copyBytesToWriter(file, length);
         } catch (const platform::Exception&) {

@@ -85,15 +85,6 @@ std::string physicalStoreRecordWithPage(const std::string& name, const std::stri
     return out;
 }
 
-std::string physicalStoreRecordAt(const std::string& name, const std::string& address, const StorePlace& place,
-                                  const std::string& warehouse, const std::string& pageText) {
-    // A text page: type 2, no page id, no title, the text with a 4-byte length.
-    std::string page{char(2), char(0), char(0)};
-    putU32(page, uint32_t(pageText.size()));
-    page += pageText;
-    return physicalStoreRecordWithPage(name, address, place, warehouse, page);
-}
-
 const StoreWords& storeWords(const std::string& language) {
     static const StoreWords de{"Öffnungszeiten", "Kontakt", "Adresse", "Telefon",
                                "Montag bis Samstag von 8 bis 19 Uhr geöffnet."};
@@ -102,6 +93,13 @@ const StoreWords& storeWords(const std::string& language) {
     static const StoreWords en{"Opening hours", "Contact", "Address", "Telephone",
                                "Open Monday to Saturday, 8 to 19 o'clock."};
     return language == "de" ? de : language == "fr" ? fr : en;
+}
+
+const StoreWords& storeWordsOfShop(uint32_t shop) {
+    std::string language;
+    for (const DemoShop& offered : builtInShops())
+        if (offered.domainId == int32_t(shop)) language = offered.languageCode;
+    return storeWords(language);
 }
 
 std::string storeCellPage(const std::string& name, const std::string& address, const std::string& hours,
@@ -147,10 +145,7 @@ std::string storeCellPage(const std::string& name, const std::string& address, c
 
 void addInfoContent(DemoCatalogue& c, uint32_t shop) {
     const uint64_t stamp = 10;
-    std::string language;
-    for (const DemoShop& offered : builtInShops())
-        if (offered.domainId == int32_t(shop)) language = offered.languageCode;
-    const StoreWords& words = storeWords(language);
+    const StoreWords& words = storeWordsOfShop(shop);
     uint32_t id = kFirstClusterStoreId;
     for (const Town& town : kTowns)
         for (int i = 0; i < town.stores; ++i, ++id) {

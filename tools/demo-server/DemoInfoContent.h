@@ -11,13 +11,10 @@ namespace demo {
 class DemoCatalogue;
 
 // A physical store in its record layout: address, a location with its view port (south-west and north-east
-// corners), name, a page (with its type byte), the warehouse that supplies it and the active flag. The first
-// form gives the store a text page.
+// corners), name, a page (with its type byte), the warehouse that supplies it and the active flag.
 struct StorePlace {
     double latitude, longitude, south, west, north, east;
 };
-std::string physicalStoreRecordAt(const std::string& name, const std::string& address, const StorePlace& place,
-                                  const std::string& warehouse, const std::string& pageText);
 std::string physicalStoreRecordWithPage(const std::string& name, const std::string& address, const StorePlace& place,
                                         const std::string& warehouse, const std::string& pageBytes);
 // The words of a store's page in a shop's language ("de", "fr", else English): its group and row titles and
@@ -30,6 +27,8 @@ struct StoreWords {
     const char* hours;
 };
 const StoreWords& storeWords(const std::string& language);
+// The words of the built-in shop with this id (English for a shop the demo does not know).
+const StoreWords& storeWordsOfShop(uint32_t shop);
 // A store's cell page: a group "Opening hours" with one text cell, and a group "Contact" with the address and a
 // telephone number that calls, titled in the words given.
 std::string storeCellPage(const std::string& name, const std::string& address, const std::string& hours,

@@ -15,12 +15,14 @@ namespace {
 using bytes::putU32;
 
 // A physical store in its record layout (DemoInfoContent.h): along the Bahnhofstrasse in Zürich, supplied by
-// warehouse "W1" or "W2".
-std::string physicalStoreRecord(uint32_t n) {
-    std::string id = std::to_string(n);
-    return physicalStoreRecordAt("Store " + id, "Bahnhofstrasse " + id + ", 8001 Zürich",
-                                 {47.37 + n * 0.01, 8.54, 47.36, 8.53, 47.38 + n * 0.01, 8.55}, n % 2 ? "W1" : "W2",
-                                 "Opening hours of store " + id);
+// warehouse "W1" or "W2", its page (opening hours and contact) in the shop's language.
+std::string physicalStoreRecord(uint32_t n, uint32_t shop) {
+    const std::string id = std::to_string(n);
+    const std::string name = "Demo Zürich Bahnhofstrasse " + id, address = "Bahnhofstrasse " + id + ", 8001 Zürich";
+    const std::string telephone = "+41 44 555 20 0" + id;
+    const StoreWords& words = storeWordsOfShop(shop);
+    return physicalStoreRecordWithPage(name, address, {47.37 + n * 0.01, 8.54, 47.36, 8.53, 47.38 + n * 0.01, 8.55},
+                                       n % 2 ? "W1" : "W2", storeCellPage(name, address, words.hours, telephone, words));
 }
 
 // The resources whose records the generator does not make, in their layouts: stores and department details
@@ -31,7 +33,7 @@ void addPlaceholderResources(DemoCatalogue& c, uint32_t shop) {
     const uint64_t stamp = 10;
     for (uint32_t s = 1; s <= 3; ++s) {
         std::string id = std::to_string(s);
-        c.putRecord(shop, "PHYSICALSTORE", ZDRIdent32::make(s), {{"", physicalStoreRecord(s)}}, stamp);
+        c.putRecord(shop, "PHYSICALSTORE", ZDRIdent32::make(s), {{"", physicalStoreRecord(s, shop)}}, stamp);
         // A department detail is a content page (a text page here); a longtail a u32 count of article ids.
         std::string detail = "Department detail " + id, page;
         page += char(2);

@@ -893,6 +893,24 @@ def in_language(catalogue, language):
     out = dict(catalogue)
     for key in TRANSLATED:
         out[key] = walk(catalogue[key])
+    # A store's address in the language's shop names a place of its own: its map goes there, not to the
+    # coordinates of the catalogue's store.
+    places = languages.get("places", {}).get(language, {})
+
+    def placed(node):
+        if isinstance(node, list):
+            return [placed(n) for n in node]
+        if not isinstance(node, dict):
+            return node
+        node = {k: placed(v) for k, v in node.items()}
+        value, act = node.get("value"), node.get("action")
+        if node.get("type") == "keyValue" and value and isinstance(value[0], str) and value[0] in places \
+                and isinstance(act, dict) and act.get("type") == "map":
+            latitude, longitude = places[value[0]]
+            node["action"] = dict(act, latitude=latitude, longitude=longitude)
+        return node
+
+    out["informations"] = placed(out["informations"])
     out["articleDefaults"] = dict(catalogue["articleDefaults"], unit=walk(catalogue["articleDefaults"]["unit"]))
     # A price's comment (a rebate's reason), its own or a warehouse's, is read beside the price in the shop's
     # language.

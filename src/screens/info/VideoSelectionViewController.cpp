@@ -137,14 +137,19 @@ std::string VideoSelectionViewController::playVideoAtIndex(size_t index) {
     auto path = Bundle::main()->pathForResource(resource, type);
     if (!path) SC_LOG_WNG("The film " + resource + "." + type + " that the film list names is not in the application bundle");
     auto player = std::make_shared<CustomMoviePlayerViewController>(path.value_or(""));
+    if (path && !player->hasFilm()) SC_LOG_WNG("The film " + resource + "." + type + " of the application bundle is empty or not a file");
     presentViewController(player, true);
     player->readyPlayer();
     return path.value_or("");
 }
 
 bool CustomMoviePlayerViewController::hasFilm() const {
+    // A film cut to nothing (a copy or an update that failed) plays nothing: it is said to be unplayable, as a
+    // missing one is.
     std::error_code error;
-    return !path_.empty() && std::filesystem::is_regular_file(path_, error);
+    if (path_.empty() || !std::filesystem::is_regular_file(path_, error)) return false;
+    const auto size = std::filesystem::file_size(path_, error);
+    return !error && size > 0;
 }
 
 void CustomMoviePlayerViewController::loadView() {

@@ -73,7 +73,8 @@ private:
 // The full-screen player of a film of the bundle. No film plays here: the screen shows the film's name on black,
 // records what it would play, and ends (dismissing itself) when the film is over, which the driver or a test
 // says, or when the user presses its "done" button, as the platform player's own controls offer. A film whose
-// file the bundle lacks (an empty path) says that it cannot be played instead of showing a name as if it played.
+// file the bundle lacks (an empty path) or holds empty says that it cannot be played instead of showing a name as
+// if it played.
 class CustomMoviePlayerViewController : public ScreenViewController {
 public:
     explicit CustomMoviePlayerViewController(std::string path = {}) : path_(std::move(path)) {}
@@ -84,7 +85,7 @@ public:
     bool isReady() const { return ready_; }
     // The end of the film: the screen goes.
     void playbackDidFinish();
-    // Whether the file to play is there.
+    // Whether the file to play is there and holds something.
     bool hasFilm() const;
     // What the black screen says, and the button that leaves it (after loadView).
     const std::shared_ptr<platform::UILabel>& messageLabel() const { return label_; }

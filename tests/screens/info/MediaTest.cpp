@@ -313,20 +313,22 @@ TEST_F(MediaTest, AFilmListMissingOrDamagedIsNamedInTheLog) {
 
 // A film whose file the bundle lacks said nothing of it (the player showed "▶ " as if it played), and no player
 // had a way back: every player now ends at its "done" button, and the missing film says that it cannot be played
-// and is named in the log.
+// and is named in the log; so is a film cut to nothing.
 TEST_F(MediaTest, AFilmWithoutItsFileSaysSoAndEveryPlayerCanBeLeft) {
     testsupport::TempDir bundle;
     std::ofstream(bundle / "films.plist") << R"(<plist version="1.0"><dict><key>Videos</key><array>
         <dict><key>name</key><string>Here</string><key>resource</key><string>here</string><key>type</key><string>m4v</string></dict>
         <dict><key>name</key><string>Gone</string><key>resource</key><string>gone</string><key>type</key><string>m4v</string></dict>
+        <dict><key>name</key><string>Empty</string><key>resource</key><string>empty</string><key>type</key><string>m4v</string></dict>
         </array></dict></plist>)";
     std::ofstream(bundle / "here.m4v") << "a film";
+    std::ofstream(bundle / "empty.m4v");
     Bundle::setMainBundlePath(bundle.path());
     makeWindow();
     testsupport::LogCapture log;
     auto list = std::make_shared<VideoSelectionViewController>();
     list->setConfigFile("films");
-    ASSERT_EQ(list->videos().size(), 2u);
+    ASSERT_EQ(list->videos().size(), 3u);
     auto navigation = std::make_shared<UINavigationController>();
     navigation->pushViewController(list, false);
     window->setRootViewController(navigation);
@@ -334,7 +336,7 @@ TEST_F(MediaTest, AFilmWithoutItsFileSaysSoAndEveryPlayerCanBeLeft) {
     const struct {
         long row;
         std::string shown;
-    } films[] = {{0, "▶ here.m4v"}, {1, ScreenLook::localized("film_unavailable")}};
+    } films[] = {{0, "▶ here.m4v"}, {1, ScreenLook::localized("film_unavailable")}, {2, ScreenLook::localized("film_unavailable")}};
     for (const auto& film : films) {
         list->didSelectRowAtIndexPath(*list->tableView(), {0, film.row});
         advance(1);
@@ -349,6 +351,7 @@ TEST_F(MediaTest, AFilmWithoutItsFileSaysSoAndEveryPlayerCanBeLeft) {
         EXPECT_FALSE(list->presentedViewController()) << "the player of row " << film.row << " stays";
     }
     EXPECT_TRUE(log.contains("gone.m4v")) << ::testing::PrintToString(log.lines());
+    EXPECT_TRUE(log.contains("empty.m4v")) << ::testing::PrintToString(log.lines());
     EXPECT_FALSE(log.contains("here.m4v"));
     window->setRootViewController(nullptr);
     Bundle::setMainBundlePath("");

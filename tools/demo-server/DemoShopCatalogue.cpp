@@ -26,7 +26,8 @@ std::string physicalStoreRecord(uint32_t n, uint32_t shop) {
 }
 
 // The resources whose records the generator does not make, in their layouts: stores with their pages of hours
-// and contact, department details with text pages, longtails of three articles (the hand tools' among them); remote search answers as short texts.
+// and contact, department details with text pages, longtails of three articles (the hand tools' among them);
+// remote search answers as short texts.
 void addPlaceholderResources(DemoCatalogue& c, uint32_t shop) {
     for (const char* name : {"DEPARTMENTDETAIL", "PHYSICALSTORE", "LONGTAIL"}) c.addResource(shop, name, KeyKind::Ident32);
     c.addResource(shop, "REMOTESEARCH", KeyKind::Ident);

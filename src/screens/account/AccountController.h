@@ -19,9 +19,9 @@ class ZDRActivityBarButtonItem;
 // shop and language, information, synchronise, currency). Which rows show follows the login state and the shop's
 // switches as they are at each reload (the rows are worked out at the first question after it and kept until the
 // next); every appearance, every login or logout, the hide-prices switch and the shop record of each finished
-// sync reload (the currency row shows while the shop record held lists more than one currency). Rows open the sync processor's
-// login, logout, shop and sync flows, the checkout processor's delivery addresses, the list overview, the
-// documents, the information menu and the currency choice.
+// sync reload (the currency row shows while the shop record held lists more than one currency). Rows open the
+// sync processor's login, logout, shop and sync flows, the checkout processor's delivery addresses, the list
+// overview, the documents, the information menu and the currency choice.
 //
 // Orders with states ("orderListShowState", logged in): the orders row first refreshes the stored orders while
 // the screen waits in its activity mode (panes over the table and the tabs, a Back button that gives up), then

@@ -4,6 +4,8 @@
 #include "model/RShop.h"
 #include "model/RUser.h"
 #include "model/ResourceAccess.h"
+#include "model/ResourceAccessCalls.h"
+#include "model/SyncNotifications.h"
 #include "model/User.h"
 #include "platform/Locale.h"
 #include "platform/MainLoop.h"
@@ -98,9 +100,7 @@ void AccountController::initWithNavigatorURL(const std::string&, const Navigator
         keep(lists->addLoginListener(std::dynamic_pointer_cast<LoginListener>(shared_from_this())));
     checkoutProcessor_ = CommonProcessor::instanceNamed("CheckoutProcessor");
     hasUserAccount_ = flag("hasUserAccount", config::kScopeAccount);
-    auto store = services().store();
-    auto shop = store ? store->rshop() : nullptr;
-    showCurrencySelection_ = shop && shop->currencies() && shop->currencies()->size() > 1;
+    followShopRecord();
     setTitle(localized("account_alias"));
     makeTabItems();
 }
@@ -141,7 +141,11 @@ AccountController::Conditions AccountController::currentConditions() const {
     auto account = services().account();
     auto shops = account ? account->shopConfigurationModel() : nullptr;
     c.severalShops = shops && shops->selectableShops().size() > 1;
-    c.showCurrencySelection = showCurrencySelection_;
+    // The shop record held now: a sync may have brought a second currency, or taken one away, since the tab was
+    // made.
+    auto store = services().store();
+    auto shop = store ? store->rshop() : nullptr;
+    c.showCurrencySelection = shop && shop->currencies() && shop->currencies()->size() > 1;
     return c;
 }
 
@@ -162,6 +166,22 @@ const std::vector<int>& AccountController::rowsOfSectionType(int sectionType) co
     }
     static const std::vector<int> kNoRows;
     return sectionType >= 0 && size_t(sectionType) < rows_->size() ? (*rows_)[size_t(sectionType)] : kNoRows;
+}
+
+void AccountController::followShopRecord() {
+    // The shop record of a sync is read after the sync's end is told: the sync's own observer asks for that read
+    // on the store calls when it hears of the end. One turn later that request has been made, and a call queued
+    // behind it answers after the new record is held; the rows are worked out then (and at once, for the other
+    // switches a sync may change).
+    observe(SyncNotification::kSyncFinished, nullptr, [this](const Notification&) {
+        reloadRows();
+        std::weak_ptr<AccountController> weak = std::dynamic_pointer_cast<AccountController>(shared_from_this());
+        MainLoop::post(weak, [weak](AccountController& screen) {
+            auto store = screen.services().store();
+            if (auto access = store ? store->ra() : nullptr)
+                access->calls().run([](ResourceAccess&) {}, weak, [](AccountController& held) { held.reloadRows(); });
+        });
+    });
 }
 
 void AccountController::reloadRows() {

@@ -18,9 +18,10 @@ class ZDRActivityBarButtonItem;
 // (account: log in or out, delivery addresses; lists: shopping lists, orders, data sheets; settings: hide prices,
 // shop and language, information, synchronise, currency). Which rows show follows the login state and the shop's
 // switches as they are at each reload (the rows are worked out at the first question after it and kept until the
-// next); every appearance, every login or logout and the hide-prices switch reload. Rows open the sync processor's
-// login, logout, shop and sync flows, the checkout processor's delivery addresses, the list overview, the
-// documents, the information menu and the currency choice.
+// next); every appearance, every login or logout, the hide-prices switch and the shop record of each finished
+// sync reload (the currency row shows while the shop record held lists more than one currency). Rows open the
+// sync processor's login, logout, shop and sync flows, the checkout processor's delivery addresses, the list
+// overview, the documents, the information menu and the currency choice.
 //
 // Orders with states ("orderListShowState", logged in): the orders row first refreshes the stored orders while
 // the screen waits in its activity mode (panes over the table and the tabs, a Back button that gives up), then
@@ -135,12 +136,13 @@ private:
     const std::vector<int>& rowsOfSectionType(int sectionType) const;
     // Forgets the rows and reloads the table.
     void reloadRows();
+    // Reloads the rows once the shop record a finished sync brought is held.
+    void followShopRecord();
     // Runs after the activity mode showed: the stored orders are read again, then the orders open.
     void refreshOrderStates();
 
     std::shared_ptr<CommonProcessor> checkoutProcessor_;
     bool hasUserAccount_ = false;
-    bool showCurrencySelection_ = false;
     platform::CGSize iconSize_{0, 0};
     // The rows of each section type as the table shows them; none until asked after a reload.
     mutable std::optional<std::array<std::vector<int>, 3>> rows_;

@@ -320,23 +320,9 @@ TEST_F(AccountListsTest, AChoiceMadeAfterTheShopsCurrenciesChangedTakesTheCurren
     auto syncBrings = [&](std::vector<RCurrency> currencies) {
         std::string isos;
         for (const auto& c : currencies) isos += c.iso() + " ";
-        {
-            threadcheck::MainThreadWaitAllowance writing("AccountListsTest shop record");
-            auto access = delegate->ra();
-            const uint32_t domain = access->domainIdForResourceId(kResourceShop);
-            ASSERT_TRUE(access->resourceManager()->storageFacade()->storeInstanceSynchronously(
-                kResourceShop, domain, ZDRIdent32::make(domain), RShop(std::move(currencies), {}, {1}, {})));
-        }
+        ASSERT_NO_FATAL_FAILURE(storeShopRecordWithCurrencies(std::move(currencies)));
         delegate->syncDidFinishSuccessfullyWithShopId(demo::kDemoShopId);
-        ASSERT_TRUE(RunLoop::runUntil(
-            [&] {
-                std::string held;
-                auto shop = delegate->heldRShop();
-                for (const auto& c : shop && shop->currencies() ? *shop->currencies() : std::vector<RCurrency>{})
-                    held += c.iso() + " ";
-                return held == isos;
-            },
-            std::chrono::seconds(20)));
+        ASSERT_TRUE(RunLoop::runUntil([&] { return heldCurrencyIsos() == isos; }, std::chrono::seconds(20)));
         RunLoop::main()->runPending();
     };
     auto screen = open<CurrencyViewController>("info/currency");

@@ -6,7 +6,13 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "engine/ZDRResourceManager.h"
+#include "engine/storage/ZDRStorage.h"
+#include "foundation/ZDRIdent.h"
 #include "model/ArticlePosition.h"
+#include "model/RShop.h"
+#include "model/ResourceAccess.h"
+#include "model/ResourceIds.h"
 #include "model/ShoppingList.h"
 #include "model/UserLists.h"
 #include "platform/ui/UIViewController.h"
@@ -36,6 +42,23 @@ protected:
         list->setReadOnly(readOnly);
         delegate->userLists()->storeShoppingList(list);
         return list;
+    }
+    // Stores a shop record with these currencies in the shop's domain, as a sync of the shop writes one; the
+    // application reads it at the next sync's end.
+    void storeShopRecordWithCurrencies(std::vector<RCurrency> currencies) {
+        platform::threadcheck::MainThreadWaitAllowance writing("account screens' test: a shop record");
+        auto access = delegate->ra();
+        const uint32_t domain = access->domainIdForResourceId(kResourceShop);
+        ASSERT_TRUE(access->resourceManager()->storageFacade()->storeInstanceSynchronously(
+            kResourceShop, domain, ZDRIdent32::make(domain), RShop(std::move(currencies), {}, {1}, {})));
+    }
+    // The ISO codes of the shop record the application holds, each followed by a blank.
+    std::string heldCurrencyIsos() {
+        std::string held;
+        auto shop = delegate->heldRShop();
+        for (const auto& c : shop && shop->currencies() ? *shop->currencies() : std::vector<RCurrency>{})
+            held += c.iso() + " ";
+        return held;
     }
     // The user's lists read from the store again, as a load does: the lists held then are new copies.
     void readListsAgain() {

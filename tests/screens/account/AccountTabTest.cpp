@@ -2,8 +2,10 @@
 // user sees and where the rows lead (logout after the question, the orders after their states were read again),
 // and the tablet's two sections.
 #include "model/Order.h"
+#include "model/SyncNotifications.h"
 #include "model/UserLists.h"
 #include "platform/ClassRegistry.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIPopoverController.h"
@@ -163,6 +165,41 @@ TEST_F(AccountTabTest, TheDemoUserSeesTheAccountListsAndSettingsAndLogsOutAfterT
     shown = rows(*screen);
     EXPECT_EQ(shown[0], (std::vector<std::string>{"Anmelden"}));
     EXPECT_EQ(shown[1], (std::vector<std::string>{"Einkaufslisten", "Datenblätter"}));
+}
+
+// The shop record of a sync is read after the sync's end is told, and the tab stays open meanwhile (the sync
+// started from its own row): the currency row comes with a second currency and goes with it, without the tab
+// being made again or shown anew.
+TEST_F(AccountTabTest, TheCurrencyRowFollowsTheShopsCurrenciesAfterEachSync) {
+    launchSynced();
+    // The sync's end as the application hears it: the sync's own observer, registered when the sync starts (after
+    // the tab was made), finishes the sync and asks for the new shop record.
+    auto syncBrings = [&](std::vector<RCurrency> currencies, const std::string& isos) {
+        ASSERT_NO_FATAL_FAILURE(storeShopRecordWithCurrencies(std::move(currencies)));
+        auto finishing = NotificationCenter::defaultCenter().addObserver(
+            SyncNotification::kSyncFinished, nullptr, RunLoop::main(),
+            [this](const Notification&) { delegate->syncDidFinishSuccessfullyWithShopId(demo::kDemoShopId); });
+        NotificationCenter::defaultCenter().post(SyncNotification::kSyncFinished);
+        ASSERT_TRUE(RunLoop::runUntil([&] { return heldCurrencyIsos() == isos; }, std::chrono::seconds(20)))
+            << heldCurrencyIsos();
+    };
+    auto lastSettingsRow = [&](AccountController& screen) {
+        RunLoop::main()->runPending();
+        auto shown = rows(screen);
+        return shown.empty() || shown.back().empty() ? std::string() : shown.back().back();
+    };
+    ASSERT_NO_FATAL_FAILURE(syncBrings({{"EUR", "Euro", 1.0f}}, "EUR "));
+    auto screen = openTab();
+    EXPECT_EQ(lastSettingsRow(*screen).rfind("Synchronisieren", 0), 0u) << lastSettingsRow(*screen);
+
+    ASSERT_NO_FATAL_FAILURE(syncBrings({{"EUR", "Euro", 1.0f}, {"CHF", "Franken", 0.95f}}, "EUR CHF "));
+    EXPECT_TRUE(RunLoop::runUntil([&] { return lastSettingsRow(*screen) == "Währung=Euro"; }, std::chrono::seconds(5)))
+        << lastSettingsRow(*screen);
+
+    ASSERT_NO_FATAL_FAILURE(syncBrings({{"EUR", "Euro", 1.0f}}, "EUR "));
+    EXPECT_TRUE(RunLoop::runUntil([&] { return lastSettingsRow(*screen).rfind("Synchronisieren", 0) == 0; },
+                                  std::chrono::seconds(5)))
+        << lastSettingsRow(*screen);
 }
 
 TEST_F(AccountTabTest, OrdersWithStatesAreReadAgainThenOpenAndBackGivesUp) {

@@ -154,6 +154,9 @@ private:
         RecordPtr<RStock> stock;
         RecordPtr<RPrice> price;
         uint8_t answered = 0;  // BulkKind bits: a record or an error came
+        // The article load answered that the catalogue has no such article: the id has no row. Any other
+        // failure keeps the row, whose aggregate loads the article on its own.
+        bool noSuchArticle = false;
         std::shared_ptr<AggregateArticle> aggregate;  // made once the entry is complete
     };
     enum BulkKind : uint8_t { kArticleAnswered = 1, kStockAnswered = 2, kPriceAnswered = 4 };

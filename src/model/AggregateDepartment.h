@@ -23,7 +23,8 @@ class AggregateArticle;
 // taken together: the last of them updates and tells); an article enters the list, in the department's order, as soon
 // as all three loads have answered for it (a record or an error), and each child aggregate is made once per
 // opening with its records and kept across batches (a later copy of a record is handed to it), so no batch
-// starts loads of its own. Only a record that failed in bulk is asked for by its article alone. Where the
+// starts loads of its own. Only a record that failed in bulk is asked for by its article alone; an article the
+// catalogue answers it does not have (no such record) gets no row, until a later answer has it. Where the
 // loads offer no bulk price load, the prices load per article as the children are made.
 //
 // The longtail's articles come the same way: the first list built after the longtail arrived starts three

@@ -1,5 +1,6 @@
 #include "model/AggregateDepartment.h"
 #include <algorithm>
+#include "engine/core/ZDRStorageError.h"
 #include "model/AggregateArticle.h"
 #include "model/AggregateServices.h"
 #include "model/AggregateUtil.h"
@@ -247,7 +248,7 @@ AggregateDepartment::Children AggregateDepartment::childrenWithArticles(bool wit
             auto found = articleEntries_.find(id);
             if (found == articleEntries_.end()) continue;
             auto& entry = found->second;
-            if ((entry.answered & kindsAwaited_) != kindsAwaited_) continue;
+            if ((entry.answered & kindsAwaited_) != kindsAwaited_ || entry.noSuchArticle) continue;
             if (entry.stock && entry.stock->stockAtIndex(warehouse) == RStock::kNoValue) continue;  // not sold here
             children.push_back(aggregateOf(entry, id));
         }
@@ -436,7 +437,8 @@ std::shared_ptr<AggregateArticle> AggregateDepartment::longtailChild(uint32_t id
     }
     auto found = longtailEntries_.find(id);
     if (found == longtailEntries_.end()) return nullptr;
-    if ((found->second.answered & longtailKindsAwaited_) != longtailKindsAwaited_) return nullptr;
+    if ((found->second.answered & longtailKindsAwaited_) != longtailKindsAwaited_ || found->second.noSuchArticle)
+        return nullptr;
     return aggregateOf(found->second, id);
 }
 
@@ -471,6 +473,10 @@ bool AggregateDepartment::takeBulk(Entries& entries, uint8_t awaited, BulkKind k
     for (const auto& [id, record] : records) {
         auto& entry = entries[id];
         answer(entry);
+        if (kind == kArticleAnswered && record && entry.noSuchArticle) {
+            entry.noSuchArticle = false;  // a later answer has it after all
+            changed = true;
+        }
         if (!record || record == entry.*field) continue;
         entry.*field = record;
         // A later copy of a record goes to the aggregate that is there; a stock may show or hide it.
@@ -484,7 +490,14 @@ bool AggregateDepartment::takeBulk(Entries& entries, uint8_t awaited, BulkKind k
             entry.aggregate->setPrice(entry.price, id, false);
         }
     }
-    for (const auto& error : errors) answer(entries[error.first]);
+    for (const auto& [id, error] : errors) {
+        auto& entry = entries[id];
+        answer(entry);
+        if (kind == kArticleAnswered && isStorageNotFound(error) && !entry.noSuchArticle) {
+            entry.noSuchArticle = true;
+            changed = true;
+        }
+    }
     if (changed) listStale_ = true;
     return changed;
 }

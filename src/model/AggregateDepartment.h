@@ -23,7 +23,8 @@ class AggregateArticle;
 // taken together: the last of them updates and tells); an article enters the list, in the department's order, as soon
 // as all three loads have answered for it (a record or an error), and each child aggregate is made once per
 // opening with its records and kept across batches (a later copy of a record is handed to it), so no batch
-// starts loads of its own. Only a record that failed in bulk is asked for by its article alone. Where the
+// starts loads of its own. Only a record that failed in bulk is asked for by its article alone; an article the
+// catalogue answers it does not have (no such record) gets no row, until a later answer has it. Where the
 // loads offer no bulk price load, the prices load per article as the children are made.
 //
 // The longtail's articles come the same way: the first list built after the longtail arrived starts three
@@ -154,6 +155,9 @@ private:
         RecordPtr<RStock> stock;
         RecordPtr<RPrice> price;
         uint8_t answered = 0;  // BulkKind bits: a record or an error came
+        // The article load answered that the catalogue has no such article: the id has no row. Any other
+        // failure keeps the row, whose aggregate loads the article on its own.
+        bool noSuchArticle = false;
         std::shared_ptr<AggregateArticle> aggregate;  // made once the entry is complete
     };
     enum BulkKind : uint8_t { kArticleAnswered = 1, kStockAnswered = 2, kPriceAnswered = 4 };

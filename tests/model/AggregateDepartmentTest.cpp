@@ -322,3 +322,53 @@ TEST_F(AggregateDepartmentTest, AFailedLongtailLoadIsAskedForAgain) {
     EXPECT_TRUE(department->longtailLoaded());
     EXPECT_EQ(loads->count(), 3u);
 }
+
+TEST_F(AggregateDepartmentTest, AnArticleTheCatalogueLacksHasNoRowOneThatFailedOtherwiseLoadsOnItsOwn) {
+    auto department = AggregateDepartment::makeWithDepartmentId(10, departmentRecord({1, 2, 3}));
+    auto counter = std::make_shared<ChildrenCounter>();
+    auto childrenListening = department->addChildrenListener(counter);
+    EXPECT_EQ(department->childrenList(), std::nullopt);
+    auto stock = [] { return std::make_shared<const StockStub>(5, 5, 0); };
+    loads->clear();
+    // Article 2 is not in the catalogue; article 3's load failed for another reason and may still come.
+    deliverFromStoreThread([&] {
+        department->setBulkArticles({{1, article("one")}},
+                                    {{2, platform::makeError("ZDRStorageError", 100000)},
+                                     {3, platform::makeError("ZDRStorageError", 100100, "store busy")}},
+                                    std::nullopt);
+        department->setBulkStocks({{1, stock()}, {2, stock()}, {3, stock()}}, {}, std::nullopt);
+        department->setBulkPrices({{1, std::make_shared<const RPrice>(100u)}, {2, std::make_shared<const RPrice>(200u)},
+                                   {3, std::make_shared<const RPrice>(300u)}},
+                                  {}, std::nullopt);
+    });
+    EXPECT_EQ(departmentNames(*department->childrenList()), (Names{"A1", "A3"}));
+    // Article 3 loads on its own; nothing is asked for the article the catalogue lacks.
+    auto calls = loads->calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "1 3"), calls.end());
+    EXPECT_EQ(std::find(calls.begin(), calls.end(), "1 2"), calls.end());
+
+    // A later answer that has article 2 after all gives it its row back.
+    deliverFromStoreThread([&] { department->setBulkArticles({{2, article("two")}}, {}, std::nullopt); });
+    EXPECT_EQ(departmentNames(*department->childrenList()), (Names{"A1", "A2", "A3"}));
+}
+
+TEST_F(AggregateDepartmentTest, ALongtailArticleTheCatalogueLacksHasNoRow) {
+    auto department = AggregateDepartment::makeWithDepartmentId(10, departmentRecord({}));
+    deliverFromStoreThread([&] {
+        department->setLongtail(std::make_shared<const RIdList>(std::vector<uint32_t>{90, 91}), 10, false);
+    });
+    department->releaseChildren();
+    EXPECT_EQ(departmentNames(*department->childrenList()), (Names{}));
+    auto receiver = loads->lastReceiverAs<BulkPriceReceiver>();
+    ASSERT_TRUE(receiver);
+    deliverFromStoreThread([&] {
+        std::dynamic_pointer_cast<BulkArticleReceiver>(receiver)->setBulkArticles(
+            {{90, article("ninety")}}, {{91, platform::makeError("ZDRStorageError", 100000)}}, std::nullopt);
+        std::dynamic_pointer_cast<BulkStockReceiver>(receiver)->setBulkStocks(
+            {{90, std::make_shared<const StockStub>(5, 5, 0)}, {91, std::make_shared<const StockStub>(1, 1, 0)}}, {},
+            std::nullopt);
+        receiver->setBulkPrices({{90, std::make_shared<const RPrice>(100u)}, {91, std::make_shared<const RPrice>(100u)}},
+                                {}, std::nullopt);
+    });
+    EXPECT_EQ(departmentNames(*department->childrenList()), (Names{"A90"}));
+}

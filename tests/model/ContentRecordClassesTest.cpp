@@ -242,7 +242,7 @@ TEST_F(ContentRecordsSyncTest, ASyncOfTheDemoShopDeliversThemDecodedAndACutRecor
     ASSERT_TRUE(informations);
     names.clear();
     for (const auto& [key, object] : *informations) names.push_back(describe(object));
-    EXPECT_EQ(names, (std::vector<std::string>{"information Information (cells) Demo Shop:3 Hilfe:2", "information Über uns (html)",
+    EXPECT_EQ(names, (std::vector<std::string>{"information Information (cells) Demo-Shop:3 Hilfe:2", "information Über uns (html)",
                                                "information Lieferung und Rückgabe (text)",
                                                "information Service (cells) Kontakt:3 Mehr:3",
                                                "information Besuchen Sie uns (cells) Unsere Filialen:3 Das Geschäft:2"}));

@@ -170,6 +170,9 @@ std::string SyncRequestLoader::messageFromSyncError(const platform::ErrorPtr& er
         // An answer that ended before it was whole (the engine's end of input) is a cut connection, not an
         // answer the application cannot read.
         if (code == 9 && error->message() == kSyncAnswerEndedEarly) return syncText("connection_broke_off", host);
+        // The synchroniser's code of a status it did not expect is the status: a redirect it did not follow sent
+        // the sync elsewhere, where nothing of it went.
+        if (code >= 300 && code < 400) return syncText("service_redirected", host);
         if (code == 1 || (code >= 400 && code <= 404))
             key = "no_network_connection";
         else if (code == 3)

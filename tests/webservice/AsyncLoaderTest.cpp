@@ -687,6 +687,7 @@ TEST_F(AsyncLoaderTest, WrappedSyncNamesTheFailureOfTheLoaderThatFailed) {
          "<close_application_due_to_sync_error>"},
         {platform::makeError("ZDRSynchronizer", 6), "<service_temporarily_unavailable_error>"},
         {platform::makeError("ZDRSynchronizer", 403), "<no_network_connection>"},
+        {platform::makeError("ZDRSynchronizer", 307), "<service_redirected>"},
         {platform::makeError("ZDRSync", 1), "<sync_failed>"},  // "Unable to create index."
         {platform::makeError("ZDRStorageForwarder", 110), "<sync_failed>"},
         {platform::makeError("SYNCNOTSTARTED", -1), "<sync_failed>"},

@@ -67,7 +67,14 @@ const char* loaderFailureName(LoaderFailure failure) {
 
 std::string loaderFailureTextKey(const platform::Error& error) {
     switch (loaderFailureOf(error)) {
-        case LoaderFailure::NoConnection: return "no_network_connection";
+        case LoaderFailure::NoConnection:
+            if (error.domain() == platform::kHttpErrorDomain) {
+                // A connection that broke off was there: the shop was reached and its answer stopped short. An
+                // address the client cannot use is the configuration's fault, not the network's.
+                if (error.code() == long(platform::HttpErrorCode::ConnectionLost)) return "connection_broke_off";
+                if (error.code() == long(platform::HttpErrorCode::BadUrl)) return "service_address_not_valid";
+            }
+            return "no_network_connection";
         case LoaderFailure::TimedOut: return "request_timed_out";
         case LoaderFailure::ShopFault: return "shop_refused_request";
         case LoaderFailure::UnreadableReply: return "unreadable_reply";
@@ -85,7 +92,14 @@ std::string loaderFailureTextKey(const platform::Error& error) {
 
 std::string describeLoaderFailure(const platform::Error& error) {
     const LoaderFailure failure = loaderFailureOf(error);
-    std::string text = std::string(loaderFailureName(failure)) + " (" +
+    // Within "no connection", an address the client cannot use and a connection that broke off are named as
+    // what they are: neither is a missing network.
+    const char* name = loaderFailureName(failure);
+    if (error.domain() == platform::kHttpErrorDomain) {
+        if (error.code() == long(platform::HttpErrorCode::BadUrl)) name = "bad address";
+        if (error.code() == long(platform::HttpErrorCode::ConnectionLost)) name = "connection broke off";
+    }
+    std::string text = std::string(name) + " (" +
                        (error.hasMessage() || error.underlying() ? error.description()
                                                                  : error.domain() + " " + std::to_string(error.code()));
     if (failure == LoaderFailure::ShopFault) {

@@ -66,13 +66,16 @@ LoaderFailure loaderFailureOf(const platform::Error& error);
 // "cancelled", "other": the kind as the log names it.
 const char* loaderFailureName(LoaderFailure failure);
 // The key of the user's text in the default string table for the kinds the loader layer words itself
-// ("no_network_connection", "request_timed_out", "unreadable_reply", "shop_server_error" or, for 503,
+// ("no_network_connection" or, for a connection that broke off (ConnectionLost), "connection_broke_off" and, for
+// an address the client cannot use (BadUrl), "service_address_not_valid",
+// "request_timed_out", "unreadable_reply", "shop_server_error" or, for 503,
 // "service_temporarily_unavailable_error", "service_redirected", "authentication_failed" ("logged_out_during_request"
 // for "LOGGEDOUT"), "shop_refused_request" for a fault
 // without a text of its own); empty for the kinds whose text the project hooks give (Other, Cancelled).
 std::string loaderFailureTextKey(const platform::Error& error);
 // One log line's worth: the kind, then the error's domain, code and description (with its causes), e.g.
-// "time-out (HttpClient 3: The request took longer than its deadline.)". Fault texts and descriptions
+// "time-out (HttpClient 3: The request took longer than its deadline.)"; within "no connection", a BadUrl reads
+// "bad address" and a ConnectionLost "connection broke off". Fault texts and descriptions
 // come from the server or the HTTP client and hold no credentials.
 std::string describeLoaderFailure(const platform::Error& error);
 

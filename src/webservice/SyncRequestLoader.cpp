@@ -2,6 +2,7 @@
 
 #include "config/ProjectManager.h"
 #include "engine/core/ZDRStorageError.h"
+#include "platform/HttpClient.h"
 #include "platform/RunLoop.h"
 #include "webservice/AsyncLoaderWrapper.h"
 #include "webservice/LoaderHost.h"
@@ -161,6 +162,17 @@ std::string SyncRequestLoader::messageFromSyncError(const platform::ErrorPtr& er
     const char* key = "sync_failed";
     if (error && error->domain() == config::kSynchronizerErrorDomain) {
         long code = error->code();
+        // A failed connection carries the HTTP client's reason: a connection that broke off partway, a time-out
+        // or an unusable address is named as such, not as a missing network.
+        const auto& cause = error->underlying();
+        if (code == 1 && cause && cause->domain() == platform::kHttpErrorDomain)
+            return (host ? host : LoaderHost::shared())->messageFromAsyncLoaderError(*cause);
+        // An answer that ended before it was whole (the engine's end of input) is a cut connection, not an
+        // answer the application cannot read.
+        if (code == 9 && error->message() == kSyncAnswerEndedEarly) return syncText("connection_broke_off", host);
+        // The synchroniser's code of a status it did not expect is the status: a redirect it did not follow sent
+        // the sync elsewhere, where nothing of it went.
+        if (code >= 300 && code < 400) return syncText("service_redirected", host);
         if (code == 1 || (code >= 400 && code <= 404))
             key = "no_network_connection";
         else if (code == 3)

@@ -15,7 +15,8 @@ namespace webservice {
 // ("syncFailed" with code 2); a cancel before the sync started finishes at once and starts no sync. A sync
 // that the resource access does not start ends the loader at once with a "SYNCNOTSTARTED" error.
 // Failures show the sync texts (title "sync_error", message by the synchroniser's error code; a failure of the
-// connection or of a service call, such as the re-login's, by what it is, as other loaders name it).
+// connection or of a service call, such as the re-login's, by what it is, as other loaders name it, also when the
+// synchroniser's failed connection carries it as its cause; an answer that ended early as a broken connection).
 //
 // Notifications arrive on the engine's threads and move to the main loop without waiting.
 class SyncRequestLoader : public AsyncLoader {
@@ -25,6 +26,8 @@ public:
     static constexpr long kSyncCancelledCode = 2;
     // The loader's error when the resource access starts no sync (no shop, no sync part), code -1.
     static constexpr const char* kSyncNotStartedDomain = "SYNCNOTSTARTED";
+    // The synchroniser's message (with its code 9) for an answer that ended before it was whole.
+    static constexpr const char* kSyncAnswerEndedEarly = "Connection closed.";
 
     SyncRequestLoader(std::weak_ptr<ResponseHandler> handler, uint32_t shopId, std::shared_ptr<LoaderHost> host = nullptr);
     ~SyncRequestLoader() override;

@@ -185,7 +185,7 @@ TEST_F(ShopChoiceAndLoginTest, AMisbehavingLoginServiceIsNamedAndTheFormKeepsWha
         {demo::SoapReplyMode::HtmlPage, "an HTML error page with 503", "<service_temporarily_unavailable_error>"},
         {demo::SoapReplyMode::NotXml, "a body that is not XML", "<unreadable_reply>"},
         {demo::SoapReplyMode::Empty, "an empty body", "<unreadable_reply>"},
-        {demo::SoapReplyMode::DropReply, "the reply cut off after its head", "<no_network_connection>"},
+        {demo::SoapReplyMode::DropReply, "the reply cut off after its head", "<connection_broke_off>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -674,11 +674,20 @@ TEST_F(AsyncLoaderTest, WrappedSyncNamesTheFailureOfTheLoaderThatFailed) {
     const std::pair<platform::ErrorPtr, std::string> texts[] = {
         {platform::makeError("HttpClient", 4), "<no_network_connection>"},
         {platform::makeError("HttpClient", 3), "<request_timed_out>"},
-        {platform::makeError("HttpClient", 6), "<no_network_connection>"},
+        {platform::makeError("HttpClient", 6), "<connection_broke_off>"},
         {platform::makeError("ZDRSynchronizer", 4), "<authentication_failed>"},
         {platform::makeError("ZDRSynchronizer", 1), "<no_network_connection>"},
+        // The synchroniser's failed connection is named by its cause: cut partway, timed out, or not made.
+        {platform::makeError("ZDRSynchronizer", 1, "", {}, platform::makeError("HttpClient", 6)), "<connection_broke_off>"},
+        {platform::makeError("ZDRSynchronizer", 1, "", {}, platform::makeError("HttpClient", 3)), "<request_timed_out>"},
+        {platform::makeError("ZDRSynchronizer", 1, "", {}, platform::makeError("HttpClient", 4)), "<no_network_connection>"},
+        // An answer that ended before it was whole, and one that cannot be read.
+        {platform::makeError("ZDRSynchronizer", 9, SyncRequestLoader::kSyncAnswerEndedEarly), "<connection_broke_off>"},
+        {platform::makeError("ZDRSynchronizer", 9, "Invalid sync server response (header block length 3)."),
+         "<close_application_due_to_sync_error>"},
         {platform::makeError("ZDRSynchronizer", 6), "<service_temporarily_unavailable_error>"},
         {platform::makeError("ZDRSynchronizer", 403), "<no_network_connection>"},
+        {platform::makeError("ZDRSynchronizer", 307), "<service_redirected>"},
         {platform::makeError("ZDRSync", 1), "<sync_failed>"},  // "Unable to create index."
         {platform::makeError("ZDRStorageForwarder", 110), "<sync_failed>"},
         {platform::makeError("SYNCNOTSTARTED", -1), "<sync_failed>"},

@@ -92,6 +92,11 @@ void misbehave(int fd, const Raw::Request& request, const std::atomic<bool>& sto
         const std::string block(1 << 20, ' ');
         for (int i = 0; i < 200 && !stopping; ++i)
             if (::send(fd, block.data(), block.size(), MSG_NOSIGNAL) <= 0) return;
+    } else if (path == "/cut") {
+        // The head and part of the envelope it announces, then the connection closes.
+        const std::string body = envelope("<LoginService:loginResponse><result>AAAA</result></LoginService:loginResponse>");
+        Raw::send(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(body.size()) +
+                          "\r\nConnection: close\r\n\r\n" + body.substr(0, body.size() / 2));
     } else if (path == "/malformed") {
         Raw::respond(fd, 200, envelope("<LoginService:loginResponse><result>AAAA</LoginService:loginRes"), kXml);
     } else if (path == "/empty") {
@@ -135,7 +140,8 @@ void misbehave(int fd, const Raw::Request& request, const std::atomic<bool>& sto
 }
 
 struct Case {
-    const char* path;   // on the misbehaving server; "closed" for a port where nothing listens
+    const char* path;   // on the misbehaving server; "closed" for a port where nothing listens, "bad address" for
+                        // an address of another scheme
     const char* german;
     const char* english;
     const char* logged;  // in the one warning line
@@ -144,6 +150,13 @@ struct Case {
 const Case kCases[] = {
     {"closed", "Keine Netzwerkverbindung. Bitte versuchen Sie es später erneut.",
      "No network connection. Please try again later.", "failed: no connection (HttpClient 4:"},
+    {"/cut", "Die Verbindung zum Shop ist abgebrochen, bevor seine Antwort vollständig war. Bitte versuchen Sie es erneut.",
+     "The connection to the shop broke off before its answer was complete. Please try again.",
+     "failed: connection broke off (HttpClient 6:"},
+    {"bad address",
+     "Die Adresse dieses Dienstes des Shops fehlt in der Konfiguration der App oder ist ungültig. Bitte informieren Sie den Shop.",
+     "The address of this service of the shop is missing from the application's configuration or not valid. Please tell the shop.",
+     "failed: bad address (HttpClient 7:"},
     {"/slow", "Der Shop hat nicht rechtzeitig geantwortet. Bitte versuchen Sie es später erneut.",
      "The shop did not answer in time. Please try again later.", "failed: time-out (HttpClient 3:"},
     {"/fault", "Der Shop ist wegen Inventur geschlossen.", "Der Shop ist wegen Inventur geschlossen.",
@@ -198,7 +211,10 @@ TEST(LoaderFailureTest, EachKindOfFailureHasItsOwnTextAndLogLine) {
             SCOPED_TRACE(std::string(language) + " " + c.path);
             testsupport::LogCapture log;
             auto handler = std::make_shared<Recorder>();
-            const std::string url = std::string(c.path) == "closed" ? nowhere : server.url(c.path);
+            const std::string path = c.path;
+            const std::string url = path == "closed"        ? nowhere
+                                    : path == "bad address" ? "gopher://127.0.0.1/login"
+                                                            : server.url(c.path);
             auto loader = std::make_shared<QuickLoginLoader>(handler, url);
             env.alerts->shown.clear();
             loader->execute();

@@ -26,6 +26,38 @@ std::optional<long> numberParam(const httplib::Request& req, const char* name) {
     }
 }
 
+// The words of a sync request's query that change its answer (DemoServer.h), applied to `options`; false for a
+// fault name the server does not know.
+bool applyAnswerWords(const httplib::Params& words, ServerOptions& options) {
+    auto number = [&words](const char* name) -> std::optional<long> {
+        auto found = words.find(name);
+        if (found == words.end()) return std::nullopt;
+        try {
+            return std::stol(found->second);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+    if (auto named = words.find("fault"); named != words.end()) {
+        auto fault = answerFaultFromName(named->second);
+        if (!fault) return false;
+        options.answer.fault = *fault;
+    }
+    if (auto v = number("state")) options.answer.serverState = uint8_t(*v);
+    if (auto v = number("status")) options.httpStatus = int(*v);
+    if (auto v = number("cut")) options.transport = Transport::CutAfter, options.cutAfter = size_t(*v);
+    if (auto v = number("cutchunked")) options.transport = Transport::CutChunked, options.cutAfter = size_t(*v);
+    if (number("chunked")) options.transport = Transport::Chunked;
+    if (number("drip")) options.transport = Transport::Drip;
+    if (auto v = number("piece")) options.dripPiece = size_t(std::max(1L, *v));
+    if (auto v = number("pause")) options.dripPauseMs = int(std::max(0L, *v));
+    if (auto v = number("redirect")) {
+        if (!words.count("status")) options.httpStatus = 307;
+        options.location = "http://127.0.0.1:" + std::to_string(*v) + "/sync?";
+    }
+    return true;
+}
+
 }  // namespace
 
 DemoServer::DemoServer(DemoCatalogue catalogue, const std::string& usersFile)
@@ -70,6 +102,19 @@ int DemoServer::listenLocked(int port) {
     server->Post("/demo/expire-sessions", [this](const httplib::Request&, httplib::Response& res) {
         soap_->expireSessions();
         res.set_content("every session has ended\n", "text/plain");
+    });
+    // Trouble on the sync's road while the user recovers: the query's words (those of "/sync") apply to every
+    // sync answer from now on, until a request without words ends them; answers what is set.
+    server->Post("/demo/sync-trouble", [this](const httplib::Request& req, httplib::Response& res) {
+        ServerOptions probe;
+        if (!applyAnswerWords(req.params, probe)) {
+            res.status = 400;
+            res.set_content("unknown fault name\n", "text/plain");
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        syncTrouble_ = req.params;
+        res.set_content(syncTrouble_.empty() ? "sync answers as usual\n" : "sync answers in trouble\n", "text/plain");
     });
     // A later edition of the demo shop's catalogue (n=2), or the first again (n=1), served from the next sync on.
     server->Post("/demo/edition", [this](const httplib::Request& req, httplib::Response& res) {
@@ -280,23 +325,10 @@ void DemoServer::handleSync(const void* request, void* response) {
         ++requests_;
         options = options_;
         log = log_;
-        if (req.has_param("fault")) {
-            auto fault = answerFaultFromName(req.get_param_value("fault"));
-            if (!fault) {
-                res.status = 400;
-                return;
-            }
-            options.answer.fault = *fault;
-        }
-        if (auto v = numberParam(req, "state")) options.answer.serverState = uint8_t(*v);
-        if (auto v = numberParam(req, "status")) options.httpStatus = int(*v);
-        if (auto v = numberParam(req, "cut")) options.transport = Transport::CutAfter, options.cutAfter = size_t(*v);
-        if (auto v = numberParam(req, "cutchunked")) options.transport = Transport::CutChunked, options.cutAfter = size_t(*v);
-        if (numberParam(req, "chunked")) options.transport = Transport::Chunked;
-        if (numberParam(req, "drip")) options.transport = Transport::Drip;
-        if (auto v = numberParam(req, "redirect")) {
-            if (!req.has_param("status")) options.httpStatus = 307;
-            options.location = "http://127.0.0.1:" + std::to_string(*v) + "/sync?";
+        // The trouble set from outside first, then the request's own words, which may override it.
+        if (!applyAnswerWords(syncTrouble_, options) || !applyAnswerWords(req.params, options)) {
+            res.status = 400;
+            return;
         }
 
         std::vector<uint8_t> body(req.body.begin(), req.body.end());

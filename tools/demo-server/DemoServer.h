@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <condition_variable>
@@ -52,7 +53,10 @@ struct ServerOptions {
 // every answer; the query of a request may override them for that request:
 //   fault=<answer fault name>  state=<server state>  status=<HTTP status>  cut=<bytes> (Content-Length kept)
 //   cutchunked=<bytes>  chunked=1  drip=1  redirect=<port> (307 to "http://127.0.0.1:<port>/sync?"; status=
-//   another 3xx)
+//   another 3xx)  piece=<bytes> pause=<ms> (of a drip)
+// "POST /demo/sync-trouble?<those words>" applies the words to every sync answer from then on (a request's own
+// words still override them); "POST /demo/sync-trouble" without words ends the trouble. A journey makes a sync
+// fail, then fail in another way, then succeed, while the application's sync address stays the same.
 // "POST /demo/edition?n=2" serves the demo shop's later edition from the next sync on, "n=3" the first without
 // the hand tools department, "n=1" the first again (setEdition).
 // "POST /demo/expire-sessions" ends every login's session (the next call with one gets the authentication
@@ -131,6 +135,7 @@ private:
     std::shared_ptr<const DemoCatalogue> firstEdition_;
     ServerOptions options_;
     std::optional<SyncRequest> lastRequest_;
+    std::multimap<std::string, std::string> syncTrouble_;  // the words of "/demo/sync-trouble"
     uint32_t requests_ = 0;
     std::function<void(const std::string&)> log_;
     std::unique_ptr<DemoSoapServices> soap_;

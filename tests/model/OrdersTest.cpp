@@ -7,6 +7,7 @@
 #include "foundation/ZDRInMemoryBuffer.h"
 #include "foundation/ZDRLocalization.h"
 #include "model/Order.h"
+#include "platform/soap/SoapBaseTypes.h"
 #include "support/LogCapture.h"
 
 using namespace positiontest;
@@ -125,6 +126,50 @@ TEST_F(OrdersTest, FromASoapOrderAndBack) {
     Order::applyQuantityDifferences({none, more}, *back);
     ASSERT_EQ(back->position().size(), 1u);
     EXPECT_EQ(back->position()[0]->quantity(), 3);
+}
+
+// Sets the process time zone until the scope ends.
+class TimeZoneScope {
+public:
+    explicit TimeZoneScope(const char* tz) {
+        if (const char* old = getenv("TZ")) saved_ = old, hadOld_ = true;
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~TimeZoneScope() {
+        if (hadOld_) setenv("TZ", saved_.c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::string saved_;
+    bool hadOld_ = false;
+};
+
+// An order the shop dates by its day, stored in Berlin and read again in Los Angeles, is still of that day,
+// and that day is what goes back to the shop. An order dated to the second keeps its instant.
+TEST_F(OrdersTest, AnOrdersDayOutlivesAMoveWest) {
+    std::vector<uint8_t> stored;
+    {
+        TimeZoneScope berlin("Europe/Berlin");
+        webservice::types_Order soap;
+        soap.setDate(*platform::soap::parseIso8601("2026-12-16"));
+        soap.addPosition(article(5, 2)->soapPosition());
+        Order order(soap);
+        EXPECT_EQ(platform::soap::formatDay(order.date()), "2026-12-16");
+        stored = written(order);
+    }
+    TimeZoneScope losAngeles("America/Los_Angeles");
+    auto moved = read(stored);
+    EXPECT_EQ(platform::soap::formatDay(moved->date()), "2026-12-16");
+    EXPECT_EQ(platform::soap::formatDay(*moved->soapOrder()->date()), "2026-12-16");
+
+    webservice::types_Order timed;
+    timed.setDate(*platform::soap::parseIso8601("2026-12-16T09:30:00Z"));
+    EXPECT_EQ(Order(timed).date(), platform::Date(1797413400));
+    webservice::types_Order undated;
+    EXPECT_EQ(Order(undated).date(), platform::Date(0));
 }
 
 TEST_F(OrdersTest, IdsLongerThan255BytesAreNotWrittenNorStored) {

@@ -9,6 +9,7 @@
 #include "model/Order.h"
 #include "platform/soap/SoapBaseTypes.h"
 #include "support/LogCapture.h"
+#include "support/TimeZone.h"
 
 using namespace positiontest;
 
@@ -128,31 +129,12 @@ TEST_F(OrdersTest, FromASoapOrderAndBack) {
     EXPECT_EQ(back->position()[0]->quantity(), 3);
 }
 
-// Sets the process time zone until the scope ends.
-class TimeZoneScope {
-public:
-    explicit TimeZoneScope(const char* tz) {
-        if (const char* old = getenv("TZ")) saved_ = old, hadOld_ = true;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~TimeZoneScope() {
-        if (hadOld_) setenv("TZ", saved_.c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::string saved_;
-    bool hadOld_ = false;
-};
-
 // An order the shop dates by its day, stored in Berlin and read again in Los Angeles, is still of that day,
 // and that day is what goes back to the shop. An order dated to the second keeps its instant.
 TEST_F(OrdersTest, AnOrdersDayOutlivesAMoveWest) {
     std::vector<uint8_t> stored;
     {
-        TimeZoneScope berlin("Europe/Berlin");
+        testsupport::TimeZone berlin("Europe/Berlin");
         webservice::types_Order soap;
         soap.setDate(*platform::soap::parseIso8601("2026-12-16"));
         soap.addPosition(article(5, 2)->soapPosition());
@@ -160,7 +142,7 @@ TEST_F(OrdersTest, AnOrdersDayOutlivesAMoveWest) {
         EXPECT_EQ(platform::soap::formatDay(order.date()), "2026-12-16");
         stored = written(order);
     }
-    TimeZoneScope losAngeles("America/Los_Angeles");
+    testsupport::TimeZone losAngeles("America/Los_Angeles");
     auto moved = read(stored);
     EXPECT_EQ(platform::soap::formatDay(moved->date()), "2026-12-16");
     EXPECT_EQ(platform::soap::formatDay(*moved->soapOrder()->date()), "2026-12-16");

@@ -423,7 +423,7 @@ TEST_F(BasketTest, APlacedOrderTakesAwayTheLinesItCarriedOnly) {
     Position::unregisterKind(Position::kListPositionKind);
 }
 
-// The checkout leaves the catalogue open: what is put in the basket while the order is on its way was not
+// What is put in the basket while the checkout runs (an article handed over by another program) was not
 // ordered. Only the quantities the order sent leave; a line added stays, and a line raised keeps the rest.
 TEST_F(BasketTest, APlacedOrderLeavesWhatWasPutInWhileItWasSent) {
     basket->updatePositionQuantityWithPosition(article(1, 2));

@@ -1,6 +1,7 @@
 #include "model/Basket.h"
 #include <algorithm>
 #include <unordered_map>
+#include <typeinfo>
 #include <utility>
 #include "model/AggregateUtil.h"
 #include "model/AggregateServices.h"
@@ -746,6 +747,64 @@ void Basket::emptyOrderedLines() {
     // From the last line up, so that a removal moves none of the lines still to be looked at.
     for (uint32_t index = count(); index-- > 0;)
         if (carriedByAnOrder(positions_[index])) removeObjectFromPositionsAtIndex(index);
+    notifyPositionListenersChanged();
+    notifyListListeners(false);
+}
+
+namespace {
+// Whether two order positions stand for the same basket line: an article's by its article, another kind's by
+// its kind and id.
+bool sameOrderedLine(const webservice::types_Position& a, const webservice::types_Position& b) {
+    const auto* articleA = dynamic_cast<const webservice::types_ArticlePosition*>(&a);
+    const auto* articleB = dynamic_cast<const webservice::types_ArticlePosition*>(&b);
+    if (articleA || articleB) return articleA && articleB && articleA->articleId() == articleB->articleId();
+    return typeid(a) == typeid(b) && a.id_() == b.id_();
+}
+}  // namespace
+
+void Basket::emptyOrderedLines(const webservice::types_Order& sent) {
+    SC_ASSERT_MAIN_THREAD();
+    if (loading_ || isMutating()) {
+        emptyOrderedLines();
+        return;
+    }
+    struct Carried {
+        const webservice::types_Position* position;
+        int64_t left;
+    };
+    std::vector<Carried> carried;
+    for (const auto& position : sent.position())
+        if (position) carried.push_back({position.get(), std::max<int64_t>(0, position->quantity().value_or(0))});
+    // What stays of each line once the order's quantities are taken from the lines they were made from.
+    std::vector<uint32_t> staying(count());
+    for (uint32_t index = 0; index < count(); ++index) {
+        const PositionPtr& line = positions_[index];
+        uint32_t rest = line ? line->number() : 0;
+        std::shared_ptr<webservice::types_Position> soap;
+        try {
+            soap = line ? line->soapPosition() : nullptr;
+        } catch (const platform::Exception&) {
+            soap = nullptr;  // list positions have no SOAP form: not ordered
+        }
+        if (soap)
+            for (auto& entry : carried) {
+                if (rest == 0 || entry.left == 0 || !sameOrderedLine(*soap, *entry.position)) continue;
+                const auto taken = uint32_t(std::min<int64_t>(rest, entry.left));
+                rest -= taken;
+                entry.left -= taken;
+            }
+        staying[index] = rest;
+    }
+    if (std::all_of(staying.begin(), staying.end(), [](uint32_t rest) { return rest == 0; })) {
+        emptyList();
+        return;
+    }
+    // From the last line up, so that a removal moves none of the lines still to be looked at.
+    for (uint32_t index = count(); index-- > 0;) {
+        const PositionPtr line = positions_[index];
+        if (staying[index] == 0) removeObjectFromPositionsAtIndex(index);
+        else if (staying[index] != line->number()) updatePositionQuantityWithPosition(line->positionWithNumber(staying[index]));
+    }
     notifyPositionListenersChanged();
     notifyListListeners(false);
 }

@@ -218,6 +218,12 @@ public:
     // cannot carry (a configured set of parts) were not ordered and stay, in memory and in the store. Without
     // such lines, or while the stored lines are being read, this is emptyList.
     void emptyOrderedLines();
+    // The same for the order as it was sent, made from the basket when the checkout began: only what that
+    // order carried goes. A line put in while the checkout ran (an article another program handed over and
+    // the user added from its detail, or more of one) was not ordered: it stays, a line raised keeping what the
+    // order did not carry.
+    // While the stored lines are being read or a change is being made, this is emptyOrderedLines().
+    void emptyOrderedLines(const webservice::types_Order& sent);
 
 private:
     Basket(std::shared_ptr<ResourceManagerBinding> binding, AccessSource access);

@@ -1,5 +1,7 @@
 #include "model/Order.h"
 #include <algorithm>
+#include <cmath>
+#include <ctime>
 #include "foundation/ZDRLocalization.h"
 #include "foundation/ZDRReader.h"
 #include "foundation/ZDRWriter.h"
@@ -7,6 +9,20 @@
 #include "webservice/TypesSchema.h"
 
 namespace {
+// A shop dates its orders by the day ("2026-12-16"), which reads as that day's local midnight. Stored so, the
+// order shows the day before once the device is in a zone further west (a journey, a changed setting). The
+// day's local noon is the same day eleven hours either side, and formatDay sends the same day back. An
+// instant with a time of day is kept; so is the date 0 (no date) and what earlier versions stored.
+platform::Date dayKeptAcrossZones(platform::Date date) {
+    if (date == platform::Date(0) || std::floor(date.seconds) != date.seconds) return date;
+    const auto whole = std::time_t(date.seconds);
+    std::tm local{};
+    if (!localtime_r(&whole, &local) || local.tm_hour != 0 || local.tm_min != 0 || local.tm_sec != 0) return date;
+    local.tm_hour = 12;
+    local.tm_isdst = -1;
+    const std::time_t noon = std::mktime(&local);
+    return noon == std::time_t(-1) ? date : platform::Date(double(noon));
+}
 
 std::optional<std::string> readOptionalText(ZDRReader& reader) {
     if (!reader.readBOOL()) return std::nullopt;
@@ -51,7 +67,7 @@ Order::Order(const webservice::types_Order& soapOrder) : PositionList(positionsF
     orderId_ = dataOf(soapOrder.id_());
     name_ = soapOrder.name();
     // A message without a date gives the date 0, as the service's orders always carry one.
-    setDate(soapOrder.date().value_or(platform::Date(0)));
+    setDate(dayKeptAcrossZones(soapOrder.date().value_or(platform::Date(0))));
     state_ = orderStateFromSoapOrderState(soapOrder.state());
     paymentMethodId_ = dataOf(soapOrder.paymentMethodId());
     warehouseId_ = dataOf(soapOrder.warehouseId());

@@ -423,4 +423,28 @@ TEST_F(BasketTest, APlacedOrderTakesAwayTheLinesItCarriedOnly) {
     Position::unregisterKind(Position::kListPositionKind);
 }
 
+// What is put in the basket while the checkout runs (an article handed over by another program) was not
+// ordered. Only the quantities the order sent leave; a line added stays, and a line raised keeps the rest.
+TEST_F(BasketTest, APlacedOrderLeavesWhatWasPutInWhileItWasSent) {
+    basket->updatePositionQuantityWithPosition(article(1, 2));
+    basket->updatePositionQuantityWithPosition(article(2, 3));
+    basket->increasePositionQuantityWithPosition(std::make_shared<TestArticlePosition>(ZDRIdentByteArray::make("x", 1), 2, 4));
+    const auto sent = basket->soapOrder();  // 1:2 2:3 2:4
+
+    basket->updatePositionQuantityWithPosition(article(1, 5));
+    basket->updatePositionQuantityWithPosition(article(3, 1));
+    basket->emptyOrderedLines(*sent);
+    EXPECT_EQ(basketContents(*basket), "1:3 3:1");
+    EXPECT_EQ(basket->quantityForArticleId(1), 3u);
+    EXPECT_EQ(basket->quantityForArticleId(2), 0u);
+    restart();
+    EXPECT_EQ(basketContents(*basket), "1:3 3:1");
+
+    // Nothing put in meanwhile: the basket is emptied as before.
+    const auto again = basket->soapOrder();
+    basket->emptyOrderedLines(*again);
+    EXPECT_EQ(basket->count(), 0u);
+    EXPECT_EQ(stored(), "");
+}
+
 }  // namespace

@@ -7,7 +7,9 @@
 #include "foundation/ZDRInMemoryBuffer.h"
 #include "foundation/ZDRLocalization.h"
 #include "model/Order.h"
+#include "platform/soap/SoapBaseTypes.h"
 #include "support/LogCapture.h"
+#include "support/TimeZone.h"
 
 using namespace positiontest;
 
@@ -125,6 +127,31 @@ TEST_F(OrdersTest, FromASoapOrderAndBack) {
     Order::applyQuantityDifferences({none, more}, *back);
     ASSERT_EQ(back->position().size(), 1u);
     EXPECT_EQ(back->position()[0]->quantity(), 3);
+}
+
+// An order the shop dates by its day, stored in Berlin and read again in Los Angeles, is still of that day,
+// and that day is what goes back to the shop. An order dated to the second keeps its instant.
+TEST_F(OrdersTest, AnOrdersDayOutlivesAMoveWest) {
+    std::vector<uint8_t> stored;
+    {
+        testsupport::TimeZone berlin("Europe/Berlin");
+        webservice::types_Order soap;
+        soap.setDate(*platform::soap::parseIso8601("2026-12-16"));
+        soap.addPosition(article(5, 2)->soapPosition());
+        Order order(soap);
+        EXPECT_EQ(platform::soap::formatDay(order.date()), "2026-12-16");
+        stored = written(order);
+    }
+    testsupport::TimeZone losAngeles("America/Los_Angeles");
+    auto moved = read(stored);
+    EXPECT_EQ(platform::soap::formatDay(moved->date()), "2026-12-16");
+    EXPECT_EQ(platform::soap::formatDay(*moved->soapOrder()->date()), "2026-12-16");
+
+    webservice::types_Order timed;
+    timed.setDate(*platform::soap::parseIso8601("2026-12-16T09:30:00Z"));
+    EXPECT_EQ(Order(timed).date(), platform::Date(1797413400));
+    webservice::types_Order undated;
+    EXPECT_EQ(Order(undated).date(), platform::Date(0));
 }
 
 TEST_F(OrdersTest, IdsLongerThan255BytesAreNotWrittenNorStored) {

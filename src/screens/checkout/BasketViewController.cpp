@@ -170,16 +170,18 @@ std::string BasketViewController::basketTotalText(const Basket& shown) const {
         // the old currency until the total in the new one has come, then shows both at once.
         auto store = services().store();
         auto shop = store ? store->rshop() : nullptr;
-        const RCurrency* currency = shop ? shop->mainCurrency() : nullptr;
-        if (shop && shop->currencies() && shown.valueCurrencyIndex() < shop->currencies()->size())
-            currency = &(*shop->currencies())[shown.valueCurrencyIndex()];
-        std::string text = shown.basketTotalWithCurrency(currency ? currency->string() : std::string());
+        // Named as the rows name it: a chosen currency that converts no price leaves the amounts in the main
+        // currency, and the title names that one, not the chosen one.
+        const uint32_t index = shown.valueCurrencyIndex();
+        const std::string name = shop ? shop->currency(index) : std::string();
+        const std::string code = shop ? shop->currencyCode(index) : std::string();
+        std::string text = shown.basketTotalWithCurrency(name);
         // A long currency name ("Franc suisse") leaves a phone's tab no room for the amount even at its smallest
         // size: the currency's ISO code stands for it there, as in the article rows, and the amount stays whole.
-        if (const double width = tabTitleWidth(); currency && !currency->iso().empty() && width > 0) {
+        if (const double width = tabTitleWidth(); !code.empty() && width > 0) {
             auto fitted = platform::fitTabTitle(text, platform::UIFont::boldSystemFontOfSize(10), width);
             if (platform::sizeWithFont(fitted.text, fitted.font).width > width)
-                return shown.basketTotalWithCurrency(currency->iso());
+                return shown.basketTotalWithCurrency(code);
         }
         return text;
     }

@@ -363,7 +363,7 @@ void CheckoutModel::finalizeWithSoapOrder(std::shared_ptr<webservice::types_Orde
         addressesDidChange();
     }
     host_->storeOrder(*order);
-    host_->emptyBasket();
+    host_->emptyBasket(order_.get());
     // The shop has answered for the order, but its mark goes only once the order and the emptied basket are
     // stored: if either is lost (a full disk, then a restart), the ordered lines may come back, and the mark
     // makes their next checkout ask the shop about this order instead of placing it again.

@@ -71,10 +71,14 @@ public:
         auto basket = store ? store->basket() : nullptr;
         return basket ? basket->soapOrder() : std::make_shared<webservice::types_Order>();
     }
-    void emptyBasket() override {
+    void emptyBasket(const webservice::types_Order* sent) override {
         auto store = services_.store();
-        // Only what the order carried leaves the basket: a line it could not carry is still to be ordered.
-        if (auto basket = store ? store->basket() : nullptr) basket->emptyOrderedLines();
+        auto basket = store ? store->basket() : nullptr;
+        if (!basket) return;
+        // Only what the order carried leaves the basket: a line it could not carry, or one put in while the
+        // checkout ran, is still to be ordered.
+        if (sent) basket->emptyOrderedLines(*sent);
+        else basket->emptyOrderedLines();
     }
     void storeOrder(const webservice::types_Order& order) override {
         if (auto lists = services_.userLists()) lists->storeOrder(std::make_shared<Order>(order));

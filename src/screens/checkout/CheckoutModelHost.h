@@ -39,7 +39,8 @@ public:
 
     // The basket as the order message sent to the shop (one position per basket position).
     virtual std::shared_ptr<webservice::types_Order> basketOrder() = 0;
-    virtual void emptyBasket() = 0;
+    // Takes out of the basket what the order sent carried (all its ordered lines when none is known).
+    virtual void emptyBasket(const webservice::types_Order* sent) = 0;
     // Stores the placed order among the user's orders.
     virtual void storeOrder(const webservice::types_Order& order) = 0;
     // Runs `then` once every store write asked before it (the order stored, the basket emptied) has been

@@ -5,6 +5,7 @@
 #include "foundation/ZDRLocalization.h"
 #include "model/ArticlePosition.h"
 #include "model/Basket.h"
+#include "model/RShop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
@@ -59,6 +60,47 @@ TEST_F(BasketScreenTest, TheTabShowsTheTotalOnlyToWhomItMayBeShown) {
     RunLoop::main()->runPending();
     EXPECT_EQ(screen->basketTabText(), "Warenkorb");
     EXPECT_EQ(navigation->viewControllers().size(), 1u);  // the basket stays open on logout
+}
+
+// The delegate's store services with a shop record of the test's own.
+class OtherShopRecord : public ModelServices {
+public:
+    OtherShopRecord(std::shared_ptr<ModelServices> store, std::shared_ptr<const RShop> shop)
+        : store_(std::move(store)), shop_(std::move(shop)) {}
+    std::shared_ptr<ResourceAccess> ra() override { return store_->ra(); }
+    std::shared_ptr<config::ZDRShopConfig> config() override { return store_->config(); }
+    std::shared_ptr<config::ZDRApplicationConfig> applicationConfig() override { return store_->applicationConfig(); }
+    std::shared_ptr<User> lUser() override { return store_->lUser(); }
+    std::shared_ptr<RUser> rUser() override { return store_->rUser(); }
+    std::shared_ptr<const RShop> rshop() override { return shop_; }
+    std::shared_ptr<Basket> basket() override { return store_->basket(); }
+    std::shared_ptr<UserListServices> userListServices() override { return store_->userListServices(); }
+    std::string language() override { return store_->language(); }
+    platform::Locale locale() override { return store_->locale(); }
+
+private:
+    std::shared_ptr<ModelServices> store_;
+    std::shared_ptr<const RShop> shop_;
+};
+
+// The user's currency converts no price (its rate is 0): the rows stay in the main currency, and the tab's
+// total is named in that currency too, not in the chosen one.
+TEST_F(BasketScreenTest, TheTabNamesTheCurrencyTheRowsAreIn) {
+    launchSynced();
+    fillBasket();
+    ASSERT_EQ(delegate->basket()->valueCurrencyIndex(), 0u);
+    auto shop = std::make_shared<RShop>(
+        std::vector<RCurrency>{RCurrency("XAU", std::string("Gold"), 0.0f), RCurrency("EUR", std::string("Euro"), 1.0f)},
+        std::vector<RDeliveryState>{}, std::vector<uint32_t>{}, std::vector<RWarehouse>{});
+    auto store = std::make_shared<OtherShopRecord>(delegate, shop);
+    auto screen = makeScreen<BasketViewController>();
+    screen->setServices(delegate->screenServices().withStore(store));
+    screen->initWithNavigatorURL("shopclient://basket/detail", {});
+    navigation = UINavigationController::withRoot(screen);
+    delegate->window()->setRootViewController(navigation);
+    // Two drills and a hammer, in Euro.
+    EXPECT_TRUE(RunLoop::runUntil([&] { return screen->basketTabText() == "Euro 198,97"; }, std::chrono::seconds(10)))
+        << screen->basketTabText();
 }
 
 TEST_F(BasketScreenTest, ATotalLeavingOutALineWithoutPriceIsNotShownAsTheTotal) {

@@ -55,7 +55,7 @@ public:
         return sessionId_ ? sessionId_ : webservice::LoaderHost::shared()->sessionId();
     }
     std::shared_ptr<webservice::types_Order> basketOrder() override { return basket; }
-    void emptyBasket() override { ++basketEmptied; }
+    void emptyBasket(const webservice::types_Order*) override { ++basketEmptied; }
     bool setPendingOrder(std::optional<PendingOrder> pending) override {
         if (pending && !pendingOrderWritable) return false;
         return CheckoutModelHost::setPendingOrder(std::move(pending));

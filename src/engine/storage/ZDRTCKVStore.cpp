@@ -45,7 +45,38 @@ ZDRTCKVStore::ZDRTCKVStore(std::weak_ptr<ZDRActorProtocol> delegate,
     ZDRDomainRepair::forgetDeviceDataLosses();
 }
 
-ZDRTCKVStore::~ZDRTCKVStore() = default;  // closes every database; an open transaction is rolled back
+ZDRTCKVStore::~ZDRTCKVStore() {
+    // Closes every database; an open transaction is rolled back. A file deleted while it was open would go with
+    // its handle: it is written back first.
+    platform::MutexLock lock(workMutex_);
+    if (!writeBackAtClose_) return;
+    for (auto& [id, db] : dbs_) (void)writtenBackIfDeleted(*db);
+}
+
+void ZDRTCKVStore::closeWithoutWriteBack() {
+    platform::MutexLock lock(workMutex_);
+    writeBackAtClose_ = false;
+}
+
+// A store's file deleted while the store has it open (by hand, a cleaning tool, the folder removed) still holds
+// every record, but only as long as the handle: the records written since, and those before, would be gone at
+// the next start. The file is written back to its path as it is, at the store's next command and when the store
+// closes, so nothing is lost; one line says so. When it cannot be written (no room), the store works on with the
+// deleted file and the next start finds the loss (noteIfMissing).
+bool ZDRTCKVStore::writtenBackIfDeleted(ZDRKVDatabase& db) {
+    auto& file = db.hashDatabase();
+    // A transaction's records are not the file's until it ends: written back at the next command after it.
+    if (!file.fileDeleted() || file.inTransaction()) return false;
+    std::string error;
+    if (!file.writeBack(&error)) {
+        if (writeBackFailed_.insert(file.path()).second)
+            SC_LOG_ERR("Missing file " + file.path() + ": deleted while open, and cannot be written back: " + error);
+        return false;
+    }
+    writeBackFailed_.erase(file.path());
+    SC_LOG_ERR("Missing file " + file.path() + ": deleted while open; written back with every record it held");
+    return true;
+}
 
 void ZDRTCKVStore::process(const std::shared_ptr<ZDRMessage>& message) {
     auto command = std::dynamic_pointer_cast<ZDRStorageCommand>(message);
@@ -251,9 +282,12 @@ ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, const ZDRResource& reso
     const uint32_t storeId = descriptor.storeId();
     const std::string& resourceName = resource.name();
     uint64_t id = (uint64_t(domainId) << 32) | storeId;
-    if (auto it = dbs_.find(id); it != dbs_.end()) return it->second.get();
     std::string path = pathConfig_->storeFilePathForDomainWithFormat(domainId, storeId,
                                                                      std::to_string(int32_t(storeId)) + ".dat");
+    if (auto it = dbs_.find(id); it != dbs_.end()) {
+        if (!writtenBackIfDeleted(*it->second)) return it->second.get();
+        dbs_.erase(it);  // the deleted file closed; the one written back is opened below
+    }
     std::unique_ptr<ZDRHashDatabase> hdb;
     std::string error;
     const ZDRHashDatabaseTuning tuning = tuningFor(descriptor.recordSize());

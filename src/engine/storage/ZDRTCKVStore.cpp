@@ -282,12 +282,12 @@ ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, const ZDRResource& reso
     const uint32_t storeId = descriptor.storeId();
     const std::string& resourceName = resource.name();
     uint64_t id = (uint64_t(domainId) << 32) | storeId;
-    std::string path = pathConfig_->storeFilePathForDomainWithFormat(domainId, storeId,
-                                                                     std::to_string(int32_t(storeId)) + ".dat");
     if (auto it = dbs_.find(id); it != dbs_.end()) {
         if (!writtenBackIfDeleted(*it->second)) return it->second.get();
         dbs_.erase(it);  // the deleted file closed; the one written back is opened below
     }
+    std::string path = pathConfig_->storeFilePathForDomainWithFormat(domainId, storeId,
+                                                                     std::to_string(int32_t(storeId)) + ".dat");
     std::unique_ptr<ZDRHashDatabase> hdb;
     std::string error;
     const ZDRHashDatabaseTuning tuning = tuningFor(descriptor.recordSize());

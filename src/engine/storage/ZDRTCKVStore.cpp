@@ -50,7 +50,7 @@ ZDRTCKVStore::~ZDRTCKVStore() {
     // its handle: it is written back first.
     platform::MutexLock lock(workMutex_);
     if (!writeBackAtClose_) return;
-    for (auto& [id, db] : dbs_) (void)writtenBackIfDeleted(*db);
+    for (auto& [id, db] : dbs_) (void)writtenBackIfDeleted(id, *db);
 }
 
 void ZDRTCKVStore::closeWithoutWriteBack() {
@@ -60,13 +60,24 @@ void ZDRTCKVStore::closeWithoutWriteBack() {
 
 // A store's file deleted while the store has it open (by hand, a cleaning tool, the folder removed) still holds
 // every record, but only as long as the handle: the records written since, and those before, would be gone at
-// the next start. The file is written back to its path as it is, at the store's next command and when the store
-// closes, so nothing is lost; one line says so. When it cannot be written (no room), the store works on with the
-// deleted file and the next start finds the loss (noteIfMissing).
-bool ZDRTCKVStore::writtenBackIfDeleted(ZDRKVDatabase& db) {
+// the next start. A store of the device's own data is written back to its path as it is, at the store's next
+// command and when the store closes, so nothing is lost; one line says so. When it cannot be written (no room),
+// the store works on with the deleted file and the next start finds the loss (noteIfMissing). A store of a domain
+// that was synced when it was opened is not written back: the deletion took its sync state and search index with
+// it as often as not (a cleaner empties the caches folder), and a catalogue back without them is neither synced
+// again nor searchable; its domain is marked for a full sync instead, which brings every record back.
+bool ZDRTCKVStore::writtenBackIfDeleted(uint64_t id, ZDRKVDatabase& db) {
     auto& file = db.hashDatabase();
     // A transaction's records are not the file's until it ends: written back at the next command after it.
     if (!file.fileDeleted() || file.inTransaction()) return false;
+    const uint32_t domainId = uint32_t(id >> 32);
+    if (syncedAtOpening_.count(id)) {
+        if (writeBackFailed_.insert(file.path()).second) {
+            SC_LOG_ERR("Missing file " + file.path() + ": deleted while open; the domain's next sync is a full one");
+            ZDRDomainRepair::markForFullSync(*pathConfig_, domainId, "store " + file.path() + " was deleted");
+        }
+        return false;
+    }
     std::string error;
     if (!file.writeBack(&error)) {
         if (writeBackFailed_.insert(file.path()).second)
@@ -283,7 +294,7 @@ ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, const ZDRResource& reso
     const std::string& resourceName = resource.name();
     uint64_t id = (uint64_t(domainId) << 32) | storeId;
     if (auto it = dbs_.find(id); it != dbs_.end()) {
-        if (!writtenBackIfDeleted(*it->second)) return it->second.get();
+        if (!writtenBackIfDeleted(id, *it->second)) return it->second.get();
         dbs_.erase(it);  // the deleted file closed; the one written back is opened below
     }
     std::string path = pathConfig_->storeFilePathForDomainWithFormat(domainId, storeId,
@@ -314,6 +325,8 @@ ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, const ZDRResource& reso
             lastOpenError_ = error;
             return nullptr;  // the next command tries again
     }
+    std::error_code synced;
+    if (std::filesystem::exists(pathConfig_->syncStatePathForDomain(domainId), synced)) syncedAtOpening_.insert(id);
     auto db = std::make_unique<ZDRKVDatabase>(std::move(hdb));
     auto* raw = db.get();
     dbs_.emplace(id, std::move(db));

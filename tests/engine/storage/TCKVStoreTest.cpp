@@ -562,3 +562,26 @@ TEST_F(TCKVStoreTest, AFileDeletedWhileOpenIsWrittenBackOnceThereIsRoom) {
     EXPECT_EQ(get(numeric, id32(1)), "before");
     EXPECT_EQ(get(numeric, id32(2)), "after");
 }
+
+// A synced domain's store deleted while open is not written back (its sync state and search index are gone as often
+// as not, and a catalogue back without them would be neither synced again nor searchable): its domain is marked
+// for a full sync, which brings every record back.
+TEST_F(TCKVStoreTest, ASyncedStoreDeletedWhileOpenMarksItsDomainForAFullSync) {
+    namespace fs = std::filesystem;
+    const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
+    const fs::path state = paths->syncStatePathForDomain(kDomain);
+    stop();
+    fs::create_directories(state.parent_path());
+    std::ofstream(state, std::ios::binary) << std::string(16, '\0');
+    start();
+    ASSERT_TRUE(put(numeric, id32(1), "synced")->isAckedOK());
+    fs::remove(file);
+    testsupport::LogCapture log;
+    EXPECT_EQ(get(numeric, id32(1)), "synced");
+    stop();
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(fs::exists(state.string() + ".full"));
+    size_t named = 0;
+    for (const auto& line : log.lines()) named += line.find("deleted while open; the domain's next sync is a full one") != std::string::npos;
+    EXPECT_EQ(named, 1u) << testing::PrintToString(log.lines());
+}

@@ -92,6 +92,7 @@ bool settingsLostWithStoresKept() {
 //   stored version | further test                                              | action                  | result
 //   2 / 170        | sync state not usable                                     | reset, documents kept   | 3
 //   2 / 170        | "migrationFromOrvo2.0IsCompleted" absent                  | none                    | 2
+//   2 / 170        | the shop's sync state gone (reset) after its first sync   | none                    | 2
 //   2 / 170        | not expired                                               | none                    | 1
 //   2 / 170        | expired, no sync cancelled in this run                    | none                    | 2
 //   2 / 170        | expired, a sync was cancelled in this run                 | none                    | 1
@@ -138,8 +139,10 @@ StorePreparation::Result StorePreparation::prepare(bool syncCancelled) {
             if (!usable) {
                 reset(false);
                 result = kFirstStart;
-            } else if (defaults->objectForKey(kMigrationCompletedKey).isNone() || damagedStoreFound() ||
-                       syncedDomainNeedsFullSync()) {
+            } else if (defaults->objectForKey(kMigrationCompletedKey).isNone() || info.state == ZDRSyncInfo::kReset ||
+                       damagedStoreFound() || syncedDomainNeedsFullSync()) {
+                // A catalogue synced once whose sync state is gone went with it as often as not (a cleaner empties
+                // the caches folder): kept as usable, the shop would stay empty and unsearchable until it expired.
                 result = kSyncNeeded;
             } else if (!isSyncExpired(host_.syncExpirySpan())) {
                 result = kStoresUsable;

@@ -156,7 +156,10 @@ const Row kRows[] = {
     {"CurrentWithoutExpiryDate", 2, 170, false, kSynced, true, Expiry::None, false, OldUser::New, 2, false, false, std::nullopt, false},
     {"CurrentNeverSyncedByThisVersion", 2, 170, false, kSynced, false, Expiry::Future, false, OldUser::New, 2, false, false, std::nullopt, false},
     {"CurrentOtherSyncProtocol", 2, 170, false, {5, ZDRSyncInfo::kCommitted, 19}, true, Expiry::Future, false, OldUser::New, 3, true, false, std::nullopt, false},
-    {"CurrentOtherProtocolButReset", 2, 170, false, {0, ZDRSyncInfo::kReset, 19}, true, Expiry::Future, false, OldUser::New, 1, false, false, std::nullopt, false},
+    // A reset state is usable, whatever protocol wrote it; after a first sync it means the state went (its
+    // catalogue with it as often as not), so the catalogue is synced rather than kept empty until it expires.
+    {"CurrentOtherProtocolButReset", 2, 170, false, {0, ZDRSyncInfo::kReset, 19}, true, Expiry::Future, false, OldUser::New, 2, false, false, std::nullopt, false},
+    {"CurrentSyncStateGone", 2, 170, false, {0, ZDRSyncInfo::kReset, 0}, true, Expiry::Future, false, OldUser::New, 2, false, false, std::nullopt, false},
     {"FreshInstallation", -1, -1, false, kSynced, false, Expiry::None, false, OldUser::New, 3, true, true, std::nullopt, true},
     {"OldUser26WithLogin", -1, -1, false, kSynced, false, Expiry::None, false, OldUser::V26Login, 2, true, true, std::pair<std::string, std::string>{"anna", "secret"}, false},
     {"OldUser26NameOnly", -1, -1, false, kSynced, false, Expiry::None, false, OldUser::V26NameOnly, 2, true, true, std::nullopt, true},

@@ -304,6 +304,58 @@ bool ZDRHashDatabase::forEachKey(const std::function<bool(std::string_view)>& vi
 
 bool ZDRHashDatabase::inTransaction() const { return H(hdb_)->tran; }
 
+bool ZDRHashDatabase::fileDeleted() const {
+    if (!open_) return false;
+    struct stat info {};
+    if (::fstat(H(hdb_)->fd, &info) != 0 || info.st_nlink != 0) return false;
+    // Only a path that names nothing is written back: whatever was put there since is left alone.
+    struct stat atPath {};
+    return ::lstat(path_.c_str(), &atPath) != 0 && errno == ENOENT;
+}
+
+bool ZDRHashDatabase::writeBack(std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (!open_ || H(hdb_)->tran) return fail("a transaction is open");
+    // The header the library keeps in memory (record count, file size) goes into the file first.
+    if (!tchdbmemsync(H(hdb_), false)) return fail(std::string("cannot flush: ") + tchdberrmsg(tchdbecode(H(hdb_))));
+    if (!createParentDirectories(path_)) return fail("cannot create its folders");
+    const int from = H(hdb_)->fd;
+    struct stat info {};
+    if (::fstat(from, &info) != 0) return fail(std::strerror(errno));
+    const std::string temporary = path_ + ".back";
+    const int to = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (to < 0) return fail(temporary + ": " + std::strerror(errno));
+    auto give = [&](const std::string& why) {
+        ::close(to);
+        ::unlink(temporary.c_str());
+        return fail(why);
+    };
+    // The whole length reserved first, so that a full disk fails here and not part way.
+    if (int refused = reserveFor(to, 0, info.st_size); refused != 0) return give(std::strerror(refused));
+    std::string buffer(size_t(1) << 20, '\0');
+    for (off_t at = 0; at < info.st_size;) {
+        const ssize_t got = ::pread(from, buffer.data(), std::min<off_t>(off_t(buffer.size()), info.st_size - at), at);
+        if (got <= 0) return give(got < 0 ? std::strerror(errno) : "the open file ended early");
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::pwrite(to, buffer.data() + done, size_t(got - done), at + done);
+            if (put < 0) return give(std::strerror(errno));
+            done += put;
+        }
+        at += got;
+    }
+    if (::fsync(to) != 0) return give(std::strerror(errno));
+    ::close(to);
+    if (::rename(temporary.c_str(), path_.c_str()) != 0) {
+        const int code = errno;
+        ::unlink(temporary.c_str());
+        return fail(std::strerror(code));
+    }
+    return true;
+}
+
 bool ZDRHashDatabase::transactionBegin() {
     if (H(hdb_)->tran) return true;
     beforeWrite();

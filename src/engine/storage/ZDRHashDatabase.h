@@ -97,6 +97,15 @@ public:
     // The library's own state: a failed commit may leave the transaction open (then abort it).
     bool inTransaction() const;
 
+    // The file this handle has open was deleted while it was open (its path names nothing and the file has no
+    // name left): what is written to it now is gone when the handle closes.
+    bool fileDeleted() const;
+    // Writes the open file back to its path, as it holds now: the library's state flushed into it, its bytes
+    // copied to a new file beside the path (its folders made anew) and renamed into place. The handle keeps the
+    // deleted file; its owner opens the path again. False, `error` naming why and nothing left at the path, when
+    // it cannot be written (no room) or a transaction is open (its records are not yet the file's).
+    bool writeBack(std::string* error);
+
     int errorCode() const;
     std::string errorMessage() const;  // the library's text for the current error code; " (disk full)" added
     // Whether the last failed write failed for want of space (the disk, or the user's quota, is full). The library

@@ -710,6 +710,7 @@ void ZDRStore::replaceKVStore() {
     }
     kvStoreHere_ = nullptr;
     auto gone = old->destructionSignal();
+    old->closeWithoutWriteBack();  // its files are deleted next, even if it closes late
     old->quit();
     old.reset();
     // It is idle, so it goes at once unless someone outside the engine still holds it; never wait for ever.

@@ -45,7 +45,49 @@ ZDRTCKVStore::ZDRTCKVStore(std::weak_ptr<ZDRActorProtocol> delegate,
     ZDRDomainRepair::forgetDeviceDataLosses();
 }
 
-ZDRTCKVStore::~ZDRTCKVStore() = default;  // closes every database; an open transaction is rolled back
+ZDRTCKVStore::~ZDRTCKVStore() {
+    // Closes every database; an open transaction is rolled back. A file deleted while it was open would go with
+    // its handle: it is written back first.
+    platform::MutexLock lock(workMutex_);
+    if (!writeBackAtClose_) return;
+    for (auto& [id, db] : dbs_) (void)writtenBackIfDeleted(id, *db);
+}
+
+void ZDRTCKVStore::closeWithoutWriteBack() {
+    platform::MutexLock lock(workMutex_);
+    writeBackAtClose_ = false;
+}
+
+// A store's file deleted while the store has it open (by hand, a cleaning tool, the folder removed) still holds
+// every record, but only as long as the handle: the records written since, and those before, would be gone at
+// the next start. A store of the device's own data is written back to its path as it is, at the store's next
+// command and when the store closes, so nothing is lost; one line says so. When it cannot be written (no room),
+// the store works on with the deleted file and the next start finds the loss (noteIfMissing). A store of a domain
+// that was synced when it was opened is not written back: the deletion took its sync state and search index with
+// it as often as not (a cleaner empties the caches folder), and a catalogue back without them is neither synced
+// again nor searchable; its domain is marked for a full sync instead, which brings every record back.
+bool ZDRTCKVStore::writtenBackIfDeleted(uint64_t id, ZDRKVDatabase& db) {
+    auto& file = db.hashDatabase();
+    // A transaction's records are not the file's until it ends: written back at the next command after it.
+    if (!file.fileDeleted() || file.inTransaction()) return false;
+    const uint32_t domainId = uint32_t(id >> 32);
+    if (syncedAtOpening_.count(id)) {
+        if (writeBackFailed_.insert(file.path()).second) {
+            SC_LOG_ERR("Missing file " + file.path() + ": deleted while open; the domain's next sync is a full one");
+            ZDRDomainRepair::markForFullSync(*pathConfig_, domainId, "store " + file.path() + " was deleted");
+        }
+        return false;
+    }
+    std::string error;
+    if (!file.writeBack(&error)) {
+        if (writeBackFailed_.insert(file.path()).second)
+            SC_LOG_ERR("Missing file " + file.path() + ": deleted while open, and cannot be written back: " + error);
+        return false;
+    }
+    writeBackFailed_.erase(file.path());
+    SC_LOG_ERR("Missing file " + file.path() + ": deleted while open; written back with every record it held");
+    return true;
+}
 
 void ZDRTCKVStore::process(const std::shared_ptr<ZDRMessage>& message) {
     auto command = std::dynamic_pointer_cast<ZDRStorageCommand>(message);
@@ -251,7 +293,10 @@ ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, const ZDRResource& reso
     const uint32_t storeId = descriptor.storeId();
     const std::string& resourceName = resource.name();
     uint64_t id = (uint64_t(domainId) << 32) | storeId;
-    if (auto it = dbs_.find(id); it != dbs_.end()) return it->second.get();
+    if (auto it = dbs_.find(id); it != dbs_.end()) {
+        if (!writtenBackIfDeleted(id, *it->second)) return it->second.get();
+        dbs_.erase(it);  // the deleted file closed; the one written back is opened below
+    }
     std::string path = pathConfig_->storeFilePathForDomainWithFormat(domainId, storeId,
                                                                      std::to_string(int32_t(storeId)) + ".dat");
     std::unique_ptr<ZDRHashDatabase> hdb;
@@ -280,6 +325,8 @@ ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, const ZDRResource& reso
             lastOpenError_ = error;
             return nullptr;  // the next command tries again
     }
+    std::error_code synced;
+    if (std::filesystem::exists(pathConfig_->syncStatePathForDomain(domainId), synced)) syncedAtOpening_.insert(id);
     auto db = std::make_unique<ZDRKVDatabase>(std::move(hdb));
     auto* raw = db.get();
     dbs_.emplace(id, std::move(db));

@@ -39,7 +39,8 @@ class ZDRSerializable;
 // A damaged database file (its header on opening, or the library's errors on reading) is closed, moved aside
 // and replaced by an empty one, and its domain is marked for a full sync (ZDRDomainRepair.h); the command that
 // met the damage fails. A file deleted from a synced domain marks it too; one deleted from the device's own data
-// is told (noteIfMissing).
+// is told (noteIfMissing). A file of the device's own data deleted while it is open is written back from the open
+// file; one of a synced domain marks it for a full sync (writtenBackIfDeleted).
 //
 // Records carry no resource id, so a database must belong to one resource: the whole-database commands (load
 // all, all keys, delete all) fail with 100100 on a database that several resources have used.
@@ -64,6 +65,10 @@ public:
     // command's (100100, logged as the actor's thread would). False, the command untouched, for any other
     // command or once the store has quit.
     bool readHere(ZDRStorageCommand& command) SC_EXCLUDES(workMutex_);
+    // Before a store is quit so that its files can be deleted: it closes without writing back a file deleted while
+    // open (which it does otherwise, writtenBackIfDeleted), so a file deleted on purpose stays deleted even if the
+    // store closes late. Any thread.
+    void closeWithoutWriteBack() SC_EXCLUDES(workMutex_);
 
 protected:
     void process(const std::shared_ptr<ZDRMessage>& message) override;
@@ -81,6 +86,10 @@ private:
     // as made is listed once its file was made (unlisted_).
     void noteIfMissing(const std::string& path, uint32_t domainId, const ZDRResource& resource) SC_REQUIRES(workMutex_);
     void listMadeStore(const std::string& path) SC_REQUIRES(workMutex_);
+    // A database (`id` its key in dbs_) whose file was deleted while open: the file written back to its path, or
+    // its synced domain marked for a full sync (see the implementation); true when it was written back, and the
+    // caller opens the path again.
+    bool writtenBackIfDeleted(uint64_t id, ZDRKVDatabase& db) SC_REQUIRES(workMutex_);
     // The checks after a command, on the database it used (`id` its key in dbs_): true when it was damaged.
     bool checkDamage(ZDRStorageCommand& command, uint64_t id, ZDRKVDatabase& db) SC_REQUIRES(workMutex_);
     // A database whose write failed for want of space is closed (its transaction rolled back); its store refuses
@@ -128,4 +137,10 @@ private:
     // Store files to be listed in their domain's "stores.made" when an opening makes them (not before: a store whose
     // file could not be made must not be taken for a deleted one at the next start).
     std::set<std::string> unlisted_ SC_GUARDED_BY(workMutex_);
+    // Files deleted while open whose writing back failed, or that are not written back (a synced domain's), so that
+    // each is logged once (until a writing back succeeds).
+    std::set<std::string> writeBackFailed_ SC_GUARDED_BY(workMutex_);
+    // The databases (keys of dbs_) whose domain had a sync state when they were opened.
+    std::set<uint64_t> syncedAtOpening_ SC_GUARDED_BY(workMutex_);
+    bool writeBackAtClose_ SC_GUARDED_BY(workMutex_) = true;
 };

@@ -2,6 +2,7 @@
 #include "support/LogCapture.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -495,4 +496,92 @@ TEST_F(TCKVStoreTest, AReadableRecordOfAFetchedResourceComesWithTheObjectItsChec
     ASSERT_TRUE(plain->isAckedOK());
     EXPECT_FALSE(plain->takeDecoded());
     EXPECT_EQ(CountedRead::reads, 1);
+}
+
+// Mended fault: a store's file deleted while the store had it open (by hand, a cleaning tool, its folder removed)
+// took every record with it when the store closed, those written before the deletion and those written after; the
+// next start told the user of the loss. The store writes the file back from the one it has open, at its next
+// command or when it closes.
+TEST_F(TCKVStoreTest, AFileDeletedWhileOpenIsWrittenBackWithEveryRecord) {
+    namespace fs = std::filesystem;
+    const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
+    const struct {
+        const char* name;
+        fs::path removed;
+        bool writeAfter;  // else the store closes next
+    } cases[] = {
+        {"the file, then a write", file, true},
+        {"the domain's folder, then a write", file.parent_path().parent_path(), true},
+        {"the file, then the store closes", file, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stop();
+        for (const auto& entry : fs::directory_iterator(dir.path())) fs::remove_all(entry.path());
+        ZDRDomainRepair::forgetDeviceDataLosses();
+        start();
+        ASSERT_TRUE(put(numeric, id32(1), "before")->isAckedOK());
+        fs::remove_all(c.removed);
+        testsupport::LogCapture log;
+        if (c.writeAfter) {
+            ASSERT_TRUE(put(numeric, id32(2), "after")->isAckedOK());
+            EXPECT_TRUE(fs::is_regular_file(file));
+        }
+        stop();
+        size_t named = 0;
+        for (const auto& line : log.lines()) named += line.find("deleted while open; written back") != std::string::npos;
+        EXPECT_EQ(named, 1u) << testing::PrintToString(log.lines());
+        start();
+        EXPECT_EQ(get(numeric, id32(1)), "before");
+        if (c.writeAfter) {
+            EXPECT_EQ(get(numeric, id32(2)), "after");
+        }
+        EXPECT_TRUE(ZDRDomainRepair::deviceDataLosses().empty());
+    }
+}
+
+// A file deleted while open that cannot be written back (no room) is named once; the store works on with the
+// file it has open, and writes it back once there is room.
+TEST_F(TCKVStoreTest, AFileDeletedWhileOpenIsWrittenBackOnceThereIsRoom) {
+    namespace fs = std::filesystem;
+    const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
+    ASSERT_TRUE(put(numeric, id32(1), "before")->isAckedOK());
+    fs::remove(file);
+    testsupport::LogCapture log;
+    *ZDRHashDatabase::reservationHook() = [](int, int64_t, int64_t) { return ENOSPC; };
+    EXPECT_EQ(get(numeric, id32(1)), "before");
+    EXPECT_EQ(get(numeric, id32(1)), "before");
+    *ZDRHashDatabase::reservationHook() = nullptr;
+    EXPECT_FALSE(fs::exists(file));
+    size_t refused = 0;
+    for (const auto& line : log.lines()) refused += line.find("cannot be written back") != std::string::npos;
+    EXPECT_EQ(refused, 1u) << testing::PrintToString(log.lines());
+    ASSERT_TRUE(put(numeric, id32(2), "after")->isAckedOK());
+    stop();
+    start();
+    EXPECT_EQ(get(numeric, id32(1)), "before");
+    EXPECT_EQ(get(numeric, id32(2)), "after");
+}
+
+// A synced domain's store deleted while open is not written back (its sync state and search index are gone as often
+// as not, and a catalogue back without them would be neither synced again nor searchable): its domain is marked
+// for a full sync, which brings every record back.
+TEST_F(TCKVStoreTest, ASyncedStoreDeletedWhileOpenMarksItsDomainForAFullSync) {
+    namespace fs = std::filesystem;
+    const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
+    const fs::path state = paths->syncStatePathForDomain(kDomain);
+    stop();
+    fs::create_directories(state.parent_path());
+    std::ofstream(state, std::ios::binary) << std::string(16, '\0');
+    start();
+    ASSERT_TRUE(put(numeric, id32(1), "synced")->isAckedOK());
+    fs::remove(file);
+    testsupport::LogCapture log;
+    EXPECT_EQ(get(numeric, id32(1)), "synced");
+    stop();
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(fs::exists(state.string() + ".full"));
+    size_t named = 0;
+    for (const auto& line : log.lines()) named += line.find("deleted while open; the domain's next sync is a full one") != std::string::npos;
+    EXPECT_EQ(named, 1u) << testing::PrintToString(log.lines());
 }

@@ -14,6 +14,14 @@ public:
     virtual void userLoginStateChanged(bool loggedIn) = 0;
 };
 
+// Told when the basket's total as the bar shows it may have changed: the basket's value, or whether the user
+// may see it (prices hidden, logged out).
+class ConfiguredBarBasketObserver {
+public:
+    virtual ~ConfiguredBarBasketObserver() = default;
+    virtual void basketTotalChanged() = 0;
+};
+
 // What the configured bar needs of the application delegate, the basket and the remote user, which live in
 // libraries above this one: the shell implements it and installs it; tests install their own. Without a host
 // the bar does without (nobody logged in, no basket total, no checkpoints). Main thread only.
@@ -22,7 +30,9 @@ public:
     virtual ~ConfiguredBarHost() = default;
 
     virtual bool loggedIn() { return false; }
-    // The basket's total as text (the application's number format, no currency).
+    // The basket's total as text (the application's number format, no currency); empty while the user may not
+    // see it (as on the basket's own tab: prices hidden, or logged out in a shop that shows no total then) and
+    // while it leaves out a line whose price could not be read (it would be a wrong sum).
     virtual std::string basketTotal() { return {}; }
     // The shop mode of the remote user's default warehouse (2: drive-in collection); none without a user.
     virtual std::optional<int> remoteUserShopMode() { return std::nullopt; }
@@ -36,6 +46,13 @@ public:
     // Registration with the remote user's login-state listeners (kept weakly), until the handle is reset.
     [[nodiscard]] virtual platform::Subscription addLoginStateObserver(
         const std::shared_ptr<ConfiguredBarLoginObserver>& observer) {
+        (void)observer;
+        return {};
+    }
+    // Registration for changes of the basket's total as basketTotal() gives it (kept weakly), until the handle
+    // is reset.
+    [[nodiscard]] virtual platform::Subscription addBasketObserver(
+        const std::shared_ptr<ConfiguredBarBasketObserver>& observer) {
         (void)observer;
         return {};
     }

@@ -176,6 +176,7 @@ void ZDRConfiguredBar::build(const std::string& configuration) {
         });
     auto host = ConfiguredBarHost::current();
     if (host) loginStateObserver_ = host->addLoginStateObserver(self());
+    if (host && itemWithName("basket")) basketObserver_ = host->addBasketObserver(self());
 
     activePopOverIndex_ = -1;
     activeFullScreenIndex_ = indexForButton("shop");
@@ -428,6 +429,25 @@ void ZDRConfiguredBar::updateItem(const std::string& name) {
     button->setTag(tag);
     connect(*button, setAction(name));
     updateItem(std::make_shared<ZDRConfiguredBarItem>(button, name, setTargetURL(name)), tag);
+}
+
+void ZDRConfiguredBar::userLoginStateChanged(bool loggedIn) {
+    enablePDFButton(loggedIn);
+    basketTotalChanged();
+}
+
+void ZDRConfiguredBar::basketTotalChanged() {
+    auto item = itemWithName("basket");
+    auto button = item ? std::dynamic_pointer_cast<UIButton>(item->contentView()) : nullptr;
+    if (!button) return;
+    auto drawn = buttonWithName("basket");
+    for (auto state : {platform::UIControlStateNormal, platform::UIControlStateHighlighted, platform::UIControlStateSelected})
+        button->setImage(drawn->imageForState(state), state);
+    auto frame = button->frame();
+    frame.size.width = drawn->frame().size.width;
+    button->setFrame(frame);
+    item->setAbsoluteSpacing(static_cast<float>(frame.size.width));
+    repositionItems();
 }
 
 void ZDRConfiguredBar::setItemHidden(const std::string& name, bool hidden, bool animated) {

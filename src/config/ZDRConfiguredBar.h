@@ -94,7 +94,8 @@ public:
 // total, checkpoints, end point of the add-to-basket animation). Made by make(); main thread only.
 class ZDRConfiguredBar : public platform::UIView,
                          public platform::UIPopoverControllerDelegate,
-                         public ConfiguredBarLoginObserver {
+                         public ConfiguredBarLoginObserver,
+                         public ConfiguredBarBasketObserver {
 public:
     using Action = void (ZDRConfiguredBar::*)(platform::UIButton* sender);
 
@@ -178,7 +179,11 @@ public:
     void hideCatalogTitle(bool hidden, bool animated, const std::optional<std::string>& title, bool enabled);
     void hideLeft(bool hidden, bool animated);
     void enablePDFButton(bool enabled);
-    void userLoginStateChanged(bool loggedIn) override { enablePDFButton(loggedIn); }
+    // A login changes whether the basket's total may be shown, too.
+    void userLoginStateChanged(bool loggedIn) override;
+    // The basket button's pictures carry the total of the moment they were drawn: they are drawn again, on the
+    // same button (its tag, its mark and a popover anchored to it stay), and the bar makes room for the new width.
+    void basketTotalChanged() override;
 
     // ---- Properties
     std::shared_ptr<ZDRConfiguredBarDelegate> delegate() const { return delegate_.lock(); }
@@ -229,6 +234,7 @@ private:
     std::shared_ptr<platform::UIButton> homeButton_;
     std::shared_ptr<platform::UINavigationController> navigator_;
     platform::Subscription loginStateObserver_;
+    platform::Subscription basketObserver_;
     platform::Subscription orientationObserver_;
 };
 

@@ -188,7 +188,9 @@ platform::UIImagePtr ZDRConfiguredButtonUtil::imageForItem(const std::string& na
     const CGSize textSize = hasText ? platform::sizeWithFont(*text, font) : CGSize{0, 0};
     double textX = 0;
     if (image && hasText) textX = std::max(kTextInset, (image->size().width - textSize.width + kTextInset) / 2);
-    const CGSize canvas{image ? image->size().width : textSize.width,
+    // A text longer than the picture leaves room for widens the canvas: cut at the picture's edge, a basket total
+    // of "1.234,56" would read "1.23".
+    const CGSize canvas{image ? std::max(image->size().width, hasText ? textX + textSize.width + std::max(offset.width, 0.0) : 0.0) : textSize.width,
                         std::max(textSize.height, image ? image->size().height : 0.0)};
     if (canvas.width <= 0 || canvas.height <= 0) return nullptr;
     platform::UIGraphicsBeginImageContextWithOptions(canvas, false, 0);

@@ -1,8 +1,11 @@
 #include "shell/ConfiguredBarServices.h"
+#include <vector>
+#include "config/ZDRShopConfig.h"
 #include "model/Basket.h"
 #include "model/ModelServices.h"
 #include "model/RPerson.h"
 #include "model/RUser.h"
+#include "model/User.h"
 #include "shell/AppDelegate.h"
 
 // Hands the remote user's login-state changes to one bar (kept weakly).
@@ -15,6 +18,20 @@ public:
 
 private:
     std::weak_ptr<config::ConfiguredBarLoginObserver> observer_;
+};
+
+// Tells one bar (kept weakly) when the basket's value or the visibility of prices changed.
+class ConfiguredBarServices::BasketRelay : public BasketValueListener, public UserListener {
+public:
+    explicit BasketRelay(std::weak_ptr<config::ConfiguredBarBasketObserver> observer) : observer_(std::move(observer)) {}
+    void updatedBasketValue(const std::optional<Decimal>&, Basket&) override { tell(); }
+    void updatedPriceVisibility(bool) override { tell(); }
+
+private:
+    void tell() {
+        if (auto observer = observer_.lock()) observer->basketTotalChanged();
+    }
+    std::weak_ptr<config::ConfiguredBarBasketObserver> observer_;
 };
 
 ConfiguredBarServices::ConfiguredBarServices() = default;
@@ -37,10 +54,31 @@ void ConfiguredBarServices::setBasketAnimationEndPoint(platform::CGPoint point) 
     if (auto delegate = AppDelegate::shared()) delegate->navigation().setBasketAnimationEndPoint(point);
 }
 
+// The same rule as the basket tab's title: the total only where the user may see prices, and while logged
+// out only in a shop that shows the total then.
 std::string ConfiguredBarServices::basketTotal() {
     auto services = ModelServices::shared();
     auto basket = services ? services->basket() : nullptr;
-    return basket ? basket->basketTotal() : std::string();
+    if (!basket || !basket->valueIsComplete()) return {};
+    if (auto user = services->lUser(); user && !user->isPriceVisible()) return {};
+    auto config = services->config();
+    if (!loggedIn() && !(config && config->getBoolean(config::kScopeShop, "showBasketTotalAnonymous"))) return {};
+    return basket->basketTotal();
+}
+
+platform::Subscription ConfiguredBarServices::addBasketObserver(
+    const std::shared_ptr<config::ConfiguredBarBasketObserver>& observer) {
+    auto services = ModelServices::shared();
+    if (!observer || !services) return {};
+    // The basket and the profile hold the relay weakly: the handle keeps it alive, and ends both registrations.
+    auto relay = std::make_shared<BasketRelay>(observer);
+    std::vector<platform::Subscription> parts;
+    if (auto basket = services->basket()) parts.push_back(basket->addBasketValueListener(relay));
+    if (auto user = services->lUser()) parts.push_back(user->addUserListener(relay));
+    auto joined = platform::joined(std::move(parts));
+    return platform::Subscription([relay, joined = std::make_shared<platform::Subscription>(std::move(joined))] {
+        joined->reset();
+    });
 }
 
 std::optional<int> ConfiguredBarServices::remoteUserShopMode() {

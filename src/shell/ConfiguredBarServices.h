@@ -19,8 +19,11 @@ public:
     platform::CGPoint basketAnimationEndPoint() const { return endPoint_; }
     [[nodiscard]] platform::Subscription addLoginStateObserver(
         const std::shared_ptr<config::ConfiguredBarLoginObserver>& observer) override;
+    [[nodiscard]] platform::Subscription addBasketObserver(
+        const std::shared_ptr<config::ConfiguredBarBasketObserver>& observer) override;
 
 private:
     class Relay;
+    class BasketRelay;
     platform::CGPoint endPoint_{0, 0};
 };

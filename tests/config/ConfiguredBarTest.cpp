@@ -46,7 +46,13 @@ public:
     std::vector<std::string> checkpoints;
     std::vector<platform::CGPoint> endPoints;
     bool loggedIn() override { return isLoggedIn; }
-    std::string basketTotal() override { return "12.50"; }
+    std::string total = "12.50";
+    std::weak_ptr<ConfiguredBarBasketObserver> basketObserver;
+    std::string basketTotal() override { return total; }
+    platform::Subscription addBasketObserver(const std::shared_ptr<ConfiguredBarBasketObserver>& observer) override {
+        basketObserver = observer;
+        return {};
+    }
     void setBasketAnimationEndPoint(platform::CGPoint p) override { endPoints.push_back(p); }
     void passCheckpoint(const std::string& text) override { checkpoints.push_back(text); }
 };
@@ -365,10 +371,12 @@ TEST_F(ConfiguredBarTest, ButtonImagesAndStyles) {
     EXPECT_EQ(ZDRConfiguredButtonUtil::imageNameForItem("basket", platform::UIControlStateHighlighted), "basket.png");
     // With an order being edited, the basket loads its images under "basket_PendingOrder".
     viewHost->pendingOrder = true;
+    // (The pending order's picture is 40 high; its total, wider than the picture leaves room for, widens it.)
     auto basket = ZDRConfiguredButtonUtil::button("basket");
-    EXPECT_EQ(basket->frame().size.width, 80);
     ASSERT_TRUE(basket->imageForState(platform::UIControlStateNormal));
-    EXPECT_EQ(basket->imageForState(platform::UIControlStateNormal)->size().width, 80);
+    EXPECT_EQ(basket->imageForState(platform::UIControlStateNormal)->size().height, 40);
+    EXPECT_GE(basket->imageForState(platform::UIControlStateNormal)->size().width, 80);
+    EXPECT_EQ(basket->frame().size.width, basket->imageForState(platform::UIControlStateNormal)->size().width);
     // An image taller than the toolbar makes a button as wide as the image scaled to 44 points high.
     configure("");
     auto tall = ZDRConfiguredButtonUtil::defaultButton("tall");
@@ -501,6 +509,36 @@ TEST_F(ConfiguredBarTest, SwitchesTheDemoShopsLeaveUnset) {
         c.check();
         for (auto& popover : platform::UIPopoverController::visiblePopovers()) popover->dismissPopoverAnimated(false);
     }
+}
+
+// The "kelmo" basket draws the total into its pictures: a new total draws them again on the same button, whose
+// pictures grow with a total wider than the basket's picture leaves room for (never cut at its edge), and the
+// bar gives it that width from the spacer.
+TEST_F(ConfiguredBarTest, TheKelmoBasketFollowsItsTotal) {
+    writeImage("basket.png", 80, 30);
+    barHost->total = "0,00";
+    auto bar = makeBar("shop,spacer,basket", "<string name=\"navBarButtonStyle\" value=\"kelmo\"/>"
+                                             "<font name=\"navBarFont\" type=\"boldSystemFont\" size=\"15\"/>");
+    auto basket = buttonOf(*bar, "basket");
+    ASSERT_TRUE(basket);
+    const long tag = basket->tag();
+    EXPECT_EQ(basket->frame().size.width, 80);
+    auto observer = barHost->basketObserver.lock();
+    ASSERT_TRUE(observer) << "the bar does not listen for the basket's total";
+    const double spacer = bar->itemWithName("spacer")->absoluteSpacing();
+
+    barHost->total = "1.234,56";
+    observer->basketTotalChanged();
+    const double textWidth = platform::sizeWithFont("1.234,56", platform::UIFont::boldSystemFontOfSize(15)).width;
+    ASSERT_GT(ZDRConfiguredButtonUtil::kTextInset + textWidth, 80) << "the fixture's total must be wider";
+    EXPECT_EQ(buttonOf(*bar, "basket"), basket);
+    EXPECT_EQ(basket->tag(), tag);
+    auto image = basket->imageForState(platform::UIControlStateNormal);
+    ASSERT_TRUE(image);
+    EXPECT_GE(image->size().width, ZDRConfiguredButtonUtil::kTextInset + textWidth);
+    EXPECT_EQ(basket->frame().size.width, image->size().width);
+    EXPECT_EQ(bar->itemWithName("basket")->absoluteSpacing(), image->size().width);
+    EXPECT_DOUBLE_EQ(bar->itemWithName("spacer")->absoluteSpacing(), spacer - (image->size().width - 80));
 }
 
 TEST_F(ConfiguredBarTest, ThePdfButtonFollowsTheLogin) {

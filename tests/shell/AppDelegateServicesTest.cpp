@@ -136,6 +136,47 @@ TEST_F(AppDelegateServicesTest, ALogoutKeepsTheBasket) {
     EXPECT_EQ(app->basket()->quantityForArticleId(7), 3u);
 }
 
+struct BarBasketHeard : config::ConfiguredBarBasketObserver {
+    int heard = 0;
+    void basketTotalChanged() override { ++heard; }
+};
+
+// The configured bar's basket total follows what the user may see, as the basket tab's title does: none while
+// prices are hidden (logged out in the demo shop, which hides them then) and none while the
+// value leaves out a line whose price could not be read (the fixture has no catalogue); the basket's total
+// otherwise. The bar hears each change of the total and of the visibility.
+TEST_F(AppDelegateServicesTest, TheBarsBasketTotalIsShownOnlyWherePricesAre) {
+    auto app = launch();
+    settleStoreCalls();
+    app->prepareResourceAccess();
+    settleStoreCalls();
+    auto host = config::ConfiguredBarHost::current();
+    ASSERT_TRUE(host);
+    auto observer = std::make_shared<BarBasketHeard>();
+    auto listening = host->addBasketObserver(observer);
+    auto basket = app->basket();
+    ASSERT_TRUE(basket);
+    basket->reload();
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return basket->isLoaded() && !basket->basketTotal().empty(); }));
+    EXPECT_EQ(host->basketTotal(), "") << "logged out in a shop that hides prices from guests";
+    app->didLoginUsername("kim", "kim-pass");
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return observer->heard > 0; }));
+    EXPECT_EQ(host->basketTotal(), basket->basketTotal());
+    observer->heard = 0;
+    basket->increasePositionQuantityWithPosition(std::make_shared<ArticlePosition>(7, 3));
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return observer->heard > 0 && !basket->valueIsComplete(); }));
+    EXPECT_EQ(host->basketTotal(), "") << "a total without the line whose price is unknown";
+    observer->heard = 0;
+    app->didLogout();
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return observer->heard > 0; }));
+    // The released handle ends the listening.
+    listening.reset();
+    observer->heard = 0;
+    app->didLoginUsername("kim", "kim-pass");
+    platform::RunLoop::main()->runFor(platform::Clock::fromSeconds(0.2));
+    EXPECT_EQ(observer->heard, 0);
+}
+
 // A logout from the account screen forgets the shop's session of the login with the login itself: a checkout
 // step still open cannot order with it.
 TEST_F(AppDelegateServicesTest, ALogoutForgetsTheShopsSession) {

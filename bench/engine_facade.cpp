@@ -20,7 +20,8 @@
 //                        from a plain Tokyo Cabinet hash database tuned and opened as the store opens its own,
 //                        decodes its object as the store does and wakes the caller ("x_idle_wake_read"): the
 //                        cold read's cost under other programs' load then counts on both sides. Both ratios are
-//                        the median of the rounds' ratios, with their range and the ratio of the medians.
+//                        the median of the rounds' ratios, with their quartiles and range and the ratio of the
+//                        medians.
 // Each timed pause case also prints the page faults of the whole process per round ("faults_per_load", read
 // before and after each round, outside the timed part), the one cost of a cold start that this machine's
 // virtual processors let a program count (their cache and TLB miss counters are not offered).
@@ -228,11 +229,15 @@ double microsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
 }
 
-double median(std::vector<double> values) {
+// The value a `fraction` of the way up the sorted values (0.5: the median).
+double quantile(std::vector<double> values, double fraction) {
     if (values.empty()) return 0;
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
+    auto at = values.begin() + std::ptrdiff_t(fraction * double(values.size() - 1) + 0.5);
+    std::nth_element(values.begin(), at, values.end());
+    return *at;
 }
+
+double median(std::vector<double> values) { return quantile(std::move(values), 0.5); }
 
 // The anchor: one round trip through two parked threads after the pause.
 void IdleWakeRoundTrip(benchmark::State& state) {
@@ -369,7 +374,8 @@ private:
     std::vector<std::string> keys_;
 };
 
-// Median, range and ratio of the medians of one case against an anchor, over rounds taken in turn.
+// Median, quartiles, range and ratio of the medians of one case against an anchor, over rounds taken in turn:
+// a single round that waited for a core sets the range, not the quartiles.
 void reportRounds(benchmark::State& state, const std::string& ratio, const std::vector<double>& us,
                   const std::vector<double>& anchorUs) {
     std::vector<double> ratios;
@@ -378,6 +384,8 @@ void reportRounds(benchmark::State& state, const std::string& ratio, const std::
     if (ratios.empty()) return;
     state.counters[ratio] = median(ratios);
     state.counters[ratio + "_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters[ratio + "_q1"] = quantile(ratios, 0.25);
+    state.counters[ratio + "_q3"] = quantile(ratios, 0.75);
     state.counters[ratio + "_max"] = *std::max_element(ratios.begin(), ratios.end());
     if (const double anchor = median(anchorUs); anchor > 0) state.counters[ratio + "_of_medians"] = median(us) / anchor;
 }
@@ -387,7 +395,8 @@ void reportRounds(benchmark::State& state, const std::string& ratio, const std::
 // order within a round rotates. Anchors: the plain round trip of two parked threads ("x_idle_wake"), and the
 // same round trip in which the woken thread reads the same record from a plain database and decodes it
 // ("x_idle_wake_read"): what the load must do besides waking, without the store around it. Each ratio is the
-// median of the rounds' ratios, with their range (_min, _max) and the ratio of the medians (_of_medians).
+// median of the rounds' ratios, with their quartiles (_q1, _q3), range (_min, _max) and the ratio of the
+// medians (_of_medians).
 void StoreMainLoadAndAnchorsInTurn(benchmark::State& state) {
     auto& f = fixture();
     PlainFetchedRecords plain(f.dir / "plain-fetched.tch");

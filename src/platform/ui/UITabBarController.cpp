@@ -262,9 +262,32 @@ void UIMoreListController::rebuildRows() {
 
 // ---- the tab controller
 
+namespace {
+// The tab controller's own view. Its layout pass puts the content area and the bar back where the bar's state
+// says, so a frame set on them from outside (a subclass sizing the content as it appears, for a bar it takes
+// as shown) lasts only until the next pass: a screen that hides the bar keeps the whole height.
+class TabControllerView : public UIView {
+public:
+    TabControllerView(const CGRect& frame, std::function<void()> layout) : UIView(frame), layout_(std::move(layout)) {}
+    std::string className() const override { return "UIView"; }
+    void layoutSubviews() override {
+        UIView::layoutSubviews();
+        layout_();
+    }
+
+private:
+    std::function<void()> layout_;
+};
+}  // namespace
+
 void UITabBarController::loadView() {
-    UIViewController::loadView();
-    auto v = view();
+    std::weak_ptr<UITabBarController> weakSelf = std::static_pointer_cast<UITabBarController>(selfPtr());
+    auto v = std::make_shared<TabControllerView>(rootViewFrame(wantsFullScreenLayout()), [weakSelf] {
+        if (auto self = weakSelf.lock()) self->layoutContent();
+    });
+    v->setBackgroundColor(UIColor::whiteColor());
+    v->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    setView(v);
     transitionView();
     v->addSubview(transition_);
     v->addSubview(tabBar());
@@ -275,6 +298,12 @@ void UITabBarController::loadView() {
         content->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
         transition_->addSubview(content);
     }
+}
+
+void UITabBarController::viewWillAppear(bool animated) {
+    UIViewController::viewWillAppear(animated);
+    // Whatever is sized while the tabs appear, the next layout pass lays them out by the bar's state.
+    if (isViewLoaded()) view()->setNeedsLayout();
 }
 
 const std::shared_ptr<UITabBar>& UITabBarController::tabBar() {

@@ -144,6 +144,7 @@ public:
     void setDelegate(const std::shared_ptr<UITabBarControllerDelegate>& delegate) { delegate_ = delegate; }
     std::shared_ptr<UITabBarControllerDelegate> delegate() const { return delegate_.lock(); }
 
+    void viewWillAppear(bool animated) override;
     void loadView() override;
     std::vector<std::shared_ptr<UIViewController>> childViewControllersForAppearance() const override;
     bool shouldAutorotateToInterfaceOrientation(UIInterfaceOrientation orientation) const override;

@@ -295,6 +295,44 @@ TEST_F(ControllerAppearanceTest, PushedControllerThatHidesTheBottomBarHidesTheTa
     EXPECT_FALSE(tab->isTabBarHidden());
 }
 
+namespace {
+// A tab controller that sizes its content as it appears, as the application's does: the bar's height off the
+// bottom, whatever the bar's state.
+class SizingTabController : public UITabBarController {
+public:
+    void viewWillAppear(bool animated) override {
+        UITabBarController::viewWillAppear(animated);
+        CGRect content = transitionView()->frame();
+        content.size.height = view()->bounds().size.height - UITabBar::kHeight;
+        transitionView()->setFrame(content);
+    }
+};
+}  // namespace
+
+// A list in edit mode hides the bar and shows its own toolbar; when the tabs appear again (the interface shown
+// anew after an update), the toolbar stays at the window's bottom instead of where the hidden bar was.
+TEST_F(ControllerAppearanceTest, HiddenTabBarKeepsTheWholeHeightWhenTheTabsAppearAgain) {
+    auto tab = std::make_shared<SizingTabController>();
+    auto a = make("A"), b = make("B"), other = make("Other");
+    b->setHidesBottomBarWhenPushed(true);
+    auto nav = UINavigationController::withRoot(a);
+    tab->setViewControllers({nav});
+    window->setRootViewController(tab);
+    nav->pushViewController(b, false);
+    nav->setToolbarHidden(false, false);
+    settle();
+    window->setRootViewController(other);
+    window->setRootViewController(tab);
+    settle();
+    window->layoutIfNeeded();
+    ASSERT_TRUE(tab->isTabBarHidden());
+    double whole = tab->view()->bounds().size.height;
+    EXPECT_EQ(tab->transitionView()->frame().size.height, whole);
+    EXPECT_EQ(nav->view()->frame().size.height, whole);
+    CGRect toolbar = nav->toolbar()->convertRectToView(nav->toolbar()->bounds(), nullptr);
+    EXPECT_EQ(toolbar.origin.y + toolbar.size.height, window->bounds().size.height);
+}
+
 TEST_F(ControllerAppearanceTest, RotationReachesVisibleControllersOnly) {
     auto a = make("A"), b = make("B"), t2 = make("T2");
     auto nav = UINavigationController::withRoot(a);

@@ -245,7 +245,7 @@ TEST_F(ResourceAccessSyncTest, TheSevenAddedResourcesSyncOrLoadAndTheConfigurato
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return nine->answers().size() == 7; }, std::chrono::seconds(20)))
         << testing::PrintToString(nine->answers());
     const std::map<uint32_t, std::string> expected = {
-        {8, "department detail 102 Department detail 2"},
+        {8, "department detail 102 Informationen zur Abteilung 2"},  // the German shop's language
         {14, "3 stores"},
         {16, "2048x1536"},
         {17, "longtail 2: 2 3 4"},

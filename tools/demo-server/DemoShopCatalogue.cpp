@@ -25,9 +25,17 @@ std::string physicalStoreRecord(uint32_t n, uint32_t shop) {
                                        n % 2 ? "W1" : "W2", storeCellPage(name, address, words.hours, telephone, words));
 }
 
+// The text of a department's detail page in the shop's language (English for a shop the demo does not know).
+std::string departmentDetailText(uint32_t shop, const std::string& id) {
+    const std::string language = languageOfShop(shop);
+    if (language == "de") return "Informationen zur Abteilung " + id;
+    if (language == "fr") return "Informations sur le rayon " + id;
+    return "Department detail " + id;
+}
+
 // The resources whose records the generator does not make, in their layouts: stores with their pages of hours
-// and contact, department details with text pages, longtails of three articles (the hand tools' among them);
-// remote search answers as short texts.
+// and contact, department details with text pages in the shop's language, longtails of three articles (the hand
+// tools' among them); remote search answers as short texts.
 void addPlaceholderResources(DemoCatalogue& c, uint32_t shop) {
     for (const char* name : {"DEPARTMENTDETAIL", "PHYSICALSTORE", "LONGTAIL"}) c.addResource(shop, name, KeyKind::Ident32);
     c.addResource(shop, "REMOTESEARCH", KeyKind::Ident);
@@ -36,7 +44,7 @@ void addPlaceholderResources(DemoCatalogue& c, uint32_t shop) {
         std::string id = std::to_string(s);
         c.putRecord(shop, "PHYSICALSTORE", ZDRIdent32::make(s), {{"", physicalStoreRecord(s, shop)}}, stamp);
         // A department detail is a content page (a text page here); a longtail a u32 count of article ids.
-        std::string detail = "Department detail " + id, page;
+        std::string detail = departmentDetailText(shop, id), page;
         page += char(2);
         page += char(0);
         page += char(0);

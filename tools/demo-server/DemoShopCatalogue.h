@@ -17,8 +17,8 @@ namespace demo {
 // article details, icons, images, documents, information pages, suppliers, configuration profiles and
 // article groups) are those of the manifest directory that tools/demo-server/catalogue/make_catalogue.py
 // generates from demo-catalogue.json, in the layouts the client decodes. The shop configurations record, the
-// physical stores, the department details (text pages) and the longtails (three article ids) are written here
-// in their real layouts; remote search answers carry short texts ("1;2;3").
+// physical stores, the department details (text pages in the shop's language) and the longtails (three article
+// ids) are written here in their real layouts; remote search answers carry short texts ("1;2;3").
 inline constexpr uint32_t kDemoConfigurationDomainId = 0;
 inline constexpr uint32_t kDemoSharedDomainId = 900;
 inline constexpr uint32_t kDemoShopId = 1;

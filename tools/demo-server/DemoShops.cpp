@@ -12,6 +12,12 @@ std::vector<DemoShop> builtInShops() {
             DemoShop{int32_t(kDemoSecondShopId), 0, "CH", "fr", "Boutique de démonstration", std::string("demoShop")}};
 }
 
+std::string languageOfShop(uint32_t shop) {
+    for (const DemoShop& offered : builtInShops())
+        if (offered.domainId == int32_t(shop)) return offered.languageCode;
+    return {};
+}
+
 std::string shopConfigurationsRecord(const std::vector<DemoShop>& shops) {
     std::string out;
     size_t count = std::min<size_t>(shops.size(), 255);

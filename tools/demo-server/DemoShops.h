@@ -21,6 +21,8 @@ struct DemoShop {
 // from the server or synced later shows the same shops: the catalogue's shop (sync domain 1) in German and its
 // second shop (domain 2) in French, both with the bundle's configuration.
 std::vector<DemoShop> builtInShops();
+// The language of the built-in shop with this id ("de", "fr"); empty for a shop the demo does not know.
+std::string languageOfShop(uint32_t shop);
 
 // The shop configurations record as the client reads it (resource 34, "SHOPCONFIGURATIONS"): a u8 count,
 // then per entry a little-endian i32 domain id, a u8 type, country, language and name as texts with a

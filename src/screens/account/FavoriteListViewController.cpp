@@ -3,9 +3,12 @@
 #include "model/Basket.h"
 #include "model/FavoriteList.h"
 #include "model/ModelServices.h"
+#include "platform/Log.h"
 #include "platform/ThreadChecker.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIImageView.h"
 #include "screens/common/CustomTableViewCell.h"
+#include "screens/common/ListCellAggregate.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UIBarItems.h"
 #include "screens/account/FavoriteListDataSource.h"
@@ -56,6 +59,15 @@ void FavoriteListViewController::actionOccurredForCell(AsyncTableViewCell& cell,
     if (!aggregate || !aggregate->position()) return;
     auto favourite = aggregate->position();
     aggregate->setAmount(int32_t(favourite->number()));
+    if (listcell::articleIsGone(*aggregate)) {
+        // Nothing can go into the basket; the favourite itself stays until the user deletes it, so the alert says
+        // what happened and what is left to do.
+        SC_LOG_WNG("A favourite whose article the catalogue no longer holds: nothing added to the basket");
+        std::make_shared<UIAlertView>(localized("article_gone_from_catalogue"), localized("favorite_gone_nothing_added"),
+                                      nullptr, localized("ok"))
+            ->show();
+        return;
+    }
     if (!aggregate->stock()) {
         // The wheel would go into the basket, never change the favourite itself.
         tellNoQuantityWithoutStock(*aggregate, false);

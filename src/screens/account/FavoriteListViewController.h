@@ -12,7 +12,9 @@ class FavoriteListDataSource;
 // The favourites tab ("favorites"): one row per article the user marked as a favourite, in the order they were
 // marked. A row's quantity button adds the article to the basket through the shared quantity picker (context 7,
 // its icon flying to the basket tab), a row tap opens the article, a swipe or the edit mode's delete control
-// removes the favourite at once (no batch, no undo; the stored favourite is deleted too).
+// removes the favourite at once (no batch, no undo; the stored favourite is deleted too). The quantity button of
+// a favourite whose article the catalogue no longer holds adds nothing and says so: the article is gone, nothing
+// went into the basket, the favourite can be deleted.
 //
 // The list is the application delegate's favourites list, which loads the stored favourites at start and stores
 // each change, so the tab shows after a restart what it showed before. The picker counts what the basket

@@ -16,6 +16,18 @@ ImageCell::ImageCell(UITableViewCellStyle style, const std::string& reuseIdentif
     contentView()->addSubview(picture_);
 }
 
+namespace {
+
+// What the cell shows of its record: nothing until the record is in; the bundle's "no image" picture, as the
+// article rows show it, when its bytes do not decode (a damaged file), so the row never stands empty.
+UIImagePtr shownPicture(const RecordPtr<RImage>& record) {
+    if (!record) return nullptr;
+    auto image = record->image();
+    return image ? image : UIImage::imageNamed("no_image.png");
+}
+
+}  // namespace
+
 // The aggregate holds its listeners weakly: a view that has gone is not called.
 ImageCell::~ImageCell() = default;
 
@@ -46,8 +58,7 @@ void ImageCell::setCell(RCellPtr cell) {
     CGSize size = imageSize();
     aggregate_ = AggregateImage::make(image->imageId(), float(std::max(1.0, size.width)), float(std::max(1.0, size.height)));
     subscribe();
-    auto record = aggregate_->image();
-    picture_->setImage(record ? record->image() : nullptr);
+    picture_->setImage(shownPicture(aggregate_->image()));
 }
 
 void ImageCell::updatedImage(const RecordPtr<RImage>&, AggregateObject& aggregate) {
@@ -58,8 +69,7 @@ void ImageCell::updatedImage(const RecordPtr<RImage>&, AggregateObject& aggregat
 
 void ImageCell::updateImage() {
     SC_ASSERT_MAIN_THREAD();
-    auto record = aggregate_ ? aggregate_->image() : nullptr;
-    auto image = record ? record->image() : nullptr;
+    auto image = shownPicture(aggregate_ ? aggregate_->image() : nullptr);
     picture_->setImage(image);
     double needed = (image ? image->size().height : 0) + 10;
     auto delegate = cellViewDelegate();

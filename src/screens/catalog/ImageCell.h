@@ -11,8 +11,9 @@ class AggregateImage;
 
 // The view of an image cell: the cell's image, centred at the configured size ("cellImageWidth",
 // "cellImageHeight"; else the content less 10 points), loaded through an image aggregate. When the picture needs
-// a taller row than the screen has stored, the view asks its delegate (the screen) for it. Only the latest
-// aggregate counts. Main thread only.
+// a taller row than the screen has stored, the view asks its delegate (the screen) for it. A picture whose bytes
+// do not decode shows the bundle's "no_image.png", as the article rows do. Only the latest aggregate counts. Main
+// thread only.
 class ImageCell : public CellView, public ImageListener {
 public:
     ImageCell(platform::UITableViewCellStyle style = platform::UITableViewCellStyle::Default,
@@ -30,6 +31,7 @@ public:
     void updatedImage(const RecordPtr<RImage>& image, AggregateObject& aggregate) override;
 
     const std::shared_ptr<AggregateImage>& aggregateImage() const { return aggregate_; }
+    const std::shared_ptr<platform::UIImageView>& pictureView() const { return picture_; }
     std::string className() const override { return "ImageCell"; }
 
 private:

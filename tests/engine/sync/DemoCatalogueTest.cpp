@@ -117,6 +117,26 @@ EditionDepartmentView readDepartmentForTest(const std::string& b) {
     return d;
 }
 
+// A department's detail page speaks its shop's language, as the stores' pages do: the German shop's German, the
+// French shop's French; a text page (type 2, no id, no title, a 4-byte length) holding the text whole.
+TEST(DemoCatalogueTest, DepartmentDetailsSpeakTheShopsLanguage) {
+    const demo::DemoCatalogue c = demo::DemoCatalogue::builtIn();
+    const std::pair<uint32_t, std::string> cases[] = {
+        {demo::kDemoShopId, "Informationen zur Abteilung 2"},
+        {demo::kDemoSecondShopId, "Informations sur le rayon 2"},
+    };
+    for (const auto& [shop, text] : cases) {
+        SCOPED_TRACE(shop);
+        const demo::CatalogueRecord* record = editionRecord(c, shop, "DEPARTMENTDETAIL", 102);
+        ASSERT_NE(record, nullptr);
+        const std::string& page = record->dataFor("");
+        ASSERT_GE(page.size(), 7u);
+        EXPECT_EQ(page.substr(0, 3), std::string({char(2), char(0), char(0)}));
+        EXPECT_EQ(uint8_t(page[3]) | uint8_t(page[4]) << 8, text.size());
+        EXPECT_EQ(page.substr(7), text);
+    }
+}
+
 // The edition without the hand tools: it and its "Measuring" deleted, its parent listing it no more and counting
 // its articles no more; its articles stay. From the later edition, the hammer's price and the spirit level come back.
 TEST(DemoCatalogueTest, TheEditionWithoutADepartmentTakesItOutWhole) {

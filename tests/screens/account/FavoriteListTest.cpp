@@ -6,11 +6,13 @@
 #include "model/ArticlePosition.h"
 #include "model/Basket.h"
 #include "model/FavoriteList.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/DemoCatalogueFixture.h"
 #include "screens/ReadablePicture.h"
 #include "screens/account/FavoriteListViewController.h"
+#include "screens/common/ListCellAggregate.h"
 #include "screens/checkout/ZDRPickerDatasource.h"
 #include "screens/checkout/ZDRSinglePickerRollController.h"
 #include "toolkit/AsyncTableViewCell.h"
@@ -166,6 +168,32 @@ TEST_F(FavoriteQuantityTest, TheBasketsOtherLinesOfTheArticleCountAgainstThePerO
     int64_t withTen = rowsAfterTap(article->articleId(), 10 * step);
     EXPECT_EQ(delegate->basket()->quantityForArticleId(article->articleId()), 11 * step);
     EXPECT_EQ(free - withTen, 10);
+}
+
+// A favourite whose article the shop dropped: its cart button puts nothing into the basket and says what
+// happened and what is left to do; the favourite stays until the user deletes it.
+TEST_F(FavoriteQuantityTest, AFavouriteTheShopDroppedSaysWhatHappenedAndAddsNothing) {
+    launchSynced();
+    const uint32_t gone = 990001;  // no article of the demo catalogue
+    delegate->favoriteList()->addArticlePosition(std::make_shared<ArticlePosition>(gone, 2));
+    auto screen = open(1);
+    auto row = std::dynamic_pointer_cast<AggregatePosition>(screen->fetchedResultsController()->objects().at(0));
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return listcell::articleIsGone(*row); }, std::chrono::seconds(30)));
+    auto& table = *screen->tableView();
+    auto cell = std::dynamic_pointer_cast<AsyncTableViewCell>(
+        table.dataSource()->cellForRowAtIndexPath(table, NSIndexPath::indexPathForRow(0, 0)));
+    ASSERT_NE(cell, nullptr);
+    UIAlertView::clearHistory();
+    screen->actionOccurredForCell(*cell, nullptr);
+    ASSERT_EQ(UIAlertView::history().size(), 1u);
+    EXPECT_EQ(UIAlertView::history().back().title, "Artikel nicht mehr im Sortiment");
+    EXPECT_EQ(UIAlertView::history().back().message,
+              "Der Shop führt diesen Artikel nicht mehr, daher wurde nichts in den Warenkorb gelegt. Sie können den "
+              "Favoriten löschen.");
+    UIAlertView::dismissAllSilently();
+    EXPECT_EQ(delegate->basket()->quantityForArticleId(gone), 0u);
+    EXPECT_TRUE(delegate->favoriteList()->hasArticlePositionWithId(gone));
 }
 
 }  // namespace

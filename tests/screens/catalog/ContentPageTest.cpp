@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include "../ScreensTestSupport.h"
 #include "foundation/ZDRLocalization.h"
+#include "model/AggregateImage.h"
 #include "model/RAction.h"
+#include "model/RImage.h"
 #include "model/RPage.h"
 #include "model/RTag.h"
 #include "platform/ClassRegistry.h"
@@ -13,6 +15,7 @@
 #include "screens/catalog/CellFactory.h"
 #include "screens/catalog/CellView.h"
 #include "screens/catalog/HtmlCell.h"
+#include "screens/catalog/ImageCell.h"
 #include "screens/catalog/KeyValueCell.h"
 #include "screens/catalog/KeyValueCellIPad.h"
 #include "screens/catalog/PageViewController.h"
@@ -187,6 +190,51 @@ TEST_F(ContentPageTest, TabletHeightsOfDocumentsAndPictures) {
     // A picture: a standard row until it is there.
     auto picture = CellFactoryIPad::createCellViewWithCell(imageCell(7), platform::UITableViewCellStyle::Default, "image");
     EXPECT_EQ(picture->heightForCellWidth(600), 44);
+}
+
+// A picture row shows nothing while its picture loads, the picture once it is in, and the bundle's "no image"
+// picture, as the article rows do, when the bytes are no picture (a damaged file): never an empty row.
+TEST_F(ContentPageTest, APictureRowWhosePictureDoesNotDecodeShowsTheNoImagePicture) {
+    auto png = platform::UIImagePNGRepresentation(
+        platform::UIImage::imageWithBitmap(platform::Bitmap{30, 20, std::vector<uint32_t>(30u * 20u, 0xff2e86c1u)}));
+    const std::string damaged = "\x89PNG\r\n\x1a\n cut short";
+    auto placeholder = platform::UIImage::imageNamed("no_image.png");
+    ASSERT_TRUE(placeholder);
+    enum class Shown { Nothing, ThePicture, NoImage };
+    struct Case {
+        const char* name;
+        std::optional<ZDRData> bytes;  // none: the picture is not in yet
+        Shown shown;
+    } cases[] = {
+        {"not in yet", std::nullopt, Shown::Nothing},
+        {"a picture", ZDRData::copyOf(std::span<const uint8_t>(png)), Shown::ThePicture},
+        {"damaged bytes", ZDRData::copyOf(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(damaged.data()), damaged.size())),
+         Shown::NoImage},
+    };
+    uint32_t id = 900;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = std::make_shared<ImageCell>();
+        view->setFrame(CGRectMake(0, 0, 320, 80));
+        view->setCell(imageCell(++id));
+        ASSERT_TRUE(view->aggregateImage());
+        if (c.bytes) view->aggregateImage()->setImage(std::make_shared<const RImage>(*c.bytes), id, false);
+        turn();
+        auto shown = view->pictureView()->image();
+        switch (c.shown) {
+        case Shown::Nothing: EXPECT_FALSE(shown); break;
+        case Shown::ThePicture:
+            ASSERT_TRUE(shown);
+            EXPECT_EQ(shown->size(), view->aggregateImage()->image()->image()->size());
+            EXPECT_FALSE(shown->size() == placeholder->size());
+            break;
+        case Shown::NoImage:
+            ASSERT_TRUE(shown);
+            EXPECT_EQ(shown->size(), placeholder->size());
+            EXPECT_EQ(shown->bitmap().pixels, placeholder->bitmap().pixels);
+            break;
+        }
+    }
 }
 
 TEST_F(ContentPageTest, HtmlCellGivenAnotherCellWhileLoadingShowsTheNewCellsDocument) {

@@ -265,7 +265,9 @@ TEST_P(ListRowsAfterSyncTest, AQuantityButtonWithoutAStockRecordSaysWhy) {
         auto told = tapQuantity(*favourites, c.articleId);
         ASSERT_NE(told, nullptr) << c.articleId << ": the favourite's tap did nothing";
         EXPECT_EQ(told->title(), c.title) << c.articleId;
-        EXPECT_NE(told->message().find(c.messageHas), std::string::npos) << c.articleId << ": " << told->message();
+        // A gone favourite says that nothing went into the basket (and that the favourite can be deleted).
+        const char* has = c.articleId == kNeverInTheCatalogue ? "nichts in den Warenkorb gelegt" : c.messageHas;
+        EXPECT_NE(told->message().find(has), std::string::npos) << c.articleId << ": " << told->message();
         if (c.articleId == kNeverInTheCatalogue) alertPicture("favourite-gone");
         told->pressButton(told->cancelButtonIndex());
     }

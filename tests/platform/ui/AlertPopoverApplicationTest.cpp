@@ -240,6 +240,21 @@ public:
     int asked = 0;
 };
 
+// A button at the frame in the view that notes its name in `pressed` when pressed.
+std::shared_ptr<UIButton> pressedButton(const std::shared_ptr<Lines>& pressed, const std::string& name, CGRect frame,
+                                        UIView& in) {
+    auto b = UIButton::buttonWithType(UIButtonType::Custom);
+    b->setFrame(frame);
+    b->addTarget(nullptr, [pressed, name](UIControl&, const UIEvent*) { pressed->push_back(name); },
+                 UIControlEventTouchUpInside);
+    in.addSubview(b);
+    return b;
+}
+// The middle of the view in window points.
+CGPoint centreOf(const std::shared_ptr<UIButton>& b) {
+    return b->convertPointToView(CGPointMake(b->bounds().size.width / 2, b->bounds().size.height / 2), nullptr);
+}
+
 // A tap while a popover shows: inside it or on a passthrough view it presses its button as usual; anywhere else
 // it only closes the popover (unless the delegate refuses), and the button beneath is not pressed.
 TEST_F(AlertPopoverApplicationTest, ATapOutsideAPopoverClosesItAndPressesNothingBeneath) {
@@ -248,17 +263,7 @@ TEST_F(AlertPopoverApplicationTest, ATapOutsideAPopoverClosesItAndPressesNothing
     window->setRootViewController(root);
     settle();
     auto pressed = std::make_shared<Lines>();
-    auto button = [&](const std::string& name, CGRect frame, UIView& in) {
-        auto b = UIButton::buttonWithType(UIButtonType::Custom);
-        b->setFrame(frame);
-        b->addTarget(nullptr, [pressed, name](UIControl&, const UIEvent*) { pressed->push_back(name); },
-                     UIControlEventTouchUpInside);
-        in.addSubview(b);
-        return b;
-    };
-    auto centreOf = [&](const std::shared_ptr<UIButton>& b) {
-        return b->convertPointToView(CGPointMake(b->bounds().size.width / 2, b->bounds().size.height / 2), nullptr);
-    };
+    auto button = [&](const std::string& name, CGRect frame, UIView& in) { return pressedButton(pressed, name, frame, in); };
     auto anchor = std::make_shared<UIView>(CGRectMake(100, 100, 40, 40));
     root->view()->addSubview(anchor);
     auto beneath = button("beneath", CGRectMake(500, 800, 100, 60), *root->view());
@@ -329,17 +334,7 @@ TEST_F(AlertPopoverApplicationTest, ATapOutsideTwoPopoversClosesTheTopOneAndPres
     window->setRootViewController(root);
     settle();
     auto pressed = std::make_shared<Lines>();
-    auto button = [&](const std::string& name, CGRect frame, UIView& in) {
-        auto b = UIButton::buttonWithType(UIButtonType::Custom);
-        b->setFrame(frame);
-        b->addTarget(nullptr, [pressed, name](UIControl&, const UIEvent*) { pressed->push_back(name); },
-                     UIControlEventTouchUpInside);
-        in.addSubview(b);
-        return b;
-    };
-    auto centreOf = [&](const std::shared_ptr<UIButton>& b) {
-        return b->convertPointToView(CGPointMake(b->bounds().size.width / 2, b->bounds().size.height / 2), nullptr);
-    };
+    auto button = [&](const std::string& name, CGRect frame, UIView& in) { return pressedButton(pressed, name, frame, in); };
     auto beneath = button("beneath", CGRectMake(500, 900, 100, 60), *root->view());
     auto passthrough = button("passthrough", CGRectMake(600, 40, 100, 60), *root->view());
     auto popoverWith = [&](const std::string& name) {

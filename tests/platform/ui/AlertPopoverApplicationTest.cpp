@@ -11,7 +11,17 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-class AlertPopoverApplicationTest : public uitest::ControllerTest {};
+class AlertPopoverApplicationTest : public uitest::ControllerTest {
+protected:
+    // A screen filling a tablet's window, shown.
+    std::shared_ptr<UIViewController> tabletRoot() {
+        useTablet();
+        auto root = std::make_shared<UIViewController>();
+        window->setRootViewController(root);
+        settle();
+        return root;
+    }
+};
 
 class AlertLog : public UIAlertViewDelegate, public UIActionSheetDelegate {
 public:
@@ -258,10 +268,7 @@ CGPoint centreOf(const std::shared_ptr<UIButton>& b) {
 // A tap while a popover shows: inside it or on a passthrough view it presses its button as usual; anywhere else
 // it only closes the popover (unless the delegate refuses), and the button beneath is not pressed.
 TEST_F(AlertPopoverApplicationTest, ATapOutsideAPopoverClosesItAndPressesNothingBeneath) {
-    useTablet();
-    auto root = std::make_shared<UIViewController>();
-    window->setRootViewController(root);
-    settle();
+    auto root = tabletRoot();
     auto pressed = std::make_shared<Lines>();
     auto button = [&](const std::string& name, CGRect frame, UIView& in) { return pressedButton(pressed, name, frame, in); };
     auto anchor = std::make_shared<UIView>(CGRectMake(100, 100, 40, 40));
@@ -329,10 +336,7 @@ TEST_F(AlertPopoverApplicationTest, ATapOutsideAPopoverClosesItAndPressesNothing
 // beneath up (a second tap closes that too); a tap the top one lets through to a view of its own is still a tap
 // outside the one beneath, which closes it and reaches nothing beneath both.
 TEST_F(AlertPopoverApplicationTest, ATapOutsideTwoPopoversClosesTheTopOneAndPressesNothingBeneath) {
-    useTablet();
-    auto root = std::make_shared<UIViewController>();
-    window->setRootViewController(root);
-    settle();
+    auto root = tabletRoot();
     auto pressed = std::make_shared<Lines>();
     auto button = [&](const std::string& name, CGRect frame, UIView& in) { return pressedButton(pressed, name, frame, in); };
     auto beneath = button("beneath", CGRectMake(500, 900, 100, 60), *root->view());

@@ -285,7 +285,7 @@ std::vector<std::pair<std::string, CGRect>> drawnTexts(const UIView& view, bool 
                                                        const std::vector<std::string>& known = {}) {
     std::vector<std::pair<std::string, CGRect>> texts;
     for (const auto& run : drawnTextRuns(view)) {
-        std::string read = drawnTextAsRead(run);
+        std::string read = drawnTextAsRead(view, run);
         texts.emplace_back(driverIsKnownUnfitted(run.text, known) ? run.text : read, run.rect);
     }
     // Text drawn in pieces (a word at a time, as simple HTML is) is also read as the line it makes: the pieces of

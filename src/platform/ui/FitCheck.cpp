@@ -22,6 +22,9 @@ struct DrawnText {
     CGRect rect;
     // Each line kept, where it is drawn.
     std::vector<CGRect> lines;
+    // Each line kept where it is laid out, and the transform that places that in the view.
+    std::vector<CGRect> laidOut;
+    CGAffineTransform transform = CGAffineTransformIdentity;
     TextLayout kept;
     bool truncated = false;
 };
@@ -69,7 +72,7 @@ DrawnText drawnText(const UILabel& label) {
     // Centred in its height, each line aligned across the whole width (UILabel::drawTextInRect).
     double height = drawn.kept.size.height;
     CGRect target = CGRectMake(bounds.origin.x, bounds.origin.y + (bounds.size.height - height) / 2, bounds.size.width, height);
-    drawn.lines = fitPlacedLines(drawn.kept, target, label.textAlignment());
+    drawn.lines = drawn.laidOut = fitPlacedLines(drawn.kept, target, label.textAlignment());
     drawn.rect = drawn.lines.empty() ? CGRectMake(target.origin.x, target.origin.y, 0, height) : fitUnion(drawn.lines);
     return drawn;
 }
@@ -81,8 +84,9 @@ DrawnText drawnText(const DrawnTextRun& run) {
     drawn.kept = TextLayout::make(run.text, *run.font, run.given.size, run.mode, 0);
     TextLayout whole = TextLayout::make(run.text, *run.font, {run.given.size.width, 0}, run.mode, 0);
     drawn.truncated = fitKeptLess(drawn.kept, whole);
-    for (const auto& line : fitPlacedLines(drawn.kept, run.given, run.alignment))
-        drawn.lines.push_back(CGRectApplyAffineTransform(line, run.transform));
+    drawn.laidOut = fitPlacedLines(drawn.kept, run.given, run.alignment);
+    drawn.transform = run.transform;
+    for (const auto& line : drawn.laidOut) drawn.lines.push_back(CGRectApplyAffineTransform(line, run.transform));
     drawn.rect = fitUnion(drawn.lines);
     return drawn;
 }
@@ -260,27 +264,82 @@ const UIView* fitRowOf(const UIView& view) {
 CGRect labelTextRect(const UILabel& label) { return drawnText(label).rect; }
 
 namespace {
-std::string fitTextAsRead(const std::string& text, const DrawnText& drawn) {
-    if (!drawn.truncated) return text;
-    std::string kept;
-    for (const auto& line : drawn.kept.lines) {
-        std::string part = line.text;
-        part.erase(part.find_last_not_of(" \t") + 1);
-        if (part.empty()) continue;
-        kept += (kept.empty() ? "" : " ") + part;
+std::string fitTrimmed(std::string text) { return text.erase(text.find_last_not_of(" \t") + 1); }
+
+// The lines as read, each trimmed of the blanks it ends with and joined by a blank, empty ones left out.
+std::string fitJoined(const std::vector<std::string>& lines) {
+    std::string joined;
+    for (const auto& line : lines) {
+        std::string part = fitTrimmed(line);
+        if (!part.empty()) joined += (joined.empty() ? "" : " ") + part;
+    }
+    return joined;
+}
+
+// The characters of a line that lie wholly within the window's columns `from` to `to` (with a point of slack, as
+// the clipping check allows), the line drawn from `left` across `width` window points: measured by the measurer
+// the layout measured with, so a cut falls where the drawing shows it.
+std::string fitCharactersWithin(const TextLayout::Line& line, const UIFont& font, double left, double width, double from,
+                                double to) {
+    const double slack = 1;
+    auto measurer = TextMeasurer::current();
+    double scale = line.width > 0 ? width / line.width : 1;
+    std::string kept, prefix;
+    double start = 0;
+    for (auto character : utf8Characters(line.text)) {
+        prefix += character;
+        double end = measurer->lineWidth(prefix, font) * scale;
+        if (left + start >= from - slack && left + end <= to + slack) kept += character;
+        start = end;
     }
     return kept;
+}
+
+// What a person reads of the lines kept where the view shows them: within its bounds, every ancestor that clips,
+// the window and the clip its drawing set (`clip`, in the view's coordinates). A line whose glyphs a side above
+// or below cuts (beyond the blank around them that the clipping check allows) is not read; a line cut at its
+// left or right is read from the first to the last character wholly in sight. Lines all in sight read as
+// `whole`, the text as its layout reads it.
+std::string fitTextInSight(const UIView& view, const DrawnText& drawn, const UIFont& font,
+                           const std::optional<CGRect>& clip, const std::string& whole) {
+    const double slackX = 1, slackY = std::max(1.0, drawn.kept.lineHeight * 0.15);
+    std::optional<CGRect> clipArea;
+    if (clip) clipArea = view.convertRectToView(*clip, nullptr);
+    std::vector<std::string> read;
+    bool cut = false;
+    for (size_t i = 0; i < drawn.kept.lines.size() && i < drawn.laidOut.size(); ++i) {
+        const auto& line = drawn.kept.lines[i];
+        CGRect at = view.convertRectToView(CGRectApplyAffineTransform(drawn.laidOut[i], drawn.transform), nullptr);
+        CGRect sight = partInSight(view, at);
+        if (clipArea) sight = CGRectIntersection(sight, *clipArea);
+        bool rowInSight = !CGRectIsEmpty(sight) &&
+                          CGRectGetMinY(sight) - CGRectGetMinY(at) <= slackY && CGRectGetMaxY(at) - CGRectGetMaxY(sight) <= slackY;
+        if (!rowInSight) {
+            cut = cut || fitTrimmed(line.text).find_first_not_of(" \t") != std::string::npos;
+            continue;
+        }
+        if (CGRectGetMinX(sight) - CGRectGetMinX(at) <= slackX && CGRectGetMaxX(at) - CGRectGetMaxX(sight) <= slackX) {
+            read.push_back(line.text);
+            continue;
+        }
+        std::string part = fitCharactersWithin(line, font, CGRectGetMinX(at), at.size.width, CGRectGetMinX(sight),
+                                               CGRectGetMaxX(sight));
+        cut = cut || fitTrimmed(part) != fitTrimmed(line.text);
+        read.push_back(part);
+    }
+    if (cut) return fitJoined(read);
+    return drawn.truncated ? fitJoined(read) : whole;
 }
 }  // namespace
 
 std::string labelTextAsRead(const UILabel& label) {
     if (label.text().find_first_not_of(" \n\t") == std::string::npos) return label.text();
-    return fitTextAsRead(label.text(), drawnText(label));
+    return fitTextInSight(label, drawnText(label), *label.fontForDrawing(), std::nullopt, label.text());
 }
 
-std::string drawnTextAsRead(const DrawnTextRun& run) {
+std::string drawnTextAsRead(const UIView& view, const DrawnTextRun& run) {
     if (!run.font) return run.text;
-    return fitTextAsRead(run.text, drawnText(run));
+    return fitTextInSight(view, drawnText(run), *run.font, run.clip, run.text);
 }
 
 std::string quoteText(const std::string& text) {

@@ -55,11 +55,15 @@ struct DrawnTextRun {
 };
 // The texts the view's last drawing drew (blank ones left out), in the order drawn.
 std::vector<DrawnTextRun> drawnTextRuns(const UIView& view);
-// What a person reads of a text where it is drawn: the whole text when it is drawn whole, else the lines its
-// drawing keeps (the last one as cut, with its ellipsis) joined by a blank, so a value check reads no more than
-// the picture shows. The cut is the one unfittedTexts names as truncated.
+// What a person reads of a text where it is drawn: the whole text when it is drawn whole and in sight, else the
+// lines its drawing keeps (the last one as cut, with its ellipsis) that are in sight, joined by a blank, so a value
+// check reads no more than the picture shows. In sight is within the view's bounds, every ancestor that clips, the
+// window and, for a drawn run, the clip its drawing set: a line whose glyphs a side above or below cuts is not
+// read, one cut at its left or right reads from the first to the last character wholly inside (measured as the
+// layout measures). The cut is the one unfittedTexts names as truncated, the box the one it names as clipping.
 std::string labelTextAsRead(const UILabel& label);
-std::string drawnTextAsRead(const DrawnTextRun& run);
+// A run of the view's drawing (drawnTextRuns(view)).
+std::string drawnTextAsRead(const UIView& view, const DrawnTextRun& run);
 // The part of a rectangle of the window (where the view draws) that a person sees: within the view's own bounds,
 // every ancestor that clips to its bounds and the window. Empty when nothing of it is.
 CGRect partInSight(const UIView& view, const CGRect& rectInWindow);

@@ -269,14 +269,20 @@ void UIPopoverController::interfaceTurned() {
 }
 
 std::shared_ptr<UIPopoverController> UIPopoverController::topPopoverIn(const UIWindow& window) {
+    auto shown = popoversIn(window);
+    return shown.empty() ? nullptr : shown.front();
+}
+
+std::vector<std::shared_ptr<UIPopoverController>> UIPopoverController::popoversIn(const UIWindow& window) {
     SC_ASSERT_MAIN_THREAD();
+    std::vector<std::shared_ptr<UIPopoverController>> inWindow;
     auto shown = visiblePopovers();
-    if (shown.empty()) return nullptr;
+    if (shown.empty()) return inWindow;
     const auto& views = window.subviews();
     for (auto it = views.rbegin(); it != views.rend(); ++it)
         for (auto& popover : shown)
-            if (popover->visible_ && popover->frame_ == *it) return popover;
-    return nullptr;
+            if (popover->visible_ && popover->frame_ == *it) inWindow.push_back(popover);
+    return inWindow;
 }
 
 std::vector<std::shared_ptr<UIPopoverController>> UIPopoverController::visiblePopovers() {

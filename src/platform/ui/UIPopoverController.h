@@ -71,11 +71,14 @@ public:
     // presented from (so the bar's other items work while it shows). Any other touch is outside.
     bool letsTouchThrough(CGPoint windowPoint) const;
     // A touch at a point of the window outside the popover: dismisses unless the touch goes through (above) or
-    // the delegate refuses. True when the popover was dismissed. The window calls it for every touch that
-    // begins outside the popover on top, and that touch reaches nothing beneath.
+    // the delegate refuses. True when the popover was dismissed. The window calls it for a touch that begins
+    // outside the popover on top (or, let through by that one, outside one beneath it that does not let it
+    // through), and that touch reaches nothing beneath.
     bool touchOutside(CGPoint windowPoint);
     // The visible popover whose frame lies highest in the window, or none.
     static std::shared_ptr<UIPopoverController> topPopoverIn(const UIWindow& window);
+    // The visible popovers of the window, the one whose frame lies highest first.
+    static std::vector<std::shared_ptr<UIPopoverController>> popoversIn(const UIWindow& window);
 
     // The popovers that show now, oldest first.
     static std::vector<std::shared_ptr<UIPopoverController>> visiblePopovers();

@@ -57,8 +57,13 @@ std::shared_ptr<UITouch> UIWindow::touchDown(CGPoint point) {
     touch->tapCount_ = near && soon ? lastTapCount_ + 1 : 1;
     // A popover keeps the rest of the window from touches: one that begins outside it asks it to close (its
     // delegate may refuse) and reaches nothing beneath, so a tap meant to close it never also presses what
-    // it covered.
-    if (auto popover = UIPopoverController::topPopoverIn(*this); popover && !popover->letsTouchThrough(point)) {
+    // it covered. With more than one up, each keeps what lies beneath it, from the top one down: a touch on a
+    // popover goes to it; one outside the top one closes that one only; one the top one lets through (to its
+    // passthrough views, its bar) is still outside a popover beneath that does not let it through, and closes
+    // that one instead of pressing the screen under both.
+    for (const auto& popover : UIPopoverController::popoversIn(*this)) {
+        if (auto frame = popover->popoverView(); frame && CGRectContainsPoint(frame->frame(), point)) break;
+        if (popover->letsTouchThrough(point)) continue;
         popover->touchOutside(point);
         touch->phase_ = UITouchPhase::Cancelled;
         touch->deliveredCancel_ = true;

@@ -12,7 +12,8 @@ class UIViewController;
 // the touched view is found by hit testing, the gesture recognisers of that view and of its superviews see every
 // touch first, and the view gets the touch messages (cancelled once a recogniser that cancels touches has
 // recognised). While a popover shows in the window, a touch that begins outside it (and off its passthrough
-// views) goes to the popover as a touch outside and to no view. Shake motions go to the first responder, else
+// views) goes to the popover as a touch outside and to no view; with more than one up, to the topmost that does
+// not let it through (a tap outside them all closes the top one only). Shake motions go to the first responder, else
 // to the window. Main thread only.
 class UIWindow : public UIView {
 public:

@@ -11,7 +11,17 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-class AlertPopoverApplicationTest : public uitest::ControllerTest {};
+class AlertPopoverApplicationTest : public uitest::ControllerTest {
+protected:
+    // A screen filling a tablet's window, shown.
+    std::shared_ptr<UIViewController> tabletRoot() {
+        useTablet();
+        auto root = std::make_shared<UIViewController>();
+        window->setRootViewController(root);
+        settle();
+        return root;
+    }
+};
 
 class AlertLog : public UIAlertViewDelegate, public UIActionSheetDelegate {
 public:
@@ -240,25 +250,27 @@ public:
     int asked = 0;
 };
 
+// A button at the frame in the view that notes its name in `pressed` when pressed.
+std::shared_ptr<UIButton> pressedButton(const std::shared_ptr<Lines>& pressed, const std::string& name, CGRect frame,
+                                        UIView& in) {
+    auto b = UIButton::buttonWithType(UIButtonType::Custom);
+    b->setFrame(frame);
+    b->addTarget(nullptr, [pressed, name](UIControl&, const UIEvent*) { pressed->push_back(name); },
+                 UIControlEventTouchUpInside);
+    in.addSubview(b);
+    return b;
+}
+// The middle of the view in window points.
+CGPoint centreOf(const std::shared_ptr<UIButton>& b) {
+    return b->convertPointToView(CGPointMake(b->bounds().size.width / 2, b->bounds().size.height / 2), nullptr);
+}
+
 // A tap while a popover shows: inside it or on a passthrough view it presses its button as usual; anywhere else
 // it only closes the popover (unless the delegate refuses), and the button beneath is not pressed.
 TEST_F(AlertPopoverApplicationTest, ATapOutsideAPopoverClosesItAndPressesNothingBeneath) {
-    useTablet();
-    auto root = std::make_shared<UIViewController>();
-    window->setRootViewController(root);
-    settle();
+    auto root = tabletRoot();
     auto pressed = std::make_shared<Lines>();
-    auto button = [&](const std::string& name, CGRect frame, UIView& in) {
-        auto b = UIButton::buttonWithType(UIButtonType::Custom);
-        b->setFrame(frame);
-        b->addTarget(nullptr, [pressed, name](UIControl&, const UIEvent*) { pressed->push_back(name); },
-                     UIControlEventTouchUpInside);
-        in.addSubview(b);
-        return b;
-    };
-    auto centreOf = [&](const std::shared_ptr<UIButton>& b) {
-        return b->convertPointToView(CGPointMake(b->bounds().size.width / 2, b->bounds().size.height / 2), nullptr);
-    };
+    auto button = [&](const std::string& name, CGRect frame, UIView& in) { return pressedButton(pressed, name, frame, in); };
     auto anchor = std::make_shared<UIView>(CGRectMake(100, 100, 40, 40));
     root->view()->addSubview(anchor);
     auto beneath = button("beneath", CGRectMake(500, 800, 100, 60), *root->view());
@@ -318,6 +330,69 @@ TEST_F(AlertPopoverApplicationTest, ATapOutsideAPopoverClosesItAndPressesNothing
     // With the popover gone, the button beneath takes taps again.
     window->tap(centreOf(beneath));
     EXPECT_EQ(*pressed, (Lines{"beneath"}));
+}
+
+// Two popovers shown at once: a tap outside the top one closes it only, presses nothing, and leaves the one
+// beneath up (a second tap closes that too); a tap the top one lets through to a view of its own is still a tap
+// outside the one beneath, which closes it and reaches nothing beneath both.
+TEST_F(AlertPopoverApplicationTest, ATapOutsideTwoPopoversClosesTheTopOneAndPressesNothingBeneath) {
+    auto root = tabletRoot();
+    auto pressed = std::make_shared<Lines>();
+    auto button = [&](const std::string& name, CGRect frame, UIView& in) { return pressedButton(pressed, name, frame, in); };
+    auto beneath = button("beneath", CGRectMake(500, 900, 100, 60), *root->view());
+    auto passthrough = button("passthrough", CGRectMake(600, 40, 100, 60), *root->view());
+    auto popoverWith = [&](const std::string& name) {
+        auto content = std::make_shared<UIViewController>();
+        content->setContentSizeForViewInPopover(CGSizeMake(300, 200));
+        auto inside = button(name, CGRectMake(10, 10, 100, 40), *content->view());
+        return std::make_pair(std::make_shared<UIPopoverController>(content), inside);
+    };
+    auto [lower, inLower] = popoverWith("in lower");
+    auto [upper, inUpper] = popoverWith("in upper");
+    auto showBoth = [&] {
+        if (!lower->isPopoverVisible()) {
+            ASSERT_TRUE(lower->presentPopoverFromRect(CGRectMake(100, 100, 40, 40), root->view(), UIPopoverArrowDirectionUp, false));
+        }
+        if (!upper->isPopoverVisible()) {
+            ASSERT_TRUE(upper->presentPopoverFromRect(CGRectMake(100, 500, 40, 40), root->view(), UIPopoverArrowDirectionUp, false));
+        }
+        upper->setPassthroughViews({passthrough});
+        settle();
+        ASSERT_EQ(UIPopoverController::topPopoverIn(*window), upper);
+        ASSERT_FALSE(CGRectIntersectsRect(lower->popoverView()->frame(), upper->popoverView()->frame()));
+    };
+    struct Case {
+        const char* where;
+        std::shared_ptr<UIButton> target;
+        Lines pressed;
+        bool lowerStays, upperStays;
+    };
+    const Case cases[] = {
+        {"inside the top one", inUpper, {"in upper"}, true, true},
+        {"on a button beneath both", beneath, {}, true, false},
+        {"inside the one beneath", inLower, {}, true, false},
+        {"on the top one's passthrough view", passthrough, {}, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        showBoth();
+        *pressed = {};
+        window->tap(centreOf(c.target));
+        settle();
+        EXPECT_EQ(*pressed, c.pressed);
+        EXPECT_EQ(lower->isPopoverVisible(), c.lowerStays);
+        EXPECT_EQ(upper->isPopoverVisible(), c.upperStays);
+    }
+    // With the one beneath closed, the top one's passthrough view takes its tap.
+    *pressed = {};
+    window->tap(centreOf(passthrough));
+    EXPECT_EQ(*pressed, (Lines{"passthrough"}));
+    // The last one up closes with the next tap outside it; then the screen takes taps again.
+    window->tap(centreOf(beneath));
+    EXPECT_FALSE(upper->isPopoverVisible());
+    EXPECT_TRUE(pressed->size() == 1);
+    window->tap(centreOf(beneath));
+    EXPECT_EQ(*pressed, (Lines{"passthrough", "beneath"}));
 }
 
 // A popover presented from a bar button item lets the bar holding the item work while it shows, so another

@@ -14,6 +14,7 @@
 #include "platform/ui/CGContext.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/CAAnimation.h"
+#include "platform/ui/CALayer.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/Driver.h"
@@ -581,7 +582,8 @@ TEST_F(DriverTest, FittedFailsOnTextsCutOffPastTheWindowsSide) {
 
 // A text is seen where its centre is in sight: inside the window and inside every view holding it that clips (a
 // scroll view, a clipping box). One scrolled out of its list, a page of a row beyond the window's side, or one cut
-// through its middle by a box is not found, not waited for as shown and not read beside its caption.
+// through its middle by a box is not found, not waited for as shown and not read beside its caption; one a box
+// cuts at its end is found but read as far as it is shown.
 TEST_F(DriverTest, ATextOutOfAClippingViewsSightIsNotSeen) {
     ASSERT_EQ(run("window 320 300\n"), 0) << err.str();
     auto window = driver.window();
@@ -613,7 +615,12 @@ TEST_F(DriverTest, ATextOutOfAClippingViewsSightIsNotSeen) {
                                            {"Cut at its end", true}, {"Cut in its middle", false}, {"28", false},
                                            {"ab 1", false}}) {
         err.str("");
-        EXPECT_EQ(run("expect text \"" + c.text + "\"\n"), c.seen ? 0 : 1) << c.text << ": " << err.str();
+        // Found, but read as the box shows it: up to the last character wholly inside.
+        const bool readWhole = c.seen && c.text != "Cut at its end";
+        EXPECT_EQ(run("expect text \"" + c.text + "\"\n"), readWhole ? 0 : 1) << c.text << ": " << err.str();
+        if (c.seen && !readWhole) {
+            EXPECT_NE(err.str().find("the text \"Cut at its end\" is shown cut to \"Cut at it\""), std::string::npos) << err.str();
+        }
         EXPECT_EQ(run("wait gone text \"" + c.text + "\" 0\n"), c.seen ? 1 : 0) << c.text << ": " << err.str();
         EXPECT_EQ(run("tap text \"" + c.text + "\"\n"), c.seen ? 0 : 1) << c.text << ": " << err.str();
     }
@@ -621,7 +628,8 @@ TEST_F(DriverTest, ATextOutOfAClippingViewsSightIsNotSeen) {
     // 'shown' prints the same texts a person sees, and only those.
     out.str("");
     ASSERT_EQ(run("shown\n"), 0) << err.str();
-    for (const auto& c : std::vector<Case>{{"\"Summe\" UILabel (10 10 100 20)", true}, {"\"Cut at its end\"", true},
+    for (const auto& c : std::vector<Case>{{"\"Summe\" UILabel (10 10 100 20)", true}, {"\"Cut at it\" UILabel", true},
+                                           {"\"Cut at its end\"", false},
                                            {"\"Scrolled away\"", false}, {"\"Third page\"", false},
                                            {"\"Cut in its middle\"", false}, {"\"28\"", false}, {"\"ab 1\"", false}})
         EXPECT_EQ(out.str().find(c.text) != std::string::npos, c.seen) << c.text << ": " << out.str();
@@ -929,6 +937,78 @@ TEST_F(DriverTest, ValueChecksReadATextCutAsItIsShown) {
         EXPECT_EQ(run("expect beside \"" + article + "\" \"104,20\"\nexpect fitted\n"), 0) << drawn << ": " << err.str();
     }
     unsetenv("SHOPCLIENT_KNOWN_UNFITTED");
+}
+
+// A value check reads only what is in sight: a text a clipping box, its view's bounds or its drawing's own clip
+// cuts is read without the lines the cut hides and up to (or from) the last character wholly inside, as the
+// picture shows it ("Franc suisse 1", never the amount). `expect fitted` still names the clip. (Fixed metric:
+// 7 points a character at 14 points, lines 17.5 high.)
+TEST_F(DriverTest, ValueChecksReadOnlyWhatAClipLeavesInSight) {
+    using Text = DriverFitDrawnView::Text;
+    const auto font = UIFont::systemFontOfSize(14);
+    struct Case {
+        const char* name;
+        std::string text;
+        CGRect frame;  // in a clipping box at (10 10 100 20) of the window
+        NSTextAlignment alignment;
+        int lines;
+        std::string read;
+    };
+    const Case cases[] = {
+        {"in sight", "Euro 24,99", CGRectMake(0, 0, 100, 20), NSTextAlignment::Right, 1, "Euro 24,99"},
+        {"cut right", "Franc suisse 104,20", CGRectMake(0, 0, 200, 20), NSTextAlignment::Left, 1, "Franc suisse 1"},
+        {"cut below", "Bohrer\nEuro 24,99", CGRectMake(0, 0, 100, 40), NSTextAlignment::Left, 0, "Bohrer"},
+        {"right-aligned cut left", "Franc suisse 104,20", CGRectMake(-60, 0, 150, 20), NSTextAlignment::Right, 1,
+         "suisse 104,20"},
+        {"wholly below", "Euro 24,99", CGRectMake(0, 30, 100, 20), NSTextAlignment::Left, 1, ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run("window 320 200\n"), 0) << err.str();
+        auto box = std::make_shared<UIView>(CGRectMake(10, 10, 100, 20));
+        box->setClipsToBounds(true);
+        driver.window()->addSubview(box);
+        auto label = addLabel(box, c.frame, c.text);
+        label->setFont(font);
+        label->setTextAlignment(c.alignment);
+        label->setNumberOfLines(c.lines);
+        EXPECT_EQ(labelTextAsRead(*label), c.read) << c.name;
+    }
+
+    // A drawn run read within the clip its drawing set, and within a clipping ancestor.
+    ASSERT_EQ(run("window 320 200\n"), 0) << err.str();
+    auto row = std::make_shared<DriverFitDrawnView>(CGRectMake(10, 10, 200, 30));
+    row->texts = {Text{"Euro 24,99", CGRectMake(4, 4, 120, 20), NSLineBreakMode::Clip}};
+    row->clip = CGRectMake(0, 0, 60, 30);
+    row->setNeedsDisplay();
+    driver.window()->addSubview(row);
+    auto box = std::make_shared<UIView>(CGRectMake(10, 50, 60, 30));
+    box->setClipsToBounds(true);
+    driver.window()->addSubview(box);
+    auto held = std::make_shared<DriverFitDrawnView>(CGRectMake(0, 0, 200, 30));
+    held->texts = {Text{"Euro 24,99", CGRectMake(4, 4, 120, 20), NSLineBreakMode::Clip}};
+    held->setNeedsDisplay();
+    box->addSubview(held);
+    for (const auto& view : {std::static_pointer_cast<UIView>(row), std::static_pointer_cast<UIView>(held)}) {
+        view->layer()->displayIfNeeded();
+        auto runs = drawnTextRuns(*view);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(drawnTextAsRead(*view, runs[0]), "Euro 24,");
+    }
+
+    // Through the driver: beside its article the clipped price is read as cut, and `expect fitted` names the box.
+    ASSERT_EQ(run("window 420 200\n"), 0) << err.str();
+    addLabel(driver.window(), CGRectMake(10, 10, 200, 20), "Perceuse-visseuse 18 V")->setFont(font);
+    auto column = std::make_shared<UIView>(CGRectMake(220, 10, 100, 20));
+    column->setClipsToBounds(true);
+    driver.window()->addSubview(column);
+    addLabel(column, CGRectMake(0, 0, 200, 20), "Franc suisse 104,20")->setFont(font);
+    err.str("");
+    EXPECT_EQ(run("expect beside \"Perceuse-visseuse 18 V\" \"104,20\"\n"), 1);
+    EXPECT_NE(err.str().find("the window shows \"Franc suisse 1\", not \"104,20\""), std::string::npos) << err.str();
+    EXPECT_EQ(run("expect text \"Franc suisse 104,20\"\n"), 1);
+    EXPECT_NE(err.str().find("is shown cut to \"Franc suisse 1\""), std::string::npos) << err.str();
+    EXPECT_EQ(run("expect fitted\n"), 1);
+    EXPECT_NE(err.str().find("\"Franc suisse 104,20\": clipped by its ancestor UIView"), std::string::npos) << err.str();
 }
 
 // A date chosen on a wheel is checked against what the wheel shows in its middle band, not against its

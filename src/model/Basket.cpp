@@ -107,6 +107,12 @@ std::shared_ptr<ResourceAccess> Basket::access() const { return access_ ? access
 void Basket::reloadWithNotification(bool notify) {
     SC_ASSERT_MAIN_THREAD();
     (void)notify;  // both forms do the same
+    // Letting the lines go now would empty the basket under the edit: its rows would lose their lines and
+    // quantities, and the edit could act on nothing until it ended.
+    if (isMutating()) {
+        reloadAfterBatch_ = true;
+        return;
+    }
     // What the store refused is written again before the load. Should it be refused once more, the load would
     // not bring it: those lines stay in memory and win over what the load brings (a refused removal keeps the
     // stored line away, a refused emptying every stored line).
@@ -513,6 +519,7 @@ void Basket::endMutating() {
     queueWrites(std::move(deletions));
     if (heldStoredLines_) mergeStoredLines(std::move(*heldStoredLines_));
     else computeTotal();
+    reloadAfterBatchIfAsked();
 }
 
 void Basket::cancelMutating() {
@@ -529,6 +536,12 @@ void Basket::cancelMutating() {
     queueWrites(std::move(stores));
     if (heldStoredLines_) mergeStoredLines(std::move(*heldStoredLines_));
     else computeTotal();
+    reloadAfterBatchIfAsked();
+}
+
+void Basket::reloadAfterBatchIfAsked() {
+    if (!std::exchange(reloadAfterBatch_, false)) return;
+    reload();
 }
 
 // ---- Quantities per article

@@ -118,7 +118,8 @@ public:
     // ---- Loading
     void reload() { reloadWithNotification(true); }
     // Announces the lines with quantity 0, lets them go and reads the stored ones, which arrive on a later
-    // turn (the flag changes nothing).
+    // turn (the flag changes nothing). Asked for during a batch, it runs once the batch ends or is cancelled:
+    // the lines being edited stay in memory meanwhile, and the batch's own writes go out before the read.
     void reloadWithNotification(bool notify);
     // False while stored lines are being read: the basket in memory holds only what was changed since.
     bool isLoaded() const { return !loading_; }
@@ -227,6 +228,8 @@ public:
 
 private:
     Basket(std::shared_ptr<ResourceManagerBinding> binding, AccessSource access);
+    // The reload asked for during the batch just ended, if any.
+    void reloadAfterBatchIfAsked();
 
     using ChangedPositions = ZDROrderedDictionary<ZDRIdentPtr, uint32_t, ZDRIdentHash, ZDRIdentEqual>;
     struct StoredQuantities;
@@ -289,6 +292,8 @@ private:
     uint64_t emptyingOut_ = 0;
     // An answer that came during a batch waits for its end, so that a cancelled batch restores what it saw.
     std::optional<std::vector<PositionPtr>> heldStoredLines_;
+    // A reload asked for during a batch (a sync ended while the basket is edited), run once the batch ends.
+    bool reloadAfterBatch_ = false;
     std::vector<std::function<void()>> afterLoad_;
     std::unique_ptr<ZDRListeners<BasketPositionListener>> basketPositionListeners_;
     std::unique_ptr<ZDRListeners<BasketValueListener>> valueListeners_;

@@ -6,6 +6,8 @@
 #include "model/ArticlePosition.h"
 #include "model/Basket.h"
 #include "model/RShop.h"
+#include "model/SyncNotifications.h"
+#include "model/AggregatePosition.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
@@ -225,6 +227,54 @@ TEST_F(BasketScreenTest, ASwipedRowLeavesTheStoredBasket) {
     ASSERT_TRUE(RunLoop::runUntil([&] { return delegate->basket()->isLoaded(); }));
     EXPECT_EQ(delegate->basket()->count(), 1u);
     EXPECT_EQ(delegate->basket()->quantityForArticleId(1), 0u);
+}
+
+// A sync that ends while the basket is edited reads the stored lines again; the edit goes on over its rows: each
+// row keeps its line and quantity, the bar's tools stay usable and the note of an empty basket stays away. The
+// edit saved or cancelled, the stored lines are read then, and the basket holds its lines as before.
+TEST_F(BasketScreenTest, AnEditGoesOnOverItsRowsWhenASyncEnds) {
+    launchSynced();
+    auto screen = open();
+    auto basket = delegate->basket();
+    for (const bool saved : {true, false}) {
+        SCOPED_TRACE(saved ? "saved" : "cancelled");
+        fillBasket();
+        RunLoop::main()->runPending();
+        screen->setInteractionModeModify();
+        ASSERT_TRUE(basket->isMutating());
+        // As the application ends a sync: the screens hear it, then the basket is read again.
+        NotificationCenter::defaultCenter().post(SyncNotification::kSyncFinished);
+        delegate->syncDidFinishSuccessfullyWithShopId(demo::kDemoShopId);
+        settleStoreCalls();
+        RunLoop::main()->runPending();
+        EXPECT_EQ(screen->interactionMode(), InteractionMode::Modify);
+        EXPECT_EQ(basket->count(), 2u);
+        auto rows = screen->fetchedResultsController();
+        ASSERT_EQ(rows->numberOfRowsInSection(0), 2);
+        std::vector<std::string> quantities;
+        for (int32_t row = 0; row < 2; ++row) {
+            auto aggregate = std::dynamic_pointer_cast<AggregatePosition>(rows->objectAtIndexPath(NSIndexPath::indexPathForRow(row, 0)));
+            ASSERT_TRUE(aggregate && aggregate->position());
+            quantities.push_back(std::to_string(aggregate->position()->positionArticleId().value_or(0)) + ":" +
+                                 std::to_string(aggregate->position()->number()));
+        }
+        std::sort(quantities.begin(), quantities.end());
+        EXPECT_EQ(quantities, (std::vector<std::string>{"1:2", "6:1"}));
+        ASSERT_NE(screen->emptyListLabel(), nullptr);
+        EXPECT_TRUE(screen->emptyListLabel()->isHidden());
+        ASSERT_NE(screen->currentTrashItem(), nullptr);
+        EXPECT_TRUE(screen->currentTrashItem()->isEnabled());
+        if (saved) screen->saveList();
+        else screen->cancel();
+        ASSERT_FALSE(basket->isMutating());
+        settleStoreCalls();
+        ASSERT_TRUE(RunLoop::runUntil([&] { return basket->isLoaded(); }));
+        RunLoop::main()->runPending();
+        EXPECT_EQ(basket->count(), 2u);
+        EXPECT_EQ(basket->quantityForArticleId(1), 2u);
+        EXPECT_EQ(basket->quantityForArticleId(6), 1u);
+        EXPECT_TRUE(screen->emptyListLabel()->isHidden());
+    }
 }
 
 TEST_F(BasketScreenTest, TheCheckoutRequestStartsOnlyWithPositions) {

@@ -51,12 +51,21 @@ std::vector<CheckoutInvoiceDifference> CheckoutSummaryViewController::invoiceDif
         if (shown.isNaN()) return std::nullopt;
         return shown;
     };
-    money.converted = !shop || basket->valueCurrencyIndex() != shop->mainCurrencyIndex();
+    money.converted = amountsAreConverted(shop.get(), basket->valueCurrencyIndex());
     money.basketText = [basketCurrency](const Decimal& amount) { return AggregateUtil::formattedMoney(basketCurrency, amount); };
     money.billText = [processor](int64_t amount) {
         return processor ? processor->textFromAmount(platform::Value(amount)) : std::to_string(amount);
     };
     return CheckoutInvoiceDifferences::between(*summary, basket->lineValues(), ZDRLocalizedString("subtotal"), money);
+}
+
+bool CheckoutSummaryViewController::amountsAreConverted(const RShop* shop, uint32_t currencyIndex) {
+    // The rows were divided by the chosen currency's rate only where it converts prices at all; a rate of
+    // nothing, an index past the list or a shop without a list leaves them in the shop's own amounts, which the
+    // bill must match to the cent.
+    if (!shop || !shop->currencies() || currencyIndex >= shop->currencies()->size()) return false;
+    const RCurrency& chosen = (*shop->currencies())[currencyIndex];
+    return chosen.convertsPrices() && chosen.exchangeRate() != 1.0f;
 }
 
 std::string CheckoutSummaryViewController::billCurrencyNotice() const {

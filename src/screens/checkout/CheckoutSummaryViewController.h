@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +9,8 @@
 #include "screens/checkout/CheckoutFormValues.h"
 #include "screens/checkout/CheckoutInvoiceDifferences.h"
 #include "screens/checkout/CheckoutStepViewController.h"
+
+class RShop;
 
 // The last step before the order: notices first, in a section of their own only when there are any (the
 // currency the bill is in when the basket shows its prices in another, the amounts of the bill that differ from
@@ -36,6 +39,10 @@ public:
     // The notice that the bill is in the shop's main currency while the user sees prices in another; empty when
     // they are the same, or there is no bill yet.
     std::string billCurrencyNotice() const;
+    // Whether the basket's rows, computed in the currency at `currencyIndex` of the shop's list, hold amounts
+    // converted from the shop's (the bill's) currency, so that rounding may set them a few cents apart from the
+    // bill: only for a currency that converts prices at a rate other than 1.
+    static bool amountsAreConverted(const RShop* shop, uint32_t currencyIndex);
     const std::optional<platform::NSIndexPath>& acceptTermsCellIndexPath() const { return acceptTermsCellIndexPath_; }
 
 private:

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <map>
 #include <system_error>
+#include "platform/Log.h"
 #include "platform/Mutex.h"
 
 
@@ -353,6 +354,18 @@ bool ZDRHashDatabase::writeBack(std::string* error) {
         ::unlink(temporary.c_str());
         return fail(std::strerror(code));
     }
+    return true;
+}
+
+bool ZDRHashDatabase::writeBackLogged(std::set<std::string>& refused) {
+    std::string error;
+    if (!writeBack(&error)) {
+        if (refused.insert(path_).second)
+            SC_LOG_ERR("Missing file " + path_ + ": deleted while open, and cannot be written back: " + error);
+        return false;
+    }
+    refused.erase(path_);
+    SC_LOG_ERR("Missing file " + path_ + ": deleted while open; written back with every record it held");
     return true;
 }
 

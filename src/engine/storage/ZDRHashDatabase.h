@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -105,6 +106,10 @@ public:
     // deleted file; its owner opens the path again. False, `error` naming why and nothing left at the path, when
     // it cannot be written (no room) or a transaction is open (its records are not yet the file's).
     bool writeBack(std::string* error);
+    // writeBack with its outcome in the log, for the owner of a file of the device's own data found deleted: one
+    // line when it is written back; one when it cannot be, only once while it keeps failing (`refused` holds the
+    // paths that failed and have not been written back since). Answers whether it was written back.
+    bool writeBackLogged(std::set<std::string>& refused);
 
     int errorCode() const;
     std::string errorMessage() const;  // the library's text for the current error code; " (disk full)" added

@@ -182,7 +182,21 @@ void ZDRMetaStore::checkDamage() {
     }
 }
 
-ZDRMetaStore::~ZDRMetaStore() = default;
+// A file deleted while the store has it open (by hand, a cleaning tool, the domain's folder removed) still holds
+// every record, but only as long as the handle: "changes.dat" may hold local changes not yet sent, and they would be
+// gone at the next start. Such a file is written back to its path, at the store's next command and when the store
+// closes. A file the store closes on purpose (set aside when damaged, closed before a domain's files are deleted) is
+// no longer open here and so is left alone.
+void ZDRMetaStore::writeBackDeletedFiles(bool reopen) {
+    auto writtenBack = [&](ZDRHashDatabase& db) { return db.fileDeleted() && db.writeBackLogged(writeBackRefused_); };
+    for (auto it = dbs_.begin(); it != dbs_.end();) {
+        if (writtenBack(*it->second) && reopen) it = dbs_.erase(it);  // the file written back opens at its next use
+        else ++it;
+    }
+    if (metaDB_ && writtenBack(*metaDB_) && reopen) openMetaFile(version_->version(), true);
+}
+
+ZDRMetaStore::~ZDRMetaStore() { writeBackDeletedFiles(false); }
 
 void ZDRMetaStore::quit() {
     stopping_->store(true);
@@ -237,6 +251,7 @@ void ZDRMetaStore::process(const std::shared_ptr<ZDRMessage>& message) {
 }
 
 bool ZDRMetaStore::doProcess(ZDRStorageCommand& command) {
+    writeBackDeletedFiles(true);
     bool back = doProcessCommand(command);
     checkDamage();
     return back;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -74,6 +75,9 @@ private:
     void raiseVersionFrom(ZDRHashDatabase& db);
     // Sets aside every open file whose library reported damage during the last command.
     void checkDamage();
+    // Writes back every open file deleted while open, with every record it holds (ZDRHashDatabase::writeBack);
+    // with `reopen` the path is opened again (a domain's file at its next use), else the handles stay as they are.
+    void writeBackDeletedFiles(bool reopen);
     bool doProcessCommand(ZDRStorageCommand& command);
     std::optional<std::string> metaKey(const ZDRResource& resource, const ZDRIdent& key);
     ZDRIdentPtr keyFromMetaKey(const ZDRResource& resource, std::string_view metaKey);
@@ -109,6 +113,7 @@ private:
     std::map<uint32_t, std::map<uint32_t, std::vector<ZDRIdentPtr>>> commitDeletes_;
     std::unique_ptr<ZDRHashDatabase> metaDB_;
     std::unique_ptr<ZDRMetaVersion> version_;
+    std::set<std::string> writeBackRefused_;  // files deleted while open that could not be written back
     const std::shared_ptr<platform::Clock> clock_;  // access times and "now" in age limits
     // Set when the store quits: a running prune stops sending deletions.
     const std::shared_ptr<std::atomic<bool>> stopping_ = std::make_shared<std::atomic<bool>>(false);

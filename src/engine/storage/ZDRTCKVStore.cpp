@@ -78,15 +78,7 @@ bool ZDRTCKVStore::writtenBackIfDeleted(uint64_t id, ZDRKVDatabase& db) {
         }
         return false;
     }
-    std::string error;
-    if (!file.writeBack(&error)) {
-        if (writeBackFailed_.insert(file.path()).second)
-            SC_LOG_ERR("Missing file " + file.path() + ": deleted while open, and cannot be written back: " + error);
-        return false;
-    }
-    writeBackFailed_.erase(file.path());
-    SC_LOG_ERR("Missing file " + file.path() + ": deleted while open; written back with every record it held");
-    return true;
+    return file.writeBackLogged(writeBackFailed_);
 }
 
 void ZDRTCKVStore::process(const std::shared_ptr<ZDRMessage>& message) {

@@ -297,6 +297,70 @@ TEST_F(MetaStoreTest, DeletingAllStoresEmptiesTheDomainFiles) {
     EXPECT_EQ(state(ordered, 1), "__");
 }
 
+// Mended fault: a meta file deleted while the store had it open (by hand, a cleaning tool, the domain's folder
+// removed) went with its handle when the store closed: local changes not yet sent, the creation order, the access
+// times and the version counter were gone at the next start, those recorded before the deletion and after. The
+// store writes each such file back from the one it has open, at its next command or when it closes.
+TEST_F(MetaStoreTest, AFileDeletedWhileOpenIsWrittenBackWithEveryRecord) {
+    namespace fs = std::filesystem;
+    const fs::path domainDir = paths->resourcesDirPathForDomain(kDomain);
+    const fs::path access = paths->resourcesFilePathForDomainWithFormat(kDomain, "access.dat");
+    const struct {
+        const char* name;
+        fs::path removed;
+        bool writeAfter;  // else the store closes next
+        size_t files;     // written back
+    } cases[] = {
+        {"changes.dat, then a write", paths->resourcesFilePathForDomainWithFormat(kDomain, "changes.dat"), true, 1},
+        {"meta.dat, then a write", dir / "docs/meta.dat", true, 1},
+        {"the domain's folder, then a write", domainDir, true, 3},
+        {"the domain's folder, then the store closes", domainDir, false, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stop();
+        for (const auto& entry : fs::directory_iterator(dir.path())) fs::remove_all(entry.path());
+        start();
+        stored(limited, {1});
+        stored(ordered, {1});
+        settle();
+        fs::remove_all(c.removed);
+        testsupport::LogCapture log;
+        if (c.writeAfter) {
+            stored(limited, {2});
+            stored(ordered, {2});
+            deleted(ordered, 1);  // no upload pending: its creation record goes, its deletion is recorded
+            settle();
+            EXPECT_TRUE(fs::exists(c.removed));
+        }
+        const uint64_t version = meta->version();
+        stop();
+        size_t named = 0;
+        for (const auto& line : log.lines()) named += line.find("deleted while open; written back") != std::string::npos;
+        EXPECT_EQ(named, c.files) << testing::PrintToString(log.lines());
+        start();
+        EXPECT_EQ(meta->version(), version);  // read from meta.dat alone, before a domain file is opened
+        EXPECT_EQ(state(ordered, 1), c.writeAfter ? "_d" : "Lu");
+        if (c.writeAfter) {
+            EXPECT_EQ(state(ordered, 2), "Lu");
+        }
+        const std::string listing = run_("tchmgr list '" + access.string() + "'");
+        EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), c.writeAfter ? 2 : 1) << listing;
+    }
+}
+
+// The files of a domain whose stores are deleted are closed first; deleted then, they stay deleted when the store
+// closes.
+TEST_F(MetaStoreTest, TheFilesOfDeletedStoresStayDeleted) {
+    stored(limited, {1});
+    stored(ordered, {1});
+    ASSERT_TRUE(run(std::make_shared<ZDRStorageCommandDeleteStores>(kDomain))->isAckedOK());
+    const std::string domainDir = paths->resourcesDirPathForDomain(kDomain);
+    std::filesystem::remove_all(domainDir);
+    stop();
+    EXPECT_FALSE(std::filesystem::exists(domainDir));
+}
+
 TEST_F(MetaStoreTest, TheVersionCounterSurvivesARestart) {
     stored(ordered, {1, 2});
     settle();

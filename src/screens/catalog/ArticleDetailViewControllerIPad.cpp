@@ -1,4 +1,5 @@
 #include "screens/catalog/ArticleDetailViewControllerIPad.h"
+#include "shell/HierarchyRebuilder.h"
 #include <algorithm>
 #include "config/ZDRShopConfig.h"
 #include "model/AggregateArticle.h"
@@ -294,6 +295,15 @@ std::optional<NSIndexPath> ArticleDetailViewControllerIPad::willSelectRowAtIndex
 bool ArticleDetailViewControllerIPad::instanceLoaded() const {
     const auto& aggregate = article();
     return aggregate && aggregate->article() != nullptr;
+}
+
+void ArticleDetailViewControllerIPad::addListenerToAggregate(const std::shared_ptr<HierarchyRebuilder>& rebuilder) {
+    if (!article() || !rebuilder) return;
+    rebuilderListening_.insert_or_assign(rebuilder.get(), article()->addArticleListener(rebuilder));
+}
+
+void ArticleDetailViewControllerIPad::removeListenerFromAggregate(const std::shared_ptr<HierarchyRebuilder>& rebuilder) {
+    rebuilderListening_.erase(rebuilder.get());
 }
 
 std::optional<uint32_t> ArticleDetailViewControllerIPad::parentId() const {

@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,10 @@ public:
     bool instanceLoaded() const override;
     std::optional<uint32_t> parentId() const override;
     bool preventHierarchyRebuild() const override { return preventHierarchyRebuild_; }
+    // The shell's rebuilder waits for the article record before it loads the parent departments: it hears the
+    // record arrive through the article's listeners.
+    void addListenerToAggregate(const std::shared_ptr<HierarchyRebuilder>& rebuilder) override;
+    void removeListenerFromAggregate(const std::shared_ptr<HierarchyRebuilder>& rebuilder) override;
     void setSwipeNavigationDelegate(const std::weak_ptr<SwipeNavigationDelegateIPad>& delegate) override {
         swipeNavigationDelegate_ = delegate;
     }
@@ -95,6 +100,7 @@ public:
     std::string className() const override { return "ArticleDetailViewControllerIPad"; }
 
 private:
+    std::map<const HierarchyRebuilder*, platform::Subscription> rebuilderListening_;
     RCellPtr rowCell(const platform::NSIndexPath& path) const;
     void setHighlighted(const platform::NSIndexPath& path, platform::UITableView& table);
 

@@ -93,6 +93,19 @@ protected:
             isos += currency.iso() + " ";
         return isos;
     }
+    // The process gone and started again: the tabs come, and the profile's currency settles at this place and code,
+    // named so over the prices.
+    void restartAndAwaitCurrency(uint32_t index, const std::string& code, const std::string& shown) {
+        terminate();
+        launchPrepared();
+        ASSERT_TRUE(platform::RunLoop::runUntil([&] { return tabsOpened(); }, std::chrono::seconds(20)));
+        auto user = delegate->lUser();
+        ASSERT_TRUE(user);
+        ASSERT_TRUE(platform::RunLoop::runUntil(
+            [&] { return user->currencyIndex() == index && user->currencyCode() == code; }, std::chrono::seconds(20)))
+            << user->currencyIndex() << " " << user->currencyCode();
+        EXPECT_EQ(delegate->rshop()->currency(user->currencyIndex()), shown);
+    }
     static std::optional<uint32_t> rootOf(const std::shared_ptr<const RShop>& shop) {
         return shop ? shop->rootDepartment() : std::nullopt;
     }
@@ -267,15 +280,7 @@ TEST_F(LaunchShopReadTest, TheChosenCurrencyIsFoundByItsCodeInAListStoredBeforeA
         SCOPED_TRACE(c.what);
         // Stored as the sync stores it, and the process gone before reading it.
         ASSERT_NO_FATAL_FAILURE(storeShopRecordWithCurrencies(c.stored));
-        terminate();
-        launchPrepared();
-        ASSERT_TRUE(platform::RunLoop::runUntil([&] { return tabsOpened(); }, std::chrono::seconds(20)));
-        auto user = delegate->lUser();
-        ASSERT_TRUE(user);
-        ASSERT_TRUE(platform::RunLoop::runUntil(
-            [&] { return user->currencyIndex() == c.index && user->currencyCode() == c.code; }, std::chrono::seconds(20)))
-            << user->currencyIndex() << " " << user->currencyCode();
-        EXPECT_EQ(delegate->rshop()->currency(user->currencyIndex()), c.shown);
+        ASSERT_NO_FATAL_FAILURE(restartAndAwaitCurrency(c.index, c.code, c.shown));
         auto alert = delegate->currencyChangedAlertView();
         ASSERT_EQ(bool(alert), c.told);
         if (!alert) continue;
@@ -308,15 +313,8 @@ TEST_F(LaunchShopReadTest, AnEarlierProfilesPlacePastTheListsEndGoesToTheMainCur
         SCOPED_TRACE(c.what);
         // Saved as an earlier version saved it: the place, no code.
         ASSERT_TRUE(delegate->lUser()->setCurrency(c.stored, ""));
-        terminate();
-        launchPrepared();
-        ASSERT_TRUE(platform::RunLoop::runUntil([&] { return tabsOpened(); }, std::chrono::seconds(20)));
+        ASSERT_NO_FATAL_FAILURE(restartAndAwaitCurrency(c.index, c.code, c.shown));
         auto user = delegate->lUser();
-        ASSERT_TRUE(user);
-        ASSERT_TRUE(platform::RunLoop::runUntil(
-            [&] { return user->currencyIndex() == c.index && user->currencyCode() == c.code; }, std::chrono::seconds(20)))
-            << user->currencyIndex() << " " << user->currencyCode();
-        EXPECT_EQ(delegate->rshop()->currency(user->currencyIndex()), c.shown);
         auto alert = delegate->currencyChangedAlertView();
         ASSERT_EQ(bool(alert), c.told);
         if (alert) {

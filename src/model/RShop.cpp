@@ -90,7 +90,10 @@ void RShop::findMainCurrency() {
 }
 
 const RCurrency* RShop::shownCurrency(uint32_t currencyIndex) const {
-    if (!currencies_ || currencyIndex >= currencies_->size()) return nullptr;
+    if (!currencies_ || currencies_->empty()) return nullptr;
+    // A place past the list's end converts no price (the prices stay in the main currency), so they are named
+    // by the main currency too.
+    if (currencyIndex >= currencies_->size()) return &(*currencies_)[mainCurrencyIndex_];
     const auto& chosen = (*currencies_)[currencyIndex];
     return chosen.convertsPrices() ? &chosen : &(*currencies_)[mainCurrencyIndex_];
 }
@@ -98,7 +101,7 @@ const RCurrency* RShop::shownCurrency(uint32_t currencyIndex) const {
 std::string RShop::currency(uint32_t currencyIndex) const {
     if (!listForm_) return currencyName_ ? *currencyName_ : currencyCode_.value_or("");
     const RCurrency* shown = shownCurrency(currencyIndex);
-    return shown ? shown->string() : "unknown";
+    return shown ? shown->string() : std::string();
 }
 
 std::string RShop::currencyCode(uint32_t currencyIndex) const {

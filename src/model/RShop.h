@@ -75,11 +75,11 @@ public:
           std::vector<RWarehouse> warehouses);
 
     // The currency to show: with the current format the one at the given index (the local user's currency
-    // index), its name or else its ISO code, "unknown" when the index is out of range. A currency whose rate
-    // converts no price shows the main currency's text, which the unconverted prices are in.
+    // index), its name or else its ISO code. A currency whose rate converts no price, and an index past the
+    // list's end, show the main currency's text, which the unconverted prices are in; empty when the list is
+    // empty (the amounts then stand alone, never after a word in no user's language).
     std::string currency(uint32_t currencyIndex) const;
-    // The ISO code of that same currency (the stored code in the older format), empty when the index is out of
-    // range.
+    // The ISO code of that same currency (the stored code in the older format), empty when the list is empty.
     std::string currencyCode(uint32_t currencyIndex) const;
     const RCurrency* mainCurrency() const;
     size_t mainCurrencyIndex() const { return mainCurrencyIndex_; }
@@ -114,8 +114,7 @@ private:
 // reorders or drops currencies): the index is only a position in the list, so the chosen currency is followed
 // by its ISO code. `index` is the same currency's position in the new list, else the new list's main currency;
 // `changed` says the user now sees another currency than the one chosen. None when there is nothing to follow:
-// a record without a currency list on either side, an empty new list, or an index the old record did not hold
-// (that user never saw a currency of the list, and the text "unknown" says so).
+// a record without a currency list on either side, an empty new list, or an index the old record did not hold.
 struct CurrencyFollow {
     uint32_t index = 0;
     bool changed = false;

@@ -1088,7 +1088,8 @@ void AppDelegate::takeShopRead(ShopRead read) {
 // the user is told which currency went, so no price is shown in a currency nobody chose without a word. The
 // profile saves the chosen currency's code with its place, so the currency is found again also when there is
 // no record before this one to compare with (the first of a start); a profile of an earlier version has no code
-// and follows the record held before, and is given the code of its currency in the new list.
+// and follows the record held before, and is given the code of its currency in the new list. Its place past the
+// end of every list held names no currency: it goes to the main currency, said as well.
 void AppDelegate::followChosenCurrency(std::shared_ptr<const RShop> before, std::shared_ptr<const RShop> after) {
     SC_ASSERT_MAIN_THREAD();
     withLUser([weak = std::weak_ptr<AppDelegate>(self()), before = std::move(before),
@@ -1110,6 +1111,10 @@ void AppDelegate::followChosenCurrency(std::shared_ptr<const RShop> before, std:
             gone = (**old)[index].string();
         } else if (index < now.size()) {
             follow = CurrencyFollow{index, false};
+        } else if (!now.empty()) {
+            // A place past the list's end names no currency: the prices go to the main currency, and the user
+            // is told, though the currency that went can no longer be named.
+            follow = CurrencyFollow{uint32_t(after->mainCurrencyIndex()), true};
         }
         if (!follow) return;
         // Set (and announced) also when the main currency now sits at the place of the one that went: the
@@ -1129,7 +1134,9 @@ void AppDelegate::sayCurrencyChanged(const std::string& gone, const std::string&
     auto& localization = ZDRLocalization::sharedLocalization();
     currencyChangedAlertView_ = std::make_shared<platform::UIAlertView>(
         localization.localizedStringForKey("currency_selection"),
-        localization.localizedFormat("currency_not_offered", {gone, now}), nullptr,
+        gone.empty() ? localization.localizedFormat("chosen_currency_not_offered", {now})
+                     : localization.localizedFormat("currency_not_offered", {gone, now}),
+        nullptr,
         localization.localizedStringForKey("ok"));
     currencyChangedAlertView_->show();
 }

@@ -238,7 +238,9 @@ TEST_F(RecordsTest, ShopFromFixture) {
     EXPECT_EQ(shop->mainCurrency()->iso(), "EUR");
     EXPECT_EQ(shop->currency(0), "Franken");
     EXPECT_EQ(shop->currency(1), "EUR");  // no name: the ISO code
-    EXPECT_EQ(shop->currency(3), "unknown");
+    // A place past the list's end converts no price: named, like the prices, by the main currency.
+    EXPECT_EQ(shop->currency(3), "EUR");
+    EXPECT_EQ(shop->currencyCode(3), "EUR");
     ASSERT_EQ(shop->deliveryStates().size(), 2u);
     EXPECT_EQ(shop->deliveryStates()[0].name(), "tomorrow");
     EXPECT_FALSE(shop->deliveryStates()[1].date() || shop->deliveryStates()[1].name());
@@ -256,7 +258,7 @@ TEST_F(RecordsTest, ShopFromFixture) {
     EXPECT_EQ(empty.mainCurrencyIndex(), 0u);
     EXPECT_FALSE(empty.rootDepartment());
     EXPECT_FALSE(empty.rootDepartmentIdent());
-    EXPECT_EQ(RShop({}, {}, {}, {}).currency(0), "unknown");
+    EXPECT_EQ(RShop({}, {}, {}, {}).currency(0), "");
 
     // A currency whose rate converts no price leaves the prices in the main currency, and they are named so,
     // never in the chosen currency's name over amounts that are not in it.

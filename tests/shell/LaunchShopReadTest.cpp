@@ -93,6 +93,19 @@ protected:
             isos += currency.iso() + " ";
         return isos;
     }
+    // The process gone and started again: the tabs come, and the profile's currency settles at this place and code,
+    // named so over the prices.
+    void restartAndAwaitCurrency(uint32_t index, const std::string& code, const std::string& shown) {
+        terminate();
+        launchPrepared();
+        ASSERT_TRUE(platform::RunLoop::runUntil([&] { return tabsOpened(); }, std::chrono::seconds(20)));
+        auto user = delegate->lUser();
+        ASSERT_TRUE(user);
+        ASSERT_TRUE(platform::RunLoop::runUntil(
+            [&] { return user->currencyIndex() == index && user->currencyCode() == code; }, std::chrono::seconds(20)))
+            << user->currencyIndex() << " " << user->currencyCode();
+        EXPECT_EQ(delegate->rshop()->currency(user->currencyIndex()), shown);
+    }
     static std::optional<uint32_t> rootOf(const std::shared_ptr<const RShop>& shop) {
         return shop ? shop->rootDepartment() : std::nullopt;
     }
@@ -267,21 +280,54 @@ TEST_F(LaunchShopReadTest, TheChosenCurrencyIsFoundByItsCodeInAListStoredBeforeA
         SCOPED_TRACE(c.what);
         // Stored as the sync stores it, and the process gone before reading it.
         ASSERT_NO_FATAL_FAILURE(storeShopRecordWithCurrencies(c.stored));
-        terminate();
-        launchPrepared();
-        ASSERT_TRUE(platform::RunLoop::runUntil([&] { return tabsOpened(); }, std::chrono::seconds(20)));
-        auto user = delegate->lUser();
-        ASSERT_TRUE(user);
-        ASSERT_TRUE(platform::RunLoop::runUntil(
-            [&] { return user->currencyIndex() == c.index && user->currencyCode() == c.code; }, std::chrono::seconds(20)))
-            << user->currencyIndex() << " " << user->currencyCode();
-        EXPECT_EQ(delegate->rshop()->currency(user->currencyIndex()), c.shown);
+        ASSERT_NO_FATAL_FAILURE(restartAndAwaitCurrency(c.index, c.code, c.shown));
         auto alert = delegate->currencyChangedAlertView();
         ASSERT_EQ(bool(alert), c.told);
         if (!alert) continue;
         EXPECT_EQ(alert->message(),
                   ZDRLocalization::sharedLocalization().localizedFormat("currency_not_offered", {"USD", "Euro"}));
         alert->dismissWithClickedButtonIndex(0, false);
+    }
+}
+
+// A profile of an earlier version keeps the currency's place alone. A place the shop's list still has is kept and
+// given its code; a place past the list's end names no currency, so the prices go to the main currency and the user
+// is told, once: the code saved with the new place carries it through the next record.
+TEST_F(LaunchShopReadTest, AnEarlierProfilesPlacePastTheListsEndGoesToTheMainCurrencyAndIsToldOnce) {
+    shelltest::ScopedScreens tabs({ShopNavigator::tabBarClass(), ShopNavigator::navBarClass()});
+    ASSERT_NO_FATAL_FAILURE(reachTheTabsAndStoreShopRecordWithRoot(4242));
+    ASSERT_NO_FATAL_FAILURE(storeShopRecordWithCurrencies({{"USD", std::nullopt, 1.08f}, {"EUR", "Euro", 1.0f}}));
+    delegate->syncDidFinishSuccessfullyWithShopId(demo::kDemoShopId);
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return heldCurrencyIsos() == "USD EUR "; }, std::chrono::seconds(20)));
+
+    struct Case {
+        const char* what;
+        uint32_t stored, index;
+        std::string code, shown;
+        bool told;
+    } cases[] = {
+        {"a place the list has", 0, 0, "USD", "USD", false},
+        {"a place past the list's end", 5, 1, "EUR", "Euro", true},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Saved as an earlier version saved it: the place, no code.
+        ASSERT_TRUE(delegate->lUser()->setCurrency(c.stored, ""));
+        ASSERT_NO_FATAL_FAILURE(restartAndAwaitCurrency(c.index, c.code, c.shown));
+        auto user = delegate->lUser();
+        auto alert = delegate->currencyChangedAlertView();
+        ASSERT_EQ(bool(alert), c.told);
+        if (alert) {
+            EXPECT_EQ(alert->message(),
+                      ZDRLocalization::sharedLocalization().localizedFormat("chosen_currency_not_offered", {"Euro"}));
+            alert->dismissWithClickedButtonIndex(0, false);
+        }
+        // The next record (a sync of the same list) finds the currency by its code: kept, and nothing said again.
+        auto held = delegate->heldRShop();
+        delegate->syncDidFinishSuccessfullyWithShopId(demo::kDemoShopId);
+        ASSERT_TRUE(platform::RunLoop::runUntil([&] { return delegate->heldRShop() != held; }, std::chrono::seconds(20)));
+        EXPECT_EQ(user->currencyIndex(), c.index);
+        EXPECT_EQ(delegate->currencyChangedAlertView(), alert);
     }
 }
 

@@ -2,6 +2,7 @@
 #include <vector>
 #include "config/ZDRShopConfig.h"
 #include "model/Basket.h"
+#include "model/BasketTotalShown.h"
 #include "model/ModelServices.h"
 #include "model/RPerson.h"
 #include "model/RUser.h"
@@ -54,15 +55,14 @@ void ConfiguredBarServices::setBasketAnimationEndPoint(platform::CGPoint point) 
     if (auto delegate = AppDelegate::shared()) delegate->navigation().setBasketAnimationEndPoint(point);
 }
 
-// The same rule as the basket tab's title: the total only where the user may see prices, and while logged
-// out only in a shop that shows the total then.
+// The same rule as the basket tab's title.
 std::string ConfiguredBarServices::basketTotal() {
     auto services = ModelServices::shared();
     auto basket = services ? services->basket() : nullptr;
-    if (!basket || !basket->valueIsComplete()) return {};
-    if (auto user = services->lUser(); user && !user->isPriceVisible()) return {};
+    if (!basket) return {};
     auto config = services->config();
-    if (!loggedIn() && !(config && config->getBoolean(config::kScopeShop, "showBasketTotalAnonymous"))) return {};
+    const bool anonymous = config && config->getBoolean(config::kScopeShop, "showBasketTotalAnonymous");
+    if (!basketTotalShown(*basket, services->lUser().get(), loggedIn(), anonymous)) return {};
     return basket->basketTotal();
 }
 

@@ -1,4 +1,5 @@
 #include "screens/checkout/BasketViewController.h"
+#include "model/BasketTotalShown.h"
 #include "model/UserLists.h"
 #include "toolkit/services/ListServices.h"
 #include "config/ProjectManager.h"
@@ -145,17 +146,10 @@ void BasketViewController::buildTabItems() {
     retitleTabs();
 }
 
-bool BasketViewController::showsBasketTotal() const {
-    auto user = localUser(services());
-    if (user && !user->isPriceVisible()) return false;
-    auto account = services().account();
-    return (account && account->loggedIn()) || flag("showBasketTotalAnonymous");
-}
-
 bool BasketViewController::showsTotalOf(const Basket& shown) const {
-    // A value that leaves out a line whose price could not be read is a lower bound: shown as the total, it
-    // would be a wrong sum.
-    return showsBasketTotal() && shown.valueIsComplete();
+    auto account = services().account();
+    return basketTotalShown(shown, localUser(services()).get(), account && account->loggedIn(),
+                            flag("showBasketTotalAnonymous"));
 }
 
 std::string BasketViewController::basketTabText() const {

@@ -62,7 +62,7 @@ public:
     // Checks the basket and starts the checkout; asked for while the basket's stored lines are still being
     // read, it goes on once they are in (once, however often it was asked meanwhile).
     void checkoutRequest();
-    // The basket's total where it may be shown (showsBasketTotal), else the localised "basket".
+    // The basket's total where it may be shown (showsTotalOf), else the localised "basket".
     std::string basketTabText() const;
     std::string iconImageName() const;
     bool isActive() const { return active_; }
@@ -104,10 +104,8 @@ public:
     void viewWillDisappear(bool animated) override;
 
 protected:
-    // Whether the total may be shown to the user now: prices are visible to the local user, and a guest sees it
-    // only with "showBasketTotalAnonymous".
-    bool showsBasketTotal() const;
-    // showsBasketTotal, and the basket's value is complete (no line left out for want of its price).
+    // Whether the total may be shown to the user now (basketTotalShown: prices visible to the local user, a guest
+    // only with "showBasketTotalAnonymous", every line's price known).
     bool showsTotalOf(const Basket& shown) const;
     // The basket's total, with the currency when "showBasketTotalWithCurrency" asks for it.
     std::string basketTotalText(const Basket& shown) const;

@@ -21,10 +21,14 @@ std::string lowercasedUrlPart(std::string s) {
 
 // The controllers that show now, parents before children: through the shown children of containers and
 // through what is presented.
+// A controller covered by one presented full screen has disappeared, but what it presents is on screen: the chain
+// of presented controllers is followed past the covered ones.
 void collectVisible(const std::shared_ptr<UIViewController>& c, std::vector<std::shared_ptr<UIViewController>>& out) {
-    if (!c || c->appearanceState() != UIAppearanceState::Appeared) return;
-    out.push_back(c);
-    for (auto& child : c->childViewControllersForAppearance()) collectVisible(child, out);
+    if (!c) return;
+    if (c->appearanceState() == UIAppearanceState::Appeared) {
+        out.push_back(c);
+        for (auto& child : c->childViewControllersForAppearance()) collectVisible(child, out);
+    }
     if (auto presented = c->presentedViewController()) collectVisible(presented, out);
 }
 

@@ -367,6 +367,26 @@ TEST_F(ControllerAppearanceTest, RotationReachesVisibleControllersOnly) {
     EXPECT_EQ(window->frame(), CGRectMake(0, 0, 480, 320));
 }
 
+TEST_F(ControllerAppearanceTest, RotationReachesAScreenPresentedOverTheTabs) {
+    auto a = make("A"), m = make("M");
+    auto tab = std::make_shared<UITabBarController>();
+    tab->setViewControllers({UINavigationController::withRoot(a)});
+    window->setRootViewController(tab);
+    auto shown = UINavigationController::withRoot(m);
+    tab->presentViewController(shown, false);
+    take();
+    // The tabs are covered and hear nothing; the screen presented over them turns and takes the turned width.
+    UIDevice::currentDevice().setOrientation(UIDeviceOrientation::LandscapeLeft);
+    EXPECT_EQ(take(), (Lines{"M willRotate", "M didRotate"}));
+    EXPECT_EQ(m->view()->bounds().size.width, 480);
+    UIDevice::currentDevice().setOrientation(UIDeviceOrientation::Portrait);
+    EXPECT_EQ(take(), (Lines{"M willRotate", "M didRotate"}));
+    shown->dismissViewController(false);
+    take();
+    UIDevice::currentDevice().setOrientation(UIDeviceOrientation::LandscapeLeft);
+    EXPECT_EQ(take(), (Lines{"A willRotate", "A didRotate"}));
+}
+
 TEST_F(ControllerAppearanceTest, ChainsOfPresentedControllers) {
     auto a = make("A"), m1 = make("M1"), m2 = make("M2");
     auto nav = UINavigationController::withRoot(a);

@@ -19,7 +19,7 @@ slow "piece=4&pause=20"
 run_part 2-update
 exec 3>&-
 wait "$app_pid" || fail "the journey failed" "$out/journey.log"
-for f in 1-first-load 2-update; do
+for f in 1-first-load 2-update 3-turned; do
   [ -s "$out/sync-in-view-$f.png" ] || fail "no picture sync-in-view-$f.png"
 done
 echo "sync-in-view: passed ($device, pictures in $out)"

@@ -8,15 +8,13 @@ set -euo pipefail
 app=$1 server_bin=$2 src=$3 device=$4 out=$5
 . "$src/tests/app/journeys/helpers.sh"
 open_journey net-switch-trouble "$server_bin" "$src" "$out" "$device"
-shop="http://127.0.0.1:$demo_server_port"
-trouble() { curl -sf -d "" "$shop/demo/sync-trouble${1:+?$1}" >/dev/null || fail "the demo shop refused the sync trouble '$1'"; }
 
 start_piped_app "$app" "$src/tests/app/journeys/net-switch-trouble" "$out/journey.log"
 run_part 1-synced
-trouble "cutchunked=300"
+sync_trouble "cutchunked=300"
 run_part 2-switch-cut
 run_part 3-retry-cut
-trouble ""
+sync_trouble ""
 run_part 4-back
 exec 3>&-
 wait "$app_pid" || fail "the journey failed" "$out/journey.log"

@@ -3,6 +3,7 @@
 #include "config/ZDRShopConfig.h"
 #include "foundation/ZDRLocalization.h"
 #include "engine/ZDRResourceManager.h"
+#include "engine/core/ZDRStorageError.h"
 #include "engine/storage/ZDRStorage.h"
 #include "foundation/ZDRIdent.h"
 #include "model/ResourceAccess.h"
@@ -10,6 +11,7 @@
 #include "model/UserLists.h"
 #include "platform/ClassRegistry.h"
 #include "platform/DeviceProfile.h"
+#include "platform/HttpClient.h"
 #include "platform/Log.h"
 #include "platform/ui/URLNavigator.h"
 #include "shell/AppDelegate.h"
@@ -179,7 +181,7 @@ void AppStartProcessor::onRequestCompleted(const std::shared_ptr<platform::Objec
 void AppStartProcessor::onRequestFailed(const platform::ErrorPtr& error) {
     SC_LOG_WNG("the shop list could not be loaded: " + (error ? error->description() : std::string("no error given")));
     if (ShopConfigurationsRequestLoader::isUnreadableListError(error)) setUnreadableListAside();
-    displayNetworkError();
+    displayNetworkError(error);
 }
 
 void AppStartProcessor::setUnreadableListAside() {
@@ -193,10 +195,25 @@ void AppStartProcessor::setUnreadableListAside() {
                             ZDRIdent32::make(0), nullptr, nullptr);
 }
 
-void AppStartProcessor::displayNetworkError() {
+namespace {
+
+// What the shop list's alert says of a failed load. The server that answered without the list, or with one that
+// cannot be read, is no missing network; a failure of the connection is named as the loaders name it.
+std::string shopListFailureText(const platform::ErrorPtr& error) {
+    auto& localization = ZDRLocalization::sharedLocalization();
+    if (ShopConfigurationsRequestLoader::isUnreadableListError(error)) return localization.localizedStringForKey("shop_list_unreadable");
+    if (isStorageNotFound(error)) return localization.localizedStringForKey("shop_list_not_found");
+    for (const platform::Error* e = error.get(); e; e = e->underlying().get())
+        if (e->domain() == platform::kHttpErrorDomain) return webservice::asyncLoaderErrorMessage(*e);
+    return localization.localizedStringForKey("no_network_connection");
+}
+
+}  // namespace
+
+void AppStartProcessor::displayNetworkError(const platform::ErrorPtr& error) {
     auto& localization = ZDRLocalization::sharedLocalization();
     auto alert = std::make_shared<platform::UIAlertView>(
-        localization.localizedStringForKey("error"), localization.localizedStringForKey("no_network_connection"),
+        localization.localizedStringForKey("error"), shopListFailureText(error),
         std::dynamic_pointer_cast<platform::UIAlertViewDelegate>(shared_from_this()), localization.localizedStringForKey("ok"));
     networkErrorAlertView_ = alert;
     alert->show();

@@ -58,7 +58,9 @@ public:
     void onRequestCompleted(const std::shared_ptr<platform::Object>& result) override;
     void onRequestFailed(const platform::ErrorPtr& error) override;
     void onRequestCancelled() override {}
-    void displayNetworkError();
+    // The alert whose button loads the shop list again, saying why the load failed (`error`; none: nothing
+    // usable came).
+    void displayNetworkError(const platform::ErrorPtr& error = nullptr);
     void alertViewDidDismissWithButtonIndex(platform::UIAlertView& alert, long index) override;
 
     const std::shared_ptr<ShopConfigurationsRequestLoader>& shopConfigurationsRequestLoader() const { return loader_; }

@@ -1,6 +1,7 @@
 #include "webservice/AsyncLoader.h"
 
 #include <string_view>
+#include "config/ProjectManager.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
@@ -10,6 +11,7 @@
 #include "webservice/SOAPFault.h"
 #include "webservice/SoapBinding.h"
 #include "webservice/SoapResponse.h"
+#include "webservice/SyncRequestLoader.h"
 
 namespace webservice {
 
@@ -21,6 +23,51 @@ namespace {
 bool isBindingDomain(std::string_view domain, std::string_view suffix) {
     return domain.size() > suffix.size() && domain.ends_with(suffix) &&
            domain.substr(0, domain.size() - suffix.size()).ends_with("Binding");
+}
+
+// Within "no connection", an address the client cannot use, a server name that does not resolve and a
+// connection that broke off are named as what they are: none is a missing network.
+const char* connectionFailureName(const platform::Error& error) {
+    if (error.domain() == platform::kHttpErrorDomain) {
+        switch (platform::HttpErrorCode(error.code())) {
+            case platform::HttpErrorCode::BadUrl: return "bad address";
+            case platform::HttpErrorCode::HostNotFound: return "host not found";
+            case platform::HttpErrorCode::ConnectionLost: return "connection broke off";
+            default: break;
+        }
+    }
+    return loaderFailureName(loaderFailureOf(error));
+}
+
+// The synchroniser's codes as the log names them; a status it did not expect is its own code.
+struct SyncCodeName {
+    long code;
+    const char* name;
+};
+constexpr SyncCodeName kSyncCodeNames[] = {
+    {0, "sync answer unreadable"},  // an exception while the answer was read
+    {2, "cancelled"},
+    {3, "sync unsupported"},        // server at its end of life, another protocol version or tenant
+    {4, "authentication"},
+    {5, "concurrent modification"},
+    {6, "server error"},            // 500, 502 or 503
+    {7, "server in maintenance"},
+    {8, "client no longer supported"},
+    {9, "sync answer unreadable"},
+};
+
+// The log's name of an error of kind Other: the sync engine's by their code (a failed connection by its cause,
+// an answer that ended early as the connection it broke), a sync that did not start as such.
+const char* syncFailureName(const platform::Error& error) {
+    if (error.domain() == SyncRequestLoader::kSyncNotStartedDomain) return "sync not started";
+    if (error.domain() != config::kSynchronizerErrorDomain) return loaderFailureName(LoaderFailure::Other);
+    const long code = error.code();
+    if (code == 1) return error.underlying() ? connectionFailureName(*error.underlying()) : "no connection";
+    if (code == 9 && error.message() == SyncRequestLoader::kSyncAnswerEndedEarly) return "connection broke off";
+    for (const auto& [known, name] : kSyncCodeNames)
+        if (known == code) return name;
+    if (code >= 300 && code < 400) return "redirect";
+    return code >= 400 ? "HTTP status" : loaderFailureName(LoaderFailure::Other);
 }
 
 }  // namespace
@@ -70,9 +117,11 @@ std::string loaderFailureTextKey(const platform::Error& error) {
         case LoaderFailure::NoConnection:
             if (error.domain() == platform::kHttpErrorDomain) {
                 // A connection that broke off was there: the shop was reached and its answer stopped short. An
-                // address the client cannot use is the configuration's fault, not the network's.
+                // address the client cannot use is the configuration's fault, not the network's. A server
+                // name that does not resolve is said as such: the network may well be there.
                 if (error.code() == long(platform::HttpErrorCode::ConnectionLost)) return "connection_broke_off";
                 if (error.code() == long(platform::HttpErrorCode::BadUrl)) return "service_address_not_valid";
+                if (error.code() == long(platform::HttpErrorCode::HostNotFound)) return "server_not_found";
             }
             return "no_network_connection";
         case LoaderFailure::TimedOut: return "request_timed_out";
@@ -92,13 +141,7 @@ std::string loaderFailureTextKey(const platform::Error& error) {
 
 std::string describeLoaderFailure(const platform::Error& error) {
     const LoaderFailure failure = loaderFailureOf(error);
-    // Within "no connection", an address the client cannot use and a connection that broke off are named as
-    // what they are: neither is a missing network.
-    const char* name = loaderFailureName(failure);
-    if (error.domain() == platform::kHttpErrorDomain) {
-        if (error.code() == long(platform::HttpErrorCode::BadUrl)) name = "bad address";
-        if (error.code() == long(platform::HttpErrorCode::ConnectionLost)) name = "connection broke off";
-    }
+    const char* name = failure == LoaderFailure::Other ? syncFailureName(error) : connectionFailureName(error);
     std::string text = std::string(name) + " (" +
                        (error.hasMessage() || error.underlying() ? error.description()
                                                                  : error.domain() + " " + std::to_string(error.code()));

@@ -66,8 +66,9 @@ LoaderFailure loaderFailureOf(const platform::Error& error);
 // "cancelled", "other": the kind as the log names it.
 const char* loaderFailureName(LoaderFailure failure);
 // The key of the user's text in the default string table for the kinds the loader layer words itself
-// ("no_network_connection" or, for a connection that broke off (ConnectionLost), "connection_broke_off" and, for
-// an address the client cannot use (BadUrl), "service_address_not_valid",
+// ("no_network_connection" or, for a connection that broke off (ConnectionLost), "connection_broke_off", for
+// an address the client cannot use (BadUrl), "service_address_not_valid" and, for a server name that does not
+// resolve (HostNotFound), "server_not_found",
 // "request_timed_out", "unreadable_reply", "shop_server_error" or, for 503,
 // "service_temporarily_unavailable_error", "service_redirected", "authentication_failed" ("logged_out_during_request"
 // for "LOGGEDOUT"), "shop_refused_request" for a fault
@@ -75,8 +76,10 @@ const char* loaderFailureName(LoaderFailure failure);
 std::string loaderFailureTextKey(const platform::Error& error);
 // One log line's worth: the kind, then the error's domain, code and description (with its causes), e.g.
 // "time-out (HttpClient 3: The request took longer than its deadline.)"; within "no connection", a BadUrl reads
-// "bad address" and a ConnectionLost "connection broke off". Fault texts and descriptions
-// come from the server or the HTTP client and hold no credentials.
+// "bad address", a HostNotFound "host not found" and a ConnectionLost "connection broke off". Of kind Other, the
+// sync engine's errors are named by the synchroniser's code ("server error (ZDRSynchronizer 6: ...)", a failed
+// connection by its cause, an answer that ended early "connection broke off") and a sync that did not start as
+// "sync not started". Fault texts and descriptions come from the server or the HTTP client and hold no credentials.
 std::string describeLoaderFailure(const platform::Error& error);
 
 // The project hooks' text for an error a loader reports, asked of the installed LoaderHost, for callers that

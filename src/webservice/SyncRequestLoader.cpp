@@ -180,7 +180,9 @@ std::string SyncRequestLoader::messageFromSyncError(const platform::ErrorPtr& er
         else if (code == 4)
             key = "authentication_failed";
         else if (code == 6)
-            key = "service_temporarily_unavailable_error";
+            // The synchroniser gives 500, 502 and 503 this one code: the text is true of each, a server that
+            // failed as much as one that is briefly away.
+            key = "sync_server_error";
         else if (code == 9)
             key = "close_application_due_to_sync_error";
     }

@@ -229,7 +229,9 @@ TEST_F(ShopListRepairTest, AStoredListThatCannotBeUsedIsSetAsideAndFetchedAgain)
     }
 }
 
-TEST_F(ShopListRepairTest, AFailedFetchShowsTheNetworkAlertAndTheRetryFetchesAgain) {
+// The server answers, without the list: the alert says the list was not found there, not that the network is
+// missing.
+TEST_F(ShopListRepairTest, AFetchTheServerHasNoListForSaysSoAndTheRetryFetchesAgain) {
     const std::string serverList = demo::shopConfigurationsRecord(demo::builtInShops());
     launchPrepared();
     waitForTabs();
@@ -246,7 +248,7 @@ TEST_F(ShopListRepairTest, AFailedFetchShowsTheNetworkAlertAndTheRetryFetchesAga
     waitForAlert();
     auto& localization = ZDRLocalization::sharedLocalization();
     EXPECT_EQ(platform::UIAlertBase::history().back().title, localization.localizedStringForKey("error"));
-    EXPECT_EQ(platform::UIAlertBase::history().back().message, localization.localizedStringForKey("no_network_connection"));
+    EXPECT_EQ(platform::UIAlertBase::history().back().message, localization.localizedStringForKey("shop_list_not_found"));
     EXPECT_FALSE(tabsOpened());
     EXPECT_EQ(storedShops(configurationDomain()), "missing");  // the broken copy is not read again
     {
@@ -283,6 +285,8 @@ TEST_F(ShopListRepairTest, AListTheServerSentThatCannotBeReadIsNotReadAgainOnThe
     relaunchPrepared();
     waitForAlert();
     EXPECT_FALSE(tabsOpened());
+    EXPECT_EQ(platform::UIAlertBase::history().back().message,
+              ZDRLocalization::sharedLocalization().localizedStringForKey("shop_list_unreadable"));
     serveListBytes(demo::shopConfigurationsRecord(demo::builtInShops()));
     AppStartProcessor::instance()->networkErrorAlertView()->pressButton(0);
     waitForTabs();

@@ -155,7 +155,7 @@ TEST_F(SyncScreenTest, AFailedFirstSyncOffersARetryAndTheRetrySucceeds) {
     auto alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert());
     EXPECT_EQ(alert->title(), "<sync_error>");
     // The message is the application's text for the code, never the server's markup.
-    EXPECT_EQ(alert->message(), "<service_temporarily_unavailable_error>");
+    EXPECT_EQ(alert->message(), "<sync_server_error>");
     EXPECT_EQ(alert->buttonTitles(), std::vector<std::string>{ZDRLocalizedString("retry")});
     alert->pressButton(0);
     settle();

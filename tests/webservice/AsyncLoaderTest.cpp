@@ -681,11 +681,15 @@ TEST_F(AsyncLoaderTest, WrappedSyncNamesTheFailureOfTheLoaderThatFailed) {
         {platform::makeError("ZDRSynchronizer", 1, "", {}, platform::makeError("HttpClient", 6)), "<connection_broke_off>"},
         {platform::makeError("ZDRSynchronizer", 1, "", {}, platform::makeError("HttpClient", 3)), "<request_timed_out>"},
         {platform::makeError("ZDRSynchronizer", 1, "", {}, platform::makeError("HttpClient", 4)), "<no_network_connection>"},
+        // A server name that does not resolve is no missing network.
+        {platform::makeError("HttpClient", 5), "<server_not_found>"},
+        {platform::makeError("ZDRSynchronizer", 1, "", {}, platform::makeError("HttpClient", 5)), "<server_not_found>"},
         // An answer that ended before it was whole, and one that cannot be read.
         {platform::makeError("ZDRSynchronizer", 9, SyncRequestLoader::kSyncAnswerEndedEarly), "<connection_broke_off>"},
         {platform::makeError("ZDRSynchronizer", 9, "Invalid sync server response (header block length 3)."),
          "<close_application_due_to_sync_error>"},
-        {platform::makeError("ZDRSynchronizer", 6), "<service_temporarily_unavailable_error>"},
+        // 500, 502 and 503 are one code of the synchroniser: a server error as much as a server briefly away.
+        {platform::makeError("ZDRSynchronizer", 6, "Internal server error."), "<sync_server_error>"},
         {platform::makeError("ZDRSynchronizer", 403), "<no_network_connection>"},
         {platform::makeError("ZDRSynchronizer", 307), "<service_redirected>"},
         {platform::makeError("ZDRSync", 1), "<sync_failed>"},  // "Unable to create index."
@@ -702,6 +706,37 @@ TEST_F(AsyncLoaderTest, WrappedSyncNamesTheFailureOfTheLoaderThatFailed) {
     };
     for (const auto& [error, message] : texts)
         EXPECT_EQ(SyncRequestLoader::messageFromSyncError(error, env.host), message) << error->description();
+}
+
+// The one log line of a failure names what failed, the sync engine's errors too (not all as "other").
+TEST(LoaderFailureNames, TheLogNamesEachFailureByWhatItIs) {
+    const std::pair<platform::ErrorPtr, std::string> cases[] = {
+        {platform::makeError("HttpClient", 4), "no connection (HttpClient 4)"},
+        {platform::makeError("HttpClient", 5), "host not found (HttpClient 5)"},
+        {platform::makeError("HttpClient", 6), "connection broke off (HttpClient 6)"},
+        {platform::makeError("HttpClient", 7), "bad address (HttpClient 7)"},
+        {platform::makeError("ZDRSynchronizer", 0, "Exception: x"), "sync answer unreadable (ZDRSynchronizer 0: Exception: x)"},
+        {platform::makeError("ZDRSynchronizer", 1, "", {}, platform::makeError("HttpClient", 5)), "host not found ("},
+        {platform::makeError("ZDRSynchronizer", 1, "", {}, platform::makeError("HttpClient", 3)), "time-out ("},
+        {platform::makeError("ZDRSynchronizer", 1), "no connection (ZDRSynchronizer 1)"},
+        {platform::makeError("ZDRSynchronizer", 2), "cancelled (ZDRSynchronizer 2)"},
+        {platform::makeError("ZDRSynchronizer", 3, "Server is EOL, app must be updated."), "sync unsupported ("},
+        {platform::makeError("ZDRSynchronizer", 4, "Authentication error."), "authentication ("},
+        {platform::makeError("ZDRSynchronizer", 5, "Concurrent modification error."), "concurrent modification ("},
+        {platform::makeError("ZDRSynchronizer", 6, "Internal server error."), "server error (ZDRSynchronizer 6: Internal server error.)"},
+        {platform::makeError("ZDRSynchronizer", 7, "Server in maintenance mode, please try again later."),
+         "server in maintenance ("},
+        {platform::makeError("ZDRSynchronizer", 8, "This app is no longer supported."), "client no longer supported ("},
+        {platform::makeError("ZDRSynchronizer", 9, SyncRequestLoader::kSyncAnswerEndedEarly),
+         "connection broke off (ZDRSynchronizer 9: Connection closed.)"},
+        {platform::makeError("ZDRSynchronizer", 9, "Invalid sync server response (magic)."), "sync answer unreadable ("},
+        {platform::makeError("ZDRSynchronizer", 307, "HTTP status error."), "redirect ("},
+        {platform::makeError("ZDRSynchronizer", 404, "HTTP status error."), "HTTP status (ZDRSynchronizer 404: HTTP status error.)"},
+        {platform::makeError("SYNCNOTSTARTED", -1, "The sync of shop 1 could not start"), "sync not started ("},
+        {platform::makeError("ZDRSync", 1, "Unable to create index."), "other (ZDRSync 1: Unable to create index.)"},
+    };
+    for (const auto& [error, logged] : cases)
+        EXPECT_EQ(describeLoaderFailure(*error).rfind(logged, 0), 0u) << describeLoaderFailure(*error);
 }
 
 // ---- The host a loader is made with

@@ -140,8 +140,8 @@ void misbehave(int fd, const Raw::Request& request, const std::atomic<bool>& sto
 }
 
 struct Case {
-    const char* path;   // on the misbehaving server; "closed" for a port where nothing listens, "bad address" for
-                        // an address of another scheme
+    const char* path;   // on the misbehaving server; "closed" for a port where nothing listens, "no such host" for
+                        // a server name that does not resolve, "bad address" for an address of another scheme
     const char* german;
     const char* english;
     const char* logged;  // in the one warning line
@@ -153,6 +153,11 @@ const Case kCases[] = {
     {"/cut", "Die Verbindung zum Shop ist abgebrochen, bevor seine Antwort vollständig war. Bitte versuchen Sie es erneut.",
      "The connection to the shop broke off before its answer was complete. Please try again.",
      "failed: connection broke off (HttpClient 6:"},
+    {"no such host",
+     "Der Server des Shops wurde unter seinem Namen nicht gefunden. Bitte prüfen Sie Ihre Netzwerkverbindung oder "
+     "versuchen Sie es später erneut.",
+     "The shop's server could not be found under its name. Please check your network connection, or try again later.",
+     "failed: host not found (HttpClient 5:"},
     {"bad address",
      "Die Adresse dieses Dienstes des Shops fehlt in der Konfiguration der App oder ist ungültig. Bitte informieren Sie den Shop.",
      "The address of this service of the shop is missing from the application's configuration or not valid. Please tell the shop.",
@@ -190,6 +195,10 @@ const Case kCases[] = {
      "failed: authentication (LoginBindingResponseHTTP 401: unauthorized"},
 };
 
+// A server name that never resolves: a label longer than the 63 bytes a name may hold is refused by the
+// resolver before any name server is asked, so the test needs no network and waits for none.
+const std::string kUnresolvable = "http://" + std::string(70, 'a') + ".invalid/login";
+
 // A loopback port where nothing listens (taken from the system, then given back).
 int closedPort() {
     int port = 0;
@@ -212,9 +221,10 @@ TEST(LoaderFailureTest, EachKindOfFailureHasItsOwnTextAndLogLine) {
             testsupport::LogCapture log;
             auto handler = std::make_shared<Recorder>();
             const std::string path = c.path;
-            const std::string url = path == "closed"        ? nowhere
-                                    : path == "bad address" ? "gopher://127.0.0.1/login"
-                                                            : server.url(c.path);
+            const std::string url = path == "closed"         ? nowhere
+                                    : path == "no such host" ? kUnresolvable
+                                    : path == "bad address"  ? "gopher://127.0.0.1/login"
+                                                             : server.url(c.path);
             auto loader = std::make_shared<QuickLoginLoader>(handler, url);
             env.alerts->shown.clear();
             loader->execute();

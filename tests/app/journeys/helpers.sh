@@ -12,7 +12,7 @@
 # ($JOURNEY_DAY_1_DE, $JOURNEY_DAY_5_DE: "16. Dezember 2026"), and the day it starts as French screens write it
 # ($JOURNEY_DAY_0_FR: "mardi, 15 décembre 2026"). It defines `fail MESSAGE [LOG]`, which says what failed
 # (named NAME), shows the log and ends the script, `has LOG TEXT WHAT`, which fails unless the log holds
-# the text, and `start_piped_app` with `run_part` for journeys in parts (below).
+# the text, `start_piped_app` with `run_part` for journeys in parts and `sync_trouble` (below).
 open_journey() {
   journey_name=$1
   local server_bin=$2 src=$3 out=$4 device=$5
@@ -71,6 +71,12 @@ run_part() {
   done
   grep -qx "part done: $1" "$piped_log" || fail "$1 did not end" "$piped_log"
   if grep -q "^stdin:" "$piped_log"; then fail "$1 failed" "$piped_log"; fi
+}
+# sync_trouble [WORDS] has the demo shop answer every sync from now on with the trouble WORDS name (the words of
+# its "/demo/sync-trouble" control, such as "cut=300" or "status=500"); without words, as usual again.
+sync_trouble() {
+  curl -sf -d "" "http://127.0.0.1:$demo_server_port/demo/sync-trouble${1:+?$1}" >/dev/null ||
+    fail "the demo shop refused the sync trouble '${1:-}'"
 }
 # parts_around_edition APP PARTS_DIR EDITION BEFORE AFTER PICTURE... runs part BEFORE at the demo shop's edition
 # of the start, has the demo shop serve EDITION from the next sync on (its loopback control), runs part AFTER,

@@ -7,8 +7,6 @@ set -euo pipefail
 app=$1 server_bin=$2 src=$3 device=$4 out=$5
 . "$src/tests/app/journeys/helpers.sh"
 open_journey net-first-sync-trouble "$server_bin" "$src" "$out" "$device"
-shop="http://127.0.0.1:$demo_server_port"
-trouble() { curl -sf -d "" "$shop/demo/sync-trouble${1:+?$1}" >/dev/null || fail "the demo shop refused the sync trouble '$1'"; }
 # The other address: a listener of its own that logs every request reaching it.
 elsewhere_log="$out/elsewhere.log"
 python3 - "$elsewhere_log" >"$out/elsewhere.port" 2>/dev/null <<'PY' &
@@ -31,13 +29,13 @@ for _ in $(seq 1 100); do [ -s "$out/elsewhere.port" ] && break; sleep 0.1; done
 elsewhere=$(cat "$out/elsewhere.port")
 [ -n "$elsewhere" ] || fail "the other address did not start"
 
-trouble "cutchunked=300"
+sync_trouble "cutchunked=300"
 start_piped_app "$app" "$src/tests/app/journeys/net-first-sync-trouble" "$out/journey.log"
 run_part 1-cut
-trouble "redirect=$elsewhere"
+sync_trouble "redirect=$elsewhere"
 run_part 2-redirected
 [ ! -s "$elsewhere_log" ] || fail "the sync went to the address it was redirected to: $(cat "$elsewhere_log")"
-trouble ""
+sync_trouble ""
 run_part 3-back
 exec 3>&-
 wait "$app_pid" || fail "the journey failed" "$out/journey.log"

@@ -9,18 +9,17 @@ app=$1 server_bin=$2 src=$3 device=$4 out=$5
 . "$src/tests/app/journeys/helpers.sh"
 open_journey net-update-trouble "$server_bin" "$src" "$out" "$device"
 shop="http://127.0.0.1:$demo_server_port"
-trouble() { curl -sf -d "" "$shop/demo/sync-trouble${1:+?$1}" >/dev/null || fail "the demo shop refused the sync trouble '$1'"; }
 
 start_piped_app "$app" "$src/tests/app/journeys/net-update-trouble" "$out/journey.log"
 run_part 1-synced
 curl -sf -d "" "$shop/demo/edition?n=2" >/dev/null || fail "the demo shop refused edition 2"
-trouble "cutchunked=300"
+sync_trouble "cutchunked=300"
 run_part 2-cut
-trouble "cut=300"
+sync_trouble "cut=300"
 run_part 3-dropped
-trouble "status=500"
+sync_trouble "status=500"
 run_part 4-server-error
-trouble "drip=1&piece=4&pause=1"
+sync_trouble "drip=1&piece=4&pause=1"
 run_part 5-back
 exec 3>&-
 wait "$app_pid" || fail "the journey failed" "$out/journey.log"

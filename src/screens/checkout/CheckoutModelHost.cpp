@@ -210,9 +210,14 @@ public:
         return isoCode ? currency->iso() : currency->string();
     }
 
-    // The order whose outcome is unknown, in the user defaults: written at once, so that it outlives a crash.
+    // The order whose outcome is unknown, in the user defaults under a key of the shop: written at once, so that
+    // it outlives a crash. A record under the bare key was written before the records had their shop; it counts
+    // as the shop's the user is in, as it did then, until this shop's record replaces it.
+    std::string pendingOrderKey() { return std::string(kPendingOrderKey) + "." + std::to_string(shopId()); }
     std::optional<PendingOrder> pendingOrder() override {
-        auto stored = platform::UserDefaults::standard()->dictionaryForKey(kPendingOrderKey);
+        auto defaults = platform::UserDefaults::standard();
+        auto stored = defaults->dictionaryForKey(pendingOrderKey());
+        if (!stored) stored = defaults->dictionaryForKey(kPendingOrderKey);
         if (!stored) return std::nullopt;
         auto field = [&](const char* key) {
             auto it = stored->find(key);
@@ -228,14 +233,19 @@ public:
     }
     bool setPendingOrder(std::optional<PendingOrder> pending) override {
         auto defaults = platform::UserDefaults::standard();
-        if (!pending) return defaults->removeObjectForKey(kPendingOrderKey);
+        if (!pending) {
+            bool removed = defaults->removeObjectForKey(pendingOrderKey());
+            return defaults->removeObjectForKey(kPendingOrderKey) && removed;
+        }
         platform::Value::Dictionary stored;
         stored["checkoutId"] = platform::Value(platform::Value::Bytes(pending->checkoutId.begin(), pending->checkoutId.end()));
         stored["basket"] = platform::Value(pending->basket);
         stored["user"] = platform::Value(pending->user);
         if (pending->total) stored["total"] = platform::Value(*pending->total);
         // Only a record on disk survives a crash; the defaults keep an unwritten change in memory alone.
-        return defaults->setObject(platform::Value(std::move(stored)), kPendingOrderKey);
+        if (!defaults->setObject(platform::Value(std::move(stored)), pendingOrderKey())) return false;
+        // The bare key's record was read as this one; it must not come back in its place once this one goes.
+        return defaults->removeObjectForKey(kPendingOrderKey);
     }
     std::string username() override { return webservice::LoaderHost::shared()->username().value_or(""); }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,6 +99,10 @@ public:
     // before a restart is still asked for under its checkout id, never placed a second time. The application
     // keeps it in the user defaults; this base keeps it in memory. setPendingOrder answers whether the record is
     // kept (false: the defaults' file could not be written).
+    // One record per shop, read and written for the shop of shopId(): the basket goes along when the user
+    // chooses another shop, and a checkout id belongs to the shop that gave it. Sent there, the other shop's id
+    // would have an order "sent again" that this shop never received (or one answered by the other shop's
+    // order), and the record of the first shop's order would be lost with it.
     struct PendingOrder {
         SoapData checkoutId;
         std::string basket;
@@ -107,9 +112,15 @@ public:
         std::optional<int64_t> total;
         bool operator==(const PendingOrder&) const = default;
     };
-    virtual std::optional<PendingOrder> pendingOrder() { return pendingOrder_; }
+    virtual std::optional<PendingOrder> pendingOrder() {
+        auto it = pendingOrders_.find(shopId());
+        return it != pendingOrders_.end() ? std::optional<PendingOrder>(it->second) : std::nullopt;
+    }
     virtual bool setPendingOrder(std::optional<PendingOrder> pending) {
-        pendingOrder_ = std::move(pending);
+        if (pending)
+            pendingOrders_[shopId()] = std::move(*pending);
+        else
+            pendingOrders_.erase(shopId());
         return true;
     }
     // The name of the user whose session the requests carry ("" when none is remembered).
@@ -138,6 +149,6 @@ public:
     static std::shared_ptr<CheckoutModelHost> forServices(ScreenServices services);
 
 private:
-    std::optional<PendingOrder> pendingOrder_;
+    std::map<uint32_t, PendingOrder> pendingOrders_;  // by shop
     AddressMarks addressMarks_;
 };

@@ -617,6 +617,32 @@ TEST_F(CheckoutFlowTest, AskingAgainWhileTheShopCannotBeReachedKeepsTheOrderPend
     EXPECT_FALSE(host.pendingOrder());
 }
 
+// A lost answer in one shop, then the same basket carried into another shop: there it is an order of its own,
+// never one "sent again" under the first shop's checkout, whose answer would confirm an order that shop never
+// received. Back in the first shop, the order whose answer was lost is still the one its checkout asks about.
+TEST_F(CheckoutFlowTest, AnOrderLostInOneShopIsNotAnsweredForInAnother) {
+    const std::string first = loseTheAnswerOfAnOrder();
+    ASSERT_FALSE(first.empty());
+    const auto pending = host.pendingOrder();
+    ASSERT_TRUE(pending);
+
+    host.shopId_ = 2;
+    EXPECT_FALSE(host.pendingOrder());
+    auto summary = walkToTheSummary();
+    ASSERT_NE(summary, nullptr);
+    EXPECT_NE(processor->checkoutModel()->checkoutId(), pending->checkoutId);
+    summary->sendButtonAction();
+    ASSERT_NE(waitFor<CustomCheckoutOrderAcknowledgeViewController>(), nullptr);
+    ASSERT_EQ(server.soapServices().orders().size(), 2u);
+    EXPECT_EQ(processor->checkoutModel()->orderName(), server.soapServices().orders()[1].number);
+    EXPECT_FALSE(host.pendingOrder());
+    processor->abort();
+    advance(1);
+
+    host.shopId_ = 1;
+    EXPECT_EQ(host.pendingOrder(), pending);
+}
+
 // After a lost answer the user changes the basket and checks out: the shop is asked about the first order
 // before anything else, the user hears that it holds it and finds it among the orders, and its articles are
 // ordered again only when the user goes on.

@@ -260,10 +260,13 @@ void IdleWakeRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(IdleWakeRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(50);
 
-// One synchronous load of the object `id`, timed on its own; false when the load failed.
+// One synchronous load of the object `id`, timed on its own; false when the load failed. The caller's identifier
+// is made before the clock starts, as the read anchor's key is: making it (a small allocation, the first touch of
+// the heap after the pause) took about 5 µs of the load's median beside other builds.
 bool timedSyncLoadOf(Fixture& f, uint32_t resource, uint32_t id, std::vector<double>& micros) {
+    const ZDRIdentPtr key = ZDRIdent32::make(id);
     auto start = std::chrono::steady_clock::now();
-    auto object = f.storage->loadInstanceSynchronously(resource, kDomain, ZDRIdent32::make(id));
+    auto object = f.storage->loadInstanceSynchronously(resource, kDomain, key);
     micros.push_back(microsSince(start));
     benchmark::DoNotOptimize(object);
     return object != nullptr;

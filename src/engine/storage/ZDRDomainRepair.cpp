@@ -3,6 +3,7 @@
 #include <openssl/rand.h>
 #include <tcutil.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "engine/core/ZDRCorePathConfig.h"
 #include "engine/core/ZDRResource.h"
@@ -21,6 +23,7 @@
 #include "foundation/ZDRFileUtil.h"
 #include "foundation/ZDRInMemoryBuffer.h"
 #include "platform/Log.h"
+#include "platform/Mutex.h"
 #include "platform/SetAside.h"
 
 namespace {
@@ -31,14 +34,18 @@ std::string markPath(const ZDRCorePathConfig& paths, uint32_t domainId) {
     return paths.syncStatePathForDomain(domainId) + ".full";
 }
 
-std::mutex& checksMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::map<std::string, ZDRDomainRepair::StoredRecordCheck>& storedRecordChecks() {
-    static std::map<std::string, ZDRDomainRepair::StoredRecordCheck> checks;
-    return checks;
+// The stored-record checks by value class. Every record read from a store looks here, on whichever thread reads
+// it; the checks are set a few times at start-up. So a reader takes no lock: each change publishes a new map,
+// and the maps published before stay, since a reader may still hold one (a handful of small maps in a run).
+struct StoredRecordChecks {
+    using Map = std::map<std::string, ZDRDomainRepair::StoredRecordCheck, std::less<>>;
+    platform::Mutex writeMutex;  // serialises the writers
+    std::vector<std::unique_ptr<const Map>> published SC_GUARDED_BY(writeMutex);
+    std::atomic<const Map*> current{nullptr};
+};
+StoredRecordChecks& storedRecordChecks() {
+    static auto* checks = new StoredRecordChecks;  // never destroyed: a store thread may read while the process ends
+    return *checks;
 }
 
 std::string newToken() {
@@ -265,24 +272,27 @@ RecordReading readRecord(const ZDRResource& resource, const ZDRData& data) {
     } catch (const std::exception& e) {
         return {std::string(e.what()), nullptr};
     }
-    StoredRecordCheck check;
-    {
-        std::lock_guard lock(checksMutex());
-        auto found = storedRecordChecks().find(resource.clazz()->name());
-        if (found != storedRecordChecks().end()) check = found->second;
-    }
-    if (check) {
-        if (auto damage = check(data)) return {std::move(damage), nullptr};
+    if (const auto* checks = storedRecordChecks().current.load(std::memory_order_acquire)) {
+        auto found = checks->find(resource.clazz()->name());
+        if (found != checks->end()) {
+            if (auto damage = found->second(data)) return {std::move(damage), nullptr};
+        }
     }
     return reading;
 }
 
 void setStoredRecordCheck(const std::string& className, StoredRecordCheck check) {
-    std::lock_guard lock(checksMutex());
+    auto& checks = storedRecordChecks();
+    platform::MutexLock lock(checks.writeMutex);
+    const auto* current = checks.current.load(std::memory_order_relaxed);
+    auto next = current ? std::make_unique<StoredRecordChecks::Map>(*current) : std::make_unique<StoredRecordChecks::Map>();
     if (check)
-        storedRecordChecks()[className] = std::move(check);
+        (*next)[className] = std::move(check);
     else
-        storedRecordChecks().erase(className);
+        next->erase(className);
+    // An empty map is published as none: a read then looks no further.
+    checks.current.store(next->empty() ? nullptr : next.get(), std::memory_order_release);
+    checks.published.push_back(std::move(next));
 }
 
 bool setNamedObjectAside(const ZDRStorage& storage, const std::string& name, const std::string& reason,

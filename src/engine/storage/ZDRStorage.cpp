@@ -1,4 +1,5 @@
 #include "engine/storage/ZDRStorage.h"
+#include <array>
 #include <map>
 #include "engine/actors/ZDRBlockingSender.h"
 #include "engine/core/ZDRStorageError.h"
@@ -108,7 +109,25 @@ ZDRStorage::~ZDRStorage() {
 }
 
 ZDRResourcePtr ZDRStorage::resourceForId(uint32_t resourceId) const {
-    return config_ ? config_->resourceForId(resourceId) : nullptr;
+    // Every call of the facade looks its resource up, nearly always the few a thread works with, one call after
+    // another. A registered resource is never replaced or removed (the configuration refuses a second one of an
+    // id), so what a lookup found is kept on the thread and answered again without the configuration's lock and
+    // map. A configuration is told from an earlier one at the same address by its ownership, which the weak
+    // reference kept here holds on to. A resource not (yet) registered is not kept.
+    struct Found {
+        std::weak_ptr<const ZDRCoreConfig> config;
+        uint32_t id = 0;
+        ZDRResourcePtr resource;
+    };
+    thread_local std::array<Found, 8> tFound;
+    if (!config_) return nullptr;
+    Found& found = tFound[resourceId % tFound.size()];
+    if (found.resource && found.id == resourceId && !found.config.owner_before(config_) &&
+        !config_.owner_before(found.config))
+        return found.resource;
+    auto resource = config_->resourceForId(resourceId);
+    if (resource) found = {config_, resourceId, resource};
+    return resource;
 }
 
 void ZDRStorage::quit() {

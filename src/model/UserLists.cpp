@@ -1,5 +1,6 @@
 #include "model/UserLists.h"
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include "config/ZDRShopConfig.h"
 #include "model/ModelServices.h"
@@ -254,6 +255,10 @@ UserLists::Environment UserLists::Environment::of(std::weak_ptr<ModelServices> s
             if (entry.isString())
                 if (auto id = ZDRBase64Util::decodeBase64WithString(entry.string())) ids.push_back(*id);
         return ids;
+    };
+    env.isBidiSynchronized = [services] {
+        auto held = services.lock();
+        return held && held->isBidiSynchronized();
     };
     env.saveEditedListIds = [](const std::vector<ZDRData>& ids) {
         platform::Value::Array entries;
@@ -1029,6 +1034,26 @@ platform::Subscription UserLists::addPendingOrderListener(const std::shared_ptr<
 platform::Subscription UserLists::addAddressesListener(const std::shared_ptr<AddressesListener>& l) { return addressesListeners_.addListener(l); }
 platform::Subscription UserLists::addPaymentMethodsListener(const std::shared_ptr<PaymentMethodsListener>& l) {
     return paymentMethodsListeners_.addListener(l);
+}
+
+bool UserLists::isAnotherAccount(const std::optional<std::string>& previous, const std::optional<std::string>& account) {
+    if (!previous || previous->empty() || !account || account->empty()) return false;
+    auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        return text;
+    };
+    return lower(*previous) != lower(*account);
+}
+
+void UserLists::didLoginAs(const std::optional<std::string>& previous, const std::optional<std::string>& account) {
+    SC_ASSERT_MAIN_THREAD();
+    if (!isAnotherAccount(previous, account) || (env_.isBidiSynchronized && env_.isBidiSynchronized())) return;
+    platform::log::write(platform::LogLevel::Info, "another account logs in: the previous account's orders, lists, "
+                                                   "addresses and payment methods are cleared");
+    clearShoppingLists();
+    clearOrders();
+    clearAddresses();
+    clearPaymentMethods();
 }
 
 void UserLists::notifyDidLogin() { loginListeners_.notifyListeners([](LoginListener& l) { l.didLogin(); }); }

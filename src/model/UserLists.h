@@ -95,6 +95,8 @@ public:
         // "shoppingListsEditedOnDevice"). Without them the marks live as long as this object.
         std::function<std::vector<ZDRData>()> loadEditedListIds;
         std::function<void(const std::vector<ZDRData>&)> saveEditedListIds;
+        // The user data are synchronised both ways (the user domain is then the logged-in account's own).
+        std::function<bool()> isBidiSynchronized;
 
         // Each read from `services` when asked (the shell hands in its own), the edited ids in the user defaults.
         static Environment of(std::weak_ptr<ModelServices> services);
@@ -153,6 +155,14 @@ public:
     [[nodiscard]] platform::Subscription addPaymentMethodsListener(const std::shared_ptr<PaymentMethodsListener>& listener) override;
 
     void notifyDidLogin() override;
+    // A login of `account` on a device that remembers `previous` as the last account logged in. When they name
+    // two accounts (letter case aside), what the device holds of the previous one goes as at a logout: its
+    // orders, the shop's lists, its addresses and payment methods (the lists made on the device stay), so that
+    // nothing of it shows to the next user, also when the application ended without a logout. Nothing goes for
+    // the same account (a re-login), without a previous name (a logout cleared what it held), or while the user
+    // data are synchronised both ways. Called before the login is told.
+    void didLoginAs(const std::optional<std::string>& previous, const std::optional<std::string>& account);
+    static bool isAnotherAccount(const std::optional<std::string>& previous, const std::optional<std::string>& account);
     void notifyDidLogout() override;
     void notifyConsignmentsAndBuildingsDidChange() override;
 

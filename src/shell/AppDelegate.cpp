@@ -1352,6 +1352,8 @@ void AppDelegate::recordLogin(int32_t accountType, const std::optional<std::stri
                               const std::optional<std::string>& password, bool remember,
                               std::function<void(RUser&)> tellRemote) {
     SC_ASSERT_MAIN_THREAD();
+    // What the device holds of the account remembered before goes when another one logs in.
+    userLists()->didLoginAs(account().login().username(), username);
     // The remember flag first, so the password goes into the key chain only when asked.
     account().login().setRememberPassword(remember);
     account().login().setUsername(username);

@@ -70,6 +70,7 @@ protected:
         e.remoteUserDefaults = [this] { return defaults; };
         e.loadEditedListIds = [this] { return editedIds; };  // kept across a restart, as the user defaults do
         e.saveEditedListIds = [this](const std::vector<ZDRData>& ids) { editedIds = ids; };
+        e.isBidiSynchronized = [this] { return bidiSynchronized; };
         lists = std::make_shared<UserLists>(e);
     }
     // Reads every family and lets the main loop run until their reads have arrived (they never answer in the
@@ -93,6 +94,7 @@ protected:
     std::optional<ZDRData> lastSelected;
     UserLists::RemoteUserDefaults defaults;
     std::vector<ZDRData> editedIds;
+    bool bidiSynchronized = false;
 };
 
 TEST_F(UserListsTest, ShoppingListsMergeWithTheServersSet) {
@@ -430,6 +432,49 @@ TEST_F(UserListsTest, LookUpsListenersAndTheCardsEnteredOnTheDevice) {
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_TRUE(kept[0]->isCreditCard());
     paymentMethodsListening.reset();
+}
+
+// The next user on the device: a login of another account than the one remembered takes what the device held of
+// the previous one (its orders, the shop's lists, addresses and payment methods; the device's own lists stay),
+// also across a restart. The same account (letter case aside), no account remembered and user data synchronised
+// both ways keep everything.
+TEST_F(UserListsTest, ALoginOfAnotherAccountTakesThePreviousAccountsData) {
+    auto bytesOf = [](const char* t) { return ZDRData::copyOf(std::string_view(t)); };
+    userListsArrived();
+    lists->storeShoppingList(serverList("my garden", ZDRData(), 5));
+    struct Case {
+        std::optional<std::string> previous, account;
+        bool bidi, cleared;
+    } cases[] = {
+        {"demo", "kim", false, true},
+        {"demo", "demo", false, false},
+        {"Demo", "demo", false, false},
+        {std::nullopt, "kim", false, false},
+        {"", "kim", false, false},
+        {"demo", "kim", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.previous.value_or("(none)") + " to " + c.account.value_or("(none)") + (c.bidi ? ", both ways" : ""));
+        bidiSynchronized = c.bidi;
+        lists->updateOrders({std::make_shared<Order>(bytesOf("o1"), std::string("DEMO-100001"), std::vector<PositionPtr>{},
+                                                     platform::Date(1000), Order::kStatePending, std::nullopt)});
+        lists->updateShoppingLists({serverList("Office", userListsBytes({0x12, 0x34, 0x56, 0x78, 0, 0, 0, 1}), 1)});
+        auto address = std::make_shared<RAddress>();
+        address->setId_(bytesOf("a1"));
+        lists->updateAddresses({address});
+        lists->updatePaymentMethods({std::make_shared<RPaymentMethod>("INVOICE", std::string("by invoice"), bytesOf("p1"))});
+        lists->didLoginAs(c.previous, c.account);
+        open();
+        userListsArrived();
+        const size_t heldOfTheAccount = c.cleared ? 0 : 1;
+        EXPECT_EQ(lists->orders().size(), heldOfTheAccount);
+        EXPECT_FALSE(c.cleared && lists->pendingOrder());
+        const std::vector<std::string> named = c.cleared ? std::vector<std::string>{"my garden"}
+                                                         : std::vector<std::string>{"my garden", "Office"};
+        EXPECT_EQ(userListsNames(lists->shoppingLists()), named);
+        EXPECT_EQ(lists->addresses().size(), heldOfTheAccount);
+        EXPECT_EQ(lists->paymentMethods().size(), heldOfTheAccount);
+    }
 }
 
 struct FavouriteLog : FavoriteListListener {

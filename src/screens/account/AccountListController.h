@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include "model/UserListServices.h"
+#include "platform/Date.h"
 #include "platform/Subscription.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/UILabel.h"
@@ -38,8 +39,10 @@ public:
     const std::shared_ptr<platform::UILabel>& emptyLabel() const { return emptyLabel_; }
 
     // Text and detail of an order's row, by the account scope's "ordersByNumber", "orderListShowState" and
-    // "orderListShowNumber".
+    // "orderListShowNumber". The time of day is left out for an order dated by its day alone.
     std::pair<std::string, std::string> textsForOrder(const Order& order) const;
+    // True for a date kept for a day without a time: a whole second at local noon (or midnight, as kept before).
+    static bool isDatedByDay(platform::Date date);
 
     void editButtonAction();
     void setEditTitle(bool editing);

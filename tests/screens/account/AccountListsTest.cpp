@@ -1,7 +1,9 @@
 // The list overview (orders and shopping lists: rows, deleting, the empty notice, opening one), the currency
 // choice (row texts, choosing, also after a sync changed the shop's currencies) and the account menu's rows.
+#include <ctime>
 #include "engine/ZDRResourceManager.h"
 #include "engine/storage/ZDRStorage.h"
+#include "foundation/ZDRLocalization.h"
 #include "foundation/ZDRIdent.h"
 #include "model/Basket.h"
 #include "model/Order.h"
@@ -100,6 +102,8 @@ protected:
         delegate->userLists()->storeOrder(order);
         return order;
     }
+    // The order rows of a shop that shows the time beside the date, in German, English and French.
+    void ordersDatedByDayAndByTime(bool tablet);
     std::shared_ptr<UINavigationController> navigation;
 };
 
@@ -172,6 +176,69 @@ TEST_F(AccountListsTest, AnOrderWithoutANameIsLabelledByWhatIdentifiesIt) {
     savePicture("account-orders-undated-phone.png");
     screenstest::expectReadable(*delegate->window(), "account-orders-undated-phone.png");
 }
+
+// A shop that shows an order's time beside its date: an order the shop dated by its day alone (kept as that day's
+// local noon, or local midnight as earlier versions kept it) shows its date alone, never a time nobody entered;
+// an order with a time of day keeps it. In each language's own words, as are the order's title and the tablet's rows.
+void AccountListsTest::ordersDatedByDayAndByTime(bool tablet) {
+    screenstest::useFontMetrics();
+    if (tablet) {
+        DeviceProfile::setCurrent(DeviceProfile::tablet());
+        UIScreen::mainScreen()->reset();
+    }
+    launchSynced();
+    useShopBody("order-times", "<account><boolean name=\"orderListShowNumber\" value=\"false\"/></account>",
+                "demoShop");
+    auto local = [](int hour, int minute, int second) {
+        std::tm day{};
+        day.tm_year = 2025 - 1900, day.tm_mon = 11, day.tm_mday = 6;
+        day.tm_hour = hour, day.tm_min = minute, day.tm_sec = second, day.tm_isdst = -1;
+        return double(std::mktime(&day));
+    };
+    struct Case {
+        const char* language;
+        double date;
+        std::string row;
+    } cases[] = {
+        {"de", local(12, 0, 0), "Samstag, 6. Dezember 2025"},
+        {"de", local(0, 0, 0), "Samstag, 6. Dezember 2025"},
+        {"de", local(14, 35, 12), "Samstag, 6. Dezember 2025 | 14:35:12"},
+        {"de", local(12, 0, 0) + 0.25, "Samstag, 6. Dezember 2025 | 12:00:00"},
+        {"de", local(12, 0, 1), "Samstag, 6. Dezember 2025 | 12:00:01"},
+        {"en", local(12, 0, 0), "Saturday, December 6, 2025"},
+        {"en", local(9, 5, 0), "Saturday, December 6, 2025 | 9:05:00\u202fAM"},
+        {"fr", local(12, 0, 0), "samedi, 6 d\u00e9cembre 2025"},
+        {"fr", local(0, 0, 0), "samedi, 6 d\u00e9cembre 2025"},
+        {"fr", local(18, 30, 0), "samedi, 6 d\u00e9cembre 2025 | 18:30:00"},
+    };
+    auto& localization = ZDRLocalization::sharedLocalization();
+    const auto languageBefore = localization.localeIdentifier();
+    for (const auto& c : cases) {
+        localization.setLocaleIdentifier(std::string(c.language));
+        delegate->userLists()->clearOrders();
+        auto order = storeOrder("o-1", "Bestellung 100001", c.date, Order::kStateClosed);
+        auto screen = open<AccountListController>("account/list/order");
+        EXPECT_EQ(texts(*screen), std::vector<std::string>{c.row}) << c.language << " " << std::fixed << c.date;
+        // The order's own page is titled by its date alone, whatever the time.
+        const auto day = c.row.substr(0, c.row.find(" | "));
+        EXPECT_EQ(AccountListDetailController::listTitle(1, order, localization.locale()), day) << c.language;
+    }
+    localization.setLocaleIdentifier(std::string("fr"));
+    delegate->userLists()->clearOrders();
+    storeOrder("o-1", "Bestellung 100001", local(12, 0, 0), Order::kStateClosed);
+    storeOrder("o-2", "Bestellung 100002", local(12, 0, 0) + 86400 + 3 * 3600 + 7, Order::kStatePending);
+    auto screen = open<AccountListController>("account/list/order");
+    EXPECT_EQ(texts(*screen), (std::vector<std::string>{"dimanche, 7 d\u00e9cembre 2025 | 15:00:07",
+                                                        "samedi, 6 d\u00e9cembre 2025"}));
+    const auto picture = std::string("account-orders-by-day-french-") + (tablet ? "tablet" : "phone") + ".png";
+    savePicture(picture);
+    screenstest::expectReadable(*delegate->window(), picture);
+    localization.setLocaleIdentifier(languageBefore);
+}
+
+TEST_F(AccountListsTest, AnOrderDatedByItsDayShowsNoTimeOfDay) { ordersDatedByDayAndByTime(false); }
+
+TEST_F(AccountListsTest, AnOrderDatedByItsDayShowsNoTimeOfDayOnTheTablet) { ordersDatedByDayAndByTime(true); }
 
 // The same rows on the tablet: an undated order and one kept under the device's id read whole.
 TEST_F(AccountListsTest, OrdersWithoutADateOrANameReadWholeOnTheTablet) {

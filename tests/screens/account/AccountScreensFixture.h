@@ -2,10 +2,14 @@
 // The account screens' tests: the demo catalogue's fixture, and showing a screen over the running application as a
 // screen opened from one of its tabs is shown.
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+#include "config/ConfigHost.h"
+#include "config/ZDRShopConfig.h"
 #include "engine/ZDRResourceManager.h"
 #include "engine/storage/ZDRStorage.h"
 #include "foundation/ZDRIdent.h"
@@ -18,6 +22,7 @@
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
 #include "screens/DemoCatalogueFixture.h"
+#include "toolkit/ListShopConfig.h"
 
 namespace screenstest {
 
@@ -66,6 +71,40 @@ protected:
         lists->loadShoppingLists();
         ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !lists->isLoadingShoppingLists(); }, std::chrono::seconds(5)));
     }
+    // The screens read their shop settings from a shop configuration whose body is `body`, written into a folder
+    // of its own below the test's temporary folder; with `extends` ("demoShop"), over that demo configuration.
+    void useShopBody(const std::string& folder, const std::string& body, const std::string& extends = {}) {
+        struct Host : config::ConfigHost {
+            std::optional<std::string> localUserShopConfig() override { return std::string("fixture"); }
+            std::shared_ptr<config::ZDRApplicationConfig> applicationConfig() override { return nullptr; }
+            std::string syncMessageFromError(const platform::Error*) override { return {}; }
+        };
+        const auto dir = std::filesystem::path(::testing::TempDir()) / folder;
+        std::filesystem::create_directories(dir);
+        const auto demoFolder = std::filesystem::path(SHOPCLIENT_SOURCE_DIR) / "data" / "demo";
+        std::ofstream(dir / "fixture.xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<shop"
+                                           << (extends.empty() ? std::string() : " extends=\"" + extends + "\"")
+                                           << "><body>\n" << body << "\n</body></shop>\n";
+        // The configuration holds its host weakly: the fixture keeps it.
+        shopHost_ = std::make_shared<Host>();
+        auto made = std::make_shared<config::ZDRShopConfig>(shopHost_,
+                                                            [dir, demoFolder](const std::string& file) -> std::optional<std::string> {
+                                                                for (const auto& place : {dir, demoFolder}) {
+                                                                    auto path = place / file;
+                                                                    if (std::filesystem::exists(path)) return path.string();
+                                                                }
+                                                                return std::nullopt;
+                                                            });
+        ASSERT_FALSE(made->lastError());
+        ListShopConfig::set(made);
+    }
+    void TearDown() override {
+        ListShopConfig::set(nullptr);
+        DemoCatalogueFixture::TearDown();
+    }
+
+private:
+    std::shared_ptr<config::ConfigHost> shopHost_;
 };
 
 }  // namespace screenstest

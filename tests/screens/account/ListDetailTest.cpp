@@ -10,10 +10,6 @@
 #include "model/Basket.h"
 #include "model/ShoppingList.h"
 #include "model/UserLists.h"
-#include <filesystem>
-#include <fstream>
-#include "config/ConfigHost.h"
-#include "config/ZDRShopConfig.h"
 #include "toolkit/ListShopConfig.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
@@ -29,30 +25,6 @@ namespace {
 
 class ListDetailTest : public screenstest::AccountScreensFixture {
 protected:
-    // The lists read their shop settings from a shop configuration whose body is `body`, written into a folder
-    // of its own below the test's temporary folder.
-    void useShopBody(const std::string& folder, const std::string& body) {
-        struct Host : config::ConfigHost {
-            std::optional<std::string> localUserShopConfig() override { return std::string("fixture"); }
-            std::shared_ptr<config::ZDRApplicationConfig> applicationConfig() override { return nullptr; }
-            std::string syncMessageFromError(const platform::Error*) override { return {}; }
-        };
-        const auto dir = std::filesystem::path(::testing::TempDir()) / folder;
-        std::filesystem::create_directories(dir);
-        std::ofstream(dir / "fixture.xml") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<shop><body>\n"
-                                           << body << "\n</body></shop>\n";
-        // The configuration holds its host weakly: the fixture keeps it.
-        shopHost_ = std::make_shared<Host>();
-        auto made = std::make_shared<config::ZDRShopConfig>(shopHost_,
-                                                            [dir](const std::string& file) -> std::optional<std::string> {
-                                                                auto path = dir / file;
-                                                                if (!std::filesystem::exists(path)) return std::nullopt;
-                                                                return path.string();
-                                                            });
-        ASSERT_FALSE(made->lastError());
-        ListShopConfig::set(made);
-    }
-    std::shared_ptr<config::ConfigHost> shopHost_;
     // The list of that name as the store holds it now.
     std::shared_ptr<ShoppingList> reread(const std::string& name) {
         delegate->userLists()->loadShoppingLists();

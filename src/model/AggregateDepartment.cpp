@@ -192,6 +192,7 @@ void AggregateDepartment::releaseChildren() {
     windowKindsAwaited_ = 0;
     rowsById_ = {};
     rowsByIdRecord_.reset();
+    absentPlaces_.clear();
     articleEntries_.clear();
     kindsAnswered_ = 0;
     kindsAwaited_ = 0;
@@ -274,12 +275,23 @@ bool AggregateDepartment::isWindowed() const {
 
 size_t AggregateDepartment::articleRowCount() const {
     if (!isWindowed()) return 0;
-    return departmentSlot_->peekAs<RDepartment>()->articleIds().size();
+    return departmentSlot_->peekAs<RDepartment>()->articleIds().size() - absentPlaces_.size();
+}
+
+size_t AggregateDepartment::placeOfRow(size_t row) const {
+    // The places left out lie in order: each one at or before the place reached so far moves it one on.
+    size_t place = row;
+    for (uint32_t absent : absentPlaces_) {
+        if (absent > place) break;
+        ++place;
+    }
+    return place;
 }
 
 uint32_t AggregateDepartment::articleIdAtRow(size_t row) const {
     auto record = departmentSlot_ ? departmentSlot_->peekAs<RDepartment>() : nullptr;
-    return record && row < record->articleIds().size() ? record->articleIds()[row] : 0;
+    const size_t place = placeOfRow(row);
+    return record && place < record->articleIds().size() ? record->articleIds()[place] : 0;
 }
 
 std::optional<size_t> AggregateDepartment::articleRowOfId(uint32_t id) const {
@@ -296,14 +308,20 @@ std::optional<size_t> AggregateDepartment::articleRowOfId(uint32_t id) const {
     }
     auto found = std::lower_bound(rowsById_.begin(), rowsById_.end(), std::pair<uint32_t, uint32_t>{id, 0});
     if (found == rowsById_.end() || found->first != id) return std::nullopt;
-    return size_t(found->second);
+    // Every place of an id the catalogue lacks is left out, so its first place tells.
+    const uint32_t place = found->second;
+    auto before = std::lower_bound(absentPlaces_.begin(), absentPlaces_.end(), place);
+    if (before != absentPlaces_.end() && *before == place) return std::nullopt;
+    return size_t(place) - size_t(before - absentPlaces_.begin());
 }
 
 std::shared_ptr<AggregateArticle> AggregateDepartment::articleAtRow(size_t row) {
-    const size_t count = articleRowCount();
-    if (row >= count) return nullptr;
-    const uint32_t id = articleIdAtRow(row);
-    const size_t block = row / kWindowBlock;
+    if (row >= articleRowCount()) return nullptr;
+    // Blocks are counted in the record's places, which the rows left out do not move.
+    const size_t place = placeOfRow(row);
+    const size_t count = departmentSlot_->peekAs<RDepartment>()->articleIds().size();
+    const uint32_t id = departmentSlot_->peekAs<RDepartment>()->articleIds()[place];
+    const size_t block = place / kWindowBlock;
     std::shared_ptr<AggregateArticle> aggregate;
     if (auto found = rowAggregates_.find(id); found != rowAggregates_.end()) aggregate = found->second.lock();
     if (!aggregate) {
@@ -314,7 +332,7 @@ std::shared_ptr<AggregateArticle> AggregateDepartment::articleAtRow(size_t row) 
         if (!blocksInFlight_.count(block)) requestBlock(block);
     }
     // The margin: the neighbouring block the row is nearer to, fetched before it is scrolled to.
-    const size_t offset = row % kWindowBlock;
+    const size_t offset = place % kWindowBlock;
     const size_t neighbour = offset >= kWindowBlock / 2 ? block + 1 : block - 1;
     if ((offset >= kWindowBlock / 2 || block > 0) && neighbour * kWindowBlock < count &&
         !blocksInFlight_.count(neighbour) && !blocksComplete_.count(neighbour))
@@ -383,11 +401,20 @@ void AggregateDepartment::takeWindowBulk(uint64_t opening, BulkKind kind, Record
 }
 
 void AggregateDepartment::finishBlock(size_t block, const std::vector<uint32_t>& ids) {
-    for (uint32_t id : ids) {
+    bool rowsChanged = false;
+    for (size_t offset = 0; offset < ids.size(); ++offset) {
+        const uint32_t id = ids[offset];
         ArticleEntry entry;
         if (auto found = windowEntries_.find(id); found != windowEntries_.end()) {
             entry = std::move(found->second);
             windowEntries_.erase(found);
+        }
+        // An article the catalogue answers it lacks has no row (and no aggregate loading it alone); one that
+        // a later answer has takes its row back.
+        rowsChanged |= markAbsent(block * kWindowBlock + offset, id, entry.noSuchArticle);
+        if (entry.noSuchArticle) {
+            rowAggregates_.erase(id);
+            continue;
         }
         std::shared_ptr<AggregateArticle> aggregate;
         if (auto found = rowAggregates_.find(id); found != rowAggregates_.end()) aggregate = found->second.lock();
@@ -404,6 +431,21 @@ void AggregateDepartment::finishBlock(size_t block, const std::vector<uint32_t>&
         keepRecent(aggregate);
     }
     blocksComplete_.insert(block);
+    // The rows moved: whoever lists them counts and asks for them again.
+    if (rowsChanged && childrenList_)
+        childrenListeners_.notifyListeners([&](ChildrenListener& l) { l.updatedChildren(*this); });
+}
+
+bool AggregateDepartment::markAbsent(size_t place, uint32_t id, bool absent) {
+    const auto& ids = departmentSlot_->peekAs<RDepartment>()->articleIds();
+    // A block asked for under an earlier record: only a place that still holds the id counts.
+    if (place >= ids.size() || ids[place] != id) return false;
+    auto at = std::lower_bound(absentPlaces_.begin(), absentPlaces_.end(), uint32_t(place));
+    const bool marked = at != absentPlaces_.end() && *at == place;
+    if (absent == marked) return false;
+    if (absent) absentPlaces_.insert(at, uint32_t(place));
+    else absentPlaces_.erase(at);
+    return true;
 }
 
 const std::shared_ptr<AggregateArticle>& AggregateDepartment::aggregateOf(ArticleEntry& entry, uint32_t id) {
@@ -553,6 +595,8 @@ void AggregateDepartment::setBulkPrices(const RecordsById<RPrice>& prices, const
 void AggregateDepartment::setDepartment(const RecordPtr<RDepartment>& department, uint32_t, bool) {
     aggregatemain::apply(weak_from_this(), [this, department] {
         if (!department) return;
+        // The places left out belong to the record they were found in.
+        if (departmentSlot_->peek() != department) absentPlaces_.clear();
         departmentSlot_->setObject(department);
         listStale_ = true;
         if (childrenNeeded_) {

@@ -40,7 +40,9 @@ class AggregateArticle;
 // (articleRowCount), placed after the teasers and sub-departments (articleRowsStart). The aggregate of a row is made when the row asks for it (articleAtRow) and kept
 // only while someone holds it or while it is among the last rows asked for; the records of the rows around it
 // come in bulk loads of a block of rows. So opening and scrolling cost memory for the rows near the view, not
-// for the whole department. Every article of the record has a row (none is left out for its stock).
+// for the whole department. Every article of the record has a row (none is left out for its stock), except one
+// the catalogue answers it lacks: once its block's answers say so, its row goes, the rows after it move up, and the
+// children listeners are told so that a screen counts and asks for its rows again.
 //
 // Key-value reading adds "name" and "articleCount" (of the record, once held); "department" is the record,
 // so "department.childrenIds" reads its children's ids. Reading "icon" or "image" on the main thread starts
@@ -196,6 +198,10 @@ private:
     void takeWindowBulk(uint64_t opening, BulkKind kind, RecordPtr<T> ArticleEntry::*field,
                         const RecordsById<T>& records, const ErrorsById& errors);
     void keepRecent(const std::shared_ptr<AggregateArticle>& aggregate);
+    // The place in the record's article ids of a row (the places of absent articles passed over).
+    size_t placeOfRow(size_t row) const;
+    // Leaves the place out of the rows (or takes it back); true when that changed.
+    bool markAbsent(size_t place, uint32_t id, bool absent);
     void startIconLoad(const RDepartment& department);
 
     std::shared_ptr<AggregateSlot> departmentSlot_, detailSlot_, longtailSlot_;
@@ -242,6 +248,9 @@ private:
     // The rows by article id (pairs sorted by id, then row) for the record they were built from.
     mutable std::vector<std::pair<uint32_t, uint32_t>> rowsById_;
     mutable std::shared_ptr<const RDepartment> rowsByIdRecord_;
+    // The places in the record's article ids whose article the catalogue answered it lacks, in order: they have
+    // no row.
+    std::vector<uint32_t> absentPlaces_;
     ZDRListeners<DepartmentListener> departmentListeners_;
     ZDRListeners<DepartmentDetailListener> detailListeners_;
     ZDRListeners<LongtailListener> longtailListeners_;

@@ -136,3 +136,65 @@ TEST_F(WindowedDepartmentTest, FindsTheRowOfAnArticleByItsIdWithoutMakingRows) {
     // Under the limit there are no rows to find.
     EXPECT_EQ(windowedDepartment(100)->articleRowOfId(50), std::nullopt);
 }
+
+namespace {
+
+class RowsCounter : public ChildrenListener {
+public:
+    int told = 0;
+    void updatedChildren(AggregateObject&) override { ++told; }
+};
+
+}  // namespace
+
+TEST_F(WindowedDepartmentTest, AnArticleTheCatalogueLacksLosesItsRowOnceItsBlockAnswers) {
+    auto department = windowedDepartment(300);
+    ASSERT_TRUE(department->childrenList());
+    auto counter = std::make_shared<RowsCounter>();
+    auto listening = department->addChildrenListener(counter);
+    auto held = department->articleAtRow(2);  // a screen shows article 3's row while its block loads
+    auto receiver = loads->lastReceiverAs<BulkArticleReceiver>();
+    ASSERT_TRUE(receiver);
+    loads->clear();
+    // Articles 3 and 5 are not in the catalogue; article 7's load failed otherwise and may still come.
+    aggregatetest::deliverFromStoreThread([&] {
+        auto articles = windowRecords<RArticle>(1, 64, [](uint32_t id) { return aggregatetest::article("A" + std::to_string(id)); });
+        for (uint32_t id : {3u, 5u, 7u}) articles.erase(id);
+        receiver->setBulkArticles(articles,
+                                  {{3, platform::makeError("ZDRStorageError", 100000)},
+                                   {5, platform::makeError("ZDRStorageError", 100000)},
+                                   {7, platform::makeError("ZDRStorageError", 100100, "store busy")}},
+                                  std::nullopt);
+        std::dynamic_pointer_cast<BulkStockReceiver>(receiver)->setBulkStocks(
+            windowRecords<RStock>(1, 64, [](uint32_t) { return std::make_shared<const aggregatetest::StockStub>(5, 5, 0); }), {}, std::nullopt);
+        std::dynamic_pointer_cast<BulkPriceReceiver>(receiver)->setBulkPrices(
+            windowRecords<RPrice>(1, 64, [](uint32_t id) { return std::make_shared<const RPrice>(100u + id); }), {}, std::nullopt);
+    });
+    platform::RunLoop::runUntil([] { return platform::RunLoop::main()->pendingCount() == 0; });
+
+    // The count and the rows agree: two rows fewer, the later ones moved up, and whoever lists them is told.
+    EXPECT_EQ(counter->told, 1);
+    EXPECT_EQ(department->articleRowCount(), 298u);
+    struct Row {
+        size_t row;
+        uint32_t id;
+    };
+    for (const Row& r : {Row{1, 2}, Row{2, 4}, Row{3, 6}, Row{4, 7}, Row{5, 8}, Row{297, 300}}) {
+        EXPECT_EQ(department->articleIdAtRow(r.row), r.id) << r.row;
+        EXPECT_EQ(department->articleRowOfId(r.id), r.row) << r.id;
+    }
+    EXPECT_EQ(department->articleAtRow(2)->name(), "A4");
+    EXPECT_EQ(department->articleAtRow(298), nullptr);
+    EXPECT_EQ(department->articleRowOfId(3), std::nullopt);
+    EXPECT_EQ(department->articleRowOfId(5), std::nullopt);
+    // Article 7 loads on its own; nothing is asked for those the catalogue lacks.
+    auto calls = loads->calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "1 7"), calls.end());
+    EXPECT_EQ(std::find(calls.begin(), calls.end(), "1 3"), calls.end());
+    EXPECT_EQ(std::find(calls.begin(), calls.end(), "1 5"), calls.end());
+
+    // A new opening counts every article of the record again, until its answers say otherwise.
+    department->releaseChildren();
+    EXPECT_EQ(department->articleRowCount(), 300u);
+    EXPECT_EQ(department->articleRowOfId(3), 2u);
+}

@@ -376,10 +376,16 @@ void AsynchronousSwipeDatasource::publishWindow(const std::shared_ptr<AggregateD
                                                 const std::string& sectionName, bool nothingPutIn) {
     if (!department->articleRowCount()) return;
     auto key = removeSpecialCharacters(sectionName).value_or("");
-    platform::MutexLock lock(gridMutex_);
-    if (windowed_.count(key)) return;
-    windowed_[key] = department;
-    if (nothingPutIn) windowOnlyKeys_.push_back(key);
+    {
+        platform::MutexLock lock(gridMutex_);
+        if (windowed_.count(key)) return;
+        windowed_[key] = department;
+        if (nothingPutIn) windowOnlyKeys_.push_back(key);
+    }
+    // Its rows change when a block answers that the catalogue lacks an article: the grid is reloaded then.
+    auto watch = department->addChildrenListener(self());
+    platform::MutexLock lock(listeningMutex_);
+    windowWatches_.push_back(std::move(watch));
 }
 
 void AsynchronousSwipeDatasource::reloadTableIfLoadingComplete() {

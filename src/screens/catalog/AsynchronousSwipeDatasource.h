@@ -41,6 +41,7 @@ public:
 // of five made on request from the department's rows (articleAtRow), so only the rows shown or swiped to have an
 // aggregate. Such a section with nothing put in comes after the sections put in (numberOfGridSections).
 // neighbourOf steps through a section in grid order, across the department's blocks of rows, up to its ends.
+// When the department's rows change (an article the catalogue lacks leaves them) the grid is reloaded.
 //
 // Grid rows are index sets of the section's rows; in a section that mixes departments and articles the rows of
 // each kind are counted as rows of the section, so every grid row names the objects it shows. The listener
@@ -179,4 +180,6 @@ private:
     platform::LruCache<std::shared_ptr<AsyncImage>> imageCache_ SC_GUARDED_BY(imageMutex_){kIconCacheCapacity};
     platform::Mutex listeningMutex_;
     std::map<std::pair<Listening, const AggregateObject*>, std::vector<platform::Subscription>> listening_ SC_GUARDED_BY(listeningMutex_);
+    // The registrations with the windowed departments published, kept while the source lives.
+    std::vector<platform::Subscription> windowWatches_ SC_GUARDED_BY(listeningMutex_);
 };

@@ -34,7 +34,8 @@ void DepartmentGridController::initWithDepartment(std::shared_ptr<AggregateDepar
     initWithObjList(objects);
     auto record = department_ ? department_->department() : nullptr;
     setTitle(formatWithObjects(localized("placeholder"), {record ? record->name() : std::string()}));
-    if (waitingForChildren_) subscribe();
+    // A windowed department's rows may change after they are placed (an article the catalogue lacks leaves them).
+    if (waitingForChildren_ || (department_ && department_->isWindowed())) subscribe();
     // A department made from the stores follows a sync that changed them.
     if (department_) observeCatalogueChanges([this] { departmentAfterSync(); });
 }
@@ -73,7 +74,16 @@ void DepartmentGridController::departmentAfterSync() {
 
 void DepartmentGridController::updatedChildren(AggregateObject& aggregate) {
     SC_ASSERT_MAIN_THREAD();
-    if (!waitingForChildren_ || &aggregate != department_.get()) return;
+    if (&aggregate != department_.get()) return;
+    // A windowed department whose article rows changed (an article the catalogue lacks left them): its cells
+    // are counted and its tiles bound to their rows again.
+    if (!waitingForChildren_ && windowRowsPlaced_ != windowRowCount()) {
+        for (auto& tile : windowTiles_) tile->removeFromSuperview();
+        windowTiles_.clear();
+        if (isViewLoaded()) loadSubviews();
+        return;
+    }
+    if (!waitingForChildren_) return;
     const auto& children = department_->childrenList();
     if (!children) return;
     waitingForChildren_ = false;
@@ -170,6 +180,7 @@ void DepartmentGridController::loadSubviews() {
     // sub-departments); their tiles are placed by placeWindowTiles.
     const size_t windowRows = windowRowCount();
     const size_t rowsStart = windowRows ? department_->articleRowsStart() : 0;
+    windowRowsPlaced_ = windowRows;
     size_t listIndex = 0;
     long cell = 0;
     bool windowPlaced = false;

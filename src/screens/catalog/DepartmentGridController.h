@@ -31,7 +31,8 @@ class UILabel;
 // has a cell for each row, after the teasers and sub-departments and before what follows them, but makes tiles
 // only for the rows in view and a screenful above and below (the container places cells by index, see
 // ContainerView::setCellCount); as the grid scrolls, tiles that left that stretch take rows that entered it. So
-// the grid holds the aggregates of the rows near the view, never the whole department.
+// the grid holds the aggregates of the rows near the view, never the whole department. When the department's rows
+// change (an article the catalogue lacks leaves them), the cells are counted and the tiles placed again.
 // Main thread only.
 class DepartmentGridController : public TableModelViewController,
                                  public ChildrenListener,
@@ -105,5 +106,7 @@ private:
     bool goneFromCatalogue_ = false;
     std::shared_ptr<platform::UILabel> goneNote_;
     long windowStartCell_ = 0;
+    // The article rows the cells were counted for at the last placing.
+    size_t windowRowsPlaced_ = 0;
     std::vector<std::shared_ptr<AsyncGridView>> windowTiles_;
 };

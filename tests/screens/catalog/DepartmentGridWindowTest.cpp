@@ -15,6 +15,7 @@
 #include "screens/catalog/CatalogScreens.h"
 #include "screens/catalog/DepartmentGridController.h"
 #include "screens/catalog/ShelfImageView.h"
+#include "LackingArticleLoads.h"
 
 namespace {
 
@@ -135,4 +136,25 @@ TEST_F(DepartmentGridWindowTest, ATilesPictureIsDecodedAtTheIconSizeOffTheMainTh
     // Given another department, the tile drops the last one's picture.
     tile->setAggregateObject(AggregateDepartment::makeWithDepartmentId(21, std::make_shared<RDepartment>("Saws", std::vector<uint32_t>{})));
     EXPECT_EQ(tile->imageView()->image(), nullptr);
+}
+
+TEST_F(DepartmentGridWindowTest, AnArticleTheCatalogueLacksLeavesNoCellAndTheTilesAfterItMoveUp) {
+    ScopedLackingArticleLoads loads({1003});
+    std::vector<uint32_t> ids;
+    for (uint32_t n = 1; n <= 300; ++n) ids.push_back(1000 + n);
+    auto record = std::make_shared<RDepartment>("Large", std::move(ids));
+    record->setChildrenIds({20});
+    auto screen = gridOpenedOn(AggregateDepartment::makeWithDepartmentId(1, record));
+    EXPECT_EQ(screen->cellCount(), 301);
+
+    // The block shown answered: article 1003 is not in the catalogue.
+    turn();
+    window->layoutIfNeeded();
+    EXPECT_EQ(screen->cellCount(), 300);
+    EXPECT_EQ(gridWindowArticleId(screen->tileOfArticleRow(1)), 1002u);
+    auto moved = screen->tileOfArticleRow(2);
+    EXPECT_EQ(gridWindowArticleId(moved), 1004u);
+    ASSERT_TRUE(moved);
+    // Cell 3 (after the sub-department and two articles): the first of the second grid row.
+    EXPECT_EQ(moved->frame(), platform::CGRectMake(5, 130, 100, 120));
 }

@@ -9,6 +9,7 @@
 #include "screens/catalog/DepartmentResultsController.h"
 #include "screens/catalog/DepartmentTableController.h"
 #include "screens/catalog/DepartmentTableControllerIPad.h"
+#include "LackingArticleLoads.h"
 
 namespace {
 
@@ -115,4 +116,34 @@ TEST_F(DepartmentWindowTableTest, TheTabletPageFindsTheRowOfAnArticleFarDownWith
     // row before it.
     page->setHighlightedForIndexPath(platform::NSIndexPath::indexPathForRow(4001, 0));
     EXPECT_LE(large->madeArticleRows().size(), 128u);
+}
+
+TEST_F(DepartmentWindowTableTest, AnArticleTheCatalogueLacksLeavesNoRowAndTheCountFollows) {
+    ScopedLackingArticleLoads loads({3, 250});
+    std::vector<uint32_t> ids;
+    for (uint32_t id = 1; id <= 300; ++id) ids.push_back(id);
+    auto record = std::make_shared<RDepartment>("Large", std::move(ids));
+    record->setChildrenIds({20});
+    auto screen = openedOn(AggregateDepartment::makeWithDepartmentId(10, record));
+    ASSERT_TRUE(screen);
+    auto& table = *screen->tableView();
+    auto results = screen->fetchedResultsController();
+    auto at = [&](long row) { return rowName(results->objectAtIndexPath(platform::NSIndexPath::indexPathForRow(row, 0))); };
+
+    // A row is there for article 3 until its block answers that the catalogue lacks it; then the rows after it
+    // move up and the table counts one row fewer.
+    EXPECT_EQ(table.numberOfRowsInSection(0), 301);
+    EXPECT_EQ(at(3), "A3");
+    turn();
+    EXPECT_EQ(table.numberOfRowsInSection(0), 300);
+    EXPECT_EQ(at(2), "A2");
+    EXPECT_EQ(at(3), "A4");
+    // Far down, the block of article 250 answers once its rows are asked for.
+    at(250);
+    turn();
+    EXPECT_EQ(table.numberOfRowsInSection(0), 299);
+    EXPECT_EQ(at(248), "A249");
+    EXPECT_EQ(at(249), "A251");
+    EXPECT_EQ(at(298), "A300");
+    EXPECT_EQ(at(299), "none");
 }

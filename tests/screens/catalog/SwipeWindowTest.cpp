@@ -8,6 +8,7 @@
 #include "model/RStock.h"
 #include "screens/ScreensTestSupport.h"
 #include "screens/catalog/AsynchronousSwipeDatasource.h"
+#include "LackingArticleLoads.h"
 
 namespace {
 
@@ -112,4 +113,34 @@ TEST_F(SwipeWindowTest, ASmallSubDepartmentIsPublishedAsBeforeBesideAWindowedOne
     EXPECT_EQ(swipeIdOf(source->neighbourOf(articles[2], -2)), 501u);
     EXPECT_EQ(source->neighbourOf(articles[2], 1), nullptr);
     EXPECT_EQ(swipeIdOf(source->neighbourOf(large->articleAtRow(0), 1)), 1002u);
+}
+
+namespace {
+
+class ReloadCounter : public TableModelDelegate {
+public:
+    int reloads = 0;
+    void reloadTableforSender(AsynchronousSwipeDatasource&) override { ++reloads; }
+};
+
+}  // namespace
+
+TEST_F(SwipeWindowTest, AnArticleTheCatalogueLacksLeavesTheGridAndTheGridIsReloaded) {
+    ScopedLackingArticleLoads loads({1003});
+    auto large = swipeWindowDepartment(10, "Large", 300);
+    auto grid = std::make_shared<ReloadCounter>();
+    auto source = AsynchronousSwipeDatasource::make(grid, false, large);
+    const int reloadsBefore = grid->reloads;
+    auto gridRow = [&](long row) {
+        std::vector<uint32_t> ids;
+        for (const auto& element : source->objectsAtIndexPath(platform::NSIndexPath::indexPathForRow(row, 0)))
+            ids.push_back(swipeIdOf(element));
+        return ids;
+    };
+    EXPECT_EQ(gridRow(0), (std::vector<uint32_t>{1001, 1002, 1003, 1004, 1005}));
+    turn();
+    EXPECT_EQ(grid->reloads, reloadsBefore + 1);
+    EXPECT_EQ(gridRow(0), (std::vector<uint32_t>{1001, 1002, 1004, 1005, 1006}));
+    // A swipe passes over it.
+    EXPECT_EQ(swipeIdOf(source->neighbourOf(large->articleAtRow(1), 1)), 1004u);
 }

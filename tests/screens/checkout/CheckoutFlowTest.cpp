@@ -547,6 +547,8 @@ TEST_F(CheckoutFlowTest, AfterALostAnswerEveryWayBackToSendingPlacesTheOrderOnce
 // restart the ordered lines are back. The order's mark outlived the failed writes, so their checkout asks the
 // shop about the order it holds instead of placing a second one.
 TEST_F(CheckoutFlowTest, AnOrderWhoseStoringFailedStaysPendingAcrossARestartAndIsNotPlacedTwice) {
+    // What an earlier test of the process left timed on the loop's own clock is not this test's to answer for.
+    const size_t waitingBefore = platform::RunLoop::main()->pendingCount();
     auto summary = walkToTheSummary();
     ASSERT_NE(summary, nullptr);
     host.storeWritesFail = true;
@@ -579,7 +581,7 @@ TEST_F(CheckoutFlowTest, AnOrderWhoseStoringFailedStaysPendingAcrossARestartAndI
     // a later test waiting for an empty loop would wait out.
     thanks->endButtonAction();
     advance(webservice::AsyncLoaderGlassPane::kCancelButtonDelay + 1);
-    EXPECT_EQ(platform::RunLoop::main()->pendingCount(), 0u);
+    EXPECT_LE(platform::RunLoop::main()->pendingCount(), waitingBefore);
 }
 
 // Asking again while the shop refuses connections does not reach it: the order whose answer was lost is still

@@ -3,8 +3,11 @@
 #include "foundation/ZDRData.h"
 #include "foundation/ZDRKeyChainUtil.h"
 #include "foundation/ZDRWriter.h"
+#include "foundation/ZDRLocalization.h"
 #include "platform/Clock.h"
+#include "platform/MainLoop.h"
 #include "platform/ThreadChecker.h"
+#include "platform/ui/UIAlertView.h"
 
 namespace {
 
@@ -97,8 +100,30 @@ void RememberedLogin::setRememberPassword(bool remember) {
 void RememberedLogin::storePassword() {
     // Kept in the key chain only when the user asked to remember it, and only beside its own name; else in
     // memory alone.
-    bool keep = password_ && rememberPassword_ && usernameStored_;
-    items_.write("password", keep ? password_ : std::nullopt);
+    bool wanted = password_ && rememberPassword_;
+    bool keep = wanted && usernameStored_;
+    bool written = items_.write("password", keep ? password_ : std::nullopt);
+    noteKept(!wanted || (keep && written));
+}
+
+void RememberedLogin::noteKept(bool kept) {
+    keep_->failed = !kept;
+    if (kept || keep_->tellPosted || !keepFailed_) return;
+    // A login is several writes: the user hears once, after the last of them, and only when it still failed.
+    keep_->tellPosted = true;
+    platform::MainLoop::post([state = keep_, tell = keepFailed_] {
+        state->tellPosted = false;
+        if (state->failed) tell();
+    });
+}
+
+RememberedLogin::KeepFailed RememberedLogin::keepFailedAlert() {
+    return [] {
+        auto alert = std::make_shared<platform::UIAlertView>(ZDRLocalizedString("password_not_kept"),
+                                                             ZDRLocalizedString("password_not_kept_message"),
+                                                             nullptr, ZDRLocalizedString("ok"));
+        alert->show();
+    };
 }
 
 bool RememberedLogin::rememberPassword() {

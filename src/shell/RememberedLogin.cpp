@@ -59,6 +59,7 @@ void RememberedLogin::setUsername(std::optional<std::string> username) {
         // the password the new name is given next is kept whatever it is.
         password_.reset();
         passwordGone = items_.write("password", std::nullopt);
+        note(Trouble::LoginNotForgotten, passwordGone);
     }
     username_ = std::move(username);
     // A new name beside a password that could not be removed would be read as that name logged in with the old
@@ -103,25 +104,30 @@ void RememberedLogin::storePassword() {
     bool wanted = password_ && rememberPassword_;
     bool keep = wanted && usernameStored_;
     bool written = items_.write("password", keep ? password_ : std::nullopt);
-    noteKept(!wanted || (keep && written));
+    note(Trouble::PasswordNotKept, !wanted || (keep && written));
+    note(Trouble::LoginNotForgotten, keep || written);
 }
 
-void RememberedLogin::noteKept(bool kept) {
-    keep_->failed = !kept;
-    if (kept || keep_->tellPosted || !keepFailed_) return;
-    // A login is several writes: the user hears once, after the last of them, and only when it still failed.
-    keep_->tellPosted = true;
-    platform::MainLoop::post([state = keep_, tell = keepFailed_] {
+void RememberedLogin::note(Trouble trouble, bool fine) {
+    troubles_->failed[int(trouble)] = !fine;
+    if (fine || troubles_->tellPosted || !tell_) return;
+    // A login or a logout is several writes: the user hears once, after the last of them, and only what is
+    // still wrong then.
+    troubles_->tellPosted = true;
+    platform::MainLoop::post([state = troubles_, tell = tell_] {
         state->tellPosted = false;
-        if (state->failed) tell();
+        for (Trouble t : {Trouble::PasswordNotKept, Trouble::LoginNotForgotten})
+            if (state->failed[int(t)]) tell(t);
     });
 }
 
-RememberedLogin::KeepFailed RememberedLogin::keepFailedAlert() {
-    return [] {
-        auto alert = std::make_shared<platform::UIAlertView>(ZDRLocalizedString("password_not_kept"),
-                                                             ZDRLocalizedString("password_not_kept_message"),
-                                                             nullptr, ZDRLocalizedString("ok"));
+RememberedLogin::Tell RememberedLogin::troubleAlert() {
+    return [](Trouble trouble) {
+        bool kept = trouble == Trouble::PasswordNotKept;
+        auto alert = std::make_shared<platform::UIAlertView>(
+            ZDRLocalizedString(kept ? "password_not_kept" : "login_not_forgotten"),
+            ZDRLocalizedString(kept ? "password_not_kept_message" : "login_not_forgotten_message"), nullptr,
+            ZDRLocalizedString("ok"));
         alert->show();
     };
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,11 @@
 #include "shell/RememberedLogin.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+
+// Failures name the trouble.
+void PrintTo(RememberedLogin::Trouble trouble, std::ostream* out) {
+    *out << (trouble == RememberedLogin::Trouble::PasswordNotKept ? "PasswordNotKept" : "LoginNotForgotten");
+}
 
 namespace {
 
@@ -38,7 +44,8 @@ struct RememberedItemsRecorder {
                     return found->second;
                 },
                 [this](const char* item, const std::optional<std::string>& text) {
-                    if (failing.count(item)) return false;
+                    // Removing what is not there leaves the store as asked, as with the key chain.
+                    if (failing.count(item)) return !text && !items.count(item);
                     if (text)
                         items[item] = *text;
                     else
@@ -80,8 +87,9 @@ TEST(RememberedLoginTest, AKillBetweenAnyTwoWritesNeverPairsOneUsersNameWithAnot
         std::function<void(RememberedLogin&)> act;
         RememberedItemsMap after;
         bool startsWithALonePassword = false;
-        int toldNotKept = 0;  // times the user is told the password asked to be kept is not
+        std::vector<RememberedLogin::Trouble> told = {};  // what the user is told, in order
     };
+    using T = RememberedLogin::Trouble;
     const Case cases[] = {
         {"a first login, remembered", {}, {},
          [](RememberedLogin& l) { recordRememberedLogin(l, "bert", "bert-pw", true); },
@@ -109,18 +117,19 @@ TEST(RememberedLoginTest, AKillBetweenAnyTwoWritesNeverPairsOneUsersNameWithAnot
          {{"username", "bert"}, {"password", "same"}}},
         {"the new name cannot be written", {{"username", "anna"}, {"password", "anna-pw"}}, {"username"},
          [](RememberedLogin& l) { recordRememberedLogin(l, "bert", "bert-pw", true); }, {{"username", "anna"}},
-         false, 1},
+         false, {T::PasswordNotKept}},
         {"the new name cannot be written, the password not to be kept", {{"username", "anna"}}, {"username"},
          [](RememberedLogin& l) { recordRememberedLogin(l, "bert", "bert-pw", false); }, {{"username", "anna"}}},
         {"the password cannot be written", {}, {"password"},
-         [](RememberedLogin& l) { recordRememberedLogin(l, "bert", "bert-pw", true); }, {}, false, 1},
+         [](RememberedLogin& l) { recordRememberedLogin(l, "bert", "bert-pw", true); }, {{"username", "bert"}},
+         false, {T::PasswordNotKept}},
         {"the password cannot be written at two logins", {}, {"password"},
          [](RememberedLogin& l) {
              recordRememberedLogin(l, "bert", "bert-pw", true);
              platform::RunLoop::main()->runPending();
              recordRememberedLogin(l, "anna", "anna-pw", true);
          },
-         {}, false, 2},
+         {{"username", "anna"}}, false, {T::PasswordNotKept, T::PasswordNotKept}},
         {"the password cannot be written, then a logout", {}, {"password"},
          [](RememberedLogin& l) {
              recordRememberedLogin(l, "bert", "bert-pw", true);
@@ -129,19 +138,26 @@ TEST(RememberedLoginTest, AKillBetweenAnyTwoWritesNeverPairsOneUsersNameWithAnot
          {}},
         {"the old password cannot be removed", {{"username", "anna"}, {"password", "anna-pw"}}, {"password"},
          [](RememberedLogin& l) { recordRememberedLogin(l, "bert", "bert-pw", true); },
-         {{"username", "anna"}, {"password", "anna-pw"}}, false, 1},
+         {{"username", "anna"}, {"password", "anna-pw"}}, false, {T::PasswordNotKept, T::LoginNotForgotten}},
+        {"a logout that cannot remove the kept login", {{"username", "anna"}, {"password", "anna-pw"}},
+         {"username", "password"}, [](RememberedLogin& l) { recordRememberedLogout(l); },
+         {{"username", "anna"}, {"password", "anna-pw"}}, false, {T::LoginNotForgotten}},
+        {"a login without keeping the password that cannot remove the kept one",
+         {{"username", "anna"}, {"password", "anna-pw"}}, {"password"},
+         [](RememberedLogin& l) { recordRememberedLogin(l, "anna", "anna-pw", false); },
+         {{"username", "anna"}, {"password", "anna-pw"}}, false, {T::LoginNotForgotten}},
     };
     for (const auto& c : cases) {
         RememberedItemsRecorder store;
         store.items = c.before;
         store.failing = c.failing;
-        int told = 0;
-        RememberedLogin login({}, store.handedIn(), [&told] { ++told; });
+        std::vector<RememberedLogin::Trouble> told;
+        RememberedLogin login({}, store.handedIn(), [&told](RememberedLogin::Trouble t) { told.push_back(t); });
         login.loggedIn();  // the launch reads what is stored
         c.act(login);
         platform::RunLoop::main()->runPending();
         EXPECT_EQ(store.items, c.after) << c.name;
-        EXPECT_EQ(told, c.toldNotKept) << c.name;
+        EXPECT_EQ(told, c.told) << c.name;
         for (size_t i = 0; i < store.afterEachWrite.size(); ++i) {
             RememberedLogin later({}, readOnlyRememberedItems(store.afterEachWrite[i]));
             bool in = later.loggedIn();

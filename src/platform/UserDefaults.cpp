@@ -15,12 +15,13 @@ namespace {
 platform::Mutex standardDefaultsMutex;
 std::shared_ptr<UserDefaults> standardDefaults SC_GUARDED_BY(standardDefaultsMutex);
 
-// The file's dictionary: an empty one for a missing file, none for an unreadable or broken one.
-std::optional<Value::Dictionary> readStored(const std::string& path, std::string* error) {
-    bool missing = false;
-    auto data = atomicfile::read(path, error, &missing);
+// The file's dictionary: an empty one for a missing file (`missing` set), none for an unreadable or broken one.
+std::optional<Value::Dictionary> readStored(const std::string& path, std::string* error, bool* missing = nullptr) {
+    bool absent = false;
+    auto data = atomicfile::read(path, error, &absent);
+    if (missing) *missing = absent;
     if (!data) {
-        if (missing) return Value::Dictionary{};
+        if (absent) return Value::Dictionary{};
         return std::nullopt;
     }
     std::string why;
@@ -39,8 +40,10 @@ std::optional<Value::Dictionary> readStored(const std::string& path, std::string
 
 UserDefaults::UserDefaults(std::string path) : path_(std::move(path)) {
     std::string error;
-    if (auto stored = readStored(path_, &error)) {
+    bool missing = false;
+    if (auto stored = readStored(path_, &error, &missing)) {
         values_ = std::move(*stored);
+        fileKnown_ = !missing;
         return;
     }
     // A file that cannot be read is damaged for good: set aside (kept for inspection, never read again), so that
@@ -173,19 +176,28 @@ bool UserDefaults::synchronize() {
 bool UserDefaults::synchronizeLocked() {
     atomicfile::Lock fileLock(path_ + ".lock");
     std::string error;
-    auto stored = readStored(path_, &error);
+    bool missing = false;
+    auto stored = readStored(path_, &error, &missing);
+    bool writeBack = false;
     if (!stored) {
         // A broken file is neither trusted nor silently replaced by a merge with nothing: our own values stand
         // in for it, and pending changes are written over it.
         log::write(LogLevel::Warning, "user defaults: " + error);
         if (pending_.empty()) return false;
         stored = values_;
+    } else if (missing && fileKnown_) {
+        // Deleted while open (a cleaning tool, a person at the shell): a merge with nothing would keep the changed
+        // key alone and drop every other setting, from memory too. What is held is written back whole.
+        log::write(LogLevel::Warning, "user defaults: " + path_ + " was deleted while open; written back");
+        stored = values_;
+        writeBack = true;
     }
     for (const auto& [k, v] : pending_) {
         if (v) stored->insert_or_assign(k, *v);
         else if (auto it = stored->find(k); it != stored->end()) stored->erase(it);
     }
-    if (!pending_.empty()) {
+    const bool write = !pending_.empty() || writeBack;
+    if (write) {
         if (!PropertyList::writeFile(path_, Value(*stored), &error, 0600)) {
             log::write(LogLevel::Warning, "user defaults: " + error);
             values_ = std::move(*stored);
@@ -193,6 +205,7 @@ bool UserDefaults::synchronizeLocked() {
         }
         pending_.clear();
     }
+    fileKnown_ = write || !missing;
     values_ = std::move(*stored);
     return true;
 }

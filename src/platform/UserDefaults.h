@@ -15,7 +15,8 @@ namespace platform {
 // processes), so changes made from outside to other keys survive. Reads answer from memory; `synchronize`
 // writes whatever could not be written before and reads the file again, so changes made from outside (another
 // process, a person editing the file) become visible. Registered defaults answer for keys that hold no value and
-// are never written. All operations are thread-safe.
+// are never written. A file deleted while open (a cleaning tool, a person at the shell) is written back whole, with
+// a line in the log, at the next change or synchronize. All operations are thread-safe.
 class UserDefaults {
 public:
     // Defaults kept in `path`; the file is read at once (a missing file is an empty dictionary; a broken one,
@@ -76,6 +77,8 @@ private:
     Value::Dictionary values_ SC_GUARDED_BY(mutex_);                                      // the file's content with pending changes
     std::map<std::string, std::optional<Value>, std::less<>> pending_ SC_GUARDED_BY(mutex_);  // none: removed
     Value::Dictionary registered_ SC_GUARDED_BY(mutex_);
+    // The file was there at the last read or written since: found missing now, it was deleted while open.
+    bool fileKnown_ SC_GUARDED_BY(mutex_) = false;
     bool damaged_ = false;  // set by the constructor only
 };
 

@@ -3,8 +3,11 @@
 #include "foundation/ZDRData.h"
 #include "foundation/ZDRKeyChainUtil.h"
 #include "foundation/ZDRWriter.h"
+#include "foundation/ZDRLocalization.h"
 #include "platform/Clock.h"
+#include "platform/MainLoop.h"
 #include "platform/ThreadChecker.h"
+#include "platform/ui/UIAlertView.h"
 
 namespace {
 
@@ -56,6 +59,7 @@ void RememberedLogin::setUsername(std::optional<std::string> username) {
         // the password the new name is given next is kept whatever it is.
         password_.reset();
         passwordGone = items_.write("password", std::nullopt);
+        note(Trouble::LoginNotForgotten, passwordGone);
     }
     username_ = std::move(username);
     // A new name beside a password that could not be removed would be read as that name logged in with the old
@@ -97,8 +101,35 @@ void RememberedLogin::setRememberPassword(bool remember) {
 void RememberedLogin::storePassword() {
     // Kept in the key chain only when the user asked to remember it, and only beside its own name; else in
     // memory alone.
-    bool keep = password_ && rememberPassword_ && usernameStored_;
-    items_.write("password", keep ? password_ : std::nullopt);
+    bool wanted = password_ && rememberPassword_;
+    bool keep = wanted && usernameStored_;
+    bool written = items_.write("password", keep ? password_ : std::nullopt);
+    note(Trouble::PasswordNotKept, !wanted || (keep && written));
+    note(Trouble::LoginNotForgotten, keep || written);
+}
+
+void RememberedLogin::note(Trouble trouble, bool fine) {
+    troubles_->failed[int(trouble)] = !fine;
+    if (fine || troubles_->tellPosted || !tell_) return;
+    // A login or a logout is several writes: the user hears once, after the last of them, and only what is
+    // still wrong then.
+    troubles_->tellPosted = true;
+    platform::MainLoop::post([state = troubles_, tell = tell_] {
+        state->tellPosted = false;
+        for (Trouble t : {Trouble::PasswordNotKept, Trouble::LoginNotForgotten})
+            if (state->failed[int(t)]) tell(t);
+    });
+}
+
+RememberedLogin::Tell RememberedLogin::troubleAlert() {
+    return [](Trouble trouble) {
+        bool kept = trouble == Trouble::PasswordNotKept;
+        auto alert = std::make_shared<platform::UIAlertView>(
+            ZDRLocalizedString(kept ? "password_not_kept" : "login_not_forgotten"),
+            ZDRLocalizedString(kept ? "password_not_kept_message" : "login_not_forgotten_message"), nullptr,
+            ZDRLocalizedString("ok"));
+        alert->show();
+    };
 }
 
 bool RememberedLogin::rememberPassword() {

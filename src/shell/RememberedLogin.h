@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,10 @@
 // password kept after its name went. What a stop leaves reads as the login before, the login after, or logged
 // out with the name kept (as without remember-password).
 //
+// What the key chain does not take (a full disk, a folder that cannot be written) is told: a password the user
+// asked to keep (the login holds for this run all the same, but the next start does not know it), and a kept
+// login that was to go and stays (a logout, a login as someone else: the next start would log in with it).
+//
 // Main thread; loggedInState() answers on any thread with the state last known on the main thread.
 class RememberedLogin {
 public:
@@ -27,9 +32,16 @@ public:
     };
     static Items keyChainItems();
 
+    // What the user is told on a later turn of the main loop, once for the writes of that turn, and not at all
+    // when a later write of the turn mended it. troubleAlert shows an alert in the language of the application.
+    enum class Trouble { PasswordNotKept, LoginNotForgotten };
+    using Tell = std::function<void(Trouble)>;
+    static Tell troubleAlert();
+
     // Called on the main thread when loggedIn() changes.
-    explicit RememberedLogin(std::function<void()> loggedInChanged = {}, Items items = keyChainItems())
-        : loggedInChanged_(std::move(loggedInChanged)), items_(std::move(items)) {}
+    explicit RememberedLogin(std::function<void()> loggedInChanged = {}, Items items = keyChainItems(),
+                             Tell tell = troubleAlert())
+        : loggedInChanged_(std::move(loggedInChanged)), items_(std::move(items)), tell_(std::move(tell)) {}
 
     // Read from the key chain on the first call.
     std::optional<std::string> username();
@@ -49,9 +61,20 @@ private:
     void updateLoggedIn();
     // Keeps the held password in the key chain when asked to and its name is stored; else removes it.
     void storePassword();
+    // Whether the key chain now holds what it was asked to in that respect; a trouble still there once the turn's
+    // writes are done is told.
+    void note(Trouble trouble, bool fine);
+
+    // Shared with the told call waiting on the main loop.
+    struct TroubleState {
+        bool failed[2] = {false, false};  // by Trouble
+        bool tellPosted = false;
+    };
 
     const std::function<void()> loggedInChanged_;
     const Items items_;
+    const Tell tell_;
+    const std::shared_ptr<TroubleState> troubles_ = std::make_shared<TroubleState>();
     // The stored name is the held one (false after a write of the name failed: no password is kept beside it).
     bool usernameStored_ = true;
     std::optional<std::string> username_, password_;

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include "platform/Directories.h"
 #include "platform/Exception.h"
@@ -115,6 +116,37 @@ TEST_F(UserDefaultsTest, BrokenFileKeepsValuesInMemoryUntilWritten) {
     UserDefaults again(path);
     EXPECT_EQ(again.integerForKey("a"), 5);
     EXPECT_EQ(again.integerForKey("b"), 6);
+}
+
+// The file (or its folder) deleted while the application runs, by a cleaning tool or a person at the shell: the
+// next change, or a synchronize, writes back every value held, not the changed key alone over nothing.
+TEST_F(UserDefaultsTest, AFileDeletedWhileOpenIsWrittenBackWhole) {
+    struct Case {
+        const char* name;
+        std::function<void()> remove;
+        bool change;  // else a synchronize alone
+    };
+    const Case cases[] = {
+        {"the file deleted, then a change", [this] { fs::remove(path); }, true},
+        {"the folder deleted, then a change", [this] { fs::remove_all(dir); }, true},
+        {"the file deleted, then a synchronize", [this] { fs::remove(path); }, false},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(dir);
+        UserDefaults defaults(path);
+        defaults.setInteger(5, "a");
+        defaults.setObject(Value(std::string("kept")), "b");
+        c.remove();
+        testsupport::LogCapture log;
+        bool written = c.change ? defaults.setObject(Value(int64_t(6)), "c") : defaults.synchronize();
+        EXPECT_TRUE(written) << c.name;
+        EXPECT_EQ(defaults.integerForKey("a"), 5) << c.name;
+        UserDefaults again(path);
+        EXPECT_EQ(again.integerForKey("a"), 5) << c.name;
+        EXPECT_EQ(again.stringForKey("b"), "kept") << c.name;
+        EXPECT_EQ(again.integerForKey("c"), c.change ? 6 : 0) << c.name;
+        EXPECT_TRUE(log.contains("deleted while open")) << c.name;
+    }
 }
 
 TEST_F(UserDefaultsTest, AFileInTheEncodingItNamesIsReadNotSetAside) {

@@ -6,15 +6,25 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 #include "foundation/ZDRData.h"
 #include "foundation/ZDRKeyChainUtil.h"
+#include "foundation/ZDRLocalization.h"
 #include "platform/Clock.h"
 #include "platform/KeyChain.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/UIAlertView.h"
 #include "shell/RememberedLogin.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
+
+// Failures name the trouble.
+void PrintTo(RememberedLogin::Trouble trouble, std::ostream* out) {
+    *out << (trouble == RememberedLogin::Trouble::PasswordNotKept ? "PasswordNotKept" : "LoginNotForgotten");
+}
 
 namespace {
 
@@ -34,7 +44,8 @@ struct RememberedItemsRecorder {
                     return found->second;
                 },
                 [this](const char* item, const std::optional<std::string>& text) {
-                    if (failing.count(item)) return false;
+                    // Removing what is not there leaves the store as asked, as with the key chain.
+                    if (failing.count(item)) return !text && !items.count(item);
                     if (text)
                         items[item] = *text;
                     else
@@ -76,7 +87,9 @@ TEST(RememberedLoginTest, AKillBetweenAnyTwoWritesNeverPairsOneUsersNameWithAnot
         std::function<void(RememberedLogin&)> act;
         RememberedItemsMap after;
         bool startsWithALonePassword = false;
+        std::vector<RememberedLogin::Trouble> told = {};  // what the user is told, in order
     };
+    using T = RememberedLogin::Trouble;
     const Case cases[] = {
         {"a first login, remembered", {}, {},
          [](RememberedLogin& l) { recordRememberedLogin(l, "bert", "bert-pw", true); },
@@ -103,19 +116,48 @@ TEST(RememberedLoginTest, AKillBetweenAnyTwoWritesNeverPairsOneUsersNameWithAnot
          },
          {{"username", "bert"}, {"password", "same"}}},
         {"the new name cannot be written", {{"username", "anna"}, {"password", "anna-pw"}}, {"username"},
-         [](RememberedLogin& l) { recordRememberedLogin(l, "bert", "bert-pw", true); }, {{"username", "anna"}}},
+         [](RememberedLogin& l) { recordRememberedLogin(l, "bert", "bert-pw", true); }, {{"username", "anna"}},
+         false, {T::PasswordNotKept}},
+        {"the new name cannot be written, the password not to be kept", {{"username", "anna"}}, {"username"},
+         [](RememberedLogin& l) { recordRememberedLogin(l, "bert", "bert-pw", false); }, {{"username", "anna"}}},
+        {"the password cannot be written", {}, {"password"},
+         [](RememberedLogin& l) { recordRememberedLogin(l, "bert", "bert-pw", true); }, {{"username", "bert"}},
+         false, {T::PasswordNotKept}},
+        {"the password cannot be written at two logins", {}, {"password"},
+         [](RememberedLogin& l) {
+             recordRememberedLogin(l, "bert", "bert-pw", true);
+             platform::RunLoop::main()->runPending();
+             recordRememberedLogin(l, "anna", "anna-pw", true);
+         },
+         {{"username", "anna"}}, false, {T::PasswordNotKept, T::PasswordNotKept}},
+        {"the password cannot be written, then a logout", {}, {"password"},
+         [](RememberedLogin& l) {
+             recordRememberedLogin(l, "bert", "bert-pw", true);
+             recordRememberedLogout(l);
+         },
+         {}},
         {"the old password cannot be removed", {{"username", "anna"}, {"password", "anna-pw"}}, {"password"},
          [](RememberedLogin& l) { recordRememberedLogin(l, "bert", "bert-pw", true); },
-         {{"username", "anna"}, {"password", "anna-pw"}}},
+         {{"username", "anna"}, {"password", "anna-pw"}}, false, {T::PasswordNotKept, T::LoginNotForgotten}},
+        {"a logout that cannot remove the kept login", {{"username", "anna"}, {"password", "anna-pw"}},
+         {"username", "password"}, [](RememberedLogin& l) { recordRememberedLogout(l); },
+         {{"username", "anna"}, {"password", "anna-pw"}}, false, {T::LoginNotForgotten}},
+        {"a login without keeping the password that cannot remove the kept one",
+         {{"username", "anna"}, {"password", "anna-pw"}}, {"password"},
+         [](RememberedLogin& l) { recordRememberedLogin(l, "anna", "anna-pw", false); },
+         {{"username", "anna"}, {"password", "anna-pw"}}, false, {T::LoginNotForgotten}},
     };
     for (const auto& c : cases) {
         RememberedItemsRecorder store;
         store.items = c.before;
         store.failing = c.failing;
-        RememberedLogin login({}, store.handedIn());
+        std::vector<RememberedLogin::Trouble> told;
+        RememberedLogin login({}, store.handedIn(), [&told](RememberedLogin::Trouble t) { told.push_back(t); });
         login.loggedIn();  // the launch reads what is stored
         c.act(login);
+        platform::RunLoop::main()->runPending();
         EXPECT_EQ(store.items, c.after) << c.name;
+        EXPECT_EQ(told, c.told) << c.name;
         for (size_t i = 0; i < store.afterEachWrite.size(); ++i) {
             RememberedLogin later({}, readOnlyRememberedItems(store.afterEachWrite[i]));
             bool in = later.loggedIn();
@@ -157,6 +199,29 @@ TEST(RememberedLoginTest, OldItemsStillReadAndADamagedKeyChainTakesTheNextLogin)
     EXPECT_TRUE(later.loggedIn());
     EXPECT_EQ(later.username(), "bert");
     EXPECT_EQ(later.password(), "bert-pw");
+    ZDRKeyChainUtil::setKeyChain(nullptr);
+}
+
+// A key chain that cannot be written (here its folder cannot be made): the login holds for the run, the user is
+// told once that the password was not saved, and the log says why without a secret in it.
+TEST(RememberedLoginTest, AKeyChainThatCannotBeWrittenIsToldOnceAndTheLoginHolds) {
+    testsupport::TempDir dir;
+    std::ofstream(dir / "file") << "a file where the key chain's folder would go";
+    ZDRKeyChainUtil::setKeyChain(std::make_shared<platform::KeyChain>(dir / "file/Keychains"));
+    platform::UIAlertBase::clearHistory();
+    testsupport::LogCapture log;
+    RememberedLogin login;
+    recordRememberedLogin(login, "bert", "bert-pw-secret", true);
+    platform::RunLoop::main()->runPending();
+    EXPECT_TRUE(login.loggedIn());
+    EXPECT_EQ(login.password(), "bert-pw-secret");
+    const auto& shown = platform::UIAlertBase::history();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, ZDRLocalizedString("password_not_kept"));
+    EXPECT_NE(shown[0].message.find(ZDRLocalizedString("password_not_kept_message")), std::string::npos);
+    EXPECT_TRUE(log.contains("key chain"));
+    EXPECT_FALSE(log.contains("bert-pw-secret"));
+    platform::UIAlertBase::dismissAllSilently();
     ZDRKeyChainUtil::setKeyChain(nullptr);
 }
 

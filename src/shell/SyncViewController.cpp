@@ -366,9 +366,15 @@ unsigned SyncViewController::supportedInterfaceOrientations() const {
     return mask;
 }
 
+// The message box is measured for the new width, and the in-view cancel button and progress bar are placed
+// again: resizing alone would leave the button where it was and widen the bar under it.
 void SyncViewController::didRotateFromInterfaceOrientation(UIInterfaceOrientation from) {
     ScreenViewController::didRotateFromInterfaceOrientation(from);
     if (textView_) updateTextView(textView_->text());
+    if (syncState_ == DisplayState::Running) {
+        placeInViewCancelButton();
+        fitInViewProgressBar(shownType_);
+    }
 }
 
 // ---- Messages and progress
@@ -406,51 +412,55 @@ void SyncViewController::updateTextView(const std::string& message) {
     // The box first: its autoresizing would move the label again.
     textViewBg_->setFrame(box);
     textView_->setFrame(label);
+    // A shop's number is the message's own transparency; the box that holds it is shown either way, or the
+    // message would stay as unseen as the box is before the first one.
     bool alphaPresent = false;
     float alpha = number("syncToolbarHide", &alphaPresent);
     UIView::beginAnimations("syncBGView");
     UIView::setAnimationDuration(1.0);
-    if (alphaPresent)
-        textView_->setAlpha(alpha);
-    else
-        textViewBg_->setAlpha(1);
+    if (alphaPresent) textView_->setAlpha(std::clamp(alpha, 0.0f, 1.0f));
+    textViewBg_->setAlpha(1);
     UIView::commitAnimations();
+}
+
+void SyncViewController::placeInViewCancelButton() {
+    if (!flag("syncToolbarHide") || !cancelBtn_) return;
+    CGRect bounds = view()->bounds();
+    CGRect button = cancelBtn_->frame();
+    if (syncButtonBottomRight_) {
+        button.origin.x = bounds.size.width - 10 - button.size.width;
+        double centreY = progressView_ ? progressView_->center().y : bounds.size.height - 20;
+        button.origin.y = centreY - button.size.height / 2;
+    } else {
+        button.origin = {5, 7};
+    }
+    cancelBtn_->setFrame(button);
+}
+
+// The bar spans the view; an update's ends 20 points before the cancel button where the two would meet. It
+// starts from the whole width each time, so a bar shortened for an earlier width is measured afresh.
+void SyncViewController::fitInViewProgressBar(int32_t type) {
+    if (!flag("syncToolbarHide") || !progressView_) return;
+    if (type != kSyncTypeUpdate && type != kSyncTypeFullLoad) return;
+    CGRect bar = progressView_->frame();
+    bar.size.width = view()->bounds().size.width - 20;
+    progressView_->setFrame(bar);
+    if (type == kSyncTypeUpdate && cancelBtn_ && CGRectIntersectsRect(bar, cancelBtn_->frame())) {
+        bar.size.width = cancelBtn_->frame().origin.x - 20 - bar.origin.x;
+        progressView_->setFrame(bar);
+        cancelBtn_->setFrame(CGRectIntegral(cancelBtn_->frame()));
+    }
 }
 
 void SyncViewController::updateSyncProgressInfoWithSyncType(int32_t type) {
     SC_ASSERT_MAIN_THREAD();
-    bool toolbarHidden = flag("syncToolbarHide");
-    CGRect bounds = view()->bounds();
-    if (toolbarHidden && cancelBtn_) {
-        CGRect button = cancelBtn_->frame();
-        if (syncButtonBottomRight_) {
-            button.origin.x = bounds.size.width - 10 - button.size.width;
-            double centreY = progressView_ ? progressView_->center().y : bounds.size.height - 20;
-            button.origin.y = centreY - button.size.height / 2;
-        } else {
-            button.origin = {5, 7};
-        }
-        cancelBtn_->setFrame(button);
-    }
+    placeInViewCancelButton();
     UIView::beginAnimations("progressViewUpdate");
-    if (type == kSyncTypeUpdate) {
+    if (type == kSyncTypeUpdate || type == kSyncTypeFullLoad) {
         syncState_ = DisplayState::Running;
-        navigationItem()->setLeftBarButtonItem(cancelButton_);
-        if (toolbarHidden && progressView_ && cancelBtn_ &&
-            CGRectIntersectsRect(progressView_->frame(), cancelBtn_->frame())) {
-            CGRect bar = progressView_->frame();
-            bar.size.width = cancelBtn_->frame().origin.x - 20 - bar.origin.x;
-            progressView_->setFrame(bar);
-            cancelBtn_->setFrame(CGRectIntegral(cancelBtn_->frame()));
-        }
-    } else if (type == kSyncTypeFullLoad) {
-        syncState_ = DisplayState::Running;
-        navigationItem()->setLeftBarButtonItem(nullptr);
-        if (toolbarHidden && progressView_) {
-            CGRect bar = progressView_->frame();
-            bar.size.width = bounds.size.width - 20;
-            progressView_->setFrame(bar);
-        }
+        shownType_ = type;
+        navigationItem()->setLeftBarButtonItem(type == kSyncTypeUpdate ? cancelButton_ : nullptr);
+        fitInViewProgressBar(type);
     }
     bool running = syncState_ == DisplayState::Running;
     if (progressView_) progressView_->setHidden(!running);

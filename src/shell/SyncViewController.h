@@ -121,6 +121,10 @@ private:
     void doesSync(const platform::Notification& notification);
     void syncProgress(const platform::Notification& notification);
     double textBoxBottomInset() const;
+    // With the toolbar hidden: the in-view cancel button placed for the view's width, and the progress bar
+    // fitted to the view and, in an update's form, to the button.
+    void placeInViewCancelButton();
+    void fitInViewProgressBar(int32_t type);
 
     std::shared_ptr<platform::MoviePlayer> movie_;
     std::string movieURL_;
@@ -135,6 +139,8 @@ private:
     std::shared_ptr<platform::UIActivityIndicatorView> activityView_;
     std::shared_ptr<ZDRSplashScreen> splashScreen_;
     DisplayState syncState_ = DisplayState::NotStarted;
+    // The form shown while running: an update's (with the cancel button) or a full load's.
+    int32_t shownType_ = kSyncTypeFullLoad;
     std::shared_ptr<webservice::AsyncLoader> syncRequestLoader_;
     std::shared_ptr<platform::UIAlertView> okAlertView_, retryAlertView_;
     bool observingSync_ = false;

@@ -208,6 +208,80 @@ TEST_F(SyncScreenTest, ConfigurationSwitchesTheProgressTheToolbarAndTheInViewCan
     EXPECT_EQ(CGRectGetMaxX(s->progressView()->frame()), s->cancelBtn()->frame().origin.x - 20);
 }
 
+// Without bars the cancel button and the progress bar lie in the view. At every turn, on the phone and the
+// tablet, the button stays 10 points from the right edge, centred on the bar, and an update's bar ends 20 points
+// before it; a full load's bar spans the view.
+TEST_F(SyncScreenTest, TheInViewCancelButtonAndTheBarArePlacedAgainAtEveryTurn) {
+    struct Case {
+        bool tablet;
+        int32_t type;
+        std::vector<UIInterfaceOrientation> turns;
+    } cases[] = {
+        {false, 0, {UIInterfaceOrientation::LandscapeLeft, UIInterfaceOrientation::Portrait,
+                    UIInterfaceOrientation::LandscapeRight}},
+        {false, 1, {UIInterfaceOrientation::LandscapeLeft, UIInterfaceOrientation::Portrait}},
+        {true, 0, {UIInterfaceOrientation::LandscapeLeft, UIInterfaceOrientation::Portrait,
+                   UIInterfaceOrientation::LandscapeRight}},
+    };  // the tablet last: the profile stays the tablet's
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tablet ? "tablet" : "phone") + " type " + std::to_string(c.type));
+        if (c.tablet) useTablet();
+        configure("<boolean name=\"syncToolbarHide\" value=\"true\"/><boolean name=\"syncNavigationbarHide\" value=\"true\"/>"
+                  "<boolean name=\"syncCancelBottomRight\" value=\"true\"/>");
+        auto s = show();
+        post(SyncNotification::kDoesSync, {{"syncType", Value(int64_t(c.type))}});
+        settle();
+        for (auto turn : c.turns) {
+            SCOPED_TRACE(int(turn));
+            ASSERT_TRUE(UIApplication::shared().rotateInterface(turn, 0));
+            settle();
+            CGRect view = s->view()->bounds();
+            CGRect bar = s->progressView()->frame();
+            EXPECT_EQ(view.size.width > view.size.height, UIInterfaceOrientationIsLandscape(turn));
+            EXPECT_EQ(bar.origin.x, 10);
+            EXPECT_EQ(CGRectGetMaxY(bar), view.size.height - 20);
+            if (c.type == 0) {
+                CGRect button = s->cancelBtn()->frame();
+                EXPECT_FALSE(s->cancelBtn()->isHidden());
+                EXPECT_EQ(CGRectGetMaxX(button), view.size.width - 10);
+                EXPECT_NEAR(CGRectGetMidY(button), CGRectGetMidY(bar), 0.5);
+                EXPECT_EQ(CGRectGetMaxX(bar), button.origin.x - 20);
+            } else {
+                EXPECT_TRUE(s->cancelBtn()->isHidden());
+                EXPECT_EQ(bar.size.width, view.size.width - 20);
+            }
+        }
+        UIApplication::shared().rotateInterface(UIInterfaceOrientation::Portrait, 0);
+        navigation.reset();
+        screen.reset();
+        window->setRootViewController(nullptr);
+        settle();
+    }
+}
+
+// A shop's number under the name of the toolbar switch is the message's own transparency: the message is seen
+// in its box, drawn with that transparency (kept between none and whole).
+TEST_F(SyncScreenTest, TheMessagesTransparencyLeavesTheMessageInSight) {
+    struct Case {
+        const char* value;
+        double labelAlpha;
+    } cases[] = {{"0.6", 0.6}, {"1", 1}, {"3", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        configure(std::string("<boolean name=\"syncToolbarHide\" value=\"true\"/><float name=\"syncToolbarHide\" value=\"") +
+                  c.value + "\"/>");
+        auto s = show();
+        post(SyncNotification::kDoesSync, {{"syncType", Value(int64_t(1))}});
+        settle();
+        EXPECT_EQ(s->textView()->text(), ZDRLocalizedString("catalog_loading"));
+        EXPECT_FALSE(s->textViewBg()->isHidden());
+        EXPECT_EQ(s->textViewBg()->alpha(), 1);
+        EXPECT_NEAR(s->textView()->alpha(), c.labelAlpha, 1e-6);
+        // The boolean of the same name still takes the toolbar away.
+        EXPECT_FALSE(s->toolbar());
+    }
+}
+
 TEST_F(SyncScreenTest, OrientationsFollowTheConfiguration) {
     auto s = std::make_shared<SyncViewController>();
     EXPECT_EQ(s->supportedInterfaceOrientations(), 30u);

@@ -82,7 +82,9 @@ for route in routes:
     look(route.replace("/", "_").replace(",", "_"), f"open shopclient://{route}")
     if route == "catalog/article/detail/1":
         look("article-stock", "tap label availability")
-        say("back")
+        # The phone shows the stock as a screen of its own; the tablet in a popover over the detail, which a
+        # person closes by a tap beside it (the driver's "back" would take the detail away with it).
+        say("tap at 384 960" if device == "tablet" else "back")
         settle()
     if route == "search":
         look("search-hits", f'tap text "{search}"', f'type "{word}\\n"')

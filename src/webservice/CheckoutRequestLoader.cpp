@@ -289,6 +289,23 @@ bool PlaceOrderLoader::outcomeIsUnknown(const platform::ErrorPtr& error) {
     return true;
 }
 
+const char* PlaceOrderLoader::outcomeUnknownAnswerKey(const platform::ErrorPtr& error) {
+    if (!error) return nullptr;
+    switch (loaderFailureOf(*error)) {
+        case LoaderFailure::ShopFault:
+        case LoaderFailure::ServerError: return "order_answer_server_error";
+        case LoaderFailure::UnreadableReply:
+            return error->domain() == kLoaderErrorResult ? "order_answer_without_order" : "order_answer_unreadable";
+        case LoaderFailure::Redirected: return "order_answer_redirected";
+        case LoaderFailure::NoConnection:
+        case LoaderFailure::TimedOut:
+        case LoaderFailure::Authentication:
+        case LoaderFailure::Cancelled:
+        case LoaderFailure::Other: break;
+    }
+    return nullptr;
+}
+
 bool PlaceOrderLoader::isRefusalByTheShop(const platform::ErrorPtr& error, const std::shared_ptr<LoaderHost>& host) {
     if (!error || error->domain() != kSoapFaultErrorDomain) return false;
     // A fault of the re-login refused the login, not the order: an order sent earlier under this checkout id

@@ -137,6 +137,11 @@ public:
     // earlier under the same checkout id, whose answer was lost, is not held by the shop.
     // `host` reads the fault (none: the installed host).
     static bool isRefusalByTheShop(const platform::ErrorPtr& error, const std::shared_ptr<LoaderHost>& host = nullptr);
+    // For a placeOrder whose outcome is unknown (`outcomeIsUnknown`), the string-table key of what came back
+    // instead of the placed order: an error of the shop's side ("order_answer_server_error"), an answer that
+    // cannot be read ("order_answer_unreadable") or holds no order ("order_answer_without_order"), a redirect
+    // ("order_answer_redirected"); none when no answer came (lost, timed out, given up by the user).
+    static const char* outcomeUnknownAnswerKey(const platform::ErrorPtr& error);
     // A reply without the placed order tells the user that the order was not confirmed ("order_not_confirmed"):
     // the basket stays, and sending again asks the shop about the same checkout.
     std::string messageFromError(const platform::ErrorPtr& error) const override;

@@ -173,7 +173,13 @@ std::string SyncRequestLoader::messageFromSyncError(const platform::ErrorPtr& er
         // The synchroniser's code of a status it did not expect is the status: a redirect it did not follow sent
         // the sync elsewhere, where nothing of it went.
         if (code >= 300 && code < 400) return syncText("service_redirected", host);
-        if (code == 1 || (code >= 400 && code <= 404))
+        // A status of 400 to 404 came from a server that was reached: it refused the sync, or (404) does not
+        // know its address. Neither is a missing network, which the user would look for in vain.
+        if (code == 404)
+            key = "sync_address_unknown";
+        else if (code >= 400 && code < 404)
+            key = "sync_request_refused";
+        else if (code == 1)
             key = "no_network_connection";
         else if (code == 3)
             key = "update_application_due_to_sync_error";

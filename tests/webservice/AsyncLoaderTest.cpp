@@ -570,14 +570,15 @@ TEST_F(AsyncLoaderTest, SyncLoaderEndsOnItsOwnSyncOnly) {
     env.advance(0.01);
     EXPECT_EQ(handler->outcomes.size(), 1u);
 
-    // Failure with code 402: the sync texts; cancellation through the engine's confirmation (code 2).
+    // Failure with code 402: the sync texts (a server that refused, not a missing network); cancellation
+    // through the engine's confirmation (code 2).
     sync->execute();
     env.advance(1);
     post("syncFailed", {1}, platform::makeError("ZDRSynchronizer", 402));
     env.advance(0.01);
     ASSERT_EQ(env.alerts->shown.size(), 1u);
     EXPECT_EQ(env.alerts->shown[0].title, "<sync_error>");
-    EXPECT_EQ(env.alerts->shown[0].message, "<no_network_connection>");
+    EXPECT_EQ(env.alerts->shown[0].message, "<sync_request_refused>");
     env.alerts->press();
     EXPECT_EQ(handler->outcomes.back(), "failed ZDRSynchronizer");
 
@@ -690,7 +691,13 @@ TEST_F(AsyncLoaderTest, WrappedSyncNamesTheFailureOfTheLoaderThatFailed) {
          "<close_application_due_to_sync_error>"},
         // 500, 502 and 503 are one code of the synchroniser: a server error as much as a server briefly away.
         {platform::makeError("ZDRSynchronizer", 6, "Internal server error."), "<sync_server_error>"},
-        {platform::makeError("ZDRSynchronizer", 403), "<no_network_connection>"},
+        // A status of 400 to 404 is the answer of a server that was reached: it refused, or lacks the address.
+        {platform::makeError("ZDRSynchronizer", 400, "HTTP status error."), "<sync_request_refused>"},
+        {platform::makeError("ZDRSynchronizer", 401, "HTTP status error."), "<sync_request_refused>"},
+        {platform::makeError("ZDRSynchronizer", 402, "HTTP status error."), "<sync_request_refused>"},
+        {platform::makeError("ZDRSynchronizer", 403), "<sync_request_refused>"},
+        {platform::makeError("ZDRSynchronizer", 404, "HTTP status error."), "<sync_address_unknown>"},
+        {platform::makeError("ZDRSynchronizer", 405, "HTTP status error."), "<sync_failed>"},
         {platform::makeError("ZDRSynchronizer", 307), "<service_redirected>"},
         {platform::makeError("ZDRSync", 1), "<sync_failed>"},  // "Unable to create index."
         {platform::makeError("ZDRStorageForwarder", 110), "<sync_failed>"},

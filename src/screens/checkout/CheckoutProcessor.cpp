@@ -465,7 +465,11 @@ void CheckoutProcessor::onRequestFailed(const platform::ErrorPtr& error) {
         }
         if (from != kNoState && state() != kNoState) {
             if (unknown) {
-                orderOutcomeUnknownAlert();
+                // The shop may have answered, only not with the order: the alert says what came instead.
+                const char* answered = webservice::PlaceOrderLoader::outcomeUnknownAnswerKey(error);
+                orderOutcomeUnknownAlert(answered ? ZDRLocalizedString(answered) + " " +
+                                                        ZDRLocalizedString("order_may_be_placed_ask_again")
+                                                  : std::string());
             } else if (stillPending) {
                 std::string message = currentLoader_ ? currentLoader_->messageFromError(error) : std::string();
                 orderOutcomeUnknownAlert((message.empty() ? "" : message + " ") + ZDRLocalizedString("order_still_pending"));

@@ -770,21 +770,28 @@ TEST_F(CheckoutFlowTest, AnOrderTheShopRefusedIsNotPendingAndItsFaultIsTold) {
 }
 
 // A fault of the shop's own side (SOAP 1.1 "Server", 1.2 "Receiver") may come after the shop acted, and so may
-// a redirect (a SOAP call follows none, and it is not the shop's word on the order): the order is told as
-// possibly placed, never as refused or not sent, and stays pending; asking again gets the one order.
+// an error page, an answer that cannot be read or a redirect (a SOAP call follows none, and it is not the shop's
+// word on the order): the order is told as possibly placed, never as refused or not sent, and stays pending;
+// the alert says what the shop answered (not that no answer came); asking again gets the one order.
 TEST_F(CheckoutFlowTest, AServerFaultAfterSendingIsAnUnknownOutcomeNotARefusal) {
     const struct {
         demo::SoapReplyMode mode;
-        int status;  // of the HTML page
+        int status;        // of the HTML page
+        const char* said;  // the key of what the alert says came back
     } answers[] = {
-        {demo::SoapReplyMode::Fault11, 500}, {demo::SoapReplyMode::Fault12, 500},
-        {demo::SoapReplyMode::HtmlPage, 301}, {demo::SoapReplyMode::HtmlPage, 302},
-        {demo::SoapReplyMode::HtmlPage, 303}, {demo::SoapReplyMode::HtmlPage, 307},
-        {demo::SoapReplyMode::HtmlPage, 308},
+        {demo::SoapReplyMode::Fault11, 500, "order_answer_server_error"},
+        {demo::SoapReplyMode::Fault12, 500, "order_answer_server_error"},
+        {demo::SoapReplyMode::HtmlPage, 500, "order_answer_server_error"},
+        {demo::SoapReplyMode::NotXml, 200, "order_answer_unreadable"},
+        {demo::SoapReplyMode::HtmlPage, 301, "order_answer_redirected"},
+        {demo::SoapReplyMode::HtmlPage, 302, "order_answer_redirected"},
+        {demo::SoapReplyMode::HtmlPage, 303, "order_answer_redirected"},
+        {demo::SoapReplyMode::HtmlPage, 307, "order_answer_redirected"},
+        {demo::SoapReplyMode::HtmlPage, 308, "order_answer_redirected"},
     };
     int quantity = 3;
     for (const auto& answer : answers) {
-        SCOPED_TRACE(std::to_string(int(answer.mode)) + " " + std::to_string(answer.status));
+        SCOPED_TRACE(std::to_string(int(answer.mode)) + " " + std::to_string(answer.status) + " " + answer.said);
         host.basket = checkouttest::FakeModelHost::demoOrder();  // a basket of its own for each kind
         host.basket->position()[0]->setQuantity(++quantity);
         const size_t before = server.soapServices().orders().size();
@@ -794,7 +801,8 @@ TEST_F(CheckoutFlowTest, AServerFaultAfterSendingIsAnUnknownOutcomeNotARefusal) 
         summary->sendButtonAction();
         auto alert = waitForOutcomeAlert();
         ASSERT_NE(alert, nullptr);
-        EXPECT_EQ(alert->message(), ZDRLocalizedString("order_outcome_unknown"));
+        EXPECT_EQ(alert->message(),
+                  ZDRLocalizedString(answer.said) + " " + ZDRLocalizedString("order_may_be_placed_ask_again"));
         EXPECT_TRUE(env.alerts->shown.empty());  // not the loader's own text ("redirected" reads as not sent)
         EXPECT_EQ(host.basketEmptied, 0);
         ASSERT_TRUE(host.pendingOrder());

@@ -137,6 +137,7 @@ void ZDRMetaStore::setAside(const std::string& path, std::optional<uint32_t> dom
 ZDRHashDatabase::OpenResult ZDRMetaStore::openDatabase(const std::string& path, const ZDRHashDatabaseTuning& tuning,
                                                        std::optional<uint32_t> domainId, MetaType type,
                                                        std::unique_ptr<ZDRHashDatabase>& db, std::string& error) {
+    ZDRDomainRepair::finishWriteBack(path);
     // The library trusts a file's header: a cut-off file gives SIGBUS, a zeroed one an absurd allocation.
     if (auto damage = ZDRDomainRepair::hashDatabaseDamage(path)) setAside(path, domainId, type, *damage);
     auto opened = ZDRHashDatabase::open(path, tuning, db, &error);

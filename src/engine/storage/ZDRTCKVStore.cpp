@@ -294,7 +294,10 @@ ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, const ZDRResource& reso
     std::unique_ptr<ZDRHashDatabase> hdb;
     std::string error;
     const ZDRHashDatabaseTuning tuning = tuningFor(descriptor.recordSize());
-    if (!checked_.count(path)) noteIfMissing(path, domainId, resource);
+    if (!checked_.count(path)) {
+        ZDRDomainRepair::finishWriteBack(path);
+        noteIfMissing(path, domainId, resource);
+    }
     if (auto damage = ZDRDomainRepair::hashDatabaseDamage(path))
         repairDamaged(path, domainId, resourceName, *damage, resource.id());
     auto opened = ZDRHashDatabase::open(path, tuning, hdb, &error);

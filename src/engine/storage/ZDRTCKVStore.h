@@ -40,7 +40,9 @@ class ZDRSerializable;
 // and replaced by an empty one, and its domain is marked for a full sync (ZDRDomainRepair.h); the command that
 // met the damage fails. A file deleted from a synced domain marks it too; one deleted from the device's own data
 // is told (noteIfMissing). A file of the device's own data deleted while it is open is written back from the open
-// file; one of a synced domain marks it for a full sync (writtenBackIfDeleted).
+// file; one of a synced domain marks it for a full sync (writtenBackIfDeleted). A write-back the end of the process
+// cut off is finished, or its copy set aside, before the store's first opening in the next run
+// (ZDRDomainRepair::finishWriteBack).
 //
 // Records carry no resource id, so a database must belong to one resource: the whole-database commands (load
 // all, all keys, delete all) fail with 100100 on a database that several resources have used.

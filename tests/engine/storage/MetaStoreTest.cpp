@@ -349,6 +349,21 @@ TEST_F(MetaStoreTest, AFileDeletedWhileOpenIsWrittenBackWithEveryRecord) {
     }
 }
 
+// Mended fault: the app ended while it wrote back a meta file deleted while open, its copy "<file>.back" whole but not
+// yet renamed into place: the next start made the file anew, and the local changes not yet sent that the copy held
+// were gone. The copy is put in place before the file is opened.
+TEST_F(MetaStoreTest, AWholeCopyLeftByAWriteBackCutOffIsPutInPlace) {
+    namespace fs = std::filesystem;
+    const fs::path changes = paths->resourcesFilePathForDomainWithFormat(kDomain, "changes.dat");
+    stored(ordered, {1});
+    stop();
+    fs::rename(changes, changes.string() + ".back");
+    start();
+    EXPECT_EQ(state(ordered, 1), "Lu");
+    EXPECT_TRUE(fs::exists(changes));
+    EXPECT_FALSE(fs::exists(changes.string() + ".back"));
+}
+
 // The files of a domain whose stores are deleted are closed first; deleted then, they stay deleted when the store
 // closes.
 TEST_F(MetaStoreTest, TheFilesOfDeletedStoresStayDeleted) {

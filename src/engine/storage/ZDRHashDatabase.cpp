@@ -305,13 +305,28 @@ bool ZDRHashDatabase::forEachKey(const std::function<bool(std::string_view)>& vi
 
 bool ZDRHashDatabase::inTransaction() const { return H(hdb_)->tran; }
 
-bool ZDRHashDatabase::fileDeleted() const {
-    if (!open_) return false;
+ZDRHashDatabase::FileState ZDRHashDatabase::fileState() {
+    if (!open_) return FileState::Sound;
     struct stat info {};
-    if (::fstat(H(hdb_)->fd, &info) != 0 || info.st_nlink != 0) return false;
-    // Only a path that names nothing is written back: whatever was put there since is left alone.
-    struct stat atPath {};
-    return ::lstat(path_.c_str(), &atPath) != 0 && errno == ENOENT;
+    if (::fstat(H(hdb_)->fd, &info) != 0) return FileState::Sound;
+    if (info.st_nlink == 0) {
+        // Only a path that names nothing is written back: whatever was put there since is left alone.
+        struct stat atPath {};
+        if (::lstat(path_.c_str(), &atPath) != 0 && errno == ENOENT) return FileState::Deleted;
+    }
+    // The library makes the file longer before it writes past its end, so between two calls the file is at least
+    // as long as the library holds it, unless a write failed on the way (the handle is then broken for good).
+    if (H(hdb_)->fatal) return FileState::Sound;
+    if (uint64_t(info.st_size) < H(hdb_)->fsiz) return FileState::CutShort;
+    // Cut only in the room the library made ahead of its records, which it writes through its mapping without
+    // making the file longer: nothing is lost, and the length is set back at once.
+    if (uint64_t(info.st_size) < H(hdb_)->xfsiz) ::syscall(SYS_ftruncate, H(hdb_)->fd, off_t(H(hdb_)->xfsiz));
+    return FileState::Sound;
+}
+
+bool ZDRHashDatabase::restoreLength() {
+    // The system call itself: the reservation in front of the library's own calls is not wanted for zeros.
+    return open_ && ::syscall(SYS_ftruncate, H(hdb_)->fd, off_t(std::max(H(hdb_)->fsiz, H(hdb_)->xfsiz))) == 0;
 }
 
 bool ZDRHashDatabase::writeBack(std::string* error) {

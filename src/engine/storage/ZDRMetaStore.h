@@ -78,6 +78,7 @@ private:
     void checkDamage();
     // Writes back every open file deleted while open, with every record it holds (ZDRHashDatabase::writeBack);
     // with `reopen` the path is opened again (a domain's file at its next use), else the handles stay as they are.
+    // Sets aside every open file cut short while open, before the library reads the part cut off.
     void writeBackDeletedFiles(bool reopen);
     bool doProcessCommand(ZDRStorageCommand& command);
     std::optional<std::string> metaKey(const ZDRResource& resource, const ZDRIdent& key);

@@ -671,3 +671,46 @@ TEST_F(TCKVStoreTest, AWriteBackCutOffByTheEndOfTheAppIsFinishedOrSetAsideAtTheN
         EXPECT_EQ(aside, c.outcome == Outcome::CopyPutBack ? 0u : 1u);
     }
 }
+
+// Mended fault: a store's file cut short while the store had it open (by another program, a disk tool) ended the
+// process with SIGBUS at the first read of the part cut off, and at every start after that read the same record.
+// The store sees the cut before its next command reaches the library: the file is set aside as damaged, the loss
+// of the device's own data told, and an empty store takes its place.
+TEST_F(TCKVStoreTest, AFileCutShortWhileOpenIsSetAsideWithoutACrash) {
+    namespace fs = std::filesystem;
+    const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
+    const struct {
+        const char* name;
+        std::function<uint64_t(uint64_t)> cutTo;
+        bool closeNext;  // else a read comes next
+    } cases[] = {
+        {"to half, then a read", [](uint64_t size) { return size / 2; }, false},
+        {"to nothing, then a read", [](uint64_t) { return uint64_t(0); }, false},
+        {"to half, then the store closes", [](uint64_t size) { return size / 2; }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stop();
+        for (const auto& entry : fs::directory_iterator(dir.path())) fs::remove_all(entry.path());
+        start();
+        for (uint32_t id = 1; id <= 2000; ++id)
+            ASSERT_TRUE(put(numeric, id32(id), "value " + std::to_string(id))->isAckedOK());
+        ZDRDomainRepair::forgetDeviceDataLosses();
+        fs::resize_file(file, c.cutTo(fs::file_size(file)));
+        testsupport::LogCapture log;
+        if (!c.closeNext) {
+            for (uint32_t id = 1; id <= 2000; id += 37) {
+                EXPECT_EQ(get(numeric, id32(id)), std::nullopt);
+            }
+            ASSERT_TRUE(put(numeric, id32(1), "after")->isAckedOK());
+        }
+        stop();
+        size_t named = 0;
+        for (const auto& line : log.lines()) named += line.find("cut short while open") != std::string::npos;
+        EXPECT_EQ(named, 1u) << testing::PrintToString(log.lines());
+        EXPECT_EQ(ZDRDomainRepair::deviceDataLosses().size(), 1u);
+        start();
+        EXPECT_EQ(get(numeric, id32(1)), c.closeNext ? std::nullopt : std::optional<std::string>("after"));
+        EXPECT_EQ(get(numeric, id32(1999)), std::nullopt);
+    }
+}

@@ -38,6 +38,14 @@ protected:
         c->setAutocommit(local);
         return run(c);
     }
+    // A new run of the store over an empty folder, holding `count` records of `numeric` ("<prefix><id>").
+    void startEmptyWith(uint32_t count, const std::string& prefix) {
+        stop();
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) std::filesystem::remove_all(entry.path());
+        start();
+        for (uint32_t id = 1; id <= count; ++id)
+            ASSERT_TRUE(put(numeric, ZDRIdent32::make(id), prefix + std::to_string(id))->isAckedOK());
+    }
     std::shared_ptr<ZDRStorageCommand> transaction(uint32_t type, const ZDRResourcePtr& r) {
         return run(std::make_shared<ZDRStorageCommand>(type, kDomain, r));
     }
@@ -637,11 +645,7 @@ TEST_F(TCKVStoreTest, AWriteBackCutOffByTheEndOfTheAppIsFinishedOrSetAsideAtTheN
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        stop();
-        for (const auto& entry : fs::directory_iterator(dir.path())) fs::remove_all(entry.path());
-        start();
-        for (uint32_t id = 1; id <= 50; ++id)
-            ASSERT_TRUE(put(numeric, id32(id), "in the copy " + std::to_string(id))->isAckedOK());
+        startEmptyWith(50, "in the copy ");
         stop();
         fs::copy_file(file, copy);
         c.leave();
@@ -690,11 +694,7 @@ TEST_F(TCKVStoreTest, AFileCutShortWhileOpenIsSetAsideWithoutACrash) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        stop();
-        for (const auto& entry : fs::directory_iterator(dir.path())) fs::remove_all(entry.path());
-        start();
-        for (uint32_t id = 1; id <= 2000; ++id)
-            ASSERT_TRUE(put(numeric, id32(id), "value " + std::to_string(id))->isAckedOK());
+        startEmptyWith(2000, "value ");
         ZDRDomainRepair::forgetDeviceDataLosses();
         fs::resize_file(file, c.cutTo(fs::file_size(file)));
         testsupport::LogCapture log;

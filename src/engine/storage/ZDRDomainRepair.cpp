@@ -250,6 +250,42 @@ std::optional<std::string> hashDatabaseDamage(const std::string& path) {
     return std::nullopt;
 }
 
+bool finishWriteBack(const std::string& path) {
+    namespace fs = std::filesystem;
+    const std::string copy = path + ".back";
+    std::error_code ec;
+    if (fs::symlink_status(copy, ec).type() == fs::file_type::not_found) return false;
+    bool finished = false;
+    ZDRHashDatabase::whileClosed(path, [&] {
+        std::error_code looked;
+        const auto atPath = fs::symlink_status(path, looked).type();
+        if (atPath == fs::file_type::none) return;  // cannot be told: left for the next start
+        if (atPath != fs::file_type::not_found) {
+            moveAside(copy, "a write-back's copy cut off by the end of the app, beside a file made since", "");
+            return;
+        }
+        auto damage = hashDatabaseDamage(copy);
+        if (!damage) damage = ZDRHashDatabase::unreadableRecords(copy);
+        if (damage) {
+            moveAside(copy, "a write-back's copy cut off part way by the end of the app: " + *damage,
+                      "the records of " + path + " it was to bring back");
+            return;
+        }
+        std::error_code renamed;
+        fs::rename(copy, path, renamed);
+        if (renamed) {
+            // Left as it is: the next start tries again.
+            SC_LOG_ERR("Missing file " + path + ": its write-back was cut off by the end of the app, and the whole copy " +
+                       copy + " cannot be put in place: " + renamed.message());
+            return;
+        }
+        finished = true;
+        SC_LOG_ERR("Missing file " + path + ": its write-back was cut off by the end of the app; finished from " + copy +
+                   " with every record it held");
+    });
+    return finished;
+}
+
 bool isDamageCode(int code) { return code == TCEMETA || code == TCERHEAD || code == TCEREAD; }
 
 bool isDamageOpenError(const std::string& error) {

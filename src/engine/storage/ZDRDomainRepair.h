@@ -54,6 +54,15 @@ bool moveAside(const std::string& path, const std::string& reason, const std::st
 // its header when it makes a file, so a store that held records and now holds none was cut off. So is a
 // folder (or anything but a file) in its place.
 std::optional<std::string> hashDatabaseDamage(const std::string& path);
+// Before a hash database file's first opening in a run: what a write-back cut off by the end of the process left
+// beside it ("<path>.back", ZDRHashDatabase::writeBack) is taken in. When nothing is at the path and the copy is
+// whole (its header, written last, there and sound, every record readable), it is renamed into place: the file's
+// records are back, with one log line. A copy that is not whole, or one beside a file at the path (which was made
+// since, and is newer), is set aside (moveAside), so that nothing is opened from it; a missing file is then told as
+// such by its store. A whole copy that cannot be renamed is left for the next start. Does nothing while this
+// process has the path open. Answers whether the file was put back.
+bool finishWriteBack(const std::string& path);
+
 // Whether an error code of the library says that the file's contents are damaged (bad meta data, a bad
 // record header, a read beyond the end).
 bool isDamageCode(int code);

@@ -305,13 +305,28 @@ bool ZDRHashDatabase::forEachKey(const std::function<bool(std::string_view)>& vi
 
 bool ZDRHashDatabase::inTransaction() const { return H(hdb_)->tran; }
 
-bool ZDRHashDatabase::fileDeleted() const {
-    if (!open_) return false;
+ZDRHashDatabase::FileState ZDRHashDatabase::fileState() {
+    if (!open_) return FileState::Sound;
     struct stat info {};
-    if (::fstat(H(hdb_)->fd, &info) != 0 || info.st_nlink != 0) return false;
-    // Only a path that names nothing is written back: whatever was put there since is left alone.
-    struct stat atPath {};
-    return ::lstat(path_.c_str(), &atPath) != 0 && errno == ENOENT;
+    if (::fstat(H(hdb_)->fd, &info) != 0) return FileState::Sound;
+    if (info.st_nlink == 0) {
+        // Only a path that names nothing is written back: whatever was put there since is left alone.
+        struct stat atPath {};
+        if (::lstat(path_.c_str(), &atPath) != 0 && errno == ENOENT) return FileState::Deleted;
+    }
+    // The library makes the file longer before it writes past its end, so between two calls the file is at least
+    // as long as the library holds it, unless a write failed on the way (the handle is then broken for good).
+    if (H(hdb_)->fatal) return FileState::Sound;
+    if (uint64_t(info.st_size) < H(hdb_)->fsiz) return FileState::CutShort;
+    // Cut only in the room the library made ahead of its records, which it writes through its mapping without
+    // making the file longer: nothing is lost, and the length is set back at once.
+    if (uint64_t(info.st_size) < H(hdb_)->xfsiz) ::syscall(SYS_ftruncate, H(hdb_)->fd, off_t(H(hdb_)->xfsiz));
+    return FileState::Sound;
+}
+
+bool ZDRHashDatabase::restoreLength() {
+    // The system call itself: the reservation in front of the library's own calls is not wanted for zeros.
+    return open_ && ::syscall(SYS_ftruncate, H(hdb_)->fd, off_t(std::max(H(hdb_)->fsiz, H(hdb_)->xfsiz))) == 0;
 }
 
 bool ZDRHashDatabase::writeBack(std::string* error) {
@@ -337,16 +352,25 @@ bool ZDRHashDatabase::writeBack(std::string* error) {
     // The whole length reserved first, so that a full disk fails here and not part way.
     if (int refused = reserveFor(to, 0, info.st_size); refused != 0) return give(std::strerror(refused));
     std::string buffer(size_t(1) << 20, '\0');
-    for (off_t at = 0; at < info.st_size;) {
-        const ssize_t got = ::pread(from, buffer.data(), std::min<off_t>(off_t(buffer.size()), info.st_size - at), at);
-        if (got <= 0) return give(got < 0 ? std::strerror(errno) : "the open file ended early");
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::pwrite(to, buffer.data() + done, size_t(got - done), at + done);
-            if (put < 0) return give(std::strerror(errno));
-            done += put;
+    auto copy = [&](off_t begin, off_t end) -> std::optional<std::string> {
+        for (off_t at = begin; at < end;) {
+            const ssize_t got = ::pread(from, buffer.data(), std::min<off_t>(off_t(buffer.size()), end - at), at);
+            if (got <= 0) return got < 0 ? std::strerror(errno) : "the open file ended early";
+            for (ssize_t done = 0; done < got;) {
+                const ssize_t put = ::pwrite(to, buffer.data() + done, size_t(got - done), at + done);
+                if (put < 0) return std::strerror(errno);
+                done += put;
+            }
+            at += got;
         }
-        at += got;
-    }
+        return std::nullopt;
+    };
+    // The header goes last, once the rest is on the disk: a copy cut off by the end of the process (or of the
+    // power) has none, so the next opening knows it for unfinished (ZDRDomainRepair::finishWriteBack).
+    const off_t header = std::min<off_t>(kHeaderBytes, info.st_size);
+    if (auto failed = copy(header, info.st_size)) return give(*failed);
+    if (::fsync(to) != 0) return give(std::strerror(errno));
+    if (auto failed = copy(0, header)) return give(*failed);
     if (::fsync(to) != 0) return give(std::strerror(errno));
     ::close(to);
     if (::rename(temporary.c_str(), path_.c_str()) != 0) {
@@ -355,6 +379,28 @@ bool ZDRHashDatabase::writeBack(std::string* error) {
         return fail(std::strerror(code));
     }
     return true;
+}
+
+std::optional<std::string> ZDRHashDatabase::unreadableRecords(const std::string& path) {
+    TCHDB* hdb = tchdbnew();
+    std::unique_ptr<TCHDB, void (*)(TCHDB*)> owned(hdb, &tchdbdel);
+    if (!tchdbopen(hdb, path.c_str(), HDBOREADER | HDBONOLCK)) return std::string("cannot be opened: ") + tchdberrmsg(tchdbecode(hdb));
+    if (!tchdbiterinit(hdb)) return std::string("cannot be walked: ") + tchdberrmsg(tchdbecode(hdb));
+    uint64_t walked = 0;
+    int size = 0;
+    while (void* key = tchdbiternext(hdb, &size)) {
+        ZDRHashRecord keyBytes(key, size_t(size));
+        int valueSize = 0;
+        void* value = tchdbget(hdb, key, size, &valueSize);
+        if (!value) return "record " + std::to_string(walked + 1) + " cannot be read: " + tchdberrmsg(tchdbecode(hdb));
+        std::free(value);
+        ++walked;
+    }
+    if (tchdbecode(hdb) != TCENOREC)
+        return "cut off after record " + std::to_string(walked) + ": " + tchdberrmsg(tchdbecode(hdb));
+    if (walked != tchdbrnum(hdb))
+        return std::to_string(walked) + " of its " + std::to_string(tchdbrnum(hdb)) + " records found";
+    return std::nullopt;
 }
 
 bool ZDRHashDatabase::writeBackLogged(std::set<std::string>& refused) {

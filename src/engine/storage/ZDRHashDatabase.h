@@ -98,14 +98,33 @@ public:
     // The library's own state: a failed commit may leave the transaction open (then abort it).
     bool inTransaction() const;
 
-    // The file this handle has open was deleted while it was open (its path names nothing and the file has no
-    // name left): what is written to it now is gone when the handle closes.
-    bool fileDeleted() const;
+    // What became of the file this handle has open, from one fstat: Deleted while it was open (its path names
+    // nothing and the file has no name left: what is written to it now is gone when the handle closes), or
+    // CutShort, made shorter than the library holds it by another program (a read of the part cut off would meet
+    // pages the file no longer has, SIGBUS, and end the process). A length the handle's own failed write left
+    // (the disk full) is not a cut; one only in the room the library keeps ahead of its records is set back at
+    // once and answered Sound.
+    enum class FileState { Sound, Deleted, CutShort };
+    FileState fileState();
+    bool fileDeleted() { return fileState() == FileState::Deleted; }
+    // For a file CutShort: made as long again as the library holds it, the part cut off read as zeros, so that
+    // closing the handle (which writes through its mapping) meets no missing page. The records that were in that
+    // part are gone: the owner closes the handle and sets the file aside as damaged. False when the length cannot
+    // be set (an extension with zeros takes no space, so hardly ever).
+    bool restoreLength();
     // Writes the open file back to its path, as it holds now: the library's state flushed into it, its bytes
-    // copied to a new file beside the path (its folders made anew) and renamed into place. The handle keeps the
+    // copied to "<path>.back" (its folders made anew), header last, and renamed into place. The handle keeps the
     // deleted file; its owner opens the path again. False, `error` naming why and nothing left at the path, when
-    // it cannot be written (no room) or a transaction is open (its records are not yet the file's).
+    // it cannot be written (no room) or a transaction is open (its records are not yet the file's). A process
+    // ended part way leaves "<path>.back", without a header until the rest is on the disk; the next opening
+    // finishes or sets it aside (ZDRDomainRepair::finishWriteBack).
     bool writeBack(std::string* error);
+    // Reads every record of a file no handle has open, as a check that it holds all it says: none when each
+    // record reads and they are as many as its header counts, else what is wrong. The file must have passed
+    // ZDRDomainRepair::hashDatabaseDamage (the library trusts a header that promises more than the file holds).
+    static std::optional<std::string> unreadableRecords(const std::string& path);
+    // The library's header, at the start of every file.
+    static constexpr int64_t kHeaderBytes = 256;
     // writeBack with its outcome in the log, for the owner of a file of the device's own data found deleted: one
     // line when it is written back; one when it cannot be, only once while it keeps failing (`refused` holds the
     // paths that failed and have not been written back since). Answers whether it was written back.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <unordered_set>
@@ -137,6 +138,7 @@ void ZDRMetaStore::setAside(const std::string& path, std::optional<uint32_t> dom
 ZDRHashDatabase::OpenResult ZDRMetaStore::openDatabase(const std::string& path, const ZDRHashDatabaseTuning& tuning,
                                                        std::optional<uint32_t> domainId, MetaType type,
                                                        std::unique_ptr<ZDRHashDatabase>& db, std::string& error) {
+    ZDRDomainRepair::finishWriteBack(path);
     // The library trusts a file's header: a cut-off file gives SIGBUS, a zeroed one an absurd allocation.
     if (auto damage = ZDRDomainRepair::hashDatabaseDamage(path)) setAside(path, domainId, type, *damage);
     auto opened = ZDRHashDatabase::open(path, tuning, db, &error);
@@ -187,13 +189,43 @@ void ZDRMetaStore::checkDamage() {
 // gone at the next start. Such a file is written back to its path, at the store's next command and when the store
 // closes. A file the store closes on purpose (set aside when damaged, closed before a domain's files are deleted) is
 // no longer open here and so is left alone.
+//
+// A file cut short while open (by another program) has lost what was in the part cut off, and the library, which
+// reads through its mapping of the file, would end the process with SIGBUS at its first read there: the file is made
+// as long again so that closing it meets no missing page, closed, and set aside as damaged (its domain marked for a
+// full sync, "meta.dat" rebuilt from the domains' records), as checkDamage does. One fstat a file a command tells both.
 void ZDRMetaStore::writeBackDeletedFiles(bool reopen) {
-    auto writtenBack = [&](ZDRHashDatabase& db) { return db.fileDeleted() && db.writeBackLogged(writeBackRefused_); };
+    using State = ZDRHashDatabase::FileState;
+    auto cutShort = [](ZDRHashDatabase& db, State state) {
+        if (state != State::CutShort) return false;
+        if (!db.restoreLength())
+            SC_LOG_ERR("Cannot make " + db.path() + " as long again before it is closed: " + std::strerror(errno));
+        return true;
+    };
     for (auto it = dbs_.begin(); it != dbs_.end();) {
-        if (writtenBack(*it->second) && reopen) it = dbs_.erase(it);  // the file written back opens at its next use
-        else ++it;
+        const State state = it->second->fileState();
+        if (cutShort(*it->second, state)) {
+            const std::string path = it->second->path();
+            const uint64_t id = it->first;
+            it = dbs_.erase(it);  // closed before it is moved
+            setAside(path, uint32_t(id >> 32), MetaType(uint32_t(id)), "cut short while open");
+        } else if (state == State::Deleted && it->second->writeBackLogged(writeBackRefused_) && reopen) {
+            it = dbs_.erase(it);  // the file written back opens at its next use
+        } else {
+            ++it;
+        }
     }
-    if (metaDB_ && writtenBack(*metaDB_) && reopen) openMetaFile(version_->version(), true);
+    if (!metaDB_) return;
+    const State state = metaDB_->fileState();
+    if (cutShort(*metaDB_, state)) {
+        const uint64_t counted = version_->version();
+        version_.reset();
+        metaDB_.reset();
+        setAside(metaFilePath_, std::nullopt, MetaType::Meta, "cut short while open");
+        if (reopen) openMetaFile(counted, true);
+    } else if (state == State::Deleted && metaDB_->writeBackLogged(writeBackRefused_) && reopen) {
+        openMetaFile(version_->version(), true);
+    }
 }
 
 ZDRMetaStore::~ZDRMetaStore() { writeBackDeletedFiles(false); }

@@ -32,8 +32,9 @@ class ZDRResource;
 // Pruning reads "access.dat" here, on the store's own thread, and hands the deletions to a background thread
 // that sends them to the main store as ordinary delete commands; it stops when the store quits.
 //
-// Damaged files. Each file is checked before the library opens it (ZDRDomainRepair::hashDatabaseDamage), and
-// after every command the library's error codes are looked at. A damaged file is moved aside and an empty
+// Damaged files. Each file is checked before the library opens it (ZDRDomainRepair::hashDatabaseDamage), once
+// what a write-back cut off by the end of the process left beside it was taken in (ZDRDomainRepair::finishWriteBack),
+// and after every command the library's error codes are looked at. A damaged file is moved aside and an empty
 // one takes its place. A domain file's domain is marked for a full sync, which stores every object again and
 // so rebuilds the access times and the creation records of what the server holds; what a damaged "changes"
 // file recorded (local changes not yet uploaded) is lost, and the log says so. The version counter never goes
@@ -77,6 +78,7 @@ private:
     void checkDamage();
     // Writes back every open file deleted while open, with every record it holds (ZDRHashDatabase::writeBack);
     // with `reopen` the path is opened again (a domain's file at its next use), else the handles stay as they are.
+    // Sets aside every open file cut short while open, before the library reads the part cut off.
     void writeBackDeletedFiles(bool reopen);
     bool doProcessCommand(ZDRStorageCommand& command);
     std::optional<std::string> metaKey(const ZDRResource& resource, const ZDRIdent& key);

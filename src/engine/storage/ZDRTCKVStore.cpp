@@ -2,7 +2,9 @@
 
 #include <tcutil.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <filesystem>
 #include <fstream>
@@ -49,8 +51,31 @@ ZDRTCKVStore::~ZDRTCKVStore() {
     // Closes every database; an open transaction is rolled back. A file deleted while it was open would go with
     // its handle: it is written back first.
     platform::MutexLock lock(workMutex_);
+    std::vector<uint64_t> cut;
+    for (auto& [id, db] : dbs_)
+        if (db->hashDatabase().fileState() == ZDRHashDatabase::FileState::CutShort) cut.push_back(id);
+    // Files about to be deleted on purpose are only kept from crashing the close.
+    for (uint64_t id : cut) {
+        if (writeBackAtClose_) setAsideCutShort(id, "");
+        else (void)dbs_[id]->hashDatabase().restoreLength();
+    }
     if (!writeBackAtClose_) return;
     for (auto& [id, db] : dbs_) (void)writtenBackIfDeleted(id, *db);
+}
+
+// A store's file cut short while the store has it open (by another program, a disk tool) has lost the records in
+// the part cut off, and the library, which reads through its mapping of the file, would end the process with SIGBUS
+// at the first read there. The file is made as long again (zeros) so that closing it meets no missing page, closed,
+// and repaired as damaged (repairDamaged): set aside, its domain marked for a full sync, a loss of the device's own
+// data told.
+void ZDRTCKVStore::setAsideCutShort(uint64_t id, const std::string& resourceName) {
+    auto it = dbs_.find(id);
+    auto& file = it->second->hashDatabase();
+    const std::string path = file.path();
+    const std::optional<uint32_t> owner = it->second->ownerResource;
+    if (!file.restoreLength()) SC_LOG_ERR("Cannot make " + path + " as long again before it is closed: " + std::strerror(errno));
+    dbs_.erase(it);
+    repairDamaged(path, uint32_t(id >> 32), resourceName, "cut short while open", owner);
 }
 
 void ZDRTCKVStore::closeWithoutWriteBack() {
@@ -286,15 +311,26 @@ ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, const ZDRResource& reso
     const std::string& resourceName = resource.name();
     uint64_t id = (uint64_t(domainId) << 32) | storeId;
     if (auto it = dbs_.find(id); it != dbs_.end()) {
-        if (!writtenBackIfDeleted(id, *it->second)) return it->second.get();
-        dbs_.erase(it);  // the deleted file closed; the one written back is opened below
+        switch (it->second->hashDatabase().fileState()) {
+            case ZDRHashDatabase::FileState::Sound: return it->second.get();
+            case ZDRHashDatabase::FileState::CutShort:
+                setAsideCutShort(id, resourceName);  // a new, empty one is opened below
+                break;
+            case ZDRHashDatabase::FileState::Deleted:
+                if (!writtenBackIfDeleted(id, *it->second)) return it->second.get();
+                dbs_.erase(it);  // the deleted file closed; the one written back is opened below
+                break;
+        }
     }
     std::string path = pathConfig_->storeFilePathForDomainWithFormat(domainId, storeId,
                                                                      std::to_string(int32_t(storeId)) + ".dat");
     std::unique_ptr<ZDRHashDatabase> hdb;
     std::string error;
     const ZDRHashDatabaseTuning tuning = tuningFor(descriptor.recordSize());
-    if (!checked_.count(path)) noteIfMissing(path, domainId, resource);
+    if (!checked_.count(path)) {
+        ZDRDomainRepair::finishWriteBack(path);
+        noteIfMissing(path, domainId, resource);
+    }
     if (auto damage = ZDRDomainRepair::hashDatabaseDamage(path))
         repairDamaged(path, domainId, resourceName, *damage, resource.id());
     auto opened = ZDRHashDatabase::open(path, tuning, hdb, &error);

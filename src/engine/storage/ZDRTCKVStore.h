@@ -40,7 +40,10 @@ class ZDRSerializable;
 // and replaced by an empty one, and its domain is marked for a full sync (ZDRDomainRepair.h); the command that
 // met the damage fails. A file deleted from a synced domain marks it too; one deleted from the device's own data
 // is told (noteIfMissing). A file of the device's own data deleted while it is open is written back from the open
-// file; one of a synced domain marks it for a full sync (writtenBackIfDeleted).
+// file; one of a synced domain marks it for a full sync (writtenBackIfDeleted). One cut short while open is repaired
+// as damaged before the library reads the part cut off (setAsideCutShort). A write-back the end of the process
+// cut off is finished, or its copy set aside, before the store's first opening in the next run
+// (ZDRDomainRepair::finishWriteBack).
 //
 // Records carry no resource id, so a database must belong to one resource: the whole-database commands (load
 // all, all keys, delete all) fail with 100100 on a database that several resources have used.
@@ -90,6 +93,9 @@ private:
     // its synced domain marked for a full sync (see the implementation); true when it was written back, and the
     // caller opens the path again.
     bool writtenBackIfDeleted(uint64_t id, ZDRKVDatabase& db) SC_REQUIRES(workMutex_);
+    // A database (`id` its key in dbs_) whose file was cut short while open: closed without a crash and repaired as
+    // damaged (see the implementation); its store's next command opens a new one.
+    void setAsideCutShort(uint64_t id, const std::string& resourceName) SC_REQUIRES(workMutex_);
     // The checks after a command, on the database it used (`id` its key in dbs_): true when it was damaged.
     bool checkDamage(ZDRStorageCommand& command, uint64_t id, ZDRKVDatabase& db) SC_REQUIRES(workMutex_);
     // A database whose write failed for want of space is closed (its transaction rolled back); its store refuses

@@ -349,6 +349,53 @@ TEST_F(MetaStoreTest, AFileDeletedWhileOpenIsWrittenBackWithEveryRecord) {
     }
 }
 
+// Mended fault: the app ended while it wrote back a meta file deleted while open, its copy "<file>.back" whole but not
+// yet renamed into place: the next start made the file anew, and the local changes not yet sent that the copy held
+// were gone. The copy is put in place before the file is opened.
+TEST_F(MetaStoreTest, AWholeCopyLeftByAWriteBackCutOffIsPutInPlace) {
+    namespace fs = std::filesystem;
+    const fs::path changes = paths->resourcesFilePathForDomainWithFormat(kDomain, "changes.dat");
+    stored(ordered, {1});
+    stop();
+    fs::rename(changes, changes.string() + ".back");
+    start();
+    EXPECT_EQ(state(ordered, 1), "Lu");
+    EXPECT_TRUE(fs::exists(changes));
+    EXPECT_FALSE(fs::exists(changes.string() + ".back"));
+}
+
+// Mended fault: a meta file cut short while the store had it open (by another program) ended the process with SIGBUS
+// at the store's next read of it. The store sees the cut before its next command: the file is set aside as damaged
+// and its domain marked for a full sync; "meta.dat" is made anew with the counter where it was.
+TEST_F(MetaStoreTest, AFileCutShortWhileOpenIsSetAsideWithoutACrash) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* name;
+        std::string path;
+        bool domainFile;
+    } files[] = {
+        {"changes", paths->resourcesFilePathForDomainWithFormat(kDomain, "changes.dat"), true},
+        {"meta", dir / "docs/meta.dat", false},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        stop();
+        for (const auto& entry : fs::directory_iterator(dir.path())) fs::remove_all(entry.path());
+        start();
+        stored(ordered, {1, 2});
+        const uint64_t version = meta->version();
+        fs::resize_file(file.path, 200);  // into its header
+        testsupport::LogCapture log;
+        stored(ordered, {3});
+        EXPECT_EQ(state(ordered, 3), "Lu");
+        EXPECT_GT(meta->version(), version);  // never back
+        size_t named = 0;
+        for (const auto& line : log.lines()) named += line.find("cut short while open") != std::string::npos;
+        EXPECT_EQ(named, 1u) << testing::PrintToString(log.lines());
+        EXPECT_EQ(ZDRDomainRepair::fullSyncMark(*paths, kDomain).has_value(), file.domainFile);
+    }
+}
+
 // The files of a domain whose stores are deleted are closed first; deleted then, they stay deleted when the store
 // closes.
 TEST_F(MetaStoreTest, TheFilesOfDeletedStoresStayDeleted) {

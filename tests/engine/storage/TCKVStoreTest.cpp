@@ -38,6 +38,14 @@ protected:
         c->setAutocommit(local);
         return run(c);
     }
+    // A new run of the store over an empty folder, holding `count` records of `numeric` ("<prefix><id>").
+    void startEmptyWith(uint32_t count, const std::string& prefix) {
+        stop();
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) std::filesystem::remove_all(entry.path());
+        start();
+        for (uint32_t id = 1; id <= count; ++id)
+            ASSERT_TRUE(put(numeric, ZDRIdent32::make(id), prefix + std::to_string(id))->isAckedOK());
+    }
     std::shared_ptr<ZDRStorageCommand> transaction(uint32_t type, const ZDRResourcePtr& r) {
         return run(std::make_shared<ZDRStorageCommand>(type, kDomain, r));
     }
@@ -584,4 +592,125 @@ TEST_F(TCKVStoreTest, ASyncedStoreDeletedWhileOpenMarksItsDomainForAFullSync) {
     size_t named = 0;
     for (const auto& line : log.lines()) named += line.find("deleted while open; the domain's next sync is a full one") != std::string::npos;
     EXPECT_EQ(named, 1u) << testing::PrintToString(log.lines());
+}
+
+// Mended fault: the app ended while it wrote back a file deleted while open (after its copy "<file>.back" was whole,
+// before it was renamed into place) and the next start found no file: it made an empty store, told the user the
+// records were lost, and left the copy that held every one of them unused for ever. A whole copy is now put in
+// place before the store opens; one cut off part way, or one beside a store made since, is set aside and never
+// opened.
+TEST_F(TCKVStoreTest, AWriteBackCutOffByTheEndOfTheAppIsFinishedOrSetAsideAtTheNextStart) {
+    namespace fs = std::filesystem;
+    const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
+    const fs::path copy = file.string() + ".back";
+    auto zero = [&](uint64_t from, uint64_t to) {
+        std::fstream f(copy, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(std::streamoff(from));
+        const std::string zeros(size_t(to - from), '\0');
+        f.write(zeros.data(), std::streamsize(zeros.size()));
+    };
+    enum class Outcome { CopyPutBack, LossTold, StoreMadeSinceKept };
+    const struct {
+        const char* name;
+        std::function<void()> leave;  // what the ended write-back left, the store closed, from a copy of its file
+        Outcome outcome;
+    } cases[] = {
+        {"a whole copy, no file", [&] { fs::remove(file); }, Outcome::CopyPutBack},
+        {"a copy cut off before its header", [&] {
+             fs::remove(file);
+             zero(0, ZDRHashDatabase::kHeaderBytes);
+         }, Outcome::LossTold},
+        // Written in order from the start, as an earlier build did: a header, then records, then zeros.
+        {"a copy cut off in its records", [&] {
+             fs::remove(file);
+             // The header's end of what is in use (at 56) and first record (at 64), in the library's byte order:
+             // the one that gives numbers within the file.
+             const uint64_t size = fs::file_size(copy);
+             unsigned char bytes[16] = {};
+             std::ifstream(copy, std::ios::binary).seekg(56).read(reinterpret_cast<char*>(bytes), 16);
+             auto number = [&](int at) {
+                 uint64_t big = 0, little = 0;
+                 for (int i = 0; i < 8; ++i) {
+                     big = big << 8 | bytes[at + i];
+                     little = little << 8 | bytes[at + 7 - i];
+                 }
+                 return big <= size ? big : little;
+             };
+             const uint64_t end = number(0), records = number(8);
+             ASSERT_LT(records, end);
+             ASSERT_LE(end, size);
+             zero((records + end) / 2, size);
+         }, Outcome::LossTold},
+        {"a copy beside a store made since", [] {}, Outcome::StoreMadeSinceKept},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startEmptyWith(50, "in the copy ");
+        stop();
+        fs::copy_file(file, copy);
+        c.leave();
+        ZDRDomainRepair::forgetDeviceDataLosses();
+        start();
+        if (c.outcome == Outcome::StoreMadeSinceKept) {
+            ASSERT_TRUE(put(numeric, id32(1), "made since")->isAckedOK());
+            stop();
+            start();
+        }
+        for (uint32_t id : {1u, 2u, 50u}) {
+            SCOPED_TRACE(id);
+            const std::string inTheCopy = "in the copy " + std::to_string(id);
+            switch (c.outcome) {
+                case Outcome::CopyPutBack: EXPECT_EQ(get(numeric, id32(id)), inTheCopy); break;
+                case Outcome::LossTold: EXPECT_EQ(get(numeric, id32(id)), std::nullopt); break;
+                case Outcome::StoreMadeSinceKept:
+                    EXPECT_EQ(get(numeric, id32(id)), id == 1 ? "made since" : inTheCopy);
+                    break;
+            }
+        }
+        EXPECT_EQ(ZDRDomainRepair::deviceDataLosses().size(), c.outcome == Outcome::LossTold ? 1u : 0u);
+        EXPECT_FALSE(fs::exists(copy));
+        size_t aside = 0;
+        for (const auto& entry : fs::directory_iterator(file.parent_path()))
+            aside += entry.path().filename().string().rfind("1.dat.back.damaged-", 0) == 0;
+        EXPECT_EQ(aside, c.outcome == Outcome::CopyPutBack ? 0u : 1u);
+    }
+}
+
+// Mended fault: a store's file cut short while the store had it open (by another program, a disk tool) ended the
+// process with SIGBUS at the first read of the part cut off, and at every start after that read the same record.
+// The store sees the cut before its next command reaches the library: the file is set aside as damaged, the loss
+// of the device's own data told, and an empty store takes its place.
+TEST_F(TCKVStoreTest, AFileCutShortWhileOpenIsSetAsideWithoutACrash) {
+    namespace fs = std::filesystem;
+    const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
+    const struct {
+        const char* name;
+        std::function<uint64_t(uint64_t)> cutTo;
+        bool closeNext;  // else a read comes next
+    } cases[] = {
+        {"to half, then a read", [](uint64_t size) { return size / 2; }, false},
+        {"to nothing, then a read", [](uint64_t) { return uint64_t(0); }, false},
+        {"to half, then the store closes", [](uint64_t size) { return size / 2; }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startEmptyWith(2000, "value ");
+        ZDRDomainRepair::forgetDeviceDataLosses();
+        fs::resize_file(file, c.cutTo(fs::file_size(file)));
+        testsupport::LogCapture log;
+        if (!c.closeNext) {
+            for (uint32_t id = 1; id <= 2000; id += 37) {
+                EXPECT_EQ(get(numeric, id32(id)), std::nullopt);
+            }
+            ASSERT_TRUE(put(numeric, id32(1), "after")->isAckedOK());
+        }
+        stop();
+        size_t named = 0;
+        for (const auto& line : log.lines()) named += line.find("cut short while open") != std::string::npos;
+        EXPECT_EQ(named, 1u) << testing::PrintToString(log.lines());
+        EXPECT_EQ(ZDRDomainRepair::deviceDataLosses().size(), 1u);
+        start();
+        EXPECT_EQ(get(numeric, id32(1)), c.closeNext ? std::nullopt : std::optional<std::string>("after"));
+        EXPECT_EQ(get(numeric, id32(1999)), std::nullopt);
+    }
 }

@@ -598,7 +598,7 @@ TEST_F(RecordsTest, TheDemoDrillsDetailCellsSpeakEachShopsLanguage) {
     };
     for (const auto& c : std::vector<ShopCells>{
              {"shop-1/articledetail-1.bin", "Technische Daten", "Spannung", "Akkubohrer 18 V: Datenblatt"},
-             {"shop-2/articledetail-1.bin", "Caractéristiques techniques", "Tension", "Perceuse-visseuse 18 V : fiche technique"}}) {
+             {"shop-2/articledetail-1.bin", "Caractéristiques techniques", "Tension", "Perceuse-visseuse 18 V\u00a0: fiche technique"}}) {
         auto detail = recordsReadAll<RArticleDetail>(recordsDemoBytes(c.file));
         ASSERT_FALSE(detail->cellGroups().empty()) << c.file;
         const auto& facts = *detail->cellGroups()[0];

@@ -17,9 +17,19 @@ using bytes::putDouble;
 using bytes::putText1;
 using bytes::putU32;
 
+// A town's streets, in the town's own language.
+using Streets = const char* const[6];
+const Streets kGermanStreets = {"Bahnhofstrasse", "Marktgasse", "Seestrasse", "Hauptstrasse", "Kirchweg", "Rosenweg"};
+const Streets kFrenchStreets = {"Rue de la Gare", "Rue du Marché", "Quai du Lac", "Grand-Rue", "Chemin de l’Église",
+                                "Chemin des Roses"};
+const Streets kItalianStreets = {"Via della Stazione", "Via del Mercato", "Riva del Lago", "Via Principale",
+                                 "Via della Chiesa", "Via delle Rose"};
+
 struct Town {
     const char* name;
     const char* postcode;
+    const char* areaCode;  // the town's telephone area, as its stores' numbers begin after +41
+    const Streets& streets;
     double latitude, longitude;
     int stores;
     // The answer's box around the town.
@@ -27,15 +37,13 @@ struct Town {
 };
 
 const Town kTowns[] = {
-    {"Zürich", "8001", 47.3769, 8.5417, 120, 47.3202, 8.4480, 47.4347, 8.6254},
-    {"Bern", "3011", 46.9480, 7.4474, 50, 46.9190, 7.2945, 46.9901, 7.4955},
-    {"Basel", "4051", 47.5596, 7.5886, 40, 47.5192, 7.5548, 47.5898, 7.6341},
-    {"Genève", "1201", 46.2044, 6.1432, 40, 46.1777, 6.1103, 46.2318, 6.1761},
-    {"Lausanne", "1003", 46.5197, 6.6323, 25, 46.5043, 6.5841, 46.6024, 6.6789},
-    {"Lugano", "6900", 46.0037, 8.9511, 25, 45.9697, 8.9122, 46.0470, 8.9812},
+    {"Zürich", "8001", "44", kGermanStreets, 47.3769, 8.5417, 120, 47.3202, 8.4480, 47.4347, 8.6254},
+    {"Bern", "3011", "31", kGermanStreets, 46.9480, 7.4474, 50, 46.9190, 7.2945, 46.9901, 7.4955},
+    {"Basel", "4051", "61", kGermanStreets, 47.5596, 7.5886, 40, 47.5192, 7.5548, 47.5898, 7.6341},
+    {"Genève", "1201", "22", kFrenchStreets, 46.2044, 6.1432, 40, 46.1777, 6.1103, 46.2318, 6.1761},
+    {"Lausanne", "1003", "21", kFrenchStreets, 46.5197, 6.6323, 25, 46.5043, 6.5841, 46.6024, 6.6789},
+    {"Lugano", "6900", "91", kItalianStreets, 46.0037, 8.9511, 25, 45.9697, 8.9122, 46.0470, 8.9812},
 };
-
-const char* const kStreets[] = {"Bahnhofstrasse", "Marktgasse", "Seestrasse", "Hauptstrasse", "Kirchweg", "Rosenweg"};
 
 // A small deterministic scatter in [-1, 1).
 double scatter(uint32_t n, uint32_t salt) {
@@ -152,11 +160,12 @@ void addInfoContent(DemoCatalogue& c, uint32_t shop) {
             // Spread over about 5 km around the centre, denser towards it.
             double dLat = scatter(id, 1) * std::abs(scatter(id, 3)) * 0.045;
             double dLon = scatter(id, 2) * std::abs(scatter(id, 4)) * 0.065;
-            std::string street = kStreets[id % 6];
+            std::string street = town.streets[id % 6];
             std::string name = std::string("Demo ") + town.name + " " + std::to_string(i + 1);
             std::string address = street + " " + std::to_string(1 + id % 97) + ", " + town.postcode + " " + town.name;
             const double lat = town.latitude + dLat, lon = town.longitude + dLon;
-            const std::string telephone = "+41 44 555 " + std::to_string(10 + id % 90) + " " + std::to_string(10 + id % 89);
+            const std::string telephone = std::string("+41 ") + town.areaCode + " 555 " + std::to_string(10 + id % 90) +
+                                          " " + std::to_string(10 + id % 89);
             c.putRecord(shop, "PHYSICALSTORE", ZDRIdent32::make(id),
                         {{"", physicalStoreRecordWithPage(
                                   name, address, {lat, lon, lat - 0.002, lon - 0.002, lat + 0.002, lon + 0.002},

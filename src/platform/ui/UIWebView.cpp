@@ -29,10 +29,11 @@ std::string lowercasedMarkup(std::string s) {
 }
 
 
-// Text with its character references decoded; unknown references stay as written.
+// Text with its character references decoded; unknown references stay as written. "&nbsp;" stays a no-break
+// space, so the words it joins ("EUR&nbsp;5,90", "livraison&nbsp;:") are never split at the end of a line.
 std::string decodeEntities(std::string_view s) {
     static const std::pair<const char*, const char*> named[] = {
-        {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", " "},
+        {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", "\u00A0"},
         {"euro", "\u20AC"}, {"copy", "\u00A9"}, {"reg", "\u00AE"}, {"auml", "\u00E4"}, {"ouml", "\u00F6"},
         {"uuml", "\u00FC"}, {"Auml", "\u00C4"}, {"Ouml", "\u00D6"}, {"Uuml", "\u00DC"}, {"szlig", "\u00DF"},
     };

@@ -88,6 +88,7 @@ void VideoSelectionViewController::setConfigFile(const std::string& name) {
             for (const auto& entry : it->second.array())
                 if (entry.isDictionary()) videos_.push_back(entry.dictionary());
     }
+    if (noFilms_) noFilms_->setHidden(!videos_.empty());
     if (table_) table_->reloadData();
 }
 
@@ -101,6 +102,16 @@ void VideoSelectionViewController::loadView() {
     table_->setBackgroundColor(UIColor::blackColor());
     table_->setSeparatorColor(color("tableViewSeparator"));
     table_->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
+    // A black page without a word would look like a film list still coming.
+    noFilms_ = std::make_shared<UILabel>(table_->bounds());
+    noFilms_->setTextAlignment(NSTextAlignment::Center);
+    noFilms_->setNumberOfLines(0);
+    noFilms_->setLineBreakMode(NSLineBreakMode::WordWrap);
+    noFilms_->setTextColor(UIColor::whiteColor());
+    noFilms_->setBackgroundColor(UIColor::blackColor());
+    noFilms_->setText(localized("no_films"));
+    noFilms_->setHidden(!videos_.empty());
+    table_->setBackgroundView(noFilms_);
     setView(table_);
 }
 

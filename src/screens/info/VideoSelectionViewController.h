@@ -60,6 +60,8 @@ public:
     void didSelectRowAtIndexPath(platform::UITableView& table, const platform::NSIndexPath& path) override;
 
     const std::shared_ptr<platform::UITableView>& tableView() const { return table_; }
+    // Says so on the page when there is no film to choose (the list missing, damaged or empty); hidden otherwise.
+    const std::shared_ptr<platform::UILabel>& noFilmsLabel() const { return noFilms_; }
     bool isPlaying() const { return playing_; }
     std::string className() const override { return "VideoSelectionViewController"; }
 
@@ -67,6 +69,7 @@ private:
     std::string configFile_;
     std::vector<platform::Value::Dictionary> videos_;
     std::shared_ptr<platform::UITableView> table_;
+    std::shared_ptr<platform::UILabel> noFilms_;
     bool playing_ = false;
 };
 

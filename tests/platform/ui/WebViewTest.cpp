@@ -43,7 +43,7 @@ TEST_F(WebViewTest, KeepsTitleTextAndLinksButRunsNothing) {
         "<ul><li><a href=\"parts.html\">Parts</a></li><li><a href='/help'>Help</a></li></ul>&#8364; 5&#x21;</body>",
         "http://shop.example/articles/lamp.html");
     EXPECT_EQ(web->title(), "Care & use");
-    EXPECT_EQ(web->text(), "Lamp\n\nWipe with a dry cloth.\n\nParts\nHelp\n\u20AC 5!");
+    EXPECT_EQ(web->text(), "Lamp\n\nWipe with a dry\u00A0cloth.\n\nParts\nHelp\n\u20AC 5!");
     EXPECT_EQ(web->links(), (std::vector<std::string>{"http://shop.example/articles/parts.html", "http://shop.example/help"}));
     EXPECT_EQ(log->calls, (std::vector<std::string>{"start? http://shop.example/articles/lamp.html", "started"}));
     turn();

@@ -6,6 +6,7 @@
 #include "platform/ui/MFMailComposeViewController.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIWebView.h"
 #include "platform/ui/URLNavigator.h"
 #include "screens/info/AboutViewController.h"
 #include "screens/info/ContactViewController.h"
@@ -476,6 +477,25 @@ TEST_F(DocumentPagesTest, APageThatCannotLoadSaysSoAndEveryShopHasItsDocuments) 
     RunLoop::runUntil([&] { return !loaded->webView()->isHidden(); }, std::chrono::seconds(5));
     EXPECT_FALSE(loaded->webView()->isHidden());
     EXPECT_TRUE(!loaded->messageLabel() || loaded->messageLabel()->isHidden());
+}
+
+// French puts a space before ":", ";", "!" and "?": a no-break one, so that a wrapped line never starts with the
+// sign ("Standard (2 à 3 jours)" at the end of one line, ": EUR 5,90" on the next).
+TEST_F(DocumentPagesTest, TheFrenchShopsDocumentsKeepEachSignOnTheLineOfItsWord) {
+    useDemoConfig();
+    const uint32_t frenchShop = 2;
+    for (const char* name : {"agb%u", "impressum%u", "deliverycost%u"}) {
+        const std::string url = URLDocumentViewController::bundleDocumentURL(name, frenchShop);
+        ASSERT_FALSE(url.empty()) << name;
+        const std::string text = UIWebView::parseHTML(fileText(url)).text;
+        for (size_t at = text.find_first_of(":;!?"); at != std::string::npos; at = text.find_first_of(":;!?", at + 1))
+            EXPECT_FALSE(at > 0 && (text[at - 1] == ' ' || text[at - 1] == '\n'))
+                << url << ": a breakable space before \"" << text[at] << "\" in \""
+                << text.substr(at < 30 ? 0 : at - 30, 40) << "\"";
+    }
+    // The cost line as the page shows it: the method, the no-break space, the colon, the amount.
+    const std::string costs = UIWebView::parseHTML(fileText(URLDocumentViewController::bundleDocumentURL("deliverycost%u", frenchShop))).text;
+    EXPECT_NE(costs.find("Standard (2 à 3 jours)\u00a0: EUR\u00a05,90"), std::string::npos) << costs;
 }
 
 // A shop's document that the bundle lacks, or holds cut off to nothing, is no document (not a blank page); damaged

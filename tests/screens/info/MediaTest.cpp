@@ -295,17 +295,30 @@ TEST_F(MediaTest, ASingleFilmPlaysByItselfOnceAndTwoWaitForAChoice) {
     window->setRootViewController(nullptr);
 }
 
-// A film list the shop names that the bundle lacks or holds damaged shows no films, and the log names the file.
+// A film list the shop names that the bundle lacks or holds damaged shows no films, and the log names the file;
+// the page says that no film can be shown instead of staying black. A list with films hides the message.
 TEST_F(MediaTest, AFilmListMissingOrDamagedIsNamedInTheLog) {
     testsupport::TempDir bundle;
     std::ofstream(bundle / "films.plist") << "<plist version=\"1.0\"><dict><key>Videos</key><array><dict>";
+    std::ofstream(bundle / "one.plist") << R"(<plist version="1.0"><dict><key>Videos</key><array>
+        <dict><key>name</key><string>One</string><key>resource</key><string>one</string><key>type</key><string>m4v</string></dict>
+        </array></dict></plist>)";
     Bundle::setMainBundlePath(bundle.path());
     testsupport::LogCapture log;
     for (const char* name : {"films", "gone"}) {
         auto list = std::make_shared<VideoSelectionViewController>();
         list->setConfigFile(name);
         EXPECT_TRUE(list->videos().empty()) << name;
+        list->view();
+        ASSERT_TRUE(list->noFilmsLabel()) << name;
+        EXPECT_FALSE(list->noFilmsLabel()->isHidden()) << name;
+        EXPECT_EQ(list->noFilmsLabel()->text(), ScreenLook::localized("no_films")) << name;
     }
+    auto films = std::make_shared<VideoSelectionViewController>();
+    films->view();
+    EXPECT_FALSE(films->noFilmsLabel()->isHidden()) << "no list named yet";
+    films->setConfigFile("one");
+    EXPECT_TRUE(films->noFilmsLabel()->isHidden()) << "one film";
     Bundle::setMainBundlePath("");
     EXPECT_TRUE(log.contains(bundle / "films.plist")) << ::testing::PrintToString(log.lines());
     EXPECT_TRUE(log.contains("gone.plist"));

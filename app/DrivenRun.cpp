@@ -9,6 +9,7 @@
 #include "engine/storage/ZDRStorage.h"
 #include "engine/storage/ZDRStore.h"
 #include "model/ResourceAccess.h"
+#include "model/ResourceAccessCalls.h"
 #include "model/ResourceAccessImpl.h"
 #include "model/ArticlePosition.h"
 #include "model/Basket.h"
@@ -222,6 +223,16 @@ std::string picturesUnderWay() {
            std::to_string(gallery) + " gallery picture(s) on their way";
 }
 
+// The model's store calls still queued or running (the profile, the basket, the lists and what they read), empty
+// when none is: each call writes its file before it returns, so once none is left what the main thread asked to
+// store is written, and a process killed then keeps it.
+std::string storeCallsUnderWay(AppDelegate& app) {
+    auto access = app.ra();
+    const uint64_t pending = access ? access->calls().pending() : 0;
+    if (pending == 0) return {};
+    return std::to_string(pending) + " store call(s) queued or running";
+}
+
 }  // namespace
 
 int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
@@ -312,6 +323,7 @@ int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
     }));
     driver.registerCondition("fetched", std::function<std::string()>([&app] { return fetchesUnderWay(app); }));
     driver.registerCondition("pictures", std::function<std::string()>([] { return picturesUnderWay(); }));
+    driver.registerCondition("stored", std::function<std::string()>([&app] { return storeCallsUnderWay(app); }));
     driver.registerCondition("idle", std::function<std::string()>([&app] { return applicationIsBusyWith(app); }));
     driver.setReadiness([&app] { return applicationIsBusyWith(app); });
     driver.setBeforeActing([&app] { return startReadsOut(app); });

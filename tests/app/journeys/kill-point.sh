@@ -5,6 +5,8 @@
 # runs APP on SCRIPTS/NAME.txt (with "stdin" read from standard input, where a failing command is told and the
 # script goes on) until READY (a command) succeeds, then kills it; fails when the start ends first or READY does
 # not come within 90 s. killed_at_mark NAME is the READY of a script that echoes "kill point: ..." at its mark.
+# A mark that is to come after a change is kept waits first for `wait condition stored` (the model writes on the
+# store calls, after the screens have settled): the kill follows the mark within moments.
 run_and_kill() {  # app, scripts folder, name, ready command, [stdin]
   local app=$1 scripts=$2 name=$3 ready=$4 tries=0
   if [ "${5:-}" = stdin ]; then

@@ -4,7 +4,7 @@
 # into the basket, a quantity changed, a line swiped away, a favourite, a list saved, a currency chosen; and an
 # order sent while the shop holds its answer: after the restart the same basket sent again gets the order the
 # shop placed before the kill, never a second one. Each start's script marks its kill point ("kill point: ...")
-# in its log, or, for the order, the shop holds the order; this script waits for that (bounded), then kills.
+# in its log (for the order, once the shop holds it too); this script waits for that (bounded), then kills.
 #   killed.sh SHOPCLIENT DEMO_SERVER SOURCE_DIR phone|tablet OUT_DIR
 set -euo pipefail
 app=$1 server_bin=$2 src=$3 device=$4 out=$5
@@ -33,7 +33,7 @@ total killed-3-removed "line removed" 'Euro 119,99'
 total killed-4-favourite "after the removal" 'Euro 119,99'
 # The shop takes the next order and holds its answer: the kill comes while the application waits for it.
 curl -sf -d "" "$shop/demo/misbehave?operation=placeOrder&reply=stall" >/dev/null || fail "the demo shop refused to hold the answer"
-run_and_kill "$app" "$scripts" killed-7-order '[ "$(orders_held)" = 1 ]'
+run_and_kill "$app" "$scripts" killed-7-order '[ "$(orders_held)" = 1 ] && killed_at_mark killed-7-order'
 total killed-7-order "after the currency" 'USD 111,10'
 "$app" --sync-port "$demo_server_port" --drive "$scripts/killed-8-order-again.txt" >"$out/killed-8-order-again.log" 2>&1 \
   || fail "the start after the killed order failed" "$out/killed-8-order-again.log"

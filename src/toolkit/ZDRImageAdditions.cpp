@@ -109,6 +109,10 @@ struct RenderedFile {
 std::optional<RenderedFile> readRenderedFile(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
+    in.seekg(0, std::ios::end);
+    const std::streamoff fileBytes = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (!in || fileBytes < 0) return std::nullopt;
     char head[kRenderedHeaderBytes];
     if (!in.read(head, sizeof head) || std::memcmp(head, kRenderedMagic, sizeof kRenderedMagic) != 0) return std::nullopt;
     const char* at = head + sizeof kRenderedMagic;
@@ -118,6 +122,11 @@ std::optional<RenderedFile> readRenderedFile(const std::string& file) {
     auto checksum = take<uint64_t>(at);
     // A page never renders larger than the pictures the screens show; anything else is not ours.
     if (keyBytes > (1u << 16) || width <= 0 || height <= 0 || width > 8192 || height > 8192) return std::nullopt;
+    // A cut or damaged file may claim a large picture: its size must be what the header says before the pixels
+    // get their memory.
+    const auto claimedBytes = std::streamoff(kRenderedHeaderBytes) + std::streamoff(keyBytes) +
+                              std::streamoff(width) * std::streamoff(height) * std::streamoff(sizeof(uint32_t));
+    if (claimedBytes != fileBytes) return std::nullopt;
     RenderedFile read;
     read.key.assign(keyBytes, '\0');
     if (!in.read(read.key.data(), keyBytes)) return std::nullopt;
@@ -126,7 +135,6 @@ std::optional<RenderedFile> readRenderedFile(const std::string& file) {
     read.bitmap.pixels.resize(size_t(width) * size_t(height));
     auto pixelBytes = std::streamsize(read.bitmap.pixels.size() * sizeof(uint32_t));
     if (!in.read(reinterpret_cast<char*>(read.bitmap.pixels.data()), pixelBytes)) return std::nullopt;
-    if (in.peek() != std::char_traits<char>::eof()) return std::nullopt;  // longer than written
     if (pixelChecksum(read.bitmap.pixels) != checksum) return std::nullopt;
     return read;
 }

@@ -132,4 +132,27 @@ TEST(DemoBundleTest, TheShopServersReasonsReadInEveryShopLanguage) {
     }
 }
 
+// French sets a no-break space before the high signs, so a wrapped line never starts with a lone ":" or "?".
+// An address ("https://") or a time ("12:30") is no sentence sign and keeps its colon bare.
+TEST(DemoBundleTest, FrenchPutsANoBreakSpaceBeforeTheHighSigns) {
+    std::string error;
+    auto french = platform::StringsFile::readFile(configtest::demoBundleDir() + "/fr.lproj/Localizable.strings", &error);
+    ASSERT_TRUE(french) << error;
+    const std::string noBreakSpace = "\u00a0", narrowNoBreakSpace = "\u202f";
+    auto endsWith = [](std::string_view text, std::string_view tail) {
+        return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+    };
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    for (auto& [key, text] : *french) {
+        for (size_t at = 0; at < text.size(); ++at) {
+            if (!std::strchr(":;?!", text[at])) continue;
+            std::string_view before(text.data(), at);
+            if (text.compare(at, 3, "://") == 0) continue;
+            if (at > 0 && at + 1 < text.size() && isDigit(text[at - 1]) && isDigit(text[at + 1])) continue;
+            EXPECT_TRUE(endsWith(before, noBreakSpace) || endsWith(before, narrowNoBreakSpace))
+                << key << ": \"" << text << "\" has no no-break space before the \"" << text[at] << "\" at " << at;
+        }
+    }
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <chrono>
 #include <cstdint>
@@ -91,6 +92,34 @@ TEST_F(RenderedPdfCacheTest, ADamagedFileIsIgnoredAndWrittenAnew) {
         EXPECT_EQ(again->bitmap().pixels, rendered->bitmap().pixels);
         EXPECT_EQ(contentOf(file), good);
     }
+}
+
+// A damaged entry whose header claims the largest picture over a few bytes of pixels is refused by its length,
+// before any memory is taken for the claimed pixels (a quarter of a gigabyte at 8192 x 8192).
+TEST_F(RenderedPdfCacheTest, AHeaderClaimingMorePixelsThanTheFileHoldsIsRefusedUnread) {
+    auto rendered = ZDRAdditions::imageForPDF("icon.pdf", {30, 20});
+    ASSERT_TRUE(rendered);
+    ASSERT_EQ(keptFiles().size(), 1u);
+    const auto file = keptFiles()[0];
+    const std::string good = contentOf(file);
+    std::string claiming = good;
+    const int32_t largest = 8192;
+    const size_t widthAt = 8 + 4, heightAt = widthAt + 4;  // after the magic and the key's length
+    std::memcpy(claiming.data() + widthAt, &largest, sizeof largest);
+    std::memcpy(claiming.data() + heightAt, &largest, sizeof largest);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << claiming;
+
+    auto peakBytes = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return std::int64_t(usage.ru_maxrss) * 1024;
+    };
+    const auto peakBefore = peakBytes();
+    auto again = ZDRAdditions::imageForPDF("icon.pdf", {30, 20});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->bitmap().pixels, rendered->bitmap().pixels);
+    EXPECT_EQ(contentOf(file), good);
+    EXPECT_LT(peakBytes() - peakBefore, std::int64_t(64) << 20);
 }
 
 TEST_F(RenderedPdfCacheTest, AChangedFileIsRenderedAgain) {

@@ -158,7 +158,10 @@ std::shared_ptr<UITableViewCell> PhysicalStoreViewController::cellForRowAtIndexP
     }
     if (auto html = std::dynamic_pointer_cast<HtmlCell>(view))
         html->setDelegate(std::dynamic_pointer_cast<UIWebViewDelegate>(selfPtr()));
-    view->setSelectionStyle(model && model->action() ? UITableViewCellSelectionStyle::Blue : UITableViewCellSelectionStyle::None);
+    // A tap on a row of the page does nothing here (a telephone number is not called, a page is not opened),
+    // so no row of the page offers one: no arrow for its action and no highlight.
+    view->setDisclosureIndicatorVisible(false);
+    view->setSelectionStyle(UITableViewCellSelectionStyle::None);
     return view;
 }
 

@@ -6,7 +6,8 @@ KIND is one of: key (a string table's key shown raw), placeholder (a format's sp
 "nan", "inf", a negative zero), english (an English word of the interface on a German or French screen, or one the
 driver lists as untranslated), separator (a number with the other language's decimal mark), currency (a currency
 not the shop's), date (1970, year 1, or a month or day named in another language), twice (the same longer text
-shown by two different kinds of view on one screen: worth a look), failed (a step of the walk the driver could not
+shown by two different kinds of view on one screen: worth a look), spacing (on the French shop, a ":", ";", "?" or
+"!" without the no-break space before it, which keeps it from starting a line), failed (a step of the walk the driver could not
 take: the screen after it may not be the one named). Exit status 1 when anything but "twice" is flagged."""
 import argparse
 import os
@@ -79,6 +80,9 @@ BAD_YEAR = re.compile(r"\b1970\b|\b0001\b|\b\d{1,2}\.\d{1,2}\.0*1\b|\b\d{1,2}/\d
 CURRENCIES = re.compile(r"\bEuro\b|\bEUR\b|€|\bCHF\b|\bFr\.|\bUSD\b|\$|£|\bGBP\b")
 SHOP_CURRENCY = {"de": {"Euro", "EUR", "€"}, "fr": {"CHF", "Fr.", "Euro", "EUR", "€"}}
 
+# French sets a no-break space (U+00A0 or the narrow U+202F) before the high signs; an address ("https://") and a
+# time ("12:30") are no sentence signs.
+FRENCH_HIGH_SIGN = re.compile(r"(?<![\u00a0\u202f])[:;?!](?!//)(?<!\d:(?=\d))")
 SHOWN = re.compile(r'^"((?:[^"\\]|\\.)*)" (\S+) \(')
 flags, screen, section = [], "start", None
 seen_on_screen = {}
@@ -109,6 +113,8 @@ def judge(text, cls):
         flag("date", text, cls)
     if any(w in OTHER_MONTHS[args.shop] for w in words):
         flag("date", text, cls)
+    if args.shop == "fr" and screen != "shops" and FRENCH_HIGH_SIGN.search(text):
+        flag("spacing", text, cls)
 
 
 with open(args.log, encoding="utf-8", errors="replace") as f:

@@ -8,8 +8,9 @@
 #   walk.sh SHOPCLIENT DEMO_SERVER SOURCE_DIR OUT_DIR [RUN ...]
 # RUN is CONFIGURATION:SHOP:LANGUAGE:DEVICE, e.g. demoShopNetPrices:de:en:phone: the configuration as
 # configurations/bundle.sh takes it ("demoShop" for the plain one), the shop by its language ("de" the German
-# Demo-Shop, "fr" the Swiss shop in French), the device's language and "phone" or "tablet". Without RUN, the runs
-# below. Each run's log, pictures and flags go to OUT_DIR/RUN; the runs go two at a time.
+# Demo-Shop, "fr" the Swiss shop in French; either in any language, demoShop:fr:de:phone too), the device's
+# language and "phone" or "tablet". Without RUN, the runs below. Each run's log, pictures and flags go to
+# OUT_DIR/RUN; the runs go two at a time.
 set -euo pipefail
 app=$1 server_bin=$2 src=$3 out=$4
 shift 4
@@ -33,6 +34,12 @@ walk_run() {
     unset LC_ALL LC_MESSAGES LC_NUMERIC
     export LANGUAGE=$language LANG=${language}_${language^^}.UTF-8 SHOPCLIENT_HOME=$dir/home SHOPCLIENT_DEVICE=$device
     [ "$language" = en ] && export LANG=en_US.UTF-8
+    # A device speaking a shop's language is given that shop at once. To walk the other shop in this language, a
+    # language neither shop nor string table speaks comes first: the application asks for the shop, and its words
+    # fall to the run's language, listed next.
+    if [ "$language" != "$shop" ] && { [ "$language" = de ] || [ "$language" = fr ]; }; then
+      export LANGUAGE=zz:$language
+    fi
     if [ "$configuration" != demoShop ]; then
       export SHOPCLIENT_BUNDLE=$dir/bundle
       bash "$src/tests/app/journeys/configurations/bundle.sh" "$src/data/demo" "$configuration" "$SHOPCLIENT_BUNDLE" >/dev/null

@@ -163,7 +163,8 @@ TEST_F(StoreAndInformationPagesTest, AStoresCellGroupsComeFirstWithTheirPlacesSe
         int32_t position;
         UITableViewCellSelectionStyle selection;
     } cases[] = {
-        {{0, 0}, ZDRGroupedTableViewCellBackground::kSingle, UITableViewCellSelectionStyle::Blue},  // has an action
+        // Has an action, but a tap on the store's page does nothing with it: neither highlight nor arrow offers one.
+        {{0, 0}, ZDRGroupedTableViewCellBackground::kSingle, UITableViewCellSelectionStyle::None},
         {{1, 0}, ZDRGroupedTableViewCellBackground::kTop, UITableViewCellSelectionStyle::None},
         {{1, 2}, ZDRGroupedTableViewCellBackground::kBottom, UITableViewCellSelectionStyle::None},
         {{2, 0}, ZDRGroupedTableViewCellBackground::kSingle, UITableViewCellSelectionStyle::Blue},
@@ -176,6 +177,8 @@ TEST_F(StoreAndInformationPagesTest, AStoresCellGroupsComeFirstWithTheirPlacesSe
         EXPECT_TRUE(selected->fillColor()->isEqual(*UIColor::colorWithRed(51 / 255.0, 102 / 255.0, 153 / 255.0, 1)));
         if (c.path.section < screen->mapSection()) {
             EXPECT_EQ(cell->selectionStyle(), c.selection);
+            EXPECT_EQ(cell->accessoryType(), UITableViewCellAccessoryType::None) << c.path.section << "/" << c.path.row;
+            EXPECT_FALSE(cell->accessoryView()) << c.path.section << "/" << c.path.row;
         }
     }
 }

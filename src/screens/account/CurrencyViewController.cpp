@@ -12,6 +12,7 @@
 #include "platform/ui/UITableViewCell.h"
 #include "screens/account/AccountMenuLook.h"
 #include "config/ThemeHelper.h"
+#include "toolkit/ScreenLook.h"
 #include "toolkit/ZDRTableViewAdditions.h"
 
 using namespace platform;
@@ -33,7 +34,10 @@ void CurrencyViewController::initWithNavigatorURL(const std::string&, const Navi
 std::string CurrencyViewController::titleForCurrency(const RCurrency& currency) {
     std::string name = currency.name().value_or(currency.iso());
     if (name == currency.iso()) return currency.iso();
-    return currency.iso() + ": " + name;
+    // Through the string table, so that French keeps its no-break space before the colon.
+    const std::string format = ScreenLook::localized("currency_code_and_name");
+    if (format == "currency_code_and_name") return currency.iso() + ": " + name;
+    return formatWithObjects(format, {currency.iso(), name});
 }
 
 std::string CurrencyViewController::detailForCurrency(const RCurrency& currency, const std::string& mainCurrency) {

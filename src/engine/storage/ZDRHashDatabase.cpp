@@ -304,6 +304,7 @@ bool ZDRHashDatabase::forEachKey(const std::function<bool(std::string_view)>& vi
 }
 
 bool ZDRHashDatabase::inTransaction() const { return H(hdb_)->tran; }
+bool ZDRHashDatabase::refusesWrites() const { return open_ && H(hdb_)->fatal; }
 
 ZDRHashDatabase::FileState ZDRHashDatabase::fileState() {
     if (!open_) return FileState::Sound;

@@ -136,6 +136,9 @@ public:
     // never writes through its mapping into space that is not reserved (ZDRHashDatabase.cpp), so a full disk
     // fails the write instead of killing the process.
     bool diskFull() const { return diskFull_; }
+    // Whether the library refuses every later write on this handle: after a failed write (the disk full, an I/O
+    // error) it takes the handle for broken until it is closed. A new handle on the same file writes again.
+    bool refusesWrites() const;
     // Tests: answers for the reservation of file space before the library makes a file longer (an errno, 0 when
     // reserved) in place of posix_fallocate; an empty function restores it. Not for use while a store writes.
     static std::function<int(int fd, int64_t from, int64_t to)>* reservationHook();

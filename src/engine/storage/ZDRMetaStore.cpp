@@ -240,7 +240,7 @@ std::string ZDRMetaStore::pathFor(uint32_t domainId, MetaType type) const {
 }
 
 ZDRHashDatabase* ZDRMetaStore::database(uint32_t domainId, MetaType type) {
-    uint64_t id = (uint64_t(domainId) << 32) | uint32_t(type);
+    const uint64_t id = fileId(domainId, type);
     if (auto it = dbs_.find(id); it != dbs_.end()) return it->second.get();
     std::string path = pathFor(domainId, type);
     std::unique_ptr<ZDRHashDatabase> db;
@@ -284,9 +284,101 @@ void ZDRMetaStore::process(const std::shared_ptr<ZDRMessage>& message) {
 
 bool ZDRMetaStore::doProcess(ZDRStorageCommand& command) {
     writeBackDeletedFiles(true);
+    if (!unwritten_.empty()) writeUnwritten();
+    writeFailed_ = writeFailedForSpace_ = false;
     bool back = doProcessCommand(command);
     checkDamage();
+    closeRefusingHandles();
     return back;
+}
+
+bool ZDRMetaStore::write(uint64_t id, ZDRHashDatabase& db, const std::string& key, std::optional<std::string> value) {
+    // A handle that refused a write refuses the rest: they are kept without asking the library again.
+    if (!refusing_.count(id)) {
+        const bool ok = value ? db.put(key, *value) : db.out(key) || db.errorCode() == ZDRHashDatabase::notFoundCode();
+        if (ok) {
+            if (auto file = unwritten_.find(id); file != unwritten_.end()) {
+                file->second.erase(key);
+                if (file->second.empty()) unwritten_.erase(file);
+            }
+            return true;
+        }
+        const bool full = db.diskFull();
+        SC_LOG_ERR(std::string(full ? "Disk full: " : "Cannot write ") + db.path() + ": " + db.errorMessage() +
+                   "; its records are kept in memory and written when there is room");
+        refusing_[id] = full;
+    }
+    writeFailed_ = true;
+    writeFailedForSpace_ = writeFailedForSpace_ || refusing_[id];
+    unwrittenForSpace_ = unwrittenForSpace_ || refusing_[id];
+    unwritten_[id][key] = std::move(value);
+    return false;
+}
+
+std::optional<std::string> ZDRMetaStore::read(uint64_t id, ZDRHashDatabase& db, const std::string& key) {
+    if (auto file = unwritten_.find(id); file != unwritten_.end())
+        if (auto record = file->second.find(key); record != file->second.end()) return record->second;
+    auto record = db.get(key);
+    if (!record) return std::nullopt;
+    return std::string(record->view());
+}
+
+void ZDRMetaStore::writeUnwritten() {
+    bool forSpace = false;
+    for (auto file = unwritten_.begin(); file != unwritten_.end();) {
+        ZDRHashDatabase* db = database(uint32_t(file->first >> 32), MetaType(uint32_t(file->first)));
+        auto& records = file->second;
+        while (db && db->isOpen() && !records.empty()) {
+            const auto& [key, value] = *records.begin();
+            if (!(value ? db->put(key, *value) : db->out(key) || db->errorCode() == ZDRHashDatabase::notFoundCode())) {
+                refusing_[file->first] = db->diskFull();
+                forSpace = forSpace || db->diskFull();
+                break;
+            }
+            records.erase(records.begin());
+        }
+        if (records.empty()) {
+            SC_LOG_WNG("Records kept in memory for want of room written to " + pathFor(uint32_t(file->first >> 32),
+                                                                                  MetaType(uint32_t(file->first))));
+            file = unwritten_.erase(file);
+        } else {
+            ++file;
+        }
+    }
+    unwrittenForSpace_ = forSpace;
+}
+
+bool ZDRMetaStore::hasUnwrittenChanges(uint32_t domainId) const {
+    return unwritten_.count(fileId(domainId, MetaType::Changes)) || unwritten_.count(fileId(domainId, MetaType::Order));
+}
+
+void ZDRMetaStore::forgetUnwritten(uint32_t domainId, std::optional<uint32_t> resourceId) {
+    for (auto file = unwritten_.begin(); file != unwritten_.end();) {
+        if (uint32_t(file->first >> 32) == domainId) {
+            std::erase_if(file->second, [&](const auto& record) {
+                return !resourceId || metarecord::resourceIdOf(record.first) == *resourceId;
+            });
+        }
+        file = file->second.empty() ? unwritten_.erase(file) : std::next(file);
+    }
+}
+
+// After a failed write the library refuses every later write on the handle, for the rest of the run; a new handle
+// on the same file writes again once there is room.
+void ZDRMetaStore::closeRefusingHandles() {
+    refusing_.clear();
+    for (auto it = dbs_.begin(); it != dbs_.end();) {
+        if (it->second->refusesWrites()) {
+            SC_LOG_ERR(it->second->path() + " refuses writes after a failed one: closed, opened again at its next use");
+            it = dbs_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (metaDB_ && metaDB_->refusesWrites()) {
+        SC_LOG_ERR(metaFilePath_ + " refuses writes after a failed one: closed and opened again");
+        openMetaFile(version_->version(), false);
+    }
 }
 
 bool ZDRMetaStore::doProcessCommand(ZDRStorageCommand& command) {
@@ -337,11 +429,12 @@ void ZDRMetaStore::touch(uint32_t domainId, const ZDRResource& resource, const s
     if (keys.empty()) return;
     ZDRHashDatabase* db = database(domainId, MetaType::Access);
     if (!db) return;
+    const uint64_t id = fileId(domainId, MetaType::Access);
     std::string now = metarecord::u32Value(clock_->secondsSince1970());
     for (const auto& key : keys) {
         auto k = metaKey(resource, *key);
         // Only objects that have an access record are refreshed: loads of unlimited resources cost no writes.
-        if (k && db->get(*k)) db->put(*k, now);
+        if (k && read(id, *db, *k)) write(id, *db, *k, now);
     }
 }
 
@@ -350,7 +443,7 @@ void ZDRMetaStore::setTime(uint32_t domainId, const ZDRResource& resource, const
     if (!db) return;
     std::string now = metarecord::u32Value(clock_->secondsSince1970());
     for (const auto& key : keys)
-        if (auto k = metaKey(resource, *key)) db->put(*k, now);
+        if (auto k = metaKey(resource, *key)) write(fileId(domainId, MetaType::Access), *db, *k, now);
 }
 
 void ZDRMetaStore::removeTime(uint32_t domainId, const ZDRResource& resource,
@@ -358,7 +451,7 @@ void ZDRMetaStore::removeTime(uint32_t domainId, const ZDRResource& resource,
     ZDRHashDatabase* db = database(domainId, MetaType::Access);
     if (!db) return;
     for (const auto& key : keys)
-        if (auto k = metaKey(resource, *key)) db->out(*k);
+        if (auto k = metaKey(resource, *key)) write(fileId(domainId, MetaType::Access), *db, *k, std::nullopt);
 }
 
 // Stores and deletes
@@ -403,7 +496,8 @@ void ZDRMetaStore::deleteAll(ZDRStorageCommand& base) {
     if (hasSizeLimits(resource)) {
         if (ZDRHashDatabase* db = database(command.domainId(), MetaType::Access)) {
             for (const auto& key : allKeys(*db))
-                if (metarecord::resourceIdOf(key) == resource.id()) db->out(key);
+                if (metarecord::resourceIdOf(key) == resource.id())
+                    write(fileId(command.domainId(), MetaType::Access), *db, key, std::nullopt);
         }
     }
     bookkeepChange(command, ChangeTypeDelete, command.keys());
@@ -420,14 +514,14 @@ void ZDRMetaStore::setModified(ChangeType change, uint32_t domainId, const ZDRRe
     for (const auto& key : keys) {
         auto k = metaKey(resource, *key);
         if (!k) continue;
+        const uint64_t id = fileId(domainId, MetaType::Changes);
         if (trackChanges) {
-            if (!db->put(*k, metarecord::typedVersionValue({change, version_->increment()})))
-                SC_LOG_ERR("Could not store update or delete for domain: " + u(domainId) +
-                           ", resource: " + u(resource.id()) + ", ident: " + key->identifier());
+            // A failure is logged once a file, and the change kept until there is room.
+            write(id, *db, *k, metarecord::typedVersionValue({change, version_->increment()}));
             continue;
         }
         // A change from the sync supersedes the local one.
-        db->out(*k);
+        write(id, *db, *k, std::nullopt);
         if (auto domain = commitDeletes_.find(domainId); domain != commitDeletes_.end()) {
             if (auto list = domain->second.find(resource.id()); list != domain->second.end())
                 std::erase_if(list->second, [&](const ZDRIdentPtr& listed) { return listed->isEqual(*key); });
@@ -448,9 +542,10 @@ void ZDRMetaStore::setCreated(ChangeType change, uint32_t domainId, const ZDRRes
     for (const auto& key : keys) {
         auto k = metaKey(resource, *key);
         if (!k) continue;
+        const uint64_t id = fileId(domainId, MetaType::Order);
         uint32_t current = ObjectScopeNone;
-        if (auto record = db->get(*k)) {
-            auto value = metarecord::typedVersionFrom(record->view());
+        if (auto record = read(id, *db, *k)) {
+            auto value = metarecord::typedVersionFrom(*record);
             current = value ? value->type : uint32_t(-1);  // a damaged record is a scope we do not know
         }
         auto scope = metarecord::newObjectScope(current, change, fromServer, uploadPending);
@@ -459,11 +554,8 @@ void ZDRMetaStore::setCreated(ChangeType change, uint32_t domainId, const ZDRRes
             continue;
         }
         if (*scope == current) continue;
-        bool ok = *scope == ObjectScopeNone ? db->out(*k)
-                                            : db->put(*k, metarecord::typedVersionValue({*scope, version_->increment()}));
-        if (!ok)
-            SC_LOG_ERR("Could not update/delete create version for domain: " + u(domainId) +
-                       ", resource: " + u(resource.id()) + ", ident: " + key->identifier());
+        if (*scope == ObjectScopeNone) write(id, *db, *k, std::nullopt);
+        else write(id, *db, *k, metarecord::typedVersionValue({*scope, version_->increment()}));
     }
 }
 
@@ -656,6 +748,10 @@ void ZDRMetaStore::prune(ZDRStorageCommand& base) {
 void ZDRMetaStore::loadModified(ZDRStorageCommand& base) {
     auto& command = static_cast<ZDRStorageCommandLoadModified&>(base);
     const uint32_t domainId = command.domainId();
+    if (hasUnwrittenChanges(domainId))
+        return command.ackNOK(storageFailure("Local changes of domain " + u(domainId) +
+                                                 " are not yet written (loadModified): they are kept until there is room",
+                                             unwrittenForSpace_));
     ZDRHashDatabase* order = database(domainId, MetaType::Order);
     if (!order) return command.ackNOK(storageFailure("Unable to open creation DB (loadModified)."));
     ZDRHashDatabase* changes = database(domainId, MetaType::Changes);
@@ -712,18 +808,19 @@ void ZDRMetaStore::commitModified(ZDRStorageCommand& base) {
         commitVersions_.erase(domainId);
         return command.ackNOK(storageFailure("Unable to open changes DB (commitModified)."));
     }
+    const uint64_t changesId = fileId(domainId, MetaType::Changes), orderId = fileId(domainId, MetaType::Order);
     auto resources = command.resourceById();
     std::map<uint32_t, std::vector<ZDRIdentPtr>> madeGlobal;
     for (const auto& key : allKeys(*changes)) {
         auto record = changes->get(key);
         auto value = record ? metarecord::typedVersionFrom(record->view()) : std::nullopt;
-        if (value && value->version <= committed) changes->out(key);  // part of the upload
+        if (value && value->version <= committed) write(changesId, *changes, key, std::nullopt);  // part of the upload
         auto id = metarecord::resourceIdOf(key);
         if (!id || !resources) continue;
         auto it = resources->find(*id);
         if (it == resources->end() || !it->second) continue;
-        auto created = order->get(key);
-        auto scope = created ? metarecord::typedVersionFrom(created->view()) : std::nullopt;
+        auto created = read(orderId, *order, key);
+        auto scope = created ? metarecord::typedVersionFrom(*created) : std::nullopt;
         if (scope && scope->type == ObjectScopeLocal && scope->version <= committed)
             if (auto object = keyFromMetaKey(*it->second, key)) madeGlobal[*id].push_back(object);
     }
@@ -732,7 +829,7 @@ void ZDRMetaStore::commitModified(ZDRStorageCommand& base) {
         sortByCreation(order, resource, keys);  // the objects keep their relative order
         for (const auto& key : keys)
             if (auto k = metaKey(resource, *key))
-                order->put(*k, metarecord::typedVersionValue({ObjectScopeGlobal, version_->increment()}));
+                write(orderId, *order, *k, metarecord::typedVersionValue({ObjectScopeGlobal, version_->increment()}));
     }
     if (auto deletes = commitDeletes_.find(domainId); deletes != commitDeletes_.end() && resources) {
         for (const auto& [id, keys] : deletes->second) {
@@ -741,17 +838,23 @@ void ZDRMetaStore::commitModified(ZDRStorageCommand& base) {
             for (const auto& key : keys) {
                 auto k = metaKey(*it->second, *key);
                 if (!k) continue;
-                order->out(*k);
-                auto change = changes->get(*k);
-                auto value = change ? metarecord::typedVersionFrom(change->view()) : std::nullopt;
+                write(orderId, *order, *k, std::nullopt);
+                auto change = read(changesId, *changes, *k);
+                auto value = change ? metarecord::typedVersionFrom(*change) : std::nullopt;
                 if (value && value->type == ChangeTypeUpdate)  // stored again after the upload was loaded
-                    order->put(*k, metarecord::typedVersionValue({ObjectScopeLocal, version_->increment()}));
+                    write(orderId, *order, *k, metarecord::typedVersionValue({ObjectScopeLocal, version_->increment()}));
             }
         }
     }
     commitDeletes_.erase(domainId);
-    command.ackOK();
     commitVersions_.erase(domainId);
+    // What could not be written is kept and written when there is room; until then an upload is not recorded on
+    // the device, and a run ended now would send it again.
+    if (writeFailed_)
+        return command.ackNOK(storageFailure("The upload of domain " + u(domainId) +
+                                                 " cannot be recorded (commitModified): kept until there is room",
+                                             writeFailedForSpace_));
+    command.ackOK();
 }
 
 // Deleting stores
@@ -763,27 +866,32 @@ void ZDRMetaStore::deleteStores(ZDRStorageCommand& base) {
     if (!list) {
         constexpr MetaType types[] = {MetaType::Access, MetaType::Changes, MetaType::Order};
         for (MetaType type : types) {
-            dbs_.erase((uint64_t(domainId) << 32) | uint32_t(type));  // closes the cached handle
+            dbs_.erase(fileId(domainId, type));  // closes the cached handle
             if (ZDRHashDatabase* db = database(domainId, type)) db->vanish();
         }
         // Opening one file may have opened its sibling: none stays open, the directories go next.
-        for (MetaType type : types) dbs_.erase((uint64_t(domainId) << 32) | uint32_t(type));
+        for (MetaType type : types) dbs_.erase(fileId(domainId, type));
+        forgetUnwritten(domainId, std::nullopt);
         return command.ackOK();
     }
     ZDRHashDatabase* access = database(domainId, MetaType::Access);
     ZDRHashDatabase* changes = database(domainId, MetaType::Changes);
     ZDRHashDatabase* order = database(domainId, MetaType::Order);
-    auto removeOf = [](ZDRHashDatabase* db, uint32_t id) {
+    auto removeOf = [&](ZDRHashDatabase* db, MetaType type, uint32_t id) {
         if (!db) return;
         for (const auto& key : allKeys(*db))
-            if (metarecord::resourceIdOf(key) == id) db->out(key);
+            if (metarecord::resourceIdOf(key) == id) write(fileId(domainId, type), *db, key, std::nullopt);
     };
     for (const auto& resource : *list) {
         if (!resource) continue;
-        if (tracksChangesOrOrder(*resource)) removeOf(changes, resource->id());
-        if (resource->maintainInsertionOrder()) removeOf(order, resource->id());
-        if (hasSizeLimits(*resource)) removeOf(access, resource->id());
+        forgetUnwritten(domainId, resource->id());
+        if (tracksChangesOrOrder(*resource)) removeOf(changes, MetaType::Changes, resource->id());
+        if (resource->maintainInsertionOrder()) removeOf(order, MetaType::Order, resource->id());
+        if (hasSizeLimits(*resource)) removeOf(access, MetaType::Access, resource->id());
     }
+    if (writeFailed_)
+        return command.ackNOK(storageFailure("The records of the deleted stores cannot all be removed (deleteStores)",
+                                             writeFailedForSpace_));
     command.ackOK();
 }
 

@@ -40,6 +40,13 @@ class ZDRResource;
 // file recorded (local changes not yet uploaded) is lost, and the log says so. The version counter never goes
 // back: opening a domain's "changes" or "order" file raises it above every version recorded there, so a
 // damaged "meta.dat" is rebuilt from the domains' records.
+//
+// A full disk. After a write it had no room for, the library refuses every later write on that handle. Such a
+// handle is closed after the command (a domain's file opens again at its next use, "meta.dat" at once), and what
+// could not be written stays in memory and is written at the next command that finds room: a change recorded
+// for upload is not lost while the process runs. Until then the domain's upload is refused (loadModified
+// answers "disk full"), so that no change is left out of it unseen; a commit whose records could not all be
+// written answers the same.
 class ZDRMetaStore : public ZDRSingleDelegateActor {
 public:
     // metaFilePath: "meta.dat"; empty for "<documents>//resources/meta.dat".
@@ -81,6 +88,20 @@ private:
     // Sets aside every open file cut short while open, before the library reads the part cut off.
     void writeBackDeletedFiles(bool reopen);
     bool doProcessCommand(ZDRStorageCommand& command);
+    static uint64_t fileId(uint32_t domainId, MetaType type) { return (uint64_t(domainId) << 32) | uint32_t(type); }
+    // Puts `value` at `key` of the domain file `id` (`db`), or removes the key (nullopt; a key that is not there
+    // is removed). A write that fails is kept for writeUnwritten and noted for the command's answer.
+    bool write(uint64_t id, ZDRHashDatabase& db, const std::string& key, std::optional<std::string> value);
+    // The record at `key`, a write still kept in memory first.
+    std::optional<std::string> read(uint64_t id, ZDRHashDatabase& db, const std::string& key);
+    // Writes what earlier commands could not; what still finds no room stays.
+    void writeUnwritten();
+    // Whether a change or creation record of the domain waits in memory.
+    bool hasUnwrittenChanges(uint32_t domainId) const;
+    // Forgets kept writes of a domain (all of its files, or the records of one resource).
+    void forgetUnwritten(uint32_t domainId, std::optional<uint32_t> resourceId);
+    // Closes every handle the library refuses writes on; "meta.dat" is opened again at once.
+    void closeRefusingHandles();
     std::optional<std::string> metaKey(const ZDRResource& resource, const ZDRIdent& key);
     ZDRIdentPtr keyFromMetaKey(const ZDRResource& resource, std::string_view metaKey);
 
@@ -115,6 +136,15 @@ private:
     std::map<uint32_t, std::map<uint32_t, std::vector<ZDRIdentPtr>>> commitDeletes_;
     std::unique_ptr<ZDRHashDatabase> metaDB_;
     std::unique_ptr<ZDRMetaVersion> version_;
+    // Writes the disk had no room for, by file (fileId), key and value (nullopt: a removal).
+    std::map<uint64_t, std::map<std::string, std::optional<std::string>>> unwritten_;
+    // Files whose handle failed a write and refuses the rest, each with whether for want of space; closed after
+    // the command.
+    std::map<uint64_t, bool> refusing_;
+    // Whether a write of the command under way failed, and whether for want of space.
+    bool writeFailed_ = false;
+    bool writeFailedForSpace_ = false;
+    bool unwrittenForSpace_ = false;  // what unwritten_ holds found no room
     std::set<std::string> writeBackRefused_;  // files deleted while open that could not be written back
     const std::shared_ptr<platform::Clock> clock_;  // access times and "now" in age limits
     // Set when the store quits: a running prune stops sending deletions.

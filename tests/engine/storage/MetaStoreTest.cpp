@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <numeric>
 #include <random>
 
 #include "StoreTestSupport.h"
+#include "engine/core/ZDRStorageError.h"
 #include "engine/storage/ZDRDomainRepair.h"
 #include "engine/storage/ZDRMetaStore.h"
 #include "engine/storage/ZDRObjectFiles.h"
@@ -406,6 +408,42 @@ TEST_F(MetaStoreTest, TheFilesOfDeletedStoresStayDeleted) {
     std::filesystem::remove_all(domainDir);
     stop();
     EXPECT_FALSE(std::filesystem::exists(domainDir));
+}
+
+// The disk has no room for any file to grow while it lives (the library's reservations are refused, as on a full
+// disk); room is back when it goes.
+struct FullDisk {
+    FullDisk() { *ZDRHashDatabase::reservationHook() = [](int, int64_t, int64_t) { return ENOSPC; }; }
+    ~FullDisk() { *ZDRHashDatabase::reservationHook() = nullptr; }
+};
+
+std::vector<uint32_t> idsFrom(uint32_t first, uint32_t count) {
+    std::vector<uint32_t> ids(count);
+    std::iota(ids.begin(), ids.end(), first);
+    return ids;
+}
+
+// Mended fault: after a write the full disk had no room for, the library refused every later write on the meta
+// file's handle for the rest of the run, and nothing said so: local changes stored once room was back were never
+// recorded for upload. A handle that refuses writes is closed and opened again; what found no room is kept and
+// written once there is room, and until then the domain's upload is refused, naming the full disk.
+TEST_F(MetaStoreTest, ChangesTheFullDiskRefusedAreRecordedOnceThereIsRoom) {
+    stored(ordered, {1});
+    {
+        FullDisk full;
+        stored(ordered, idsFrom(2, 5000));  // more than the files have room for
+        auto load = run(std::make_shared<ZDRStorageCommandLoadModified>(resourceMap(), kDomain));
+        ASSERT_FALSE(load->isAckedOK());
+        EXPECT_TRUE(isDiskFull(load->error())) << load->error()->description();
+    }
+    stored(ordered, {9000});
+    for (uint32_t id : {1u, 2u, 5001u, 9000u}) EXPECT_EQ(state(ordered, id), "Lu") << id;
+    auto load = run(std::make_shared<ZDRStorageCommandLoadModified>(resourceMap(), kDomain));
+    ASSERT_TRUE(load->isAckedOK());
+    EXPECT_EQ(load->updates().at(ordered->id()).size(), 5002u);
+    stop();
+    start();  // in the files, not only in memory
+    for (uint32_t id : {1u, 5001u, 9000u}) EXPECT_EQ(state(ordered, id), "Lu") << id;
 }
 
 TEST_F(MetaStoreTest, TheVersionCounterSurvivesARestart) {

@@ -485,6 +485,30 @@ TEST_F(RecordsTest, NoLockedDemoArticleSaysItIsInStock) {
     EXPECT_GT(locked, 0);
 }
 
+TEST_F(RecordsTest, DemoPerUnitPricesKeepToTheirPricesInTheSecondShop) {
+    // The second shop prices the catalogue higher than the first; a warehouse's per-unit price must rise with the
+    // price it belongs to, so that in both shops it stands in the same proportion to that price (to a cent).
+    int compared = 0;
+    for (uint32_t id = 1; id <= demo::kDemoArticleCount; ++id) {
+        std::string file = "/price-" + std::to_string(id) + ".bin";
+        auto first = recordsReadAll<RPrice>(recordsDemoBytes("shop-1" + file));
+        auto second = recordsReadAll<RPrice>(recordsDemoBytes("shop-2" + file));
+        if (!first->isWarehouse()) continue;
+        ASSERT_EQ(second->warehousePricesPerUnit().size(), first->warehousePricesPerUnit().size()) << file;
+        for (size_t i = 0; i < first->warehousePricesPerUnit().size(); ++i) {
+            uint32_t perUnit = first->warehousePricesPerUnitAtIndex(i);
+            if (perUnit == 0) continue;
+            double price = first->warehousePriceAtIndex(i)->price();
+            double secondPrice = second->warehousePriceAtIndex(i)->price();
+            ASSERT_GT(secondPrice, price) << file;
+            EXPECT_NEAR(second->warehousePricesPerUnitAtIndex(i), perUnit * secondPrice / price, 1.0)
+                << file << " warehouse " << i;
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 3);
+}
+
 TEST_F(RecordsTest, IndexersOverTheDemoCatalogueGiveTheFoldedTexts) {
     RArticleSearchIndexer articles;
     RDepartmentSearchIndexer departments;

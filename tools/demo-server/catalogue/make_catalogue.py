@@ -131,15 +131,17 @@ def price_record(p, vat, factor):
             out += u16(limit) + u32(amount(price))
     else:
         out += price_record(p["default"], vat, factor)
-        per_unit = p.get("defaultPerUnit")
-        out += opt_u32(per_unit)
+        # A per-unit price is a price of the same article: the shop's factor scales it as it scales the price,
+        # or the two disagree in every shop whose factor is not 1.
+        per_unit = lambda v: None if v is None else amount(v)
+        out += opt_u32(per_unit(p.get("defaultPerUnit")))
         out += count8(p["warehouses"])
         for own in p["warehouses"]:
             out += flag(False) if own is None else flag(True) + price_record(own, vat, factor)
         units = p.get("perUnit", [])
         out += count8(units)
         for own in units:
-            out += opt_u32(own)
+            out += opt_u32(per_unit(own))
     return out
 
 

@@ -539,12 +539,9 @@ TEST_F(LoaderDemoServiceTest, ARefusedStatusIsAFailedLoginOnlyAtTheLogin) {
         std::shared_ptr<AsyncLoader> loader =
             atTheLogin ? std::shared_ptr<AsyncLoader>(std::make_shared<LoginRequestLoader>(handler, "demo", "demo-pass", 1))
                        : GetSummaryLoader::wrappedLoaderWithResponseHandler(handler, model);
-        env.alerts->shown.clear();
-        loader->execute();
-        ASSERT_TRUE(RunLoop::runUntil([&] { return !env.alerts->shown.empty(); }, std::chrono::seconds(20)));
+        EXPECT_EQ(run(loader, handler).size(), 1u);
+        ASSERT_EQ(env.alerts->shown.size(), 1u);
         EXPECT_EQ(env.alerts->shown[0].message, c.message);
-        env.alerts->press();
-        ASSERT_TRUE(RunLoop::runUntil([&] { return !loader->isExecuting(); }, std::chrono::seconds(20)));
         ASSERT_TRUE(handler->error);
         EXPECT_EQ(loaderFailureOf(*handler->error), LoaderFailure::Authentication);
         EXPECT_EQ(handler->error->code(), c.status);

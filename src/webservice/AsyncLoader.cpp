@@ -8,6 +8,7 @@
 #include "platform/RunLoop.h"
 #include "webservice/AsyncLoaderGlassPane.h"
 #include "webservice/LoaderHost.h"
+#include "webservice/LoginBinding.h"
 #include "webservice/SOAPFault.h"
 #include "webservice/SoapBinding.h"
 #include "webservice/SoapResponse.h"
@@ -132,7 +133,12 @@ std::string loaderFailureTextKey(const platform::Error& error) {
         case LoaderFailure::Redirected: return "service_redirected";
         case LoaderFailure::Authentication:
             // Not the credentials: the user's own logout ended what the call needed.
-            return error.domain() == kLoaderErrorLoggedOut ? "logged_out_during_request" : "authentication_failed";
+            if (error.domain() == kLoaderErrorLoggedOut) return "logged_out_during_request";
+            // Only the login service reads a user name and password. Any other service that refuses a call
+            // with 401 or 403 refused the session the call came with: the user typed nothing it could check.
+            if (isBindingDomain(error.domain(), "ResponseHTTP") && error.domain() != kLoginServiceDescription.httpErrorDomain)
+                return "session_not_accepted";
+            return "authentication_failed";
         case LoaderFailure::Cancelled:
         case LoaderFailure::Other: break;
     }

@@ -71,7 +71,8 @@ const char* loaderFailureName(LoaderFailure failure);
 // resolve (HostNotFound), "server_not_found",
 // "request_timed_out", "unreadable_reply", "shop_server_error" or, for 503,
 // "service_temporarily_unavailable_error", "service_redirected", "authentication_failed" ("logged_out_during_request"
-// for "LOGGEDOUT"), "shop_refused_request" for a fault
+// for "LOGGEDOUT", "session_not_accepted" for a 401 or 403 of a service other than the login, which checks no
+// user name or password), "shop_refused_request" for a fault
 // without a text of its own); empty for the kinds whose text the project hooks give (Other, Cancelled).
 std::string loaderFailureTextKey(const platform::Error& error);
 // One log line's worth: the kind, then the error's domain, code and description (with its causes), e.g.

@@ -306,6 +306,13 @@ const char* PlaceOrderLoader::outcomeUnknownAnswerKey(const platform::ErrorPtr& 
     return nullptr;
 }
 
+bool PlaceOrderLoader::shopAnsweredWithError(const platform::ErrorPtr& error) {
+    if (!error || failedInReLogin(*error)) return false;
+    const std::string& domain = error->domain();
+    return domain == kSoapFaultErrorDomain || domain == kConnectionAuthenticationErrorDomain ||
+           domain == kCheckoutServiceDescription.httpErrorDomain;
+}
+
 bool PlaceOrderLoader::isRefusalByTheShop(const platform::ErrorPtr& error, const std::shared_ptr<LoaderHost>& host) {
     if (!error || error->domain() != kSoapFaultErrorDomain) return false;
     // A fault of the re-login refused the login, not the order: an order sent earlier under this checkout id

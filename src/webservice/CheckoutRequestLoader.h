@@ -142,6 +142,12 @@ public:
     // cannot be read ("order_answer_unreadable") or holds no order ("order_answer_without_order"), a redirect
     // ("order_answer_redirected"); none when no answer came (lost, timed out, given up by the user).
     static const char* outcomeUnknownAnswerKey(const platform::ErrorPtr& error);
+    // Whether the checkout service itself answered this placeOrder with an error (a status, a fault, a repeated
+    // authentication challenge), as opposed to the call never reaching it, never being sent, or the wrapper's
+    // re-login failing before it was sent again. Asked of a repeat whose outcome is known not to have placed
+    // an order: an order sent earlier under the same checkout id stays pending either way, but the user is
+    // told whether the question reached the shop.
+    static bool shopAnsweredWithError(const platform::ErrorPtr& error);
     // A reply without the placed order tells the user that the order was not confirmed ("order_not_confirmed"):
     // the basket stays, and sending again asks the shop about the same checkout.
     std::string messageFromError(const platform::ErrorPtr& error) const override;

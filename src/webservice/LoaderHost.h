@@ -81,7 +81,8 @@ public:
     // named server exception; from the project hooks, except the text of the failures the hooks cannot tell
     // apart (they give every one the text for a missing connection). Those get the text of their kind
     // (loaderFailureTextKey, AsyncLoader.h): no connection, time-out, an answer that cannot be read, a server
-    // error, refused credentials. A shop fault gets the hooks' text when they have one for it, else the
+    // error, refused credentials
+    // (or, of a service other than the login, a refused session). A shop fault gets the hooks' text when they have one for it, else the
     // shop's own reason ("faultstring"), else "shop_refused_request". Other errors (the sync engine's, the
     // loaders' own programming errors) get the hooks' text.
     virtual std::string titleFromAsyncLoaderError(const platform::Error& error);

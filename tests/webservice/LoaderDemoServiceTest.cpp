@@ -514,6 +514,40 @@ TEST_F(LoaderDemoServiceTest, ALogoutWhileACallIsOutIsNotUndoneByItsReLogin) {
     }
 }
 
+// A 401 or 403 of the checkout service, even when the re-login it brings about succeeds, refuses the session
+// the call came with: the user typed no user name or password there, so the alert does not ask them to check
+// one. Only the login service's own 401 or 403 is a failed login.
+TEST_F(LoaderDemoServiceTest, ARefusedStatusIsAFailedLoginOnlyAtTheLogin) {
+    struct Case {
+        const char* operation;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"login", 401, "<authentication_failed>"},
+        {"login", 403, "<authentication_failed>"},
+        {"getSummary", 401, "<session_not_accepted>"},
+        {"getSummary", 403, "<session_not_accepted>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.operation) + " " + std::to_string(c.status));
+        ASSERT_EQ(run(std::make_shared<LoginRequestLoader>(handler, "demo", "demo-pass", 1), handler),
+                  std::vector<std::string>{"completed"});
+        const bool atTheLogin = std::string_view(c.operation) == "login";
+        // The summary's first call and its repeat after the re-login (which goes through) are both refused.
+        server.soapServices().misbehaveNext(demo::SoapReplyMode::HtmlPage, c.operation, atTheLogin ? 1 : 2, c.status);
+        std::shared_ptr<AsyncLoader> loader =
+            atTheLogin ? std::shared_ptr<AsyncLoader>(std::make_shared<LoginRequestLoader>(handler, "demo", "demo-pass", 1))
+                       : GetSummaryLoader::wrappedLoaderWithResponseHandler(handler, model);
+        EXPECT_EQ(run(loader, handler).size(), 1u);
+        ASSERT_EQ(env.alerts->shown.size(), 1u);
+        EXPECT_EQ(env.alerts->shown[0].message, c.message);
+        ASSERT_TRUE(handler->error);
+        EXPECT_EQ(loaderFailureOf(*handler->error), LoaderFailure::Authentication);
+        EXPECT_EQ(handler->error->code(), c.status);
+    }
+}
+
 // The user cancels a login whose answer is ready at the shop: the answer that would follow is not taken, so no
 // session is stored and no login reported behind the user's back; the same login asked again goes through.
 TEST_F(LoaderDemoServiceTest, ALoginCancelledBeforeItsAnswerKeepsNothingOfIt) {

@@ -321,6 +321,36 @@ TEST(LoaderFailureTest, ALoginAnswerWithAnEmptySessionIdIsRefused) {
     platform::UIView::setAnimationsEnabled(true);
 }
 
+// The texts of a refused status in each language: at the login, the user name and password; at the checkout,
+// where the user typed neither, the session the shop did not accept.
+TEST(LoaderFailureTest, ARefusedStatusIsWordedByTheServiceThatGaveIt) {
+    struct Case {
+        const char* language;
+        const char* login;
+        const char* checkout;
+    };
+    const Case cases[] = {
+        {"de", "Die Anmeldung ist fehlgeschlagen. Bitte prüfen Sie Benutzername und Passwort.",
+         "Der Shop hat die Anfrage abgelehnt: Ihre Sitzung wurde nicht angenommen. Bitte versuchen Sie es später "
+         "erneut oder melden Sie sich neu an."},
+        {"en", "Login failed. Please check your user name and password.",
+         "The shop refused the request: your session was not accepted. Please try again later or log in again."},
+        {"fr", "La connexion a échoué. Veuillez vérifier votre nom d'utilisateur et votre mot de passe.",
+         "La boutique a refusé la demande\u00a0: votre session n'a pas été acceptée. Veuillez réessayer plus tard ou "
+         "vous reconnecter."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        LoaderEnvironment env(false);
+        auto host = hostSpeaking(c.language, env);
+        ASSERT_TRUE(host);
+        for (long status : {401L, 403L}) {
+            EXPECT_EQ(host->messageFromAsyncLoaderError(platform::Error("LoginBindingResponseHTTP", status)), c.login);
+            EXPECT_EQ(host->messageFromAsyncLoaderError(platform::Error("CheckoutBindingResponseHTTP", status)), c.checkout);
+        }
+    }
+}
+
 // The hooks come first for a fault: the exceptions they word themselves keep their text.
 TEST(LoaderFailureTest, TheProjectHooksStillWordTheFaultsTheyKnow) {
     LoaderEnvironment env;

@@ -457,7 +457,8 @@ void CheckoutProcessor::onRequestFailed(const platform::ErrorPtr& error) {
             renewDeliveryInformationAfterRefusal(error);
         } else if (!unknown)
             model_->orderDidNotReachTheShop();
-        // Asking again about an order whose answer was lost, and the question did not arrive: still pending.
+        // Asking again about an order whose answer was lost, and no answer about it came (the question did not
+        // arrive, or the shop answered it with an error): still pending.
         bool stillPending = !refused && !unknown && model_->orderMayHaveBeenPlaced();
         if (loggedOutWhileOrdering_ && from != kNoState && state() != kNoState) {
             endAfterLogoutWhileOrdering(unknown || stillPending);
@@ -472,7 +473,10 @@ void CheckoutProcessor::onRequestFailed(const platform::ErrorPtr& error) {
                                                   : std::string());
             } else if (stillPending) {
                 std::string message = currentLoader_ ? currentLoader_->messageFromError(error) : std::string();
-                orderOutcomeUnknownAlert((message.empty() ? "" : message + " ") + ZDRLocalizedString("order_still_pending"));
+                const char* pending = webservice::PlaceOrderLoader::shopAnsweredWithError(error)
+                                          ? "order_question_answered_with_error"
+                                          : "order_still_pending";
+                orderOutcomeUnknownAlert((message.empty() ? "" : message + " ") + ZDRLocalizedString(pending));
             } else if (currentLoader_) {
                 auto alert = std::make_shared<platform::UIAlertView>(currentLoader_->titleFromError(error),
                                                                      currentLoader_->messageFromError(error), nullptr,

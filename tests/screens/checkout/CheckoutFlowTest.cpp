@@ -148,14 +148,19 @@ protected:
         ::close(fd);
         return "http://127.0.0.1:" + std::to_string(port) + "/soap/checkout";
     }
+    // Walks to the summary and sends the order; the shop places it and its answer is lost. The outcome alert
+    // on top, or none when it did not come.
+    std::shared_ptr<platform::UIAlertView> sendAnOrderWhoseAnswerIsLost() {
+        auto summary = walkToTheSummary();
+        if (!summary) return nullptr;
+        server.soapServices().dropAnswer("placeOrder", 1);
+        summary->sendButtonAction();
+        return waitForOutcomeAlert();
+    }
     // An order sent from a walk to the summary, whose answer is lost; "later", and the checkout is cancelled. The
     // shop holds it (its number is answered) and it is pending.
     std::string loseTheAnswerOfAnOrder() {
-        auto summary = walkToTheSummary();
-        if (!summary) return {};
-        server.soapServices().dropAnswer("placeOrder", 1);
-        summary->sendButtonAction();
-        auto alert = waitForOutcomeAlert();
+        auto alert = sendAnOrderWhoseAnswerIsLost();
         if (!alert) return {};
         alert->pressButton(alert->cancelButtonIndex());  // "later"
         processor->abort();
@@ -587,11 +592,7 @@ TEST_F(CheckoutFlowTest, AnOrderWhoseStoringFailedStaysPendingAcrossARestartAndI
 // Asking again while the shop refuses connections does not reach it: the order whose answer was lost is still
 // pending, and once the shop is back, sending the same basket gets the one order it holds.
 TEST_F(CheckoutFlowTest, AskingAgainWhileTheShopCannotBeReachedKeepsTheOrderPending) {
-    auto summary = walkToTheSummary();
-    ASSERT_NE(summary, nullptr);
-    server.soapServices().dropAnswer("placeOrder", 1);
-    summary->sendButtonAction();
-    auto alert = waitForOutcomeAlert();
+    auto alert = sendAnOrderWhoseAnswerIsLost();
     ASSERT_NE(alert, nullptr);
     const auto pending = host.pendingOrder();
     ASSERT_TRUE(pending);
@@ -610,13 +611,40 @@ TEST_F(CheckoutFlowTest, AskingAgainWhileTheShopCannotBeReachedKeepsTheOrderPend
     again->pressButton(again->cancelButtonIndex());
     processor->abort();
     advance(1);
-    summary = walkToTheSummary();
+    auto summary = walkToTheSummary();
     ASSERT_NE(summary, nullptr);
     summary->sendButtonAction();
     ASSERT_NE(waitFor<CustomCheckoutOrderAcknowledgeViewController>(), nullptr);
     ASSERT_EQ(server.soapServices().orders().size(), 1u);
     EXPECT_EQ(processor->checkoutModel()->orderName(), server.soapServices().orders()[0].number);
     EXPECT_FALSE(host.pendingOrder());
+}
+
+// Asking again, the shop answers the question with an error status instead of the order: the alert says that
+// the shop answered with that error (a 401 or 403 as a session it did not accept, never as a login to check),
+// not that the question failed to reach it; the order stays pending, and asking once more gets the one order.
+TEST_F(CheckoutFlowTest, AQuestionTheShopAnswersWithAnErrorIsToldAsAnswered) {
+    auto alert = sendAnOrderWhoseAnswerIsLost();
+    ASSERT_NE(alert, nullptr);
+    const auto pending = host.pendingOrder();
+    ASSERT_TRUE(pending);
+
+    const std::pair<int, const char*> answers[] = {{400, "shop_server_error"}, {401, "session_not_accepted"},
+                                                   {403, "session_not_accepted"}};
+    for (const auto& [status, errorKey] : answers) {
+        SCOPED_TRACE(status);
+        server.soapServices().misbehaveNext(demo::SoapReplyMode::HtmlPage, "placeOrder", 1, status);
+        alert->pressButton(alert->indexOfButtonWithTitle(ZDRLocalizedString("check_order_again")));
+        auto again = waitForAlertTitled("order_outcome_unknown_title", alert);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->message(),
+                  env.host->localizedString(errorKey) + " " + ZDRLocalizedString("order_question_answered_with_error"));
+        EXPECT_NE(again->indexOfButtonWithTitle(ZDRLocalizedString("check_order_again")), -1);
+        EXPECT_EQ(host.pendingOrder(), pending);
+        EXPECT_EQ(server.soapServices().orders().size(), 1u);
+        alert = again;
+    }
+    askAgainAndGetTheOneOrder(alert);
 }
 
 // A lost answer in one shop, then the same basket carried into another shop: there it is an order of its own,

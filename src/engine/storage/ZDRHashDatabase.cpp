@@ -327,7 +327,10 @@ ZDRHashDatabase::FileState ZDRHashDatabase::fileState() {
 
 bool ZDRHashDatabase::restoreLength() {
     // The system call itself: the reservation in front of the library's own calls is not wanted for zeros.
-    return open_ && ::syscall(SYS_ftruncate, H(hdb_)->fd, off_t(std::max(H(hdb_)->fsiz, H(hdb_)->xfsiz))) == 0;
+    if (!open_) return false;
+    if (::syscall(SYS_ftruncate, H(hdb_)->fd, off_t(std::max(H(hdb_)->fsiz, H(hdb_)->xfsiz))) == 0) return true;
+    SC_LOG_ERR("Cannot make " + path_ + " as long again before it is closed: " + std::strerror(errno));
+    return false;
 }
 
 bool ZDRHashDatabase::writeBack(std::string* error) {

@@ -110,7 +110,7 @@ public:
     // For a file CutShort: made as long again as the library holds it, the part cut off read as zeros, so that
     // closing the handle (which writes through its mapping) meets no missing page. The records that were in that
     // part are gone: the owner closes the handle and sets the file aside as damaged. False when the length cannot
-    // be set (an extension with zeros takes no space, so hardly ever).
+    // be set (an extension with zeros takes no space, so hardly ever; logged).
     bool restoreLength();
     // Writes the open file back to its path, as it holds now: the library's state flushed into it, its bytes
     // copied to "<path>.back" (its folders made anew), header last, and renamed into place. The handle keeps the

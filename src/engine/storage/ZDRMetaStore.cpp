@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <set>
 #include <unordered_set>
@@ -75,6 +74,11 @@ std::vector<ZDRIdentPtr> keysOf(const auto& dictionary) {
     std::vector<ZDRIdentPtr> keys;
     for (const auto& [key, value] : dictionary) keys.push_back(key);
     return keys;
+}
+
+// A put, or without a value a removal; a record already absent counts as removed.
+bool applyRecord(ZDRHashDatabase& db, const std::string& key, const std::optional<std::string>& value) {
+    return value ? db.put(key, *value) : db.out(key) || db.errorCode() == ZDRHashDatabase::notFoundCode();
 }
 }  // namespace
 
@@ -198,8 +202,7 @@ void ZDRMetaStore::writeBackDeletedFiles(bool reopen) {
     using State = ZDRHashDatabase::FileState;
     auto cutShort = [](ZDRHashDatabase& db, State state) {
         if (state != State::CutShort) return false;
-        if (!db.restoreLength())
-            SC_LOG_ERR("Cannot make " + db.path() + " as long again before it is closed: " + std::strerror(errno));
+        (void)db.restoreLength();
         return true;
     };
     for (auto it = dbs_.begin(); it != dbs_.end();) {
@@ -295,8 +298,7 @@ bool ZDRMetaStore::doProcess(ZDRStorageCommand& command) {
 bool ZDRMetaStore::write(uint64_t id, ZDRHashDatabase& db, const std::string& key, std::optional<std::string> value) {
     // A handle that refused a write refuses the rest: they are kept without asking the library again.
     if (!refusing_.count(id)) {
-        const bool ok = value ? db.put(key, *value) : db.out(key) || db.errorCode() == ZDRHashDatabase::notFoundCode();
-        if (ok) {
+        if (applyRecord(db, key, value)) {
             if (auto file = unwritten_.find(id); file != unwritten_.end()) {
                 file->second.erase(key);
                 if (file->second.empty()) unwritten_.erase(file);
@@ -330,7 +332,7 @@ void ZDRMetaStore::writeUnwritten() {
         auto& records = file->second;
         while (db && db->isOpen() && !records.empty()) {
             const auto& [key, value] = *records.begin();
-            if (!(value ? db->put(key, *value) : db->out(key) || db->errorCode() == ZDRHashDatabase::notFoundCode())) {
+            if (!applyRecord(*db, key, value)) {
                 refusing_[file->first] = db->diskFull();
                 forSpace = forSpace || db->diskFull();
                 break;

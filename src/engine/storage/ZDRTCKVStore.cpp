@@ -2,9 +2,7 @@
 
 #include <tcutil.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 #include <filesystem>
 #include <fstream>
@@ -73,7 +71,7 @@ void ZDRTCKVStore::setAsideCutShort(uint64_t id, const std::string& resourceName
     auto& file = it->second->hashDatabase();
     const std::string path = file.path();
     const std::optional<uint32_t> owner = it->second->ownerResource;
-    if (!file.restoreLength()) SC_LOG_ERR("Cannot make " + path + " as long again before it is closed: " + std::strerror(errno));
+    (void)file.restoreLength();
     dbs_.erase(it);
     repairDamaged(path, uint32_t(id >> 32), resourceName, "cut short while open", owner);
 }

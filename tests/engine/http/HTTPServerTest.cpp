@@ -522,25 +522,28 @@ TEST(HTTPServerLimitsTest, StillAnswersAfterAFloodThatExhaustsFileDescriptors) {
     testsupport::LogCapture log;
     const int port = server->boundPort();
 
-    // Few descriptors for the whole process: the flood's client sockets and the server's accepted ones
-    // share them, so accepting runs out.
+    // The flood's sockets are made first, then the process may open no further descriptor: every connection
+    // they make waits for an accept that has none left. (Lowering the limit first let the server's accepted
+    // sockets and the flood's share the few left, so that accepting could keep pace and never run out.)
     rlimit saved{};
     ::getrlimit(RLIMIT_NOFILE, &saved);
-    int highest = ::dup(0);
-    ::close(highest);
-    rlimit low = saved;
-    low.rlim_cur = rlim_t(highest + 40);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
     std::vector<int> flood;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 40; ++i) {
         int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        if (fd < 0) break;
+        ASSERT_GE(fd, 0);
+        flood.push_back(fd);
+    }
+    int lowestFree = ::dup(0);
+    ::close(lowestFree);
+    rlimit none = saved;
+    none.rlim_cur = rlim_t(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    for (int fd : flood) {
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(uint16_t(port));
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        flood.push_back(fd);
     }
     for (int i = 0; i < 1000 && server->acceptPauses() == 0; ++i) std::this_thread::sleep_for(5ms);
     EXPECT_GT(server->acceptPauses(), 0u);

@@ -120,18 +120,43 @@ std::optional<double> decimalNumber(std::string_view text) {
 // (a negative or endless price divisor makes every price negative or zero, a limit of no article or fewer
 // turns basket lines into nothing or less, a sync that expired before it ran). Such an entry is skipped like
 // any invalid one, so the switch keeps its value from a parent file or its unset behaviour. The same name in
-// any scope is held to the same range.
+// any scope is held to the same range. The same holds for the heights of list rows and the sizes screens lay
+// out or ask pictures in: a row of no height or less leaves the whole list blank, a negative size a picture of
+// nothing.
 struct SwitchRange {
     const char* kind;
     const char* name;
     double least;
     const char* expected;
+    bool leastExcluded = false;
 };
+constexpr const char* kPositive = "a number above 0";
 constexpr SwitchRange kSwitchRanges[] = {
     {"float", "priceDivisor", 0, "a number of 0 or more"},
     {"integer", "maxNumberPerArticle", 1, "a whole number of 1 or more"},
     {"integer", "secondsUntilSyncExpires", 0, "a whole number of 0 or more"},
+    {"float", "articleRowHeight", 0, kPositive, true},
+    {"float", "departmentRowHeight", 0, kPositive, true},
+    {"float", "positionRowHeight", 0, kPositive, true},
+    {"float", "suggestionRowHeight", 0, kPositive, true},
+    {"float", "defaultRowHeight", 0, kPositive, true},
+    {"float", "containerViewWidth", 0, kPositive, true},
+    {"float", "containerViewHeight", 0, kPositive, true},
+    {"float", "iconArgWidth", 0, kPositive, true},
+    {"float", "iconArgHeight", 0, kPositive, true},
+    {"float", "imageArgWidth", 0, kPositive, true},
+    {"float", "imageArgHeight", 0, kPositive, true},
+    {"float", "gridIconArgWidth", 0, kPositive, true},
+    {"float", "gridIconArgHeight", 0, kPositive, true},
+    {"float", "menuIconSizeX", 0, kPositive, true},
+    {"float", "menuIconSizeY", 0, kPositive, true},
+    {"float", "fixedPopoverWidth", 0, kPositive, true},
+    {"float", "fixedPopoverHeight", 0, kPositive, true},
 };
+
+bool withinRange(const SwitchRange& range, double value) {
+    return range.leastExcluded ? value > range.least : value >= range.least;
+}
 
 // A tablet's own value ("<name>_iPad") stands in for the switch there: it is held to the same rules.
 std::string_view switchNameWithoutTabletSuffix(std::string_view name) {
@@ -342,7 +367,7 @@ private:
         } else if (kind == "float") {
             float v = 0;
             if (ErrorPtr e = number(node, name, "value", v)) return e;
-            if (auto range = switchRange(kind, name); range && !(double(v) >= range->least))
+            if (auto range = switchRange(kind, name); range && !withinRange(*range, double(v)))
                 return wrong(node, name, "value", platform::xml::attribute(node, "value"), range->expected);
             entries_.floats[size_t(scope)][name] = v;
         } else if (kind == "rect") {
@@ -375,7 +400,7 @@ private:
             auto v = wholeInteger(text);
             if (!v || *v < std::numeric_limits<int32_t>::min() || *v > std::numeric_limits<int32_t>::max())
                 return wrong(node, name, "value", text, "a whole 32-bit number");
-            if (auto range = switchRange(kind, name); range && !(double(*v) >= range->least))
+            if (auto range = switchRange(kind, name); range && !withinRange(*range, double(*v)))
                 return wrong(node, name, "value", text, range->expected);
             entries_.integers[size_t(scope)][name] = int32_t(*v);
         } else if (kind == "string") {

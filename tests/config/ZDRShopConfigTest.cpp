@@ -331,6 +331,45 @@ TEST_F(ZDRShopConfigTest, SwitchesOutsideTheirRangeAreSkippedAndTheParentsValueS
     EXPECT_TRUE(found);
 }
 
+// A list row of no height or less leaves the whole list blank, a negative size asks for a picture of nothing: such a
+// row height or size is skipped with its line in the log, in any scope and on either device, and the parent's
+// value stays.
+TEST_F(ZDRShopConfigTest, RowHeightsAndSizesOfNothingOrLessAreSkippedAndTheParentsValueStays) {
+    dir_.write("parent.xml", shopFile(R"(<float name="imageArgWidth" value="300"/><float name="menuIconSizeX" value="32"/>
+        <catalog><float name="articleRowHeight" value="80"/><float name="departmentRowHeight" value="50"/></catalog>)"));
+    struct Case {
+        const char* entry;
+        int scope;
+        const char* name;
+        float parentsValue;
+    } cases[] = {
+        {R"(<catalog><float name="articleRowHeight" value="-80"/></catalog>)", kScopeCatalog, "articleRowHeight", 80},
+        {R"(<catalog><float name="departmentRowHeight" value="0"/></catalog>)", kScopeCatalog, "departmentRowHeight", 50},
+        {R"(<catalog><float name="articleRowHeight_iPad" value="-1"/></catalog>)", kScopeCatalog, "articleRowHeight", 80},
+        {R"(<float name="imageArgWidth" value="-300"/>)", kScopeShop, "imageArgWidth", 300},
+        {R"(<float name="menuIconSizeX" value="-32"/>)", kScopeShop, "menuIconSizeX", 32},
+    };
+    for (const auto& c : cases) {
+        dir_.write("child.xml", shopFile(c.entry, "parent"));
+        for (auto device : {platform::DeviceProfile::phone(), platform::DeviceProfile::tablet()}) {
+            platform::DeviceProfile::setCurrent(device);
+            testsupport::LogCapture log;
+            auto config = load("child");
+            ASSERT_FALSE(config->lastError()) << config->lastError()->description();
+            ASSERT_EQ(config->skippedEntries().size(), 1u) << c.entry;
+            EXPECT_NE(config->skippedEntries()[0].find("is not a number above 0"), std::string::npos)
+                << config->skippedEntries()[0];
+            EXPECT_TRUE(log.contains("child.xml")) << c.entry;
+            EXPECT_EQ(config->getFloat(c.scope, c.name), c.parentsValue) << c.entry;
+        }
+    }
+    // Any height above nothing is taken.
+    dir_.write("child.xml", shopFile(R"(<catalog><float name="articleRowHeight" value="0.5"/></catalog>)", "parent"));
+    auto config = load("child");
+    EXPECT_TRUE(config->skippedEntries().empty());
+    EXPECT_EQ(config->getFloat(kScopeCatalog, "articleRowHeight"), 0.5f);
+}
+
 // A money or sync switch written as another kind of entry would be stored where nobody reads it, and the shop would
 // run on the switch's unset value without a word: it is skipped as invalid, named with its line, and a parent's
 // value of the switch stays in force.

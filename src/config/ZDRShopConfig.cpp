@@ -154,6 +154,12 @@ constexpr SwitchRange kSwitchRanges[] = {
     {"float", "fixedPopoverHeight", 0, kPositive, true},
 };
 
+// Counts named after what they count, whatever the prefix before it: the pictures a background chooses from
+// ("appBackgroundImageNumber" and the like).
+constexpr SwitchRange kCountRanges[] = {
+    {"integer", "BackgroundImageNumber", 0, "a whole number of 0 or more"},
+};
+
 bool withinRange(const SwitchRange& range, double value) {
     return range.leastExcluded ? value > range.least : value >= range.least;
 }
@@ -169,6 +175,8 @@ const SwitchRange* switchRange(std::string_view kind, std::string_view name) {
     name = switchNameWithoutTabletSuffix(name);
     for (const auto& range : kSwitchRanges)
         if (kind == range.kind && name == range.name) return &range;
+    for (const auto& range : kCountRanges)
+        if (kind == range.kind && name.ends_with(range.name)) return &range;
     return nullptr;
 }
 
@@ -308,8 +316,11 @@ private:
     ErrorPtr need(xmlNode* node, const char* attribute, std::string& out) const {
         bool found = false;
         out = platform::xml::attribute(node, attribute, &found);
-        if (!found) return invalid(node, std::string("without the attribute \"") + attribute + "\"");
-        return nullptr;
+        if (found) return nullptr;
+        // The entry's name, when it has one, tells which of several entries of a kind lacks the attribute.
+        bool named = false;
+        std::string name = platform::xml::attribute(node, "name", &named);
+        return invalid(node, (named ? "\"" + name + "\" " : std::string()) + "without the attribute \"" + attribute + "\"");
     }
 
     ErrorPtr wrong(xmlNode* node, const std::string& name, const char* attribute, const std::string& value,

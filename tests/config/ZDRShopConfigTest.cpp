@@ -246,7 +246,8 @@ TEST_F(ZDRShopConfigTest, InvalidEntryIsSkippedAndTheOthersLoad) {
         {"a long integer beyond 64 bits", R"(<integer name="x" value="99999999999999999999999"/>)", "value"},
         {"a float without a number", R"(<float name="x" value="abc"/>)", "value"},
         {"a font size of 6", R"(<font name="x" type="systemFont" size="6"/>)", "size"},
-        {"a rect without a height", R"(<rect name="x" x="1" y="2" width="3"/>)", "height"},
+        {"a rect without a height", R"(<rect name="x" x="1" y="2" width="3"/>)", "\"x\" without the attribute \"height\""},
+        {"a colour without its blue", R"(<color name="x" red="1" green="0"/>)", "\"x\" without the attribute \"blue\""},
         {"an entry without a name", R"(<string value="v"/>)", "name"},
         {"a cell configuration without a name", R"(<cellConfiguration/>)", "name"},
         {"a cell element of an unknown type",
@@ -363,6 +364,17 @@ TEST_F(ZDRShopConfigTest, RowHeightsAndSizesOfNothingOrLessAreSkippedAndTheParen
             EXPECT_EQ(config->getFloat(c.scope, c.name), c.parentsValue) << c.entry;
         }
     }
+    // A background's count of pictures below none is skipped too, whatever the background's prefix.
+    dir_.write("counts.xml", shopFile(R"(<integer name="appBackgroundImageNumber" value="3"/>)"));
+    dir_.write("child.xml", shopFile(R"(<integer name="appBackgroundImageNumber" value="-3"/>
+        <integer name="infoBackgroundImageNumber" value="0"/>)", "counts"));
+    platform::DeviceProfile::setCurrent(platform::DeviceProfile::phone());
+    auto counted = load("child");
+    ASSERT_EQ(counted->skippedEntries().size(), 1u);
+    EXPECT_NE(counted->skippedEntries()[0].find("\"appBackgroundImageNumber\": value \"-3\" is not a whole number of 0 or more"),
+              std::string::npos) << counted->skippedEntries()[0];
+    EXPECT_EQ(counted->getInteger(kScopeShop, "appBackgroundImageNumber"), 3);
+    EXPECT_EQ(counted->getInteger(kScopeShop, "infoBackgroundImageNumber"), 0);
     // Any height above nothing is taken.
     dir_.write("child.xml", shopFile(R"(<catalog><float name="articleRowHeight" value="0.5"/></catalog>)", "parent"));
     auto config = load("child");

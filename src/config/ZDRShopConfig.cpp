@@ -120,18 +120,49 @@ std::optional<double> decimalNumber(std::string_view text) {
 // (a negative or endless price divisor makes every price negative or zero, a limit of no article or fewer
 // turns basket lines into nothing or less, a sync that expired before it ran). Such an entry is skipped like
 // any invalid one, so the switch keeps its value from a parent file or its unset behaviour. The same name in
-// any scope is held to the same range.
+// any scope is held to the same range. The same holds for the heights of list rows and the sizes screens lay
+// out or ask pictures in: a row of no height or less leaves the whole list blank, a negative size a picture of
+// nothing.
 struct SwitchRange {
     const char* kind;
     const char* name;
     double least;
     const char* expected;
+    bool leastExcluded = false;
 };
+constexpr const char* kPositive = "a number above 0";
 constexpr SwitchRange kSwitchRanges[] = {
     {"float", "priceDivisor", 0, "a number of 0 or more"},
     {"integer", "maxNumberPerArticle", 1, "a whole number of 1 or more"},
     {"integer", "secondsUntilSyncExpires", 0, "a whole number of 0 or more"},
+    {"float", "articleRowHeight", 0, kPositive, true},
+    {"float", "departmentRowHeight", 0, kPositive, true},
+    {"float", "positionRowHeight", 0, kPositive, true},
+    {"float", "suggestionRowHeight", 0, kPositive, true},
+    {"float", "defaultRowHeight", 0, kPositive, true},
+    {"float", "containerViewWidth", 0, kPositive, true},
+    {"float", "containerViewHeight", 0, kPositive, true},
+    {"float", "iconArgWidth", 0, kPositive, true},
+    {"float", "iconArgHeight", 0, kPositive, true},
+    {"float", "imageArgWidth", 0, kPositive, true},
+    {"float", "imageArgHeight", 0, kPositive, true},
+    {"float", "gridIconArgWidth", 0, kPositive, true},
+    {"float", "gridIconArgHeight", 0, kPositive, true},
+    {"float", "menuIconSizeX", 0, kPositive, true},
+    {"float", "menuIconSizeY", 0, kPositive, true},
+    {"float", "fixedPopoverWidth", 0, kPositive, true},
+    {"float", "fixedPopoverHeight", 0, kPositive, true},
 };
+
+// Counts named after what they count, whatever the prefix before it: the pictures a background chooses from
+// ("appBackgroundImageNumber" and the like).
+constexpr SwitchRange kCountRanges[] = {
+    {"integer", "BackgroundImageNumber", 0, "a whole number of 0 or more"},
+};
+
+bool withinRange(const SwitchRange& range, double value) {
+    return range.leastExcluded ? value > range.least : value >= range.least;
+}
 
 // A tablet's own value ("<name>_iPad") stands in for the switch there: it is held to the same rules.
 std::string_view switchNameWithoutTabletSuffix(std::string_view name) {
@@ -144,6 +175,8 @@ const SwitchRange* switchRange(std::string_view kind, std::string_view name) {
     name = switchNameWithoutTabletSuffix(name);
     for (const auto& range : kSwitchRanges)
         if (kind == range.kind && name == range.name) return &range;
+    for (const auto& range : kCountRanges)
+        if (kind == range.kind && name.ends_with(range.name)) return &range;
     return nullptr;
 }
 
@@ -283,8 +316,11 @@ private:
     ErrorPtr need(xmlNode* node, const char* attribute, std::string& out) const {
         bool found = false;
         out = platform::xml::attribute(node, attribute, &found);
-        if (!found) return invalid(node, std::string("without the attribute \"") + attribute + "\"");
-        return nullptr;
+        if (found) return nullptr;
+        // The entry's name, when it has one, tells which of several entries of a kind lacks the attribute.
+        bool named = false;
+        std::string name = platform::xml::attribute(node, "name", &named);
+        return invalid(node, (named ? "\"" + name + "\" " : std::string()) + "without the attribute \"" + attribute + "\"");
     }
 
     ErrorPtr wrong(xmlNode* node, const std::string& name, const char* attribute, const std::string& value,
@@ -342,7 +378,7 @@ private:
         } else if (kind == "float") {
             float v = 0;
             if (ErrorPtr e = number(node, name, "value", v)) return e;
-            if (auto range = switchRange(kind, name); range && !(double(v) >= range->least))
+            if (auto range = switchRange(kind, name); range && !withinRange(*range, double(v)))
                 return wrong(node, name, "value", platform::xml::attribute(node, "value"), range->expected);
             entries_.floats[size_t(scope)][name] = v;
         } else if (kind == "rect") {
@@ -375,7 +411,7 @@ private:
             auto v = wholeInteger(text);
             if (!v || *v < std::numeric_limits<int32_t>::min() || *v > std::numeric_limits<int32_t>::max())
                 return wrong(node, name, "value", text, "a whole 32-bit number");
-            if (auto range = switchRange(kind, name); range && !(double(*v) >= range->least))
+            if (auto range = switchRange(kind, name); range && !withinRange(*range, double(*v)))
                 return wrong(node, name, "value", text, range->expected);
             entries_.integers[size_t(scope)][name] = int32_t(*v);
         } else if (kind == "string") {

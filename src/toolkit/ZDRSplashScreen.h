@@ -24,6 +24,8 @@ public:
     const std::shared_ptr<platform::UILabel>& syncLabel() const { return syncLabel_; }
     void setSyncLabel(std::shared_ptr<platform::UILabel> label) { syncLabel_ = std::move(label); }
 
+    // The places below are a tablet's screen: a splash too short for its second line (a phone's) takes them at the
+    // scale of its height, one too narrow for the image places the image at the scale of its width.
     // The image at (319, 73) in its own size; the image and both labels as subviews, labels above the image.
     void layoutSubviews() override;
     // The sliding label back to (W - 400, 416, W, 107), W the splash's width; a layout is requested.
@@ -32,9 +34,9 @@ public:
     // (0, 416, W, 107).
     void animate();
 
-    // Where the sliding label starts and ends for a splash `width` points wide.
-    static platform::CGRect animatedLabelStartFrame(double width);
-    static platform::CGRect animatedLabelEndFrame(double width);
+    // Where the sliding label starts and ends in a splash of `size`.
+    static platform::CGRect animatedLabelStartFrame(const platform::CGSize& size);
+    static platform::CGRect animatedLabelEndFrame(const platform::CGSize& size);
 
     std::string className() const override { return "ZDRSplashScreen"; }
 

@@ -246,7 +246,8 @@ TEST_F(ZDRShopConfigTest, InvalidEntryIsSkippedAndTheOthersLoad) {
         {"a long integer beyond 64 bits", R"(<integer name="x" value="99999999999999999999999"/>)", "value"},
         {"a float without a number", R"(<float name="x" value="abc"/>)", "value"},
         {"a font size of 6", R"(<font name="x" type="systemFont" size="6"/>)", "size"},
-        {"a rect without a height", R"(<rect name="x" x="1" y="2" width="3"/>)", "height"},
+        {"a rect without a height", R"(<rect name="x" x="1" y="2" width="3"/>)", "\"x\" without the attribute \"height\""},
+        {"a colour without its blue", R"(<color name="x" red="1" green="0"/>)", "\"x\" without the attribute \"blue\""},
         {"an entry without a name", R"(<string value="v"/>)", "name"},
         {"a cell configuration without a name", R"(<cellConfiguration/>)", "name"},
         {"a cell element of an unknown type",
@@ -329,6 +330,56 @@ TEST_F(ZDRShopConfigTest, SwitchesOutsideTheirRangeAreSkippedAndTheParentsValueS
     EXPECT_EQ(config->getInteger(kScopeShop, "maxNumberPerArticle"), 1);
     EXPECT_EQ(config->getInteger(kScopeShop, "secondsUntilSyncExpires", &found), 0);
     EXPECT_TRUE(found);
+}
+
+// A list row of no height or less leaves the whole list blank, a negative size asks for a picture of nothing: such a
+// row height or size is skipped with its line in the log, in any scope and on either device, and the parent's
+// value stays.
+TEST_F(ZDRShopConfigTest, RowHeightsAndSizesOfNothingOrLessAreSkippedAndTheParentsValueStays) {
+    dir_.write("parent.xml", shopFile(R"(<float name="imageArgWidth" value="300"/><float name="menuIconSizeX" value="32"/>
+        <catalog><float name="articleRowHeight" value="80"/><float name="departmentRowHeight" value="50"/></catalog>)"));
+    struct Case {
+        const char* entry;
+        int scope;
+        const char* name;
+        float parentsValue;
+    } cases[] = {
+        {R"(<catalog><float name="articleRowHeight" value="-80"/></catalog>)", kScopeCatalog, "articleRowHeight", 80},
+        {R"(<catalog><float name="departmentRowHeight" value="0"/></catalog>)", kScopeCatalog, "departmentRowHeight", 50},
+        {R"(<catalog><float name="articleRowHeight_iPad" value="-1"/></catalog>)", kScopeCatalog, "articleRowHeight", 80},
+        {R"(<float name="imageArgWidth" value="-300"/>)", kScopeShop, "imageArgWidth", 300},
+        {R"(<float name="menuIconSizeX" value="-32"/>)", kScopeShop, "menuIconSizeX", 32},
+    };
+    for (const auto& c : cases) {
+        dir_.write("child.xml", shopFile(c.entry, "parent"));
+        for (auto device : {platform::DeviceProfile::phone(), platform::DeviceProfile::tablet()}) {
+            platform::DeviceProfile::setCurrent(device);
+            testsupport::LogCapture log;
+            auto config = load("child");
+            ASSERT_FALSE(config->lastError()) << config->lastError()->description();
+            ASSERT_EQ(config->skippedEntries().size(), 1u) << c.entry;
+            EXPECT_NE(config->skippedEntries()[0].find("is not a number above 0"), std::string::npos)
+                << config->skippedEntries()[0];
+            EXPECT_TRUE(log.contains("child.xml")) << c.entry;
+            EXPECT_EQ(config->getFloat(c.scope, c.name), c.parentsValue) << c.entry;
+        }
+    }
+    // A background's count of pictures below none is skipped too, whatever the background's prefix.
+    dir_.write("counts.xml", shopFile(R"(<integer name="appBackgroundImageNumber" value="3"/>)"));
+    dir_.write("child.xml", shopFile(R"(<integer name="appBackgroundImageNumber" value="-3"/>
+        <integer name="infoBackgroundImageNumber" value="0"/>)", "counts"));
+    platform::DeviceProfile::setCurrent(platform::DeviceProfile::phone());
+    auto counted = load("child");
+    ASSERT_EQ(counted->skippedEntries().size(), 1u);
+    EXPECT_NE(counted->skippedEntries()[0].find("\"appBackgroundImageNumber\": value \"-3\" is not a whole number of 0 or more"),
+              std::string::npos) << counted->skippedEntries()[0];
+    EXPECT_EQ(counted->getInteger(kScopeShop, "appBackgroundImageNumber"), 3);
+    EXPECT_EQ(counted->getInteger(kScopeShop, "infoBackgroundImageNumber"), 0);
+    // Any height above nothing is taken.
+    dir_.write("child.xml", shopFile(R"(<catalog><float name="articleRowHeight" value="0.5"/></catalog>)", "parent"));
+    auto config = load("child");
+    EXPECT_TRUE(config->skippedEntries().empty());
+    EXPECT_EQ(config->getFloat(kScopeCatalog, "articleRowHeight"), 0.5f);
 }
 
 // A money or sync switch written as another kind of entry would be stored where nobody reads it, and the shop would

@@ -58,6 +58,30 @@ TEST_F(SyncSplashTest, TheTextSlidesInFromTheLeftOverTheWidthOfTheSplash) {
     }
 }
 
+// A phone's screen is too short for the tablet's places: the loading line would lie below it and the image past
+// its right edge. The splash takes the composition at the scale of the screen's height, and the image's place at
+// the scale of its width, so every part lies on the screen in the tablet's order.
+TEST_F(SyncSplashTest, OnAPhonesScreenEveryPartOfTheSplashIsInSight) {
+    auto image = UIImage::imageNamed("shop.png");
+    ASSERT_TRUE(image);
+    const auto phone = CGRectMake(0, 0, 320, 568);
+    auto splash = ZDRSplashScreen::make(phone, image, "Welcome", "Loading");
+    splash->layoutSubviews();
+    splash->animate();
+    const double scale = 568.0 / 1024;
+    EXPECT_EQ(splash->animatedLabel()->frame(), CGRectMake(0, 416 * scale, 320, 107 * scale));
+    EXPECT_EQ(splash->syncLabel()->frame(), CGRectMake(0, 656 * scale, 320, 50 * scale));
+    EXPECT_EQ(splash->animatedImage()->frame().origin, CGPointMake(319 * 320.0 / 768, 73 * scale));
+    for (const auto& view : splash->subviews()) {
+        const auto frame = view->frame();
+        EXPECT_LE(frame.origin.x + frame.size.width, phone.size.width) << view->className();
+        EXPECT_LE(frame.origin.y + frame.size.height, phone.size.height) << view->className();
+    }
+    EXPECT_LT(splash->animatedLabel()->frame().origin.y, splash->syncLabel()->frame().origin.y);
+    splash->reset();
+    EXPECT_EQ(splash->animatedLabel()->frame(), CGRectMake(-80, 416 * scale, 320, 107 * scale));
+}
+
 TEST_F(SyncSplashTest, LayoutPutsTheImageBelowBothLabelsAndAnimationRunsThree) {
     auto image = UIImage::imageNamed("shop.png");
     ASSERT_TRUE(image);

@@ -3,7 +3,9 @@
 # shop with switches turned on that the plain demo shop leaves off), the application's "debug" switch, or both
 # joined by "+" (see bundle.sh). The script's first line names it:
 #   # configuration: demoShopNavBar
-# The journey runs as journey.sh runs one (the demo servers, a fresh English-speaking phone or tablet), on a copy
+# The journey runs as journey.sh runs one (the demo servers, a fresh English-speaking phone or tablet; a line
+# "# Device locale: fr_CH" in the script's comment makes the device speak that language in that country, a line
+# "# Sync trouble: drip=1&piece=256&pause=10" has the demo shop answer every sync so, see sync_trouble), on a copy
 # of the demo bundle in which the demo shop's configuration is that one, so that choosing "Demo-Shop" from the shop
 # list reaches what the switches change. By hand: the same copy made by tests/app/journeys/configurations/bundle.sh.
 #   configured.sh SHOPCLIENT DEMO_SERVER SOURCE_DIR SCRIPT phone|tablet OUT_DIR
@@ -13,6 +15,10 @@ configuration=$(sed -n '1s/^# configuration: *//p' "$script")
 [ -n "$configuration" ] || { echo "configured: $script names no configuration on its first line" >&2; exit 1; }
 . "$src/tests/app/journeys/helpers.sh"
 open_journey configured "$server_bin" "$src" "$out" "$device"
+locale=$(sed -n 's/^# Device locale: \([a-z][a-z]_[A-Z][A-Z]\)$/\1/p' "$script" | head -n 1)
+if [ -n "$locale" ]; then export LANGUAGE=${locale%_*} LANG=$locale.UTF-8; fi
+trouble=$(sed -n 's/^# Sync trouble: *//p' "$script" | head -n 1)
+if [ -n "$trouble" ]; then sync_trouble "$trouble"; fi
 export SHOPCLIENT_BUNDLE=$out/bundle
 bash "$src/tests/app/journeys/configurations/bundle.sh" "$src/data/demo" "$configuration" "$SHOPCLIENT_BUNDLE" ||
   fail "no bundle with the configuration $configuration"

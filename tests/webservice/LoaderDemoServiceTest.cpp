@@ -229,13 +229,18 @@ TEST_F(LoaderDemoServiceTest, ALostPlaceOrderReplyNeverPlacesASecondOrder) {
     EXPECT_EQ(model->placed->name().value_or(""), server.soapServices().orders()[0].number);
     EXPECT_EQ(server.soapServices().orders()[0].checkoutId, std::string(checkoutId.begin(), checkoutId.end()));
 
-    // An expired session is the one failure after which placeOrder is repeated, with the same checkout id.
+    // An expired session is the one failure after which placeOrder is repeated, with the same checkout id: the
+    // order goes out once, billed as the summary the customer confirmed.
     ASSERT_EQ(run(GetSummaryLoader::wrappedLoaderWithResponseHandler(handler, model), handler),
               std::vector<std::string>{"completed"});
+    ASSERT_TRUE(model->summary && model->summary->total());
+    const int64_t confirmed = *model->summary->total();
     server.soapServices().expireSessions();
     EXPECT_EQ(run(PlaceOrderLoader::wrappedLoaderWithResponseHandler(handler, model), handler),
               std::vector<std::string>{"completed"});
-    EXPECT_EQ(server.soapServices().orders().size(), 2u);
+    ASSERT_EQ(server.soapServices().orders().size(), 2u);
+    EXPECT_EQ(server.soapServices().orders()[1].total, confirmed);
+    EXPECT_EQ(server.soapServices().orders()[1].checkoutId, std::string(model->checkoutId_->begin(), model->checkoutId_->end()));
 
     // The session has run out, and the answer to the order repeated after the re-login is lost once the shop
     // placed it: the failure reaches the customer, whose next confirm gets that order, not a third one.

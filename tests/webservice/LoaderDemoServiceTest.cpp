@@ -160,6 +160,25 @@ TEST_F(LoaderDemoServiceTest, LoginStoresTheSessionAndAReLoginRenewsAnExpiredOne
     EXPECT_EQ(server.soapServices().sessionCount(), sessions - 1);
 }
 
+// The remembered password was changed elsewhere: at the next start there is no session, the checkout's first call is
+// refused, and the re-login with the remembered password is refused too. The user reads the shop's reason in the
+// alert and is logged out (the application's logout forgets the password), so nothing logs in with it again; no
+// session was opened.
+TEST_F(LoaderDemoServiceTest, ARememberedPasswordTheShopNoLongerAcceptsIsForgottenAfterOneRefusal) {
+    env.host->loggedIn_ = true;
+    env.host->username_ = "demo";
+    env.host->password_ = "changed-elsewhere";
+    auto info = GetDeliveryInformationLoader::wrappedLoaderWithResponseHandler(handler, model);
+    ASSERT_TRUE(info->isWrapper());
+    EXPECT_EQ(run(info, handler), std::vector<std::string>{"failed SOAP"});
+    ASSERT_EQ(env.alerts->shown.size(), 1u);
+    EXPECT_EQ(env.alerts->shown[0].message, "Wrong user name or password.");
+    EXPECT_EQ(env.host->events, std::vector<std::string>{"didLogout"});
+    EXPECT_FALSE(env.host->sessionId_);
+    EXPECT_TRUE(model->calls.empty());
+    EXPECT_EQ(server.soapServices().sessionCount(), 0u);
+}
+
 // Credentials with markup, quotes, a blank and letters beyond ASCII reach the shop as typed, for the login and
 // for the re-login that renews its session; the same password written as markup entities is another password.
 TEST_F(LoaderDemoServiceTest, CredentialsWithMarkupQuotesAndAccentsReachTheShopAsTyped) {

@@ -326,11 +326,25 @@ void SyncViewController::viewWillAppear(bool animated) {
     if (movie_) platform::MainLoop::post(weak_from_this(), [this] { moviePlayerMovieAvailable(); });
 }
 
+// A failed sync of a logged-in user is repeated after a re-login, which sends the remembered user name and
+// password with the request context of the shop being synced. That is the shop the login was made for only
+// while no other shop is selected (the first start's) or the selected one is synced again; a switch to another
+// shop ends the login once its sync is through, unless the shop keeps logins across shops
+// ("doNotLogoutAfterShopIdChange"). Otherwise the credentials stay at home: the sync runs once and its own
+// failure is told.
+bool SyncViewController::loginHoldsForShop(uint32_t shop) {
+    const uint32_t selected = SyncFlowServices::shared()->shopId();
+    return selected == kNoShopId || selected == shop || flag("doNotLogoutAfterShopIdChange");
+}
+
 void SyncViewController::viewDidAppear(bool animated) {
     SC_ASSERT_MAIN_THREAD();
     ScreenViewController::viewDidAppear(animated);
     auto self = std::dynamic_pointer_cast<webservice::ResponseHandler>(selfPtr());
-    syncRequestLoader_ = webservice::SyncRequestLoader::wrappedLoaderWithResponseHandler(self, syncShopId());
+    const uint32_t shop = syncShopId();
+    syncRequestLoader_ = loginHoldsForShop(shop)
+                             ? webservice::SyncRequestLoader::wrappedLoaderWithResponseHandler(self, shop)
+                             : std::make_shared<webservice::SyncRequestLoader>(self, shop);
     syncRequestLoader_->setSuppressAlertDialog(true);
     syncRequestLoader_->setSuppressGlassPane(true);
     if (activityView_) activityView_->startAnimating();

@@ -108,6 +108,8 @@ protected:
     double toolbarHeight() const;
     void showSyncError(const platform::ErrorPtr& error);
     void finishWithoutIndicator();
+    // Whether the remembered login belongs to `shop`, so that its sync may log in again after a failure.
+    static bool loginHoldsForShop(uint32_t shop);
     // The part of the flow's next step after a completed sync (the customer's form runs its own first).
     virtual void completed();
 

@@ -2,22 +2,26 @@
 
 namespace webservice {
 
-bool failedInReLogin(const platform::Error& error) {
-    const platform::Value& marked = error.userInfo()[kReLoginFailedKey];
+namespace {
+bool markedWith(const platform::Error& error, const char* key) {
+    const platform::Value& marked = error.userInfo()[key];
     return marked.type() == platform::Value::Type::Bool && marked.toBool();
 }
 
-namespace {
-// The re-login's error with the mark added to its user information; everything else as it came.
-platform::ErrorPtr markedAsReLoginFailure(const platform::ErrorPtr& error) {
+// The error with the mark `key` added to its user information; everything else as it came.
+platform::ErrorPtr markedWith(const platform::ErrorPtr& error, const char* key) {
     if (!error) return error;
     platform::Value::Dictionary info;
     if (error->userInfo().isDictionary()) info = error->userInfo().dictionary();
-    info[kReLoginFailedKey] = platform::Value(true);
+    info[key] = platform::Value(true);
     return platform::makeError(error->domain(), error->code(), error->hasMessage() ? error->message() : std::string(),
                                platform::Value(std::move(info)), error->underlying());
 }
 }  // namespace
+
+bool failedInReLogin(const platform::Error& error) { return markedWith(error, kReLoginFailedKey); }
+
+bool failedAfterReLogin(const platform::Error& error) { return markedWith(error, kFailedAfterReLoginKey); }
 
 std::shared_ptr<AsyncLoaderWrapper> AsyncLoaderWrapper::make(std::shared_ptr<AsyncLoader> mainLoader,
                                                              std::shared_ptr<AsyncLoader> errorLoader,
@@ -121,7 +125,9 @@ void AsyncLoaderWrapper::onRequestFailed(const platform::ErrorPtr& error) {
             failedPhase_ = phase_;
             phase_ = kMain;
             response_.reset();
-            onError(failedPhase_ == kError ? markedAsReLoginFailure(error) : error);
+            onError(failedPhase_ == kError       ? markedWith(error, kReLoginFailedKey)
+                    : failedPhase_ == kMainAgain ? markedWith(error, kFailedAfterReLoginKey)
+                                                 : error);
             return;
         default: fatal();
     }

@@ -18,7 +18,8 @@ namespace webservice {
 // information, so its alert names what the re-login met), its user information marked with kReLoginFailedKey:
 // the main loader's own request then ended with the failure that called for the re-login and was not sent
 // again, which a caller judging what that request did needs to tell from the request's own failure
-// (`failedInReLogin`).
+// (`failedInReLogin`). A failure of the main loader repeated after the re-login succeeded is marked with
+// kFailedAfterReLoginKey (`failedAfterReLogin`).
 // A cancel reaches the handler without an error, so the wrapper keeps the phase it came in until its next run
 // (`cancelledInReLogin`): a cancel while only the re-login ran stopped no request of the main loader's.
 // Main thread only.
@@ -79,6 +80,11 @@ private:
 // The key of a re-login's failure in its user information (true), and whether an error carries it.
 inline constexpr const char* kReLoginFailedKey = "reLoginFailed";
 bool failedInReLogin(const platform::Error& error);
+// The key (true) of the main loader's failure when it was repeated after a re-login that succeeded, and
+// whether an error carries it: the shop had just accepted the remembered user name and password, so a refusal
+// of the repeated request is no refused login.
+inline constexpr const char* kFailedAfterReLoginKey = "failedAfterReLogin";
+bool failedAfterReLogin(const platform::Error& error);
 
 // A response handler made of blocks; an outcome whose block is not set is dropped.
 class BlockResponseHandler : public ResponseHandler {

@@ -1,5 +1,6 @@
 #include "webservice/LoginRequestLoader.h"
 
+#include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "webservice/LoaderHost.h"
@@ -151,6 +152,22 @@ void LogoutRequestLoader::onPostExecute(const std::shared_ptr<platform::Object>&
     }
     host()->didLogout();
     AsyncLoader::onPostExecute(result);
+}
+
+void LogoutRequestLoader::onError(const platform::ErrorPtr& error) {
+    if (!isExecuting()) return;
+    auto host = this->host();
+    const bool sessionGone =
+        error && ((error->domain() == kLoginServiceDescription.httpErrorDomain && (error->code() == 401 || error->code() == 403)) ||
+                  host->asyncLoaderErrorIsException(*error, kAuthenticationException));
+    if (!sessionGone) {
+        AsyncLoader::onError(error);
+        return;
+    }
+    platform::log::write(platform::LogLevel::Info, className() + ": the shop no longer held the session (" +
+                                                        describeLoaderFailure(*error) + "); logged out here");
+    host->didLogout();
+    AsyncLoader::onPostExecute(nullptr);
 }
 
 }  // namespace webservice

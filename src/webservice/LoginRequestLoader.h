@@ -96,11 +96,16 @@ private:
 };
 
 // Ends the remote session of the remote user record; on success the application is told of the logout.
+// A shop that refuses the logout for its session (401 or 403 of the login service, or its fault
+// "authenticationException") no longer holds that session: what the user asked for is done, so the
+// application is told of the logout and the loader completes without a result and without an alert. Any
+// other failure (no network, a server error) is reported as such and the user stays logged in.
 class LogoutRequestLoader : public LoginAsyncLoader {
 public:
     using LoginAsyncLoader::LoginAsyncLoader;
     void onPreExecute() override;
     void onPostExecute(const std::shared_ptr<platform::Object>& result) override;
+    void onError(const platform::ErrorPtr& error) override;
 };
 
 }  // namespace webservice

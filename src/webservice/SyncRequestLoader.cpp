@@ -184,7 +184,9 @@ std::string SyncRequestLoader::messageFromSyncError(const platform::ErrorPtr& er
         else if (code == 3)
             key = "update_application_due_to_sync_error";
         else if (code == 4)
-            key = "authentication_failed";
+            // Refused for its authentication right after the shop accepted the remembered login (the wrapper's
+            // re-login): the user name and password are not what it refused, the sync is.
+            key = failedAfterReLogin(*error) ? "sync_request_refused" : "authentication_failed";
         else if (code == 6)
             // The synchroniser gives 500, 502 and 503 this one code: the text is true of each, a server that
             // failed as much as one that is briefly away.

@@ -17,7 +17,8 @@ namespace webservice {
 // Failures show the sync texts (title "sync_error", message by the synchroniser's error code; a failure of the
 // connection or of a service call, such as the re-login's, by what it is, as other loaders name it, also when the
 // synchroniser's failed connection carries it as its cause; an answer that ended early as a broken connection;
-// a status of 400 to 404 as the server's refusal, or for 404 as an address it does not know).
+// a status of 400 to 404 as the server's refusal, or for 404 as an address it does not know; a refused
+// authentication (code 4) of a sync repeated after a successful re-login as the server's refusal too).
 //
 // Notifications arrive on the engine's threads and move to the main loop without waiting.
 class SyncRequestLoader : public AsyncLoader {

@@ -8,9 +8,11 @@
 #include "SyncFlowTestSupport.h"
 #include "model/SyncNotifications.h"
 #include "platform/NotificationCenter.h"
+#include <atomic>
 #include <thread>
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
+#include "support/RawHttpServer.h"
 #include "platform/ui/ControllerTestSupport.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"
@@ -163,6 +165,64 @@ TEST_F(SyncScreenTest, AFailedFirstSyncOffersARetryAndTheRetrySucceeds) {
     EXPECT_TRUE(flow.flow->moves.empty());
     finishSync();
     EXPECT_EQ(flow.flow->moves, std::vector<std::string>{"next 1"});
+}
+
+// A logged-in user's failed sync logs in again and is repeated, the remembered credentials going with the synced
+// shop's request context: only for the shop the login was made for (none selected yet, the selected one again,
+// or a shop that keeps logins across shops). A switch to another shop sends them nowhere and tells its failure.
+TEST_F(SyncScreenTest, AShopSwitchesSyncSendsTheRememberedLoginOnlyToTheShopItWasMadeFor) {
+    std::atomic<int> logins{0};
+    testsupport::RawHttpServer loginService([&](int fd, const testsupport::RawHttpServer::Request&) {
+        ++logins;
+        testsupport::RawHttpServer::respond(
+            fd, 200,
+            "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+            "xmlns:LoginService=\"urn:com/quorvane/xml\"><soap:Body><LoginService:loginResponse><result>AAAA</result>"
+            "</LoginService:loginResponse></soap:Body></soap:Envelope>",
+            "text/xml; charset=utf-8");
+    });
+    loaders.host->loginURL_ = loginService.url("/soap/login");
+    loaders.host->loggedIn_ = true;
+    loaders.host->username_ = "demo";
+    loaders.host->password_ = "demo-pass";
+    struct Case {
+        const char* what;
+        uint32_t selected;
+        const char* config;
+        bool reLogin;
+    };
+    const Case cases[] = {
+        {"the selected shop again", 7, "", true},
+        {"a first start, no shop selected yet", kNoShopId, "", true},
+        {"a switch from shop 1", 1, "", false},
+        {"a switch in a shop that keeps logins", 1, "<boolean name=\"doNotLogoutAfterShopIdChange\" value=\"true\"/>", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        configure(c.config);
+        flow.services->currentShop = c.selected;
+        const int before = logins, startsBefore = loaders.host->syncStarts;
+        auto s = show();
+        failSync(6);
+        if (c.reLogin) {
+            // The re-login reaches the shop's login service and the sync runs again.
+            ASSERT_TRUE(RunLoop::runUntil([&] { return loaders.host->syncStarts == startsBefore + 2; }, std::chrono::seconds(20)));
+            EXPECT_EQ(logins - before, 1);
+            EXPECT_TRUE(UIAlertBase::shownAlerts().empty());
+            finishSync();
+        } else {
+            auto alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert());
+            ASSERT_TRUE(alert);
+            EXPECT_EQ(alert->message(), "<sync_server_error>");
+            EXPECT_EQ(logins - before, 0);
+            EXPECT_EQ(loaders.host->syncStarts, startsBefore + 1);
+            alert->pressButton(0);
+            settle();
+            finishSync();
+        }
+        EXPECT_EQ(flow.flow->moves.back(), "next 1");
+        flow.flow->moves.clear();
+    }
 }
 
 TEST_F(SyncScreenTest, AFailedUpdateKeepsTheCatalogueAndAbortsAfterOk) {

@@ -643,8 +643,13 @@ TEST_F(AsyncLoaderTest, WrappedSyncNamesTheFailureOfTheLoaderThatFailed) {
         {"re-login times out", {"fail:HttpClient:3"}, {platform::makeError("ZDRSynchronizer", 1)},
          "<request_timed_out>"},
         {"the sync fails again after the re-login", {"ok"},
-         {platform::makeError("ZDRSynchronizer", 1), platform::makeError("ZDRSynchronizer", 4)},
-         "<authentication_failed>"},
+         {platform::makeError("ZDRSynchronizer", 1), platform::makeError("ZDRSynchronizer", 1)},
+         "<no_network_connection>"},
+        // The shop has just accepted the remembered user name and password: its refusal of the repeated sync
+        // is no failed login.
+        {"the sync is refused again after a successful re-login", {"ok"},
+         {platform::makeError("ZDRSynchronizer", 4), platform::makeError("ZDRSynchronizer", 4)},
+         "<sync_request_refused>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

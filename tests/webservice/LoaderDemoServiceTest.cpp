@@ -160,6 +160,25 @@ TEST_F(LoaderDemoServiceTest, LoginStoresTheSessionAndAReLoginRenewsAnExpiredOne
     EXPECT_EQ(server.soapServices().sessionCount(), sessions - 1);
 }
 
+// The remembered password was changed elsewhere: at the next start there is no session, the checkout's first call is
+// refused, and the re-login with the remembered password is refused too. The user reads the shop's reason in the
+// alert and is logged out (the application's logout forgets the password), so nothing logs in with it again; no
+// session was opened.
+TEST_F(LoaderDemoServiceTest, ARememberedPasswordTheShopNoLongerAcceptsIsForgottenAfterOneRefusal) {
+    env.host->loggedIn_ = true;
+    env.host->username_ = "demo";
+    env.host->password_ = "changed-elsewhere";
+    auto info = GetDeliveryInformationLoader::wrappedLoaderWithResponseHandler(handler, model);
+    ASSERT_TRUE(info->isWrapper());
+    EXPECT_EQ(run(info, handler), std::vector<std::string>{"failed SOAP"});
+    ASSERT_EQ(env.alerts->shown.size(), 1u);
+    EXPECT_EQ(env.alerts->shown[0].message, "Wrong user name or password.");
+    EXPECT_EQ(env.host->events, std::vector<std::string>{"didLogout"});
+    EXPECT_FALSE(env.host->sessionId_);
+    EXPECT_TRUE(model->calls.empty());
+    EXPECT_EQ(server.soapServices().sessionCount(), 0u);
+}
+
 // Credentials with markup, quotes, a blank and letters beyond ASCII reach the shop as typed, for the login and
 // for the re-login that renews its session; the same password written as markup entities is another password.
 TEST_F(LoaderDemoServiceTest, CredentialsWithMarkupQuotesAndAccentsReachTheShopAsTyped) {
@@ -229,13 +248,18 @@ TEST_F(LoaderDemoServiceTest, ALostPlaceOrderReplyNeverPlacesASecondOrder) {
     EXPECT_EQ(model->placed->name().value_or(""), server.soapServices().orders()[0].number);
     EXPECT_EQ(server.soapServices().orders()[0].checkoutId, std::string(checkoutId.begin(), checkoutId.end()));
 
-    // An expired session is the one failure after which placeOrder is repeated, with the same checkout id.
+    // An expired session is the one failure after which placeOrder is repeated, with the same checkout id: the
+    // order goes out once, billed as the summary the customer confirmed.
     ASSERT_EQ(run(GetSummaryLoader::wrappedLoaderWithResponseHandler(handler, model), handler),
               std::vector<std::string>{"completed"});
+    ASSERT_TRUE(model->summary && model->summary->total());
+    const int64_t confirmed = *model->summary->total();
     server.soapServices().expireSessions();
     EXPECT_EQ(run(PlaceOrderLoader::wrappedLoaderWithResponseHandler(handler, model), handler),
               std::vector<std::string>{"completed"});
-    EXPECT_EQ(server.soapServices().orders().size(), 2u);
+    ASSERT_EQ(server.soapServices().orders().size(), 2u);
+    EXPECT_EQ(server.soapServices().orders()[1].total, confirmed);
+    EXPECT_EQ(server.soapServices().orders()[1].checkoutId, std::string(model->checkoutId_->begin(), model->checkoutId_->end()));
 
     // The session has run out, and the answer to the order repeated after the re-login is lost once the shop
     // placed it: the failure reaches the customer, whose next confirm gets that order, not a third one.

@@ -351,6 +351,55 @@ TEST(LoaderFailureTest, ARefusedStatusIsWordedByTheServiceThatGaveIt) {
     }
 }
 
+// A logout the shop refuses for its session (the session had run out, or the shop ended it) has done what the
+// user asked: the user is logged out here, with no alert that speaks of a failed login. A logout that did not
+// reach the shop, or that its server failed, is told and changes nothing.
+TEST(LoaderFailureTest, ALogoutOfASessionTheShopNoLongerHoldsLogsOutWithoutAnAlert) {
+    Raw server([&](int fd, const Raw::Request& request) {
+        if (request.path == "/fault")
+            Raw::respond(fd, 500,
+                         envelope("<soap:Fault><faultcode>soap:Client</faultcode><faultstring>Your session has "
+                                  "expired.</faultstring><detail><ex:authenticationException "
+                                  "xmlns:ex=\"urn:com/quorvane/xml\"/></detail></soap:Fault>"),
+                         kXml);
+        else
+            Raw::respond(fd, std::stoi(request.path.substr(1)), "<html><body>refused</body></html>", "text/html");
+    });
+    struct Case {
+        std::string path;
+        std::vector<std::string> outcomes;
+        bool loggedOut;
+    };
+    const Case cases[] = {
+        {"/401", {"completed"}, true},
+        {"/403", {"completed"}, true},
+        {"/fault", {"completed"}, true},
+        {"/500", {"failed LoginBindingResponseHTTP"}, false},
+        {"closed", {"failed HttpClient"}, false},
+    };
+    const std::string nowhere = "http://127.0.0.1:" + std::to_string(closedPort()) + "/logout";
+    platform::UIView::setAnimationsEnabled(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        LoaderEnvironment env(false);
+        env.host->loggedIn_ = true;
+        env.host->sessionId_ = SoapData{1, 2, 3, 4};
+        env.host->loginURL_ = c.path == "closed" ? nowhere : server.url(c.path);
+        auto handler = std::make_shared<Recorder>();
+        auto logout = std::make_shared<LogoutRequestLoader>(handler);
+        logout->execute();
+        ASSERT_TRUE(RunLoop::runUntil([&] { return !handler->outcomes.empty() || !env.alerts->shown.empty(); },
+                                      std::chrono::seconds(20)));
+        EXPECT_EQ(env.alerts->shown.empty(), c.loggedOut);
+        if (!env.alerts->shown.empty()) env.alerts->press();
+        ASSERT_TRUE(RunLoop::runUntil([&] { return !logout->isExecuting(); }, std::chrono::seconds(5)));
+        EXPECT_EQ(handler->outcomes, c.outcomes);
+        EXPECT_EQ(env.host->events, c.loggedOut ? std::vector<std::string>{"didLogout"} : std::vector<std::string>{});
+        EXPECT_EQ(env.host->loggedIn_, !c.loggedOut);
+    }
+    platform::UIView::setAnimationsEnabled(true);
+}
+
 // The hooks come first for a fault: the exceptions they word themselves keep their text.
 TEST(LoaderFailureTest, TheProjectHooksStillWordTheFaultsTheyKnow) {
     LoaderEnvironment env;

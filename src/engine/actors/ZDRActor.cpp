@@ -40,7 +40,6 @@ void ZDRActor::start() {
             self.reset();  // may be the last reference: the release goes to a "bgrelease" thread
         });
     }
-    for (auto& thread : threads_) threadIds_.push_back(thread.get_id());
 }
 
 void ZDRActor::threadBody(std::string threadName) {
@@ -54,14 +53,10 @@ void ZDRActor::threadBody(std::string threadName) {
     } catch (...) {
         SC_LOG_ERR("Actor " + name_ + " stopped by an unknown exception");
     }
+    tRunningActor = nullptr;  // the thread ends; a later actor made at this address is not this thread's
 }
 
-bool ZDRActor::isActorThread() const {
-    auto current = std::this_thread::get_id();
-    for (const auto& id : threadIds_)
-        if (id == current) return true;
-    return false;
-}
+bool ZDRActor::isActorThread() const { return tRunningActor == this; }
 
 bool ZDRActor::isOnActorThread() { return tRunningActor != nullptr; }
 

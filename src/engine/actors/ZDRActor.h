@@ -71,7 +71,9 @@ public:
     const std::string& name() const { return name_; }
     uint32_t threadCount() const { return threadCount_; }
     bool isQuit() const { return quit_.load(); }
-    // True on one of this actor's own threads.
+    // True on one of this actor's own threads: the thread's record of the actor it runs (a thread-local
+    // variable) is this one. Every synchronous call asks it on its way to the actor; the record is read without
+    // touching the actor, which after an idle pause is out of the caches.
     bool isActorThread() const;
     // True on any actor's thread (the engine's store, search and server threads).
     static bool isOnActorThread();
@@ -108,7 +110,6 @@ private:
     const uint32_t threadCount_;
     std::atomic<bool> quit_{false};
     std::vector<std::thread> threads_;
-    std::vector<std::thread::id> threadIds_;
 };
 
 // An actor that takes commands and gets them back acknowledged: acknowledged commands go into a result queue

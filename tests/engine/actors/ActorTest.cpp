@@ -131,6 +131,28 @@ TEST(Actor, KnowsWhetherTheCallingThreadIsAnActors) {
     stop(actor);
 }
 
+// Each of an actor's threads is its own, another actor's thread and the test's are not (the check that keeps a
+// synchronous send from waiting for its own thread).
+TEST(Actor, TellsItsOwnThreadsFromOtherActorsThreads) {
+    auto other = ZDRActor::create<TestActor>("Other", work);
+    std::atomic<int> own{0}, others{0};
+    auto actor = ZDRActor::create<TestActor>(
+        "TwoThreads",
+        [&](TestActor& self, const CommandPtr& c) {
+            own += self.isActorThread();
+            others += other->isActorThread();
+            work(self, c);
+        },
+        2);
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(blockingSend(actor, 10000)->isAckedOK());
+    EXPECT_EQ(own.load(), 20);
+    EXPECT_EQ(others.load(), 0);
+    EXPECT_FALSE(actor->isActorThread());
+    EXPECT_FALSE(other->isActorThread());
+    stop(actor);
+    stop(other);
+}
+
 TEST(Actor, CommandReturnsAlongItsStackThroughSeveralActors) {
     Trace trace;
     auto back = ZDRActor::create<TestActor>("Back", work);

@@ -461,8 +461,9 @@ TEST_F(RecordsTest, EveryRecordOfTheDemoCatalogueDecodesWhole) {
 }
 
 TEST_F(RecordsTest, DemoShopsNameTheirDepartmentsAndWarehousesInTheirLanguage) {
-    // The French shop's catalogue is French to its departments and warehouses; the other records of a department
-    // are the same in both shops.
+    // The French shop's catalogue is French to its departments and warehouses (the German shop's warehouses are
+    // German, its departments keep the catalogue's names); the other records of a department are the same in both
+    // shops.
     const struct {
         uint32_t department;
         const char* first;
@@ -481,7 +482,7 @@ TEST_F(RecordsTest, DemoShopsNameTheirDepartmentsAndWarehousesInTheirLanguage) {
         EXPECT_EQ(second->parentId(), first->parentId()) << file;
         EXPECT_EQ(second->articleIds(), first->articleIds()) << file;
     }
-    const std::pair<int, std::vector<std::string>> shops[] = {{1, {"North", "South"}}, {2, {"Nord", "Sud"}}};
+    const std::pair<int, std::vector<std::string>> shops[] = {{1, {"Nord", "Süd"}}, {2, {"Nord", "Sud"}}};
     for (const auto& [shopId, names] : shops) {
         auto shop = recordsReadAll<RShop>(recordsDemoBytes("shop-" + std::to_string(shopId) + "/shop.bin"));
         std::vector<std::string> shown;

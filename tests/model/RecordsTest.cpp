@@ -448,9 +448,9 @@ TEST_F(RecordsTest, EveryRecordOfTheDemoCatalogueDecodesWhole) {
     EXPECT_EQ(shop->mainCurrency()->iso(), "EUR");
     EXPECT_EQ(shop->currency(0), "Euro");
     ASSERT_EQ(shop->warehouses().size(), 2u);
-    EXPECT_EQ(shop->warehouses()[1].name(), "South");
+    EXPECT_EQ(shop->warehouses()[1].name(), "Sud");
     EXPECT_EQ(shop->rootDepartment(), 100u);
-    auto department = recordsReadAll<RDepartment>(recordsDemoBytes("common/department-110.bin"));
+    auto department = recordsReadAll<RDepartment>(recordsDemoBytes("shop-1/department-110.bin"));
     EXPECT_EQ(department->name(), "Powertools");
     EXPECT_EQ(department->nameHyphenated(), "Power- tools");
     EXPECT_EQ(department->parentId(), 100u);
@@ -458,6 +458,37 @@ TEST_F(RecordsTest, EveryRecordOfTheDemoCatalogueDecodesWhole) {
     EXPECT_EQ(screws->quantityStepForWarehouse(bytesOf("W2")), 20);
     EXPECT_EQ(screws->quantityStepForWarehouse(bytesOf("W1")), 10);
     EXPECT_EQ(screws->packagingId(), 1u);
+}
+
+TEST_F(RecordsTest, DemoShopsNameTheirDepartmentsAndWarehousesInTheirLanguage) {
+    // The French shop's catalogue is French to its departments and warehouses (the German shop's warehouses are
+    // German, its departments keep the catalogue's names); the other records of a department are the same in both
+    // shops.
+    const struct {
+        uint32_t department;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {100, "Tools", "Outils"},        {110, "Powertools", "Électroportatif"}, {111, "Hand tools", "Outils à main"},
+        {101, "Garden", "Jardin"},       {120, "Workshop", "Atelier"},          {113, "Tape measures", "Mètres ruban"},
+        {130, "Showroom", "Exposition"},
+    };
+    for (const auto& c : cases) {
+        std::string file = "/department-" + std::to_string(c.department) + ".bin";
+        auto first = recordsReadAll<RDepartment>(recordsDemoBytes("shop-1" + file));
+        auto second = recordsReadAll<RDepartment>(recordsDemoBytes("shop-2" + file));
+        EXPECT_EQ(first->name(), c.first) << file;
+        EXPECT_EQ(second->name(), c.second) << file;
+        EXPECT_EQ(second->parentId(), first->parentId()) << file;
+        EXPECT_EQ(second->articleIds(), first->articleIds()) << file;
+    }
+    const std::pair<int, std::vector<std::string>> shops[] = {{1, {"Nord", "Süd"}}, {2, {"Nord", "Sud"}}};
+    for (const auto& [shopId, names] : shops) {
+        auto shop = recordsReadAll<RShop>(recordsDemoBytes("shop-" + std::to_string(shopId) + "/shop.bin"));
+        std::vector<std::string> shown;
+        for (const auto& warehouse : shop->warehouses()) shown.push_back(warehouse.name().value_or(""));
+        EXPECT_EQ(shown, names) << "shop " << shopId;
+    }
 }
 
 TEST_F(RecordsTest, NoLockedDemoArticleSaysItIsInStock) {
@@ -524,7 +555,7 @@ TEST_F(RecordsTest, IndexersOverTheDemoCatalogueGiveTheFoldedTexts) {
          "wandfarbewei#10l|4000029|matthohedeckkraft|farbwerkmuller|4045678000029|"},
         {"shop-1/article-18.bin", articles, "kochmesser|4000018|klinge20cmgeschmiedet|kochhaus|4023456000018|kh20f"},
         // The soft hyphen is no Latin letter: it folds to "#" like every other such character.
-        {"common/department-110.bin", departments, "powertools"},
+        {"shop-1/department-110.bin", departments, "powertools"},
         {"common/supplierdepartment-202.bin", departments, "lumina"},
     };
     for (const auto& c : cases) EXPECT_EQ(indexText(c.indexer, recordsDemoBytes(c.file)), c.text) << c.file;
@@ -678,7 +709,7 @@ TEST_F(RecordsTest, GeneratedArticlesDecodeWholeInADepartmentUnderTheFirstOne) {
     EXPECT_EQ(department->articleIds().front(), first);
     EXPECT_EQ(department->articleIds().back(), last);
     // The parent keeps its articles and children and gains the new department last.
-    auto before = recordsReadAll<RDepartment>(recordsDemoBytes("common/department-100.bin"));
+    auto before = recordsReadAll<RDepartment>(recordsDemoBytes("shop-1/department-100.bin"));
     auto parent = whole(record("DEPARTMENT", demo::kGeneratedParentDepartmentId), [](ZDRReader& r) { return std::make_shared<RDepartment>(r); });
     auto children = before->childrenIds();
     children.push_back(demo::kGeneratedDepartmentId);

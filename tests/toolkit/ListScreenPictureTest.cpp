@@ -89,7 +89,7 @@ TEST_F(ListScreenPictureTest, TheDemoCatalogueAsAListScreen) {
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
     };
     auto department = [&](uint32_t id) {
-        auto bytes = file("common/department-" + std::to_string(id) + ".bin");
+        auto bytes = file("shop-1/department-" + std::to_string(id) + ".bin");
         ZDRInMemoryBuffer buffer{std::span<const uint8_t>(bytes)};
         return std::make_shared<RDepartment>(buffer);
     };

@@ -328,6 +328,10 @@ std::string editionChildrenWithout(const std::string& children, uint32_t child) 
 
 }  // namespace
 
+std::string demoEditionDepartmentName(uint32_t shopDomainId) {
+    return languageOfShop(shopDomainId) == "fr" ? "Outils \xC3\xA0 main et mesure" : kDemoEditionDepartmentName;
+}
+
 bool setDemoEdition(DemoCatalogue& catalogue, const DemoCatalogue& base, int edition, std::string* error) {
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
@@ -449,7 +453,7 @@ bool setDemoEdition(DemoCatalogue& catalogue, const DemoCatalogue& base, int edi
                     bool renamed = key == std::pair<std::string, uint32_t>{"DEPARTMENT", kDemoEditionRenamedDepartment};
                     if (changed == lost.end() && !renamed) continue;
                     EditionDepartment edited = d;
-                    if (renamed) edited.name = kDemoEditionDepartmentName;
+                    if (renamed) edited.name = demoEditionDepartmentName(shop);
                     std::erase(edited.articles, removed);
                     if (changed != lost.end()) {
                         const auto& [allLost, perWarehouse] = changed->second;

@@ -63,6 +63,9 @@ inline constexpr uint32_t kDemoEditionRemovedArticle = 8;
 inline constexpr uint32_t kDemoEditionSoldOutArticle = 7;
 inline constexpr uint32_t kDemoEditionRenamedDepartment = 111;
 inline constexpr const char* kDemoEditionDepartmentName = "Hand tools and measuring";
+// The renamed department's name in a shop: the French shop names its departments in French, the others as
+// kDemoEditionDepartmentName.
+std::string demoEditionDepartmentName(uint32_t shopDomainId);
 inline constexpr uint32_t kDemoEditionRemovedDepartment = 111;
 // Serves the edition (1 to kDemoLatestEdition) from the next sync on, made from `first`, the catalogue as it was
 // served before any edition (the records of the generated catalogue and whatever the server added to them);

@@ -8,12 +8,13 @@ at the end ("--- untranslated")."""
 import sys
 
 shop, language, device, out = sys.argv[1:5]
-# The shop's name in the list, the words of its buttons and rows the walk presses, an article of "Powertools".
+# The shop's name in the list, the words of its buttons and rows the walk presses, its power tools' department and
+# an article of it.
 shops = {"de": ("Demo-Shop", "Anmelden", "Akkubohrer 18 V", "Suchen", "Konto beantragen", "Zur Kasse", "Abmelden",
-                "Zurück"),
+                "Zurück", "Powertools"),
          "fr": ("Boutique de démonstration", "Se connecter", "Perceuse-visseuse 18 V", "Rechercher",
-                "Demander un compte", "Commander", "Se déconnecter", "Retour")}
-name, login, article, search, apply, checkout, logout, back = shops[shop]
+                "Demander un compte", "Commander", "Se déconnecter", "Retour", "Électroportatif")}
+name, login, article, search, apply, checkout, logout, back, department = shops[shop]
 other = shops["fr" if shop == "de" else "de"][0]
 word = article.split()[0].split("-")[0]
 basket_x = 738 if device == "tablet" else 290
@@ -63,7 +64,7 @@ say("tap label password")
 say("type demo-pass")
 look("catalogue", f'tap button "{login}"', "wait notification syncFinished 60", "wait condition idle 30")
 # The main taps: a department, an article into the basket, the article's detail and its stock.
-look("department", 'tap label "Powertools"', f'wait label "{article}" 10')
+look("department", f'tap label "{department}"', f'wait label "{article}" 10')
 look("department-after-basket", f"tap at {basket_x} 148", "wait condition still 10")
 for tab in range(0, 5):
     look(f"tab-{tab}", f"tab {tab}")

@@ -194,8 +194,10 @@ TEST(DemoCatalogueTest, TheLaterEditionChangesWhatAClientHoldsAndTheFirstComesBa
 
         auto handTools = readDepartmentForTest(editionRecord(c, shop, "DEPARTMENT", demo::kDemoEditionRenamedDepartment)->dataFor(""));
         auto handToolsBefore = readDepartmentForTest(editionRecord(first, shop, "DEPARTMENT", demo::kDemoEditionRenamedDepartment)->dataFor(""));
-        EXPECT_EQ(handToolsBefore.name, "Hand tools");
-        EXPECT_EQ(handTools.name, demo::kDemoEditionDepartmentName);
+        // Each shop names it in its own language, before and after.
+        const bool french = shop == demo::kDemoSecondShopId;
+        EXPECT_EQ(handToolsBefore.name, french ? "Outils \xC3\xA0 main" : "Hand tools");
+        EXPECT_EQ(handTools.name, french ? "Outils \xC3\xA0 main et mesure" : demo::kDemoEditionDepartmentName);
         auto without = handToolsBefore.articles;
         std::erase(without, removed);
         EXPECT_EQ(handTools.articles, without);

@@ -867,15 +867,16 @@ def subtree(department_id, children):
 
 # ---- the shops' languages
 LANGUAGES = os.path.join(HERE, "languages.json")
-# The parts of the catalogue that speak the shop's language (names of departments and suppliers do not; the
-# articles' detail cells, the documents' titles and, where the language's "articleTexts" has them, the articles'
-# names and descriptions do).
+# The parts of the catalogue that speak the shop's language (names of suppliers do not; the articles' detail
+# cells, the documents' titles and, where the language's "articleTexts" and "names" have them, the articles' names
+# and descriptions and the departments' and warehouses' names do).
 TRANSLATED = ("deliveryStates", "packagings", "informations", "suppliers")
 
 
 def in_language(catalogue, language):
-    """A copy of the catalogue with its units, price comments, delivery states, packagings and pages in the language (the table
-    of languages.json replaces whole texts); the catalogue itself when the shop names no language."""
+    """A copy of the catalogue with its units, price comments, delivery states, packagings, pages, departments and
+    warehouses in the language (the tables of languages.json replace whole texts); the catalogue itself when the
+    shop names no language."""
     if not language:
         return catalogue
     with open(LANGUAGES, encoding="utf-8") as f:
@@ -895,6 +896,9 @@ def in_language(catalogue, language):
     out = dict(catalogue)
     for key in TRANSLATED:
         out[key] = walk(catalogue[key])
+    names = languages.get("names", {}).get(language, {})
+    for key in ("departments", "warehouses"):
+        out[key] = [dict(n, name=names.get(n["name"], n["name"])) if "name" in n else n for n in catalogue[key]]
     # A store's address in the language's shop names a place of its own: its map goes there, not to the
     # coordinates of the catalogue's store.
     places = languages.get("places", {}).get(language, {})
@@ -1012,8 +1016,10 @@ def generate(catalogue, out):
         counts = {"default": len(inside)}
         for wh in warehouses:
             counts[wh["id"]] = sum(1 for a in inside if available(a, wh["id"]))
-        record = department_record(d, own, children.get(d["id"], []), counts)
-        put("DEPARTMENT", d["id"], "department-%d.bin" % d["id"], lambda c, record=record: record)
+        # Named in each shop's language; the rest of the record is the same everywhere.
+        put("DEPARTMENT", d["id"], "department-%d.bin" % d["id"],
+            lambda c, i=departments.index(d), own=own, counts=counts:
+                department_record(c["departments"][i], own, children.get(c["departments"][i]["id"], []), counts))
     for d in catalogue["supplierDepartments"]:
         own = [a["id"] for a in articles if a.get("supplier") == d["supplier"]]
         record = department_record(d, own, [], len(own))

@@ -426,6 +426,16 @@ bool ZDRHashDatabase::forEachKey(const std::function<bool(std::string_view)>& vi
 bool ZDRHashDatabase::inTransaction() const { return H(hdb_)->tran; }
 bool ZDRHashDatabase::refusesWrites() const { return open_ && H(hdb_)->fatal; }
 
+// Why a look every 100 ms is enough, where one at each command cost a system call a command (4 to 5 us here, as
+// much as the library's read). A file deleted by another program still holds every record while the handle is
+// open: what is written within the interval goes into it and is written back with it at the first command after
+// the interval, or at the close, which always looks; only a process killed in between loses it, as one killed
+// between the deletion and the next command did before. A file cut short: every page of the mapping past the new
+// end raises SIGBUS, which the guard above turns into a failed call at once, so nothing past the cut is read or
+// lost unseen. Left to the look is the last, partial page at the new end, which reads as zeros and takes writes the
+// file no longer keeps: a read there finds a broken record (a library error, set aside as damage after the
+// command); a write there is lost with the file, which the look sets aside within the interval, the loss told (the
+// look at each command had the same gap between its fstat and the library's access, only shorter).
 ZDRHashDatabase::FileState ZDRHashDatabase::fileStateIfDue() {
     if (cut_) return FileState::CutShort;
     if (coarseMilliseconds() - lastFileCheckMs_ < kFileCheckIntervalMs) return FileState::Sound;

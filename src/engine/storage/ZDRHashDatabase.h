@@ -114,8 +114,8 @@ public:
     // left to the check: every call into the library on this handle catches the bus error of a read or write
     // past the file's new end (below).
     FileState fileStateIfDue();
-    // The next fileStateIfDue() checks, whatever the interval (a deletion found while a transaction was open is
-    // written back after it).
+    // The next fileStateIfDue() checks, whatever the interval (after a transaction, so that a deletion found while
+    // it was open, and not written back then, is written back at once).
     void checkFileAtNextUse() { lastFileCheckMs_ = kNeverChecked; }
     static constexpr int64_t kFileCheckIntervalMs = 100;
     // Whether a call on this handle met the part of the file cut off by another program while it was open. Such a

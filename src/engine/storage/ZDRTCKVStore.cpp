@@ -91,11 +91,9 @@ void ZDRTCKVStore::closeWithoutWriteBack() {
 // again nor searchable; its domain is marked for a full sync instead, which brings every record back.
 bool ZDRTCKVStore::writtenBackIfDeleted(uint64_t id, ZDRKVDatabase& db) {
     auto& file = db.hashDatabase();
-    // A transaction's records are not the file's until it ends: written back at the next command after it.
-    if (file.inTransaction()) {
-        file.checkFileAtNextUse();
-        return false;
-    }
+    // A transaction's records are not the file's until it ends: written back at the next command after it (its end
+    // has the next command look at the file).
+    if (file.inTransaction()) return false;
     const uint32_t domainId = uint32_t(id >> 32);
     if (syncedAtOpening_.count(id)) {
         if (writeBackFailed_.insert(file.path()).second) {
@@ -616,6 +614,7 @@ void ZDRTCKVStore::transBegin(ZDRStorageCommand& command) {
 void ZDRTCKVStore::transCommit(ZDRStorageCommand& command) {
     ZDRKVDatabase* db = databaseFor(command);
     if (!db) return command.ackNOK(noDatabase("Cannot get DB (transCommit)"));
+    db->hashDatabase().checkFileAtNextUse();  // a file deleted during the transaction is written back next
     if (db->transactionCommit()) command.ackOK();
     else command.ackNOK(tckvWriteFailure("Cannot commit transaction", *db));
 }
@@ -624,6 +623,7 @@ void ZDRTCKVStore::transRollback(ZDRStorageCommand& command) {
     ZDRKVDatabase* db = databaseFor(command);
     if (!db) return command.ackNOK(noDatabase("Cannot get DB (transRollback)"));
     if (!db->inTransaction()) return command.ackOK();  // nothing to roll back (closed since, which rolled it back)
+    db->hashDatabase().checkFileAtNextUse();  // as after a commit
     if (db->transactionRollback()) command.ackOK();
     else command.ackNOK(tckvWriteFailure("Cannot abort transaction", *db));
 }

@@ -92,7 +92,8 @@ private:
     void listMadeStore(const std::string& path) SC_REQUIRES(workMutex_);
     // A database (`id` its key in dbs_) whose file was found deleted while open: the file written back to its path,
     // or its synced domain marked for a full sync (see the implementation); true when it was written back, and the
-    // caller opens the path again. Within a transaction nothing yet: the file is checked again at its next command.
+    // caller opens the path again. Within a transaction nothing yet: its commit or rollback has the next command
+    // look at the file again.
     bool writtenBackIfDeleted(uint64_t id, ZDRKVDatabase& db) SC_REQUIRES(workMutex_);
     // A database (`id` its key in dbs_) whose file was cut short while open: closed without a crash and repaired as
     // damaged (see the implementation); its store's next command opens a new one.

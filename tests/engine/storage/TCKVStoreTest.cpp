@@ -552,6 +552,31 @@ TEST_F(TCKVStoreTest, AFileDeletedWhileOpenIsWrittenBackWithEveryRecord) {
     }
 }
 
+// A file deleted while the sync's transaction is open holds records that are not yet the file's: it is written back
+// at the first command after the transaction ends, whatever the file check's interval.
+TEST_F(TCKVStoreTest, AFileDeletedDuringATransactionIsWrittenBackAfterIt) {
+    namespace fs = std::filesystem;
+    const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
+    for (uint32_t end : {kZDRStorageCommandTransactionCommit, kZDRStorageCommandTransactionRollback}) {
+        SCOPED_TRACE(end == kZDRStorageCommandTransactionCommit ? "commit" : "rollback");
+        startEmptyWith(1, "before ");
+        ASSERT_TRUE(transaction(kZDRStorageCommandTransactionBegin, numeric)->isAckedOK());
+        ASSERT_TRUE(put(numeric, id32(2), "in the transaction", false)->isAckedOK());
+        fs::remove(file);
+        fileClock.passInterval();
+        EXPECT_EQ(get(numeric, id32(1)), "before 1");
+        EXPECT_FALSE(fs::exists(file));  // not while the transaction is open
+        ASSERT_TRUE(transaction(end, numeric)->isAckedOK());
+        EXPECT_EQ(get(numeric, id32(1)), "before 1");
+        EXPECT_TRUE(fs::is_regular_file(file));
+        stop();
+        start();
+        EXPECT_EQ(get(numeric, id32(2)),
+                  end == kZDRStorageCommandTransactionCommit ? std::optional<std::string>("in the transaction")
+                                                             : std::nullopt);
+    }
+}
+
 // A file deleted while open that cannot be written back (no room) is named once; the store works on with the
 // file it has open, and writes it back once there is room.
 TEST_F(TCKVStoreTest, AFileDeletedWhileOpenIsWrittenBackOnceThereIsRoom) {

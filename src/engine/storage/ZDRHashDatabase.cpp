@@ -6,6 +6,10 @@
 #include <fcntl.h>
 #include <link.h>
 #include <sched.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <time.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -178,6 +182,112 @@ void ZDRHashDatabase::noteFailure() {
     tReserveError = 0;
 }
 
+// ---- a file cut short while open
+//
+// The library reads and writes the first part of the file (its header, its buckets and, in a key-value store, the
+// first 64 MiB of records) through a shared mapping. When another program makes the file shorter while it is open,
+// every page of the mapping past the new end is gone, and the first read or write there raises SIGBUS, which ends
+// the process. Looking at the file's length before each call (one fstat) would narrow that to the moment between the
+// look and the access, at the cost of a system call per command (4 to 5 us on a virtual processor, more than the
+// library's own read). So every call into the library on an open handle runs under a guard instead: a bus error
+// at an address of that handle's mapping, on the thread that made the call, jumps back to the guard, which makes
+// the file as long again (zeros), so that no page is missing any more, and fails the call with a read error. The
+// owner sets the file aside as damaged, as for a cut its check finds. The call is ended part way, but it runs in
+// the library's code and the C library's copies only (no lock is held: the library's mutexes are not used, and
+// no frame of ours with a destructor lies between the guard and the library), and the handle is used for nothing
+// but its close from then on. A bus error anywhere else goes to whatever handled it before (by default it ends
+// the process, as it did).
+namespace {
+struct MappedCall {
+    sigjmp_buf jump;
+    const char* begin = nullptr;
+    uint64_t size = 0;
+};
+thread_local MappedCall* tMappedCall = nullptr;
+struct sigaction gPreviousBusAction {};
+
+void onBusError(int signal, siginfo_t* info, void* context) {
+    const MappedCall* call = tMappedCall;
+    const auto* address = static_cast<const char*>(info->si_addr);
+    if (call && address >= call->begin && address < call->begin + call->size) siglongjmp(tMappedCall->jump, 1);
+    const struct sigaction& previous = gPreviousBusAction;
+    if (previous.sa_flags & SA_SIGINFO) {
+        if (previous.sa_sigaction) return previous.sa_sigaction(signal, info, context);
+    } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+        return previous.sa_handler(signal);
+    }
+    // The faulting access is made again on return and, with the default action, ends the process as it would have.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(SIGBUS, &fallback, nullptr);
+}
+
+void catchBusErrors() {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        struct sigaction action {};
+        action.sa_sigaction = onBusError;
+        // Not blocked while it runs: the jump back does not restore the signal mask (sigsetjmp without it, so that
+        // a guard costs no system call), and a thread left with SIGBUS blocked would die at its next bus error.
+        action.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGBUS, &action, &gPreviousBusAction);
+    });
+}
+
+// The length of the library's mapping: the header and the buckets (`msiz`), or the extra mapped memory when larger.
+uint64_t mappedBytes(const TCHDB* hdb) { return std::max(hdb->msiz, hdb->xmsiz); }
+
+// Runs `call` on `hdb`; false when a bus error on its mapping ended it part way. Nothing between the sigsetjmp and
+// the library's code has a destructor.
+template <class Call>
+bool runMapped(TCHDB* hdb, Call& call) {
+    MappedCall guard;
+    guard.begin = hdb->map;
+    guard.size = hdb->map ? mappedBytes(hdb) : 0;
+    MappedCall* const outer = tMappedCall;
+    if (sigsetjmp(guard.jump, 0) != 0) {
+        tMappedCall = outer;
+        return false;
+    }
+    tMappedCall = &guard;
+    call();
+    tMappedCall = outer;
+    return true;
+}
+
+int64_t coarseMilliseconds() {
+    if (auto hook = ZDRHashDatabase::fileCheckClockHook(); hook && *hook) return (*hook)();
+    struct timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+}  // namespace
+
+template <class Call>
+bool ZDRHashDatabase::mapped(Call&& call) {
+    if (cut_) return false;
+    if (runMapped(H(hdb_), call)) return true;
+    metCut();
+    return false;
+}
+
+void ZDRHashDatabase::metCut() {
+    cut_ = true;
+    SC_LOG_ERR("The open file " + path_ + " was cut short by another program; it is closed and set aside");
+    (void)restoreLength();
+    // Whatever the library's error was, the call failed on damage (never "not found", never "disk full").
+    tchdbsetecode(H(hdb_), TCEREAD, __FILE__, __LINE__, __func__);
+    tReserveError = 0;
+    errno = EIO;
+}
+
+std::function<int64_t()>* ZDRHashDatabase::fileCheckClockHook() {
+    static std::function<int64_t()> hook;
+    return &hook;
+}
+
 ZDRHashDatabase::OpenResult ZDRHashDatabase::open(const std::string& path, const ZDRHashDatabaseTuning& tuning,
                                                   std::unique_ptr<ZDRHashDatabase>& out, std::string* error) {
     out.reset();
@@ -222,6 +332,8 @@ ZDRHashDatabase::OpenResult ZDRHashDatabase::open(const std::string& path, const
         if (refused != 0 && error) *error = std::string("space of ") + path + " not reserved: " + std::strerror(refused);
     }
     noteOpened();
+    catchBusErrors();
+    db->lastFileCheckMs_ = coarseMilliseconds();
     ++files.counts[normalPath];
     db->normalPath_ = normalPath;
     db->open_ = true;
@@ -239,7 +351,7 @@ ZDRHashDatabase::~ZDRHashDatabase() {
     {
         auto& handles = openHandles();
         platform::MutexLock lock(handles.mutex);
-        if (!handles.exiting) tchdbdel(H(hdb_));
+        if (!handles.exiting) closeHandle();
         --handles.count;
         handles.closed.notify_all();
     }
@@ -262,14 +374,15 @@ bool ZDRHashDatabase::whileClosed(const std::string& path, const std::function<v
 std::optional<ZDRHashRecord> ZDRHashDatabase::get(std::string_view key) {
     diskFull_ = false;  // says what the last call met
     int size = 0;
-    void* buffer = tchdbget(H(hdb_), key.data(), int(key.size()), &size);
-    if (!buffer) return std::nullopt;
+    void* buffer = nullptr;
+    if (!mapped([&] { buffer = tchdbget(H(hdb_), key.data(), int(key.size()), &size); }) || !buffer) return std::nullopt;
     return ZDRHashRecord(buffer, size_t(size));
 }
 
 bool ZDRHashDatabase::put(std::string_view key, std::string_view value) {
     beforeWrite();
-    return checked(tchdbput(H(hdb_), key.data(), int(key.size()), value.data(), int(value.size())));
+    bool ok = false;
+    return checked(mapped([&] { ok = tchdbput(H(hdb_), key.data(), int(key.size()), value.data(), int(value.size())); }) && ok);
 }
 
 bool ZDRHashDatabase::putWithHeader(std::string_view key, uint32_t header, const uint8_t* bytes, size_t size) {
@@ -277,7 +390,8 @@ bool ZDRHashDatabase::putWithHeader(std::string_view key, uint32_t header, const
     for (int i = 0; i < 4; ++i) putBuffer_[i] = char((header >> (8 * i)) & 0xff);
     if (size) putBuffer_.replace(4, size, reinterpret_cast<const char*>(bytes), size);
     beforeWrite();
-    bool ok = checked(tchdbput(H(hdb_), key.data(), int(key.size()), putBuffer_.data(), int(putBuffer_.size())));
+    bool ok = false;
+    ok = checked(mapped([&] { ok = tchdbput(H(hdb_), key.data(), int(key.size()), putBuffer_.data(), int(putBuffer_.size())); }) && ok);
     // Keep a large buffer from staying around after one big object.
     if (putBuffer_.capacity() > (1u << 20)) std::string().swap(putBuffer_);
     return ok;
@@ -285,29 +399,53 @@ bool ZDRHashDatabase::putWithHeader(std::string_view key, uint32_t header, const
 
 bool ZDRHashDatabase::out(std::string_view key) {
     beforeWrite();
-    return checked(tchdbout(H(hdb_), key.data(), int(key.size())));
+    bool ok = false;
+    return checked(mapped([&] { ok = tchdbout(H(hdb_), key.data(), int(key.size())); }) && ok);
 }
 
 bool ZDRHashDatabase::vanish() {
     beforeWrite();
-    return checked(tchdbvanish(H(hdb_)));
+    bool ok = false;
+    return checked(mapped([&] { ok = tchdbvanish(H(hdb_)); }) && ok);
 }
 
 bool ZDRHashDatabase::forEachKey(const std::function<bool(std::string_view)>& visitor) {
-    if (!tchdbiterinit(H(hdb_))) return false;
+    bool ok = false;
+    if (!mapped([&] { ok = tchdbiterinit(H(hdb_)); }) || !ok) return false;
     int size = 0;
-    while (void* key = tchdbiternext(H(hdb_), &size)) {
+    // The visitor runs outside the guard: a jump back must not pass over its frames.
+    for (;;) {
+        void* key = nullptr;
+        if (!mapped([&] { key = tchdbiternext(H(hdb_), &size); })) return false;  // cut off part way
+        if (!key) return true;
         ZDRHashRecord record(key, size_t(size));
-        if (!visitor(record.view())) break;
+        if (!visitor(record.view())) return true;
     }
-    return true;
 }
 
 bool ZDRHashDatabase::inTransaction() const { return H(hdb_)->tran; }
 bool ZDRHashDatabase::refusesWrites() const { return open_ && H(hdb_)->fatal; }
 
+// Why a look every 100 ms is enough, where one at each command cost a system call a command (4 to 5 us here, as
+// much as the library's read). A file deleted by another program still holds every record while the handle is
+// open: what is written within the interval goes into it and is written back with it at the first command after
+// the interval, or at the close, which always looks; only a process killed in between loses it, as one killed
+// between the deletion and the next command did before. A file cut short: every page of the mapping past the new
+// end raises SIGBUS, which the guard above turns into a failed call at once, so nothing past the cut is read or
+// lost unseen. Left to the look is the last, partial page at the new end, which reads as zeros and takes writes the
+// file no longer keeps: a read there finds a broken record (a library error, set aside as damage after the
+// command); a write there is lost with the file, which the look sets aside within the interval, the loss told (the
+// look at each command had the same gap between its fstat and the library's access, only shorter).
+ZDRHashDatabase::FileState ZDRHashDatabase::fileStateIfDue() {
+    if (cut_) return FileState::CutShort;
+    if (coarseMilliseconds() - lastFileCheckMs_ < kFileCheckIntervalMs) return FileState::Sound;
+    return fileState();
+}
+
 ZDRHashDatabase::FileState ZDRHashDatabase::fileState() {
+    if (cut_) return FileState::CutShort;
     if (!open_) return FileState::Sound;
+    lastFileCheckMs_ = coarseMilliseconds();
     struct stat info {};
     if (::fstat(H(hdb_)->fd, &info) != 0) return FileState::Sound;
     if (info.st_nlink == 0) {
@@ -325,6 +463,19 @@ ZDRHashDatabase::FileState ZDRHashDatabase::fileState() {
     return FileState::Sound;
 }
 
+// A bus error in the close itself (the file cut again after the owner's last check) leaves the handle's memory, not
+// its mapping, its file or the library's lock of its path, so that the path opens again.
+void ZDRHashDatabase::closeHandle() {
+    TCHDB* hdb = H(hdb_);
+    auto close = [hdb] { tchdbdel(hdb); };
+    if (runMapped(hdb, close)) return;
+    SC_LOG_ERR("The open file " + path_ + " was cut short by another program while it was closed");
+    ::munmap(hdb->map, mappedBytes(hdb));
+    if (hdb->walfd >= 0) ::close(hdb->walfd);
+    ::close(hdb->fd);
+    tcpathunlock(hdb->rpath);
+}
+
 bool ZDRHashDatabase::restoreLength() {
     // The system call itself: the reservation in front of the library's own calls is not wanted for zeros.
     if (!open_) return false;
@@ -340,7 +491,9 @@ bool ZDRHashDatabase::writeBack(std::string* error) {
     };
     if (!open_ || H(hdb_)->tran) return fail("a transaction is open");
     // The header the library keeps in memory (record count, file size) goes into the file first.
-    if (!tchdbmemsync(H(hdb_), false)) return fail(std::string("cannot flush: ") + tchdberrmsg(tchdbecode(H(hdb_))));
+    bool flushed = false;
+    if (!mapped([&] { flushed = tchdbmemsync(H(hdb_), false); }) || !flushed)
+        return fail(std::string("cannot flush: ") + tchdberrmsg(tchdbecode(H(hdb_))));
     if (!createParentDirectories(path_)) return fail("cannot create its folders");
     const int from = H(hdb_)->fd;
     struct stat info {};
@@ -422,13 +575,18 @@ bool ZDRHashDatabase::writeBackLogged(std::set<std::string>& refused) {
 bool ZDRHashDatabase::transactionBegin() {
     if (H(hdb_)->tran) return true;
     beforeWrite();
-    return checked(tchdbtranbegin(H(hdb_)));
+    bool ok = false;
+    return checked(mapped([&] { ok = tchdbtranbegin(H(hdb_)); }) && ok);
 }
 bool ZDRHashDatabase::transactionCommit() {
     beforeWrite();
-    return checked(tchdbtrancommit(H(hdb_)));
+    bool ok = false;
+    return checked(mapped([&] { ok = tchdbtrancommit(H(hdb_)); }) && ok);
 }
-bool ZDRHashDatabase::transactionAbort() { return tchdbtranabort(H(hdb_)); }
+bool ZDRHashDatabase::transactionAbort() {
+    bool ok = false;
+    return mapped([&] { ok = tchdbtranabort(H(hdb_)); }) && ok;
+}
 
 int ZDRHashDatabase::errorCode() const { return tchdbecode(H(hdb_)); }
 std::string ZDRHashDatabase::errorMessage() const {

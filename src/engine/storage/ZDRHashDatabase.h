@@ -89,7 +89,8 @@ public:
     bool vanish();
 
     // Visits every key in the library's order until the visitor answers false. Answers false when the
-    // iteration could not start. The visitor must not change the database; collect first, then change.
+    // iteration could not start, or met the file cut short part way. The visitor must not change the database;
+    // collect first, then change.
     bool forEachKey(const std::function<bool(std::string_view key)>& visitor);
 
     bool transactionBegin();
@@ -104,9 +105,24 @@ public:
     // pages the file no longer has, SIGBUS, and end the process). A length the handle's own failed write left
     // (the disk full) is not a cut; one only in the room the library keeps ahead of its records is set back at
     // once and answered Sound.
+    // A handle whose call met the part cut off (below) answers CutShort from then on, without an fstat.
     enum class FileState { Sound, Deleted, CutShort };
     FileState fileState();
-    bool fileDeleted() { return fileState() == FileState::Deleted; }
+    // fileState() for a caller that asks at every command: Sound without a system call while the handle's last
+    // check (or its opening) is less than kFileCheckInterval old by the coarse monotonic clock, so a file deleted
+    // or cut short by another program is noticed within that interval, not at once. A cut met meanwhile is not
+    // left to the check: every call into the library on this handle catches the bus error of a read or write
+    // past the file's new end (below).
+    FileState fileStateIfDue();
+    // The next fileStateIfDue() checks, whatever the interval (after a transaction, so that a deletion found while
+    // it was open, and not written back then, is written back at once).
+    void checkFileAtNextUse() { lastFileCheckMs_ = kNeverChecked; }
+    static constexpr int64_t kFileCheckIntervalMs = 100;
+    // Whether a call on this handle met the part of the file cut off by another program while it was open. Such a
+    // call is ended where it met it (SIGBUS caught), the file made as long as the library holds it again (zeros)
+    // and the call failed with a read error; every later call fails at once, without the library, until the
+    // handle is closed. The owner closes it and sets the file aside as damaged, as for a cut found by fileState().
+    bool cutWhileOpen() const { return cut_; }
     // For a file CutShort: made as long again as the library holds it, the part cut off read as zeros, so that
     // closing the handle (which writes through its mapping) meets no missing page. The records that were in that
     // part are gone: the owner closes the handle and sets the file aside as damaged. False when the length cannot
@@ -142,6 +158,9 @@ public:
     // Tests: answers for the reservation of file space before the library makes a file longer (an errno, 0 when
     // reserved) in place of posix_fallocate; an empty function restores it. Not for use while a store writes.
     static std::function<int(int fd, int64_t from, int64_t to)>* reservationHook();
+    // Tests: answers the milliseconds fileStateIfDue() measures its interval with, in place of
+    // CLOCK_MONOTONIC_COARSE; an empty function restores it. Not for use while a store works.
+    static std::function<int64_t()>* fileCheckClockHook();
     static int notFoundCode();
     static std::string messageForCode(int code);
 
@@ -160,12 +179,20 @@ private:
     // Before a write: what the write meets is noted afresh.
     void beforeWrite();
     void noteFailure();
+    // Runs `call` (a call into the library on this handle) so that a bus error on the handle's mapping ends it
+    // instead of the process: false, the handle then cut (metCut), when it did or when the handle was cut before.
+    template <class Call> bool mapped(Call&& call);
+    void metCut();
+    void closeHandle();
 
+    static constexpr int64_t kNeverChecked = INT64_MIN / 2;
     void* hdb_;  // TCHDB*, kept out of this header
     bool diskFull_ = false;
     std::string path_;
     std::string normalPath_;  // as counted among the open files
     bool open_ = false;
+    bool cut_ = false;
+    int64_t lastFileCheckMs_ = kNeverChecked;  // of the coarse clock (fileCheckClockHook)
     std::string putBuffer_;
 };
 

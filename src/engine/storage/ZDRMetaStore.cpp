@@ -197,16 +197,19 @@ void ZDRMetaStore::checkDamage() {
 // A file cut short while open (by another program) has lost what was in the part cut off, and the library, which
 // reads through its mapping of the file, would end the process with SIGBUS at its first read there: the file is made
 // as long again so that closing it meets no missing page, closed, and set aside as damaged (its domain marked for a
-// full sync, "meta.dat" rebuilt from the domains' records), as checkDamage does. One fstat a file a command tells both.
+// full sync, "meta.dat" rebuilt from the domains' records), as checkDamage does. One fstat a file tells both: at a
+// command at most once every 100 ms a file (ZDRHashDatabase::fileStateIfDue; a command that meets the part cut off
+// meanwhile fails that call, and the file is set aside after it), at the close always.
 void ZDRMetaStore::writeBackDeletedFiles(bool reopen) {
     using State = ZDRHashDatabase::FileState;
+    auto stateOf = [reopen](ZDRHashDatabase& db) { return reopen ? db.fileStateIfDue() : db.fileState(); };
     auto cutShort = [](ZDRHashDatabase& db, State state) {
         if (state != State::CutShort) return false;
         (void)db.restoreLength();
         return true;
     };
     for (auto it = dbs_.begin(); it != dbs_.end();) {
-        const State state = it->second->fileState();
+        const State state = stateOf(*it->second);
         if (cutShort(*it->second, state)) {
             const std::string path = it->second->path();
             const uint64_t id = it->first;
@@ -219,7 +222,7 @@ void ZDRMetaStore::writeBackDeletedFiles(bool reopen) {
         }
     }
     if (!metaDB_) return;
-    const State state = metaDB_->fileState();
+    const State state = stateOf(*metaDB_);
     if (cutShort(*metaDB_, state)) {
         const uint64_t counted = version_->version();
         version_.reset();
@@ -290,6 +293,7 @@ bool ZDRMetaStore::doProcess(ZDRStorageCommand& command) {
     if (!unwritten_.empty()) writeUnwritten();
     writeFailed_ = writeFailedForSpace_ = false;
     bool back = doProcessCommand(command);
+    writeBackDeletedFiles(true);  // sets aside a file the command met cut short, before checkDamage takes it for another damage
     checkDamage();
     closeRefusingHandles();
     return back;

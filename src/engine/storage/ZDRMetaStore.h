@@ -85,7 +85,9 @@ private:
     void checkDamage();
     // Writes back every open file deleted while open, with every record it holds (ZDRHashDatabase::writeBack);
     // with `reopen` the path is opened again (a domain's file at its next use), else the handles stay as they are.
-    // Sets aside every open file cut short while open, before the library reads the part cut off.
+    // Sets aside every open file cut short while open, before the library reads the part cut off, or after a command
+    // that met it. With `reopen` (at a command) a file is looked at once in the check's interval
+    // (ZDRHashDatabase::fileStateIfDue), without (at the close) always.
     void writeBackDeletedFiles(bool reopen);
     bool doProcessCommand(ZDRStorageCommand& command);
     static uint64_t fileId(uint32_t domainId, MetaType type) { return (uint64_t(domainId) << 32) | uint32_t(type); }

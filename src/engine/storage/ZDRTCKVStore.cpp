@@ -49,16 +49,16 @@ ZDRTCKVStore::~ZDRTCKVStore() {
     // Closes every database; an open transaction is rolled back. A file deleted while it was open would go with
     // its handle: it is written back first.
     platform::MutexLock lock(workMutex_);
-    std::vector<uint64_t> cut;
+    using State = ZDRHashDatabase::FileState;
+    std::vector<std::pair<uint64_t, State>> found;  // one fstat a file
     for (auto& [id, db] : dbs_)
-        if (db->hashDatabase().fileState() == ZDRHashDatabase::FileState::CutShort) cut.push_back(id);
-    // Files about to be deleted on purpose are only kept from crashing the close.
-    for (uint64_t id : cut) {
-        if (writeBackAtClose_) setAsideCutShort(id, "");
-        else (void)dbs_[id]->hashDatabase().restoreLength();
+        if (const State state = db->hashDatabase().fileState(); state != State::Sound) found.emplace_back(id, state);
+    for (const auto& [id, state] : found) {
+        // Files about to be deleted on purpose are only kept from crashing the close.
+        if (state == State::CutShort && !writeBackAtClose_) (void)dbs_[id]->hashDatabase().restoreLength();
+        else if (state == State::CutShort) setAsideCutShort(id, "");
+        else if (writeBackAtClose_) (void)writtenBackIfDeleted(id, *dbs_[id]);
     }
-    if (!writeBackAtClose_) return;
-    for (auto& [id, db] : dbs_) (void)writtenBackIfDeleted(id, *db);
 }
 
 // A store's file cut short while the store has it open (by another program, a disk tool) has lost the records in
@@ -91,8 +91,9 @@ void ZDRTCKVStore::closeWithoutWriteBack() {
 // again nor searchable; its domain is marked for a full sync instead, which brings every record back.
 bool ZDRTCKVStore::writtenBackIfDeleted(uint64_t id, ZDRKVDatabase& db) {
     auto& file = db.hashDatabase();
-    // A transaction's records are not the file's until it ends: written back at the next command after it.
-    if (!file.fileDeleted() || file.inTransaction()) return false;
+    // A transaction's records are not the file's until it ends: written back at the next command after it (its end
+    // has the next command look at the file).
+    if (file.inTransaction()) return false;
     const uint32_t domainId = uint32_t(id >> 32);
     if (syncedAtOpening_.count(id)) {
         if (writeBackFailed_.insert(file.path()).second) {
@@ -251,6 +252,12 @@ void ZDRTCKVStore::doProcess(ZDRStorageCommand& command) {
     doProcessCommand(command);
     ZDRKVDatabase* db = std::exchange(inUse_, nullptr);
     if (!db) return;  // the command never reached its database: the library did nothing that could fail
+    // The command met the part of its file that another program cut off (the call failed, the process lives on):
+    // the file goes aside as one found cut before a command.
+    if (db->hashDatabase().cutWhileOpen()) {
+        setAsideCutShort(*id, command.resource()->name());
+        return command.ackNOK(storageFailure("Damaged store: cut short while open"));
+    }
     // A single-record read that succeeded met no library error (the library sets its code on failures only, and
     // a code left by an earlier command was looked at after that command) and wrote nothing.
     const bool readSucceeded = command.isAckedOK() && (command.type() == kZDRStorageCommandLoad ||
@@ -303,13 +310,14 @@ ZDRHashDatabaseTuning ZDRTCKVStore::tuningFor(ZDRStorageDescriptor::RecordSize r
                                                                  : ZDRHashDatabaseTuning::keyValueStore();
 }
 
-ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, const ZDRResource& resource) {
+ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, const ZDRResource& resource, bool checkFile) {
     const auto& descriptor = *resource.storageDescriptor();
     const uint32_t storeId = descriptor.storeId();
     const std::string& resourceName = resource.name();
     uint64_t id = (uint64_t(domainId) << 32) | storeId;
     if (auto it = dbs_.find(id); it != dbs_.end()) {
-        switch (it->second->hashDatabase().fileState()) {
+        auto& file = it->second->hashDatabase();
+        switch (checkFile ? file.fileState() : file.fileStateIfDue()) {
             case ZDRHashDatabase::FileState::Sound: return it->second.get();
             case ZDRHashDatabase::FileState::CutShort:
                 setAsideCutShort(id, resourceName);  // a new, empty one is opened below
@@ -362,7 +370,7 @@ ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, const ZDRResource& reso
 ZDRKVDatabase* ZDRTCKVStore::databaseFor(ZDRStorageCommand& command) {
     const auto& resource = command.resource();
     if (!resource || !resource->storageDescriptor()) return nullptr;
-    ZDRKVDatabase* db = createDB(command.domainId(), *resource);
+    ZDRKVDatabase* db = createDB(command.domainId(), *resource, command.type() == kZDRStorageCommandTransactionCommit);
     if (!db) return nullptr;
     inUse_ = db;
     if (!db->ownerResource) {
@@ -606,6 +614,7 @@ void ZDRTCKVStore::transBegin(ZDRStorageCommand& command) {
 void ZDRTCKVStore::transCommit(ZDRStorageCommand& command) {
     ZDRKVDatabase* db = databaseFor(command);
     if (!db) return command.ackNOK(noDatabase("Cannot get DB (transCommit)"));
+    db->hashDatabase().checkFileAtNextUse();  // a file deleted during the transaction is written back next
     if (db->transactionCommit()) command.ackOK();
     else command.ackNOK(tckvWriteFailure("Cannot commit transaction", *db));
 }
@@ -614,6 +623,7 @@ void ZDRTCKVStore::transRollback(ZDRStorageCommand& command) {
     ZDRKVDatabase* db = databaseFor(command);
     if (!db) return command.ackNOK(noDatabase("Cannot get DB (transRollback)"));
     if (!db->inTransaction()) return command.ackOK();  // nothing to roll back (closed since, which rolled it back)
+    db->hashDatabase().checkFileAtNextUse();  // as after a commit
     if (db->transactionRollback()) command.ackOK();
     else command.ackNOK(tckvWriteFailure("Cannot abort transaction", *db));
 }

@@ -41,7 +41,8 @@ class ZDRSerializable;
 // met the damage fails. A file deleted from a synced domain marks it too; one deleted from the device's own data
 // is told (noteIfMissing). A file of the device's own data deleted while it is open is written back from the open
 // file; one of a synced domain marks it for a full sync (writtenBackIfDeleted). One cut short while open is repaired
-// as damaged before the library reads the part cut off (setAsideCutShort). A write-back the end of the process
+// as damaged (setAsideCutShort), found before a command (at most once every 100 ms) or by the command that meets the
+// part cut off, which fails instead of ending the process (ZDRHashDatabase::cutWhileOpen). A write-back the end of the process
 // cut off is finished, or its copy set aside, before the store's first opening in the next run
 // (ZDRDomainRepair::finishWriteBack).
 //
@@ -89,9 +90,10 @@ private:
     // as made is listed once its file was made (unlisted_).
     void noteIfMissing(const std::string& path, uint32_t domainId, const ZDRResource& resource) SC_REQUIRES(workMutex_);
     void listMadeStore(const std::string& path) SC_REQUIRES(workMutex_);
-    // A database (`id` its key in dbs_) whose file was deleted while open: the file written back to its path, or
-    // its synced domain marked for a full sync (see the implementation); true when it was written back, and the
-    // caller opens the path again.
+    // A database (`id` its key in dbs_) whose file was found deleted while open: the file written back to its path,
+    // or its synced domain marked for a full sync (see the implementation); true when it was written back, and the
+    // caller opens the path again. Within a transaction nothing yet: its commit or rollback has the next command
+    // look at the file again.
     bool writtenBackIfDeleted(uint64_t id, ZDRKVDatabase& db) SC_REQUIRES(workMutex_);
     // A database (`id` its key in dbs_) whose file was cut short while open: closed without a crash and repaired as
     // damaged (see the implementation); its store's next command opens a new one.
@@ -102,8 +104,11 @@ private:
     // writes until the next transaction begins or the failed one is rolled back.
     void closeIfDiskFull(uint64_t id, ZDRKVDatabase& db) SC_REQUIRES(workMutex_);
     bool refusedForFullDisk(ZDRStorageCommand& command, uint64_t id) SC_REQUIRES(workMutex_);
-    // Opens the database of a store on its first use; the first resource to use it decides its tuning.
-    ZDRKVDatabase* createDB(uint32_t domainId, const ZDRResource& resource) SC_REQUIRES(workMutex_);
+    // Opens the database of a store on its first use; the first resource to use it decides its tuning. An open one
+    // is checked for a file deleted or cut short while open (ZDRHashDatabase::fileStateIfDue): at most once in
+    // the check's interval, or now with `checkFile` (before a transaction's commit, so that a commit is not made
+    // into a file already cut).
+    ZDRKVDatabase* createDB(uint32_t domainId, const ZDRResource& resource, bool checkFile) SC_REQUIRES(workMutex_);
     ZDRKVDatabase* databaseFor(ZDRStorageCommand& command) SC_REQUIRES(workMutex_);
     bool refuseShared(ZDRStorageCommand& command, ZDRKVDatabase& db);
     // The error of a command whose store could not be opened.

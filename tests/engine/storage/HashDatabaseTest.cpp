@@ -3,6 +3,8 @@
 #include <tchdb.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <future>
 
 #include "StorageTestSupport.h"
@@ -10,6 +12,7 @@
 #include "engine/storage/ZDRRecordKeyCodec.h"
 
 using namespace engine;
+using storagetest::FileCheckClock;
 using storagetest::TempDir;
 
 namespace {
@@ -137,4 +140,61 @@ TEST(HashDatabaseTest, WorkOnAFileRunsOnlyWhileNoStoreHasItOpen) {
         EXPECT_EQ(opened.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
     }));
     EXPECT_TRUE(opened.get());
+}
+
+// Mended fault: a call on a file another program cut short while it was open read or wrote the part cut off through
+// the library's mapping, and SIGBUS ended the process. The call fails as on damage, the file is as long again, every
+// later call fails without the library, and the handle closes.
+TEST(HashDatabaseTest, ACallMeetingAFileCutShortWhileOpenFailsInsteadOfEndingTheProcess) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* name;
+        bool inTransaction;  // begun, and a record put, before the cut
+        std::function<bool(ZDRHashDatabase&)> call;
+    } cases[] = {
+        {"get", false, [](ZDRHashDatabase& db) { return bool(db.get("k500")); }},
+        {"put", false, [](ZDRHashDatabase& db) { return db.put("k500", "new"); }},
+        {"out", false, [](ZDRHashDatabase& db) { return db.out("k500"); }},
+        {"forEachKey", false, [](ZDRHashDatabase& db) { return db.forEachKey([](std::string_view) { return true; }); }},
+        {"a transaction's commit", true, [](ZDRHashDatabase& db) { return db.transactionCommit(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir / "1.dat";
+        auto db = openDb(path);
+        for (int i = 0; i < 1000; ++i) ASSERT_TRUE(db->put("k" + std::to_string(i), "value " + std::to_string(i)));
+        if (c.inTransaction) {
+            ASSERT_TRUE(db->transactionBegin());
+            ASSERT_TRUE(db->put("k1", "in the transaction"));
+        }
+        const auto size = fs::file_size(path);
+        fs::resize_file(path, 0);
+        EXPECT_FALSE(c.call(*db));
+        EXPECT_TRUE(db->cutWhileOpen());
+        EXPECT_EQ(db->errorCode(), TCEREAD);
+        EXPECT_FALSE(db->diskFull());
+        EXPECT_EQ(db->fileState(), ZDRHashDatabase::FileState::CutShort);
+        EXPECT_GE(fs::file_size(path), size);  // as long as the library holds it, zeros where it was cut
+        EXPECT_FALSE(db->get("k1"));
+        EXPECT_FALSE(db->put("k1", "after"));
+        db.reset();
+    }
+}
+
+// The check a store makes at each command looks at the file once in its interval; the full check always.
+TEST(HashDatabaseTest, TheCheckAtEachCommandLooksAtTheFileOnceAnInterval) {
+    FileCheckClock clock;
+    TempDir dir;
+    const std::string path = dir / "1.dat";
+    auto db = openDb(path);
+    ASSERT_TRUE(db->put("k", "v"));
+    std::filesystem::remove(path);
+    EXPECT_EQ(db->fileStateIfDue(), ZDRHashDatabase::FileState::Sound);  // opened within the interval
+    clock.passInterval();
+    EXPECT_EQ(db->fileStateIfDue(), ZDRHashDatabase::FileState::Deleted);
+    EXPECT_EQ(db->fileStateIfDue(), ZDRHashDatabase::FileState::Sound);  // looked at within the interval
+    EXPECT_EQ(db->fileState(), ZDRHashDatabase::FileState::Deleted);
+    db->checkFileAtNextUse();
+    EXPECT_EQ(db->fileStateIfDue(), ZDRHashDatabase::FileState::Deleted);
 }

@@ -123,6 +123,7 @@ protected:
 
     static constexpr uint32_t kDomain = 3;
     TempDir dir;
+    FileCheckClock fileClock;
     std::shared_ptr<ZDRCorePathConfig> paths = std::make_shared<ZDRCorePathConfig>(dir.path());
     std::shared_ptr<FakeMainStore> main;
     std::shared_ptr<ZDRMetaStore> meta;
@@ -302,7 +303,8 @@ TEST_F(MetaStoreTest, DeletingAllStoresEmptiesTheDomainFiles) {
 // Mended fault: a meta file deleted while the store had it open (by hand, a cleaning tool, the domain's folder
 // removed) went with its handle when the store closed: local changes not yet sent, the creation order, the access
 // times and the version counter were gone at the next start, those recorded before the deletion and after. The
-// store writes each such file back from the one it has open, at its next command or when it closes.
+// store writes each such file back from the one it has open, at its first command once the file check's interval
+// has passed, or when it closes.
 TEST_F(MetaStoreTest, AFileDeletedWhileOpenIsWrittenBackWithEveryRecord) {
     namespace fs = std::filesystem;
     const fs::path domainDir = paths->resourcesDirPathForDomain(kDomain);
@@ -329,6 +331,7 @@ TEST_F(MetaStoreTest, AFileDeletedWhileOpenIsWrittenBackWithEveryRecord) {
         fs::remove_all(c.removed);
         testsupport::LogCapture log;
         if (c.writeAfter) {
+            fileClock.passInterval();
             stored(limited, {2});
             stored(ordered, {2});
             deleted(ordered, 1);  // no upload pending: its creation record goes, its deletion is recorded
@@ -367,17 +370,21 @@ TEST_F(MetaStoreTest, AWholeCopyLeftByAWriteBackCutOffIsPutInPlace) {
 }
 
 // Mended fault: a meta file cut short while the store had it open (by another program) ended the process with SIGBUS
-// at the store's next read of it. The store sees the cut before its next command: the file is set aside as damaged
-// and its domain marked for a full sync; "meta.dat" is made anew with the counter where it was.
+// at the store's next read of it. The store sees the cut before a command once the file check's interval has
+// passed; a command that meets the part cut off before that fails its write, which is kept and written to the new
+// file. Either way the file is set aside as damaged and its domain marked for a full sync; "meta.dat" is made anew
+// with the counter where it was.
 TEST_F(MetaStoreTest, AFileCutShortWhileOpenIsSetAsideWithoutACrash) {
     namespace fs = std::filesystem;
     const struct {
         const char* name;
         std::string path;
         bool domainFile;
+        bool checked;  // else the command meets the cut before the check
     } files[] = {
-        {"changes", paths->resourcesFilePathForDomainWithFormat(kDomain, "changes.dat"), true},
-        {"meta", dir / "docs/meta.dat", false},
+        {"changes", paths->resourcesFilePathForDomainWithFormat(kDomain, "changes.dat"), true, true},
+        {"meta", dir / "docs/meta.dat", false, true},
+        {"changes, before the check", paths->resourcesFilePathForDomainWithFormat(kDomain, "changes.dat"), true, false},
     };
     for (const auto& file : files) {
         SCOPED_TRACE(file.name);
@@ -388,6 +395,7 @@ TEST_F(MetaStoreTest, AFileCutShortWhileOpenIsSetAsideWithoutACrash) {
         const uint64_t version = meta->version();
         fs::resize_file(file.path, 200);  // into its header
         testsupport::LogCapture log;
+        if (file.checked) fileClock.passInterval();
         stored(ordered, {3});
         EXPECT_EQ(state(ordered, 3), "Lu");
         EXPECT_GT(meta->version(), version);  // never back

@@ -51,6 +51,7 @@ protected:
     }
 
     static constexpr uint32_t kDomain = 4;
+    FileCheckClock fileClock;
     std::shared_ptr<Collector> collector = std::make_shared<Collector>();
     std::shared_ptr<platform::ManualClock> clock = [] {
         auto c = std::make_shared<platform::ManualClock>();
@@ -508,8 +509,8 @@ TEST_F(TCKVStoreTest, AReadableRecordOfAFetchedResourceComesWithTheObjectItsChec
 
 // Mended fault: a store's file deleted while the store had it open (by hand, a cleaning tool, its folder removed)
 // took every record with it when the store closed, those written before the deletion and those written after; the
-// next start told the user of the loss. The store writes the file back from the one it has open, at its next
-// command or when it closes.
+// next start told the user of the loss. The store writes the file back from the one it has open, at its first
+// command once the file check's interval has passed, or when it closes.
 TEST_F(TCKVStoreTest, AFileDeletedWhileOpenIsWrittenBackWithEveryRecord) {
     namespace fs = std::filesystem;
     const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
@@ -532,7 +533,10 @@ TEST_F(TCKVStoreTest, AFileDeletedWhileOpenIsWrittenBackWithEveryRecord) {
         fs::remove_all(c.removed);
         testsupport::LogCapture log;
         if (c.writeAfter) {
-            ASSERT_TRUE(put(numeric, id32(2), "after")->isAckedOK());
+            ASSERT_TRUE(put(numeric, id32(2), "after")->isAckedOK());  // into the open file, unchecked
+            EXPECT_FALSE(fs::exists(file));
+            fileClock.passInterval();
+            EXPECT_EQ(get(numeric, id32(2)), "after");  // checked: written back first
             EXPECT_TRUE(fs::is_regular_file(file));
         }
         stop();
@@ -548,6 +552,31 @@ TEST_F(TCKVStoreTest, AFileDeletedWhileOpenIsWrittenBackWithEveryRecord) {
     }
 }
 
+// A file deleted while the sync's transaction is open holds records that are not yet the file's: it is written back
+// at the first command after the transaction ends, whatever the file check's interval.
+TEST_F(TCKVStoreTest, AFileDeletedDuringATransactionIsWrittenBackAfterIt) {
+    namespace fs = std::filesystem;
+    const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
+    for (uint32_t end : {kZDRStorageCommandTransactionCommit, kZDRStorageCommandTransactionRollback}) {
+        SCOPED_TRACE(end == kZDRStorageCommandTransactionCommit ? "commit" : "rollback");
+        startEmptyWith(1, "before ");
+        ASSERT_TRUE(transaction(kZDRStorageCommandTransactionBegin, numeric)->isAckedOK());
+        ASSERT_TRUE(put(numeric, id32(2), "in the transaction", false)->isAckedOK());
+        fs::remove(file);
+        fileClock.passInterval();
+        EXPECT_EQ(get(numeric, id32(1)), "before 1");
+        EXPECT_FALSE(fs::exists(file));  // not while the transaction is open
+        ASSERT_TRUE(transaction(end, numeric)->isAckedOK());
+        EXPECT_EQ(get(numeric, id32(1)), "before 1");
+        EXPECT_TRUE(fs::is_regular_file(file));
+        stop();
+        start();
+        EXPECT_EQ(get(numeric, id32(2)),
+                  end == kZDRStorageCommandTransactionCommit ? std::optional<std::string>("in the transaction")
+                                                             : std::nullopt);
+    }
+}
+
 // A file deleted while open that cannot be written back (no room) is named once; the store works on with the
 // file it has open, and writes it back once there is room.
 TEST_F(TCKVStoreTest, AFileDeletedWhileOpenIsWrittenBackOnceThereIsRoom) {
@@ -557,8 +586,10 @@ TEST_F(TCKVStoreTest, AFileDeletedWhileOpenIsWrittenBackOnceThereIsRoom) {
     fs::remove(file);
     testsupport::LogCapture log;
     *ZDRHashDatabase::reservationHook() = [](int, int64_t, int64_t) { return ENOSPC; };
-    EXPECT_EQ(get(numeric, id32(1)), "before");
-    EXPECT_EQ(get(numeric, id32(1)), "before");
+    for (int check = 0; check < 2; ++check) {
+        fileClock.passInterval();
+        EXPECT_EQ(get(numeric, id32(1)), "before");
+    }
     *ZDRHashDatabase::reservationHook() = nullptr;
     EXPECT_FALSE(fs::exists(file));
     size_t refused = 0;
@@ -585,6 +616,7 @@ TEST_F(TCKVStoreTest, ASyncedStoreDeletedWhileOpenMarksItsDomainForAFullSync) {
     ASSERT_TRUE(put(numeric, id32(1), "synced")->isAckedOK());
     fs::remove(file);
     testsupport::LogCapture log;
+    fileClock.passInterval();
     EXPECT_EQ(get(numeric, id32(1)), "synced");
     stop();
     EXPECT_FALSE(fs::exists(file));
@@ -678,19 +710,23 @@ TEST_F(TCKVStoreTest, AWriteBackCutOffByTheEndOfTheAppIsFinishedOrSetAsideAtTheN
 
 // Mended fault: a store's file cut short while the store had it open (by another program, a disk tool) ended the
 // process with SIGBUS at the first read of the part cut off, and at every start after that read the same record.
-// The store sees the cut before its next command reaches the library: the file is set aside as damaged, the loss
-// of the device's own data told, and an empty store takes its place.
+// The store sees the cut before a command once the file check's interval has passed; a command that meets the part
+// cut off before that fails instead of ending the process. Either way the file is set aside as damaged, the loss of
+// the device's own data told, and an empty store takes its place.
 TEST_F(TCKVStoreTest, AFileCutShortWhileOpenIsSetAsideWithoutACrash) {
     namespace fs = std::filesystem;
     const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
+    enum class Next { CheckedRead, ReadMeetingTheCut, Close };
     const struct {
         const char* name;
         std::function<uint64_t(uint64_t)> cutTo;
-        bool closeNext;  // else a read comes next
+        Next next;
     } cases[] = {
-        {"to half, then a read", [](uint64_t size) { return size / 2; }, false},
-        {"to nothing, then a read", [](uint64_t) { return uint64_t(0); }, false},
-        {"to half, then the store closes", [](uint64_t size) { return size / 2; }, true},
+        {"to half, then a read after the check", [](uint64_t size) { return size / 2; }, Next::CheckedRead},
+        {"to nothing, then a read after the check", [](uint64_t) { return uint64_t(0); }, Next::CheckedRead},
+        {"to half, then a read before the check", [](uint64_t size) { return size / 2; }, Next::ReadMeetingTheCut},
+        {"to nothing, then a read before the check", [](uint64_t) { return uint64_t(0); }, Next::ReadMeetingTheCut},
+        {"to half, then the store closes", [](uint64_t size) { return size / 2; }, Next::Close},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -698,7 +734,13 @@ TEST_F(TCKVStoreTest, AFileCutShortWhileOpenIsSetAsideWithoutACrash) {
         ZDRDomainRepair::forgetDeviceDataLosses();
         fs::resize_file(file, c.cutTo(fs::file_size(file)));
         testsupport::LogCapture log;
-        if (!c.closeNext) {
+        if (c.next != Next::Close) {
+            if (c.next == Next::CheckedRead) fileClock.passInterval();
+            // Set aside before the read (the empty store then has no such record), or by the read that met the cut.
+            auto first = run(std::make_shared<ZDRStorageCommandLoad>(id32(1000), kDomain, numeric));
+            ASSERT_FALSE(first->isAckedOK());
+            EXPECT_EQ(first->error()->code(),
+                      c.next == Next::CheckedRead ? kZDRStorageErrorNotFound : kZDRStorageErrorFailure);
             for (uint32_t id = 1; id <= 2000; id += 37) {
                 EXPECT_EQ(get(numeric, id32(id)), std::nullopt);
             }
@@ -710,7 +752,7 @@ TEST_F(TCKVStoreTest, AFileCutShortWhileOpenIsSetAsideWithoutACrash) {
         EXPECT_EQ(named, 1u) << testing::PrintToString(log.lines());
         EXPECT_EQ(ZDRDomainRepair::deviceDataLosses().size(), 1u);
         start();
-        EXPECT_EQ(get(numeric, id32(1)), c.closeNext ? std::nullopt : std::optional<std::string>("after"));
+        EXPECT_EQ(get(numeric, id32(1)), c.next == Next::Close ? std::nullopt : std::optional<std::string>("after"));
         EXPECT_EQ(get(numeric, id32(1999)), std::nullopt);
     }
 }

@@ -100,7 +100,7 @@ std::optional<platform::StringTable> ZDRLocalization::dictionaryFromStringsResou
     }
     if (!english) {
         if (path) return platform::StringTable{};
-        nameMissingTable(named + " for the language " + *code + " nor in English", *b);
+        nameMissingTable(named + " for the language " + *code + (*code == "en" ? "" : " nor in English"), *b);
         return std::nullopt;
     }
     std::string error;

@@ -74,26 +74,49 @@ std::string ZDRLocalization::localizedFormat(std::string_view key, const std::ve
 std::optional<platform::StringTable> ZDRLocalization::dictionaryFromStringsResource(std::string_view table) const {
     auto b = bundle();
     std::optional<std::string> code = localeIdentifier();
+    const std::string named = std::string(table) + ".strings";
     if (!code) {
         auto found = b->stringTable(table);
+        if (!found) nameMissingTable(named + " of the system's languages", *b);
         if (!found) return std::nullopt;
         return *found;
     }
     auto path = b->pathForResource(table, "strings", {}, *code);
+    auto english = b->pathForResource(table, "strings", {}, "en");
+    const bool isEnglish = path && english == path;
     if (path) {
         std::string error;
         if (auto parsed = platform::StringsFile::readFile(*path, &error)) return parsed;
         // A damaged table of the language counts as missing: its texts come from the English table, not as their
         // keys. What is answered here is kept until the language changes, so the file is read and named once.
-        SC_LOG_WNG("cannot read the string table " + error + "; its texts are taken from the English table");
+        SC_LOG_WNG("cannot read the string table " + error +
+                   (isEnglish || !english ? "; its texts are shown by their keys"
+                                          : "; its texts are taken from the English table"));
+        if (isEnglish) return platform::StringTable{};
+    } else if (english) {
+        // Kept until the language changes too: named once a choice of the language.
+        SC_LOG_WNG("no string table " + named + " for the language " + *code + " in " + b->bundlePath() +
+                   "; its texts are taken from the English table");
     }
-    auto english = b->pathForResource(table, "strings", {}, "en");
-    if (!english || english == path) return path ? std::optional<platform::StringTable>(platform::StringTable{}) : std::nullopt;
+    if (!english) {
+        if (path) return platform::StringTable{};
+        nameMissingTable(named + " for the language " + *code + (*code == "en" ? "" : " nor in English"), *b);
+        return std::nullopt;
+    }
     std::string error;
     auto parsed = platform::StringsFile::readFile(*english, &error);
     if (parsed) return parsed;
     SC_LOG_WNG("cannot read the string table " + error + "; its texts are shown by their keys");
     return platform::StringTable{};
+}
+
+// Such a table is looked for again at every text (it may come), so it is named once, not at every text shown.
+void ZDRLocalization::nameMissingTable(const std::string& what, const platform::Bundle& bundle) const {
+    {
+        platform::MutexLock lock(mutex_);
+        if (!namedMissingTables_.insert(what + " in " + bundle.bundlePath()).second) return;
+    }
+    SC_LOG_WNG("no readable string table " + what + " in " + bundle.bundlePath() + "; its texts are shown by their keys");
 }
 
 std::optional<std::string> ZDRLocalization::pathForResource(std::string_view name, std::string_view type) const {

@@ -2,6 +2,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,12 +50,15 @@ public:
 private:
     ZDRLocalization() = default;
     std::shared_ptr<platform::Bundle> bundle() const;
+    // Names in the log, once a process, a table found nowhere for the language (its texts are shown by their keys).
+    void nameMissingTable(const std::string& what, const platform::Bundle& bundle) const;
 
     mutable platform::Mutex mutex_;
     std::optional<std::string> localeIdentifier_ SC_GUARDED_BY(mutex_);
     std::map<std::string, platform::StringTable, std::less<>> tables_ SC_GUARDED_BY(mutex_);
     std::optional<platform::StringTable> strings_ SC_GUARDED_BY(mutex_);
     std::shared_ptr<platform::Bundle> bundle_ SC_GUARDED_BY(mutex_);
+    mutable std::set<std::string, std::less<>> namedMissingTables_ SC_GUARDED_BY(mutex_);
 };
 
 // Shorthand for the shared instance's lookup.

@@ -17,7 +17,9 @@
 #include "platform/Directories.h"
 #include "platform/FileStamp.h"
 #include "platform/Fnv1a.h"
+#include "platform/Log.h"
 #include "platform/Mutex.h"
+#include "platform/SetAside.h"
 #include "platform/Thread.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/CGPDFDocument.h"
@@ -217,11 +219,45 @@ void trimRendered(const std::string& keep) {
     }
 }
 
+// Something else where the kept pictures belong (a file where their directory is, a directory where a picture's
+// file is) would make every later picture miss and its writing fail, for good: it is set aside as a damaged file is,
+// named in one line, and the kept picture written in its place. A way that cannot be cleared is named once a path.
+struct BlockedWays {
+    platform::Mutex mutex;
+    std::set<std::string> named SC_GUARDED_BY(mutex);
+};
+
+bool clearWayFor(const std::string& path, std::filesystem::file_type wanted) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto found = fs::status(path, ec).type();
+    if (found == fs::file_type::not_found || found == wanted) return true;
+    const char* what = wanted == fs::file_type::directory ? "the directory of rendered pictures" : "a rendered picture";
+    const std::string aside = platform::setaside::freshName(path);
+    fs::rename(path, aside, ec);
+    if (!ec) {
+        platform::log::write(platform::LogLevel::Warning, std::string("Something other than ") + what + " at " + path +
+                                                              " moved to " + aside +
+                                                              platform::setaside::removeOlder(path, aside));
+        return true;
+    }
+    static BlockedWays blocked;
+    platform::MutexLock lock(blocked.mutex);
+    if (blocked.named.insert(path).second)
+        platform::log::write(platform::LogLevel::Warning, std::string("Something other than ") + what + " at " + path +
+                                                              " cannot be moved aside (" + ec.message() +
+                                                              "): the picture is drawn each time, not kept");
+    return false;
+}
+
 void writeRendered(const std::string& file, const std::string& key, const UIImage& image) {
     const platform::Bitmap& bitmap = image.bitmap();
     size_t pixelBytes = bitmap.pixels.size() * sizeof(uint32_t);
     if (kRenderedHeaderBytes + key.size() + pixelBytes > gRenderedCacheLimit) return;
-    if (!platform::Directories::ensureDirectory(renderedPDFCacheDirectory())) return;
+    if (!clearWayFor(renderedPDFCacheDirectory(), std::filesystem::file_type::directory) ||
+        !platform::Directories::ensureDirectory(renderedPDFCacheDirectory()) ||
+        !clearWayFor(file, std::filesystem::file_type::regular))
+        return;
     std::string out(kRenderedMagic, sizeof kRenderedMagic);
     put(out, uint32_t(key.size()));
     put(out, int32_t(bitmap.width));

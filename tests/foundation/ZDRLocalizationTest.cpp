@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <vector>
 #include "foundation/ZDRLocalization.h"
 #include "platform/Bundle.h"
@@ -101,7 +103,39 @@ TEST_F(ZDRLocalizationTest, MalformedTableCountsAsMissing) {
     loc().setLocaleIdentifier(std::string("en"));
     EXPECT_EQ(ZDRLocalizedString("hello"), "hello");
     EXPECT_EQ(ZDRLocalizedString("hello"), "hello");
-    EXPECT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    // The English table itself: no other to take the texts from.
+    EXPECT_NE(lines[0].find("shown by their keys"), std::string::npos) << lines[0];
+    platform::log::setSink([](platform::LogLevel, const std::string&) {});
+}
+
+// A table missing from the bundle is named in the log, once, with what the screens show instead: the English texts
+// for a language without its table, the keys where English has none either (looked for again at every text, since
+// it may come, but not named again).
+TEST_F(ZDRLocalizationTest, AMissingTableIsNamedOnce) {
+    std::vector<std::string> lines;
+    platform::log::setSink([&](platform::LogLevel, const std::string& line) { lines.push_back(line); });
+    struct Case {
+        std::optional<std::string> code;
+        bool englishThere;
+        const char* shown;
+        std::string named;
+    } cases[] = {
+        {"it", true, "Hello", "no string table Localizable.strings for the language it in "},
+        {"it", false, "hello", "no readable string table Localizable.strings for the language it nor in English in "},
+        {std::nullopt, false, "hello", "no readable string table Localizable.strings of the system's languages in "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code.value_or("the system's"));
+        if (!c.englishThere) fs::remove(dir_ + "/en.lproj/Localizable.strings");
+        lines.clear();
+        loc().setLocaleIdentifier(std::string("de"));  // drops what the case before kept (nothing is read here)
+        loc().setLocaleIdentifier(c.code);
+        EXPECT_EQ(ZDRLocalizedString("hello"), c.shown);
+        EXPECT_EQ(ZDRLocalizedString("hello"), c.shown);
+        ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+        EXPECT_NE(lines[0].find(c.named + dir_), std::string::npos) << lines[0];
+    }
     platform::log::setSink([](platform::LogLevel, const std::string&) {});
 }
 

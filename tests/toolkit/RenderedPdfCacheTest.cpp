@@ -7,11 +7,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 #include "ToolkitTestSupport.h"
 #include "platform/Bundle.h"
 #include "platform/ui/UIScreen.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "toolkit/ZDRImageAdditions.h"
 
@@ -91,6 +93,61 @@ TEST_F(RenderedPdfCacheTest, ADamagedFileIsIgnoredAndWrittenAnew) {
         ASSERT_TRUE(again);
         EXPECT_EQ(again->bitmap().pixels, rendered->bitmap().pixels);
         EXPECT_EQ(contentOf(file), good);
+    }
+}
+
+// Something else in the way of the kept pictures (a file where their directory is, a directory where a picture's
+// file is): the picture is drawn, what was in the way is set aside with its content and named, and the picture is
+// kept again, so that the next ask reads it instead of drawing it for the rest of the installation's life.
+TEST_F(RenderedPdfCacheTest, WhatIsInTheWayIsSetAsideAndThePictureKeptAgain) {
+    namespace fs = std::filesystem;
+    const auto rendered = ZDRAdditions::imageForPDF("icon.pdf", {30, 20});
+    ASSERT_TRUE(rendered);
+    ASSERT_EQ(keptFiles().size(), 1u);
+    const fs::path entry = keptFiles()[0];
+    const fs::path directory = keptDir.path() + "/RenderedPDF";
+    const std::string good = contentOf(entry);
+    struct Case {
+        const char* what;
+        fs::path blocked;  // what stands where the kept picture or its directory belongs
+        std::function<void()> block;
+        fs::path held;  // inside a directory set aside: the file that must have come along
+    };
+    const std::vector<Case> cases = {
+        {"a file where the directory is", directory,
+         [&] {
+             fs::remove_all(directory);
+             std::ofstream(directory) << "not a directory";
+         },
+         ""},
+        {"a directory where a picture is", entry,
+         [&] {
+             fs::remove(entry);
+             fs::create_directories(entry);
+             std::ofstream(entry / "inside") << "kept";
+         },
+         "inside"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.block();
+        testsupport::LogCapture log;
+        auto drawn = ZDRAdditions::imageForPDF("icon.pdf", {30, 20});
+        ASSERT_TRUE(drawn);
+        EXPECT_EQ(drawn->bitmap().pixels, rendered->bitmap().pixels);
+        ASSERT_TRUE(fs::is_regular_file(entry));
+        EXPECT_EQ(contentOf(entry), good);
+        std::vector<fs::path> aside;
+        for (const auto& item : fs::directory_iterator(c.blocked.parent_path()))
+            if (item.path().filename().string().rfind(c.blocked.filename().string() + ".damaged-", 0) == 0)
+                aside.push_back(item.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(c.held.empty() ? fs::is_regular_file(aside[0]) : fs::is_regular_file(aside[0] / c.held));
+        EXPECT_TRUE(log.contains(c.blocked.string() + " moved to " + aside[0].string()));
+        fs::remove_all(aside[0]);
+        // Kept again: the next ask reads the picture.
+        EXPECT_TRUE(ZDRAdditions::imageForPDF("icon.pdf", {30, 20}));
+        EXPECT_EQ(keptFiles().size(), 1u);
     }
 }
 

@@ -52,6 +52,18 @@ std::string base64(const std::optional<ZDRData>& data) {
 
 }  // namespace
 
+// The record has no room to say whether a date was a day or an instant, so a whole second at local noon (how a
+// day is read now) or midnight (how earlier versions kept it) counts as a day. An order the shop timed at exactly
+// 12:00:00 or 00:00:00 loses its time of day where it is shown, which is less wrong than a time nobody entered
+// beside every order dated by day.
+bool Order::isDatedByDay(platform::Date date) {
+    if (date == platform::Date(0) || std::floor(date.seconds) != date.seconds) return false;
+    const auto whole = std::time_t(date.seconds);
+    std::tm local{};
+    if (!localtime_r(&whole, &local)) return false;
+    return (local.tm_hour == 12 || local.tm_hour == 0) && local.tm_min == 0 && local.tm_sec == 0;
+}
+
 Order::Order() = default;
 
 Order::Order(ZDRReader& reader) : PositionList(reader) {

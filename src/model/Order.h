@@ -67,6 +67,10 @@ public:
     static void applyQuantityDifferences(const std::vector<std::shared_ptr<webservice::types_QuantityDifference>>& differences,
                                          webservice::types_Order& soapOrder);
 
+    // True for a date kept for a day without a time: a whole second at local noon (as an order dated by its day
+    // is read) or local midnight (as earlier versions kept it). Never for the date 0.
+    static bool isDatedByDay(platform::Date date);
+
 private:
     std::optional<ZDRData> orderId_;
     std::optional<std::string> name_;

@@ -154,6 +154,27 @@ TEST_F(OrdersTest, AnOrdersDayOutlivesAMoveWest) {
     EXPECT_EQ(Order(undated).date(), platform::Date(0));
 }
 
+TEST_F(OrdersTest, ADayIsAWholeSecondAtLocalNoonOrMidnight) {
+    testsupport::TimeZone berlin("Europe/Berlin");
+    const auto soapDate = [](const char* text) { return *platform::soap::parseIso8601(text); };
+    webservice::types_Order dayOnly;
+    dayOnly.setDate(soapDate("2026-12-16"));
+    struct Case {
+        const char* what;
+        platform::Date date;
+        bool byDay;
+    } cases[] = {
+        {"a day read from the shop (local noon)", Order(dayOnly).date(), true},
+        {"local midnight, as earlier versions kept a day", soapDate("2026-12-15T23:00:00Z"), true},
+        {"local noon sharp", soapDate("2026-12-16T11:00:00Z"), true},
+        {"a time of day", soapDate("2026-12-16T09:30:00Z"), false},
+        {"a second past local noon", soapDate("2026-12-16T11:00:01Z"), false},
+        {"noon and a fraction of a second", platform::Date(soapDate("2026-12-16T11:00:00Z").seconds + 0.25), false},
+        {"no date", platform::Date(0), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Order::isDatedByDay(c.date), c.byDay) << c.what;
+}
+
 TEST_F(OrdersTest, IdsLongerThan255BytesAreNotWrittenNorStored) {
     modeltest::ModelEnvironment env;
     modeltest::DemoShop shop;

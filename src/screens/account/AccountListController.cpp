@@ -1,7 +1,5 @@
 #include "screens/account/AccountListController.h"
 #include <algorithm>
-#include <cmath>
-#include <ctime>
 #include <functional>
 #include "config/ThemeHelper.h"
 #include "model/ModelServices.h"
@@ -35,18 +33,6 @@ Locale overviewLocale(const ScreenServices& services) {
 }
 
 }  // namespace
-
-// The checkout service dates an order by its day alone or by an instant. A day is kept as that day's local noon
-// (earlier versions kept its local midnight); the record has no room to say which it was, so a whole second at
-// local noon or midnight is read as a day. An order the shop timed at exactly 12:00:00 or 00:00:00 loses its
-// time of day in the row, which is less wrong than a time nobody entered beside every order dated by day.
-bool AccountListController::isDatedByDay(Date date) {
-    if (date == Date(0) || std::floor(date.seconds) != date.seconds) return false;
-    const auto whole = std::time_t(date.seconds);
-    std::tm local{};
-    if (!localtime_r(&whole, &local)) return false;
-    return (local.tm_hour == 12 || local.tm_hour == 0) && local.tm_min == 0 && local.tm_sec == 0;
-}
 
 // Hears the changes of the orders or the lists for the screen.
 class AccountListController::ListsWatcher : public OrdersListener, public ShoppingListsListener {
@@ -90,7 +76,7 @@ std::pair<std::string, std::string> AccountListController::textsForOrder(const O
     // Without a date the row's text would be empty: the order's label takes the date's place.
     if (!dated) return {label, std::string()};
     if (flag("orderListShowNumber", config::kScopeAccount)) return {date, label};
-    if (isDatedByDay(order.date())) return {date, std::string()};
+    if (Order::isDatedByDay(order.date())) return {date, std::string()};
     DateFormatter time(DateFormatter::Style::None, DateFormatter::Style::Medium, overviewLocale(services()));
     return {date, time.format(order.date())};
 }

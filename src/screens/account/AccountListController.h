@@ -41,8 +41,6 @@ public:
     // Text and detail of an order's row, by the account scope's "ordersByNumber", "orderListShowState" and
     // "orderListShowNumber". The time of day is left out for an order dated by its day alone.
     std::pair<std::string, std::string> textsForOrder(const Order& order) const;
-    // True for a date kept for a day without a time: a whole second at local noon (or midnight, as kept before).
-    static bool isDatedByDay(platform::Date date);
 
     void editButtonAction();
     void setEditTitle(bool editing);

@@ -30,10 +30,17 @@ constexpr double kDefaultContentWidth = 300;
 
 bool present(const Value& value) { return !value.isNone() && value.toDouble() != 0; }
 
+// The smallest size a one-line caption is drawn at when a bill of six figures leaves its column too narrow
+// ("Zwischensumme" beside "Euro 121.669,81" on a phone): a caption smaller, never cut.
+constexpr double kCaptionMinimumFontSize = 11;
+
 std::shared_ptr<UILabel> caption(const std::string& key) {
     auto label = CheckoutFormLook::rowLabel(CheckoutFormLook::labelFont(true));
     label->setTextAlignment(platform::NSTextAlignment::Left);
-    if (!key.empty()) label->setText(CheckoutFormLook::localized(key));
+    if (key.empty()) return label;
+    label->setText(CheckoutFormLook::localized(key));
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumFontSize(kCaptionMinimumFontSize);
     return label;
 }
 

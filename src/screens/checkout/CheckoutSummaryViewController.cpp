@@ -24,6 +24,25 @@ void CheckoutSummaryViewController::setupMode() {
     setupViewWithTitel(ZDRLocalizedString("overview"), kButtonBack, kButtonSend, kButtonAbort, kButtonNone, 0);
 }
 
+void CheckoutSummaryViewController::viewWillAppear(bool animated) {
+    CheckoutStepViewController::viewWillAppear(animated);
+    auto store = services().store();
+    auto basket = store ? store->basket() : nullptr;
+    auto self = std::dynamic_pointer_cast<CheckoutSummaryViewController>(shared_from_this());
+    basketListening_ = basket && self ? basket->addBasketValueListener(std::static_pointer_cast<BasketValueListener>(self))
+                                      : platform::Subscription();
+}
+
+void CheckoutSummaryViewController::viewWillDisappear(bool animated) {
+    basketListening_.reset();
+    CheckoutStepViewController::viewWillDisappear(animated);
+}
+
+void CheckoutSummaryViewController::updatedBasketValue(const std::optional<Decimal>&, Basket&) {
+    SC_ASSERT_MAIN_THREAD();
+    if (tableView()) tableView()->reloadData();
+}
+
 bool CheckoutSummaryViewController::termsAndConditionsAreAccepted() const {
     SC_ASSERT_MAIN_THREAD();
     return values_->valueForKey("termsAndConditionsAreAccepted").toBool();

@@ -9,6 +9,8 @@
 #include "screens/checkout/CheckoutFormValues.h"
 #include "screens/checkout/CheckoutInvoiceDifferences.h"
 #include "screens/checkout/CheckoutStepViewController.h"
+#include "model/Basket.h"
+#include "platform/Subscription.h"
 
 class RShop;
 
@@ -18,12 +20,18 @@ class RShop;
 // (mandatory), and the bill of the summary reply (the model's "summary", not selectable). Send places the order when the terms
 // are accepted; otherwise the switch's row is marked and an alert says why. Back keeps the summary the shop
 // sent (a summary kept from an earlier bill, firstSummary, is put back only when there is one), so a later
-// visit never shows an empty bill; the processor refuses to send an order without a summary. Main thread only.
-class CheckoutSummaryViewController : public CheckoutStepViewController {
+// visit never shows an empty bill; the processor refuses to send an order without a summary. While it is shown
+// it hears the basket's value: a sync that reprices the basket's articles under a bill already sent tells the
+// user the new differences before Send, not only on the next visit. Main thread only.
+class CheckoutSummaryViewController : public CheckoutStepViewController, public BasketValueListener {
 public:
     CheckoutSummaryViewController();
 
     void setupMode() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    // The notices are held against the basket as it shows now: the rows again.
+    void updatedBasketValue(const std::optional<Decimal>& value, Basket& basket) override;
     void sendButtonAction() override;
     void backButtonAction() override;
 
@@ -55,4 +63,5 @@ private:
     std::shared_ptr<CheckoutFormValues> values_;
     std::shared_ptr<CheckoutActionForwarder> actions_;
     std::optional<platform::NSIndexPath> acceptTermsCellIndexPath_;
+    platform::Subscription basketListening_;
 };

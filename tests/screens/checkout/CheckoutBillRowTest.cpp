@@ -13,6 +13,7 @@
 #include "screens/checkout/CheckoutFormLook.h"
 #include "screens/checkout/CheckoutInvoiceDelegate.h"
 #include "screens/checkout/CheckoutInvoiceDifferences.h"
+#include "platform/ui/FitCheck.h"
 #include "screens/checkout/CheckoutInvoiceTableViewCell.h"
 #include "webservice/TypesSchema.h"
 
@@ -297,6 +298,25 @@ TEST_F(CheckoutBillRowTest, AHyphenatedNameBreaksAtItsHyphenNotMidWord) {
         EXPECT_EQ(joined.find("-S "), std::string::npos) << joined;
         EXPECT_EQ(record.cellClass->heightFromCellConfiguration(record), heightOfLines(2 + int(lines)));
     }
+}
+
+// A bill of eight figures on a phone: its amount column takes the room the captions need, and a caption of one
+// word ("Zwischensumme") is drawn smaller to stand whole, never cut to "Zwischensum…".
+TEST_F(CheckoutBillRowTest, ACaptionBesideAVeryWideAmountIsDrawnWhole) {
+    struct DrawnFonts {
+        DrawnFonts() { platform::TextMeasurer::setCurrent(platform::TextMeasurer::pango()); }
+        ~DrawnFonts() { platform::TextMeasurer::setCurrent(platform::TextMeasurer::fixed()); }
+    } drawnFonts;
+    auto wide = summary(590, {{"Akkubohrer", 1216698100}}, {});
+    wide->setSubTotal(1216698100);
+    wide->setTotal(1216698690);
+    auto cell = billIn("de", wide);
+    ASSERT_TRUE(cell);
+    for (const auto& label : {cell->subTotalLabel(), cell->shippingCostsLabel(), cell->totalLabel()}) {
+        EXPECT_EQ(platform::labelTextAsRead(*label), label->text());
+        EXPECT_GE(label->fontForDrawing()->pointSize(), 11);
+    }
+    EXPECT_EQ(cell->subTotalLabel()->text(), "Zwischensumme");
 }
 
 TEST_F(CheckoutBillRowTest, AReusedCellShowsTheReductionsOfTheSummaryItShows) {

@@ -203,6 +203,12 @@ bool MutablePositionList::increaseSnapshotQuantityWithPosition(const PositionPtr
     return true;
 }
 
+void MutablePositionList::writeStoredPositions(ZDRWriter& writer) const {
+    platform::MutexLock lock(batchMutex_);
+    if (mutating_ && savedList_) savedList_->PositionList::writeToWriter(writer);
+    else PositionList::writeToWriter(writer);
+}
+
 bool MutablePositionList::isMutating() const {
     platform::MutexLock lock(batchMutex_);
     return mutating_;

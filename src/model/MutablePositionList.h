@@ -107,6 +107,10 @@ protected:
     // own changes. A quantity of 0 is left out of the snapshot (such a line stays after a cancel anyway).
     // True when a batch was open and the snapshot took the addition.
     bool increaseSnapshotQuantityWithPosition(const PositionPtr& position);
+    // The positions as a store should keep them: while a batch is open, those it started from with what was added
+    // meanwhile (its snapshot), so that a write in the middle of a batch (another screen adding to the list) never
+    // stores the batch's unsaved edits; otherwise the positions as they are.
+    void writeStoredPositions(ZDRWriter& writer) const;
 
     mutable platform::RecursiveMutex batchMutex_;
 

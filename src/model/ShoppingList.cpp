@@ -97,7 +97,8 @@ std::string ShoppingList::description() const {
 }
 
 void ShoppingList::writeToWriter(ZDRWriter& writer) const {
-    MutablePositionList::writeToWriter(writer);
+    // An edit still open is the user's to save or cancel; a write meanwhile keeps the list as last saved.
+    writeStoredPositions(writer);
     writer.write1BString(storedName().value_or(std::string()));
     writeTimestampToWriter(writer, true);
     writer.writeBOOL(readOnly_);

@@ -241,6 +241,17 @@ TEST_F(ShoppingListBatchTest, WhatAnotherScreenSavedSurvivesTheCancelInMemoryAnd
     EXPECT_EQ(storedAfterRestart(), "1:2 3:4 4:2 9:1");
 }
 
+TEST_F(ShoppingListBatchTest, AListStoredWhileItsEditIsOpenKeepsWhatWasSavedWithTheAddition) {
+    list->beginMutatingWithNotificationsStrategy(0);
+    editInTheBatch();
+    saveTheBasketIntoTheList();
+    // The application ends now, the edit neither saved nor cancelled: the store holds the list as last saved
+    // with the basket added, never the edit's removal and quantity.
+    EXPECT_EQ(storedAfterRestart(), "1:2 3:4 4:2 9:1");
+    EXPECT_EQ(shoppingListContents(*list), "1:2 4:7 9:1");
+    EXPECT_TRUE(list->isMutating());
+}
+
 TEST_F(ShoppingListBatchTest, AnAdditionToALineTheBatchRemovedComesBackWithTheCancel) {
     list->beginMutatingWithNotificationsStrategy(0);
     list->deletePositionWithIdent(article(1, 0)->ident());

@@ -184,11 +184,12 @@ void MutableListViewController::viewDidUnload() {
 void MutableListViewController::tellNoQuantityWithoutStock(AggregatePosition& aggregate, bool wheelChangesTheLine) {
     SC_ASSERT_MAIN_THREAD();
     // A tap that did nothing at all would leave the user guessing. A line whose article the catalogue no longer
-    // holds says so, as its row does.
+    // holds says so, as its row does, and what did not happen: the line's quantity cannot change, or (a wheel
+    // that would have gone into the basket) nothing went into the basket.
     std::string title, message;
     if (listcell::articleIsGone(aggregate)) {
         title = localized("article_gone_from_catalogue");
-        message = localized(wheelChangesTheLine ? "article_gone_only_delete" : "quantity_not_saved");
+        message = localized(wheelChangesTheLine ? "article_gone_only_delete" : "article_gone_nothing_added");
     } else {
         auto name = aggregate.name();
         title = name && !name->empty() ? *name : localized("article_unavailable");

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The next user on the same device, through the executable against the demo servers, on one data directory for
 # two starts in the French shop: demo orders without remembering the password and the application ends (first
-# start); at the next start kim logs in and the order list shows none of demo's orders (second start).
+# start); at the next start kim logs in and the order list shows none of demo's orders, while the list and the
+# favourite made on the device stay (second start).
 # On the phone or the tablet.
 #   acct-next-user.sh SHOPCLIENT DEMO_SERVER SOURCE_DIR phone|tablet OUT_DIR
 set -euo pipefail

@@ -220,7 +220,7 @@ TEST_P(ListRowsAfterSyncTest, AQuantityButtonWithoutAStockRecordSaysWhy) {
     };
     const Case cases[] = {
         {kRowsAfterSyncDrill, "Akkubohrer 18 V", "keinen Bestand"},
-        {kNeverInTheCatalogue, kRowsAfterSyncGoneNote, "Nicht gespeichert"},
+        {kNeverInTheCatalogue, kRowsAfterSyncGoneNote, "nichts in den Warenkorb gelegt"},
     };
     for (const auto& c : cases) {
         auto alert = tapQuantity(*listScreen, c.articleId);
@@ -249,7 +249,7 @@ TEST_P(ListRowsAfterSyncTest, AQuantityButtonWithoutAStockRecordSaysWhy) {
     alert->pressButton(alert->cancelButtonIndex());
     EXPECT_EQ(delegate->basket()->quantityForArticleId(kNeverInTheCatalogue), 2u);
 
-    // The favourites' rows say the same: their wheel goes into the basket, so a gone article's tap saved nothing.
+    // The favourites' rows say the same: their wheel goes into the basket, so a gone article's tap added nothing.
     navigation->dismissViewController(false);
     delegate->basket()->emptyList();
     for (const auto& c : cases)
@@ -265,9 +265,8 @@ TEST_P(ListRowsAfterSyncTest, AQuantityButtonWithoutAStockRecordSaysWhy) {
         auto told = tapQuantity(*favourites, c.articleId);
         ASSERT_NE(told, nullptr) << c.articleId << ": the favourite's tap did nothing";
         EXPECT_EQ(told->title(), c.title) << c.articleId;
-        // A gone favourite says that nothing went into the basket (and that the favourite can be deleted).
-        const char* has = c.articleId == kNeverInTheCatalogue ? "nichts in den Warenkorb gelegt" : c.messageHas;
-        EXPECT_NE(told->message().find(has), std::string::npos) << c.articleId << ": " << told->message();
+        // A gone favourite, as a gone list line, says that nothing went into the basket.
+        EXPECT_NE(told->message().find(c.messageHas), std::string::npos) << c.articleId << ": " << told->message();
         if (c.articleId == kNeverInTheCatalogue) alertPicture("favourite-gone");
         told->pressButton(told->cancelButtonIndex());
     }

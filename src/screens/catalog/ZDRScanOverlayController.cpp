@@ -212,9 +212,10 @@ void ZDRScanOverlayController::releaseUI() {
 
 void ZDRScanOverlayController::searchForCode(const std::string& code, bool sameReading) {
     SC_ASSERT_MAIN_THREAD();
-    if (sameReading && code == searchString_) return;
+    // An empty code (the search bar sent blank) searches nothing and leaves the code shown: a search still
+    // answering (the shop's server is slow) belongs to that code, and its count line names it.
+    if (code.empty() || (sameReading && code == searchString_)) return;
     searchString_ = code;
-    if (code.empty()) return;
     resultsWanted_ = true;
     std::weak_ptr<ZDRScanOverlayController> weak = std::static_pointer_cast<ZDRScanOverlayController>(shared_from_this());
     // On the next turn of the loop, as the kit's callback has returned.

@@ -54,7 +54,8 @@ public:
     float articleRowHeight() const { return articleRowHeight_; }
 
     // A search for a code just read (or typed); sameReading: the stored code shown again, which searches only
-    // when it is not the code searched last. An empty code searches nothing.
+    // when it is not the code searched last. An empty code searches nothing and changes nothing: the code last
+    // searched stays, and a late answer for it still names it.
     void searchForCode(const std::string& code, bool sameReading = false);
     void resetAnimated(bool animated);
     void updateAnimated(bool animated);

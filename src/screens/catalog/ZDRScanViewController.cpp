@@ -111,6 +111,7 @@ void ZDRScanViewController::viewDidDisappear(bool animated) {
 
 void ZDRScanViewController::showResultsForCode(const std::string& code) {
     SC_ASSERT_MAIN_THREAD();
+    if (code.empty()) return;  // nothing to search; the results of the code shown stay, as does that code
     currentCode_ = code;
     scanOverlayController()->searchForCode(code);
 }
@@ -158,7 +159,8 @@ void ZDRScanViewController::didScanBarcode(platform::BarcodePickerOverlayControl
 void ZDRScanViewController::didCancel(platform::BarcodePickerOverlayController&) { dismissViewController(true); }
 
 void ZDRScanViewController::didManualSearch(platform::BarcodePickerOverlayController&, const std::string& text) {
-    showResultsForCode(text);
+    // Typed as read: blanks around the code are no part of it, and blanks alone are no code.
+    showResultsForCode(trimmedBlanks(text));
 }
 
 void ZDRScanViewController::zdrScanOverlayControllerShouldContinue(ZDRScanOverlayController&) {

@@ -41,6 +41,7 @@ public:
     const std::string& currentCode() const { return currentCode_; }
     const std::string& externalURL() const { return externalURL_; }
 
+    // Remembers the code and has the overlay search it; an empty code is ignored (the code shown stays).
     void showResultsForCode(const std::string& code);
     void hideResults();
     void openQRCode(const std::string& code);

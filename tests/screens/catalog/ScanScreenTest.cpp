@@ -260,6 +260,28 @@ TEST_F(ScanScreenTest, ACodeTheShopCouldNotBeAskedForIsNotCalledUnmatched) {
     EXPECT_EQ(overlay->touchOverlay()->alpha(), 0);
 }
 
+TEST_F(ScanScreenTest, AnEmptySearchWhileTheShopIsAskedKeepsTheCodeOnItsLine) {
+    // The shop searches its server too and answers late; meanwhile the search bar is sent empty, which searches
+    // nothing (as does one of blanks alone). The late answer still belongs to the code read, and its line names
+    // that code.
+    useConfigBody(R"(<catalog><float name="articleRowHeight" value="60"/></catalog>)"
+                  R"(<search><boolean name="hasRemoteArticleSearch" value="true"/></search>)");
+    overlay->searchDatasource()->initWithSearchResources({SearchDatasource::kResourceArticles});
+    read("tools", "CODE-128");
+    ASSERT_EQ(ScriptedBackend::asked.size(), 1u) << "the shop's server is asked for the code";
+    for (const char* blank : {"", "  "}) screen->didManualSearch(*overlay, blank);
+    advance(1);
+    auto& [late, query] = ScriptedBackend::asked[0];
+    late->remoteArticleSearchFinishedWithError(nullptr, query);
+    advance(1);
+    EXPECT_EQ(overlay->infoLabel()->text(), "tools: 3 matching articles");
+    // Back on the screen, the code's results are shown again, and not searched a second time.
+    screen->viewDidAppear(false);
+    advance(1);
+    EXPECT_EQ(screen->currentCode(), "tools");
+    EXPECT_EQ(ScriptedBackend::queries, std::vector<std::string>{"tools"});
+}
+
 TEST_F(ScanScreenTest, TheStatusLineFollowsTheSizeOfTheScreen) {
     // A tablet-sized screen: the kit's status line stays centred across the width, just under the viewfinder.
     for (CGSize size : {CGSizeMake(768, 1024), CGSizeMake(1024, 768), CGSizeMake(320, 568)}) {

@@ -1,5 +1,6 @@
 #include "shell/StorePreparation.h"
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -431,6 +432,9 @@ bool StorePreparation::isSyncExpired(std::optional<int32_t> expirySpan) {
     auto stored = platform::UserDefaults::standard()->objectForKey(kSyncExpirationKey);
     if (stored.isNone()) return true;
     double date = stored.toDouble(0), now = nowSinceReferenceDate();
+    // A date that is no number ("nan" in a damaged or edited settings file) compares false both ways and would
+    // keep the catalogue fresh for ever; an endless one would as well.
+    if (!std::isfinite(date)) return true;
     return date < now || (expirySpan && date > now + double(*expirySpan));
 }
 

@@ -102,6 +102,7 @@ public:
     // span given, a date more than that span ahead of now counts as expired too: a sync writes now plus the
     // span, so such a date was written while the clock stood ahead, and the clock set right again would keep the
     // catalogue until that far date. Without a span (a caller that knows no shop) the date is taken as it is.
+    // A stored date that is no finite number counts as expired.
     static bool isSyncExpired(std::optional<int32_t> expirySpan = std::nullopt);
     // After a successful sync: now plus `seconds` as "syncExpirationDate"; without a setting the key is removed
     // (no expiry date, so the catalogue counts as expired).

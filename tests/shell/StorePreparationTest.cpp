@@ -2,6 +2,7 @@
 // the reset with a live engine (nothing written after it is lost), the credentials, the expiry setting and the
 // return to the foreground.
 #include "ShellFixture.h"
+#include <cmath>
 #include <future>
 #include <mutex>
 #include "engine/core/ZDRCorePathConfig.h"
@@ -574,6 +575,32 @@ TEST_F(StoreFolders, ExpiryTable) {
             EXPECT_TRUE(defaults->objectForKey("syncExpirationDate").isNone());
         }
     }
+}
+
+// Mended fault: a settings file edited or damaged to hold "nan" as the expiry date (the property list reads it as
+// a number that is none) compared false with every time, so the catalogue never expired and was never synced
+// again. A date that is no finite number counts as expired, with or without the shop's span.
+TEST_F(StoreFolders, AnExpiryDateThatIsNoNumberCountsAsExpired) {
+    struct Case {
+        const char* name;
+        double stored;
+        std::optional<int32_t> span;
+    };
+    const Case cases[] = {
+        {"nan with a span", std::nan(""), 86400},
+        {"nan without a span", std::nan(""), std::nullopt},
+        {"endless without a span", HUGE_VAL, std::nullopt},
+        {"endless with a span", HUGE_VAL, 86400},
+    };
+    auto defaults = UserDefaults::standard();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults->setDouble(c.stored, "syncExpirationDate");
+        EXPECT_TRUE(StorePreparation::isSyncExpired(c.span));
+    }
+    // A sync writes a date that holds again.
+    StorePreparation::updateSyncExpirationDate(86400);
+    EXPECT_FALSE(StorePreparation::isSyncExpired(86400));
 }
 
 // Mended fault: the expiry date is a wall date, so a sync while the device's clock stood a year ahead kept the

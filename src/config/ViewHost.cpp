@@ -62,7 +62,8 @@ platform::UIColorPtr ConfigLook::color(int scope, std::string_view name) const {
 
 platform::UIColorPtr ConfigLook::colorOrDefault(int scope, std::string_view name) const {
     auto value = color(scope, name);
-    return value ? value : uiColor(ZDRShopConfig::defaultColor());
+    if (value) return value;
+    return uiColor(config_ ? config_->missingColor(name) : ZDRShopConfig::defaultColor());
 }
 
 std::optional<float> ConfigLook::floatValue(int scope, std::string_view name) const {

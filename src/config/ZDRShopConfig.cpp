@@ -1,6 +1,7 @@
 #include "config/ZDRShopConfig.h"
 #include "platform/ui/UIFont.h"
 #include <libxml/tree.h>
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <charconv>
@@ -627,7 +628,15 @@ bool ZDRShopConfig::getBoolean(int scope, std::string_view name, bool* successfu
 Color ZDRShopConfig::getColor(int scope, std::string_view name, bool* successful) const {
     auto e = entries();
     const Color* v = lookup(e->colors, scope, name, successful);
-    return v ? *v : defaultColor();
+    return v ? *v : missingColor(name);
+}
+
+Color ZDRShopConfig::missingColor(std::string_view name) const {
+    if (shopConfig()) return defaultColor();
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const bool ofText = lower.find("text") != std::string::npos || lower.find("title") != std::string::npos;
+    return ofText ? Color{0.1, 0.1, 0.1, 1} : Color{1, 1, 1, 1};
 }
 
 float ZDRShopConfig::getFloat(int scope, std::string_view name, bool* successful) const {

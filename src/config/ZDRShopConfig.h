@@ -116,6 +116,11 @@ public:
 
     // Defaults of the getters.
     static Color defaultColor() { return Color{0, 1, 0, 1}; }  // opaque pure green: a missing colour shows
+    // What getColor answers for a missing entry: defaultColor() while a configuration is in force. With none in
+    // force (neither the named one nor the application's start configuration could be read) every colour would be
+    // that green, texts and their grounds alike, and nothing could be read: a plain look stands in, dark for a
+    // colour whose name says it is a text's or a title's, white for every other.
+    Color missingColor(std::string_view name) const;
     static Font defaultFont() { return Font{Font::Kind::System, {}, 24}; }
     static constexpr const char* kDefaultString = "????";
 

@@ -7,9 +7,11 @@ std::shared_ptr<BasketStoreNotice> BasketStoreNotice::watch(Basket& basket, Tell
     return notice;
 }
 
-void BasketStoreNotice::basketStoreFailed(const platform::ErrorPtr& error, Basket&) {
+void BasketStoreNotice::basketStoreFailed(const platform::ErrorPtr& error, Basket& basket) {
     SC_ASSERT_MAIN_THREAD();
-    if (told_) return;
+    // A failure that leaves nothing unsaved (the stored basket could not be read at a load) lost no change of the
+    // user's: told as a change not stored, it would name a quantity the user never touched.
+    if (told_ || !basket.hasUnsavedChanges()) return;
     told_ = true;
     if (tell_) tell_(error);
 }

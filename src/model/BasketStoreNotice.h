@@ -9,7 +9,8 @@
 // written is told (the screen shows it), the further refusals of the same spell are not (the basket keeps the
 // changes in memory and writes them again by itself), and once everything is written the next refusal is told
 // again. Without it a full or failing disk lost the basket's changes at the next start with nothing but a log
-// line. Main thread only.
+// line. A failure that leaves nothing unsaved (a load that could not read the stored basket) is no change lost and
+// is not told here. Main thread only.
 class BasketStoreNotice : public BasketPositionListener {
 public:
     using Tell = std::function<void(const platform::ErrorPtr& unsaved)>;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include "ConfigTestSupport.h"
+#include "config/ConfigLook.h"
 #include "config/ShopConfigurationBinding.h"
 #include "config/ZDRElementConfiguration.h"
 #include "config/ZDRShopConfig.h"
@@ -569,6 +570,45 @@ TEST_F(ZDRShopConfigTest, AFirstLoadThatFailsTakesTheStartConfiguration) {
         EXPECT_EQ(config->getString(kScopeShop, "s"), "later");
         EXPECT_FALSE(config->lastError());
     }
+}
+
+// With no configuration in force (the named one and the start configuration both unreadable, as when the shop's own
+// file is missing at the first start and is the start configuration too), every colour was the missing entry's green,
+// a text and its ground alike: nothing on the first screens could be read. The colours of texts and titles are dark
+// then, the others white; a configuration in force keeps the green that shows a missing entry, and its own colours.
+TEST_F(ZDRShopConfigTest, WithNoConfigurationInForceTextsAndGroundsDiffer) {
+    dir_.write("look.xml", shopFile(R"(<color name="detailText" red="0" green="0" blue="255"/>)"));
+    host_->appConfig = std::make_shared<ZDRApplicationConfig>(
+        [] { return std::optional<std::string>("<application shopConfig=\"missing\"><production/></application>"); },
+        [] { return std::nullopt; });
+    auto config = load("missing");
+    ASSERT_FALSE(config->shopConfig());
+    const Color dark{0.1, 0.1, 0.1, 1}, white{1, 1, 1, 1}, green = ZDRShopConfig::defaultColor();
+    struct Case {
+        const char* name;
+        Color nothingInForce, inForce;
+    } cases[] = {
+        {"detailText", dark, Color{0, 0, 1, 1}},
+        {"textColor", dark, green},
+        {"selectedTextColorOcean", dark, green},
+        {"navigationTitleColor", dark, green},
+        {"clear", white, green},
+        {"groupedBackgroundColor", white, green},
+        {"navigationTint", white, green},
+    };
+    for (const auto& c : cases) {
+        bool found = true;
+        EXPECT_EQ(config->getColor(kScopeInfo, c.name, &found), c.nothingInForce) << c.name;
+        EXPECT_FALSE(found) << c.name;
+        EXPECT_EQ(ConfigLook(std::shared_ptr<const ZDRShopConfig>(config.get(), [](const ZDRShopConfig*) {}))
+                      .colorOrDefault(kScopeInfo, c.name)
+                      ->components()[0],
+                  c.nothingInForce.red)
+            << c.name;
+    }
+    host_->shopConfigName = "look";
+    ASSERT_FALSE(config->updateConfig());
+    for (const auto& c : cases) EXPECT_EQ(config->getColor(kScopeInfo, c.name), c.inForce) << c.name;
 }
 
 // The start-up and the sync flow ask for the configuration at every turn: a file that failed is not read nor

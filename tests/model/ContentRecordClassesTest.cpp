@@ -309,9 +309,9 @@ TEST_F(ContentRecordsSyncTest, ASyncOfTheDemoShopDeliversThemDecodedAndACutRecor
 }
 
 // A stored document that is no whole PDF (a transfer cut off, an error page stored in its place) is set aside
-// with one log line and fetched again, once a run per document: the same one damaged again is answered as it
-// is. The reader itself takes any bytes.
-TEST_F(ContentRecordsSyncTest, AStoredDocumentThatIsNoWholePdfIsFetchedAgainOnceARun) {
+// with one log line and fetched again; damaged again after it was stored whole, it is fetched again once more (the
+// store answers bad bytes as they are only when the fetch itself brought them). The reader itself takes any bytes.
+TEST_F(ContentRecordsSyncTest, AStoredDocumentThatIsNoWholePdfIsFetchedAgain) {
     auto a = shop.open(nullptr, demo::kDemoShopId);
     auto load = [&](uint32_t id) {
         auto receiver = std::make_shared<ContentReceiver>();
@@ -385,10 +385,11 @@ TEST_F(ContentRecordsSyncTest, AStoredDocumentThatIsNoWholePdfIsFetchedAgainOnce
         EXPECT_NE(lines[0].find("an empty document (0 bytes)"), std::string::npos) << lines[0];
     }
 
+    // Mended fault: cut again in the same run, it was answered cut until the next run.
     testsupport::LogCapture log;
     std::ofstream(firstPath, std::ios::binary | std::ios::trunc) << cut;
-    EXPECT_EQ(load(1), cut);
-    EXPECT_EQ(log.lines().size(), 0u);
+    EXPECT_EQ(load(1), first);
+    EXPECT_EQ(log.lines().size(), 1u) << testing::PrintToString(log.lines());
     a.ra->shutDown();
 }
 

@@ -54,6 +54,12 @@ public:
         return !refused(basketCalls, error) &&
                ResourceAccessImpl::deleteAllBasketPositionsSynchronouslyWithResourceManager(manager, error);
     }
+    std::optional<std::vector<std::shared_ptr<Position>>> loadAllBasketPositionsSynchronouslyWithResourceManager(
+        const ManagerPtr& manager) override {
+        if (unreadableBasket) return std::nullopt;
+        return ResourceAccessImpl::loadAllBasketPositionsSynchronouslyWithResourceManager(manager);
+    }
+    std::atomic<bool> unreadableBasket{false};
     bool storeFavoriteArticleSynchronouslyWithId(const ZDRIdentPtr& key, const RFavoriteArticle& favourite,
                                                  const ManagerPtr& manager) override {
         return !refused(favouriteCalls, nullptr) &&
@@ -251,6 +257,30 @@ TEST_F(RefusedWritesTest, TheUserIsToldOnceASpellOfRefusedBasketWritesBegins) {
     EXPECT_EQ(told.size(), 2u);
     refusing->refuseNext(0);
     EXPECT_TRUE(broken.empty()) << broken.front();
+}
+
+// A stored basket that cannot be read (a documents folder that cannot be used at the start) loses no change of the
+// user's: it is not told as a quantity not stored, before the user touched any. A change refused after it is.
+TEST_F(RefusedWritesTest, AnUnreadableStoredBasketIsNotToldAsAChangeNotStored) {
+    using positiontest::article;
+    refusing->unreadableBasket = true;
+    auto basket = Basket::make(binding, [this] { return access.ra; });
+    std::vector<std::string> told;
+    auto notice = BasketStoreNotice::watch(*basket, [&](const platform::ErrorPtr& unsaved) {
+        told.push_back(unsaved ? unsaved->description() : std::string("no error"));
+    });
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return basket->isLoaded(); }));
+    answered();
+    ASSERT_TRUE(basket->lastStoreError());  // the failed load is still known to the basket
+    EXPECT_TRUE(told.empty()) << told.front();
+
+    refusing->refuseAll();
+    basket->increasePositionQuantityWithPosition(article(3, 2));
+    answered();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("the line of article 3"), std::string::npos) << told[0];
+    refusing->refuseNext(0);
+    refusing->unreadableBasket = false;
 }
 
 TEST_F(RefusedWritesTest, ANewerBasketChangeWinsOverTheRefusedOne) {

@@ -246,6 +246,19 @@ bool ZDRFileStore::setAsideThisRun(const ZDRResource& resource, const std::strin
     return refetched_.insert(path).second;
 }
 
+void ZDRFileStore::forgetSetAsideOnceCured(const ZDRResource& resource, const std::string& path, const ZDRData& data) {
+    {
+        platform::MutexLock lock(ownersLock_);
+        if (!refetched_.count(path)) return;
+    }
+    // Good bytes fetched in place of a damaged file: should the file be damaged again, it is set aside again and
+    // fetched anew, not answered as it is (which no reopening could cure until the next run). Bad bytes stay
+    // remembered, so that a server that sends them is not asked again and again.
+    if (undecodable(resource, data)) return;
+    platform::MutexLock lock(ownersLock_);
+    refetched_.erase(path);
+}
+
 bool ZDRFileStore::doStore(ZDRStorageCommand& command, const ZDRIdent& key, const ZDRData& data,
                            bool deleteVariants, int* error) {
     const auto& resource = *command.resource();
@@ -262,6 +275,7 @@ bool ZDRFileStore::doStore(ZDRStorageCommand& command, const ZDRIdent& key, cons
             ok = false;
             if (error && failure) *error = failure;
         }
+        if (ok) forgetSetAsideOnceCured(resource, ZDRObjectFiles::pathFor(dir, fileKey, variants), data);
         return ok;
     }
     auto from = largeObjectPath(data);

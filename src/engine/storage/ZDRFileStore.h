@@ -40,9 +40,9 @@ class ZDRStorageCommand;
 // Damage: an object file whose bytes are not a record of the resource (checked where the store sees plain
 // bytes, not for encrypted resources), or a folder or anything else but a file in an object file's place, is moved
 // aside when read and reported missing, so that the main store
-// fetches it again where the resource has an address (once a run per file: the same bad bytes fetched again
-// are answered as they are, so that a server that sends them is not asked for ever); otherwise the domain is
-// marked for a full sync.
+// fetches it again where the resource has an address (once a run per file, until good bytes are stored in its place:
+// the same bad bytes fetched again are answered as they are, so that a server that sends them is not asked for
+// ever); otherwise the domain is marked for a full sync.
 class ZDRFileStore : public ZDRMultiDelegateActor {
 public:
     // clock: "now" of refresh ages in bulk loads; none takes the default clock.
@@ -73,6 +73,8 @@ private:
                  int* error = nullptr);
     // Whether the damaged object file at path is set aside (always, or once a run for a fetched resource).
     bool setAsideThisRun(const ZDRResource& resource, const std::string& path);
+    // After a write: a file set aside this run that now holds a good record may be set aside again.
+    void forgetSetAsideOnceCured(const ZDRResource& resource, const std::string& path, const ZDRData& data);
 
     void loadAll(ZDRStorageCommand& command);
     void loadAllKeys(ZDRStorageCommand& command);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
@@ -15,6 +16,8 @@
 #include "engine/storage/ZDRDomainRepair.h"
 #include "engine/storage/ZDRFileNameCodec.h"
 #include "platform/Log.h"
+#include "platform/Mutex.h"
+#include "platform/SetAside.h"
 
 namespace fs = std::filesystem;
 using namespace engine;
@@ -31,6 +34,48 @@ bool createDirectoriesFor(const std::string& path) {
     fs::path parent = fs::path(path).parent_path();
     fs::create_directories(parent, ec);
     return fs::is_directory(parent, ec);
+}
+
+// Something other than a folder where the store's folders belong (a file where the store directory or a bucket is)
+// would have every object missing and every write below it fail, for good: the objects would be fetched at every
+// opening and never kept. It is set aside as a damaged file is and named in one line, so that the folders can be
+// made in its place. A way that cannot be cleared is named once a path. False when something stays in the way.
+struct BlockedWays {
+    platform::Mutex mutex;
+    std::set<std::string> named SC_GUARDED_BY(mutex);
+};
+
+bool clearWayBelow(const std::string& storeDir, const std::string& folder) {
+    static BlockedWays blocked;
+    for (size_t end = std::min(storeDir.size(), folder.size());;) {
+        const std::string level = folder.substr(0, end);
+        struct stat info {};
+        if (::lstat(level.c_str(), &info) != 0) return true;  // the rest is made below it
+        if (!S_ISDIR(info.st_mode)) {
+            const std::string aside = platform::setaside::freshName(level);
+            std::error_code ec;
+            fs::rename(level, aside, ec);
+            if (ec && ec != std::errc::no_such_file_or_directory) {
+                platform::MutexLock lock(blocked.mutex);
+                if (blocked.named.insert(level).second)
+                    SC_LOG_ERR("Something other than a folder of the store at " + level + " cannot be moved aside (" +
+                               ec.message() + "): its objects are fetched each time, not kept");
+                return false;
+            }
+            if (!ec)
+                SC_LOG_WNG("Something other than a folder of the store at " + level + " moved to " + aside +
+                           platform::setaside::removeOlder(level, aside));
+            return true;
+        }
+        if (end == folder.size()) return true;
+        end = std::min(folder.find('/', end + 1), folder.size());
+    }
+}
+
+// The object's folders, with whatever is in their way set aside.
+bool createStoreDirectoriesFor(const std::string& storeDir, const std::string& path) {
+    if (createDirectoriesFor(path)) return true;
+    return clearWayBelow(storeDir, parentOf(path)) && createDirectoriesFor(path);
 }
 
 // A staged object: nothing reads the staging directory before it is swapped in whole, so the file is written
@@ -154,7 +199,7 @@ bool ZDRObjectFiles::place(const std::string& storeDir, const Key& key, bool has
     }
     if (deleteVariants && hasVariants) doRemove(dir, {key.baseIdentifier, key.baseIdentifier, true}, true);
     std::string path = pathFor(dir, key, hasVariants);
-    if (!(target == Target::Staged ? makeStagedDirectories(storeDir, path) : createDirectoriesFor(path)))
+    if (!(target == Target::Staged ? makeStagedDirectories(storeDir, path) : createStoreDirectoriesFor(dir, path)))
         return false;
     if (hasVariants) noteBaseDirectory(dir, filename::encode(key.baseIdentifier), filename::bucketPath(key.identifier));
     return put(path);

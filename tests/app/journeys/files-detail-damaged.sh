@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The article detail files a sync and the fetches keep in the caches folder, damaged as a cleaning tool, a full
 # disk or a person at the shell might: while the application runs, the drill's file deleted and the jigsaw's cut
-# short; between two runs, the drill's replaced by a folder and the jigsaw's emptied, and a file put where the
-# rendered icons are kept. Each detail shows its technical data at the catalogue's values again, the damaged file
-# set aside and written anew; the icons are drawn and kept again.
+# short, then the jigsaw's cut short again once it was fetched anew; between two runs, the drill's replaced by a
+# folder and the jigsaw's emptied, and a file put where the rendered icons are kept; before a third run, a file put
+# where the details are kept. Each detail shows its technical data at the catalogue's values again, the damaged file
+# (or what is in the way) set aside and written anew; the icons are drawn and kept again.
 #   files-detail-damaged.sh SHOPCLIENT DEMO_SERVER SOURCE_DIR DEVICE OUT_DIR
 set -euo pipefail
 app=$1 server_bin=$2 src=$3 device=$4 out=$5
@@ -21,6 +22,9 @@ drill=$(find "$details" -name 1.dat) jigsaw=$(find "$details" -name 4.dat)
 rm "$drill"
 head -c 40 "$jigsaw" >"$out/cut" && mv "$out/cut" "$jigsaw"
 run_part 2-damaged-while-open
+[ "$(stat -c %s "$jigsaw")" -gt 40 ] || fail "the jigsaw's cut detail was not written anew" "$out/first.log"
+head -c 40 "$jigsaw" >"$out/cut" && mv "$out/cut" "$jigsaw"
+run_part 2b-jigsaw-cut-again
 exec 3>&-
 wait "$app_pid" || fail "the first start failed" "$out/first.log"
 [ -s "$drill" ] || fail "the drill's detail was not written again" "$out/first.log"
@@ -36,7 +40,14 @@ rm -r "$rendered" && echo "not the icons" >"$rendered"
 [ -s "$jigsaw" ] || fail "the jigsaw's emptied detail was not written anew" "$out/second.log"
 [ -d "$rendered" ] && ls "$rendered"/*.px >/dev/null 2>&1 || fail "the rendered icons are not kept again" "$out/second.log"
 has "$out/second.log" "Something other than the directory of rendered pictures at $rendered moved to" "the file in the icons' way named"
-for f in 1-drill-deleted 2-jigsaw-cut 3-next-start 4-drill-was-a-folder 5-jigsaw-was-empty; do
+
+rm -r "$details" && echo "not the details" >"$details"
+"$app" --sync-port "$demo_server_port" --drive "$parts/6-store-folder-a-file.txt" >"$out/third.log" 2>&1 ||
+  fail "the start with a file where the details are kept failed" "$out/third.log"
+[ -d "$details" ] && [ -s "$(find "$details" -name 1.dat)" ] || fail "the drill's detail was not kept again" "$out/third.log"
+has "$out/third.log" "Something other than a folder of the store at $caches//resources/1/5 moved to" "the file in the details' way named"
+for f in 1-drill-deleted 2-jigsaw-cut 2b-jigsaw-cut-again 3-next-start 4-drill-was-a-folder 5-jigsaw-was-empty \
+  6-store-folder-was-a-file; do
   [ -s "$out/files-detail-damaged-$f.png" ] || fail "no picture files-detail-damaged-$f.png"
 done
 echo "files-detail-damaged: passed ($device, pictures in $out)"

@@ -15,6 +15,7 @@
 #include "engine/storage/ZDRRLargeObjectRef.h"
 #include "foundation/ZDRReader.h"
 #include "foundation/ZDRWriter.h"
+#include "support/LogCapture.h"
 
 using namespace storagetest;
 namespace fs = std::filesystem;
@@ -360,6 +361,63 @@ TEST_F(FileStoreTest, AFolderInAnObjectFilesPlaceIsMovedAside) {
     auto again = run(std::make_shared<ZDRStorageCommandLoad>(ident("sheet"), kDomain, fetched));
     EXPECT_TRUE(again->isAckedOK());
     EXPECT_TRUE(fs::is_regular_file(path));
+}
+
+// A fetched object damaged, fetched anew with good bytes and damaged again in the same run is set aside and fetched
+// again, not answered as it is (no reopening could cure that until the next run); bad bytes fetched in its place
+// are answered as they are, so that a server that sends them is not asked for ever.
+TEST_F(FileStoreTest, AFetchedObjectDamagedAgainAfterAGoodFetchIsFetchedAgain) {
+    auto fetched = makeResource(9, ZDRIdent::keyClass(), 0, 9, std::nullopt,
+                                [](ZDRResource& r) { r.setURL("http://127.0.0.1:1/%@"); }, ZDRValueClass::of<Note>("Note"));
+    const std::string path = ZDRObjectFiles::pathFor(storeDir(fetched), {"sheet", "sheet", true}, false);
+    auto load = [&] { return run(std::make_shared<ZDRStorageCommandLoad>(ident("sheet"), kDomain, fetched)); };
+    put(fetched, ident("sheet"), noteBytes("the data sheet"));
+    for (int damage = 1; damage <= 3; ++damage) {
+        ASSERT_TRUE(ZDRAtomicFile::writeFile(path, "cut", 3));
+        auto damaged = load();
+        EXPECT_EQ(damaged->error() ? damaged->error()->code() : 0, kZDRStorageErrorNotFound) << damage;
+        EXPECT_FALSE(fs::exists(path)) << damage;
+        put(fetched, ident("sheet"), noteBytes("the data sheet"));  // fetched anew
+        auto again = load();
+        ASSERT_TRUE(again->isAckedOK()) << damage;
+        EXPECT_EQ(text(again->data()), noteBytes("the data sheet")) << damage;
+    }
+    ASSERT_TRUE(ZDRAtomicFile::writeFile(path, "cut", 3));
+    EXPECT_FALSE(load()->isAckedOK());
+    put(fetched, ident("sheet"), "cut");  // the server sends the same bad bytes
+    auto asSent = load();
+    ASSERT_TRUE(asSent->isAckedOK());
+    EXPECT_EQ(text(asSent->data()), "cut");
+}
+
+// A file where the store's folder or one of its buckets belongs: every object was missing and every write failed, so
+// that the objects were fetched at every opening and never kept, and nothing said why. It is set aside, named, and
+// the object kept.
+TEST_F(FileStoreTest, AFileWhereTheStoresFoldersBelongIsSetAside) {
+    auto fetched = makeResource(9, ZDRIdent::keyClass(), 0, 9, std::nullopt,
+                                [](ZDRResource& r) { r.setURL("http://127.0.0.1:1/%@"); }, ZDRValueClass::of<Note>("Note"));
+    const std::string path = ZDRObjectFiles::pathFor(storeDir(fetched), {"sheet", "sheet", true}, false);
+    const std::string blocked[] = {storeDir(fetched), fs::path(path).parent_path().parent_path().string(),
+                                   fs::path(path).parent_path().string()};
+    for (const auto& way : blocked) {
+        fs::remove_all(storeDir(fetched));
+        fs::create_directories(fs::path(way).parent_path());
+        ASSERT_TRUE(ZDRAtomicFile::writeFile(way, "in the way", 10));
+        testsupport::LogCapture log;
+        EXPECT_FALSE(run(std::make_shared<ZDRStorageCommandLoad>(ident("sheet"), kDomain, fetched))->isAckedOK()) << way;
+        EXPECT_TRUE(put(fetched, ident("sheet"), noteBytes("kept"))->isAckedOK()) << way;
+        auto load = run(std::make_shared<ZDRStorageCommandLoad>(ident("sheet"), kDomain, fetched));
+        ASSERT_TRUE(load->isAckedOK()) << way;
+        EXPECT_EQ(text(load->data()), noteBytes("kept")) << way;
+        EXPECT_TRUE(log.contains("Something other than a folder of the store at " + way + " moved to " + way +
+                                 ".damaged-"))
+            << way;
+        bool asideKept = false;
+        for (auto& entry : fs::directory_iterator(fs::path(way).parent_path()))
+            asideKept = asideKept || entry.path().filename().string().rfind(fs::path(way).filename().string() +
+                                                                              ".damaged-", 0) == 0;
+        EXPECT_TRUE(asideKept) << way;
+    }
 }
 
 // An object file cut at every run (a data sheet fetched and cut off again) is set aside at every load that finds

@@ -293,6 +293,13 @@ int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
                                    throw DriverError("refused from outside: " + a[0]);
                                d.settle();
                            });
+    driver.registerCommand("handover-refused", "handover-refused URL  (a URL another program hands over; fails unless it is refused)",
+                           [&app](Driver& d, const Driver::Arguments& a) {
+                               if (a.size() != 1) throw DriverError("usage: handover-refused URL");
+                               if (app.applicationHandleOpenURL(a[0]))
+                                   throw DriverError("opened from outside: " + a[0]);
+                               d.settle();
+                           });
     driver.registerCommand("screen", "screen CLASS  (fails unless the screen on top is of that class)",
                            [](Driver& d, const Driver::Arguments& a) {
                                if (a.size() != 1) throw DriverError("usage: screen CLASS");

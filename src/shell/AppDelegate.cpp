@@ -94,18 +94,44 @@ ScreenServiceFactories& installedScreenServiceFactories() {
 const char* const kOpenableTabs[] = {"shop", "search", "basket/detail", "favorites", "stores/top", "info/overview"};
 constexpr const char* kArticlePrefix = "catalog/article/detail/";
 
-bool isArticleId(const std::string& text) {
-    if (text.empty() || text.size() > 10) return false;
-    for (char c : text)
-        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    return std::stoull(text) <= 0xFFFFFFFFull;
+// The article number of a handed-over path: its leading digits, as the article page reads its argument, so a
+// link with a tail after the number ("4711?ref=mail") still opens 4711. No leading digit (letters, a
+// percent-escape) or a number past the 32 bits of an article id is no number: reading it anyway would open
+// another article than the link names.
+std::optional<uint32_t> articleIdFromText(const std::string& text) {
+    size_t digits = 0;
+    while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
+    if (digits == 0) return std::nullopt;
+    uint64_t value = 0;
+    for (size_t i = 0; i < digits; ++i) {
+        value = value * 10 + uint64_t(text[i] - '0');
+        if (value > 0xFFFFFFFFull) return std::nullopt;
+    }
+    return static_cast<uint32_t>(value);
 }
 
 // The article a path handed over from outside names ("catalog/article/detail/<id>"), when it names one.
 std::optional<uint32_t> outsideArticleId(const std::string& path) {
     const std::string prefix = kArticlePrefix;
-    if (path.compare(0, prefix.size(), prefix) != 0 || !isArticleId(path.substr(prefix.size()))) return std::nullopt;
-    return static_cast<uint32_t>(std::stoull(path.substr(prefix.size())));
+    if (path.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    return articleIdFromText(path.substr(prefix.size()));
+}
+
+// Whether a handed-over URL is of this application and asks for an article page (whatever its number).
+bool asksForArticle(const std::string& url) {
+    const std::string prefix = ZDRURL::URL(kArticlePrefix);
+    return url.compare(0, prefix.size(), prefix) == 0;
+}
+
+// A refused link is said, not only logged: the application comes forward and the user would otherwise see
+// nothing happen. Nothing is opened or closed, so whatever was open (a checkout under way) stays.
+void tellOutsideURLRefused(const std::string& url) {
+    auto& localization = ZDRLocalization::sharedLocalization();
+    const char* message = asksForArticle(url) ? "outside_link_bad_article" : "outside_link_not_openable";
+    std::make_shared<platform::UIAlertView>(localization.localizedStringForKey("outside_link_refused"),
+                                            localization.localizedStringForKey(message), nullptr,
+                                            localization.localizedStringForKey("ok"))
+        ->show();
 }
 
 // A profile lost while the stores stayed (its file damaged and set aside): the shop in use is the stored shop
@@ -465,6 +491,7 @@ bool AppDelegate::applicationHandleOpenURL(const std::string& url) {
         platform::log::write(platform::LogLevel::Warning,
                              "refused a URL handed over from outside (" + std::to_string(url.size()) +
                                  " characters): not a place that opens from outside");
+        tellOutsideURLRefused(url);
         return false;
     }
     if (!mainScreensOpen_) {

@@ -125,7 +125,9 @@ public:
     void applicationWillResignActive() override;    // posts "applicationWillResignActive"
     void applicationDidEnterBackground() override;  // posts "applicationDidEnterBackground"
     // A URL handed over by another program. Only the places meant to be opened from outside are opened (an
-    // article by its number, the tab roots that show content); everything else is refused with a log line.
+    // article by its number, the tab roots that show content); everything else is refused with a log line and an
+    // alert that names the refusal ("outside_link_refused"), opening and closing nothing. An article's number is
+    // the path's leading digits; none (letters, a percent-escape) or one past 32 bits is refused.
     // True when the URL was opened, for an article when its opening began: its screen comes once the record is
     // read, and a number the catalogue lacks opens nothing and says so in an alert ("article_not_in_catalogue").
     // A URL that comes before the main screens are open (a launch by a link, while the start-up prepares the

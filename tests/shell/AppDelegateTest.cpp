@@ -133,10 +133,16 @@ TEST_F(AppDelegateTest, URLsFromOutsideAcceptedAndRefused) {
         {"shopclient://favorites", true},
         {"shopclient://stores/top", true},
         {"shopclient://info/overview", true},
+        {"shopclient://catalog/article/detail/4294967295", true},
+        // The number is the leading digits, as the article page reads it.
+        {"shopclient://catalog/article/detail/12?x=1", true},
+        {"shopclient://catalog/article/detail/4711abc", true},
         {"shopclient://catalog/article/detail/abc", false},
+        {"shopclient://catalog/article/detail/%34%37%31%31", false},
+        {"shopclient://catalog/article/detail/4294967296", false},
         {"shopclient://catalog/article/detail/99999999999", false},
+        {"shopclient://catalog/article/detail/000000000000000000001", true},
         {"shopclient://catalog/article/detail/", false},
-        {"shopclient://catalog/article/detail/12?x=1", false},
         {"shopclient://catalog/article/detail/stock", false},
         {"shopclient://dummyRoot", false},
         {"shopclient://tabBar", false},
@@ -169,6 +175,40 @@ TEST_F(AppDelegateTest, URLsFromOutsideAcceptedAndRefused) {
     delegate->mainScreensOpened();
     EXPECT_FALSE(delegate->applicationHandleOpenURL("shopclient://search"));
     EXPECT_EQ(delegate->navigator().openedURLs().back().url, "shopclient://search");
+}
+
+// Mended fault: a refused link (an article number with letters or escapes, a number past 32 bits, a place
+// that does not open from outside) brought the application forward with nothing said. An alert names it in the
+// user's language now, and nothing is opened.
+TEST_F(AppDelegateTest, ARefusedLinkIsNamedAndOpensNothing) {
+    UIAlertBase::dismissAllSilently();
+    UIAlertBase::clearHistory();
+    auto delegate = launch();
+    delegate->mainScreensOpened();
+    auto& localization = ZDRLocalization::sharedLocalization();
+    struct Case {
+        const char* url;
+        const char* message;
+    } cases[] = {
+        {"shopclient://catalog/article/detail/%34%37", "outside_link_bad_article"},
+        {"shopclient://catalog/article/detail/99999999999", "outside_link_bad_article"},
+        {"shopclient://catalog/article/detail/abc", "outside_link_bad_article"},
+        {"shopclient://account/modify", "outside_link_not_openable"},
+        {"other://shop", "outside_link_not_openable"},
+    };
+    for (const auto& c : cases) {
+        const size_t opened = delegate->navigator().openedURLs().size();
+        const size_t shown = UIAlertBase::shownAlerts().size();
+        EXPECT_FALSE(delegate->applicationHandleOpenURL(c.url)) << c.url;
+        ASSERT_EQ(UIAlertBase::shownAlerts().size(), shown + 1) << c.url << ": refused without a word";
+        auto alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::shownAlerts().back());
+        ASSERT_TRUE(alert) << c.url;
+        EXPECT_EQ(alert->title(), localization.localizedStringForKey("outside_link_refused")) << c.url;
+        EXPECT_EQ(alert->message(), localization.localizedStringForKey(c.message)) << c.url;
+        EXPECT_NE(alert->message(), c.message) << "the bundle's tables hold the text";
+        EXPECT_EQ(delegate->navigator().openedURLs().size(), opened) << c.url << ": nothing opens";
+        UIAlertBase::dismissAllSilently();
+    }
 }
 
 // Mended fault: an article number from outside that the catalogue lacks opened an empty article page, price

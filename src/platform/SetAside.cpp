@@ -2,7 +2,11 @@
 
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <system_error>
+
+#include "platform/Log.h"
+#include "platform/Mutex.h"
 
 namespace platform::setaside {
 
@@ -88,6 +92,27 @@ std::string removeOlder(const std::string& path, const std::string& kept,
         said += "; " + std::to_string(removed) + (removed == 1 ? " older copy" : " older copies") + " removed";
     if (!failed.empty()) said += "; left, as it cannot be removed: " + failed;
     return said;
+}
+
+bool clearWay(const std::string& path, const std::string& what, const std::string& consequence) {
+    const std::string aside = freshName(path);
+    std::error_code ec;
+    std::filesystem::rename(path, aside, ec);
+    if (ec == std::errc::no_such_file_or_directory) return true;
+    const std::string named = "Something other than " + what + " at " + path;
+    if (!ec) {
+        log::write(LogLevel::Warning, named + " moved to " + aside + removeOlder(path, aside));
+        return true;
+    }
+    struct BlockedWays {
+        Mutex mutex;
+        std::set<std::string> named SC_GUARDED_BY(mutex);
+    };
+    static BlockedWays blocked;
+    MutexLock lock(blocked.mutex);
+    if (blocked.named.insert(path).second)
+        log::write(LogLevel::Error, named + " cannot be moved aside (" + ec.message() + "): " + consequence);
+    return false;
 }
 
 }  // namespace platform::setaside

@@ -19,5 +19,12 @@ std::string freshName(const std::string& path);
 std::string removeOlder(const std::string& path, const std::string& kept,
                         const std::vector<std::string>& companionSuffixes = {});
 
+// Sets aside what stands at `path` where something else belongs (a file where a folder must be, a folder where a
+// file must be), which would otherwise make every later write there fail for good, and names it in one line
+// ("Something other than <what> at <path> moved to ..."). A path that cannot be cleared is named once a run, with
+// `consequence` (what the caller does without it). True when the way is clear (also when nothing stands there any
+// more), false when something stays in the way.
+bool clearWay(const std::string& path, const std::string& what, const std::string& consequence);
+
 }  // namespace setaside
 }  // namespace platform

@@ -17,7 +17,6 @@
 #include "platform/Directories.h"
 #include "platform/FileStamp.h"
 #include "platform/Fnv1a.h"
-#include "platform/Log.h"
 #include "platform/Mutex.h"
 #include "platform/SetAside.h"
 #include "platform/Thread.h"
@@ -220,34 +219,16 @@ void trimRendered(const std::string& keep) {
 }
 
 // Something else where the kept pictures belong (a file where their directory is, a directory where a picture's
-// file is) would make every later picture miss and its writing fail, for good: it is set aside as a damaged file is,
-// named in one line, and the kept picture written in its place. A way that cannot be cleared is named once a path.
-struct BlockedWays {
-    platform::Mutex mutex;
-    std::set<std::string> named SC_GUARDED_BY(mutex);
-};
-
+// file is) would make every later picture miss and its writing fail, for good: it is set aside and the kept
+// picture written in its place.
 bool clearWayFor(const std::string& path, std::filesystem::file_type wanted) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const auto found = fs::status(path, ec).type();
     if (found == fs::file_type::not_found || found == wanted) return true;
-    const char* what = wanted == fs::file_type::directory ? "the directory of rendered pictures" : "a rendered picture";
-    const std::string aside = platform::setaside::freshName(path);
-    fs::rename(path, aside, ec);
-    if (!ec) {
-        platform::log::write(platform::LogLevel::Warning, std::string("Something other than ") + what + " at " + path +
-                                                              " moved to " + aside +
-                                                              platform::setaside::removeOlder(path, aside));
-        return true;
-    }
-    static BlockedWays blocked;
-    platform::MutexLock lock(blocked.mutex);
-    if (blocked.named.insert(path).second)
-        platform::log::write(platform::LogLevel::Warning, std::string("Something other than ") + what + " at " + path +
-                                                              " cannot be moved aside (" + ec.message() +
-                                                              "): the picture is drawn each time, not kept");
-    return false;
+    return platform::setaside::clearWay(
+        path, wanted == fs::file_type::directory ? "the directory of rendered pictures" : "a rendered picture",
+        "the picture is drawn each time, not kept");
 }
 
 void writeRendered(const std::string& file, const std::string& key, const UIImage& image) {

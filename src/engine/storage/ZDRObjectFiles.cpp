@@ -38,35 +38,15 @@ bool createDirectoriesFor(const std::string& path) {
 
 // Something other than a folder where the store's folders belong (a file where the store directory or a bucket is)
 // would have every object missing and every write below it fail, for good: the objects would be fetched at every
-// opening and never kept. It is set aside as a damaged file is and named in one line, so that the folders can be
-// made in its place. A way that cannot be cleared is named once a path. False when something stays in the way.
-struct BlockedWays {
-    platform::Mutex mutex;
-    std::set<std::string> named SC_GUARDED_BY(mutex);
-};
-
+// opening and never kept. It is set aside so that the folders can be made in its place. False when something
+// stays in the way.
 bool clearWayBelow(const std::string& storeDir, const std::string& folder) {
-    static BlockedWays blocked;
     for (size_t end = std::min(storeDir.size(), folder.size());;) {
         const std::string level = folder.substr(0, end);
         struct stat info {};
         if (::lstat(level.c_str(), &info) != 0) return true;  // the rest is made below it
-        if (!S_ISDIR(info.st_mode)) {
-            const std::string aside = platform::setaside::freshName(level);
-            std::error_code ec;
-            fs::rename(level, aside, ec);
-            if (ec && ec != std::errc::no_such_file_or_directory) {
-                platform::MutexLock lock(blocked.mutex);
-                if (blocked.named.insert(level).second)
-                    SC_LOG_ERR("Something other than a folder of the store at " + level + " cannot be moved aside (" +
-                               ec.message() + "): its objects are fetched each time, not kept");
-                return false;
-            }
-            if (!ec)
-                SC_LOG_WNG("Something other than a folder of the store at " + level + " moved to " + aside +
-                           platform::setaside::removeOlder(level, aside));
-            return true;
-        }
+        if (!S_ISDIR(info.st_mode))
+            return platform::setaside::clearWay(level, "a folder of the store", "its objects are fetched each time, not kept");
         if (end == folder.size()) return true;
         end = std::min(folder.find('/', end + 1), folder.size());
     }

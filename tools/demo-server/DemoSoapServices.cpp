@@ -670,10 +670,9 @@ SoapReplyMode DemoSoapServices::takeMisbehaviour(const std::string& operation, i
     return SoapReplyMode::Normal;
 }
 
-void DemoSoapServices::stall(std::chrono::milliseconds limit) {
+void DemoSoapServices::stall(std::chrono::milliseconds limit, uint64_t arrived) {
     std::unique_lock lock(mutex_);
-    uint64_t generation = stallGeneration_;
-    stallCv_.wait_for(lock, limit, [&] { return stallGeneration_ != generation; });
+    stallCv_.wait_for(lock, limit, [&] { return stallGeneration_ != arrived; });
 }
 
 void DemoSoapServices::setLog(std::function<void(const std::string&)> log) {
@@ -683,6 +682,13 @@ void DemoSoapServices::setLog(std::function<void(const std::string&)> log) {
 
 void DemoSoapServices::serve(const std::string& service, const httplib::Request& req, httplib::Response& res) {
     const auto started = std::chrono::steady_clock::now();
+    // A release counts for every request that arrived before it: the order is recorded before its stall begins,
+    // and a release a test sends once it sees the order must not be missed.
+    uint64_t arrived;
+    {
+        std::lock_guard lock(mutex_);
+        arrived = stallGeneration_;
+    }
     const size_t ordersBefore = orders().size();
     Answer answer = handle(service, req.get_header_value("SOAPAction"), req.body);
 
@@ -766,7 +772,7 @@ void DemoSoapServices::serve(const std::string& service, const httplib::Request&
             res.set_content("", "text/xml; charset=utf-8");
             return;
         case SoapReplyMode::Stall:
-            stall(stallTime);
+            stall(stallTime, arrived);
             break;
         case SoapReplyMode::NoTotal: {
             static const std::regex kTotal(" total=\"[^\"]*\"");

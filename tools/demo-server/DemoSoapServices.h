@@ -223,7 +223,8 @@ private:
     // offer, whose texts stay English.
     std::string shopLanguage(const _xmlNode* operationNode) const;
     SoapReplyMode takeMisbehaviour(const std::string& operation, int* status);
-    void stall(std::chrono::milliseconds limit);
+    // Waits up to `limit` for a release after `arrived` (the stall generation when the request came in).
+    void stall(std::chrono::milliseconds limit, uint64_t arrived);
 
     mutable std::mutex mutex_;
     std::function<void(const std::string&)> log_;  // under mutex_

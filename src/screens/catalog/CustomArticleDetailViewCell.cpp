@@ -1,7 +1,9 @@
 #include "screens/catalog/CustomArticleDetailViewCell.h"
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <utility>
 #include "foundation/ZDRLocalization.h"
 #include "model/AggregateArticle.h"
@@ -12,6 +14,84 @@
 #include "screens/common/CustomTableViewCell.h"
 
 using namespace platform;
+
+namespace {
+const std::string kSoftHyphen = "\u00AD";
+
+size_t utf8Length(const std::string& text, size_t at) {
+    unsigned char c = static_cast<unsigned char>(text[at]);
+    return c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+}
+
+bool isVowel(const std::string& character) {
+    static const std::string vowels[] = {"a", "e", "i", "o", "u", "y", "A", "E", "I", "O", "U", "Y", "ä", "ö", "ü", "Ä",
+                                         "Ö", "Ü", "é", "è", "ê", "à", "â", "î", "ô", "û", "É", "È"};
+    return std::find(std::begin(vowels), std::end(vowels), character) != std::end(vowels);
+}
+
+bool isLetter(const std::string& character) {
+    unsigned char c = static_cast<unsigned char>(character[0]);
+    return std::isalpha(c) || c >= 0x80;
+}
+
+// Where a word too wide for the width is broken: after its last soft hyphen that leaves a first part (with its
+// hyphen shown) that fits, else after its last hard hyphen or slash that does, else between two of its letters
+// with a hyphen added, three at least on either side where the width allows: the last place that fits where a
+// syllable may start (a consonant before a vowel, "Selbstarre-tierend"), else the last that fits. Answers the
+// first part as drawn and where the rest starts.
+std::pair<std::string, size_t> breakWord(const std::string& word, const UIFontPtr& font, double width) {
+    auto fits = [&](const std::string& part) { return sizeWithFont(part, font).width <= width; };
+    std::vector<size_t> starts;
+    for (size_t at = 0; at < word.size(); at += utf8Length(word, at)) starts.push_back(at);
+    starts.push_back(word.size());
+    auto character = [&](size_t i) { return word.substr(starts[i], starts[i + 1] - starts[i]); };
+    const size_t total = starts.size() - 1;
+    size_t soft = std::string::npos, hard = std::string::npos, syllable = std::string::npos, any = std::string::npos;
+    for (size_t i = 1; i < total; ++i) {
+        const size_t at = starts[i];
+        std::string head = word.substr(0, at);
+        if (character(i) == kSoftHyphen && fits(head + "-")) soft = at;
+        if ((word[at - 1] == '-' || word[at - 1] == '/') && fits(head)) hard = at;
+        if (i < 3 || total - i < 3 || !fits(head + "-")) continue;
+        any = at;
+        if (isLetter(character(i)) && !isVowel(character(i)) && isVowel(character(i + 1)) && isLetter(character(i - 1)))
+            syllable = at;
+    }
+    if (soft != std::string::npos) return {word.substr(0, soft) + "-", soft + kSoftHyphen.size()};
+    if (hard != std::string::npos) return {word.substr(0, hard), hard};
+    if (syllable != std::string::npos) return {word.substr(0, syllable) + "-", syllable};
+    if (any != std::string::npos) return {word.substr(0, any) + "-", any};
+    // Too narrow for three characters and a hyphen: as many characters as fit, one at least.
+    size_t kept = 1;
+    while (kept < total && fits(word.substr(0, starts[kept + 1]))) ++kept;
+    return {word.substr(0, starts[kept]), starts[kept]};
+}
+}  // namespace
+
+std::vector<std::string> CustomArticleDetailViewCell::valueLines(const std::string& text, const UIFontPtr& font,
+                                                                 double width) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (size_t from = 0; from < text.size();) {
+        size_t blank = text.find(' ', from);
+        std::string word = text.substr(from, blank == std::string::npos ? std::string::npos : blank - from);
+        from = blank == std::string::npos ? text.size() : blank + 1;
+        if (word.empty()) continue;
+        if (!line.empty() && sizeWithFont(line + " " + word, font).width <= width) {
+            line += " " + word;
+            continue;
+        }
+        if (!line.empty()) lines.push_back(line);
+        while (width > 0 && sizeWithFont(word, font).width > width) {
+            auto [first, rest] = breakWord(word, font, width);
+            lines.push_back(first);
+            word = word.substr(rest);
+        }
+        line = word;
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
 
 void CustomArticleDetailViewCell::drawBackground(CGContext& context, const CGRect& bounds, uint32_t, bool) {
     auto bound = article();
@@ -43,8 +123,10 @@ void CustomArticleDetailViewCell::drawBackground(CGContext& context, const CGRec
                                                                      {"article_type", &record->description()}}};
     double top = drawTitle(context, *record, bounds, X);
     // A value wider than its column goes on as many lines, broken between words, as the cell has room for (the
-    // block stays centred, taller); where the room ends it is cut after its last whole word that fits.
+    // block stays centred, taller); a word wider than the column is broken inside with a hyphen (`valueLines`).
+    // Where the room ends it is cut after its last whole word that fits.
     std::array<int, 4> rows{};
+    std::array<std::string, 4> broken{};  // a value with a word too wide for the column, as its lines
     int n = 0, fields = 0;
     for (size_t i = 0; i < lines.size(); ++i) fields += lines[i].second->empty() ? 0 : 1;
     n = fields;
@@ -60,8 +142,15 @@ void CustomArticleDetailViewCell::drawBackground(CGContext& context, const CGRec
             wordsFit = sizeWithFont(word, value).width <= valueWidth;
             from = blank == std::string::npos ? text.size() : blank + 1;
         }
-        if (!wordsFit) continue;
-        int wrapped = int(std::lround(sizeWithFont(text, value, CGSizeMake(valueWidth, 0), NSLineBreakMode::WordWrap).height / L));
+        int wrapped = 0;
+        if (wordsFit) {
+            wrapped = int(std::lround(sizeWithFont(text, value, CGSizeMake(valueWidth, 0), NSLineBreakMode::WordWrap).height / L));
+        } else {
+            // Such a word is broken with a hyphen rather than cut where its meaning is ("Selbstarreti…").
+            auto parts = valueLines(text, value, valueWidth);
+            wrapped = int(parts.size());
+            for (const auto& part : parts) broken[i] += (broken[i].empty() ? "" : "\n") + part;
+        }
         // The lines set close within a value; the block as high as the cell at most.
         if (wrapped > 1 && (n + wrapped - 1) * L + (fields - 1) * S <= H - top) {
             n += wrapped - 1;
@@ -76,8 +165,8 @@ void CustomArticleDetailViewCell::drawBackground(CGContext& context, const CGRec
         context.drawText(ZDRLocalizedString(key), CGRectMake(X, y, kLabelWidth, L), label, NSLineBreakMode::TruncateTail,
                          NSTextAlignment::Left);
         if (rows[i] > 1)
-            context.drawText(*field, CGRectMake(V, y, valueWidth, rows[i] * L), value, NSLineBreakMode::WordWrap,
-                             NSTextAlignment::Left);
+            context.drawText(broken[i].empty() ? *field : broken[i], CGRectMake(V, y, valueWidth, rows[i] * L), value,
+                             NSLineBreakMode::WordWrap, NSTextAlignment::Left);
         else
             context.drawText(celldrawing::wholeWordsFitting(*field, value, valueWidth), CGRectMake(V, y, valueWidth, L), value,
                              NSLineBreakMode::TruncateTail, NSTextAlignment::Left);

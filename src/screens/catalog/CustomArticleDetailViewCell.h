@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 #include "screens/catalog/ArticleDetailViewCell.h"
 
 // The customer's top cell of the article detail: no cell rectangle and no frame lines, the 70-point picture on a
@@ -22,6 +23,11 @@ public:
     std::shared_ptr<ZDRPickerButton> pickerButton() override;
 
     std::string className() const override { return "CustomArticleDetailViewCell"; }
+
+    // A value's lines in the column's width: broken between words; a word wider than the width broken inside,
+    // after a soft hyphen where the data gives one (shown as "-"), else after a hyphen or slash of its own, else
+    // between two of its letters with a hyphen added. Each line fits the width (but a single character).
+    static std::vector<std::string> valueLines(const std::string& text, const platform::UIFontPtr& font, double width);
 
 protected:
     // Draws what stands above the block of lines in the text column from x; answers its bottom (the block is

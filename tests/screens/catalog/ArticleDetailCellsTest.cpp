@@ -268,6 +268,52 @@ TEST_F(ArticleDetailCellsTest, CustomerCellWrapsALongValueWhereTheCardHasRoom) {
     }
 }
 
+// A word wider than the value column is broken inside, with a hyphen, rather than cut where its meaning is: after
+// a soft hyphen the data gives, else after a hyphen of its own, else between letters. Read without the breaks,
+// the lines give the value back; each fits the column.
+TEST_F(ArticleDetailCellsTest, CustomerCellBreaksAWordWiderThanItsColumn) {
+    auto font = UIFont::systemFontOfSize(11);
+    struct Case {
+        const char* value;
+        const char* column;  // the column as wide as this text
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"Selbstarretierend", "Selbstarre-", {"Selbstarre-", "tierend"}},
+        // Where a syllable may start ("-tie-", not "-ti-erend"), rather than as far as fits.
+        {"Selbstarretierend", "Selbstarreti-", {"Selbstarre-", "tierend"}},
+        {"Selbst\u00ADarretierend", "Selbstarre-", {"Selbst-", "arretierend"}},
+        {"Winkel-Schleifer", "Selbstarre-", {"Winkel-", "Schleifer"}},
+        {"Mit Selbstarretierung", "Selbstarre-", {"Mit", "Selbstarre-", "tierung"}},
+        {"5 m selbstarretierend", "Selbstarre-", {"5 m", "selbstarre-", "tierend"}},
+        {"Autobloquant", "Autoblo-", {"Autoblo-", "quant"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + " in the width of " + c.column);
+        const double width = sizeWithFont(c.column, font).width;
+        auto lines = CustomArticleDetailViewCell::valueLines(c.value, font, width);
+        EXPECT_EQ(lines, c.lines);
+        for (const auto& line : lines) EXPECT_LE(sizeWithFont(line, font).width, width) << line;
+    }
+
+    // In the card (an 80-point value column) the word goes on a second line, whole, and nothing is cut.
+    const std::string type = "Selbstarretierend";
+    auto cell = bound<CustomArticleDetailViewCell>(AggregateArticle::make(7, detailRecord("Tape", "4000036", "piece", "Ferrum Tools", type)));
+    RecordingContext context;
+    cell->drawBackground(context, CGRectMake(0, 0, 300, 80), 0, false);
+    auto texts = drawnTexts(context);
+    ASSERT_FALSE(texts.empty());
+    const Drawn& value = texts.back();
+    const double column = value.rect.size.width;
+    ASSERT_GT(sizeWithFont(type, font).width, column) << "the case needs a word wider than the column";
+    const size_t newline = value.text.find('\n');
+    ASSERT_NE(newline, std::string::npos) << value.text;
+    EXPECT_EQ(value.text.find("\u2026"), std::string::npos) << value.text;
+    EXPECT_EQ(value.text[newline - 1], '-') << value.text;
+    EXPECT_EQ(value.text.substr(0, newline - 1) + value.text.substr(newline + 1), type);
+    EXPECT_GE(value.rect.size.height + 1e-9, 2 * font->lineHeight());
+    EXPECT_LE(CGRectGetMaxY(value.rect), 80 + 1e-9);
+}
+
 TEST_F(ArticleDetailCellsTest, NoDrawnTextRunsUnderTheBasketButton) {
     auto grinder = [] { return AggregateArticle::make(3, detailRecord("Angle Grinder 125 mm", "4000003", "piece", "Ferrum Tools",
                                                               "850 W with safety switch and a long cable")); };

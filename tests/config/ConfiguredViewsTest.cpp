@@ -318,11 +318,11 @@ TEST_F(ConfiguredViewsTest, LabelCountsProductsAndCentresItsTextVertically) {
     label.setConfigurationElement(element);
     RecordingContext context;
     label.draw(CGRectMake(0, 0, 320, 100), context, false, nullptr);
-    EXPECT_EQ(label.currentText(), "1 product");
+    EXPECT_EQ(label.currentText(), "1 article");
     object->values["articleCount"] = 3;
     label.setNeedsReload();
     label.updateText();
-    EXPECT_EQ(label.currentText(), "3 products");
+    EXPECT_EQ(label.currentText(), "3 articles");
 
     // Two lines in four lines' height: a band of two lines in the middle; at the top: the whole frame.
     object->values["name"] = "first\nsecond";

@@ -428,7 +428,7 @@ TEST_F(ListDetailTest, TheWheelSavesIntoTheListAsItIsNow) {
     picker->updateList();
     EXPECT_EQ(reread("B list"), nullptr);
     ASSERT_FALSE(UIAlertBase::history().empty());
-    EXPECT_NE(UIAlertBase::history().back().message.find("\"B list\""), std::string::npos)
+    EXPECT_NE(UIAlertBase::history().back().message.find("„B list“"), std::string::npos)
         << UIAlertBase::history().back().message;
     picker->showPicker();
     ASSERT_TRUE(UIAlertBase::snapshotWithShownAlerts(*delegate->window())->writePNG(screenstest::pictureDir() + "/list-wheel-gone-phone.png"));

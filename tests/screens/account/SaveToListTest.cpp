@@ -93,7 +93,7 @@ TEST_F(SaveToListTest, TheBasketGoesIntoANewListOrOneThatExists) {
     // The name of a list there is: asked; "no" keeps the screen, "yes" adds to that list.
     screen->textField()->setText(" Garden ");
     screen->save();
-    EXPECT_EQ(lastAlert(), "Liste vorhanden: Eine Liste \"Garden\" gibt es schon. Die Artikel zu ihr hinzufügen?");
+    EXPECT_EQ(lastAlert(), "Liste vorhanden: Eine Liste „Garden“ gibt es schon. Die Artikel zu ihr hinzufügen?");
     press(0);
     EXPECT_TRUE(isOpen(*screen));
     EXPECT_EQ(stored()["Garden"], (Quantities{{1, 3}}));
@@ -169,7 +169,7 @@ TEST_F(SaveToListTest, TheChosenListTakesThePositionsAsItIsNow) {
     readListsAgain();
     again->tableView()->userSelectRowAtIndexPath(NSIndexPath::indexPathForRow(0, 1));
     again->save();
-    EXPECT_EQ(lastAlert(), "Liste wählen: Die Liste \"Attic\" gibt es nicht mehr oder sie kann nicht mehr geändert werden. "
+    EXPECT_EQ(lastAlert(), "Liste wählen: Die Liste „Attic“ gibt es nicht mehr oder sie kann nicht mehr geändert werden. "
                            "Bitte wählen Sie eine andere Liste.");
     ASSERT_TRUE(UIAlertBase::snapshotWithShownAlerts(*delegate->window())->writePNG(screenstest::pictureDir() + "/save-to-list-gone-phone.png"));
     UIAlertBase::dismissAllSilently();

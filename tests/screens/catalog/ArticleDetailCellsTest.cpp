@@ -555,9 +555,9 @@ TEST_F(ArticleDetailSearchTest, ADetailThatCannotBeHadIsSaidUntilItComes) {
         const char* said;
     } cases[] = {
         {false, "de", "Die Artikeldetails konnten nicht geladen werden. Bitte prüfen Sie die Verbindung und öffnen Sie den Artikel erneut."},
-        {true, "fr", "Les détails de l’article n’ont pas pu être chargés. Veuillez vérifier la connexion et rouvrir l’article."},
+        {true, "fr", "Les détails de l'article n'ont pas pu être chargés. Veuillez vérifier la connexion et rouvrir l'article."},
         {true, "de", "Die Artikeldetails konnten nicht geladen werden. Bitte prüfen Sie die Verbindung und öffnen Sie den Artikel erneut."},
-        {false, "fr", "Les détails de l’article n’ont pas pu être chargés. Veuillez vérifier la connexion et rouvrir l’article."},
+        {false, "fr", "Les détails de l'article n'ont pas pu être chargés. Veuillez vérifier la connexion et rouvrir l'article."},
     };
     const auto unreachable = makeError(kZDRStorageErrorDomain, kZDRStorageErrorFailure, "Could not connect to the server.");
     const auto noneInTheShop = makeError(kZDRStorageErrorDomain, kZDRStorageErrorNotFound, "Resource not found");

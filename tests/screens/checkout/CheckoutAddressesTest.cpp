@@ -648,7 +648,7 @@ TEST_F(CheckoutAddressesTest, ATextLongerThanAStoredAddressHoldsIsRefusedAtTheFo
     struct Case {
         long row;
         const char* label;
-    } cases[] = {{2, "Street"}, {0, "Name"}, {1, "Department"}, {3, "Number"}, {4, "ZIP code"}, {5, "Town"}, {7, "Phone"}};
+    } cases[] = {{2, "Street"}, {0, "Name"}, {1, "Department"}, {3, "Number"}, {4, "Postcode"}, {5, "Town"}, {7, "Phone"}};
     for (const auto& c : cases) {
         const std::string before = read(c.row);
         write(c.row, tooLong);
@@ -658,8 +658,8 @@ TEST_F(CheckoutAddressesTest, ATextLongerThanAStoredAddressHoldsIsRefusedAtTheFo
         EXPECT_TRUE(processor->moves.empty()) << c.label;
         ASSERT_FALSE(platform::UIAlertBase::history().empty()) << c.label;
         EXPECT_EQ(platform::UIAlertBase::history().back().title, "Invalid input");
-        EXPECT_EQ(checkouttest::lastAlertMessage(), std::string("The entry for \"") + c.label +
-                                                        "\" is too long to be stored with the address. Please shorten it.");
+        EXPECT_EQ(checkouttest::lastAlertMessage(), std::string("The entry for “") + c.label +
+                                                        "” is too long to be stored with the address. Please shorten it.");
         EXPECT_EQ(read(c.row), tooLong) << c.label;  // the typed text stays for the user to shorten
         EXPECT_EQ(model->address(), nullptr) << c.label;
         if (c.row == 2) {

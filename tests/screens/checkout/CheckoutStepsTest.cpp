@@ -353,7 +353,7 @@ TEST_F(CheckoutStepsTest, TheVoucherStepOffersTheCodeAloneAndKeepsItInTheModel) 
         {"en", 1, "You have 1 rebate point"},          {"en", 0, "You have no rebate points"},
         {"de", 1, "Sie haben 1 Bonuspunkt"},           {"de", 0, "Sie haben keine Bonuspunkte"},
         {"de", 2, "Sie haben 2 Bonuspunkte"},          {"fr", 1, "Vous avez 1 point de fidélité"},
-        {"fr", 0, "Vous n’avez aucun point de fidélité"}, {"fr", 3, "Vous avez 3 points de fidélité"},
+        {"fr", 0, "Vous n'avez aucun point de fidélité"}, {"fr", 3, "Vous avez 3 points de fidélité"},
     };
     for (const auto& [language, points, header] : headers) {
         ZDRLocalization::sharedLocalization().setLocaleIdentifier(std::string(language));

@@ -7,8 +7,9 @@ KIND is one of: key (a string table's key shown raw), placeholder (a format's sp
 driver lists as untranslated), separator (a number with the other language's decimal mark), currency (a currency
 not the shop's), date (1970, year 1, or a month or day named in another language), twice (the same longer text
 shown by two different kinds of view on one screen: worth a look), spacing (on the French shop, a ":", ";", "?" or
-"!" without the no-break space before it, which keeps it from starting a line), failed (a step of the walk the driver could not
-take: the screen after it may not be the one named). Exit status 1 when anything but "twice" is flagged."""
+"!" without the no-break space before it, which keeps it from starting a line), spelling (on the German shop, which
+sells in Germany, a word in its Swiss spelling: "ss" where German writes "ß", as "Strasse", "vergrössern",
+"Schliessen"), failed (a step of the walk the driver could not take: the screen after it may not be the one named). Exit status 1 when anything but "twice" is flagged."""
 import argparse
 import os
 import re
@@ -83,6 +84,9 @@ SHOP_CURRENCY = {"de": {"Euro", "EUR", "€"}, "fr": {"CHF", "Fr.", "Euro", "EUR
 # French sets a no-break space (U+00A0 or the narrow U+202F) before the high signs; an address ("https://") and a
 # time ("12:30") are no sentence signs.
 FRENCH_HIGH_SIGN = re.compile(r"(?<![\u00a0\u202f])[:;?!](?!//)(?<!\d:(?=\d))")
+# Stems that German writes with "ß" and Swiss German with "ss" (not "Masse", the mass, nor "Messe").
+SWISS_SS = re.compile(r"(?i)(?:strasse|grösse|grösser|gross(?!ist)|schliess|fuss|weiss|ausser|heiss|süss|grüss|"
+                      r"gemäss|mäss|massband|massstab|\bmass\b|spass|fliess|giess|stoss|bloss)")
 SHOWN = re.compile(r'^"((?:[^"\\]|\\.)*)" (\S+) \(')
 flags, screen, section = [], "start", None
 seen_on_screen = {}
@@ -115,6 +119,8 @@ def judge(text, cls):
         flag("date", text, cls)
     if args.shop == "fr" and screen != "shops" and FRENCH_HIGH_SIGN.search(text):
         flag("spacing", text, cls)
+    if args.shop == "de" and screen != "shops" and SWISS_SS.search(text):
+        flag("spelling", text, cls)
 
 
 with open(args.log, encoding="utf-8", errors="replace") as f:

@@ -206,8 +206,16 @@ bool ZDRStore::readForBlockingRequester(const std::shared_ptr<ZDRStorageCommand>
     if (!resource || !resource->storageDescriptor() ||
         resource->storageDescriptor()->storageType() != ZDRStorageDescriptor::kStorageTypeKeyValue)
         return false;
-    if (!kvStoreHere_ || !kvStoreHere_->readHere(*command)) return false;
+    // The read's look at its file for a deletion or a cut by another program, when due, waits until the caller
+    // has its answer: after an idle pause it is due nearly always, and its system call on cold caches (12 to 14 µs)
+    // took half as long as the rest of the read. A caller woken onto a processor of its own runs meanwhile; one
+    // that must wait for this thread's processor still waits for the look. It is made before this thread takes
+    // its next message, and the store's other threads look for themselves, so no later command meets the file
+    // unlooked-at.
+    ZDRTCKVStore* kv = kvStoreHere_;
+    if (!kv || !kv->readHere(*command, ZDRTCKVStore::FileLook::AfterAnswer)) return false;
     processResult(command);
+    kv->lookAtFileAfterRead(*command);
     return true;
 }
 

@@ -243,12 +243,20 @@ bool ZDRTCKVStore::refusedForFullDisk(ZDRStorageCommand& command, uint64_t id) {
     }
 }
 
-void ZDRTCKVStore::doProcess(ZDRStorageCommand& command) {
+void ZDRTCKVStore::doProcess(ZDRStorageCommand& command) { doProcess(command, FileLook::BeforeRead); }
+
+void ZDRTCKVStore::doProcess(ZDRStorageCommand& command, FileLook look) {
     platform::MutexLock lock(workMutex_);
     const std::optional<uint64_t> id = tableKeyOf(command);
     if (!id) return doProcessCommand(command);
     if (!fullDiskRefused_.empty() && refusedForFullDisk(command, *id)) return;
     inUse_ = nullptr;
+    // Also when the work raises: the store's next command looks at its file itself.
+    struct LookLater {
+        bool& later;
+        ~LookLater() { later = false; }
+    } lookLater{lookLater_};
+    lookLater_ = look == FileLook::AfterAnswer;
     doProcessCommand(command);
     ZDRKVDatabase* db = std::exchange(inUse_, nullptr);
     if (!db) return;  // the command never reached its database: the library did nothing that could fail
@@ -266,11 +274,11 @@ void ZDRTCKVStore::doProcess(ZDRStorageCommand& command) {
     if (!checkDamage(command, *id, *db)) closeIfDiskFull(*id, *db);
 }
 
-bool ZDRTCKVStore::readHere(ZDRStorageCommand& command) {
+bool ZDRTCKVStore::readHere(ZDRStorageCommand& command, FileLook look) {
     if (command.type() != kZDRStorageCommandLoad && command.type() != kZDRStorageCommandLoadState) return false;
     if (isQuit()) return false;
     try {
-        doProcess(command);
+        doProcess(command, look);
     } catch (const std::exception& e) {
         // What the actor's thread does with a command whose work raised (ZDRActor's processFailed).
         SC_LOG_ERR("Actor " + name() + " failed on message " + std::to_string(command.type()) + "|" +
@@ -279,6 +287,16 @@ bool ZDRTCKVStore::readHere(ZDRStorageCommand& command) {
             command.ackNOK(makeStorageError(kZDRStorageErrorFailure, std::string("Command failed: ") + e.what()));
     }
     return true;
+}
+
+void ZDRTCKVStore::lookAtFileAfterRead(const ZDRStorageCommand& command) {
+    platform::MutexLock lock(workMutex_);
+    const std::optional<uint64_t> id = tableKeyOf(command);
+    if (!id) return;
+    // Gone when the read met a cut (set aside then) or the store was never opened.
+    auto it = dbs_.find(*id);
+    if (it == dbs_.end()) return;
+    (void)keptAfterLook(*id, *it->second, it->second->hashDatabase().fileStateIfDue(), command.resource()->name());
 }
 
 void ZDRTCKVStore::doProcessCommand(ZDRStorageCommand& command) {
@@ -317,16 +335,11 @@ ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, const ZDRResource& reso
     uint64_t id = (uint64_t(domainId) << 32) | storeId;
     if (auto it = dbs_.find(id); it != dbs_.end()) {
         auto& file = it->second->hashDatabase();
-        switch (checkFile ? file.fileState() : file.fileStateIfDue()) {
-            case ZDRHashDatabase::FileState::Sound: return it->second.get();
-            case ZDRHashDatabase::FileState::CutShort:
-                setAsideCutShort(id, resourceName);  // a new, empty one is opened below
-                break;
-            case ZDRHashDatabase::FileState::Deleted:
-                if (!writtenBackIfDeleted(id, *it->second)) return it->second.get();
-                dbs_.erase(it);  // the deleted file closed; the one written back is opened below
-                break;
-        }
+        // A handle that met a cut answers CutShort without a system call, so it is never left to the later look.
+        if (lookLater_ && !file.cutWhileOpen()) return it->second.get();
+        if (keptAfterLook(id, *it->second, checkFile ? file.fileState() : file.fileStateIfDue(), resourceName))
+            return it->second.get();
+        // Closed: a new, empty one (the file set aside) or the one written back is opened below.
     }
     std::string path = pathConfig_->storeFilePathForDomainWithFormat(domainId, storeId,
                                                                      std::to_string(int32_t(storeId)) + ".dat");
@@ -365,6 +378,19 @@ ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, const ZDRResource& reso
     auto* raw = db.get();
     dbs_.emplace(id, std::move(db));
     return raw;
+}
+
+bool ZDRTCKVStore::keptAfterLook(uint64_t id, ZDRKVDatabase& db, ZDRHashDatabase::FileState state,
+                                 const std::string& resourceName) {
+    switch (state) {
+        case ZDRHashDatabase::FileState::Sound: return true;
+        case ZDRHashDatabase::FileState::CutShort: setAsideCutShort(id, resourceName); return false;
+        case ZDRHashDatabase::FileState::Deleted:
+            if (!writtenBackIfDeleted(id, db)) return true;
+            dbs_.erase(id);  // the deleted file closed; its path is opened again at the next command
+            return false;
+    }
+    return true;
 }
 
 ZDRKVDatabase* ZDRTCKVStore::databaseFor(ZDRStorageCommand& command) {

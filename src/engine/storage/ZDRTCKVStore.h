@@ -41,8 +41,9 @@ class ZDRSerializable;
 // met the damage fails. A file deleted from a synced domain marks it too; one deleted from the device's own data
 // is told (noteIfMissing). A file of the device's own data deleted while it is open is written back from the open
 // file; one of a synced domain marks it for a full sync (writtenBackIfDeleted). One cut short while open is repaired
-// as damaged (setAsideCutShort), found before a command (at most once every 100 ms) or by the command that meets the
-// part cut off, which fails instead of ending the process (ZDRHashDatabase::cutWhileOpen). A write-back the end of the process
+// as damaged (setAsideCutShort), found before a command (at most once every 100 ms; for a read answered on the main
+// store's thread, right after its answer: readHere) or by the command that meets the part cut off, which fails
+// instead of ending the process (ZDRHashDatabase::cutWhileOpen). A write-back the end of the process
 // cut off is finished, or its copy set aside, before the store's first opening in the next run
 // (ZDRDomainRepair::finishWriteBack).
 //
@@ -68,7 +69,20 @@ public:
     // (the main store counts what it sent), so that the read comes in the order it was sent. A failure of the work is the
     // command's (100100, logged as the actor's thread would). False, the command untouched, for any other
     // command or once the store has quit.
-    bool readHere(ZDRStorageCommand& command) SC_EXCLUDES(workMutex_);
+    //
+    // `look` says when the read looks at its file for a deletion or a cut by another program, if that look is due
+    // (ZDRHashDatabase::fileStateIfDue): before the read, as every command does, or AfterAnswer, for a thread that
+    // answers the read and then calls lookAtFileAfterRead before it does anything else. A read whose look comes
+    // after it answers exactly as a read within the look's interval does: a deleted file still holds every record
+    // (the write-back copies that very file), and a read that meets the part of a file cut off fails and sets the
+    // file aside. What the look does (a write-back, a full sync marked, a cut file set aside) then comes before
+    // the store's next command, as before: the look is left to the reading thread's next step, not skipped.
+    enum class FileLook { BeforeRead, AfterAnswer };
+    bool readHere(ZDRStorageCommand& command, FileLook look = FileLook::BeforeRead) SC_EXCLUDES(workMutex_);
+    // The look a read made with FileLook::AfterAnswer left out, at the file of `command`'s store, if it is due
+    // (what it finds acted on as before a command). Called on the thread that made the read, once its answer
+    // is on its way; the command is only read.
+    void lookAtFileAfterRead(const ZDRStorageCommand& command) SC_EXCLUDES(workMutex_);
     // Before a store is quit so that its files can be deleted: it closes without writing back a file deleted while
     // open (which it does otherwise, writtenBackIfDeleted), so a file deleted on purpose stays deleted even if the
     // store closes late. Any thread.
@@ -78,6 +92,7 @@ protected:
     void process(const std::shared_ptr<ZDRMessage>& message) override;
 
 private:
+    void doProcess(ZDRStorageCommand& command, FileLook look) SC_EXCLUDES(workMutex_);
     void doProcessCommand(ZDRStorageCommand& command) SC_REQUIRES(workMutex_);
     // Damaged databases: found before opening (header), when opening fails, or by a command's library error.
     static bool openFailedOnDamage(const std::string& error);
@@ -107,8 +122,12 @@ private:
     // Opens the database of a store on its first use; the first resource to use it decides its tuning. An open one
     // is checked for a file deleted or cut short while open (ZDRHashDatabase::fileStateIfDue): at most once in
     // the check's interval, or now with `checkFile` (before a transaction's commit, so that a commit is not made
-    // into a file already cut).
+    // into a file already cut), or not here while the command's look comes after its answer (lookLater_).
     ZDRKVDatabase* createDB(uint32_t domainId, const ZDRResource& resource, bool checkFile) SC_REQUIRES(workMutex_);
+    // Acts on what a look at an open database's file found (`id` its key in dbs_): true when the database stays
+    // open and in use; false when it was closed (cut short and set aside, or deleted and written back).
+    bool keptAfterLook(uint64_t id, ZDRKVDatabase& db, ZDRHashDatabase::FileState state,
+                       const std::string& resourceName) SC_REQUIRES(workMutex_);
     ZDRKVDatabase* databaseFor(ZDRStorageCommand& command) SC_REQUIRES(workMutex_);
     bool refuseShared(ZDRStorageCommand& command, ZDRKVDatabase& db);
     // The error of a command whose store could not be opened.
@@ -139,6 +158,8 @@ private:
     std::unordered_map<uint64_t, std::unique_ptr<ZDRKVDatabase>> dbs_ SC_GUARDED_BY(workMutex_);
     // The database the command being worked on opened or found (databaseFor), for the checks after it.
     ZDRKVDatabase* inUse_ SC_GUARDED_BY(workMutex_) = nullptr;
+    // The command being worked on is a read whose look at its file comes after its answer (readHere).
+    bool lookLater_ SC_GUARDED_BY(workMutex_) = false;
     // The records removed by setAsideIfUnreadable in this run ("<domain>/<resource>/<key>").
     std::set<std::string> refetched_ SC_GUARDED_BY(workMutex_);
     std::string lastOpenError_ SC_GUARDED_BY(workMutex_);  // of the last opening that failed

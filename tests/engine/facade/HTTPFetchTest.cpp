@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "../storage/StorageTestSupport.h"
 #include "../storage/StoreTestSupport.h"
 #include "FacadeTestSupport.h"
 #include "engine/storage/ZDRHTTPFetchStore.h"
@@ -491,5 +492,50 @@ TEST_F(HTTPFetchTest, AnObjectFileDeletedOrCutShortIsFetchedAgain) {
         ASSERT_TRUE(eventually([&] { return std::filesystem::exists(file); }));
         EXPECT_EQ(textOf(engine.storage->loadInstanceSynchronously(kImages, kDomain, key(42))), "fetched");
         EXPECT_EQ(server.requests().size(), fetches);
+    }
+}
+
+// A synchronous load that only "StoreMain" may answer looks at its store's file (deleted or cut short by another
+// program) after the caller has its answer, not before the read. The answer is the one a read within the look's
+// interval gives, and what the look does is still done before anything else: with no other command, a deleted
+// file is written back from the open one; a file cut short is set aside once, and the load that met the cut
+// fetches its object again.
+TEST_F(HTTPFetchTest, AStoreFileChangedByAnotherProgramIsLookedAtAfterTheAnswerOfAStoreMainRead) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+        const char* answer;
+        const char* logged;
+    } cases[] = {
+        {"deleted", [](const fs::path& file) { fs::remove(file); }, "stored", "deleted while open; written back"},
+        {"cut to nothing", [](const fs::path& file) { fs::resize_file(file, 0); }, "fetched", "cut short while open"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        storagetest::FileCheckClock fileClock;
+        Engine run;
+        auto images = makeResource(kImages);
+        images->setURL(server.base() + "/res/%@/%u/%u/%@");
+        run.config->registerResource(images);
+        server.set(path(1), {200, "application/octet-stream", recordBytes("fetched")});
+        run.start();
+        ASSERT_TRUE(run.storage->storeInstanceSynchronously(kImages, kDomain, key(1), TextRecord("stored")));
+        ASSERT_TRUE(run.storage->storeInstanceSynchronously(kImages, kDomain, key(2), TextRecord("kept")));
+        const fs::path file = run.config->pathConfig()->storeFilePathForDomain(kDomain, kImages, "7.dat");
+        ASSERT_TRUE(fs::is_regular_file(file));
+        c.change(file);
+        fileClock.passInterval();
+        LogCapture log;
+        EXPECT_EQ(textOf(run.storage->loadInstanceSynchronously(kImages, kDomain, key(1))), c.answer);
+        // No other command comes: the look after the answer does it.
+        ASSERT_TRUE(eventually([&] { return log.contains(c.logged); })) << testing::PrintToString(log.lines());
+        ASSERT_TRUE(eventually([&] { return fs::is_regular_file(file); }));
+        EXPECT_EQ(textOf(run.storage->loadInstanceSynchronously(kImages, kDomain, key(2))),
+                  std::string(c.name) == "deleted" ? "kept" : "<none>");
+        ASSERT_TRUE(run.shutDown());
+        size_t named = 0;
+        for (const auto& line : log.lines()) named += line.find(c.logged) != std::string::npos;
+        EXPECT_EQ(named, 1u) << testing::PrintToString(log.lines());
     }
 }

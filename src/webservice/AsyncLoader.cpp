@@ -82,8 +82,10 @@ LoaderFailure loaderFailureOf(const platform::Error& error) {
             case platform::HttpErrorCode::TimedOut: return LoaderFailure::TimedOut;
             case platform::HttpErrorCode::Cancelled: return LoaderFailure::Cancelled;
             case platform::HttpErrorCode::ResponseTooLarge: return LoaderFailure::UnreadableReply;
-            // The server was reached and kept sending the request on: no missing network.
-            case platform::HttpErrorCode::TooManyRedirects: return LoaderFailure::Redirected;
+            // The server was reached and sent the request on, round and round or to an address of another scheme
+            // (where it was not sent): no missing network.
+            case platform::HttpErrorCode::TooManyRedirects:
+            case platform::HttpErrorCode::RedirectRefused: return LoaderFailure::Redirected;
             default: return LoaderFailure::NoConnection;
         }
     }
@@ -136,7 +138,9 @@ std::string loaderFailureTextKey(const platform::Error& error) {
         case LoaderFailure::Redirected:
             // A request that follows redirects (the sync) and went round until the client gave up went somewhere
             // each time: "nothing was sent there" would not be true of it.
-            if (error.domain() == platform::kHttpErrorDomain) return "service_redirect_loop";
+            if (error.domain() == platform::kHttpErrorDomain &&
+                error.code() == long(platform::HttpErrorCode::TooManyRedirects))
+                return "service_redirect_loop";
             return "service_redirected";
         case LoaderFailure::Authentication:
             // Not the credentials: the user's own logout ended what the call needed.

@@ -43,8 +43,9 @@ platform::ErrorPtr loaderError(const char* domain);
 // - ServerError: "<Service>BindingResponseHTTP" with the HTTP status (400 or more, other than 401 and 403) as
 //   code, a reply that is not XML: the server (or a proxy before it) failed; the outcome is unknown.
 // - Redirected: "<Service>BindingResponseHTTP" with a 3xx status as code: the service sent the call to another
-//   address, where nothing of it was sent (a SOAP call follows no redirect). "HttpClient" 10 TooManyRedirects:
-//   a request that follows redirects (the sync) was sent on and on until the client gave up.
+//   address, where nothing of it was sent (a SOAP call follows no redirect). Of a request that follows redirects
+//   (the sync): "HttpClient" 10 TooManyRedirects, sent on and on until the client gave up; "HttpClient"
+//   12 RedirectRefused, sent to an address of another scheme (or from https to http), where nothing went.
 // - Authentication: "Connection Authentication" 0 (a second HTTP authentication challenge),
 //   "<Service>BindingResponseHTTP" 401 or 403: refused before the service read the request. "LOGGEDOUT" -1: the
 //   user logged out (or in as someone else) while a re-login renewed the earlier login; nothing of it is kept.

@@ -75,6 +75,21 @@ bool httpRedirectStaysAtOrigin(std::string_view from, std::string_view location)
     return target == httpOriginOf(from);
 }
 
+// Whether a redirect to `location` (as the Location header gave it) goes where a request may follow it: to http or
+// https, and from a request that went out as https only to https again. A relative location keeps the scheme it
+// came from, which was one of those.
+bool httpRedirectSchemeAllowed(bool fromHttps, std::string_view location) {
+    // RFC 3986: a scheme is a letter, then letters, digits, "+", "-" or ".", ended by the first colon.
+    size_t end = 0;
+    while (end < location.size() && (std::isalnum(static_cast<unsigned char>(location[end])) ||
+                                     ((location[end] == '+' || location[end] == '-' || location[end] == '.') && end > 0)))
+        ++end;
+    if (end == 0 || end >= location.size() || location[end] != ':' || !std::isalpha(static_cast<unsigned char>(location[0])))
+        return true;
+    std::string_view scheme = location.substr(0, end);
+    return httpEqualsIgnoringCase(scheme, "https") || (!fromHttps && httpEqualsIgnoringCase(scheme, "http"));
+}
+
 // libcurl is opened at its first use rather than at exec: it brings two dozen libraries of its own (TLS,
 // Kerberos, LDAP, SSH, ...) whose loading and relocation cost every start of the program some 40 ms before
 // `main`, also the starts that never reach the network. The first transfer thread opens it, or the start-up
@@ -367,7 +382,16 @@ struct HttpConnection::Transfer {
             int status = t->response.status;
             if (status / 100 == 1) return length;
             if (t->connection->request_.followRedirects && status / 100 == 3 && t->response.header("Location")) {
-                if (!t->wouldResendBodyElsewhere(*t->response.header("Location"))) return length;  // libcurl follows it
+                const std::string location = *t->response.header("Location");
+                // libcurl would refuse it as a bad address, as if the caller had given one: the server sent the
+                // request there, and nothing went.
+                const bool followable = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+                if (followable && !httpRedirectSchemeAllowed(isHttpsUrl(t->connection->request_.url), location)) {
+                    t->fail(HttpErrorCode::RedirectRefused,
+                            "The server redirected the request to an address of another scheme; it was not sent there.");
+                    return 0;
+                }
+                if (!t->wouldResendBodyElsewhere(location)) return length;  // libcurl follows it
                 // A 307 or 308 repeats the request with its body: to another server that body (a form, a
                 // password) would go where the caller never sent it. The caller gets the redirect instead.
                 t->stoppedAtRedirect = true;

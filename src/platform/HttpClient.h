@@ -31,6 +31,7 @@ enum class HttpErrorCode : long {
     SecureConnectionFailed = 9,  // TLS hand-shake or certificate check failed
     TooManyRedirects = 10,
     NoDelivery = 11,      // the run loop that was to receive the results has ended
+    RedirectRefused = 12, // a redirect to a scheme other than http and https, or from https to http: not followed
 };
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
@@ -47,7 +48,8 @@ struct HttpRequest {
     // the connection busy with a byte now and then still ends the request when it is reached. Zero or less:
     // none.
     Clock::Duration deadline = Clock::Duration::zero();
-    // Follows a redirect (at most 10), never from https to http. A 307 or 308 that would repeat a body to
+    // Follows a redirect (at most 10), never from https to http nor to another scheme (the request then fails
+    // with RedirectRefused, nothing sent there). A 307 or 308 that would repeat a body to
     // another server (scheme, host or port) is not followed: the caller gets it as the response. libcurl sends
     // the Authorization and Cookie headers given here to the first server only. A caller whose request must
     // reach one address only (a SOAP call with credentials in its body) turns it off and gets the 3xx answer

@@ -27,13 +27,14 @@ bool isBindingDomain(std::string_view domain, std::string_view suffix) {
 }
 
 // Within "no connection", an address the client cannot use, a server name that does not resolve and a
-// connection that broke off are named as what they are: none is a missing network.
+// connection that broke off are named as what they are: none is a missing network; a redirect loop too.
 const char* connectionFailureName(const platform::Error& error) {
     if (error.domain() == platform::kHttpErrorDomain) {
         switch (platform::HttpErrorCode(error.code())) {
             case platform::HttpErrorCode::BadUrl: return "bad address";
             case platform::HttpErrorCode::HostNotFound: return "host not found";
             case platform::HttpErrorCode::ConnectionLost: return "connection broke off";
+            case platform::HttpErrorCode::TooManyRedirects: return "redirect loop";
             default: break;
         }
     }
@@ -81,6 +82,10 @@ LoaderFailure loaderFailureOf(const platform::Error& error) {
             case platform::HttpErrorCode::TimedOut: return LoaderFailure::TimedOut;
             case platform::HttpErrorCode::Cancelled: return LoaderFailure::Cancelled;
             case platform::HttpErrorCode::ResponseTooLarge: return LoaderFailure::UnreadableReply;
+            // The server was reached and sent the request on, round and round or to an address of another scheme
+            // (where it was not sent): no missing network.
+            case platform::HttpErrorCode::TooManyRedirects:
+            case platform::HttpErrorCode::RedirectRefused: return LoaderFailure::Redirected;
             default: return LoaderFailure::NoConnection;
         }
     }
@@ -130,7 +135,13 @@ std::string loaderFailureTextKey(const platform::Error& error) {
         case LoaderFailure::UnreadableReply: return "unreadable_reply";
         case LoaderFailure::ServerError:
             return error.code() == 503 ? "service_temporarily_unavailable_error" : "shop_server_error";
-        case LoaderFailure::Redirected: return "service_redirected";
+        case LoaderFailure::Redirected:
+            // A request that follows redirects (the sync) and went round until the client gave up went somewhere
+            // each time: "nothing was sent there" would not be true of it.
+            if (error.domain() == platform::kHttpErrorDomain &&
+                error.code() == long(platform::HttpErrorCode::TooManyRedirects))
+                return "service_redirect_loop";
+            return "service_redirected";
         case LoaderFailure::Authentication:
             // Not the credentials: the user's own logout ended what the call needed.
             if (error.domain() == kLoaderErrorLoggedOut) return "logged_out_during_request";

@@ -28,7 +28,7 @@ platform::ErrorPtr loaderError(const char* domain);
 // themselves travel unchanged, so a caller that must decide more finely (whether an order may have been
 // placed) reads the domain and code, as listed here with what each says about the request:
 // - NoConnection: "HttpClient" (platform::kHttpErrorDomain) 4 CannotConnect, 5 HostNotFound, 7 BadUrl,
-//   9 SecureConnectionFailed, 10 TooManyRedirects: the request never reached the shop. "HttpClient"
+//   9 SecureConnectionFailed: the request never reached the shop. "HttpClient"
 //   6 ConnectionLost, 1 Unknown, 11 NoDelivery: the connection broke; the request may have reached it.
 // - TimedOut: "HttpClient" 3 TimedOut (the binding's time-out bounds the whole call): the request may have
 //   reached the shop and been carried out.
@@ -43,7 +43,9 @@ platform::ErrorPtr loaderError(const char* domain);
 // - ServerError: "<Service>BindingResponseHTTP" with the HTTP status (400 or more, other than 401 and 403) as
 //   code, a reply that is not XML: the server (or a proxy before it) failed; the outcome is unknown.
 // - Redirected: "<Service>BindingResponseHTTP" with a 3xx status as code: the service sent the call to another
-//   address, where nothing of it was sent (a SOAP call follows no redirect).
+//   address, where nothing of it was sent (a SOAP call follows no redirect). Of a request that follows redirects
+//   (the sync): "HttpClient" 10 TooManyRedirects, sent on and on until the client gave up; "HttpClient"
+//   12 RedirectRefused, sent to an address of another scheme (or from https to http), where nothing went.
 // - Authentication: "Connection Authentication" 0 (a second HTTP authentication challenge),
 //   "<Service>BindingResponseHTTP" 401 or 403: refused before the service read the request. "LOGGEDOUT" -1: the
 //   user logged out (or in as someone else) while a re-login renewed the earlier login; nothing of it is kept.
@@ -70,17 +72,17 @@ const char* loaderFailureName(LoaderFailure failure);
 // an address the client cannot use (BadUrl), "service_address_not_valid" and, for a server name that does not
 // resolve (HostNotFound), "server_not_found",
 // "request_timed_out", "unreadable_reply", "shop_server_error" or, for 503,
-// "service_temporarily_unavailable_error", "service_redirected", "authentication_failed" ("logged_out_during_request"
-// for "LOGGEDOUT", "session_not_accepted" for a 401 or 403 of a service other than the login, which checks no
-// user name or password), "shop_refused_request" for a fault
+// "service_temporarily_unavailable_error", "service_redirected" ("service_redirect_loop" for TooManyRedirects),
+// "authentication_failed" ("logged_out_during_request" for "LOGGEDOUT", "session_not_accepted" for a 401 or 403
+// of a service other than the login, which checks no user name or password), "shop_refused_request" for a fault
 // without a text of its own); empty for the kinds whose text the project hooks give (Other, Cancelled).
 std::string loaderFailureTextKey(const platform::Error& error);
 // One log line's worth: the kind, then the error's domain, code and description (with its causes), e.g.
 // "time-out (HttpClient 3: The request took longer than its deadline.)"; within "no connection", a BadUrl reads
-// "bad address", a HostNotFound "host not found" and a ConnectionLost "connection broke off". Of kind Other, the
-// sync engine's errors are named by the synchroniser's code ("server error (ZDRSynchronizer 6: ...)", a failed
-// connection by its cause, an answer that ended early "connection broke off") and a sync that did not start as
-// "sync not started". Fault texts and descriptions come from the server or the HTTP client and hold no credentials.
+// "bad address", a HostNotFound "host not found" and a ConnectionLost "connection broke off"; a TooManyRedirects
+// reads "redirect loop". Of kind Other, the sync engine's errors are named by the synchroniser's code ("server
+// error (ZDRSynchronizer 6: ...)", a failed connection by its cause, an answer that ended early "connection broke
+// off") and a sync that did not start as "sync not started". Fault texts and descriptions come from the server or the HTTP client and hold no credentials.
 std::string describeLoaderFailure(const platform::Error& error);
 
 // The project hooks' text for an error a loader reports, asked of the installed LoaderHost, for callers that

@@ -63,6 +63,8 @@ private:
             respond(fd, 302, "", "Location: /loop\r\n");
         } else if (p == "/to-file") {
             respond(fd, 302, "", "Location: file:///etc/hostname\r\n");
+        } else if (p == "/to-ftp") {
+            respond(fd, 307, "", "Location: FTP://127.0.0.1/sync\r\n");
         } else if (p == "/chunked") {
             std::string reply = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
             for (int i = 0; i < 5; ++i) reply += chunk("chunk-" + std::to_string(i) + ";");
@@ -261,7 +263,8 @@ TEST(HttpClientTest, FailuresCarryAClearCode) {
         {"chunked body too large", server.url("/chunked"), smallBody, 10s, HttpErrorCode::ResponseTooLarge},
         {"header too large", server.url("/headers"), smallHeader, 10s, HttpErrorCode::ResponseTooLarge},
         {"other scheme", "file:///etc/hostname", {}, 10s, HttpErrorCode::BadUrl},
-        {"redirect to another scheme", server.url("/to-file"), {}, 10s, HttpErrorCode::BadUrl},
+        {"redirect to another scheme", server.url("/to-file"), {}, 10s, HttpErrorCode::RedirectRefused},
+        {"307 to another scheme, in capitals", server.url("/to-ftp"), {}, 10s, HttpErrorCode::RedirectRefused},
         {"redirect loop", server.url("/loop"), {}, 10s, HttpErrorCode::TooManyRedirects},
         {"malformed", "http://", {}, 10s, HttpErrorCode::BadUrl},
     };

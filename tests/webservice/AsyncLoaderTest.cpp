@@ -704,6 +704,12 @@ TEST_F(AsyncLoaderTest, WrappedSyncNamesTheFailureOfTheLoaderThatFailed) {
         {platform::makeError("ZDRSynchronizer", 404, "HTTP status error."), "<sync_address_unknown>"},
         {platform::makeError("ZDRSynchronizer", 405, "HTTP status error."), "<sync_failed>"},
         {platform::makeError("ZDRSynchronizer", 307), "<service_redirected>"},
+        // A redirect loop the sync followed until the client gave up: the server was reached, and the request went
+        // somewhere each time.
+        {platform::makeError("ZDRSynchronizer", 1, "", {}, platform::makeError("HttpClient", 10)), "<service_redirect_loop>"},
+        // Redirected to an address of another scheme (or from https to http): not followed, nothing sent there; the
+        // address the application was given is not at fault.
+        {platform::makeError("ZDRSynchronizer", 1, "", {}, platform::makeError("HttpClient", 12)), "<service_redirected>"},
         {platform::makeError("ZDRSync", 1), "<sync_failed>"},  // "Unable to create index."
         {platform::makeError("ZDRStorageForwarder", 110), "<sync_failed>"},
         {platform::makeError("SYNCNOTSTARTED", -1), "<sync_failed>"},
@@ -727,6 +733,9 @@ TEST(LoaderFailureNames, TheLogNamesEachFailureByWhatItIs) {
         {platform::makeError("HttpClient", 5), "host not found (HttpClient 5)"},
         {platform::makeError("HttpClient", 6), "connection broke off (HttpClient 6)"},
         {platform::makeError("HttpClient", 7), "bad address (HttpClient 7)"},
+        {platform::makeError("HttpClient", 10), "redirect loop (HttpClient 10)"},
+        {platform::makeError("ZDRSynchronizer", 1, "", {}, platform::makeError("HttpClient", 10)), "redirect loop ("},
+        {platform::makeError("ZDRSynchronizer", 1, "", {}, platform::makeError("HttpClient", 12)), "redirect ("},
         {platform::makeError("ZDRSynchronizer", 0, "Exception: x"), "sync answer unreadable (ZDRSynchronizer 0: Exception: x)"},
         {platform::makeError("ZDRSynchronizer", 1, "", {}, platform::makeError("HttpClient", 5)), "host not found ("},
         {platform::makeError("ZDRSynchronizer", 1, "", {}, platform::makeError("HttpClient", 3)), "time-out ("},

@@ -55,6 +55,11 @@ bool applyAnswerWords(const httplib::Params& words, ServerOptions& options) {
         if (!words.count("status")) options.httpStatus = 307;
         options.location = "http://127.0.0.1:" + std::to_string(*v) + "/sync?";
     }
+    // An address of any kind, such as one of another scheme that a client is not to follow.
+    if (auto to = words.find("location"); to != words.end()) {
+        if (!words.count("status")) options.httpStatus = 302;
+        options.location = to->second;
+    }
     return true;
 }
 

@@ -53,7 +53,8 @@ struct ServerOptions {
 // every answer; the query of a request may override them for that request:
 //   fault=<answer fault name>  state=<server state>  status=<HTTP status>  cut=<bytes> (Content-Length kept)
 //   cutchunked=<bytes>  chunked=1  drip=1  redirect=<port> (307 to "http://127.0.0.1:<port>/sync?"; status=
-//   another 3xx)  piece=<bytes> pause=<ms> (of a drip)
+//   another 3xx)  location=<address> (302 to that address, of any scheme; status= another 3xx)  piece=<bytes>
+//   pause=<ms> (of a drip)
 // "POST /demo/sync-trouble?<those words>" applies the words to every sync answer from then on (a request's own
 // words still override them); "POST /demo/sync-trouble" without words ends the trouble. A journey makes a sync
 // fail, then fail in another way, then succeed, while the application's sync address stays the same.

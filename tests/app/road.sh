@@ -36,8 +36,8 @@ has first 'UITabBar (0 499 320 49)'
 has first 'text="Katalog"'
 has second 'text="Katalog"'
 # The catalogue tab: the root department's table with its children.
-has first 'label="Hand tools"'
-has second 'label="Powertools"'
+has first 'label="Handwerkzeuge"'
+has second 'label="Elektrowerkzeuge"'
 # The second start goes straight on.
 if grep -q 'text="Choose a shop"' "$out/second.log"; then fail "the second start showed the shop list again"; fi
 for f in 1-shops 2-login 3-sync 4-tabs 5-second-start 6-update 7-after-update; do

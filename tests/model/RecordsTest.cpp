@@ -451,8 +451,8 @@ TEST_F(RecordsTest, EveryRecordOfTheDemoCatalogueDecodesWhole) {
     EXPECT_EQ(shop->warehouses()[1].name(), "Sud");
     EXPECT_EQ(shop->rootDepartment(), 100u);
     auto department = recordsReadAll<RDepartment>(recordsDemoBytes("shop-1/department-110.bin"));
-    EXPECT_EQ(department->name(), "Powertools");
-    EXPECT_EQ(department->nameHyphenated(), "Power- tools");
+    EXPECT_EQ(department->name(), "Elektrowerkzeuge");
+    EXPECT_EQ(department->nameHyphenated(), "Elektro- werkzeuge");
     EXPECT_EQ(department->parentId(), 100u);
     auto screws = recordsReadAll<RArticle>(recordsDemoBytes("shop-1/article-9.bin"));
     EXPECT_EQ(screws->quantityStepForWarehouse(bytesOf("W2")), 20);
@@ -461,17 +461,19 @@ TEST_F(RecordsTest, EveryRecordOfTheDemoCatalogueDecodesWhole) {
 }
 
 TEST_F(RecordsTest, DemoShopsNameTheirDepartmentsAndWarehousesInTheirLanguage) {
-    // The French shop's catalogue is French to its departments and warehouses (the German shop's warehouses are
-    // German, its departments keep the catalogue's names); the other records of a department are the same in both
-    // shops.
+    // Each shop's catalogue speaks its language to its departments and warehouses: German in the German shop,
+    // French in the French one; the other records of a department are the same in both shops.
     const struct {
         uint32_t department;
         const char* first;
         const char* second;
     } cases[] = {
-        {100, "Tools", "Outils"},        {110, "Powertools", "Électroportatif"}, {111, "Hand tools", "Outils à main"},
-        {101, "Garden", "Jardin"},       {120, "Workshop", "Atelier"},          {113, "Tape measures", "Mètres ruban"},
-        {130, "Showroom", "Exposition"},
+        {100, "Werkzeuge", "Outils"},     {110, "Elektrowerkzeuge", "Électroportatif"},
+        {111, "Handwerkzeuge", "Outils à main"}, {101, "Garten", "Jardin"},
+        {102, "Küche", "Cuisine"},        {103, "Beleuchtung", "Éclairage"},     {104, "Farben", "Peinture"},
+        {120, "Werkstatt", "Atelier"},    {121, "Werkbänke", "Établis"},          {122, "Aufbewahrung", "Rangement"},
+        {123, "Lampen", "Lampes"},        {112, "Messwerkzeuge", "Mesure"},       {113, "Maßbänder", "Mètres ruban"},
+        {130, "Ausstellung", "Exposition"},
     };
     for (const auto& c : cases) {
         std::string file = "/department-" + std::to_string(c.department) + ".bin";
@@ -554,8 +556,8 @@ TEST_F(RecordsTest, IndexersOverTheDemoCatalogueGiveTheFoldedTexts) {
         {"shop-1/article-29.bin", articles,
          "wandfarbewei#10l|4000029|matthohedeckkraft|farbwerkmuller|4045678000029|"},
         {"shop-1/article-18.bin", articles, "kochmesser|4000018|klinge20cmgeschmiedet|kochhaus|4023456000018|kh20f"},
-        // The soft hyphen is no Latin letter: it folds to "#" like every other such character.
-        {"shop-1/department-110.bin", departments, "powertools"},
+        // The soft hyphen is dropped, so the name is found whole.
+        {"shop-1/department-110.bin", departments, "elektrowerkzeuge"},
         {"common/supplierdepartment-202.bin", departments, "lumina"},
     };
     for (const auto& c : cases) EXPECT_EQ(indexText(c.indexer, recordsDemoBytes(c.file)), c.text) << c.file;

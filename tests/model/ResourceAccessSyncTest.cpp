@@ -114,7 +114,7 @@ TEST_F(ResourceAccessSyncTest, AsynchronousLoadsReachTheirReceivers) {
     EXPECT_TRUE(contains(calls, "article 7 Schraubendreher-Set|4000007|Ferrum Tools")) << testing::PrintToString(calls);
     EXPECT_TRUE(contains(calls, "article 999 error 100000"));
     EXPECT_TRUE(contains(calls, "price 7 type 3 2499"));
-    EXPECT_TRUE(contains(calls, "department 101 Garden|7 articles"));
+    EXPECT_TRUE(contains(calls, "department 101 Garten|7 articles"));
     EXPECT_TRUE(contains(calls, "department 200 Ferrum Tools|13 articles"));
     EXPECT_TRUE(contains(calls, "supplier 2 Greenleaf|1 departments"));
     EXPECT_TRUE(contains(calls, "bulk articles: 1=Akkubohrer 18 V|4000001|Ferrum Tools "
@@ -344,7 +344,7 @@ TEST_F(ResourceAccessSyncTest, TheSearchFindsDemoArticlesByNameNumberAndSupplier
         {"M\u00dcLLER", kResourceArticle, {29, 30, 31, 32, 33}},  // supplier "Farbwerk Müller", folded
         {"4006381333948", kResourceArticle, {2}},                    // GTIN
         {"ferrum akku", kResourceArticle, {1, 35}},                  // every word
-        {"garden", kResourceDepartment, {101}},
+        {"garten", kResourceDepartment, {101}},
         {"nothing", kResourceArticle, {}},
     };
     for (const auto& c : cases) {

@@ -329,7 +329,10 @@ std::string editionChildrenWithout(const std::string& children, uint32_t child) 
 }  // namespace
 
 std::string demoEditionDepartmentName(uint32_t shopDomainId) {
-    return languageOfShop(shopDomainId) == "fr" ? "Outils \xC3\xA0 main et mesure" : kDemoEditionDepartmentName;
+    const std::string language = languageOfShop(shopDomainId);
+    if (language == "de") return "Hand- und Messwerkzeuge";
+    if (language == "fr") return "Outils \xC3\xA0 main et mesure";
+    return kDemoEditionDepartmentName;
 }
 
 bool setDemoEdition(DemoCatalogue& catalogue, const DemoCatalogue& base, int edition, std::string* error) {

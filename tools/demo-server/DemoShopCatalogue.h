@@ -51,7 +51,7 @@ std::map<uint32_t, DemoPricedArticle> pricedArticles(const DemoCatalogue& catalo
 // the claw hammer's price (article kDemoEditionRepricedArticle) three units up, the spirit level
 // (kDemoEditionRemovedArticle) gone from the catalogue (its article, price, stock and detail deleted, and out of
 // its department's and supplier's lists), the screwdriver set (kDemoEditionSoldOutArticle) without stock in any
-// warehouse, and the hand tools department (kDemoEditionRenamedDepartment) renamed kDemoEditionDepartmentName;
+// warehouse, and the hand tools department (kDemoEditionRenamedDepartment) renamed (demoEditionDepartmentName);
 // the departments' article counts follow. Edition 3 is the first edition without the hand tools department
 // (kDemoEditionRemovedDepartment): it and its sub-departments deleted, its parent listing it no more, and its parents'
 // article counts less its own (its articles stay in the catalogue). Either way every record an edition touches is
@@ -63,8 +63,8 @@ inline constexpr uint32_t kDemoEditionRemovedArticle = 8;
 inline constexpr uint32_t kDemoEditionSoldOutArticle = 7;
 inline constexpr uint32_t kDemoEditionRenamedDepartment = 111;
 inline constexpr const char* kDemoEditionDepartmentName = "Hand tools and measuring";
-// The renamed department's name in a shop: the French shop names its departments in French, the others as
-// kDemoEditionDepartmentName.
+// The renamed department's name in a shop: the German and the French shop name their departments in their
+// language, a shop the demo does not know as kDemoEditionDepartmentName.
 std::string demoEditionDepartmentName(uint32_t shopDomainId);
 inline constexpr uint32_t kDemoEditionRemovedDepartment = 111;
 // Serves the edition (1 to kDemoLatestEdition) from the next sync on, made from `first`, the catalogue as it was

@@ -1,5 +1,6 @@
 #include "screens/catalog/CustomDepartmentGridView.h"
 #include "platform/ThreadChecker.h"
+#include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIFont.h"
 
 CustomDepartmentGridView::CustomDepartmentGridView(const platform::CGRect& frame) : DepartmentGridView(frame) {
@@ -25,7 +26,22 @@ void CustomDepartmentGridView::setAggregateObject(const std::shared_ptr<Aggregat
     showName();
 }
 
+void CustomDepartmentGridView::layoutSubviews() {
+    DepartmentGridView::layoutSubviews();
+    showName();  // the caption's width decides how the name breaks
+}
+
 void CustomDepartmentGridView::showName() {
     auto record = department();
-    label_->setText(record ? record->name() : std::string());
+    if (!record) {
+        label_->setText({});
+        return;
+    }
+    // A name wider than the caption breaks where its soft hyphens allow ("Elektro-" / "werkzeuge"), never inside a
+    // word; one that fits on a line shows whole.
+    std::string name = record->name();
+    const double width = label_->bounds().size.width;
+    if (width > 0 && platform::TextMeasurer::current()->lineWidth(name, *label_->font()) > width)
+        name = record->nameHyphenated();
+    label_->setText(std::move(name));
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A sync takes out the showcase that is open, on the phone and the tablet, under the demo bundle's configuration
-# demoShopShowCase: Tape measures (below Hand tools and Measuring) is open as a showcase at the demo shop's first
-# edition; the demo shop is told (on its loopback control) to serve the edition without Hand tools and the
+# demoShopShowCase: Maßbänder (below Handwerkzeuge and Messwerkzeuge) is open as a showcase at the demo shop's first
+# edition; the demo shop is told (on its loopback control) to serve the edition without Handwerkzeuge and the
 # departments below it; an update by hand brings that, and the showcase keeps no page that shows an article or
 # puts one into the basket: it says the department is no longer in the catalogue.
 #   showcase-gone.sh SHOPCLIENT DEMO_SERVER SOURCE_DIR DEVICE OUT_DIR

@@ -11,7 +11,7 @@ shop, language, device, out = sys.argv[1:5]
 # The shop's name in the list, the words of its buttons and rows the walk presses, its power tools' department and
 # an article of it.
 shops = {"de": ("Demo-Shop", "Anmelden", "Akkubohrer 18 V", "Suchen", "Konto beantragen", "Zur Kasse", "Abmelden",
-                "Zurück", "Powertools"),
+                "Zurück", "Elektrowerkzeuge"),
          "fr": ("Boutique de démonstration", "Se connecter", "Perceuse-visseuse 18 V", "Rechercher",
                 "Demander un compte", "Commander", "Se déconnecter", "Retour", "Électroportatif")}
 name, login, article, search, apply, checkout, logout, back, department = shops[shop]

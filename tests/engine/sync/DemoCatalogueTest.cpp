@@ -196,8 +196,8 @@ TEST(DemoCatalogueTest, TheLaterEditionChangesWhatAClientHoldsAndTheFirstComesBa
         auto handToolsBefore = readDepartmentForTest(editionRecord(first, shop, "DEPARTMENT", demo::kDemoEditionRenamedDepartment)->dataFor(""));
         // Each shop names it in its own language, before and after.
         const bool french = shop == demo::kDemoSecondShopId;
-        EXPECT_EQ(handToolsBefore.name, french ? "Outils \xC3\xA0 main" : "Hand tools");
-        EXPECT_EQ(handTools.name, french ? "Outils \xC3\xA0 main et mesure" : demo::kDemoEditionDepartmentName);
+        EXPECT_EQ(handToolsBefore.name, french ? "Outils \xC3\xA0 main" : "Handwerkzeuge");
+        EXPECT_EQ(handTools.name, french ? "Outils \xC3\xA0 main et mesure" : "Hand- und Messwerkzeuge");
         auto without = handToolsBefore.articles;
         std::erase(without, removed);
         EXPECT_EQ(handTools.articles, without);

@@ -37,6 +37,9 @@ using namespace platform;
 
 namespace {
 
+// The hand tools' name in the demo shop's later edition.
+std::string renamedHandTools() { return demo::demoEditionDepartmentName(demo::kDemoShopId); }
+
 class DepartmentAfterSyncTest : public screenstest::DemoCatalogueFixture, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override {
@@ -132,7 +135,7 @@ TEST_P(DepartmentAfterSyncTest, TheGridAndTheListShowTheEditionTheSyncBrought) {
     showOverWindow(navigation);
     ASSERT_TRUE(RunLoop::runUntil([&] {
         auto tile = tileOf(*rootScreen, handTools);
-        return tile && tile->accessibilityLabel() == "Hand tools";
+        return tile && tile->accessibilityLabel() == "Handwerkzeuge";
     }, std::chrono::seconds(10)));
     // The list is opened from the grid's tile, with the aggregate the tile holds.
     auto opened = std::dynamic_pointer_cast<AggregateDepartment>(tileOf(*rootScreen, handTools)->aggregateObject());
@@ -144,7 +147,7 @@ TEST_P(DepartmentAfterSyncTest, TheGridAndTheListShowTheEditionTheSyncBrought) {
     ASSERT_NE(priceBefore, 0u);
     ASSERT_NE(row(*listScreen, removed), nullptr);
     ASSERT_TRUE(inStock(row(*listScreen, soldOut)));
-    EXPECT_EQ(listScreen->title(), "Hand tools");
+    EXPECT_EQ(listScreen->title(), "Handwerkzeuge");
 
     // A sync that changes nothing keeps the rows (no reload for nothing).
     auto keptRow = row(*listScreen, repriced);
@@ -153,7 +156,7 @@ TEST_P(DepartmentAfterSyncTest, TheGridAndTheListShowTheEditionTheSyncBrought) {
     EXPECT_EQ(row(*listScreen, repriced), keptRow);
 
     syncEdition(2);
-    ASSERT_TRUE(RunLoop::runUntil([&] { return listScreen->title() == demo::kDemoEditionDepartmentName; },
+    ASSERT_TRUE(RunLoop::runUntil([&] { return listScreen->title() == renamedHandTools(); },
                                   std::chrono::seconds(10)))
         << "the list kept its title " << listScreen->title();
     ASSERT_TRUE(RunLoop::runUntil([&] { return rowPrice(*listScreen, repriced) == priceBefore + demo::kDemoEditionPriceRise; },
@@ -168,7 +171,7 @@ TEST_P(DepartmentAfterSyncTest, TheGridAndTheListShowTheEditionTheSyncBrought) {
     navigation->popViewControllerAnimated(false);
     ASSERT_TRUE(RunLoop::runUntil([&] {
         auto tile = tileOf(*rootScreen, handTools);
-        return tile && tile->accessibilityLabel() == demo::kDemoEditionDepartmentName;
+        return tile && tile->accessibilityLabel() == renamedHandTools();
     }, std::chrono::seconds(10)))
         << "the grid's tile kept the old name";
     // The tile now opens the department as the catalogue holds it.
@@ -195,10 +198,10 @@ TEST_P(DepartmentAfterSyncTest, TheStretchPanelsShowTheEditionTheSyncBrought) {
         auto record = cell && cell->department() ? cell->department()->department() : nullptr;
         return record && cell->title() == record->name() ? record->name() : std::string();
     };
-    ASSERT_TRUE(RunLoop::runUntil([&] { return panelName(1) == "Hand tools"; }, std::chrono::seconds(10))) << panelName(1);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return panelName(1) == "Handwerkzeuge"; }, std::chrono::seconds(10))) << panelName(1);
 
     syncEdition(2);
-    ASSERT_TRUE(RunLoop::runUntil([&] { return panelName(1) == demo::kDemoEditionDepartmentName; }, std::chrono::seconds(10)))
+    ASSERT_TRUE(RunLoop::runUntil([&] { return panelName(1) == renamedHandTools(); }, std::chrono::seconds(10)))
         << "the panel shows " << panelName(1);
     auto panel = std::dynamic_pointer_cast<DepartmentStretchViewCell>(screen->stretchView()->cellAtIndex(1));
     auto record = panel->department()->department();
@@ -533,10 +536,10 @@ TEST_P(LeftOpenAfterSyncTest, OpenSearchResultsShowTheRenamedDepartment) {
         }
         return {};
     };
-    ASSERT_TRUE(RunLoop::runUntil([&] { return rowName() == "Hand tools"; }, std::chrono::seconds(10))) << rowName();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return rowName() == "Handwerkzeuge"; }, std::chrono::seconds(10))) << rowName();
 
     syncEdition(2);
-    ASSERT_TRUE(RunLoop::runUntil([&] { return rowName() == demo::kDemoEditionDepartmentName; }, std::chrono::seconds(10)))
+    ASSERT_TRUE(RunLoop::runUntil([&] { return rowName() == renamedHandTools(); }, std::chrono::seconds(10)))
         << "the result shows the name from before the sync: " << rowName();
     ASSERT_TRUE(RunLoop::runUntil([&] { return !ResourceAccessImpl::picturesBeingRead() && !UIImageDecodeQueue::pending(); },
                                   std::chrono::seconds(20)));
@@ -564,15 +567,15 @@ TEST_P(LeftOpenAfterSyncTest, TheTabletPageIsListenedToWithItsNewDepartment) {
         auto record = page->department() ? page->department()->department() : nullptr;
         return record ? record->name() : std::string();
     };
-    ASSERT_TRUE(RunLoop::runUntil([&] { return shownName() == "Hand tools"; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(RunLoop::runUntil([&] { return shownName() == "Handwerkzeuge"; }, std::chrono::seconds(10)));
     auto rebuilder = std::make_shared<RebuilderHearing>();
     page->addListenerToAggregate(rebuilder);
 
     syncEdition(2);
-    ASSERT_TRUE(RunLoop::runUntil([&] { return shownName() == demo::kDemoEditionDepartmentName; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(RunLoop::runUntil([&] { return shownName() == renamedHandTools(); }, std::chrono::seconds(10)));
     ASSERT_TRUE(RunLoop::runUntil([&] {
         for (const auto& [aggregate, name] : rebuilder->heard)
-            if (aggregate == page->department().get() && name == demo::kDemoEditionDepartmentName) return true;
+            if (aggregate == page->department().get() && name == renamedHandTools()) return true;
         return false;
     }, std::chrono::seconds(10))) << "the rebuilder still listens to the department from before the sync";
     page->removeListenerFromAggregate(rebuilder);
@@ -594,7 +597,7 @@ TEST_P(DepartmentAfterSyncTest, AStretchScreenWhoseDepartmentTheSyncTookOutSaysS
         auto record = cell && cell->department() ? cell->department()->department() : nullptr;
         return record && cell->title() == record->name() ? record->name() : std::string();
     };
-    ASSERT_TRUE(RunLoop::runUntil([&] { return panelName(0) == "Workbenches"; }, std::chrono::seconds(10))) << panelName(0);
+    ASSERT_TRUE(RunLoop::runUntil([&] { return panelName(0) == "Werkbänke"; }, std::chrono::seconds(10))) << panelName(0);
 
     server.withCatalogue([&](demo::DemoCatalogue& c) {
         ASSERT_TRUE(c.deleteRecord(demo::kDemoShopId, "DEPARTMENT", *ZDRIdent32::make(workshop)));
@@ -610,7 +613,7 @@ TEST_P(DepartmentAfterSyncTest, AStretchScreenWhoseDepartmentTheSyncTookOutSaysS
 
     server.withCatalogue([&](demo::DemoCatalogue& c) { c.putRecord(demo::kDemoShopId, "DEPARTMENT", ZDRIdent32::make(workshop), kept); });
     syncNow();
-    ASSERT_TRUE(RunLoop::runUntil([&] { return !screen->isGoneFromCatalogue() && panelName(0) == "Workbenches"; },
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !screen->isGoneFromCatalogue() && panelName(0) == "Werkbänke"; },
                                   std::chrono::seconds(10)));
     EXPECT_EQ(screen->goneNote(), nullptr);
     EXPECT_EQ(screen->stretchView()->cellCount(), 2);

@@ -9,6 +9,7 @@
 #include "platform/Bundle.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Exception.h"
+#include "platform/ui/TextMeasurer.h"
 #include "screens/ScreensTestSupport.h"
 #include "screens/catalog/AsyncGridView.h"
 #include "screens/catalog/CatalogScreens.h"
@@ -145,6 +146,36 @@ TEST_F(DepartmentGridTest, TheCaptionNamesTheDepartmentAndTheIconArgumentsFollow
     useConfigBody("");
     EXPECT_THROW(AsyncGridView::largeIconArgs(), platform::Exception);
     EXPECT_EQ(open(departments(2))->tiles().size(), 2u);
+}
+
+TEST_F(DepartmentGridTest, ACaptionTooNarrowForTheNameBreaksItAtItsSoftHyphen) {
+    // Bold 11 points under the fixed metric: 6.6 points a character, so 15 fit the caption's 100 points.
+    platform::ScopedFixedTextMetric metric;
+    configureGrid();
+    auto wrappedLines = [](const UILabel& label) {
+        std::vector<std::string> lines;
+        for (const auto& line : TextLayout::make(label.text(), *label.font(), CGSizeMake(label.bounds().size.width, 0),
+                                                 NSLineBreakMode::WordWrap).lines)
+            lines.push_back(line.text);
+        return lines;
+    };
+    const struct {
+        const char* stored;
+        const char* shown;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"Elektro\u00adwerkzeuge", "Elektro- werkzeuge", {"Elektro-", "werkzeuge"}},
+        {"\u00c9lectro\u00adportatif", "\u00c9lectroportatif", {"\u00c9lectroportatif"}},  // fits: whole
+        {"Hand- und Messwerkzeuge", "Hand- und Messwerkzeuge", {"Hand- und", "Messwerkzeuge"}},
+    };
+    for (const auto& c : cases) {
+        auto department = AggregateDepartment::makeWithDepartmentId(10, std::make_shared<RDepartment>(c.stored, std::vector<uint32_t>{}));
+        auto screen = open({department});
+        auto tile = std::dynamic_pointer_cast<CustomDepartmentGridView>(screen->tiles().front());
+        ASSERT_TRUE(tile) << c.stored;
+        EXPECT_EQ(tile->label()->text(), c.shown);
+        EXPECT_EQ(wrappedLines(*tile->label()), c.lines) << c.stored;
+    }
 }
 
 TEST_F(DepartmentGridTest, TheTabletGridHandsTheShellItsDepartmentTiles) {

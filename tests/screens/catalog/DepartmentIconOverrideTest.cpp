@@ -63,8 +63,8 @@ TEST_F(DepartmentIconOverrideTest, TheBundleListIsReadForTheShop) {
     // The demo bundle's list, as the demo shop configures it.
     useDemoConfig();
     DepartmentIconOverride demo(1);
-    EXPECT_EQ(demo.iconPathForDepartmentName("Power\u00adtools"), "department_power.pdf");
-    EXPECT_EQ(demo.iconPathForDepartmentName("Hand tools"), "shop.png");
+    EXPECT_EQ(demo.iconPathForDepartmentName("Elektro\u00adwerkzeuge"), "department_power.pdf");
+    EXPECT_EQ(demo.iconPathForDepartmentName("Handwerkzeuge"), "shop.png");
     // A shop the list does not name, and a configuration without the list: nothing for any name.
     DepartmentIconOverride other(77);
     EXPECT_EQ(other.iconPathForDepartmentName("Hand tools"), "");

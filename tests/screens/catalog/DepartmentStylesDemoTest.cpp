@@ -146,7 +146,7 @@ TEST_F(DepartmentStylesDemoTest, TheRootsChildrenInAStretchScreenTakeTheirOverri
     }));
     auto first = std::dynamic_pointer_cast<DepartmentStretchViewCell>(screen->stretchView()->cellAtIndex(0));
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->title(), "Powertools");
+    EXPECT_EQ(first->title(), "Elektrowerkzeuge");
     // department_power.pdf, drawn at the panel's size (not at the 10 x 10 points it had when its record came).
     ASSERT_TRUE(first->backgroundImageView()->image());
     EXPECT_EQ(first->backgroundImageView()->image()->size(), first->backgroundImageView()->bounds().size);

@@ -1,10 +1,10 @@
 // The basket's operations with aggregates: adding from a position aggregate within the order limit and step,
 // and the quantity an aggregate counts. They stand on the aggregates, which enter the build with the record
 // classes (src/model/CMakeLists.txt).
-#include "foundation/ZDRLocalization.h"
 #include "model/AggregateArticle.h"
 #include "model/AggregatePosition.h"
 #include "model/Basket.h"
+#include "model/BasketQuantityText.h"
 
 BasketAddition Basket::increasePositionQuantityWithAggregatePosition(AggregatePosition& aggregate) {
     const PositionPtr& position = aggregate.position();
@@ -30,11 +30,9 @@ BasketAddition Basket::increasePositionQuantityWithAggregatePosition(AggregatePo
 
 std::optional<std::string> BasketAddition::toldText(const std::optional<std::string>& articleName) const {
     if (!wasCut()) return std::nullopt;
-    auto& localization = ZDRLocalization::sharedLocalization();
-    auto pieces = [&](uint64_t quantity) { return localization.localizedFormat("quantity_format", {std::to_string(quantity)}); };
     // What the basket would have held, the most it may hold, and what it holds.
     uint64_t wanted = uint64_t(held) + (asked - added);
-    std::string text = localization.localizedFormat("quantity_adjusted_maximum", {pieces(wanted), pieces(limit), pieces(held)});
+    std::string text = quantityAdjustedText("quantity_adjusted_maximum", int64_t(wanted), int64_t(limit), int64_t(held));
     return articleName && !articleName->empty() ? *articleName + ": " + text : text;
 }
 

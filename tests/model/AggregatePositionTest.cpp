@@ -163,6 +163,10 @@ TEST_F(BasketLimitsTest, ACutAdditionIsToldWithWhatTheBasketHolds) {
     auto told = BasketAddition{9, 6, 10, 10}.toldText(std::string("Drill"));
     ASSERT_TRUE(told);
     EXPECT_EQ(*told, "Drill: 13 pcs. is not possible (at most 10 pcs.). The quantity is now 10 pcs.");
+    // One piece asked of an article the shop now allows none of reads in the singular.
+    told = BasketAddition{1, 0, 0, 0}.toldText(std::string("Drill"));
+    ASSERT_TRUE(told);
+    EXPECT_EQ(*told, "Drill: 1 pc. is not possible (at most 0 pcs.). The quantity is now 0 pcs.");
 }
 
 TEST_F(BasketLimitsTest, ABasketAboveTheLimitHasNoRoom) {

@@ -130,19 +130,28 @@ double CheckoutInvoiceTableViewCell::captionWidth(double contentWidth, double am
     return std::max(0.0, contentWidth - 20 - amountWidth);
 }
 
-std::string CheckoutInvoiceTableViewCell::wrappedCaption(const std::string& caption, double width) {
-    if (caption.find('-') == std::string::npos || width <= 0) return caption;
-    auto measurer = platform::TextMeasurer::current();
+CheckoutInvoiceTableViewCell::FittedCaption CheckoutInvoiceTableViewCell::fittedCaption(const std::string& caption,
+                                                                                      double width) {
+    static const std::string kSoftHyphen = "\u00AD";
+    static const std::string kEllipsis = "\u2026";
     auto font = CheckoutFormLook::labelFont(true);
-    auto fits = [&](const std::string& text) {
-        size_t end = text.find_last_not_of(' ');
-        return end == std::string::npos || measurer->lineWidth(text.substr(0, end + 1), *font) <= width;
-    };
-    // The pieces a line may end after: each word with the blanks after it, a hyphenated word split after each
-    // hyphen that stands between two of its letters.
+    FittedCaption fitted{caption, font};
+    if (caption.empty() || width <= 0) return fitted;
+    auto measurer = platform::TextMeasurer::current();
+    // The pieces a line may end after: each word with the blanks after it, a word split after each hyphen that
+    // stands between two of its letters and at each soft hyphen (which shows as a hyphen only where the line ends).
     std::vector<std::string> pieces;
     std::string piece;
     for (size_t i = 0; i < caption.size(); ++i) {
+        if (caption.compare(i, kSoftHyphen.size(), kSoftHyphen) == 0) {
+            piece += kSoftHyphen;
+            i += kSoftHyphen.size() - 1;
+            if (piece != kSoftHyphen) {
+                pieces.push_back(std::move(piece));
+                piece.clear();
+            }
+            continue;
+        }
         piece += caption[i];
         const bool afterBlank = caption[i] == ' ' && (i + 1 == caption.size() || caption[i + 1] != ' ');
         const bool inWordHyphen = caption[i] == '-' && i > 0 && caption[i - 1] != ' ' && i + 1 < caption.size() &&
@@ -153,25 +162,65 @@ std::string CheckoutInvoiceTableViewCell::wrappedCaption(const std::string& capt
         }
     }
     if (!piece.empty()) pieces.push_back(std::move(piece));
-    // Lines filled word by word as the label wraps them; only a line that ends after a hyphen is ended here, the
-    // label breaking the others between words itself.
+    // A piece as drawn: without its soft hyphens, and with a hyphen for the one it ends with when a line ends there.
+    auto endsSoft = [&](const std::string& text) {
+        return text.size() >= kSoftHyphen.size() && text.compare(text.size() - kSoftHyphen.size(), kSoftHyphen.size(), kSoftHyphen) == 0;
+    };
+    auto drawn = [&](std::string text, bool lineEnd) {
+        const bool soft = endsSoft(text);
+        for (size_t at; (at = text.find(kSoftHyphen)) != std::string::npos;) text.erase(at, kSoftHyphen.size());
+        return soft && lineEnd ? text + "-" : text;
+    };
+    auto widthOf = [&](const std::string& text, const platform::UIFont& f) {
+        size_t end = text.find_last_not_of(' ');
+        return end == std::string::npos ? 0.0 : measurer->lineWidth(text.substr(0, end + 1), f);
+    };
+    auto widestPiece = [&](const platform::UIFont& f) {
+        double widest = 0;
+        for (const auto& p : pieces) widest = std::max(widest, widthOf(drawn(p, true), f));
+        return widest;
+    };
+    // A word longer than the column is drawn smaller, down to the smallest caption size, before it is cut.
+    while (widestPiece(*fitted.font) > width && fitted.font->pointSize() - 0.5 >= kCaptionMinimumFontSize)
+        fitted.font = fitted.font->fontWithSize(fitted.font->pointSize() - 0.5);
+    // A word still too long at that size ends in an ellipsis where the column ends.
+    for (auto& p : pieces) {
+        if (widthOf(drawn(p, true), *fitted.font) <= width) continue;
+        const std::string whole = drawn(p, false);
+        std::string cut;
+        for (const auto& character : platform::utf8Characters(whole)) {
+            if (widthOf(cut + std::string(character) + kEllipsis, *fitted.font) > width) break;
+            cut += character;
+        }
+        const bool blank = !p.empty() && p.back() == ' ';
+        p = cut + kEllipsis + (blank ? " " : "");
+    }
+    // Lines filled piece by piece as the label wraps them; a line that ends after a hyphen or at a soft hyphen is
+    // ended here, the label breaking the others between words itself.
     std::string out, line;
     for (const auto& next : pieces) {
-        if (line.empty() || fits(line + next)) {
+        if (line.empty() || widthOf(drawn(line + next, true), *fitted.font) <= width) {
             line += next;
             continue;
         }
-        out += line;
-        if (line.back() == '-') out += '\n';
+        const bool soft = endsSoft(line);
+        out += drawn(line, true);
+        if (soft || line.back() == '-') out += '\n';
         line = next;
     }
-    return out + line;
+    fitted.text = out + drawn(line, false);
+    return fitted;
+}
+
+std::string CheckoutInvoiceTableViewCell::wrappedCaption(const std::string& caption, double width) {
+    return fittedCaption(caption, width).text;
 }
 
 size_t CheckoutInvoiceTableViewCell::captionLines(const std::string& caption, double width) {
     if (caption.empty() || width <= 0) return 1;
-    auto layout = platform::TextLayout::make(wrappedCaption(caption, width), *CheckoutFormLook::labelFont(true),
-                                             platform::CGSizeMake(width, 0), platform::NSLineBreakMode::WordWrap);
+    FittedCaption fitted = fittedCaption(caption, width);
+    auto layout = platform::TextLayout::make(fitted.text, *fitted.font, platform::CGSizeMake(width, 0),
+                                             platform::NSLineBreakMode::WordWrap);
     return std::max<size_t>(1, layout.lines.size());
 }
 
@@ -310,7 +359,9 @@ void CheckoutInvoiceTableViewCell::layoutLines(const Labels& captions, const std
         desc = amount.font()->descender();
         // The column's width decides where a hyphenated name breaks.
         const std::string& text = i < texts.size() ? texts[i] : label.text();
-        label.setText(wrappedCaption(text, captionWidth));
+        FittedCaption fitted = fittedCaption(text, captionWidth);
+        label.setFont(fitted.font);
+        label.setText(fitted.text);
         // The amount stands beside the caption's first line; a wrapped caption pushes the next line down.
         double extra = double(captionLines(text, captionWidth) - 1);
         label.setFrame(CGRectIntegral(CGRectMake(9, y, captionWidth, ascDesc(label) + extra * label.font()->lineHeight())));

@@ -41,9 +41,16 @@ public:
     // A reduction's text: the delegate's text of its size with a minus sign before the number ("Euro −85.14",
     // "−85.14 EUR"), whatever the sign the shop gives it.
     static std::string reductionText(CheckoutInvoiceDelegate& delegate, const platform::Value& amount);
-    // A caption as the column shows it: a word too long for the line it starts is broken after a hyphen inside
-    // it ("Schraubendreher-" / "Set") rather than mid-word; elsewhere it wraps between words. Unchanged when it
-    // needs no such break.
+    // A caption as the column shows it, and the font it is drawn in. A word too long for the line it starts is
+    // broken after a hyphen inside it ("Schraubendreher-" / "Set") or at a soft hyphen, which then shows as a
+    // hyphen ("Elektro-" / "werkzeuge"; soft hyphens elsewhere are not drawn); elsewhere it wraps between words.
+    // A word longer than the whole column is drawn smaller (down to 11 points), and one still too long is cut
+    // with an ellipsis: a name is never broken inside a word without a hyphen. Unchanged when it needs none of it.
+    struct FittedCaption {
+        std::string text;
+        platform::UIFontPtr font;
+    };
+    static FittedCaption fittedCaption(const std::string& caption, double width);
     static std::string wrappedCaption(const std::string& caption, double width);
     // How many lines a caption takes in a caption column of that width (at least one), wrapped as shown.
     static size_t captionLines(const std::string& caption, double width);

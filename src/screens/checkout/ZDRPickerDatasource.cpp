@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include "foundation/ZDRLocalization.h"
 #include "model/Basket.h"
+#include "model/BasketQuantityText.h"
 #include "model/ModelServices.h"
 #include "model/RUser.h"
 #include "platform/ui/UILabel.h"
@@ -104,7 +105,7 @@ int64_t ZDRPickerDatasource::numberOfRows() const {
 std::string ZDRPickerDatasource::textForDataIndex(int64_t d) const {
     int64_t quantity = d * quantityStep();
     int64_t shown = invisibleQtyStep_ ? ceilDiv(quantity, quantityStep()) : quantity;
-    return ZDRLocalization::sharedLocalization().localizedFormat("quantity_format", {std::to_string(shown)});
+    return piecesText(shown);
 }
 
 std::string ZDRPickerDatasource::textForRow(int64_t row) const {

@@ -7,6 +7,7 @@
 #include "model/AggregateArticle.h"
 #include "model/AggregatePosition.h"
 #include "model/Basket.h"
+#include "model/BasketQuantityText.h"
 #include "model/ModelServices.h"
 #include "model/MutablePositionList.h"
 #include "model/RUser.h"
@@ -69,11 +70,6 @@ bool shopFlag(int scope, const char* name) { return ListShopConfig::getBoolean(s
 void showPickerMaximumPerOrderAlert() {
     auto alert = std::make_shared<UIAlertView>(ZDRLocalizedString("max_per_order_reached"), "", nullptr, ZDRLocalizedString("ok"));
     alert->show();
-}
-
-// A quantity as the adjustment texts name it ("5 pieces").
-std::string pickerPieces(int64_t quantity) {
-    return ZDRLocalization::sharedLocalization().localizedFormat("quantity_format", {std::to_string(quantity)});
 }
 
 // The alert of a quantity the line took otherwise than chosen, with the text that says how.
@@ -142,6 +138,7 @@ void ZDRSinglePickerRollController::addQtyForContext(int32_t context) {
         strategy->applyAddQtyStrategyToSinglePickerRollController(*this);
     }
     lastOutcome_ = Outcome::Ignored;
+    context_ = context;
     auto list = targetList();
     auto position = datasource_ ? datasource_->position() : nullptr;
     if (!position) {
@@ -226,10 +223,12 @@ bool ZDRSinglePickerRollController::objectArticleIsGone() const {
 void ZDRSinglePickerRollController::showArticleGone() {
     lastOutcome_ = Outcome::ArticleGone;
     SC_LOG_WNG("No quantity for an article the catalogue no longer holds");
-    // A line can still be deleted; an article from the catalogue's own rows simply is not added.
-    const bool line = std::dynamic_pointer_cast<ZDRPickerPositionObject>(datasource_ ? datasource_->datasourceObject() : nullptr) != nullptr;
+    // A wheel that changes the tapped line itself (the basket's, or a list's own while it is changed) leaves that
+    // line to be deleted; a wheel that would have added (a catalogue row, the scanner, a list or favourite going
+    // into the basket) added nothing.
+    const bool changesTheLine = context_ == kPickerContextBasket || context_ == kPickerContextListItself;
     auto alert = std::make_shared<UIAlertView>(ZDRLocalizedString("article_gone_from_catalogue"),
-                                               ZDRLocalizedString(line ? "article_gone_only_delete" : "quantity_not_saved"),
+                                               ZDRLocalizedString(changesTheLine ? "article_gone_only_delete" : "article_gone_nothing_added"),
                                                nullptr, ZDRLocalizedString("ok"));
     alert->show();
 }
@@ -289,8 +288,7 @@ void ZDRSinglePickerRollController::saveObject() {
         // The line holds less than was chosen (the most it may hold is below the wheel's): said as a typed
         // quantity the wheel cannot take is said, with what the line holds now.
         if (value_ >= 1 && expected < uint32_t(value_))
-            showPickerQuantityAdjustedAlert(ZDRLocalization::sharedLocalization().localizedFormat(
-                "quantity_adjusted_maximum", {pickerPieces(value_), pickerPieces(expected), pickerPieces(expected)}));
+            showPickerQuantityAdjustedAlert(quantityAdjustedText("quantity_adjusted_maximum", value_, expected, expected));
     }
     hidePicker();
 }
@@ -553,10 +551,8 @@ std::optional<std::string> ZDRSinglePickerRollController::adjustmentText(const s
     const int64_t rows = std::min(datasource_->numberOfRows(), kMaxWheelRows);
     const int64_t most = rows > 0 ? datasource_->quantityForRow(rows - 1) : 0;
     if (wanted > most)
-        return ZDRLocalization::sharedLocalization().localizedFormat("quantity_adjusted_maximum",
-                                                                     {pickerPieces(wanted), pickerPieces(most), pickerPieces(chosen)});
-    return ZDRLocalization::sharedLocalization().localizedFormat(
-        "quantity_adjusted_step", {pickerPieces(wanted), pickerPieces(datasource_->quantityStep()), pickerPieces(chosen)});
+        return quantityAdjustedText("quantity_adjusted_maximum", wanted, most, chosen);
+    return quantityAdjustedText("quantity_adjusted_step", wanted, datasource_->quantityStep(), chosen);
 }
 
 bool ZDRSinglePickerRollController::textFieldShouldReturn(UITextField& field) {

@@ -223,6 +223,8 @@ private:
     int32_t oldValue_ = 0;
     int64_t selectedRow_ = 0;
     Outcome lastOutcome_ = Outcome::None;
+    // Where the tap of this use came from: whether the wheel would change the tapped line itself.
+    int32_t context_ = kPickerContextCatalogueCell;
     std::shared_ptr<AnimationHandler> animationHandler_;
     ScreenServices services_;
     std::shared_ptr<platform::UIButton> grayOverlay_;

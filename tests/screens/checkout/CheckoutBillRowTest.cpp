@@ -300,6 +300,95 @@ TEST_F(CheckoutBillRowTest, AHyphenatedNameBreaksAtItsHyphenNotMidWord) {
     }
 }
 
+// The lines a caption's label draws in its column, each checked to fit whole and to end where a word, a hyphen
+// or an ellipsis ends: never inside a word. Their number.
+size_t drawnLines(const std::string& text, const platform::UIFont& font, double column) {
+    auto layout = platform::TextLayout::make(text, font, platform::CGSizeMake(column, 0), platform::NSLineBreakMode::WordWrap);
+    std::string rest = text;
+    for (const auto& line : layout.lines) {
+        EXPECT_LE(line.width, column) << line.text;
+        std::string shown = line.text;
+        while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+        EXPECT_EQ(rest.find(shown), 0u) << line.text;
+        if (shown.empty() || rest.find(shown) != 0) break;
+        rest.erase(0, shown.size());
+        const bool wordEnds = rest.empty() || rest[0] == ' ' || rest[0] == '\n' || shown.back() == '-' ||
+                              shown.ends_with("\u2026");
+        EXPECT_TRUE(wordEnds) << "\"" << line.text << "\" ends inside a word";
+        while (!rest.empty() && (rest[0] == ' ' || rest[0] == '\n')) rest.erase(0, 1);
+    }
+    return layout.lines.size();
+}
+
+// A word longer than its column (a six-figure amount leaves the name little room) is drawn smaller, down to 11
+// points, and cut with an ellipsis only when it is longer still; a soft hyphen is a place to break, shown as a
+// hyphen there and not at all elsewhere. Never a line that ends inside a word without a hyphen. The fixed metric:
+// a bold character is 0.6 of the size (9 points at 15, 6.6 at 11).
+TEST_F(CheckoutBillRowTest, ANameLongerThanItsColumnIsNeverBrokenInsideAWord) {
+    struct Case {
+        const char* name;
+        double column;
+        const char* shown;
+        double size;
+    };
+    const Case cases[] = {
+        {"Schlagschrauber \xC3\x97 1000", 120, "Schlagschrauber \xC3\x97 1000", 13},  // 135 points at 15
+        {"Elektro\u00ADwerkzeug-Set \xC3\x97 2", 120, "Elektro-\nwerkzeug-Set \xC3\x97 2", 15},
+        {"Elek\u00ADtro \xC3\x97 2", 120, "Elektro \xC3\x97 2", 15},
+        {"Schlagschrauber \xC3\x97 2", 60, "Schlagsc\u2026 \xC3\x97 2", 11},  // 99 points even at 11
+        {"Akkubohrer 18 V \xC3\x97 12", 120, "Akkubohrer 18 V \xC3\x97 12", 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto fitted = CheckoutInvoiceTableViewCell::fittedCaption(c.name, c.column);
+        EXPECT_EQ(fitted.text, c.shown);
+        EXPECT_EQ(fitted.font->pointSize(), c.size);
+        EXPECT_EQ(drawnLines(fitted.text, *fitted.font, c.column), CheckoutInvoiceTableViewCell::captionLines(c.name, c.column));
+    }
+}
+
+// A six-figure bill drawn on the phone in German and French: the amount column takes the room of the widest
+// amount, and each article's name stands in what is left, whole words on every line it draws. Pictures:
+// "checkout-bill-six-figures-<language>.png".
+TEST_F(CheckoutBillRowTest, ASixFigureBillOnThePhoneKeepsEveryWordOfItsNamesWhole) {
+    struct Case {
+        const char* language;
+        std::vector<BillLine> lines;
+        int subTotal;
+    };
+    const Case cases[] = {
+        {"de", {{"Schlagschrauber \xC3\x97 1000", 11999000}, {"Elektro\u00ADwerkzeug-Koffer \xC3\x97 12", 95880}}, 12094880},
+        {"fr", {{"Perceuse-visseuse 18 V \xC3\x97 1000", 10420000}, {"Visseuse \xC3\xA0 chocs \xC3\x97 20", 277880}}, 10697880},
+    };
+    struct DrawnFonts {
+        DrawnFonts() { platform::TextMeasurer::setCurrent(platform::TextMeasurer::pango()); }
+        ~DrawnFonts() { platform::TextMeasurer::setCurrent(platform::TextMeasurer::fixed()); }
+    } drawnFonts;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        auto wide = summary(590, c.lines, {{190, 1917400}});
+        wide->setSubTotal(c.subTotal);
+        wide->setTotal(c.subTotal + 590);
+        // A form of its own for each language: a bill's captions are read in the language it was made in.
+        if (navigation) navigation->setViewControllers({}, false);
+        navigation.reset();
+        form = std::make_shared<formtest::TestForm>();
+        auto cell = billIn(c.language, wide);
+        ASSERT_TRUE(cell);
+        const std::string picture = "checkout-bill-six-figures-" + std::string(c.language) + ".png";
+        std::istringstream script("screenshot " + screenstest::pictureDir() + "/" + picture + "\nexpect legible\nexpect fitted\n");
+        std::ostringstream out, err;
+        platform::Driver driver(out, err);
+        EXPECT_EQ(driver.run(script, "bill"), 0) << err.str() << out.str();
+        ASSERT_EQ(cell->positionLabels().size(), c.lines.size());
+        for (const auto& label : cell->positionLabels()) {
+            SCOPED_TRACE(label->text());
+            EXPECT_GE(label->font()->pointSize(), 11);
+            drawnLines(label->text(), *label->font(), label->frame().size.width);
+        }
+    }
+}
+
 // A bill of eight figures on a phone: its amount column takes the room the captions need, and a caption of one
 // word ("Zwischensumme") is drawn smaller to stand whole, never cut to "Zwischensum…".
 TEST_F(CheckoutBillRowTest, ACaptionBesideAVeryWideAmountIsDrawnWhole) {

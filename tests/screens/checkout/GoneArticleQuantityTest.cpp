@@ -2,6 +2,7 @@
 // opens no wheel, the alert says why and that the line can only be deleted, and the basket keeps the line as it
 // was; a wheel open when such a sync ends closes with nothing saved. Pictures: "gone-article-basket-<device>.png".
 #include "foundation/ZDRIdent.h"
+#include "model/AggregateArticle.h"
 #include "model/AggregateArticlePosition.h"
 #include "model/ArticlePosition.h"
 #include "model/Basket.h"
@@ -12,6 +13,7 @@
 #include "screens/checkout/BasketViewControllerIPad.h"
 #include "screens/checkout/ZDRSinglePickerRollController.h"
 #include "screens/common/CustomPickerButton.h"
+#include "screens/common/ListCellAggregate.h"
 
 using namespace platform;
 using Outcome = ZDRSinglePickerRollController::Outcome;
@@ -126,6 +128,64 @@ TEST_P(GoneArticleQuantityTest, AWheelOpenWhenTheArticleGoesClosesUnsaved) {
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->title(), kGoneArticleNote);
     EXPECT_EQ(basket->quantityForArticleId(kScrewdrivers), 3u);
+}
+
+// A tap on an article the catalogue no longer holds (its row noted it, as a row does when its article fails to
+// load) says what did not happen where the tap came from: a wheel that would have added (a catalogue row, the
+// article detail, the scanner, a list or favourite going into the basket) put nothing into the basket; a wheel
+// that changes the tapped line itself leaves that line to be deleted.
+TEST_P(GoneArticleQuantityTest, ATapOnAGoneArticleSaysWhatDidNotHappenWhereItCameFrom) {
+    struct Case {
+        ZDRPickerContext context;
+        bool line;  // a basket or list line, else an article of the catalogue
+        const char* message;
+    };
+    const char* const nothingAdded = "nichts in den Warenkorb gelegt";
+    const char* const onlyDelete = "nur noch löschen";
+    const Case cases[] = {
+        {kPickerContextCatalogueCell, false, nothingAdded},   {kPickerContextArticleDetail, false, nothingAdded},
+        {kPickerContextSearchResults, false, nothingAdded},   {kPickerContextScanner, true, nothingAdded},
+        {kPickerContextListToBasket, true, nothingAdded},     {kPickerContextFavouritesToBasket, true, nothingAdded},
+        {kPickerContextBasket, true, onlyDelete},             {kPickerContextListItself, true, onlyDelete},
+    };
+    launchSynced();
+    auto basket = delegate->basket();
+    basket->emptyList();
+    basket->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(1, 2));
+    takeOutOfTheCatalogueAndSync(kScrewdrivers);
+    auto single = picker();
+    ASSERT_NE(single, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE("context " + std::to_string(int(c.context)));
+        auto position = std::make_shared<ArticlePosition>(kScrewdrivers, 1);
+        std::shared_ptr<ZDRSinglePickerDatasourceObject> object;
+        std::shared_ptr<AggregateObject> aggregate;
+        if (c.line) {
+            auto line = AggregateArticlePosition::make(position);
+            object = std::make_shared<ZDRPickerPositionObject>(line);
+            aggregate = line;
+        } else {
+            auto article = AggregateArticle::makeAwaitingRecords(kScrewdrivers);
+            object = std::make_shared<ZDRPickerArticleObject>(article);
+            aggregate = article;
+        }
+        listcell::noteArticleGone(*aggregate);
+        single->setServices(delegate->screenServices());
+        single->setSaveList(basket);
+        single->setSaveSamePosition(c.context == kPickerContextBasket || c.context == kPickerContextListItself);
+        single->setPresentingView(delegate->window());
+        single->createDataSourceWithObject(object, position, false);
+        single->addQtyForContext(c.context);
+        EXPECT_FALSE(single->isShown());
+        EXPECT_EQ(single->lastOutcome(), Outcome::ArticleGone);
+        auto alert = topAlert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->title(), kGoneArticleNote);
+        EXPECT_NE(alert->message().find(c.message), std::string::npos) << alert->message();
+        alert->pressButton(alert->cancelButtonIndex());
+        EXPECT_EQ(basket->quantityForArticleId(kScrewdrivers), 0u) << "nothing of the gone article went into the basket";
+    }
+    EXPECT_EQ(basket->quantityForArticleId(1), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, GoneArticleQuantityTest, ::testing::Values("phone", "tablet"),

@@ -123,7 +123,8 @@ std::optional<double> decimalNumber(std::string_view text) {
 // any invalid one, so the switch keeps its value from a parent file or its unset behaviour. The same name in
 // any scope is held to the same range. The same holds for the heights of list rows and the sizes screens lay
 // out or ask pictures in: a row of no height or less leaves the whole list blank, a negative size a picture of
-// nothing.
+// nothing; a tablet article page's head of no height loses the article's name, picture and basket button, and
+// side margins below none push its boxes past the screen's edges.
 struct SwitchRange {
     const char* kind;
     const char* name;
@@ -153,6 +154,9 @@ constexpr SwitchRange kSwitchRanges[] = {
     {"float", "menuIconSizeY", 0, kPositive, true},
     {"float", "fixedPopoverWidth", 0, kPositive, true},
     {"float", "fixedPopoverHeight", 0, kPositive, true},
+    {"float", "articleDetailViewCellHeight", 0, kPositive, true},
+    {"integer", "articleDetailBorderPortrait", 0, "a whole number of 0 or more"},
+    {"integer", "articleDetailBorderLandscape", 0, "a whole number of 0 or more"},
 };
 
 // Counts named after what they count, whatever the prefix before it: the pictures a background chooses from

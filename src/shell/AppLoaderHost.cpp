@@ -1,5 +1,7 @@
 #include "shell/AppLoaderHost.h"
+#include "config/ConfigLook.h"
 #include "config/ZDRApplicationConfig.h"
+#include "config/ZDRShopConfig.h"
 #include "model/ResourceAccess.h"
 #include "platform/HttpClient.h"
 #include "platform/ThreadChecker.h"
@@ -16,6 +18,12 @@ void AppLoaderHost::install(std::weak_ptr<AppDelegate> delegate) {
 std::shared_ptr<platform::UIWindow> AppLoaderHost::window() {
     auto delegate = delegate_.lock();
     return delegate ? delegate->window() : nullptr;
+}
+
+platform::UIColorPtr AppLoaderHost::glassPaneColor(const std::string& name) {
+    auto delegate = delegate_.lock();
+    auto configuration = delegate ? delegate->config() : nullptr;
+    return configuration ? config::ConfigLook(configuration).color(config::kScopeShop, name) : nullptr;
 }
 
 std::shared_ptr<config::ProjectManager> AppLoaderHost::projectHooks() {

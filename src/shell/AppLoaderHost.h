@@ -18,6 +18,9 @@ public:
     static void install(std::weak_ptr<AppDelegate> delegate);
 
     std::shared_ptr<platform::UIWindow> window() override;
+    // The shop configuration's colour of that name (shop scope), or none while it has none, so that the overlay
+    // keeps its own colour rather than the configuration's green of an absent entry.
+    platform::UIColorPtr glassPaneColor(const std::string& name) override;
     std::shared_ptr<config::ProjectManager> projectHooks() override;
     std::optional<std::string> loginURL() override;
     std::optional<std::string> checkoutURL() override;

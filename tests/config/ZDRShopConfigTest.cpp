@@ -338,7 +338,8 @@ TEST_F(ZDRShopConfigTest, SwitchesOutsideTheirRangeAreSkippedAndTheParentsValueS
 // value stays.
 TEST_F(ZDRShopConfigTest, RowHeightsAndSizesOfNothingOrLessAreSkippedAndTheParentsValueStays) {
     dir_.write("parent.xml", shopFile(R"(<float name="imageArgWidth" value="300"/><float name="menuIconSizeX" value="32"/>
-        <catalog><float name="articleRowHeight" value="80"/><float name="departmentRowHeight" value="50"/></catalog>)"));
+        <catalog><float name="articleRowHeight" value="80"/><float name="departmentRowHeight" value="50"/>
+        <float name="articleDetailViewCellHeight" value="150"/></catalog>)"));
     struct Case {
         const char* entry;
         int scope;
@@ -350,6 +351,8 @@ TEST_F(ZDRShopConfigTest, RowHeightsAndSizesOfNothingOrLessAreSkippedAndTheParen
         {R"(<catalog><float name="articleRowHeight_iPad" value="-1"/></catalog>)", kScopeCatalog, "articleRowHeight", 80},
         {R"(<float name="imageArgWidth" value="-300"/>)", kScopeShop, "imageArgWidth", 300},
         {R"(<float name="menuIconSizeX" value="-32"/>)", kScopeShop, "menuIconSizeX", 32},
+        {R"(<catalog><float name="articleDetailViewCellHeight" value="0"/></catalog>)", kScopeCatalog,
+         "articleDetailViewCellHeight", 150},
     };
     for (const auto& c : cases) {
         dir_.write("child.xml", shopFile(c.entry, "parent"));
@@ -376,6 +379,17 @@ TEST_F(ZDRShopConfigTest, RowHeightsAndSizesOfNothingOrLessAreSkippedAndTheParen
               std::string::npos) << counted->skippedEntries()[0];
     EXPECT_EQ(counted->getInteger(kScopeShop, "appBackgroundImageNumber"), 3);
     EXPECT_EQ(counted->getInteger(kScopeShop, "infoBackgroundImageNumber"), 0);
+    // A tablet article page's side margins below none are skipped; none is taken.
+    dir_.write("margins.xml", shopFile(R"(<catalog><integer name="articleDetailBorderPortrait" value="40"/>
+        <integer name="articleDetailBorderLandscape" value="60"/></catalog>)"));
+    dir_.write("child.xml", shopFile(R"(<catalog><integer name="articleDetailBorderPortrait" value="-40"/>
+        <integer name="articleDetailBorderLandscape" value="0"/></catalog>)", "margins"));
+    auto margins = load("child");
+    ASSERT_EQ(margins->skippedEntries().size(), 1u);
+    EXPECT_NE(margins->skippedEntries()[0].find("\"articleDetailBorderPortrait\": value \"-40\" is not a whole number of 0 or more"),
+              std::string::npos) << margins->skippedEntries()[0];
+    EXPECT_EQ(margins->getInteger(kScopeCatalog, "articleDetailBorderPortrait"), 40);
+    EXPECT_EQ(margins->getInteger(kScopeCatalog, "articleDetailBorderLandscape"), 0);
     // Any height above nothing is taken.
     dir_.write("child.xml", shopFile(R"(<catalog><float name="articleRowHeight" value="0.5"/></catalog>)", "parent"));
     auto config = load("child");

@@ -48,6 +48,7 @@
 #include "toolkit/services/AccountServices.h"
 #include "toolkit/services/NavigationServices.h"
 #include "platform/HttpClient.h"
+#include "webservice/AsyncLoaderGlassPane.h"
 #include "webservice/LoaderTestSupport.h"
 #include "webservice/LoginRequestLoader.h"
 
@@ -239,6 +240,33 @@ TEST_F(AppDelegateServicesTest, ALoginWithoutItsAddressSaysTheAddressIsMissing) 
     alerts->press(0);
     ASSERT_TRUE(RunLoop::runUntil([&] { return !recorder->outcomes.empty(); }));
     EXPECT_FALSE(app->loggedIn());
+    Bundle::setMainBundlePath("");
+    webservice::LoaderHost::setShared(nullptr);
+    webservice::LoaderAlertPresenter::setShared(nullptr);
+}
+
+// The waiting overlay takes the shop's colours: the pane the shop's "glassPane" with its alpha (it stayed the
+// built-in half-transparent black whatever the shop said), and a colour the shop does not name stays built in.
+TEST_F(AppDelegateServicesTest, TheWaitingOverlayTakesTheShopsColours) {
+    testsupport::TempDir bundle("shopclient-bundle");
+    std::filesystem::copy(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo", bundle.path(),
+                          std::filesystem::copy_options::recursive);
+    {
+        std::ifstream in(bundle.path() + "/demoShop.xml");
+        std::string shop((std::istreambuf_iterator<char>(in)), {});
+        const std::string body = "<body>";
+        ASSERT_NE(shop.find(body), std::string::npos);
+        shop.insert(shop.find(body) + body.size(), "<color name=\"glassPane\" red=\"0\" green=\"51\" blue=\"102\" alpha=\"0.6\"/>");
+        std::ofstream(bundle.path() + "/demoShop.xml") << shop;
+    }
+    Bundle::setMainBundlePath(bundle.path());
+    auto app = launch();
+    AppLoaderHost::install(app);
+    auto pane = webservice::AsyncLoaderGlassPane::make(CGRectMake(0, 0, 320, 568));
+    ASSERT_TRUE(pane->backgroundColor());
+    EXPECT_TRUE(pane->backgroundColor()->isEqual(*UIColor::colorWithRed(0, 0.2, 0.4, 0.6)))
+        << pane->backgroundColor()->description();
+    EXPECT_FALSE(webservice::LoaderHost::shared()->glassPaneColor("glassPaneCancelButton"));
     Bundle::setMainBundlePath("");
     webservice::LoaderHost::setShared(nullptr);
     webservice::LoaderAlertPresenter::setShared(nullptr);

@@ -111,6 +111,40 @@ TEST_F(SplitShellTest, TheRightPaneFollowsTheLeftAndShowsNewsForTheRoot) {
     EXPECT_FALSE(split->rightNavigator().openURL("shop://routeSelection/2/0"));
 }
 
+// With picture icons each menu entry is a button of its own, at least 32 points wide, and its touch acts as the
+// plain item's press does: the basket entry opens the basket popover, the search entry swaps it for the search's.
+TEST_F(SplitShellTest, NavigationBarMenuOfPictureIconsActsAsThePlainOne) {
+    shop->write("pictures", R"(<string name="toolbar" value="basket,search,info"/><boolean name="usePictureIcons" value="true"/>
+        <info><string name="URLscheme" value="shop"/></info>)");
+    auto bar = ZDRNavigationBar::make();
+    ASSERT_TRUE(bar->basketViewPopover());
+    ASSERT_TRUE(bar->searchViewPopover());
+    auto toolbar = std::dynamic_pointer_cast<UIToolbar>(bar->menu()->customView());
+    ASSERT_TRUE(toolbar);
+    window->addSubview(toolbar);
+    window->addSubview(bar->search()->customView());  // the search popover's anchor
+    UIView::runUpdatePass();
+    const auto& items = toolbar->items();
+    ASSERT_EQ(items.size(), 6u);
+    auto button = [&](size_t index) {
+        auto found = std::dynamic_pointer_cast<UIButton>(items[index]->customView());
+        EXPECT_TRUE(found) << index;
+        return found;
+    };
+    for (size_t index : {0u, 2u, 4u}) {
+        ASSERT_TRUE(button(index));
+        EXPECT_EQ(button(index)->tag(), long(index / 2));
+        EXPECT_EQ(button(index)->frame().size.width, 32);
+    }
+    button(0)->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_TRUE(bar->basketViewPopover()->isPopoverVisible());
+    button(2)->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_FALSE(bar->basketViewPopover()->isPopoverVisible());
+    EXPECT_TRUE(bar->searchViewPopover()->isPopoverVisible());
+    button(4)->sendActionsForControlEvents(UIControlEventTouchUpInside);  // info: closes, opens nothing
+    EXPECT_FALSE(bar->searchViewPopover()->isPopoverVisible());
+}
+
 TEST_F(SplitShellTest, NavigationBarMenuOpensThePopoversAndSizesItsButtons) {
     auto bar = ZDRNavigationBar::make();
     ASSERT_TRUE(bar->basketViewPopover());

@@ -11,6 +11,7 @@ std::shared_ptr<StoredDataNotice> StoredDataNotice::watch(const std::shared_ptr<
     auto notice = std::make_shared<StoredDataNotice>(std::move(tell));
     if (favorites) notice->favoritesListening_ = favorites->addFavoriteListListener(notice);
     if (lists) {
+        notice->lists_ = lists;
         notice->listsListening_ = lists->addStoreListener(notice);
         notice->listsChanging_ = lists->addShoppingListsListener(notice);
     }
@@ -36,7 +37,8 @@ const char* StoredDataNotice::titleKey(Kind kind) {
         case Kind::OrdersLost:
         case Kind::PaymentMethodsLost: return "stored_data_lost";
         case Kind::FavoritesNotSaved:
-        case Kind::ListsNotSaved: return "quantity_not_saved";
+        case Kind::ListsNotSaved:
+        case Kind::AccountRecordsNotSaved: return "quantity_not_saved";
         case Kind::ListsKeptOnDevice: return "lists_kept_on_device_title";
     }
     return "error";
@@ -51,6 +53,7 @@ const char* StoredDataNotice::messageKey(Kind kind) {
         case Kind::PaymentMethodsLost: return "stored_payment_methods_lost";
         case Kind::FavoritesNotSaved: return "favorites_not_saved";
         case Kind::ListsNotSaved: return "lists_not_saved";
+        case Kind::AccountRecordsNotSaved: return "account_records_not_saved";
         case Kind::ListsKeptOnDevice: return "lists_kept_on_device";
     }
     return "error";
@@ -82,7 +85,13 @@ void StoredDataNotice::favoritesStoreChanged(const platform::ErrorPtr& unsaved) 
 
 void StoredDataNotice::userListsStoreChanged(const platform::ErrorPtr& unsaved) {
     SC_ASSERT_MAIN_THREAD();
-    tellOncePerSpell(unsaved, listsTold_, Kind::ListsNotSaved);
+    // The user lists keep the account's orders, addresses and payment methods too: a refused order is not told
+    // as a change of the shopping lists. Each family's refusal is told once a spell.
+    auto lists = lists_.lock();
+    const bool shoppingLists = !lists || lists->hasUnsavedShoppingLists();
+    const bool accountRecords = lists && lists->hasUnsavedAccountRecords();
+    tellOncePerSpell(shoppingLists ? unsaved : nullptr, listsTold_, Kind::ListsNotSaved);
+    tellOncePerSpell(accountRecords ? unsaved : nullptr, accountRecordsTold_, Kind::AccountRecordsNotSaved);
 }
 
 void StoredDataNotice::shoppingListsKeptOnDevice(const std::vector<std::string>& names) {

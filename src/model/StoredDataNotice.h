@@ -30,6 +30,8 @@ public:
         PaymentMethodsLost,
         FavoritesNotSaved,
         ListsNotSaved,
+        // An order, an address or a payment method the store refused (the lists untouched).
+        AccountRecordsNotSaved,
         ListsKeptOnDevice
     };
     using Tell = std::function<void(Kind kind)>;
@@ -56,7 +58,8 @@ private:
     void lost(uint32_t resourceId);
 
     Tell tell_;
-    bool favoritesTold_ = false, listsTold_ = false;
+    bool favoritesTold_ = false, listsTold_ = false, accountRecordsTold_ = false;
+    std::weak_ptr<UserLists> lists_;  // asked which family a refusal is of
     std::vector<Kind> lostTold_;
     uint64_t watching_ = 0;  // the loss observer installed (ZDRDomainRepair::watchLosses)
     platform::Subscription favoritesListening_, listsListening_, listsChanging_;

@@ -137,6 +137,8 @@ void User::saveWasRefused() {
     listeners_->notifyListeners([&error](UserListener& l) { l.userSaveFailed(error); });
 }
 
+bool User::saveAgainIfRefused() { return !lastSaveError_ || save(); }
+
 std::shared_ptr<User> User::storedCopy() const {
     auto copy = std::make_shared<User>();
     copy->language_ = language_;

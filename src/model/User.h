@@ -100,6 +100,9 @@ public:
     const platform::ErrorPtr& lastSaveError() const { return lastSaveError_; }
     // A save the store refused after it was queued: reported as a failed save (lastSaveError, userSaveFailed).
     void saveWasRefused();
+    // Saves again when the last save failed or was refused (the application's end and resign: room may have come
+    // back since). True when nothing was unsaved or the save was queued.
+    bool saveAgainIfRefused();
     // A new profile with this one's stored fields, to be written while this one goes on changing.
     std::shared_ptr<User> storedCopy() const;
 

@@ -348,6 +348,15 @@ bool UserLists::hasUnsavedChanges() const {
            std::any_of(awaitingIds_.begin(), awaitingIds_.end(), [](const AwaitingId& a) { return a.unread; });
 }
 
+bool UserLists::hasUnsavedShoppingLists() const {
+    return !marks_[kListsFamily].empty() ||
+           std::any_of(awaitingIds_.begin(), awaitingIds_.end(), [](const AwaitingId& a) { return a.unread; });
+}
+
+bool UserLists::hasUnsavedAccountRecords() const {
+    return !marks_[kOrdersFamily].empty() || !marks_[kAddressesFamily].empty() || !marks_[kPaymentMethodsFamily].empty();
+}
+
 // "Not stored yet: the shopping list “Weekend”, the removal of an address. They are kept and written again
 // later." Told when what stays unsaved changed, not on every answer.
 void UserLists::unsavedChanged() {

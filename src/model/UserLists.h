@@ -181,6 +181,10 @@ public:
     // Names the records the stores have not taken yet (and why); none once everything is written.
     const platform::ErrorPtr& lastStoreError() const { return lastStoreError_; }
     bool hasUnsavedChanges() const override;
+    // Which of the unsaved records are shopping lists, and which the account's other records (orders, addresses,
+    // payment methods): the user is told the one that failed, not "the lists" for an order.
+    bool hasUnsavedShoppingLists() const;
+    bool hasUnsavedAccountRecords() const;
     // Queues the write of every marked record again, as memory holds it now, behind the writes asked before.
     // For the application's resign and end; a family's load does it for that family.
     void writeUnsavedAgain();

@@ -765,7 +765,9 @@ void AppDelegate::loadLUser() {
             if (store.saveUser(*copy)) return;
             platform::MainLoop::post([weakSelf] {
                 auto owner = std::dynamic_pointer_cast<AppDelegate>(weakSelf.lock());
-                if (auto held = owner ? owner->heldLUser() : nullptr) held->saveWasRefused();
+                if (!owner) return;
+                if (auto held = owner->heldLUser()) held->saveWasRefused();
+                owner->deviceDataNotKept();
             });
         });
         return true;
@@ -1460,6 +1462,9 @@ void AppDelegate::writeRefusedChangesAgain() {
     if (kept) kept->writeUnsavedAgain();
     if (favourites) favourites->writeUnsavedAgain();
     if (lists) lists->writeUnsavedAgain();
+    // The profile refused at the first start (the shop chosen) and never changed after: without this the next
+    // start would be a first start again although room came back in time.
+    if (auto profile = heldLUser()) profile->saveAgainIfRefused();
 }
 
 AppListServices& AppDelegate::lists() { return *listServices(); }
@@ -1610,6 +1615,24 @@ void AppDelegate::watchStoredData() {
             alert->show();
         });
     }
+    if (deviceDataRefused_) deviceDataNotKept();
+}
+
+void AppDelegate::deviceDataNotKept() {
+    SC_ASSERT_MAIN_THREAD();
+    deviceDataRefused_ = true;
+    // Before the stores were prepared the start is still being built: told with the first screens instead.
+    if (deviceDataNotKeptTold_ || !storedDataNotice_) return;
+    deviceDataNotKeptTold_ = true;
+    SC_LOG_ERR("The documents folder takes nothing (full or not writable): the user is told that the basket, the "
+               "lists and the profile are kept in memory only");
+    // On a later turn, so that the screens opened in this one are there beneath it.
+    platform::MainLoop::post([] {
+        auto alert = std::make_shared<platform::UIAlertView>(ZDRLocalizedString("device_data_not_kept"),
+                                                             ZDRLocalizedString("device_data_not_kept_message"),
+                                                             nullptr, ZDRLocalizedString("ok"));
+        alert->show();
+    });
 }
 
 void AppDelegate::reloadAfterReset() {

@@ -304,6 +304,10 @@ public:
     // opened). Made once, after the stores were first prepared: losses noted before are told on a later turn.
     // One watcher only, so that nothing is told twice. Main thread.
     void watchStoredData();
+    // The stores refused to keep the profile (a full or unwritable documents folder): the user is told once a
+    // run that nothing of theirs is kept past it unless room comes back before the end; told as the first screens
+    // open (watchStoredData), or at once when they are open already. Main thread.
+    void deviceDataNotKept();
     // After a successful sync: the expiry date from the shop's "secondsUntilSyncExpires".
     void updateSyncExpirationDate();
     // The shop's "secondsUntilSyncExpires", none when the shop sets none: the span the expiry date is written
@@ -401,7 +405,8 @@ private:
                      const std::optional<std::string>& password, bool rememberPassword,
                      std::function<void(RUser&)> tellRemote);
     void waitForRUserLoad();
-    // The basket's and the favourites' changes the store refused, queued once more (at resign and end).
+    // The basket's, the favourites', the lists' and the profile's changes the store refused, queued once more
+    // (at resign and end).
     void writeRefusedChangesAgain();
     std::shared_ptr<RemoteUserHolder> remoteUserHolder();
     // The service objects made on first use (they need this delegate's weak pointer).
@@ -486,6 +491,8 @@ private:
     std::unique_ptr<StorePreparation> storePreparation_;
     std::shared_ptr<BasketStoreNotice> basketStoreNotice_;
     std::shared_ptr<StoredDataNotice> storedDataNotice_;
+    // deviceDataNotKept: a refusal heard, and whether the user was told of it (once a run).
+    bool deviceDataRefused_ = false, deviceDataNotKeptTold_ = false;
     bool cancelSynchronization_ = false;
     std::shared_ptr<platform::UIAlertView> exitAlertView_;
     std::shared_ptr<platform::UIAlertView> rateQuestionAlertView_;

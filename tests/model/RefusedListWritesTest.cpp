@@ -23,6 +23,7 @@
 #include "model/ResourceAccessConfigDelegate.h"
 #include "model/ResourceAccessImpl.h"
 #include "model/ShoppingList.h"
+#include "model/StoredDataNotice.h"
 #include "model/UserLists.h"
 #include "model/ZDRIdGenerator.h"
 #include "platform/ClassRegistry.h"
@@ -319,6 +320,31 @@ protected:
 
 TEST_F(RefusedListWritesOccasions, ARefusedChangeIsWrittenAfterTheNextWriteTheStoreTakes) {
     writtenAt([](const RefusedListsFamily& f, UserLists& l, const std::string& p) { f.put(l, p + "z", "v9"); }, "z:v9");
+}
+
+// Mended fault: every refusal of the user lists was told as the shopping lists' ("The shopping lists could not
+// save the change"), also an order placed on a full disk. The user is told the family that failed, once a spell
+// each: the lists, or the account's orders, addresses and payment methods.
+TEST_F(RefusedListWritesTest, ARefusalIsToldAsTheFamilyThatFailed) {
+    using K = StoredDataNotice::Kind;
+    const std::map<std::string, K> toldFor = {{"shopping lists", K::ListsNotSaved},
+                                              {"orders", K::AccountRecordsNotSaved},
+                                              {"addresses", K::AccountRecordsNotSaved},
+                                              {"payment methods", K::AccountRecordsNotSaved}};
+    for (const auto& family : refusedListsFamilies()) {
+        SCOPED_TRACE(family.name);
+        const std::string prefix = "told" + std::to_string(++cases) + "-";
+        restart();
+        arrived(family);
+        std::vector<K> told;
+        auto notice = StoredDataNotice::watch(nullptr, lists, [&](K kind) { told.push_back(kind); });
+        refusing->refuseNext(2);
+        family.put(*lists, prefix + "a", "v1");
+        family.put(*lists, prefix + "b", "v1");
+        answered();
+        EXPECT_EQ(told, std::vector<K>{toldFor.at(family.name)});
+    }
+    EXPECT_STREQ(StoredDataNotice::messageKey(K::AccountRecordsNotSaved), "account_records_not_saved");
 }
 
 TEST_F(RefusedListWritesOccasions, ARefusedChangeIsWrittenAtTheFamilysNextLoad) {

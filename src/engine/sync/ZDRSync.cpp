@@ -1,6 +1,7 @@
 #include "engine/sync/ZDRSync.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include "platform/Mutex.h"
@@ -33,13 +34,16 @@ struct ZDRSync::Exchange {
 namespace {
 constexpr size_t kStateFileSize = 16;
 
-// False (and one line logged) when the state could not be written.
-bool writeSyncStateFile(const ZDRCorePathConfig& paths, const ZDRSyncInfo& info, uint32_t domainId) {
+// False (and one line logged) when the state could not be written; `failure` then holds the system's error
+// (0 when unknown).
+bool writeSyncStateFile(const ZDRCorePathConfig& paths, const ZDRSyncInfo& info, uint32_t domainId,
+                        int* failure = nullptr) {
     std::string path = paths.syncStatePathForDomain(domainId);
     int32_t code = 0;
     if (!ZDRFileUtil::createDirectoriesToPath(path, &code)) {
         SC_LOG_ERR("Cannot create the directories for the sync state of domain " + std::to_string(domainId) +
                    ", error " + std::to_string(code));
+        if (failure) *failure = code;
         return false;
     }
     uint8_t bytes[kStateFileSize];
@@ -49,7 +53,17 @@ bool writeSyncStateFile(const ZDRCorePathConfig& paths, const ZDRSyncInfo& info,
     int error = 0;
     if (ZDRAtomicFile::writeFile(path, bytes, sizeof bytes, ZDRAtomicFile::Durability::Synced, &error)) return true;
     SC_LOG_ERR("Cannot write the sync state of domain " + std::to_string(domainId) + ": " + std::strerror(error));
+    if (failure) *failure = error;
     return false;
+}
+
+// The sync's failure when the state "committing" could not be written before the commit. With no room on the
+// device that is named as the cause, so the user reads "storage full" (which they can act on) instead of a
+// failure that only a restart would seem to cure.
+ErrorPtr stateNotWritten(int failure) {
+    std::string message = "Cannot write the sync state: nothing was committed.";
+    if (failure != ENOSPC && failure != EDQUOT) return ZDRAdditions::errorWithDomain(ZDRSync::kErrorDomain, 1, message);
+    return ZDRAdditions::errorWithDomain(ZDRSync::kErrorDomain, 1, message, diskFullCause(message));
 }
 }  // namespace
 
@@ -460,8 +474,10 @@ void ZDRSync::syncFinishedDomain(uint32_t domainId, bool isLastDomain, int syncT
     const ZDRSyncInfo old = readSyncInfo(domainId);
     // Without "committing" on disk, a commit cut off part of the way would leave a mixed catalogue under the
     // old state, which no start repairs and the next (difference) sync does not replace: no commit then.
-    if (!error && !writeSyncStateFile(*config_->pathConfig(), {old.syncStamp, ZDRSyncInfo::kCommitting, old.version}, domainId))
-        error = ZDRAdditions::errorWithDomain(kErrorDomain, 1, "Cannot write the sync state: nothing was committed.");
+    int stateFailure = 0;
+    if (!error && !writeSyncStateFile(*config_->pathConfig(), {old.syncStamp, ZDRSyncInfo::kCommitting, old.version},
+                                      domainId, &stateFailure))
+        error = stateNotWritten(stateFailure);
     if (!error) {
         if (!search_->moveTempDomainIndexes(domainId))
             error = ZDRAdditions::errorWithDomain(kErrorDomain, 1, "Error while moving index file.");

@@ -66,6 +66,7 @@ const char* syncFailureName(const platform::Error& error) {
     const long code = error.code();
     if (code == 1) return error.underlying() ? connectionFailureName(*error.underlying()) : "no connection";
     if (code == 9 && error.message() == SyncRequestLoader::kSyncAnswerEndedEarly) return "connection broke off";
+    if (code == 9 && error.message() == SyncRequestLoader::kSyncAnswerNotSync) return "not a sync answer";
     for (const auto& [known, name] : kSyncCodeNames)
         if (known == code) return name;
     if (code >= 300 && code < 400) return "redirect";

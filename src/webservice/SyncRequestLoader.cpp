@@ -170,6 +170,9 @@ std::string SyncRequestLoader::messageFromSyncError(const platform::ErrorPtr& er
         // An answer that ended before it was whole (the engine's end of input) is a cut connection, not an
         // answer the application cannot read.
         if (code == 9 && error->message() == kSyncAnswerEndedEarly) return syncText("connection_broke_off", host);
+        // An answer that does not begin as a sync answer came from something else on the way (a web page of a
+        // proxy or of a network that wants a login first): the update was never read, and nothing changed.
+        if (code == 9 && error->message() == kSyncAnswerNotSync) return syncText("sync_answer_not_catalogue", host);
         // The synchroniser's code of a status it did not expect is the status: a redirect it did not follow sent
         // the sync elsewhere, where nothing of it went.
         if (code >= 300 && code < 400) return syncText("service_redirected", host);

@@ -30,6 +30,9 @@ public:
     static constexpr const char* kSyncNotStartedDomain = "SYNCNOTSTARTED";
     // The synchroniser's message (with its code 9) for an answer that ended before it was whole.
     static constexpr const char* kSyncAnswerEndedEarly = "Connection closed.";
+    // The synchroniser's message (with its code 9) for an answer whose first bytes are not the sync protocol's:
+    // not the shop's update at all (a proxy's or a network's login page), which a restart does not mend.
+    static constexpr const char* kSyncAnswerNotSync = "Invalid sync server response (magic).";
 
     SyncRequestLoader(std::weak_ptr<ResponseHandler> handler, uint32_t shopId, std::shared_ptr<LoaderHost> host = nullptr);
     ~SyncRequestLoader() override;

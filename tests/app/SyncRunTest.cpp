@@ -13,6 +13,7 @@
 #include "support/RawHttpServer.h"
 #include "shell/AppStartProcessor.h"
 #include "shell/AppDelegate.h"
+#include "webservice/SyncRequestLoader.h"
 
 namespace {
 
@@ -91,6 +92,22 @@ TEST_F(SyncRunTest, AServerThatIsNotASyncServerIsNamedSo) {
     EXPECT_EQ(runSync(run, out, out), 1) << out.str();
     EXPECT_NE(out.str().find("(the server answered HTTP 404: it is not a sync server, or not the one on port " +
                              std::to_string(web.port()) + " this shop syncs from)"),
+              std::string::npos)
+        << out.str();
+}
+
+TEST_F(SyncRunTest, AWebPageInTheSyncAnswersPlaceIsNotASyncAnswer) {
+    // What a proxy or a network that wants a login in a browser answers: "200 OK" and a page. The engine's error
+    // must be the one the sync alert names as an answer that is no catalogue update, not as a damaged one.
+    testsupport::RawHttpServer web([](int fd, const testsupport::RawHttpServer::Request&) {
+        testsupport::RawHttpServer::respond(fd, 200, "<!DOCTYPE html><html><body>Please log in.</body></html>",
+                                            "text/html");
+    });
+    SyncRun run;
+    run.port = uint16_t(web.port());
+    std::ostringstream out;
+    EXPECT_EQ(runSync(run, out, out), 1) << out.str();
+    EXPECT_NE(out.str().find(std::string("sync failed: ZDRSynchronizer 9: ") + webservice::SyncRequestLoader::kSyncAnswerNotSync),
               std::string::npos)
         << out.str();
 }

@@ -694,6 +694,11 @@ TEST_F(AsyncLoaderTest, WrappedSyncNamesTheFailureOfTheLoaderThatFailed) {
         {platform::makeError("ZDRSynchronizer", 9, SyncRequestLoader::kSyncAnswerEndedEarly), "<connection_broke_off>"},
         {platform::makeError("ZDRSynchronizer", 9, "Invalid sync server response (header block length 3)."),
          "<close_application_due_to_sync_error>"},
+        // An answer that does not begin as a sync answer (a web page on the way) is no damaged update: a restart
+        // would not mend it. One that begins as one and then breaks is.
+        {platform::makeError("ZDRSynchronizer", 9, "Invalid sync server response (magic)."), "<sync_answer_not_catalogue>"},
+        {platform::makeError("ZDRSynchronizer", 9, "Invalid sync server response (message type)."),
+         "<close_application_due_to_sync_error>"},
         // 500, 502 and 503 are one code of the synchroniser: a server error as much as a server briefly away.
         {platform::makeError("ZDRSynchronizer", 6, "Internal server error."), "<sync_server_error>"},
         // A status of 400 to 404 is the answer of a server that was reached: it refused, or lacks the address.
@@ -750,7 +755,8 @@ TEST(LoaderFailureNames, TheLogNamesEachFailureByWhatItIs) {
         {platform::makeError("ZDRSynchronizer", 8, "This app is no longer supported."), "client no longer supported ("},
         {platform::makeError("ZDRSynchronizer", 9, SyncRequestLoader::kSyncAnswerEndedEarly),
          "connection broke off (ZDRSynchronizer 9: Connection closed.)"},
-        {platform::makeError("ZDRSynchronizer", 9, "Invalid sync server response (magic)."), "sync answer unreadable ("},
+        {platform::makeError("ZDRSynchronizer", 9, "Invalid sync server response (magic)."), "not a sync answer ("},
+        {platform::makeError("ZDRSynchronizer", 9, "Invalid sync server response (message type)."), "sync answer unreadable ("},
         {platform::makeError("ZDRSynchronizer", 307, "HTTP status error."), "redirect ("},
         {platform::makeError("ZDRSynchronizer", 404, "HTTP status error."), "HTTP status (ZDRSynchronizer 404: HTTP status error.)"},
         {platform::makeError("SYNCNOTSTARTED", -1, "The sync of shop 1 could not start"), "sync not started ("},

@@ -55,6 +55,7 @@ bool applyAnswerWords(const httplib::Params& words, ServerOptions& options) {
         if (!words.count("status")) options.httpStatus = 307;
         options.location = "http://127.0.0.1:" + std::to_string(*v) + "/sync?";
     }
+    if (number("webpage")) options.webPage = true;
     // An address of any kind, such as one of another scheme that a client is not to follow.
     if (auto to = words.find("location"); to != words.end()) {
         if (!words.count("status")) options.httpStatus = 302;
@@ -351,6 +352,13 @@ void DemoServer::handleSync(const void* request, void* response) {
         if (options.httpStatus != 200) {
             res.status = options.httpStatus;
             if (options.httpStatus / 100 == 3 && !options.location.empty()) res.set_header("Location", options.location);
+            return;
+        }
+        // What a proxy or a network that wants a login in a browser puts in the answer's place.
+        if (options.webPage) {
+            res.set_content("<!DOCTYPE html>\n<html><head><title>Network login</title></head><body><p>Please log in "
+                            "to use this network.</p></body></html>\n",
+                            "text/html; charset=utf-8");
             return;
         }
         stream->catalogue = catalogue_;

@@ -35,6 +35,7 @@ struct ServerOptions {
     AnswerOptions answer;
     int httpStatus = 200;  // another status answers with that status and no sync answer
     std::string location;  // with a 3xx status: the Location header of that answer (a redirect)
+    bool webPage = false;  // a "200 OK" web page (text/html) instead of the sync answer, as a network's login page
     Transport transport = Transport::Normal;
     size_t cutAfter = 0;
     size_t dripPiece = 64;
@@ -54,7 +55,7 @@ struct ServerOptions {
 //   fault=<answer fault name>  state=<server state>  status=<HTTP status>  cut=<bytes> (Content-Length kept)
 //   cutchunked=<bytes>  chunked=1  drip=1  redirect=<port> (307 to "http://127.0.0.1:<port>/sync?"; status=
 //   another 3xx)  location=<address> (302 to that address, of any scheme; status= another 3xx)  piece=<bytes>
-//   pause=<ms> (of a drip)
+//   pause=<ms> (of a drip)  webpage=1 (a "200 OK" HTML page instead of the answer)
 // "POST /demo/sync-trouble?<those words>" applies the words to every sync answer from then on (a request's own
 // words still override them); "POST /demo/sync-trouble" without words ends the trouble. A journey makes a sync
 // fail, then fail in another way, then succeed, while the application's sync address stays the same.

@@ -285,10 +285,11 @@ TEST_F(AccountListsTest, AnEmptyOverviewSaysThereAreNoOrdersOrNoLists) {
         EXPECT_FALSE(lists->emptyLabel()->isHidden());
         EXPECT_EQ(lists->emptyLabel()->text(), c.lists) << c.language;
     }
-    localization.setLocaleIdentifier(std::string("de"));
-    open<AccountListController>("account/list/order");
-    savePicture("account-orders-none-phone.png");
-    screenstest::expectReadable(*delegate->window(), "account-orders-none-phone.png");
+    // The longest notice, the French one, is read whole on the phone.
+    localization.setLocaleIdentifier(std::string("fr"));
+    open<AccountListController>("account/list/list");
+    savePicture("account-lists-none-french-phone.png");
+    screenstest::expectReadable(*delegate->window(), "account-lists-none-french-phone.png");
     localization.setLocaleIdentifier(languageBefore);
 }
 

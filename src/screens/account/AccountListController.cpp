@@ -235,7 +235,11 @@ void AccountListController::viewDidLoad() {
     emptyLabel_ = std::make_shared<UILabel>(tableView_->frame());
     emptyLabel_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     emptyLabel_->setTextAlignment(NSTextAlignment::Center);
-    emptyLabel_->setText(localized("list_is_empty"));
+    // A French notice is wider than a phone: it takes a second line rather than ending in "…".
+    emptyLabel_->setNumberOfLines(0);
+    emptyLabel_->setLineBreakMode(NSLineBreakMode::WordWrap);
+    // The overview holds orders or lists, not a list's articles: its empty notice says which kind is missing.
+    emptyLabel_->setText(localized(mode_ == kModeOrders ? "orders_none" : "shopping_lists_none"));
     emptyLabel_->setTextColor(color("textColor"));
     emptyLabel_->setBackgroundColor(tableView_->backgroundColor());
     tableView_->addSubview(emptyLabel_);

@@ -257,6 +257,42 @@ TEST_F(AccountListsTest, OrdersWithoutADateOrANameReadWholeOnTheTablet) {
     screenstest::expectReadable(*delegate->window(), "account-orders-unnamed-undated-tablet.png");
 }
 
+// The overview without an order or without a list says which is missing, not that a list's articles are.
+TEST_F(AccountListsTest, AnEmptyOverviewSaysThereAreNoOrdersOrNoLists) {
+    screenstest::useFontMetrics();
+    launchSynced();
+    struct Case {
+        const char* language;
+        const char* orders;
+        const char* lists;
+    } cases[] = {
+        {"de", "Sie haben noch keine Bestellungen.", "Sie haben noch keine Einkaufslisten."},
+        {"en", "You have no orders yet.", "You have no shopping lists yet."},
+        {"fr", "Vous n\u2019avez pas encore de commandes.", "Vous n\u2019avez pas encore de listes d\u2019achats."},
+    };
+    auto& localization = ZDRLocalization::sharedLocalization();
+    const auto languageBefore = localization.localeIdentifier();
+    delegate->userLists()->clearOrders();
+    for (const auto& list : delegate->userLists()->shoppingLists()) delegate->userLists()->deleteShoppingList(list);
+    for (const auto& c : cases) {
+        localization.setLocaleIdentifier(std::string(c.language));
+        auto orders = open<AccountListController>("account/list/order");
+        EXPECT_TRUE(texts(*orders).empty());
+        EXPECT_FALSE(orders->emptyLabel()->isHidden());
+        EXPECT_EQ(orders->emptyLabel()->text(), c.orders) << c.language;
+        auto lists = open<AccountListController>("account/list/list");
+        EXPECT_TRUE(texts(*lists).empty());
+        EXPECT_FALSE(lists->emptyLabel()->isHidden());
+        EXPECT_EQ(lists->emptyLabel()->text(), c.lists) << c.language;
+    }
+    // The longest notice, the French one, is read whole on the phone.
+    localization.setLocaleIdentifier(std::string("fr"));
+    open<AccountListController>("account/list/list");
+    savePicture("account-lists-none-french-phone.png");
+    screenstest::expectReadable(*delegate->window(), "account-lists-none-french-phone.png");
+    localization.setLocaleIdentifier(languageBefore);
+}
+
 TEST_F(AccountListsTest, ListsAreDeletedUnlessReadOnlyAndTheLastTakesTheEditButton) {
     launchSynced();
     auto shopList = std::make_shared<ShoppingList>(std::string("Vom Shop"));
@@ -303,7 +339,7 @@ TEST_F(AccountListsTest, ListsAreDeletedUnlessReadOnlyAndTheLastTakesTheEditButt
     EXPECT_TRUE(texts(*screen).empty());
     EXPECT_EQ(screen->navigationItem()->rightBarButtonItem(), nullptr);
     EXPECT_FALSE(screen->emptyLabel()->isHidden());
-    EXPECT_EQ(screen->emptyLabel()->text(), "Diese Liste ist leer.");
+    EXPECT_EQ(screen->emptyLabel()->text(), "Sie haben noch keine Einkaufslisten.");
 }
 
 // A shop list the user changed on the device is kept as a list of the device when the account brings the shop's

@@ -268,7 +268,7 @@ TEST_F(AccountListsTest, AnEmptyOverviewSaysThereAreNoOrdersOrNoLists) {
     } cases[] = {
         {"de", "Sie haben noch keine Bestellungen.", "Sie haben noch keine Einkaufslisten."},
         {"en", "You have no orders yet.", "You have no shopping lists yet."},
-        {"fr", "Vous n\u2019avez pas encore de commandes.", "Vous n\u2019avez pas encore de listes d\u2019achats."},
+        {"fr", "Vous n'avez pas encore de commandes.", "Vous n'avez pas encore de listes d'achats."},
     };
     auto& localization = ZDRLocalization::sharedLocalization();
     const auto languageBefore = localization.localeIdentifier();

@@ -69,7 +69,7 @@ void DocumentsViewController::loadView() {
     emptyLabel_ = std::make_shared<UILabel>(table_->frame());
     emptyLabel_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     emptyLabel_->setTextAlignment(NSTextAlignment::Center);
-    emptyLabel_->setText(localized("list_is_empty"));
+    emptyLabel_->setText(localized("datasheets_none"));
     auto text = color("textColor", kShop, &present);
     emptyLabel_->setTextColor(present ? text : UIColor::darkGrayColor());
     emptyLabel_->setBackgroundColor(table_->backgroundColor());

@@ -477,11 +477,11 @@ TEST_F(DocumentsListTest, CancellingAnotherDocumentKeepsThePendingOpening) {
     advance(0.1);
 }
 
-TEST_F(DocumentsListTest, TheAccountScreenWithoutDocumentsShowsTheEmptyLabelAndNoTrash) {
+TEST_F(DocumentsListTest, TheAccountScreenWithoutDocumentsSaysItHasNoDataSheetsAndHasNoTrash) {
     auto documents = showAccountScreen();
     EXPECT_TRUE(documents->isAccountMode());
     EXPECT_FALSE(documents->emptyLabel()->isHidden());
-    EXPECT_EQ(documents->emptyLabel()->text(), "This list is empty.");
+    EXPECT_EQ(documents->emptyLabel()->text(), "No data sheets.");
     ASSERT_TRUE(documents->trashButton());
     EXPECT_FALSE(documents->trashButton()->isEnabled());
     window->setRootViewController(nullptr);

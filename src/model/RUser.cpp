@@ -166,17 +166,21 @@ bool RUser::save() {
         SC_LOG_ERR("The remote user could not be copied for its write; the change is kept in memory only");
         return false;
     }
-    ra->calls().run([record](ResourceAccess& stores) {
+    ra->calls().run([record, refused = lastWriteRefused_](ResourceAccess& stores) {
         bool ok = false;
         try {
             ok = stores.storeUserSynchronously(*record);
         } catch (const std::exception& e) {
             SC_LOG_ERR(std::string("Storing the remote user failed: ") + e.what());
         }
+        // The writes run in the order queued, each of the whole user: the last one decides.
+        refused->store(!ok);
         if (!ok) SC_LOG_ERR("The remote user could not be stored; the change is kept in memory only");
     });
     return true;
 }
+
+bool RUser::saveAgainIfRefused() { return !lastWriteRefused_->load() || save(); }
 
 void RUser::willChange(const std::string& key) {
     observers_.notifyListeners([&key](RUserObserver& o) { o.willChangeValueForKey(key); });

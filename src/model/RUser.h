@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -157,8 +158,13 @@ public:
     std::shared_ptr<ModelServices> store() const;
 
     // Queues this user's write on the resource access's store calls; false when there is none (or no store
-    // services) or the user cannot be copied (logged). A write the store refuses is logged.
+    // services) or the user cannot be copied (logged). A write the store refuses is logged and remembered
+    // until a later write of this user is taken.
     virtual bool save();
+    // Writes the user again when the store refused its last write (a full disk): a logout, a login or a
+    // warehouse chosen would otherwise be lost with the process, and the next start would read the user as
+    // before. Asked at the application's resign and end; asks the store once per call, never in a loop.
+    bool saveAgainIfRefused();
     // Takes over the other user's stored fields with change notifications, without storing and without the
     // default-warehouse notification; migration credentials and the temporary warehouse stay.
     void updateWithRUser(const RUser& other);
@@ -230,6 +236,10 @@ private:
     std::optional<ZDRData> tempWarehouseId_ SC_GUARDED_BY(mutex_);
     int32_t preferredWarehouseIndex_ SC_GUARDED_BY(mutex_) = -1;
     std::weak_ptr<const RShop> preferredWarehouseShop_ SC_GUARDED_BY(mutex_);  // what the index was worked out from
+
+    // Set on the store's thread by each write of this user as it ends: whether the store refused it. Shared
+    // with the queued writes, which may end after the user is gone.
+    std::shared_ptr<std::atomic<bool>> lastWriteRefused_ = std::make_shared<std::atomic<bool>>(false);
 
     ZDRListeners<UserLoginStateListener> loginListeners_;
     ZDRListeners<InvoiceAddressListener> invoiceListeners_;

@@ -1465,6 +1465,8 @@ void AppDelegate::writeRefusedChangesAgain() {
     // The profile refused at the first start (the shop chosen) and never changed after: without this the next
     // start would be a first start again although room came back in time.
     if (auto profile = heldLUser()) profile->saveAgainIfRefused();
+    // The remote user refused (a logout, a login, the warehouse chosen): the next start would read it as before.
+    if (auto remote = heldRUser()) remote->saveAgainIfRefused();
 }
 
 AppListServices& AppDelegate::lists() { return *listServices(); }

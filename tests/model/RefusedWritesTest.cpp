@@ -15,6 +15,11 @@
 #include "model/Basket.h"
 #include "model/BasketStoreNotice.h"
 #include "model/FavoriteList.h"
+#include "model/ModelServices.h"
+#include "model/RUser.h"
+#include "model/RecordContext.h"
+#include "model/RemoteUserHolder.h"
+#include "model/User.h"
 #include "model/StoredDataNotice.h"
 #include "engine/storage/ZDRDomainRepair.h"
 #include "model/ResourceAccessCalls.h"
@@ -67,6 +72,10 @@ public:
     }
     bool deleteFavoriteArticleSynchronouslyWithId(const ZDRIdentPtr& key, const ManagerPtr& manager) override {
         return !refused(favouriteCalls, nullptr) && ResourceAccessImpl::deleteFavoriteArticleSynchronouslyWithId(key, manager);
+    }
+    std::atomic<int> remoteUserCalls{0};
+    bool storeUserSynchronously(const RUser& user) override {
+        return !refused(remoteUserCalls, nullptr) && ResourceAccessImpl::storeUserSynchronously(user);
     }
 
 private:
@@ -501,6 +510,61 @@ TEST_F(RefusedWritesTest, TheUserIsToldOfRefusedFavouritesAndOfLostStoresOnce) {
     EXPECT_STREQ(StoredDataNotice::messageKey(K::FavoritesNotSaved), "favorites_not_saved");
     EXPECT_STREQ(StoredDataNotice::messageKey(K::OrdersLost), "stored_orders_lost");
     ZDRDomainRepair::forgetDeviceDataLosses();
+}
+
+// The store services the remote user writes itself through: the test's refusing access.
+struct RefusedWritesServices : ModelServices {
+    std::function<std::shared_ptr<ResourceAccess>()> access;
+    std::shared_ptr<User> local = std::make_shared<User>();
+    std::shared_ptr<ResourceAccess> ra() override { return access(); }
+    std::shared_ptr<User> lUser() override { return local; }
+    std::pair<int64_t, int64_t> serializationVersion() override { return {2, 170}; }
+};
+
+// Mended fault: a write of the remote user the store refused (a full disk) was only logged, and nothing wrote it
+// again: a logout made then came back at the next start as the login before it, session and warehouse with it.
+// Now the resign or the end writes it again, once per occasion, and a user written since is left alone.
+TEST_F(RefusedWritesTest, ARemoteUserTheStoreRefusedIsWrittenAgainAtTheNextOccasion) {
+    RecordContext::setUserFormatSource([] {
+        RecordContext::UserFormat format;
+        format.serializationVersion = {2, 170};
+        return format;
+    });
+    auto services = std::make_shared<RefusedWritesServices>();
+    services->access = [this] { return access.ra; };
+    auto stored = [&] {
+        platform::threadcheck::MainThreadWaitAllowance reading("RefusedWritesTest: the stored user");
+        return RemoteUserHolder::make(RemoteUserHolder::storedUserLoader(services), {}, services)->loadRUser();
+    };
+    auto user = std::make_shared<RUser>();
+    user->setStore(services);
+    ASSERT_TRUE(user->setSessionId(ZDRData::copyOf(std::string_view("s-1"))));
+    ASSERT_TRUE(user->didLoginWarehouseId(ZDRData::copyOf(std::string_view("W1"))));
+    answered();
+
+    refusing->refuseAll();
+    ASSERT_TRUE(user->didLogout());
+    answered();
+    const int afterLogout = refusing->remoteUserCalls;
+    user->saveAgainIfRefused();  // still full: asked once, not in a loop
+    answered();
+    EXPECT_EQ(refusing->remoteUserCalls - afterLogout, 1);
+
+    refusing->refuseNext(0);  // room again
+    EXPECT_TRUE(user->saveAgainIfRefused());
+    answered();
+    EXPECT_EQ(refusing->remoteUserCalls - afterLogout, 2);
+    user->saveAgainIfRefused();  // written: nothing to do
+    answered();
+    EXPECT_EQ(refusing->remoteUserCalls - afterLogout, 2);
+
+    restart();
+    auto next = stored();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->sessionId(), std::nullopt);
+    EXPECT_EQ(next->defaultWarehouseId(), std::nullopt);
+    RecordContext::setUserFormatSource(nullptr);
+    EXPECT_TRUE(broken.empty()) << broken.front();
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 # The documents folder full at the first start: as the shop list shows, the user is told that nothing of theirs can
 # be kept past this run. They choose the shop, log in and put the drill into the basket (told it is not stored).
 # Room then comes back before the application ends: the next start opens the chosen shop (no shop list again) with
-# the drill in the basket. The documents folder is a small file system of its own, filled up, mounted in a mount
+# the drill in the basket, and the list "Keller" the basket was saved as (refused then, told) holds it. The
+# documents folder is a small file system of its own, filled up, mounted in a mount
 # namespace of the application's own (so nothing outside the run sees it and nothing is left mounted); what it
 # holds when the application has ended is copied into the real folder for the next start.
 #   disk-documents-full.sh SHOPCLIENT DEMO_SERVER SOURCE_DIR DEVICE OUT_DIR
@@ -47,7 +48,8 @@ cp -a "$kept/." "$documents/"
 
 "$app" --sync-port "$demo_server_port" --drive "$parts/2-second-start.txt" >"$out/second.log" 2>&1 ||
   fail "the second start failed" "$out/second.log"
-for f in disk-documents-full-1-told disk-documents-full-2-basket-not-stored disk-documents-full-3-basket-kept; do
+for f in disk-documents-full-1-told disk-documents-full-2-basket-not-stored disk-documents-full-2b-list-not-stored \
+  disk-documents-full-3-basket-kept disk-documents-full-4-list-kept; do
   [ -s "$out/$f.png" ] || fail "no picture $f.png"
 done
 echo "disk-documents-full: passed ($device, pictures in $out)"

@@ -248,7 +248,9 @@ TEST_F(PickerContextsTest, AWriteTheListRefusedIsSaidAndNotFlown) {
     picker->setAnimationView(animationViewAt({100, 300}));
     tap(l, false, kPickerContextArticleDetail);
     EXPECT_EQ(picker->lastOutcome(), Outcome::NotStored);
-    EXPECT_EQ(platform::UIAlertBase::history().back().message, "The quantity could not be stored. Please try again.");
+    EXPECT_EQ(platform::UIAlertBase::history().back().message,
+              "The quantity could not be stored. If the storage of this device is full, please free some storage space, "
+              "then check the quantity.");
     EXPECT_EQ(flights(), 0u);
 
     picker->setAnimationView(animationViewAt({100, 300}));

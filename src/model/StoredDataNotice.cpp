@@ -19,11 +19,11 @@ std::shared_ptr<StoredDataNotice> StoredDataNotice::watch(const std::shared_ptr<
     std::vector<ZDRDomainRepair::DeviceDataLoss> before;
     notice->watching_ = ZDRDomainRepair::watchLosses(
         [weak](const ZDRDomainRepair::DeviceDataLoss& loss) {
-            platform::MainLoop::post(weak, [id = loss.resourceId](StoredDataNotice& n) { n.lost(id); });
+            platform::MainLoop::post(weak, [loss](StoredDataNotice& n) { n.lost(loss.resourceId, loss.partly); });
         },
         before);
     for (const auto& loss : before)
-        platform::MainLoop::post(weak, [id = loss.resourceId](StoredDataNotice& n) { n.lost(id); });
+        platform::MainLoop::post(weak, [loss](StoredDataNotice& n) { n.lost(loss.resourceId, loss.partly); });
     return notice;
 }
 
@@ -35,7 +35,12 @@ const char* StoredDataNotice::titleKey(Kind kind) {
         case Kind::FavoritesLost:
         case Kind::ListsLost:
         case Kind::OrdersLost:
-        case Kind::PaymentMethodsLost: return "stored_data_lost";
+        case Kind::PaymentMethodsLost:
+        case Kind::BasketPartlyLost:
+        case Kind::FavoritesPartlyLost:
+        case Kind::ListsPartlyLost:
+        case Kind::OrdersPartlyLost:
+        case Kind::PaymentMethodsPartlyLost: return "stored_data_lost";
         case Kind::FavoritesNotSaved:
         case Kind::ListsNotSaved:
         case Kind::AccountRecordsNotSaved: return "quantity_not_saved";
@@ -51,6 +56,11 @@ const char* StoredDataNotice::messageKey(Kind kind) {
         case Kind::ListsLost: return "stored_lists_lost";
         case Kind::OrdersLost: return "stored_orders_lost";
         case Kind::PaymentMethodsLost: return "stored_payment_methods_lost";
+        case Kind::BasketPartlyLost: return "stored_basket_partly_lost";
+        case Kind::FavoritesPartlyLost: return "stored_favorites_partly_lost";
+        case Kind::ListsPartlyLost: return "stored_lists_partly_lost";
+        case Kind::OrdersPartlyLost: return "stored_orders_partly_lost";
+        case Kind::PaymentMethodsPartlyLost: return "stored_payment_methods_partly_lost";
         case Kind::FavoritesNotSaved: return "favorites_not_saved";
         case Kind::ListsNotSaved: return "lists_not_saved";
         case Kind::AccountRecordsNotSaved: return "account_records_not_saved";
@@ -59,18 +69,19 @@ const char* StoredDataNotice::messageKey(Kind kind) {
     return "error";
 }
 
-void StoredDataNotice::lost(uint32_t resourceId) {
+void StoredDataNotice::lost(uint32_t resourceId, bool partly) {
     SC_ASSERT_MAIN_THREAD();
+    // A store that kept its whole records must not be told as lost whole.
     Kind kind;
     switch (resourceId) {
-        case kResourceBasketPosition: kind = Kind::BasketLost; break;
-        case kResourceFavoriteArticle: kind = Kind::FavoritesLost; break;
-        case kResourceShoppingList: kind = Kind::ListsLost; break;
+        case kResourceBasketPosition: kind = partly ? Kind::BasketPartlyLost : Kind::BasketLost; break;
+        case kResourceFavoriteArticle: kind = partly ? Kind::FavoritesPartlyLost : Kind::FavoritesLost; break;
+        case kResourceShoppingList: kind = partly ? Kind::ListsPartlyLost : Kind::ListsLost; break;
         // The orders placed on this device are listed from these records alone: without a word the orders
         // screen would only read empty.
-        case kResourceOrder: kind = Kind::OrdersLost; break;
+        case kResourceOrder: kind = partly ? Kind::OrdersPartlyLost : Kind::OrdersLost; break;
         // Cards entered on the device exist nowhere else.
-        case kResourcePaymentMethod: kind = Kind::PaymentMethodsLost; break;
+        case kResourcePaymentMethod: kind = partly ? Kind::PaymentMethodsPartlyLost : Kind::PaymentMethodsLost; break;
         default: return;  // the stores' log line names it; what the shop sends again (addresses, its records)
     }
     if (std::find(lostTold_.begin(), lostTold_.end(), kind) != lostTold_.end()) return;

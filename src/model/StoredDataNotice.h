@@ -28,6 +28,12 @@ public:
         ListsLost,
         OrdersLost,
         PaymentMethodsLost,
+        // A damaged store whose whole records were kept: only the rest is lost.
+        BasketPartlyLost,
+        FavoritesPartlyLost,
+        ListsPartlyLost,
+        OrdersPartlyLost,
+        PaymentMethodsPartlyLost,
         FavoritesNotSaved,
         ListsNotSaved,
         // An order, an address or a payment method the store refused (the lists untouched).
@@ -55,7 +61,7 @@ public:
 
 private:
     void tellOncePerSpell(const platform::ErrorPtr& unsaved, bool& told, Kind kind);
-    void lost(uint32_t resourceId);
+    void lost(uint32_t resourceId, bool partly);
 
     Tell tell_;
     bool favoritesTold_ = false, listsTold_ = false, accountRecordsTold_ = false;

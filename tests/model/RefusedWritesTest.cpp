@@ -567,4 +567,19 @@ TEST_F(RefusedWritesTest, ARemoteUserTheStoreRefusedIsWrittenAgainAtTheNextOccas
     EXPECT_TRUE(broken.empty()) << broken.front();
 }
 
+// Mended fault: a damaged store of the device's own data whose whole records were kept was told as lost whole ("are
+// lost"), although the lists before the damage were there. A partial loss is told as one, in words of its own.
+TEST_F(RefusedWritesTest, AStoreThatKeptItsWholeRecordsIsToldAsPartlyLost) {
+    std::vector<StoredDataNotice::Kind> told;
+    auto notice = StoredDataNotice::watch(nullptr, nullptr, [&](StoredDataNotice::Kind kind) { told.push_back(kind); });
+    ZDRDomainRepair::noteDeviceDataLost({4711, 21, true});  // the shopping lists
+    ZDRDomainRepair::noteDeviceDataLost({4711, 33, false});  // the basket, nothing kept
+    EXPECT_TRUE(platform::RunLoop::runUntil([&] { return told.size() >= 2; }));
+    using K = StoredDataNotice::Kind;
+    EXPECT_EQ(told, (std::vector<K>{K::ListsPartlyLost, K::BasketLost}));
+    EXPECT_STREQ(StoredDataNotice::messageKey(K::ListsPartlyLost), "stored_lists_partly_lost");
+    EXPECT_STREQ(StoredDataNotice::titleKey(K::ListsPartlyLost), "stored_data_lost");
+    ZDRDomainRepair::forgetDeviceDataLosses();
+}
+
 }  // namespace

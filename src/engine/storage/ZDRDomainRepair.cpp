@@ -173,7 +173,7 @@ bool moveAside(const std::string& path, const std::string& reason, const std::st
 }
 
 bool moveAside(const std::string& path, const std::string& reason, const std::string& lost,
-               const std::vector<std::string>& companions) {
+               const std::vector<std::string>& companions, std::string* movedTo) {
     namespace fs = std::filesystem;
     const std::string target = platform::setaside::freshName(path);
     std::error_code ec;
@@ -194,6 +194,7 @@ bool moveAside(const std::string& path, const std::string& reason, const std::st
         // Only the newest copy is kept: a file damaged at every run would otherwise fill the disk.
         SC_LOG_ERR("Damaged file " + path + " moved to " + target + ": " + reason + what +
                    platform::setaside::removeOlder(path, target, suffixes));
+        if (movedTo) *movedTo = target;
         return true;
     }
     SC_LOG_ERR("Damaged file " + path + " (" + reason + ") cannot be moved aside: " + ec.message() + "; deleted" + what);
@@ -343,8 +344,11 @@ bool setNamedObjectAside(const ZDRStorage& storage, const std::string& name, con
     return moveAside(path, reason, lost);
 }
 
-void setDatabaseAside(const std::string& path, const std::string& reason, const std::string& lost) {
-    moveAside(path, reason, lost, {path + ".wal"});
+std::optional<std::string> setDatabaseAside(const std::string& path, const std::string& reason,
+                                            const std::string& lost) {
+    std::string target;
+    if (!moveAside(path, reason, lost, {path + ".wal"}, &target)) return std::nullopt;
+    return target;
 }
 
 namespace {

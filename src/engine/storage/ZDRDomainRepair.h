@@ -45,8 +45,9 @@ bool writeHeldMarks();
 // (logged) when it could not be moved; then it is deleted, since a damaged file left in place would be opened
 // again.
 bool moveAside(const std::string& path, const std::string& reason, const std::string& lost);
+// `movedTo` (when given) learns the name the file was moved to.
 bool moveAside(const std::string& path, const std::string& reason, const std::string& lost,
-               const std::vector<std::string>& companions);
+               const std::vector<std::string>& companions, std::string* movedTo = nullptr);
 
 // Checks the header of a Tokyo Cabinet hash database file before the library opens it (the library trusts
 // it: a zeroed header makes it ask for an absurd allocation, a cut-off file fails every later write). None
@@ -89,7 +90,9 @@ void setStoredRecordCheck(const std::string& className, StoredRecordCheck check)
 bool setNamedObjectAside(const ZDRStorage& storage, const std::string& name, const std::string& reason,
                          const std::string& lost);
 // Moves a damaged database file aside, with its transaction log when there is one, in one log line (moveAside).
-void setDatabaseAside(const std::string& path, const std::string& reason, const std::string& lost);
+// Answers the name it was moved to; none when it could not be moved (it was deleted).
+std::optional<std::string> setDatabaseAside(const std::string& path, const std::string& reason,
+                                            const std::string& lost);
 
 // The stores made in a domain, listed in "stores.made" in its folder ("<store>/<file>", one a line) so that a
 // store's file found missing later is known to have been deleted rather than never made. Only whole lines that
@@ -112,6 +115,7 @@ bool hasCommittedSync(const ZDRCorePathConfig& paths, uint32_t domainId);
 struct DeviceDataLoss {
     uint32_t domainId = 0;
     uint32_t resourceId = 0;
+    bool partly = false;  // the whole records of a damaged store were kept, the rest is lost
 };
 void noteDeviceDataLost(const DeviceDataLoss& loss);
 std::vector<DeviceDataLoss> deviceDataLosses();

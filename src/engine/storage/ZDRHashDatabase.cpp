@@ -560,6 +560,177 @@ std::optional<std::string> ZDRHashDatabase::unreadableRecords(const std::string&
     return std::nullopt;
 }
 
+namespace {
+// The library's layout of a hash database file, as far as a walk of its records needs it: a 256-byte header (the
+// options, the bucket count, the record count, the file's length and the first record's offset, in the byte order
+// the library was built with), the buckets, then one block after the other: a record (its magic byte, a hash byte,
+// two offsets of its neighbours in the bucket's tree, the length of its padding, the lengths of its key and value
+// as variable-length numbers, the key, the value, the padding) or a free block (its magic byte and its length).
+constexpr uint8_t kRecordMagic = 0xc8, kFreeBlockMagic = 0xb0;
+constexpr size_t kOptionsAt = 36, kBucketsAt = 40, kRecordCountAt = 48, kFileSizeAt = 56, kFirstRecordAt = 64;
+constexpr uint8_t kLargeOption = 1;  // 64-bit offsets
+
+struct Layout {
+    bool bigEndian = false;
+    uint64_t width = 4;  // of an offset
+    uint64_t records = 0, fileSize = 0, firstRecord = 0;
+};
+
+uint64_t readNumber(const uint8_t* p, size_t bytes, bool bigEndian) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < bytes; ++i) v |= uint64_t(p[bigEndian ? i : bytes - 1 - i]) << (8 * (bytes - 1 - i));
+    return v;
+}
+
+// The header's numbers in the byte order in which they agree with each other and with the bytes there; none when
+// they agree in neither (the header itself is damaged: nothing can be found).
+std::optional<Layout> layoutOf(const std::string& bytes) {
+    if (bytes.size() < size_t(ZDRHashDatabase::kHeaderBytes) || bytes.compare(0, 14, "ToKyO CaBiNeT\n") != 0)
+        return std::nullopt;
+    const auto* header = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (bool bigEndian : {true, false}) {
+        Layout layout;
+        layout.bigEndian = bigEndian;
+        layout.width = (header[kOptionsAt] & kLargeOption) ? 8 : 4;
+        const uint64_t buckets = readNumber(header + kBucketsAt, 8, bigEndian);
+        layout.records = readNumber(header + kRecordCountAt, 8, bigEndian);
+        layout.fileSize = readNumber(header + kFileSizeAt, 8, bigEndian);
+        layout.firstRecord = readNumber(header + kFirstRecordAt, 8, bigEndian);
+        if (buckets == 0 || buckets > bytes.size() / layout.width) continue;
+        if (uint64_t(ZDRHashDatabase::kHeaderBytes) + buckets * layout.width <= layout.firstRecord &&
+            layout.firstRecord <= bytes.size() && layout.firstRecord <= layout.fileSize)
+            return layout;
+    }
+    return std::nullopt;
+}
+
+// The library's variable-length number at `at` (7 bits a byte, least significant first; a byte with its high bit
+// set holds 255 minus its digit and says that more follow). None when it runs past `end` or is longer than a
+// record length can be.
+std::optional<uint64_t> readLength(const std::string& bytes, uint64_t& at, uint64_t end) {
+    uint64_t value = 0, base = 1;
+    for (int digits = 0; digits < 5 && at < end; ++digits, base <<= 7) {
+        const auto byte = uint8_t(bytes[at++]);
+        if (byte < 0x80) return value + byte * base;
+        value += base * (255 - byte);
+    }
+    return std::nullopt;
+}
+
+// The byte a record keeps of its key's second hash (the library orders a bucket's records by it): a record found
+// by the walk whose byte does not match its key is bytes that only look like one.
+uint8_t keyHashByte(std::string_view key) {
+    uint32_t hash = 751;
+    for (size_t i = key.size(); i-- > 0;) hash = (hash * 31) ^ uint8_t(key[i]);
+    return uint8_t(hash);
+}
+
+bool readWhole(const std::string& path, std::string& bytes, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    bool read = ::fstat(fd, &info) == 0;
+    if (read) bytes.resize(size_t(info.st_size));
+    for (size_t at = 0; read && at < bytes.size();) {
+        const ssize_t got = ::pread(fd, bytes.data() + at, bytes.size() - at, off_t(at));
+        if (got <= 0) {
+            bytes.resize(at);  // shorter than it was: what is there is walked
+            break;
+        }
+        at += size_t(got);
+    }
+    if (!read) error = path + ": " + std::strerror(errno);
+    ::close(fd);
+    return read;
+}
+}  // namespace
+
+std::optional<ZDRHashDatabase::Salvage> ZDRHashDatabase::salvage(const std::string& from, const std::string& to,
+                                                                 const ZDRHashDatabaseTuning& tuning,
+                                                                 std::string* error) {
+    auto fail = [&](const std::string& why) -> std::optional<Salvage> {
+        if (error) *error = why;
+        return std::nullopt;
+    };
+    std::string bytes, why;
+    if (!readWhole(from, bytes, why)) return fail(why);
+    const auto layout = layoutOf(bytes);
+    if (!layout) return fail("its header is damaged");
+    if (bytes[kOptionsAt] & ~kLargeOption) return fail("its records are compressed");
+    std::error_code ec;
+    if (std::filesystem::symlink_status(to, ec).type() != std::filesystem::file_type::not_found)
+        return fail(to + " is there already");
+    // Written beside its place and renamed into it once whole: an end of the process part way leaves no store.
+    const std::string temporary = to + ".salvage";
+    std::filesystem::remove(temporary, ec);
+    std::filesystem::remove(temporary + ".wal", ec);
+    std::unique_ptr<ZDRHashDatabase> db;
+    if (open(temporary, tuning, db, &why) != OpenResult::Opened) {
+        db.reset();
+        std::filesystem::remove(temporary, ec);
+        return fail(temporary + ": " + why);
+    }
+    auto give = [&](const std::string& failure) {
+        db.reset();
+        std::filesystem::remove(temporary, ec);
+        std::filesystem::remove(temporary + ".wal", ec);
+        return fail(failure);
+    };
+    Salvage salvaged;
+    // A file cut short while open is made as long again with zeros before it is closed (restoreLength): a record
+    // reaching into the zeros at its end is cut off, not a record ending in zeros. (Padding and spare room are zeros
+    // too, so a whole last record whose value ends in zero bytes is lost with them: never a half one kept.)
+    uint64_t end = std::min<uint64_t>(layout->fileSize, bytes.size());
+    while (end > layout->firstRecord && bytes[end - 1] == '\0') --end;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (uint64_t at = layout->firstRecord; at < end;) {
+        const uint8_t magic = data[at];
+        if (magic == kFreeBlockMagic && at + 5 <= end) {
+            const uint64_t size = readNumber(data + at + 1, 4, layout->bigEndian);
+            if (size < 5 || size > end - at) {
+                salvaged.stopped = "a free block at byte " + std::to_string(at) + " runs past the end";
+                break;
+            }
+            at += size;
+            continue;
+        }
+        const uint64_t fixed = 2 + 2 * layout->width + 2;
+        if (magic != kRecordMagic || fixed > end - at) {
+            salvaged.stopped = "no whole record at byte " + std::to_string(at);
+            break;
+        }
+        const uint64_t padding = readNumber(data + at + fixed - 2, 2, layout->bigEndian);
+        uint64_t body = at + fixed;
+        const auto keySize = readLength(bytes, body, end);
+        const auto valueSize = keySize ? readLength(bytes, body, end) : std::nullopt;
+        if (!valueSize || *keySize > end - body || *valueSize > end - body - *keySize) {
+            salvaged.stopped = "the record at byte " + std::to_string(at) + " is cut off";
+            break;
+        }
+        const std::string_view key(bytes.data() + body, size_t(*keySize));
+        const std::string_view value(bytes.data() + body + *keySize, size_t(*valueSize));
+        if (keyHashByte(key) != data[at + 1]) {
+            salvaged.stopped = "the bytes at byte " + std::to_string(at) + " are no record (its key does not match)";
+            break;
+        }
+        if (!db->put(key, value)) return give(temporary + ": " + db->errorMessage());
+        ++salvaged.kept;
+        at = body + *keySize + *valueSize + padding;
+    }
+    salvaged.lost = layout->records > salvaged.kept ? layout->records - salvaged.kept : 0;
+    db.reset();  // closed: the library's header written
+    const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    const int syncError = errno;
+    if (fd >= 0) ::close(fd);
+    if (!synced) return give(temporary + ": " + std::strerror(syncError));
+    if (::rename(temporary.c_str(), to.c_str()) != 0) return give(to + ": " + std::strerror(errno));
+    return salvaged;
+}
+
 bool ZDRHashDatabase::writeBackLogged(std::set<std::string>& refused) {
     std::string error;
     if (!writeBack(&error)) {

@@ -141,6 +141,22 @@ public:
     static std::optional<std::string> unreadableRecords(const std::string& path);
     // The library's header, at the start of every file.
     static constexpr int64_t kHeaderBytes = 256;
+    // What salvage() brought over from a damaged file.
+    struct Salvage {
+        uint64_t kept = 0;    // whole records written to the new file
+        uint64_t lost = 0;    // records the damaged file's header counts beyond those kept
+        std::string stopped;  // why the walk ended before the end of the records; empty when it reached it
+    };
+    // Copies every whole record of a damaged file (`from`, which no handle has open: a copy set aside) into a new
+    // file at `to`, which must not exist. The library refuses to open a file shorter than its header says, so the
+    // records are read here, in the order they lie in the file, without the library and without a mapping: each
+    // one's lengths must fit in the bytes that are there, and the walk ends at the first that do not (a record cut
+    // off, or bytes that are no record), so nothing past the cut is read and no half record is written. The new
+    // file is written beside `to`, synced and renamed into place, so that an end of the process part way leaves no
+    // file at `to`. None, `error` naming why, when the header cannot be read (nothing to salvage), the records are
+    // compressed, or the new file cannot be written (nothing is left at `to`).
+    static std::optional<Salvage> salvage(const std::string& from, const std::string& to,
+                                          const ZDRHashDatabaseTuning& tuning, std::string* error);
     // writeBack with its outcome in the log, for the owner of a file of the device's own data found deleted: one
     // line when it is written back; one when it cannot be, only once while it keeps failing (`refused` holds the
     // paths that failed and have not been written back since). Answers whether it was written back.

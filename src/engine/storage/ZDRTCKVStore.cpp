@@ -131,15 +131,49 @@ std::string everyRecordOf(const std::string& resourceName, uint32_t domainId) {
 
 void ZDRTCKVStore::repairDamaged(const std::string& path, uint32_t domainId, const std::string& resourceName,
                                  const std::string& reason, std::optional<uint32_t> resourceId) {
-    // A domain that was never synced (the device's own data) gets nothing back.
     std::error_code ec;
     bool synced = std::filesystem::exists(pathConfig_->syncStatePathForDomain(domainId), ec);
-    ZDRDomainRepair::setDatabaseAside(path, reason,
-                                      everyRecordOf(resourceName, domainId) +
-                                          (synced ? "; what the server holds comes back with the domain's next, full sync"
-                                                  : "; it was kept on this device only"));
+    if (synced) {
+        ZDRDomainRepair::setDatabaseAside(path, reason,
+                                          everyRecordOf(resourceName, domainId) +
+                                              "; what the server holds comes back with the domain's next, full sync");
+        ZDRDomainRepair::markForFullSync(*pathConfig_, domainId, "store " + path + " was damaged");
+        return;
+    }
+    // A domain that was never synced (the device's own data) gets nothing back from a server: the whole records of
+    // the copy set aside are brought into a new store in its place, and only the rest is lost.
+    auto aside = ZDRDomainRepair::setDatabaseAside(
+        path, reason, "those of " + everyRecordOf(resourceName, domainId) + " that cannot be read (it was kept on this "
+                      "device only; the whole records are copied into a new store)");
     ZDRDomainRepair::markForFullSync(*pathConfig_, domainId, "store " + path + " was damaged");
-    if (!synced && resourceId) ZDRDomainRepair::noteDeviceDataLost({domainId, *resourceId});
+    bool partly = false;
+    if (aside) {
+        std::string error;
+        if (auto salvaged = salvageInto(*aside, path, &error)) {
+            SC_LOG_ERR("Salvaged " + path + " from " + *aside + ": " + std::to_string(salvaged->kept) +
+                       " whole records kept, " + std::to_string(salvaged->lost) + " lost" +
+                       (salvaged->stopped.empty() ? std::string() : " (" + salvaged->stopped + ")"));
+            if (salvaged->lost == 0) return;  // every record the file counted is back: nothing to tell
+            partly = salvaged->kept > 0;
+        } else {
+            SC_LOG_ERR("Nothing salvaged from " + *aside + ": " + error + "; lost: " +
+                       everyRecordOf(resourceName, domainId));
+        }
+    }
+    if (resourceId) ZDRDomainRepair::noteDeviceDataLost({domainId, *resourceId, partly});
+}
+
+std::optional<ZDRHashDatabase::Salvage> ZDRTCKVStore::salvageInto(const std::string& aside, const std::string& path,
+                                                                  std::string* error) {
+    // A transaction cut off by the end of the process left its log: the file may hold part of it, and only the
+    // library's rollback, which a damaged file does not get, would take that part out again.
+    std::error_code ec;
+    if (std::filesystem::file_size(aside + ".wal", ec) > 0 && !ec) {
+        if (error) *error = "a transaction was open in it";
+        return std::nullopt;
+    }
+    // Either tuning opens the new file: they differ in what is mapped only.
+    return ZDRHashDatabase::salvage(aside, path, ZDRHashDatabaseTuning::keyValueStore(), error);
 }
 
 // A store's file that is not there when it is first opened in a run was deleted, unless the store is new. Every

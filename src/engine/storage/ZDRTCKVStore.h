@@ -97,9 +97,15 @@ private:
     // Damaged databases: found before opening (header), when opening fails, or by a command's library error.
     static bool openFailedOnDamage(const std::string& error);
     // Moves a damaged store aside (one log line naming what was lost) and marks its domain for a full sync.
-    // A store of the device's own data (`resourceId` known) is noted as lost (ZDRDomainRepair::noteDeviceDataLost).
+    // A store of the device's own data gets the whole records of the copy set aside in a new store at its path
+    // (salvageInto, one more log line with how many were kept and lost); when records are lost it is noted as a
+    // loss (ZDRDomainRepair::noteDeviceDataLost, `resourceId` known), and as a partial one when some were kept.
     void repairDamaged(const std::string& path, uint32_t domainId, const std::string& resourceName,
                        const std::string& reason, std::optional<uint32_t> resourceId = std::nullopt);
+    // ZDRHashDatabase::salvage of the copy set aside into `path`; none (with `error`) when the copy holds part of a
+    // transaction that only the library's rollback would take out.
+    static std::optional<ZDRHashDatabase::Salvage> salvageInto(const std::string& aside, const std::string& path,
+                                                               std::string* error);
     // Before a store's first opening in this run: a missing file that must have been there (see the
     // implementation) is logged, and its domain marked for a full sync or its loss noted. A store not yet listed
     // as made is listed once its file was made (unlisted_).

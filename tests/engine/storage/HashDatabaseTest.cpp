@@ -2,10 +2,15 @@
 
 #include <tchdb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
+#include <map>
+#include <random>
+#include <vector>
 
 #include "StorageTestSupport.h"
 #include "engine/storage/ZDRHashDatabase.h"
@@ -197,4 +202,108 @@ TEST(HashDatabaseTest, TheCheckAtEachCommandLooksAtTheFileOnceAnInterval) {
     EXPECT_EQ(db->fileState(), ZDRHashDatabase::FileState::Deleted);
     db->checkFileAtNextUse();
     EXPECT_EQ(db->fileStateIfDue(), ZDRHashDatabase::FileState::Deleted);
+}
+
+// Mended fault: a file cut short (a few bytes, or more) was given up whole, although the library refuses to open it
+// only because its header promises more than is there. The whole records before the cut are brought into a new file,
+// each equal to what was stored; a record cut off, and everything after it, is counted lost; a file whose header
+// cannot be read gives nothing; bytes that only look like records are not taken for them; nothing crashes.
+TEST(HashDatabaseTest, ADamagedFileGivesItsWholeRecordsToANewOne) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const std::string source = dir / "1.dat";
+    std::map<std::string, std::string> stored;  // as the file holds them, in the order they lie in it
+    std::vector<std::string> order;
+    uint64_t buckets = 0;  // where the records begin
+    {
+        auto db = openDb(source);
+        buckets = static_cast<TCHDB*>(db->handle())->frec;
+        for (int i = 0; i < 40; ++i) {
+            // Lengths of one, two and three bytes as the library writes them.
+            const std::string key = "k" + std::to_string(i);
+            const std::string value(size_t(i == 20 ? 20000 : 10 + i * 9), char('a' + i % 26));
+            ASSERT_TRUE(db->put(key, value));
+            stored[key] = value;
+            order.push_back(key);
+        }
+        // A record grown past its room moves to the end and leaves a free block; a removed one leaves one too.
+        ASSERT_TRUE(db->put("k5", std::string(900, 'G')));
+        stored["k5"] = std::string(900, 'G');
+        order.erase(std::find(order.begin(), order.end(), "k5"));
+        order.push_back("k5");
+        ASSERT_TRUE(db->out("k7"));
+        stored.erase("k7");
+        order.erase(std::find(order.begin(), order.end(), "k7"));
+        ASSERT_TRUE(db->put("last", std::string(1000, 'L')));
+        stored["last"] = std::string(1000, 'L');
+        order.push_back("last");
+    }
+    const auto size = fs::file_size(source);
+    std::mt19937 random(7);
+    auto overwrite = [](const std::string& path, uint64_t at, uint64_t n, std::mt19937& r) {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(std::streamoff(at));
+        for (uint64_t i = 0; i < n; ++i) f.put(char(r()));
+    };
+    struct Damage {
+        const char* name;
+        std::function<void(const std::string&)> apply;
+        std::optional<uint64_t> kept;  // none: nothing to salvage
+    };
+    const Damage damages[] = {
+        {"cut by 20 bytes", [&](const std::string& p) { fs::resize_file(p, size - 20); }, order.size() - 1},
+        {"cut by 20 bytes, zeros in their place",
+         [&](const std::string& p) {
+             fs::resize_file(p, size - 20);
+             fs::resize_file(p, size);
+         },
+         order.size() - 1},
+        {"cut in the middle of the records",
+         [&](const std::string& p) { fs::resize_file(p, buckets + (size - buckets) / 2); }, std::nullopt},
+        {"cut in its buckets", [&](const std::string& p) { fs::resize_file(p, buckets / 2); }, std::nullopt},
+        {"cut in its header", [&](const std::string& p) { fs::resize_file(p, 100); }, std::nullopt},
+        {"random bytes where the records are", [&](const std::string& p) { overwrite(p, buckets + 4, size - buckets - 4, random); },
+         std::nullopt},
+        {"random bytes", [&](const std::string& p) { overwrite(p, 0, size, random); }, std::nullopt},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        const std::string copy = dir / (std::string("damaged-") + damage.name), into = dir / "new/1.dat";
+        fs::remove_all(dir / "new");
+        fs::copy_file(source, copy);
+        damage.apply(copy);
+        std::string error;
+        auto salvaged = ZDRHashDatabase::salvage(copy, into, ZDRHashDatabaseTuning::keyValueStore(), &error);
+        const bool middle = std::string(damage.name) == "cut in the middle of the records";
+        if (!damage.kept && !middle) {
+            // A header that cannot be read holds nothing to find; records that are not whole are not taken.
+            if (salvaged) {
+                EXPECT_EQ(salvaged->kept, 0u) << salvaged->stopped;
+            } else {
+                EXPECT_FALSE(fs::exists(into)) << error;
+            }
+            continue;
+        }
+        ASSERT_TRUE(salvaged) << error;
+        EXPECT_FALSE(fs::exists(into + ".salvage"));
+        // The records before the cut, each as it was stored; the one cut off and those after it are lost.
+        const uint64_t kept = damage.kept ? *damage.kept : salvaged->kept;
+        EXPECT_EQ(salvaged->kept, kept) << salvaged->stopped;
+        EXPECT_EQ(salvaged->lost, order.size() - kept);
+        EXPECT_FALSE(salvaged->stopped.empty());
+        if (middle) {
+            EXPECT_GT(kept, 5u);
+        }
+        auto db = openDb(into);
+        for (size_t i = 0; i < order.size(); ++i) {
+            auto record = db->get(order[i]);
+            if (i < kept) {
+                ASSERT_TRUE(record) << order[i];
+                EXPECT_EQ(record->view(), stored[order[i]]) << order[i];
+            } else {
+                EXPECT_FALSE(record) << order[i];
+            }
+        }
+        EXPECT_FALSE(db->get("k7"));
+    }
 }

@@ -413,11 +413,15 @@ TEST_F(TCKVStoreTest, DamagedDatabasesAreMovedAsideAndTheirDomainMarkedForAFullS
                     EXPECT_EQ(*value, valueOf(id));  // sound or nothing, never garbage
                 }
             }
-            // One line for the repair, naming the file and what was lost.
+            // One line for the repair, naming the file and what was lost, and one for what was salvaged from it (the
+            // domain was never synced: the records are the device's own).
             auto lines = log.lines();
-            ASSERT_EQ(lines.size(), 1u) << (lines.empty() ? "" : lines[0] + " / " + lines.back());
+            ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
             EXPECT_NE(lines[0].find("Damaged file " + path), std::string::npos) << lines[0];
-            EXPECT_NE(lines[0].find("lost: every"), std::string::npos) << lines[0];
+            EXPECT_NE(lines[0].find("lost: those of every"), std::string::npos) << lines[0];
+            EXPECT_TRUE(lines[1].find("Salvaged " + path) != std::string::npos ||
+                        lines[1].find("Nothing salvaged") != std::string::npos)
+                << lines[1];
             int aside = 0;
             for (auto& entry : fs::directory_iterator(dir))
                 aside += entry.path().filename().string().rfind(fileName + ".damaged-", 0) == 0;
@@ -754,5 +758,55 @@ TEST_F(TCKVStoreTest, AFileCutShortWhileOpenIsSetAsideWithoutACrash) {
         start();
         EXPECT_EQ(get(numeric, id32(1)), c.next == Next::Close ? std::nullopt : std::optional<std::string>("after"));
         EXPECT_EQ(get(numeric, id32(1999)), std::nullopt);
+    }
+}
+
+// Mended fault: a store of the device's own data cut short between runs by only 20 bytes lost every record: set
+// aside, a new empty store began. Its whole records now come back in the new store, equal to what was stored; only
+// the record cut off is lost and told (as a partial loss), and the copy set aside stays as it was. A synced domain's
+// store is only set aside, as before: its next, full sync brings it back.
+TEST_F(TCKVStoreTest, AStoreOfTheDevicesOwnDataCutShortKeepsItsWholeRecords) {
+    namespace fs = std::filesystem;
+    const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
+    for (const bool synced : {false, true}) {
+        SCOPED_TRACE(synced ? "a synced domain" : "the device's own data");
+        startEmptyWith(30, "list ");
+        ASSERT_TRUE(put(numeric, id32(31), std::string(200, 'x'))->isAckedOK());  // the last record, cut off below
+        stop();
+        if (synced) {
+            fs::create_directories(fs::path(paths->syncStatePathForDomain(kDomain)).parent_path());
+            std::ofstream(paths->syncStatePathForDomain(kDomain), std::ios::binary) << std::string(16, '\0');
+        }
+        fs::resize_file(file, fs::file_size(file) - 20);
+        const auto cutSize = fs::file_size(file);
+        testsupport::LogCapture log;
+        start();
+        for (uint32_t id = 1; id <= 30; ++id) {
+            EXPECT_EQ(get(numeric, id32(id)), synced ? std::nullopt : std::optional<std::string>("list " + std::to_string(id)))
+                << id;
+        }
+        EXPECT_EQ(get(numeric, id32(31)), std::nullopt);
+        const auto losses = ZDRDomainRepair::deviceDataLosses();
+        if (synced) {
+            EXPECT_TRUE(losses.empty());
+        } else {
+            ASSERT_EQ(losses.size(), 1u);
+            EXPECT_TRUE(losses[0].partly);
+            size_t told = 0;
+            for (const auto& line : log.lines()) told += line.find("30 whole records kept, 1 lost") != std::string::npos;
+            EXPECT_EQ(told, 1u) << testing::PrintToString(log.lines());
+        }
+        // The copy set aside is kept as it was.
+        size_t asideAsItWas = 0;
+        for (const auto& entry : fs::directory_iterator(file.parent_path()))
+            asideAsItWas += entry.path().filename().string().rfind("1.dat.damaged-", 0) == 0 &&
+                            fs::file_size(entry.path()) == cutSize;
+        EXPECT_EQ(asideAsItWas, 1u);
+        // The new store works on.
+        ASSERT_TRUE(put(numeric, id32(32), "after")->isAckedOK());
+        stop();
+        start();
+        EXPECT_EQ(get(numeric, id32(32)), "after");
+        EXPECT_EQ(get(numeric, id32(2)), synced ? std::nullopt : std::optional<std::string>("list 2"));
     }
 }

@@ -26,6 +26,7 @@
 #include <system_error>
 #include "platform/Log.h"
 #include "platform/Mutex.h"
+#include "platform/SetAside.h"
 
 
 namespace {
@@ -449,9 +450,11 @@ ZDRHashDatabase::FileState ZDRHashDatabase::fileState() {
     struct stat info {};
     if (::fstat(H(hdb_)->fd, &info) != 0) return FileState::Sound;
     if (info.st_nlink == 0) {
-        // Only a path that names nothing is written back: whatever was put there since is left alone.
+        // Only a path that names nothing is written back, or one a folder took: a file put there since is left
+        // alone, but a folder can be no store, and leaving it would lose every record held here at the close.
         struct stat atPath {};
-        if (::lstat(path_.c_str(), &atPath) != 0 && errno == ENOENT) return FileState::Deleted;
+        if (::lstat(path_.c_str(), &atPath) != 0 ? errno == ENOENT : S_ISDIR(atPath.st_mode))
+            return FileState::Deleted;
     }
     // The library makes the file longer before it writes past its end, so between two calls the file is at least
     // as long as the library holds it, unless a write failed on the way (the handle is then broken for good).
@@ -530,6 +533,12 @@ bool ZDRHashDatabase::writeBack(std::string* error) {
     if (auto failed = copy(0, header)) return give(*failed);
     if (::fsync(to) != 0) return give(std::strerror(errno));
     ::close(to);
+    // A folder where the file belongs (put there while the store was open) is set aside and named first.
+    if (struct stat atPath {}; ::lstat(path_.c_str(), &atPath) == 0 && S_ISDIR(atPath.st_mode) &&
+        !platform::setaside::clearWay(path_, "the store's file", "its records stay only in the open file")) {
+        ::unlink(temporary.c_str());
+        return fail("a folder stands where the file belongs");
+    }
     if (::rename(temporary.c_str(), path_.c_str()) != 0) {
         const int code = errno;
         ::unlink(temporary.c_str());

@@ -511,7 +511,7 @@ TEST_F(TCKVStoreTest, AReadableRecordOfAFetchedResourceComesWithTheObjectItsChec
     EXPECT_EQ(CountedRead::reads, 1);
 }
 
-// Mended fault: a store's file deleted while the store had it open (by hand, a cleaning tool, its folder removed)
+// Mended fault: a store's file deleted while the store had it open (by hand, a cleaning tool, its folder removed, a folder put in its place)
 // took every record with it when the store closed, those written before the deletion and those written after; the
 // next start told the user of the loss. The store writes the file back from the one it has open, at its first
 // command once the file check's interval has passed, or when it closes.
@@ -522,10 +522,13 @@ TEST_F(TCKVStoreTest, AFileDeletedWhileOpenIsWrittenBackWithEveryRecord) {
         const char* name;
         fs::path removed;
         bool writeAfter;  // else the store closes next
+        bool folderInItsPlace = false;
     } cases[] = {
         {"the file, then a write", file, true},
         {"the domain's folder, then a write", file.parent_path().parent_path(), true},
         {"the file, then the store closes", file, false},
+        {"the file replaced by a folder, then a write", file, true, true},
+        {"the file replaced by a folder, then the store closes", file, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -535,10 +538,11 @@ TEST_F(TCKVStoreTest, AFileDeletedWhileOpenIsWrittenBackWithEveryRecord) {
         start();
         ASSERT_TRUE(put(numeric, id32(1), "before")->isAckedOK());
         fs::remove_all(c.removed);
+        if (c.folderInItsPlace) fs::create_directories(file / "inside");
         testsupport::LogCapture log;
         if (c.writeAfter) {
             ASSERT_TRUE(put(numeric, id32(2), "after")->isAckedOK());  // into the open file, unchecked
-            EXPECT_FALSE(fs::exists(file));
+            EXPECT_FALSE(fs::is_regular_file(file));
             fileClock.passInterval();
             EXPECT_EQ(get(numeric, id32(2)), "after");  // checked: written back first
             EXPECT_TRUE(fs::is_regular_file(file));
@@ -547,6 +551,16 @@ TEST_F(TCKVStoreTest, AFileDeletedWhileOpenIsWrittenBackWithEveryRecord) {
         size_t named = 0;
         for (const auto& line : log.lines()) named += line.find("deleted while open; written back") != std::string::npos;
         EXPECT_EQ(named, 1u) << testing::PrintToString(log.lines());
+        if (c.folderInItsPlace) {  // set aside, with what it held, and named
+            size_t setAside = 0;
+            for (const auto& entry : fs::directory_iterator(file.parent_path()))
+                setAside += entry.is_directory() && fs::exists(entry.path() / "inside");
+            EXPECT_EQ(setAside, 1u);
+            const auto lines = log.lines();
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+                return line.find("moved to") != std::string::npos;
+            })) << testing::PrintToString(lines);
+        }
         start();
         EXPECT_EQ(get(numeric, id32(1)), "before");
         if (c.writeAfter) {

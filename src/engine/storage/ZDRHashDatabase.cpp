@@ -634,7 +634,7 @@ uint8_t keyHashByte(std::string_view key) {
     return uint8_t(hash);
 }
 
-bool readWhole(const std::string& path, std::string& bytes, std::string& error) {
+bool readSetAsideCopy(const std::string& path, std::string& bytes, std::string& error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = path + ": " + std::strerror(errno);
@@ -665,7 +665,7 @@ std::optional<ZDRHashDatabase::Salvage> ZDRHashDatabase::salvage(const std::stri
         return std::nullopt;
     };
     std::string bytes, why;
-    if (!readWhole(from, bytes, why)) return fail(why);
+    if (!readSetAsideCopy(from, bytes, why)) return fail(why);
     const auto layout = layoutOf(bytes);
     if (!layout) return fail("its header is damaged");
     if (bytes[kOptionsAt] & ~kLargeOption) return fail("its records are compressed");

@@ -482,6 +482,8 @@ void ZDRHashDatabase::closeHandle() {
 bool ZDRHashDatabase::restoreLength() {
     // The system call itself: the reservation in front of the library's own calls is not wanted for zeros.
     if (!open_) return false;
+    if (struct stat info {}; ::fstat(H(hdb_)->fd, &info) == 0 && uint64_t(info.st_size) < H(hdb_)->fsiz)
+        lengthWhenCut_ = std::min<uint64_t>(lengthWhenCut_.value_or(UINT64_MAX), uint64_t(info.st_size));
     if (::syscall(SYS_ftruncate, H(hdb_)->fd, off_t(std::max(H(hdb_)->fsiz, H(hdb_)->xfsiz))) == 0) return true;
     SC_LOG_ERR("Cannot make " + path_ + " as long again before it is closed: " + std::strerror(errno));
     return false;
@@ -659,7 +661,7 @@ bool readSetAsideCopy(const std::string& path, std::string& bytes, std::string& 
 
 std::optional<ZDRHashDatabase::Salvage> ZDRHashDatabase::salvage(const std::string& from, const std::string& to,
                                                                  const ZDRHashDatabaseTuning& tuning,
-                                                                 std::string* error) {
+                                                                 std::string* error, std::optional<uint64_t> cutAt) {
     auto fail = [&](const std::string& why) -> std::optional<Salvage> {
         if (error) *error = why;
         return std::nullopt;
@@ -689,11 +691,11 @@ std::optional<ZDRHashDatabase::Salvage> ZDRHashDatabase::salvage(const std::stri
         return fail(failure);
     };
     Salvage salvaged;
-    // A file cut short while open is made as long again with zeros before it is closed (restoreLength): a record
-    // reaching into the zeros at its end is cut off, not a record ending in zeros. (Padding and spare room are zeros
-    // too, so a whole last record whose value ends in zero bytes is lost with them: never a half one kept.)
+    // A file cut short while open is made as long again with zeros before it is closed (restoreLength): its records
+    // end where it was cut, not where the zeros end. (A record's own value may end in zero bytes: a basket line's
+    // article number does.)
     uint64_t end = std::min<uint64_t>(layout->fileSize, bytes.size());
-    while (end > layout->firstRecord && bytes[end - 1] == '\0') --end;
+    if (cutAt) end = std::min(end, *cutAt);
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     for (uint64_t at = layout->firstRecord; at < end;) {
         const uint8_t magic = data[at];

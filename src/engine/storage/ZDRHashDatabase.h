@@ -128,6 +128,9 @@ public:
     // part are gone: the owner closes the handle and sets the file aside as damaged. False when the length cannot
     // be set (an extension with zeros takes no space, so hardly ever; logged).
     bool restoreLength();
+    // How long the file was when it was found cut short (before restoreLength made it as long again with zeros):
+    // where its records end. None while no cut was met.
+    std::optional<uint64_t> lengthWhenCut() const { return lengthWhenCut_; }
     // Writes the open file back to its path, as it holds now: the library's state flushed into it, its bytes
     // copied to "<path>.back" (its folders made anew), header last, and renamed into place. The handle keeps the
     // deleted file; its owner opens the path again. False, `error` naming why and nothing left at the path, when
@@ -154,9 +157,12 @@ public:
     // off, or bytes that are no record), so nothing past the cut is read and no half record is written. The new
     // file is written beside `to`, synced and renamed into place, so that an end of the process part way leaves no
     // file at `to`. None, `error` naming why, when the header cannot be read (nothing to salvage), the records are
-    // compressed, or the new file cannot be written (nothing is left at `to`).
+    // compressed, or the new file cannot be written (nothing is left at `to`). `cutAt`: where a file cut short
+    // while open ended before it was made as long again with zeros (lengthWhenCut); the walk ends there, so no
+    // record reaching into the zeros is taken for whole.
     static std::optional<Salvage> salvage(const std::string& from, const std::string& to,
-                                          const ZDRHashDatabaseTuning& tuning, std::string* error);
+                                          const ZDRHashDatabaseTuning& tuning, std::string* error,
+                                          std::optional<uint64_t> cutAt = std::nullopt);
     // writeBack with its outcome in the log, for the owner of a file of the device's own data found deleted: one
     // line when it is written back; one when it cannot be, only once while it keeps failing (`refused` holds the
     // paths that failed and have not been written back since). Answers whether it was written back.
@@ -208,6 +214,7 @@ private:
     std::string normalPath_;  // as counted among the open files
     bool open_ = false;
     bool cut_ = false;
+    std::optional<uint64_t> lengthWhenCut_;
     int64_t lastFileCheckMs_ = kNeverChecked;  // of the coarse clock (fileCheckClockHook)
     std::string putBuffer_;
 };

@@ -72,8 +72,9 @@ void ZDRTCKVStore::setAsideCutShort(uint64_t id, const std::string& resourceName
     const std::string path = file.path();
     const std::optional<uint32_t> owner = it->second->ownerResource;
     (void)file.restoreLength();
+    const std::optional<uint64_t> cutAt = file.lengthWhenCut();
     dbs_.erase(it);
-    repairDamaged(path, uint32_t(id >> 32), resourceName, "cut short while open", owner);
+    repairDamaged(path, uint32_t(id >> 32), resourceName, "cut short while open", owner, cutAt);
 }
 
 void ZDRTCKVStore::closeWithoutWriteBack() {
@@ -130,7 +131,8 @@ std::string everyRecordOf(const std::string& resourceName, uint32_t domainId) {
 }  // namespace
 
 void ZDRTCKVStore::repairDamaged(const std::string& path, uint32_t domainId, const std::string& resourceName,
-                                 const std::string& reason, std::optional<uint32_t> resourceId) {
+                                 const std::string& reason, std::optional<uint32_t> resourceId,
+                                 std::optional<uint64_t> cutAt) {
     std::error_code ec;
     bool synced = std::filesystem::exists(pathConfig_->syncStatePathForDomain(domainId), ec);
     if (synced) {
@@ -149,7 +151,7 @@ void ZDRTCKVStore::repairDamaged(const std::string& path, uint32_t domainId, con
     bool partly = false;
     if (aside) {
         std::string error;
-        if (auto salvaged = salvageInto(*aside, path, &error)) {
+        if (auto salvaged = salvageInto(*aside, path, &error, cutAt)) {
             SC_LOG_ERR("Salvaged " + path + " from " + *aside + ": " + std::to_string(salvaged->kept) +
                        " whole records kept, " + std::to_string(salvaged->lost) + " lost" +
                        (salvaged->stopped.empty() ? std::string() : " (" + salvaged->stopped + ")"));
@@ -164,7 +166,7 @@ void ZDRTCKVStore::repairDamaged(const std::string& path, uint32_t domainId, con
 }
 
 std::optional<ZDRHashDatabase::Salvage> ZDRTCKVStore::salvageInto(const std::string& aside, const std::string& path,
-                                                                  std::string* error) {
+                                                                  std::string* error, std::optional<uint64_t> cutAt) {
     // A transaction cut off by the end of the process left its log: the file may hold part of it, and only the
     // library's rollback, which a damaged file does not get, would take that part out again.
     std::error_code ec;
@@ -173,7 +175,7 @@ std::optional<ZDRHashDatabase::Salvage> ZDRTCKVStore::salvageInto(const std::str
         return std::nullopt;
     }
     // Either tuning opens the new file: they differ in what is mapped only.
-    return ZDRHashDatabase::salvage(aside, path, ZDRHashDatabaseTuning::keyValueStore(), error);
+    return ZDRHashDatabase::salvage(aside, path, ZDRHashDatabaseTuning::keyValueStore(), error, cutAt);
 }
 
 // A store's file that is not there when it is first opened in a run was deleted, unless the store is new. Every

@@ -101,11 +101,12 @@ private:
     // (salvageInto, one more log line with how many were kept and lost); when records are lost it is noted as a
     // loss (ZDRDomainRepair::noteDeviceDataLost, `resourceId` known), and as a partial one when some were kept.
     void repairDamaged(const std::string& path, uint32_t domainId, const std::string& resourceName,
-                       const std::string& reason, std::optional<uint32_t> resourceId = std::nullopt);
+                       const std::string& reason, std::optional<uint32_t> resourceId = std::nullopt,
+                       std::optional<uint64_t> cutAt = std::nullopt);
     // ZDRHashDatabase::salvage of the copy set aside into `path`; none (with `error`) when the copy holds part of a
     // transaction that only the library's rollback would take out.
     static std::optional<ZDRHashDatabase::Salvage> salvageInto(const std::string& aside, const std::string& path,
-                                                               std::string* error);
+                                                               std::string* error, std::optional<uint64_t> cutAt);
     // Before a store's first opening in this run: a missing file that must have been there (see the
     // implementation) is logged, and its domain marked for a full sync or its loss noted. A store not yet listed
     // as made is listed once its file was made (unlisted_).

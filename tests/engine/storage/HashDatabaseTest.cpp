@@ -187,6 +187,30 @@ TEST(HashDatabaseTest, ACallMeetingAFileCutShortWhileOpenFailsInsteadOfEndingThe
     }
 }
 
+// Mended fault: the salvage took every zero byte at a file's end for the zeros a file cut while open is filled
+// with, so a whole last record whose value ends in zeros (a basket line's article number does) was counted lost
+// from a file damaged elsewhere. Only a cut known to the store ends the walk early.
+TEST(HashDatabaseTest, ASalvageKeepsAWholeLastRecordEndingInZeros) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const std::string source = dir / "1.dat", into = dir / "new/1.dat";
+    const std::string last("line\x07\0\0\0", 8);
+    {
+        auto db = openDb(source);
+        ASSERT_TRUE(db->put("first", "whole"));
+        ASSERT_TRUE(db->put("last", last));
+    }
+    std::string error;
+    auto salvaged = ZDRHashDatabase::salvage(source, into, ZDRHashDatabaseTuning::keyValueStore(), &error);
+    ASSERT_TRUE(salvaged) << error;
+    EXPECT_EQ(salvaged->kept, 2u) << salvaged->stopped;
+    EXPECT_EQ(salvaged->lost, 0u);
+    auto db = openDb(into);
+    auto record = db->get("last");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->view(), last);
+}
+
 // The check a store makes at each command looks at the file once in its interval; the full check always.
 TEST(HashDatabaseTest, TheCheckAtEachCommandLooksAtTheFileOnceAnInterval) {
     FileCheckClock clock;
@@ -249,6 +273,7 @@ TEST(HashDatabaseTest, ADamagedFileGivesItsWholeRecordsToANewOne) {
         const char* name;
         std::function<void(const std::string&)> apply;
         std::optional<uint64_t> kept;  // none: nothing to salvage
+        std::optional<uint64_t> cutAt = std::nullopt;  // where a file cut while open ended before its zeros
     };
     const Damage damages[] = {
         {"cut by 20 bytes", [&](const std::string& p) { fs::resize_file(p, size - 20); }, order.size() - 1},
@@ -257,7 +282,7 @@ TEST(HashDatabaseTest, ADamagedFileGivesItsWholeRecordsToANewOne) {
              fs::resize_file(p, size - 20);
              fs::resize_file(p, size);
          },
-         order.size() - 1},
+         order.size() - 1, size - 20},
         {"cut in the middle of the records",
          [&](const std::string& p) { fs::resize_file(p, buckets + (size - buckets) / 2); }, std::nullopt},
         {"cut in its buckets", [&](const std::string& p) { fs::resize_file(p, buckets / 2); }, std::nullopt},
@@ -273,7 +298,8 @@ TEST(HashDatabaseTest, ADamagedFileGivesItsWholeRecordsToANewOne) {
         fs::copy_file(source, copy);
         damage.apply(copy);
         std::string error;
-        auto salvaged = ZDRHashDatabase::salvage(copy, into, ZDRHashDatabaseTuning::keyValueStore(), &error);
+        auto salvaged =
+            ZDRHashDatabase::salvage(copy, into, ZDRHashDatabaseTuning::keyValueStore(), &error, damage.cutAt);
         const bool middle = std::string(damage.name) == "cut in the middle of the records";
         if (!damage.kept && !middle) {
             // A header that cannot be read holds nothing to find; records that are not whole are not taken.

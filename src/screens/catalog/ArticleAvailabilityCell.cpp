@@ -23,6 +23,9 @@ ArticleAvailabilityCell::ArticleAvailabilityCell(UITableViewCellStyle style, con
     nameLabel_->setFont(detaillook::fontOr(detaillook::kCatalog, "articleDetailPreviewFontTitle",
                                            UIFont::boldSystemFontOfSize(UIFont::kLabelFontSize)));
     nameLabel_->setText(ZDRLocalizedString("availability"));
+    // A configured title font too large for the row shrinks to fit it, down to the rows' 11 points.
+    nameLabel_->setAdjustsFontSizeToFitWidth(true);
+    nameLabel_->setMinimumFontSize(std::min(11.0, nameLabel_->font()->pointSize()));
     statusLabel_ = std::make_shared<UILabel>();
     statusLabel_->setFont(detaillook::fontOr(detaillook::kCatalog, "articleDetailPreviewFont",
                                              UIFont::systemFontOfSize(UIFont::kSystemFontSize)));
@@ -113,6 +116,9 @@ void ArticleAvailabilityCell::layoutSubviews() {
     double half = std::floor(bounds.size.width / 2);
     double needed = std::ceil(sizeWithFont(nameLabel_->text(), nameLabel_->font()).width) + 10;
     double nameWidth = std::min(std::max(half, needed), std::max(0.0, bounds.size.width - 10));
+    // A name wider than the row leaves the status its room and shrinks instead (a large configured font).
+    double status = statusLabel_->text().empty() ? 0 : std::ceil(sizeWithFont(statusLabel_->text(), statusLabel_->font()).width) + 10;
+    if (nameWidth + status > bounds.size.width) nameWidth = std::max(half, bounds.size.width - status);
     nameLabel_->setFrame(CGRectInset(CGRectMake(bounds.origin.x, bounds.origin.y, nameWidth, bounds.size.height), 5, 8));
     statusLabel_->setFrame(CGRectInset(
         CGRectMake(bounds.origin.x + nameWidth, bounds.origin.y, std::max(10.0, bounds.size.width - nameWidth), bounds.size.height), 5, 8));

@@ -54,7 +54,14 @@ void ArticleDetailViewControllerIPad::initWithArticle(const std::string& article
 double ArticleDetailViewControllerIPad::border() const {
     SC_ASSERT_MAIN_THREAD();
     bool landscape = UIInterfaceOrientationIsLandscape(interfaceOrientation());
-    return detaillook::numberOr(detaillook::kCatalog, landscape ? "articleDetailBorderLandscape" : "articleDetailBorderPortrait", 20);
+    // The margins are whole numbers in the configuration (one below 0 is refused when it is read).
+    auto config = ListShopConfig::get();
+    bool present = false;
+    const int32_t margin = config ? config->getInteger(detaillook::kCatalog,
+                                                       landscape ? "articleDetailBorderLandscape" : "articleDetailBorderPortrait",
+                                                       &present)
+                                  : 0;
+    return present ? margin : 20;
 }
 
 void ArticleDetailViewControllerIPad::loadView() {

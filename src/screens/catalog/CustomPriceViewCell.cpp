@@ -72,14 +72,15 @@ void CustomPriceViewCell::layoutSubviews() {
     auto price = shownPrice();
     if (!price || price->priceType() != RPrice::kRebate) return;
     double W = contentView()->bounds().size.width;
-    double titleLine = titleFont_->lineHeight(), textLine = textFont_->lineHeight();
-    double left = W - 10 - maxLabelWidth();
+    // The rows' lines as the price cell fitted them: the title and the amounts share the fitted size.
+    double titleLine = priceFont_->lineHeight(), textLine = textFont_->lineHeight();
+    double left = W - 10 - priceColumn_;
     CGRect title = title_->frame();
     title_->setFrame(CGRectIntegral(CGRectMake(5, 5, title.size.width, titleLine)));
     CGRect vat = vat_->frame();
     vat_->setFrame(CGRectIntegral(CGRectMake(5, titleLine + 5, vat.size.width, textLine)));
-    rebatePrice_->setFrame(CGRectIntegral(CGRectMake(left, 5, maxLabelWidth(), titleLine)));
-    oldPrice_->setFrame(CGRectIntegral(CGRectMake(left, titleLine + 5, maxLabelWidth(), titleLine)));
+    rebatePrice_->setFrame(CGRectIntegral(CGRectMake(left, 5, priceColumn_, titleLine)));
+    oldPrice_->setFrame(CGRectIntegral(CGRectMake(left, titleLine + 5, priceColumn_, titleLine)));
     CGRect old = oldPrice_->frame();
     line_->setFrame(CGRectIntegral(CGRectMake(old.origin.x, old.origin.y + old.size.height / 2, old.size.width, 0.5)));
     double width = contentWidth();

@@ -15,16 +15,23 @@
 #include "platform/ThreadChecker.h"
 #include "platform/ui/TextMeasurer.h"
 #include "screens/common/ArticleDetailLook.h"
+#include "screens/common/CustomTableViewCell.h"
 
 using namespace platform;
 
 namespace {
 
-std::string currencyText() {
+// The currency the amounts are in, by its name or its code: the shop's, in the local user's choice.
+std::string currencyText(bool code) {
     auto shop = aggregates::currentShop();
+    if (!shop) return {};
     auto user = aggregates::localUser();
-    return shop ? shop->currency(user ? user->currencyIndex() : 0) : std::string();
+    const uint32_t index = user ? user->currencyIndex() : 0;
+    return code ? shop->currencyCode(index) : shop->currency(index);
 }
+
+// The smallest size a fitted amount takes, as in the article rows, and the gap between the title and a column.
+constexpr double kSmallestSize = 11, kGap = 7;
 
 double widthOf(const std::string& text, const UIFontPtr& font) {
     return sizeWithFont(text, font, 1e6, NSLineBreakMode::TruncateTail).width;
@@ -84,7 +91,13 @@ void PriceViewCell::setArticle(std::shared_ptr<AggregateArticle> article) {
 }
 
 void PriceViewCell::widen(const std::string& text, const UIFontPtr& font) {
-    maxLabelWidth_ = std::max(maxLabelWidth_, widthOf(text, font));
+    const double width = widthOf(text, font);
+    maxLabelWidth_ = std::max(maxLabelWidth_, width);
+    if (font == textFont_) {
+        limitWidth_ = std::max(limitWidth_, width);
+    } else if (widestPrice_.empty() || widthOf(text, titleFont_) > widthOf(widestPrice_, titleFont_)) {
+        widestPrice_ = text;
+    }
 }
 
 std::string PriceViewCell::textForVat(uint8_t vat, uint32_t price, const UIFontPtr& font) {
@@ -111,8 +124,37 @@ std::shared_ptr<const RPrice> PriceViewCell::shownPrice() const {
     return AggregateUtil::priceWithQuantity(1, record);
 }
 
-void PriceViewCell::showTitle() {
-    title_->setText(formatWithObjects("%@ %@", {ZDRLocalizedString("price"), currencyText()}));
+std::string PriceViewCell::titleText(bool code) const {
+    return formatWithObjects("%@ %@", {ZDRLocalizedString("price"), currencyText(code)});
+}
+
+void PriceViewCell::showTitle() { title_->setText(titleText(false)); }
+
+void PriceViewCell::fitRow(double width) {
+    auto column = [&](const UIFontPtr& font) {
+        return widestPrice_.empty() ? limitWidth_ : std::max(limitWidth_, widthOf(widestPrice_, font));
+    };
+    auto apply = [&](const std::string& title, const UIFontPtr& font) {
+        title_->setText(title);
+        title_->setFont(font);
+        priceFont_ = font;
+        priceColumn_ = column(font);
+        for (const auto& label : priceLabels_) label->setFont(font);
+        for (const auto& label : {rebatePrice_, oldPrice_}) label->setFont(font);
+    };
+    std::vector<std::string> titles{titleText(false)};
+    if (std::string coded = titleText(true); coded != titles.front() && !currencyText(true).empty()) titles.push_back(coded);
+    // A configured title font below the rows' smallest size is kept as it is.
+    const double smallest = std::min(titleFont_->pointSize(), kSmallestSize);
+    auto next = [&](const UIFontPtr& font) {
+        return font->pointSize() - 1 >= smallest ? font->fontWithSize(font->pointSize() - 1) : nullptr;
+    };
+    for (const auto& title : titles)
+        for (UIFontPtr font = titleFont_; font; font = next(font))
+            if (widthOf(title, font) + kGap + column(font) <= width) return apply(title, font);
+    // Not even the code makes room: the smallest size, and the title cut after a whole word rather than the amount.
+    const UIFontPtr font = titleFont_->fontWithSize(smallest);
+    apply(celldrawing::wholeWordsFitting(titles.back(), font, width - kGap - column(font)), font);
 }
 
 void PriceViewCell::computePrice() {
@@ -133,8 +175,8 @@ void PriceViewCell::computePrice() {
             addLabels(price->vat(), price->price(), 1, 0);
             break;
         case RPrice::kRebate:
-            rebatePrice_->setText(textForVat(price->vat(), price->price(), rebatePrice_->font()));
-            oldPrice_->setText(textForVat(price->vat(), price->oldPrice(), oldPrice_->font()));
+            rebatePrice_->setText(textForVat(price->vat(), price->price(), titleFont_));
+            oldPrice_->setText(textForVat(price->vat(), price->oldPrice(), titleFont_));
             break;
         case RPrice::kScale: {
             auto record = article_->article();
@@ -178,40 +220,48 @@ void PriceViewCell::layoutSubviews() {
     UITableViewCell::layoutSubviews();
     CGRect content = contentView()->bounds();
     double W = content.size.width, H = content.size.height;
-    double titleLine = titleFont_->lineHeight(), textLine = textFont_->lineHeight();
-    double titleWidth = std::min(widthOf(title_->text(), titleFont_), W - 10);
-    double vatWidth = std::min(widthOf(vat_->text(), textFont_), W - 10);
+    // The title starts 5 points in and the columns end 10 points before the right side.
+    fitRow(W - 15);
+    const double column = priceColumn_;
+    double titleLine = priceFont_->lineHeight(), textLine = textFont_->lineHeight();
+    // A row made for the configured size holds the fitted lines at its top, the price on the title's line.
+    if (priceFont_ != titleFont_) H = std::min(H, titleLine + textLine + 10);
+    linesHeight_ = H;
+    double R = W - 10 - column;
+    // The title and the VAT remark keep left of the first column: neither runs under an amount.
+    const double captionRoom = std::max(0.0, R - kGap - 5);
+    double titleWidth = std::min(widthOf(title_->text(), priceFont_), captionRoom);
+    double vatWidth = std::min(widthOf(vat_->text(), textFont_), captionRoom);
     title_->setFrame(CGRectIntegral(CGRectMake(5, 5, titleWidth, titleLine)));
     vat_->setFrame(CGRectIntegral(CGRectMake(5, H - 5 - textLine, vatWidth, textLine)));
     for (const auto& label : priceLabels_) label->setFrame(CGRectZero);
     for (const auto& label : limitLabels_) label->setFrame(CGRectZero);
     for (const auto& label : {rebatePrice_, oldPrice_, line_}) label->setFrame(CGRectZero);
 
-    double R = W - 10 - maxLabelWidth_;
     double T = std::max(title_->frame().size.width, vat_->frame().size.width);
     if (pricesCount_ == 1) {
         const auto& label = priceLabels_[0];
         label->setTextAlignment(NSTextAlignment::Right);
-        label->setFrame(CGRectIntegral(CGRectMake(R, content.origin.y + H / 2 - titleLine / 2, maxLabelWidth_, titleLine)));
+        label->setFrame(CGRectIntegral(CGRectMake(R, content.origin.y + H / 2 - titleLine / 2, column, titleLine)));
     } else if (pricesCount_ > 1) {
         // As many columns as fit beside the title, from the right; those left out are the largest quantities.
         // Kept are the smallest, whose price a buyer of a few pays: without them the row would offer only the
         // cheaper prices of larger quantities, or none at all. The first column stands even beside a long title,
         // as a single price does.
         int fitting = 0;
-        for (double r = R; fitting < pricesCount_ && T + 7 < r; r -= maxLabelWidth_ + 15) ++fitting;
+        for (double r = R; fitting < pricesCount_ && T + kGap < r; r -= column + 15) ++fitting;
         for (int i = std::max(fitting, 1) - 1; i >= 0; --i) {
             priceLabels_[size_t(i)]->setTextAlignment(NSTextAlignment::Left);
             limitLabels_[size_t(i)]->setTextAlignment(NSTextAlignment::Left);
-            priceLabels_[size_t(i)]->setFrame(CGRectIntegral(CGRectMake(R, 5, maxLabelWidth_, titleLine)));
-            limitLabels_[size_t(i)]->setFrame(CGRectIntegral(CGRectMake(R, H - 5 - textLine, maxLabelWidth_, textLine)));
-            R -= maxLabelWidth_ + 15;
+            priceLabels_[size_t(i)]->setFrame(CGRectIntegral(CGRectMake(R, 5, column, titleLine)));
+            limitLabels_[size_t(i)]->setFrame(CGRectIntegral(CGRectMake(R, H - 5 - textLine, column, textLine)));
+            R -= column + 15;
         }
     } else {
         rebatePrice_->setTextAlignment(NSTextAlignment::Left);
         oldPrice_->setTextAlignment(NSTextAlignment::Left);
-        rebatePrice_->setFrame(CGRectIntegral(CGRectMake(R, 5, maxLabelWidth_, titleLine)));
-        oldPrice_->setFrame(CGRectIntegral(CGRectMake(R, H - 5 - titleLine, maxLabelWidth_, titleLine)));
+        rebatePrice_->setFrame(CGRectIntegral(CGRectMake(R, 5, column, titleLine)));
+        oldPrice_->setFrame(CGRectIntegral(CGRectMake(R, H - 5 - titleLine, column, titleLine)));
         CGRect old = oldPrice_->frame();
         line_->setFrame(CGRectIntegral(CGRectMake(old.origin.x, old.origin.y + old.size.height / 2, old.size.width, 0.5)));
     }

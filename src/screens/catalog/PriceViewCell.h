@@ -25,6 +25,11 @@ public:
 // warehouse shows the price of the user's preferred warehouse, by that price's own type. Every column is as wide
 // as the widest price or quantity text measured in the cell's life (it never shrinks).
 //
+// The amounts and the title share the title font; where the row is too narrow for the title, the gap and the first
+// column at that size (a large configured font), both shrink a point at a time down to 11 points, then the title
+// names the currency by its code ("Preis EUR"), and a title too long even so is cut after a whole word. An amount is
+// never cut and never lies over the title.
+//
 // The cell listens to its article's price and recomputes on the main loop when a price arrives; also when the
 // article record arrives, since whether scale prices start with the single price depends on its quantity step
 // and the two records come in either order. Owned by the detail screen. Main thread only otherwise.
@@ -57,6 +62,9 @@ public:
 
     int pricesCount() const { return pricesCount_; }
     double maxLabelWidth() const { return maxLabelWidth_; }
+    // The font the amounts and the title are drawn in after fitting the row, and the column width at that size.
+    const platform::UIFontPtr& priceFont() const { return priceFont_; }
+    double priceColumn() const { return priceColumn_; }
     const std::shared_ptr<platform::UILabel>& titleLabel() const { return title_; }
     const std::shared_ptr<platform::UILabel>& vatLabel() const { return vat_; }
     const std::shared_ptr<platform::UILabel>& priceLabel(int index) const { return priceLabels_[size_t(index)]; }
@@ -74,6 +82,13 @@ protected:
     std::weak_ptr<PriceViewCellDelegate> delegate_;
     std::shared_ptr<platform::UILabel> title_, vat_, rebatePrice_, oldPrice_, line_;
     std::array<std::shared_ptr<platform::UILabel>, kColumns> priceLabels_, limitLabels_;
+    platform::UIFontPtr priceFont_;
+    double priceColumn_ = 0;
+    // The height the lines are laid out in: the row's, or less at the top of it where the font was fitted smaller.
+    double linesHeight_ = 0;
+    // Sets the title's text and font, priceFont_ and priceColumn_ so that the title, a gap and one column fit the
+    // width; the amount labels take the font.
+    void fitRow(double width);
 
 private:
     platform::Subscription priceListening_;    // to the article's price, while there is one
@@ -83,8 +98,11 @@ private:
     void unsubscribe();
     void showTitle();
     void widen(const std::string& text, const platform::UIFontPtr& font);
+    std::string titleText(bool code) const;
 
     std::shared_ptr<AggregateArticle> article_;
     int pricesCount_ = 0;
     double maxLabelWidth_ = 0;
+    std::string widestPrice_;  // the widest amount measured, in the title font
+    double limitWidth_ = 0;    // the widest quantity measured
 };

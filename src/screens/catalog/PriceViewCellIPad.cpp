@@ -1,4 +1,5 @@
 #include "screens/catalog/PriceViewCellIPad.h"
+#include <algorithm>
 #include "screens/common/ArticleDetailLook.h"
 #include "toolkit/ZDRGroupedTableViewCellBackground.h"
 
@@ -20,7 +21,7 @@ PriceViewCellIPad::PriceViewCellIPad(UITableViewCellStyle style, const std::stri
 void PriceViewCellIPad::layoutSubviews() {
     PriceViewCell::layoutSubviews();
     CGRect title = title_->frame();
-    double centreY = bounds().size.height / 2 - contentView()->frame().origin.y;
+    double centreY = std::min(bounds().size.height / 2 - contentView()->frame().origin.y, linesHeight_ / 2);
     title_->setFrame(CGRectIntegral(CGRectMake(10, centreY - title.size.height / 2, title.size.width, title.size.height)));
     CGRect vat = vat_->frame();
     vat_->setFrame(CGRectMake(10, vat.origin.y, vat.size.width, vat.size.height));

@@ -5,6 +5,7 @@ SHOP is the shop's language ("de" the Demo-Shop, "fr" the Swiss shop), LANGUAGE 
 tablet; the pictures go to OUT_DIR. Each screen is introduced by a line "screen NAME" in the log, then the texts
 in sight ("--- shown"), the view tree ("--- tree"); the words shown in English for lack of a translation come once
 at the end ("--- untranslated")."""
+import os
 import sys
 
 shop, language, device, out = sys.argv[1:5]
@@ -15,6 +16,8 @@ shops = {"de": ("Demo-Shop", "Anmelden", "Akkubohrer 18 V", "Suchen", "Konto bea
          "fr": ("Boutique de démonstration", "Se connecter", "Perceuse-visseuse 18 V", "Rechercher",
                 "Demander un compte", "Commander", "Se déconnecter", "Retour", "Électroportatif")}
 name, login, article, search, apply, checkout, logout, back, department = shops[shop]
+# The drill week, the article list the drill's detail links to, by its title in the shop's catalogue.
+week = {"de": "Bohrwoche", "fr": "Semaine de la perceuse"}[shop]
 other = shops["fr" if shop == "de" else "de"][0]
 word = article.split()[0].split("-")[0]
 basket_x = 738 if device == "tablet" else 290
@@ -71,7 +74,7 @@ for tab in range(0, 5):
 say("tab 0")
 settle()
 routes = [
-    "catalog/articlepage/1,2,3", "catalog/article/detail/1", "catalog/article/detail/16", "catalog/article/detail/36",
+    "catalog/article/detail/1", "catalog/article/detail/16", "catalog/article/detail/36",
     "catalog/article/zoomify/1_0", "documents", "stores/top", "suppliers", "search",
     "basket/detail", "list/savetolist", "favorites", "account/overview", "account/modify", "account/list/order",
     "account/list/lists", "account/detail/lists", "account/newList", "info/overview", "info/fromAccount",
@@ -86,6 +89,16 @@ for route in routes:
         # The phone shows the stock as a screen of its own; the tablet in a popover over the detail, which a
         # person closes by a tap beside it (the driver's "back" would take the detail away with it).
         say("tap at 384 960" if device == "tablet" else "back")
+        settle()
+        # The article list of a content link takes its articles from the link's action: opened by its address
+        # alone ("catalog/articlepage/...") it has none, so it is reached as a person reaches it, by the drill
+        # week's line at the end of the detail (the steps the drill week's journeys take).
+        link = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "journeys", "cat-drill-week",
+                            f"link-{device}.txt")
+        with open(link, encoding="utf-8") as steps:
+            taps = [step.strip() for step in steps if step.strip() and not step.startswith("#")]
+        look("catalog_articlepage", *taps, f'wait text "{week}" 10', f'wait label "{article}" 10')
+        say("back")
         settle()
     if route == "search":
         look("search-hits", f'tap text "{search}"', f'type "{word}\\n"')

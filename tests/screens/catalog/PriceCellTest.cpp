@@ -11,6 +11,8 @@
 #include "screens/catalog/PriceViewCell.h"
 #include "screens/catalog/PriceViewCellIPad.h"
 #include <cmath>
+#include <optional>
+#include "platform/ui/TextMeasurer.h"
 
 namespace {
 
@@ -95,6 +97,47 @@ TEST_F(PriceCellTest, PriceByTypeWithTheScaleColumnsOfTheSmallestQuantitiesThatF
         auto shown = cell(c.price, c.width, c.step);
         EXPECT_EQ(shown->pricesCount(), c.count) << c.name;
         EXPECT_EQ(placed(*shown), c.columns) << c.name;
+    }
+}
+
+// A title font too large for the row (a shop's 200 points on the phone) drew the amount right-aligned in a column
+// wider than the row: cut on the left, "8,999.00" read "999.00", under the title. The amount and the title shrink together
+// to the rows' smallest size, then the title names the currency by its code; the amount stays whole, in the row,
+// clear of the title.
+TEST_F(PriceCellTest, ALargeTitleFontShrinksWithTheAmountAndNeverCutsIt) {
+    useConfigBody(R"(<catalog><font name="articleDetailPreviewFontTitle" type="boldSystemFont" size="200"/></catalog>)");
+    struct Case {
+        const char* name;
+        std::optional<std::string> currency;
+        RecordPtr<RPrice> price;
+        double width;
+        const char* title;
+    } cases[] = {
+        {"code as name, phone", std::nullopt, std::make_shared<RPrice>(8999), 320, "Price CHF"},
+        {"long name, phone", std::string("Franc suisse"), std::make_shared<RPrice>(8999), 320, "Price Franc suisse"},
+        {"long name, narrow: the code", std::string("Franc suisse"), std::make_shared<RPrice>(8999), 135, "Price CHF"},
+        {"rebate", std::string("Franc suisse"), RPrice::makeRebate(0, 8999, 10999, std::nullopt), 320, "Price Franc suisse"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto shop = std::make_shared<RShop>(std::vector<RCurrency>{RCurrency("CHF", c.currency, 1)},
+                                            std::vector<RDeliveryState>{}, std::vector<uint32_t>{},
+                                            std::vector<RWarehouse>{});
+        RecordContext::setShopSource([shop] { return std::shared_ptr<const RShop>(shop); });
+        auto shown = cell(c.price, c.width);
+        EXPECT_EQ(shown->titleLabel()->text(), c.title);
+        EXPECT_GE(shown->priceFont()->pointSize(), 11);
+        EXPECT_LT(shown->priceFont()->pointSize(), 200);
+        const auto title = shown->titleLabel()->frame();
+        EXPECT_GE(title.size.width, platform::sizeWithFont(c.title, shown->titleLabel()->font()).width) << "title whole";
+        for (const auto& label : {shown->priceLabel(0), shown->rebatePriceLabel(), shown->oldPriceLabel()}) {
+            if (label->text().empty()) continue;
+            const auto frame = label->frame();
+            EXPECT_EQ(label->font(), shown->priceFont());
+            EXPECT_GE(frame.size.width, platform::sizeWithFont(label->text(), label->font()).width) << label->text();
+            EXPECT_GE(frame.origin.x, title.origin.x + title.size.width) << label->text() << " clear of the title";
+            EXPECT_LE(frame.origin.x + frame.size.width, c.width) << label->text();
+        }
     }
 }
 

@@ -131,40 +131,54 @@ TEST_F(TabletDetailSectionsTest, AKeyValueRowCarriesNoHeaderRepeatingItsKey) {
 
 // Turned to landscape, the whole page takes the turned width: the top cell and the table keep one width (the
 // window's less the margins) and the rows are laid out again at it; turned back, all return to the portrait width.
+// The margins are 20 points, or the shop's whole numbers for each orientation.
 TEST_F(TabletDetailSectionsTest, ATurnedPageLaysOutTheTopCellAndTheRowsAtTheTurnedWidth) {
-    useTablet();
-    auto contents = std::make_shared<RTextCell>(RCell::Head{std::nullopt, nullptr, std::nullopt}, std::string("Contents"),
-                                                "Drill and charger");
-    auto page = pageWithDetail({std::make_shared<RCellGroup>(std::nullopt, std::string("In the box"),
-                                                             std::vector<RCellPtr>{contents, tabletKeyValue("Voltage")})});
-    makeWindow()->setRootViewController(platform::UINavigationController::withRoot(page));
-    advance(1);
-    auto widths = [&](double expected) {
-        ASSERT_TRUE(page->topCell());
-        EXPECT_EQ(page->view()->bounds().size.width - 2 * page->border(), expected);
-        EXPECT_EQ(page->topCell()->frame().size.width, expected);
-        EXPECT_EQ(page->tableView()->frame().size.width, expected);
-        // A row's separator is made at the width its row was laid out for.
-        auto row = page->tableView()->cellForRowAtIndexPath(platform::NSIndexPath::indexPathForRow(0, 0));
-        ASSERT_TRUE(row && row->backgroundView());
-        EXPECT_EQ(row->frame().size.width, expected);
-        EXPECT_EQ(row->backgroundView()->frame().size.width, expected);
+    struct Case {
+        const char* name;
+        const char* body;
+        double portrait, landscape;
+    } cases[] = {
+        {"no margins configured", "", 20, 20},
+        {"configured margins", R"(<catalog><integer name="articleDetailBorderPortrait" value="40"/>
+            <integer name="articleDetailBorderLandscape" value="60"/></catalog>)", 40, 60},
     };
-    {
-        SCOPED_TRACE("portrait");
-        widths(768 - 40);
-    }
-    platform::UIApplication::shared().rotateInterface(platform::UIInterfaceOrientation::LandscapeLeft, 0);
-    advance(1);
-    {
-        SCOPED_TRACE("landscape");
-        widths(1024 - 40);
-    }
-    platform::UIApplication::shared().rotateInterface(platform::UIInterfaceOrientation::Portrait, 0);
-    advance(1);
-    {
-        SCOPED_TRACE("back to portrait");
-        widths(768 - 40);
+    useTablet();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        useConfigBody(c.body);
+        auto contents = std::make_shared<RTextCell>(RCell::Head{std::nullopt, nullptr, std::nullopt},
+                                                    std::string("Contents"), "Drill and charger");
+        auto page = pageWithDetail({std::make_shared<RCellGroup>(
+            std::nullopt, std::string("In the box"), std::vector<RCellPtr>{contents, tabletKeyValue("Voltage")})});
+        makeWindow()->setRootViewController(platform::UINavigationController::withRoot(page));
+        advance(1);
+        auto widths = [&](double expected) {
+            ASSERT_TRUE(page->topCell());
+            EXPECT_EQ(page->view()->bounds().size.width - 2 * page->border(), expected);
+            EXPECT_EQ(page->topCell()->frame().size.width, expected);
+            EXPECT_EQ(page->tableView()->frame().size.width, expected);
+            // A row's separator is made at the width its row was laid out for.
+            auto row = page->tableView()->cellForRowAtIndexPath(platform::NSIndexPath::indexPathForRow(0, 0));
+            ASSERT_TRUE(row && row->backgroundView());
+            EXPECT_EQ(row->frame().size.width, expected);
+            EXPECT_EQ(row->backgroundView()->frame().size.width, expected);
+        };
+        {
+            SCOPED_TRACE("portrait");
+            widths(768 - 2 * c.portrait);
+        }
+        platform::UIApplication::shared().rotateInterface(platform::UIInterfaceOrientation::LandscapeLeft, 0);
+        advance(1);
+        {
+            SCOPED_TRACE("landscape");
+            widths(1024 - 2 * c.landscape);
+        }
+        platform::UIApplication::shared().rotateInterface(platform::UIInterfaceOrientation::Portrait, 0);
+        advance(1);
+        {
+            SCOPED_TRACE("back to portrait");
+            widths(768 - 2 * c.portrait);
+        }
     }
 }
 

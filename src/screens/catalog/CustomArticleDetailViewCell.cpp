@@ -18,11 +18,6 @@ using namespace platform;
 namespace {
 const std::string kSoftHyphen = "\u00AD";
 
-size_t utf8Length(const std::string& text, size_t at) {
-    unsigned char c = static_cast<unsigned char>(text[at]);
-    return c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-}
-
 bool isVowel(const std::string& character) {
     static const std::string vowels[] = {"a", "e", "i", "o", "u", "y", "A", "E", "I", "O", "U", "Y", "ä", "ö", "ü", "Ä",
                                          "Ö", "Ü", "é", "è", "ê", "à", "â", "î", "ô", "û", "É", "È"};
@@ -42,7 +37,7 @@ bool isLetter(const std::string& character) {
 std::pair<std::string, size_t> breakWord(const std::string& word, const UIFontPtr& font, double width) {
     auto fits = [&](const std::string& part) { return sizeWithFont(part, font).width <= width; };
     std::vector<size_t> starts;
-    for (size_t at = 0; at < word.size(); at += utf8Length(word, at)) starts.push_back(at);
+    for (auto character : utf8Characters(word)) starts.push_back(size_t(character.data() - word.data()));
     starts.push_back(word.size());
     auto character = [&](size_t i) { return word.substr(starts[i], starts[i + 1] - starts[i]); };
     const size_t total = starts.size() - 1;

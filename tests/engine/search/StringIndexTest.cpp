@@ -140,6 +140,41 @@ TEST(StringIndexTest, EqualScoresOrderByTextThenLength) {
     EXPECT_EQ(search(*index, "ab", 3).ids, (std::vector<uint32_t>{2, 1, 3}));
 }
 
+// A word typed the way a German or French keyboard gives it (capitals, accents or none, either apostrophe, a
+// hyphen or a blank between its parts, blanks around it) finds the same articles in the same order as the word
+// written plainly; names with an umlaut rank among those with its plain letter, not after "z".
+TEST(StringIndexTest, AWordTypedWithOrWithoutItsSignsFindsTheSameHitsInTheSameOrder) {
+    auto index = indexOf({
+        "Tuyau d'arrosage 25 m|Anti-plis",         // 1
+        "Arrosoir 10 l|Avec pomme",                // 2
+        "Perceuse-visseuse 18 V|Deux batteries",   // 3
+        "Visseuse à chocs|Sans balais",            // 4
+        "Poêle en fonte|28 cm",                    // 5
+        "Küchenwaage|Digital",                     // 6
+        "Schraubendreher-Set|Acht Stück",          // 7
+        "Zange|Werkzeug",                          // 8
+        "Äxte|Werkzeug",                           // 9
+        "Axt|Werkzeug",                            // 10
+        "Öler|Werkzeug",                           // 11
+    });
+    struct Case {
+        std::vector<std::string> typed;
+        std::vector<uint32_t> ids;
+    };
+    const Case cases[] = {
+        {{"darrosage", "d'arrosage", "d\u2019arrosage", "D'ARROSAGE", " d'arrosage  "}, {1}},
+        {{"arros", "ARROS", "arros "}, {2, 1}},  // at a name's start first
+        {{"perceuse visseuse", "perceuse-visseuse", "PERCEUSE VISSEUSE ", "perceuse\u2010visseuse"}, {3}},
+        {{"visseuse", "VISSEUSE"}, {4, 3}},
+        {{"poele", "poêle", "POÊLE", "poe\u0302le"}, {5}},
+        {{"kuchen", "küchen", "KÜCHEN", "ku\u0308chen"}, {6}},
+        {{"schraubendreher set", "Schraubendreher-Set", "schraubendreherset"}, {7}},
+        {{"werkzeug", "WERKZEUG"}, {9, 10, 11, 8}},  // Äxte, Axt, Öler, Zange ("|" after the letters)
+    };
+    for (const auto& c : cases)
+        for (const auto& typed : c.typed) EXPECT_EQ(search(*index, typed, 20).ids, c.ids) << typed;
+}
+
 TEST(StringIndexTest, SeveralTokensAndFilters) {
     auto index = indexOf({"rot|hammer", "hammer|rot", "hammer", "blau|hammerkopf|rot"});
     EXPECT_EQ(search(*index, "hammer rot", 10).ids, (std::vector<uint32_t>{2, 1, 4}));

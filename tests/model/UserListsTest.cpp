@@ -333,6 +333,30 @@ TEST_F(UserListsTest, APlacedOrderWithoutIdIsKeptUnderALocalId) {
     EXPECT_EQ(lists->orders()[1]->orderId(), first->orderId());
 }
 
+// A shop that dates its orders by the day gives a day's orders one date; the later of them is the one with the
+// higher number, above the earlier ones as they are placed and after a restart (the stores answer by id, where
+// "DEMO-10" comes before "DEMO-9"). A later day still comes first whatever its number.
+TEST_F(UserListsTest, OrdersOfOneDayComeHighestNumberFirst) {
+    userListsArrived();
+    auto placed = [](const std::string& number, double date) {
+        return std::make_shared<Order>(ZDRData::copyOf(std::string_view(number)), number, std::vector<PositionPtr>{},
+                                       platform::Date(date), Order::kStatePending, std::nullopt);
+    };
+    const double day = 86400.0 * 20000 + 43200.0;
+    lists->storeOrder(placed("DEMO-11", day - 86400.0));
+    for (const char* number : {"DEMO-9", "DEMO-10", "DEMO-0100"}) lists->storeOrder(placed(number, day));
+    auto numbers = [this] {
+        std::vector<std::string> out;
+        for (const auto& o : lists->orders()) out.push_back(o->name().value_or("-"));
+        return out;
+    };
+    const std::vector<std::string> newestFirst{"DEMO-0100", "DEMO-10", "DEMO-9", "DEMO-11"};
+    EXPECT_EQ(numbers(), newestFirst);
+    open();
+    userListsArrived();
+    EXPECT_EQ(numbers(), newestFirst);
+}
+
 // An order kept under a local id exists only on the device: an account update of the orders keeps it (also
 // when its read has not arrived yet) until the update holds the shop's record of it (same name and date),
 // and a logout's clearing takes it with the account's other orders.

@@ -163,6 +163,29 @@ TEST_F(UserListsTest, ShoppingListsMergeWithTheServersSet) {
 // The shop's lists cannot be sent back; an account update replaces them. One the user changed on the device
 // (even before a restart) is kept as a device list under its name, and the user is told; one left alone is
 // simply replaced.
+// The account's list of the same name as a list made on the device comes beside it: neither replaces the other,
+// each keeps its own articles, after a restart too.
+TEST_F(UserListsTest, AnAccountListOfADeviceListsNameComesBesideIt) {
+    userListsArrived();
+    auto mine = std::make_shared<ShoppingList>(std::string("Atelier"));
+    mine->updatePositionQuantityWithPosition(article(5, 2));
+    lists->storeShoppingList(mine);
+    const ZDRData shopId = userListsBytes({0x12, 0x34, 0x56, 0x78, 0, 0, 0, 7});
+    lists->updateShoppingLists({serverList("Atelier", shopId, 1)});
+    for (int start = 0; start < 2; ++start) {
+        auto held = lists->shoppingLists();
+        ASSERT_EQ(userListsNames(held), (std::vector<std::string>{"Atelier", "Atelier"})) << "start " << start;
+        for (const auto& list : held) {
+            const bool device = list->id_() == mine->id_();
+            EXPECT_TRUE(device || list->id_() == shopId);
+            EXPECT_EQ(list->quantityForIdent(TestArticlePosition::identForArticleId(device ? 5 : 1)), device ? 2u : 1u);
+            EXPECT_EQ(list->quantityForIdent(TestArticlePosition::identForArticleId(device ? 1 : 5)), 0u);
+        }
+        open();
+        userListsArrived();
+    }
+}
+
 TEST_F(UserListsTest, AShopListEditedOnTheDeviceSurvivesAnAccountUpdateAsADeviceList) {
     auto listener = std::make_shared<CountingListener>();
     ZDRData officeId = userListsBytes({0, 0, 0, 0, 1}), bakeryId = userListsBytes({0, 0, 0, 0, 2});

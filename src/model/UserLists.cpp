@@ -210,12 +210,35 @@ void changeHeld(std::optional<std::vector<std::shared_ptr<T>>>& held, UserListsF
     if (read.loading) read.edits.emplace_back(id, bool(record));
 }
 
-// Newest first, orders without a date last (as the stores answer them).
+// An order's name as the shop numbers it: the text before its trailing digits, and those digits without
+// leading zeros (empty when the name ends in none).
+struct OrderNumbering {
+    std::string_view stem, number;
+};
+OrderNumbering orderNumbering(const Order& order) {
+    const std::string_view name = order.name() ? std::string_view(*order.name()) : std::string_view();
+    size_t digits = name.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1]))) --digits;
+    size_t significant = digits;
+    while (significant + 1 < name.size() && name[significant] == '0') ++significant;
+    return {name.substr(0, digits), name.substr(significant)};
+}
+
+// Newest first, orders without a date last (as the stores answer them). A shop that dates its orders by the day
+// gives the day's orders one date, and the stores hand them back by id, which put a day's first order on top.
+// The record keeps no time of such an order; the shop's number is what tells the later one: of two orders of one
+// date whose names share their text before the number, the higher number comes first. Names of other texts go
+// by that text, so the order is the same at every load.
 void sortNewestFirst(std::vector<std::shared_ptr<Order>>& orders) {
     std::stable_sort(orders.begin(), orders.end(), [](const auto& a, const auto& b) {
         auto da = a->sortDate(), db = b->sortDate();
         if (!db) return bool(da);
-        return da && da->seconds > db->seconds;
+        if (!da) return false;
+        if (da->seconds != db->seconds) return da->seconds > db->seconds;
+        const OrderNumbering na = orderNumbering(*a), nb = orderNumbering(*b);
+        if (na.stem != nb.stem) return na.stem < nb.stem;
+        if (na.number.size() != nb.number.size()) return na.number.size() > nb.number.size();
+        return na.number > nb.number;
     });
 }
 

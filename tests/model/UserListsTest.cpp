@@ -163,6 +163,29 @@ TEST_F(UserListsTest, ShoppingListsMergeWithTheServersSet) {
 // The shop's lists cannot be sent back; an account update replaces them. One the user changed on the device
 // (even before a restart) is kept as a device list under its name, and the user is told; one left alone is
 // simply replaced.
+// The account's list of the same name as a list made on the device comes beside it: neither replaces the other,
+// each keeps its own articles, after a restart too.
+TEST_F(UserListsTest, AnAccountListOfADeviceListsNameComesBesideIt) {
+    userListsArrived();
+    auto mine = std::make_shared<ShoppingList>(std::string("Atelier"));
+    mine->updatePositionQuantityWithPosition(article(5, 2));
+    lists->storeShoppingList(mine);
+    const ZDRData shopId = userListsBytes({0x12, 0x34, 0x56, 0x78, 0, 0, 0, 7});
+    lists->updateShoppingLists({serverList("Atelier", shopId, 1)});
+    for (int start = 0; start < 2; ++start) {
+        auto held = lists->shoppingLists();
+        ASSERT_EQ(userListsNames(held), (std::vector<std::string>{"Atelier", "Atelier"})) << "start " << start;
+        for (const auto& list : held) {
+            const bool device = list->id_() == mine->id_();
+            EXPECT_TRUE(device || list->id_() == shopId);
+            EXPECT_EQ(list->quantityForIdent(TestArticlePosition::identForArticleId(device ? 5 : 1)), device ? 2u : 1u);
+            EXPECT_EQ(list->quantityForIdent(TestArticlePosition::identForArticleId(device ? 1 : 5)), 0u);
+        }
+        open();
+        userListsArrived();
+    }
+}
+
 TEST_F(UserListsTest, AShopListEditedOnTheDeviceSurvivesAnAccountUpdateAsADeviceList) {
     auto listener = std::make_shared<CountingListener>();
     ZDRData officeId = userListsBytes({0, 0, 0, 0, 1}), bakeryId = userListsBytes({0, 0, 0, 0, 2});
@@ -331,6 +354,30 @@ TEST_F(UserListsTest, APlacedOrderWithoutIdIsKeptUnderALocalId) {
     ASSERT_EQ(lists->orders().size(), 2u);
     EXPECT_EQ(lists->orders()[1]->positions().at(0)->positionArticleId(), 5u);
     EXPECT_EQ(lists->orders()[1]->orderId(), first->orderId());
+}
+
+// A shop that dates its orders by the day gives a day's orders one date; the later of them is the one with the
+// higher number, above the earlier ones as they are placed and after a restart (the stores answer by id, where
+// "DEMO-10" comes before "DEMO-9"). A later day still comes first whatever its number.
+TEST_F(UserListsTest, OrdersOfOneDayComeHighestNumberFirst) {
+    userListsArrived();
+    auto placed = [](const std::string& number, double date) {
+        return std::make_shared<Order>(ZDRData::copyOf(std::string_view(number)), number, std::vector<PositionPtr>{},
+                                       platform::Date(date), Order::kStatePending, std::nullopt);
+    };
+    const double day = 86400.0 * 20000 + 43200.0;
+    lists->storeOrder(placed("DEMO-11", day - 86400.0));
+    for (const char* number : {"DEMO-9", "DEMO-10", "DEMO-0100"}) lists->storeOrder(placed(number, day));
+    auto numbers = [this] {
+        std::vector<std::string> out;
+        for (const auto& o : lists->orders()) out.push_back(o->name().value_or("-"));
+        return out;
+    };
+    const std::vector<std::string> newestFirst{"DEMO-0100", "DEMO-10", "DEMO-9", "DEMO-11"};
+    EXPECT_EQ(numbers(), newestFirst);
+    open();
+    userListsArrived();
+    EXPECT_EQ(numbers(), newestFirst);
 }
 
 // An order kept under a local id exists only on the device: an account update of the orders keeps it (also

@@ -33,14 +33,31 @@ bool AccountModifyController::offersHidePrices() const {
     return remote && remote->pricePermissionLevel() != 0;
 }
 
-long AccountModifyController::numberOfRowsInSection(UITableView&, long) { return offersHidePrices() ? 3 : 2; }
+std::vector<AccountModifyController::Row> AccountModifyController::rows() const {
+    SC_ASSERT_MAIN_THREAD();
+    auto account = services().account();
+    if (!account || !account->loggedIn()) return {kRowLogin};
+    if (offersHidePrices()) return {kRowLogout, kRowDeliveryAddresses, kRowHidePrices};
+    return {kRowLogout, kRowDeliveryAddresses};
+}
+
+long AccountModifyController::numberOfRowsInSection(UITableView&, long) { return long(rows().size()); }
+
+namespace {
+AccountModifyController::Row rowAt(const std::vector<AccountModifyController::Row>& rows, long index) {
+    return index >= 0 && size_t(index) < rows.size() ? rows[size_t(index)] : AccountModifyController::kRowLogin;
+}
+}  // namespace
 
 std::shared_ptr<UITableViewCell> AccountModifyController::cellForRowAtIndexPath(UITableView& table, const NSIndexPath& path) {
     auto cell = accountmenu::dequeueSubtitleCell(table, "ListCellSubtitle");
     cell->setAccessoryView(nullptr);
     ZDRAdditions::setAccessoryTypeZDR(*cell, UITableViewCellAccessoryType::DisclosureIndicator);
     auto user = services().store() ? services().store()->lUser() : nullptr;
-    switch (path.row) {
+    switch (rowAt(rows(), path.row)) {
+        case kRowLogin:
+            accountmenu::applyTitle(*cell, accountmenu::icon("login_image", config::kScopeAccount, iconSize_), localized("login"));
+            break;
         case kRowLogout: {
             accountmenu::applyTitle(*cell, accountmenu::icon("logout_image", config::kScopeAccount, iconSize_), localized("logout"));
             auto account = services().account();
@@ -58,7 +75,6 @@ std::shared_ptr<UITableViewCell> AccountModifyController::cellForRowAtIndexPath(
             if (user && user->isPriceHidden()) ZDRAdditions::setAccessoryTypeZDR(*cell, UITableViewCellAccessoryType::Checkmark);
             else ZDRAdditions::setAccessoryTypeZDR(*cell, UITableViewCellAccessoryType::None);
             break;
-        default: break;
     }
     cell->setSelectionStyle(UITableViewCellSelectionStyle::Blue);
     accountmenu::applyTheme(*cell, "accountModify", path, table, config::kScopeAccount);
@@ -72,7 +88,10 @@ std::optional<double> AccountModifyController::heightForRowAtIndexPath(UITableVi
 void AccountModifyController::didSelectRowAtIndexPath(UITableView& table, const NSIndexPath& path) {
     SC_ASSERT_MAIN_THREAD();
     table.deselectRowAtIndexPath(path, true);
-    switch (path.row) {
+    switch (rowAt(rows(), path.row)) {
+        case kRowLogin:
+            if (auto sync = SyncProcessor::instance()) sync->startWithTransitionType(SyncProcessor::kStartLogin, navigationController());
+            break;
         case kRowLogout:
             std::make_shared<UIAlertView>(localized("confirmation"), localized("confirm_logout"),
                                           std::dynamic_pointer_cast<UIAlertViewDelegate>(shared_from_this()),
@@ -89,7 +108,6 @@ void AccountModifyController::didSelectRowAtIndexPath(UITableView& table, const 
             table.reloadData();
             break;
         }
-        default: break;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 #include "platform/ui/Geometry.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UITableView.h"
@@ -11,18 +12,21 @@ class CommonProcessor;
 // The account menu ("account/modify"): one section with log out (asked first), the delivery addresses and, for
 // a user whose prices the shop lets hide (the catalogue's "userCanHidePrices" and a price permission), hide
 // prices with its check box. The check box shows whether prices are hidden now, so it never claims what the
-// catalogue does not do. Reloads on every appearance. Owned by its navigation stack; main thread only.
+// catalogue does not do. Opened while nobody is logged in (by its link) it offers the login instead, as the account
+// tab does, not a logout of nobody. Reloads on every appearance. Owned by its navigation stack; main thread only.
 class AccountModifyController : public ScreenViewController,
                                 public platform::UITableViewDataSource,
                                 public platform::UITableViewDelegate,
                                 public platform::UIAlertViewDelegate {
 public:
-    enum Row { kRowLogout = 0, kRowDeliveryAddresses = 1, kRowHidePrices = 2 };
+    enum Row { kRowLogout, kRowDeliveryAddresses, kRowHidePrices, kRowLogin };
 
     void initWithNavigatorURL(const std::string& url, const platform::NavigatorQuery& query) override;
     const std::shared_ptr<platform::UITableView>& tableView() const { return tableView_; }
     // Whether the hide-prices row shows.
     bool offersHidePrices() const;
+    // The rows shown now, top to bottom.
+    std::vector<Row> rows() const;
 
     long numberOfRowsInSection(platform::UITableView& table, long section) override;
     std::shared_ptr<platform::UITableViewCell> cellForRowAtIndexPath(platform::UITableView& table,

@@ -13,6 +13,7 @@
 #include "screens/account/AccountController.h"
 #include "screens/account/AccountControllerIPad.h"
 #include "screens/account/AccountListController.h"
+#include "screens/account/AccountModifyController.h"
 #include "screens/ReadablePicture.h"
 #include "screens/account/AccountScreensFixture.h"
 #include "screens/StandInServices.h"
@@ -165,6 +166,27 @@ TEST_F(AccountTabTest, TheDemoUserSeesTheAccountListsAndSettingsAndLogsOutAfterT
     shown = rows(*screen);
     EXPECT_EQ(shown[0], (std::vector<std::string>{"Anmelden"}));
     EXPECT_EQ(shown[1], (std::vector<std::string>{"Einkaufslisten", "Datenblätter"}));
+}
+
+// The account menu opened by its link while nobody is logged in: not a logout naming nobody ("Angemeldet als")
+// but the login, which starts the login flow and asks nothing.
+TEST_F(AccountTabTest, TheAccountMenuOpenedLoggedOutOffersTheLogin) {
+    launchSynced();
+    delegate->didLogout();
+    auto menu = makeScreen<AccountModifyController>();
+    menu->initWithNavigatorURL(ZDRURL::URL("account/modify"), {});
+    navigation = showInNavigation(menu);
+    auto& table = *menu->tableView();
+    ASSERT_EQ(menu->numberOfRowsInSection(table, 0), 1);
+    auto cell = menu->cellForRowAtIndexPath(table, NSIndexPath::indexPathForRow(0, 0));
+    EXPECT_EQ(cell->textLabel()->text(), "Anmelden");
+    EXPECT_EQ(cell->detailTextLabel()->text(), "");
+    UIAlertBase::clearHistory();
+    RecordingSyncProcessor::started.clear();
+    table.userSelectRowAtIndexPath({0, 0});
+    RunLoop::main()->runPending();
+    EXPECT_EQ(UIAlertBase::topAlert(), nullptr);
+    EXPECT_EQ(RecordingSyncProcessor::started, (std::vector<uint32_t>{SyncProcessor::kStartLogin}));
 }
 
 // The shop record of a sync is read after the sync's end is told, and the tab stays open meanwhile (the sync

@@ -283,6 +283,7 @@ CurlErrorText classifyCurlResult(CURLcode result) {
         return {HttpErrorCode::SecureConnectionFailed, "A secure connection to the server could not be made."};
     case CURLE_TOO_MANY_REDIRECTS: return {HttpErrorCode::TooManyRedirects, "Too many redirects."};
     case CURLE_FILESIZE_EXCEEDED: return {HttpErrorCode::ResponseTooLarge, "The response body is too large."};
+    case CURLE_WEIRD_SERVER_REPLY: return {HttpErrorCode::BadResponse, "The server's answer is no HTTP response."};
     default: return {HttpErrorCode::Unknown, "The request failed."};
     }
 }
@@ -575,6 +576,7 @@ void HttpConnection::run() {
     curl_slist* headers = nullptr;
     char errorText[CURL_ERROR_SIZE] = {};
     CURLcode result = CURLE_OK;
+    bool answerNotHttp = false;
 
     if (!easy || !multi) {
         result = CURLE_FAILED_INIT;
@@ -677,6 +679,13 @@ void HttpConnection::run() {
         }
         // A response without header lines (HTTP/0.9 style) still gets its response call before the finish.
         if (done && result == CURLE_OK && !t.failed && !cancelled_ && !t.responseSent) t.sendResponse();
+        // libcurl says "unsupported protocol" both of an address it will not use and of an answer that is no
+        // HTTP (another service on the port, TLS bytes to plain http, a status line it cannot read). Only the
+        // first sends nothing; once the request went out the address was good, and the shop may have acted on
+        // it (an order placed): calling it a bad address would tell the caller that nothing reached the shop.
+        long requestBytes = 0;
+        answerNotHttp = result == CURLE_UNSUPPORTED_PROTOCOL &&
+                        curl().easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requestBytes) == CURLE_OK && requestBytes > 0;
         curl().multi_remove_handle(multi, easy);
     }
     if (easy) curl().easy_cleanup(easy);
@@ -689,7 +698,7 @@ void HttpConnection::run() {
     } else if (t.stoppedAtRedirect) {
         deliverTerminal(nullptr);  // the redirect was the response; its body is of no use to anyone
     } else if (result != CURLE_OK) {
-        auto [code, message] = classifyCurlResult(result);
+        auto [code, message] = classifyCurlResult(answerNotHttp ? CURLE_WEIRD_SERVER_REPLY : result);
         std::string detail = errorText[0] ? errorText : curl().easy_strerror(result);
         deliverTerminal(makeFailure(code, message, long(result), detail));
     } else {

@@ -32,6 +32,8 @@ enum class HttpErrorCode : long {
     TooManyRedirects = 10,
     NoDelivery = 11,      // the run loop that was to receive the results has ended
     RedirectRefused = 12, // a redirect to a scheme other than http and https, or from https to http: not followed
+    BadResponse = 13,     // the server was reached and sent the request, but answered with what is no HTTP
+                          // response (an unreadable status line or header): neither the address nor the network
 };
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;

@@ -82,7 +82,9 @@ LoaderFailure loaderFailureOf(const platform::Error& error) {
         switch (platform::HttpErrorCode(code)) {
             case platform::HttpErrorCode::TimedOut: return LoaderFailure::TimedOut;
             case platform::HttpErrorCode::Cancelled: return LoaderFailure::Cancelled;
-            case platform::HttpErrorCode::ResponseTooLarge: return LoaderFailure::UnreadableReply;
+            // The shop was reached and answered, with nothing a reader could take.
+            case platform::HttpErrorCode::ResponseTooLarge:
+            case platform::HttpErrorCode::BadResponse: return LoaderFailure::UnreadableReply;
             // The server was reached and sent the request on, round and round or to an address of another scheme
             // (where it was not sent): no missing network.
             case platform::HttpErrorCode::TooManyRedirects:

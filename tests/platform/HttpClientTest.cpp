@@ -72,6 +72,12 @@ private:
         } else if (p == "/early") {
             // Promises 100 bytes, sends 10 and hangs up.
             send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n0123456789");
+        } else if (p == "/not-http") {
+            send(fd, std::string("\x15\x03\x01\x00\x02\x02\x46", 7));  // a TLS alert, as a TLS port answers plain text
+        } else if (p == "/bad-status") {
+            send(fd, "HTTP/1.1 abc Fine\r\nContent-Length: 0\r\n\r\n");
+        } else if (p == "/bad-header") {
+            send(fd, "HTTP/1.1 200 OK\r\nno header at all\r\nContent-Length: 0\r\n\r\n");
         } else if (p == "/slow") {
             slowEntered = true;
             waitForRelease();
@@ -267,6 +273,10 @@ TEST(HttpClientTest, FailuresCarryAClearCode) {
         {"307 to another scheme, in capitals", server.url("/to-ftp"), {}, 10s, HttpErrorCode::RedirectRefused},
         {"redirect loop", server.url("/loop"), {}, 10s, HttpErrorCode::TooManyRedirects},
         {"malformed", "http://", {}, 10s, HttpErrorCode::BadUrl},
+        // The request went out: the address was good, whatever came back.
+        {"an answer of no HTTP", server.url("/not-http"), {}, 10s, HttpErrorCode::BadResponse},
+        {"a status line of no HTTP", server.url("/bad-status"), {}, 10s, HttpErrorCode::BadResponse},
+        {"a header line of no header", server.url("/bad-header"), {}, 10s, HttpErrorCode::BadResponse},
     };
     for (const auto& c : cases) {
         HttpRequest r = get(c.url);

@@ -690,6 +690,9 @@ TEST_F(AsyncLoaderTest, WrappedSyncNamesTheFailureOfTheLoaderThatFailed) {
         // A server name that does not resolve is no missing network.
         {platform::makeError("HttpClient", 5), "<server_not_found>"},
         {platform::makeError("ZDRSynchronizer", 1, "", {}, platform::makeError("HttpClient", 5)), "<server_not_found>"},
+        // An answer that is no HTTP came from a server that was reached: neither the network nor the address.
+        {platform::makeError("HttpClient", 13), "<unreadable_reply>"},
+        {platform::makeError("ZDRSynchronizer", 1, "", {}, platform::makeError("HttpClient", 13)), "<unreadable_reply>"},
         // An answer that ended before it was whole, and one that cannot be read.
         {platform::makeError("ZDRSynchronizer", 9, SyncRequestLoader::kSyncAnswerEndedEarly), "<connection_broke_off>"},
         {platform::makeError("ZDRSynchronizer", 9, "Invalid sync server response (header block length 3)."),

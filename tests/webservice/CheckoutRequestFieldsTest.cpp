@@ -180,6 +180,7 @@ TEST(PlaceOrderOutcomeTest, OnlyARefusalOrARequestThatNeverLeftIsKnownNotPlaced)
         {"TLS failed", http(HttpErrorCode::SecureConnectionFailed), false, false},
         {"timed out", http(HttpErrorCode::TimedOut), true, false},
         {"connection lost", http(HttpErrorCode::ConnectionLost), true, false},
+        {"an answer of no HTTP", http(HttpErrorCode::BadResponse), true, false},
         {"answer cut (unreadable XML)", platform::makeError(kCheckoutServiceDescription.xmlErrorDomain, kBadReplyXmlCode, "x"), true, false},
         {"HTTP 400", platform::makeError(kCheckoutServiceDescription.httpErrorDomain, 400, "x"), false, false},
         {"HTTP 502", platform::makeError(kCheckoutServiceDescription.httpErrorDomain, 502, "x"), true, false},

@@ -19,6 +19,8 @@
 #include "webservice/LoginBinding.h"
 #include "webservice/RDevice.h"
 #include "webservice/SOAPFault.h"
+#include "webservice/AsyncLoader.h"
+#include "webservice/CheckoutRequestLoader.h"
 
 using namespace webservice;
 using platform::RunLoop;
@@ -680,4 +682,86 @@ TEST(SoapBindingValues, HostHeaderCarriesThePort) {
         {"not a url", ""},
     };
     for (const auto& [url, host] : cases) EXPECT_EQ(SoapBinding::hostHeaderForURL(url), host) << url;
+}
+
+// What a shop's server, or something standing in its place, may send back over the wire, down to the byte: a
+// reply read whole however it is cut, or a failure named as what happened. Every one of them came after the
+// request had reached the server, so none may read as a call that never went out (for a placeOrder: an order
+// the shop may hold). Mended fault: an answer that is no HTTP (TLS bytes on a plain port, an unreadable status
+// line) was taken for a bad address in the configuration, and a placeOrder so answered for one never sent.
+TEST(SoapBindingRaw, WhatComesOverTheWireIsReadOrNamedAsItIs) {
+    using S = testsupport::RawHttpServer;
+    const std::string env = "<s:Envelope xmlns:s='http://schemas.xmlsoap.org/soap/envelope/' xmlns:t='urn:t'>";
+    const std::string reply = env + "<s:Body><t:loginResponse><t:result>AAE=</t:result></t:loginResponse></s:Body></s:Envelope>";
+    const std::string fault = env + "<s:Body><s:Fault><faultcode>s:Server</faultcode></s:Fault></s:Body></s:Envelope>";
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n";
+    const std::string sized = head + "Content-Length: " + std::to_string(reply.size()) + "\r\n\r\n";
+    struct Case {
+        const char* name;
+        std::function<void(int fd)> answer;
+        const char* textKey;  // none: the reply is read
+    };
+    const Case cases[] = {
+        {"the reply in chunks of one byte", [&](int fd) {
+             S::send(fd, head + "Transfer-Encoding: chunked\r\n\r\n");
+             for (char c : reply) S::send(fd, S::chunk(std::string(1, c)));
+             S::send(fd, "0\r\n\r\n");
+         }, nullptr},
+        {"the whole answer one byte at a time", [&](int fd) { for (char c : sized + reply) S::send(fd, std::string(1, c)); }, nullptr},
+        {"a fault with status 500", [&](int fd) { S::respond(fd, 500, fault, "text/xml; charset=utf-8"); }, nullptr},
+        {"the type in capitals", [&](int fd) { S::respond(fd, 200, reply, "TEXT/XML"); }, nullptr},
+        {"half the body, then half-closed", [&](int fd) {
+             S::send(fd, sized + reply.substr(0, 40));
+             ::shutdown(fd, SHUT_WR);
+         }, "connection_broke_off"},
+        {"half the body, no length, then closed", [&](int fd) {
+             S::send(fd, head + "Connection: close\r\n\r\n" + reply.substr(0, 40));
+         }, "unreadable_reply"},
+        {"reset after the head", [&](int fd) {
+             S::send(fd, sized);
+             struct linger reset{1, 0};
+             ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+         }, "connection_broke_off"},
+        {"closed without a byte", [](int) {}, "connection_broke_off"},
+        {"200 with an empty body", [&](int fd) { S::respond(fd, 200, "", "text/xml"); }, "unreadable_reply"},
+        {"no content type", [&](int fd) { S::send(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(reply.size()) + "\r\n\r\n" + reply); }, "unreadable_reply"},
+        {"a web page", [&](int fd) { S::respond(fd, 200, reply, "text/html"); }, "unreadable_reply"},
+        {"gzip not asked for, and broken", [&](int fd) { S::respond(fd, 200, "\x1f\x8b\x08\x00garbage", "text/xml", "Content-Encoding: gzip\r\n"); }, "unreadable_reply"},
+        {"TLS bytes on a plain port", [&](int fd) { S::send(fd, std::string("\x15\x03\x01\x00\x02\x02\x46", 7)); }, "unreadable_reply"},
+        {"a status line of no HTTP", [&](int fd) { S::send(fd, "HTTP/1.1 abc X\r\nContent-Length: 0\r\n\r\n"); }, "unreadable_reply"},
+        {"a header line of no header", [&](int fd) { S::send(fd, head + "broken header\r\nContent-Length: 0\r\n\r\n"); }, "unreadable_reply"},
+        {"a length below zero", [&](int fd) { S::send(fd, head + "Content-Length: -5\r\n\r\n"); }, "unreadable_reply"},
+    };
+    std::mutex mutex;  // the route runs on the server's threads
+    const Case* current = nullptr;
+    S server([&](int fd, const S::Request&) {
+        std::function<void(int)> answer;
+        {
+            std::lock_guard lock(mutex);
+            answer = current->answer;
+        }
+        answer(fd);
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard lock(mutex);
+            current = &c;
+        }
+        auto binding = LoginBinding::makeWithAddress(server.url("/login"));
+        binding->setDefaultTimeout(5);
+        auto recorder = std::make_shared<BindingRecorder>();
+        binding->loginAsyncUsingParametersZDR(loginMessage("demo", "x"), recorder);
+        ASSERT_TRUE(recorder->waitForEnd());
+        EXPECT_EQ(recorder->calls, 1);
+        auto error = recorder->response->error();
+        if (!c.textKey) {
+            EXPECT_FALSE(error) << error->description();
+            EXPECT_EQ(recorder->parts().size(), 1u);
+            continue;
+        }
+        ASSERT_TRUE(error);
+        EXPECT_EQ(loaderFailureTextKey(*error), c.textKey) << error->description();
+        EXPECT_TRUE(PlaceOrderLoader::outcomeIsUnknown(error)) << error->description();
+    }
 }

@@ -28,14 +28,6 @@ bool writeAll(int fd, const char* p, size_t size) {
     }
     return true;
 }
-
-void syncDirectory(const std::string& dir) {
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
 }  // namespace
 
 AtomicFile::AtomicFile(std::string path, Durability durability, unsigned mode)
@@ -84,7 +76,7 @@ bool AtomicFile::commit() {
         return false;
     }
     committed_ = true;
-    if (durability_ == Durability::Synced) syncDirectory(directoryOf(path_));
+    if (durability_ == Durability::Synced) syncFolderOf(path_);
     return true;
 }
 
@@ -127,6 +119,21 @@ bool AtomicFile::moveFile(const std::string& from, const std::string& to, int* e
     if (!writeFile(to, bytes.data(), bytes.size(), Durability::Ordered, error)) return false;
     ::unlink(from.c_str());
     return true;
+}
+
+bool AtomicFile::syncFolderOf(const std::string& path) {
+    const std::string folder = directoryOf(path);
+    if (auto* hook = folderSyncHook(); *hook) (*hook)(folder);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+std::function<void(const std::string&)>* AtomicFile::folderSyncHook() {
+    static std::function<void(const std::string&)> hook;
+    return &hook;
 }
 
 bool AtomicFile::isTemporaryName(std::string_view fileName) {

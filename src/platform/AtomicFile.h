@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,13 @@ public:
     // Moves a file into place atomically; across file systems it is copied beside the target first.
     static bool moveFile(const std::string& from, const std::string& to, int* error = nullptr);
     static bool isTemporaryName(std::string_view fileName);
+    // Flushes the folder that holds `path` to the disk, so that a name given in it (a rename into place, a new
+    // file) outlives a power cut; without it the folder may come back with the old name after the cut, whatever
+    // the file's own fsync kept. False when the folder cannot be opened or flushed. Every rename meant to survive
+    // a power cut is followed by this call.
+    static bool syncFolderOf(const std::string& path);
+    // Tests: called with the folder before each flush of syncFolderOf; an empty function calls nothing.
+    static std::function<void(const std::string& folder)>* folderSyncHook();
 
 private:
     std::string path_, tempPath_;

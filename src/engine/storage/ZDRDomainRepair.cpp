@@ -190,6 +190,8 @@ bool moveAside(const std::string& path, const std::string& reason, const std::st
         }
     }
     std::string what = lost.empty() ? std::string() : "; lost: " + lost;
+    // The move flushed, so that a power cut does not bring the damaged file back in place of what replaces it.
+    if (!ec) ZDRAtomicFile::syncFolderOf(path);
     if (!ec) {
         // Only the newest copy is kept: a file damaged at every run would otherwise fill the disk.
         SC_LOG_ERR("Damaged file " + path + " moved to " + target + ": " + reason + what +
@@ -243,8 +245,8 @@ std::optional<std::string> hashDatabaseDamage(const std::string& path) {
     if (!in.read(reinterpret_cast<char*>(header), kHeaderSize)) return "header cannot be read";
     if (std::memcmp(header, kMagic, sizeof kMagic - 1) != 0) return std::string("no database header");
     // An interrupted transaction is rolled back from its log when the library opens the file; its sizes are
-    // only sound afterwards.
-    if (std::filesystem::file_size(path + ".wal", ec) > 0 && !ec) return std::nullopt;
+    // only sound afterwards. Only a whole log rolls it back whole.
+    if (std::filesystem::file_size(path + ".wal", ec) > 0 && !ec) return ZDRHashDatabase::unfinishedTransactionDamage(path);
     // The library writes its numbers in one byte order; either may be this build's.
     if (!consistent(header, true, size) && !consistent(header, false, size))
         return "header does not match the file (" + std::to_string(size) + " bytes): cut off or overwritten";
@@ -281,6 +283,7 @@ bool finishWriteBack(const std::string& path) {
             return;
         }
         finished = true;
+        ZDRAtomicFile::syncFolderOf(path);
         SC_LOG_ERR("Missing file " + path + ": its write-back was cut off by the end of the app; finished from " + copy +
                    " with every record it held");
     });

@@ -53,7 +53,8 @@ bool moveAside(const std::string& path, const std::string& reason, const std::st
 // it: a zeroed header makes it ask for an absurd allocation, a cut-off file fails every later write). None
 // when the file is missing or looks sound; else what is wrong. An empty file is damage: the library writes
 // its header when it makes a file, so a store that held records and now holds none was cut off. So is a
-// folder (or anything but a file) in its place.
+// folder (or anything but a file) in its place. Beside the log of a transaction left open, the header is left to
+// the library's rollback; a log cut off is damage (ZDRHashDatabase::unfinishedTransactionDamage).
 std::optional<std::string> hashDatabaseDamage(const std::string& path);
 // Before a hash database file's first opening in a run: what a write-back cut off by the end of the process left
 // beside it ("<path>.back", ZDRHashDatabase::writeBack) is taken in. When nothing is at the path and the copy is

@@ -23,7 +23,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <vector>
 #include <system_error>
+#include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "platform/Mutex.h"
 #include "platform/SetAside.h"
@@ -143,6 +146,7 @@ extern "C" int sched_yield() noexcept {
 // caller gets the system call unchanged.
 namespace {
 thread_local int tReserveError = 0;  // the errno of the last reservation refused on this thread
+bool refusedAsCut(int fd, uint64_t length);  // a file cut short while open (below)
 
 int reserveFor(int fd, off64_t from, off64_t to) {
     if (to <= from) return 0;
@@ -156,6 +160,10 @@ extern "C" int ftruncate64(int fd, off64_t length) noexcept {
     if (library.contains(reinterpret_cast<uintptr_t>(__builtin_return_address(0)))) {
         struct stat info {};
         if (::fstat(fd, &info) == 0 && length > info.st_size) {
+            if (refusedAsCut(fd, uint64_t(info.st_size))) {
+                errno = EIO;
+                return -1;
+            }
             int refused = reserveFor(fd, info.st_size, length);
             if (refused != 0) {
                 tReserveError = refused;
@@ -203,8 +211,23 @@ struct MappedCall {
     sigjmp_buf jump;
     const char* begin = nullptr;
     uint64_t size = 0;
+    int fd = -1;
+    uint64_t length = 0;  // how long the library holds the file as the call begins
+    bool cutMet = false;  // the call was about to make the file longer over a cut (refusedAsCut)
 };
 thread_local MappedCall* tMappedCall = nullptr;
+
+// A file cut short and then made longer again by the library's next write (it appends a record past the end it
+// holds) would read as zeros where the cut took the records, and a record the cut ran through would keep its head
+// and read zeros in its tail: no look at the file's length could tell the cut afterwards. So the library's making
+// a file longer, during a guarded call, is refused when the file is shorter than the library held it as the call
+// began; the call fails, as one meeting the part cut off does.
+bool refusedAsCut(int fd, uint64_t length) {
+    MappedCall* call = tMappedCall;
+    if (!call || call->fd != fd || length >= call->length) return false;
+    call->cutMet = true;
+    return true;
+}
 struct sigaction gPreviousBusAction {};
 
 void onBusError(int signal, siginfo_t* info, void* context) {
@@ -240,13 +263,16 @@ void catchBusErrors() {
 // The length of the library's mapping: the header and the buckets (`msiz`), or the extra mapped memory when larger.
 uint64_t mappedBytes(const TCHDB* hdb) { return std::max(hdb->msiz, hdb->xmsiz); }
 
-// Runs `call` on `hdb`; false when a bus error on its mapping ended it part way. Nothing between the sigsetjmp and
+// Runs `call` on `hdb`; false when a bus error on its mapping ended it part way, or it met a cut on its way to make
+// the file longer. Nothing between the sigsetjmp and
 // the library's code has a destructor.
 template <class Call>
 bool runMapped(TCHDB* hdb, Call& call) {
     MappedCall guard;
     guard.begin = hdb->map;
     guard.size = hdb->map ? mappedBytes(hdb) : 0;
+    guard.fd = hdb->fd;
+    guard.length = hdb->fsiz;
     MappedCall* const outer = tMappedCall;
     if (sigsetjmp(guard.jump, 0) != 0) {
         tMappedCall = outer;
@@ -255,7 +281,7 @@ bool runMapped(TCHDB* hdb, Call& call) {
     tMappedCall = &guard;
     call();
     tMappedCall = outer;
-    return true;
+    return !guard.cutMet;
 }
 
 int64_t coarseMilliseconds() {
@@ -546,6 +572,10 @@ bool ZDRHashDatabase::writeBack(std::string* error) {
         ::unlink(temporary.c_str());
         return fail(std::strerror(code));
     }
+    // The new name flushed too: a power cut must not take the file back out of its folder.
+    if (!platform::AtomicFile::syncFolderOf(path_))
+        SC_LOG_ERR("Written back " + path_ + ", but its folder cannot be flushed: " + std::strerror(errno) +
+                   "; a power cut may still lose it");
     return true;
 }
 
@@ -573,18 +603,22 @@ std::optional<std::string> ZDRHashDatabase::unreadableRecords(const std::string&
 
 namespace {
 // The library's layout of a hash database file, as far as a walk of its records needs it: a 256-byte header (the
-// options, the bucket count, the record count, the file's length and the first record's offset, in the byte order
-// the library was built with), the buckets, then one block after the other: a record (its magic byte, a hash byte,
-// two offsets of its neighbours in the bucket's tree, the length of its padding, the lengths of its key and value
-// as variable-length numbers, the key, the value, the padding) or a free block (its magic byte and its length).
+// alignment power, the options, the bucket count, the record count, the file's length and the first record's
+// offset, in the byte order the library was built with), the buckets (each the offset of a record shifted right by
+// the alignment power, or 0), then one block after the other: a record (its magic byte, a hash byte, two offsets of
+// its neighbours in the bucket's tree, the length of its padding, the lengths of its key and value as variable-length
+// numbers, the key, the value, the padding) or a free block (its magic byte and its length). Records start at
+// multiples of the alignment.
 constexpr uint8_t kRecordMagic = 0xc8, kFreeBlockMagic = 0xb0;
-constexpr size_t kOptionsAt = 36, kBucketsAt = 40, kRecordCountAt = 48, kFileSizeAt = 56, kFirstRecordAt = 64;
+constexpr size_t kAlignmentAt = 34, kOptionsAt = 36, kBucketsAt = 40, kRecordCountAt = 48, kFileSizeAt = 56,
+                 kFirstRecordAt = 64;
 constexpr uint8_t kLargeOption = 1;  // 64-bit offsets
 
 struct Layout {
     bool bigEndian = false;
     uint64_t width = 4;  // of an offset
-    uint64_t records = 0, fileSize = 0, firstRecord = 0;
+    uint64_t alignmentPower = 0;
+    uint64_t buckets = 0, records = 0, fileSize = 0, firstRecord = 0;
 };
 
 uint64_t readNumber(const uint8_t* p, size_t bytes, bool bigEndian) {
@@ -603,12 +637,13 @@ std::optional<Layout> layoutOf(const std::string& bytes) {
         Layout layout;
         layout.bigEndian = bigEndian;
         layout.width = (header[kOptionsAt] & kLargeOption) ? 8 : 4;
-        const uint64_t buckets = readNumber(header + kBucketsAt, 8, bigEndian);
+        layout.alignmentPower = header[kAlignmentAt];
+        layout.buckets = readNumber(header + kBucketsAt, 8, bigEndian);
         layout.records = readNumber(header + kRecordCountAt, 8, bigEndian);
         layout.fileSize = readNumber(header + kFileSizeAt, 8, bigEndian);
         layout.firstRecord = readNumber(header + kFirstRecordAt, 8, bigEndian);
-        if (buckets == 0 || buckets > bytes.size() / layout.width) continue;
-        if (uint64_t(ZDRHashDatabase::kHeaderBytes) + buckets * layout.width <= layout.firstRecord &&
+        if (layout.alignmentPower > 16 || layout.buckets == 0 || layout.buckets > bytes.size() / layout.width) continue;
+        if (uint64_t(ZDRHashDatabase::kHeaderBytes) + layout.buckets * layout.width <= layout.firstRecord &&
             layout.firstRecord <= bytes.size() && layout.firstRecord <= layout.fileSize)
             return layout;
     }
@@ -636,7 +671,133 @@ uint8_t keyHashByte(std::string_view key) {
     return uint8_t(hash);
 }
 
-bool readSetAsideCopy(const std::string& path, std::string& bytes, std::string& error) {
+// The bucket the library files a key under.
+uint64_t bucketOf(std::string_view key, uint64_t buckets) {
+    uint64_t index = 19780211;
+    for (char c : key) index = index * 37 + uint8_t(c);
+    return index % buckets;
+}
+
+// A record that passed its own checks: its magic byte, its lengths within the bytes there, its hash byte matching
+// its key.
+struct FoundRecord {
+    uint64_t at = 0, end = 0;  // where it starts, and where the block after it starts
+    std::string_view key, value;
+    uint64_t left = 0, right = 0;  // its neighbours in the bucket's tree, as offsets (0: none)
+};
+
+std::optional<FoundRecord> recordAt(const std::string& bytes, const Layout& layout, uint64_t at, uint64_t end,
+                                    std::string& why) {
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const uint64_t fixed = 2 + 2 * layout.width + 2;
+    if (data[at] != kRecordMagic || fixed > end - at) {
+        why = "no whole record at byte " + std::to_string(at);
+        return std::nullopt;
+    }
+    const uint64_t padding = readNumber(data + at + fixed - 2, 2, layout.bigEndian);
+    uint64_t body = at + fixed;
+    const auto keySize = readLength(bytes, body, end);
+    const auto valueSize = keySize ? readLength(bytes, body, end) : std::nullopt;
+    if (!valueSize || *keySize > end - body || *valueSize > end - body - *keySize) {
+        why = "the record at byte " + std::to_string(at) + " is cut off";
+        return std::nullopt;
+    }
+    FoundRecord record;
+    record.at = at;
+    record.key = std::string_view(bytes.data() + body, size_t(*keySize));
+    record.value = std::string_view(bytes.data() + body + *keySize, size_t(*valueSize));
+    record.end = body + *keySize + *valueSize + padding;
+    if (keyHashByte(record.key) != data[at + 1]) {
+        why = "the bytes at byte " + std::to_string(at) + " are no record (its key does not match)";
+        return std::nullopt;
+    }
+    record.left = readNumber(data + at + 2, size_t(layout.width), layout.bigEndian) << layout.alignmentPower;
+    record.right = readNumber(data + at + 2 + layout.width, size_t(layout.width), layout.bigEndian)
+                   << layout.alignmentPower;
+    return record;
+}
+
+// Where the bucket of `key` says its first record is.
+uint64_t bucketEntry(const std::string& bytes, const Layout& layout, std::string_view key) {
+    const uint64_t at = uint64_t(ZDRHashDatabase::kHeaderBytes) + bucketOf(key, layout.buckets) * layout.width;
+    return readNumber(reinterpret_cast<const uint8_t*>(bytes.data()) + at, size_t(layout.width), layout.bigEndian)
+           << layout.alignmentPower;
+}
+
+// The walk of a copy's records. In order from the first record, block after block, while each is whole: these are
+// the file's records. Once a block is not (a record cut off, bytes that are no record), the chain of blocks cannot be
+// trusted, neither after it nor before it (a record whose length was damaged is whole by its own checks and takes
+// in the records after it), so every place a record may start is looked at, and a record found is kept only when,
+// besides its own checks, the file's index leads to it: its key's bucket, or the tree of a record kept, names its
+// place. Bytes inside a value that only look like a record pass neither. A record whose bytes take in the place of
+// another record kept is not kept itself: records never share bytes, so its length is damaged.
+struct Walk {
+    std::vector<FoundRecord> records;  // kept, in the order they lie in the file
+    std::string damage;                // the first place that was no whole block; empty when there was none
+};
+
+Walk walkRecords(const std::string& bytes, const Layout& layout, uint64_t recordsEnd, uint64_t bytesEnd) {
+    Walk walk;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    std::map<uint64_t, FoundRecord> kept;  // by place
+    uint64_t at = layout.firstRecord;
+    std::string why;
+    while (at < recordsEnd) {
+        if (data[at] == kFreeBlockMagic && at + 5 <= recordsEnd) {
+            const uint64_t size = readNumber(data + at + 1, 4, layout.bigEndian);
+            if (size >= 5 && size <= recordsEnd - at) {
+                at += size;
+                continue;
+            }
+            why = "a free block at byte " + std::to_string(at) + " runs past the end";
+        } else if (auto record = recordAt(bytes, layout, at, recordsEnd, why)) {
+            kept.emplace(at, *record);
+            at = record->end;
+            continue;
+        }
+        walk.damage = why;
+        break;
+    }
+    // Looked for past the damage, and past the end the header gives (a header written before the last records, as
+    // a power cut can leave it).
+    const uint64_t alignment = uint64_t(1) << layout.alignmentPower;
+    std::map<uint64_t, FoundRecord> candidates;
+    const uint64_t from = walk.damage.empty() ? at : layout.firstRecord;
+    for (uint64_t place = (from + alignment - 1) / alignment * alignment; place < bytesEnd; place += alignment)
+        if (data[place] == kRecordMagic && !kept.count(place))
+            if (auto record = recordAt(bytes, layout, place, bytesEnd, why)) candidates.emplace(place, *record);
+    std::set<uint64_t> named;  // places the index names: the trees of the records kept
+    auto nameTreeOf = [&](const FoundRecord& record) {
+        named.insert(record.left);
+        named.insert(record.right);
+    };
+    for (const auto& [place, record] : kept) nameTreeOf(record);
+    for (bool more = true; more;) {
+        more = false;
+        for (auto it = candidates.begin(); it != candidates.end();) {
+            const FoundRecord& record = it->second;
+            if (bucketEntry(bytes, layout, record.key) != record.at && !named.count(record.at)) {
+                ++it;
+                continue;
+            }
+            nameTreeOf(record);
+            kept.emplace(record.at, record);
+            it = candidates.erase(it);
+            more = true;
+        }
+    }
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        const auto next = std::next(it);
+        if (next != kept.end() && next->first < it->second.end) {
+            if (walk.damage.empty()) walk.damage = "the record at byte " + std::to_string(it->first) + " runs into another";
+            continue;
+        }
+        walk.records.push_back(it->second);
+    }
+    return walk;
+}
+
+bool readWholeFile(const std::string& path, std::string& bytes, std::string& error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = path + ": " + std::strerror(errno);
@@ -657,7 +818,53 @@ bool readSetAsideCopy(const std::string& path, std::string& bytes, std::string& 
     ::close(fd);
     return read;
 }
+
+// The log of a transaction that was open when the process ended ("<file>.wal"): the file's length when the
+// transaction began, then, for every part of the file the transaction was about to overwrite, its offset, its length
+// and its bytes before (in the header's byte order). Rolling back writes those bytes back, the first logged last,
+// and cuts the file to its length before, so that none of the transaction's records stays. Only whole entries are
+// written back; answers what was wrong with the log (cut off), or none when it was whole.
+std::optional<std::string> rollBack(std::string& bytes, const std::string& log, bool bigEndian) {
+    const auto* data = reinterpret_cast<const uint8_t*>(log.data());
+    if (log.size() < 8) return "the log of an unfinished transaction is cut off in its header";
+    const uint64_t lengthBefore = readNumber(data, 8, bigEndian);
+    struct Entry {
+        uint64_t at, from, size;
+    };
+    std::vector<Entry> entries;
+    uint64_t at = 8;
+    std::optional<std::string> cut;
+    while (at < log.size()) {
+        if (log.size() - at < 12) {
+            cut = "the log of an unfinished transaction is cut off at byte " + std::to_string(at);
+            break;
+        }
+        const uint64_t offset = readNumber(data + at, 8, bigEndian), size = readNumber(data + at + 8, 4, bigEndian);
+        if (size > log.size() - at - 12) {
+            cut = "the log of an unfinished transaction is cut off at byte " + std::to_string(at);
+            break;
+        }
+        entries.push_back({offset, at + 12, size});
+        at += 12 + size;
+    }
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+        if (entry->at >= bytes.size()) continue;
+        const uint64_t size = std::min<uint64_t>(entry->size, bytes.size() - entry->at);
+        bytes.replace(size_t(entry->at), size_t(size), log, size_t(entry->from), size_t(size));
+    }
+    if (lengthBefore < bytes.size()) bytes.resize(size_t(lengthBefore));
+    return cut;
+}
 }  // namespace
+
+std::optional<std::string> ZDRHashDatabase::unfinishedTransactionDamage(const std::string& path) {
+    std::string log, bytes, error;
+    if (!readWholeFile(path + ".wal", log, error) || log.empty()) return std::nullopt;
+    if (!readWholeFile(path, bytes, error)) return std::nullopt;
+    const auto layout = layoutOf(bytes);
+    std::string nothing;
+    return rollBack(nothing, log, layout ? layout->bigEndian : true);
+}
 
 std::optional<ZDRHashDatabase::Salvage> ZDRHashDatabase::salvage(const std::string& from, const std::string& to,
                                                                  const ZDRHashDatabaseTuning& tuning,
@@ -667,7 +874,18 @@ std::optional<ZDRHashDatabase::Salvage> ZDRHashDatabase::salvage(const std::stri
         return std::nullopt;
     };
     std::string bytes, why;
-    if (!readSetAsideCopy(from, bytes, why)) return fail(why);
+    if (!readWholeFile(from, bytes, why)) return fail(why);
+    // A file cut short while open is made as long again with zeros before it is closed (restoreLength): its records
+    // end where it was cut, not where the zeros end. (A record's own value may end in zero bytes: a basket line's
+    // article number does.)
+    if (cutAt && *cutAt < bytes.size()) bytes.resize(size_t(*cutAt));
+    // A transaction left open by the end of the process is rolled back first: its records were never committed.
+    std::optional<std::string> logDamage;
+    std::string log;
+    if (readWholeFile(from + ".wal", log, why) && !log.empty()) {
+        const auto before = layoutOf(bytes);
+        logDamage = rollBack(bytes, log, before ? before->bigEndian : true);
+    }
     const auto layout = layoutOf(bytes);
     if (!layout) return fail("its header is damaged");
     if (bytes[kOptionsAt] & ~kLargeOption) return fail("its records are compressed");
@@ -691,46 +909,17 @@ std::optional<ZDRHashDatabase::Salvage> ZDRHashDatabase::salvage(const std::stri
         return fail(failure);
     };
     Salvage salvaged;
-    // A file cut short while open is made as long again with zeros before it is closed (restoreLength): its records
-    // end where it was cut, not where the zeros end. (A record's own value may end in zero bytes: a basket line's
-    // article number does.)
-    uint64_t end = std::min<uint64_t>(layout->fileSize, bytes.size());
-    if (cutAt) end = std::min(end, *cutAt);
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    for (uint64_t at = layout->firstRecord; at < end;) {
-        const uint8_t magic = data[at];
-        if (magic == kFreeBlockMagic && at + 5 <= end) {
-            const uint64_t size = readNumber(data + at + 1, 4, layout->bigEndian);
-            if (size < 5 || size > end - at) {
-                salvaged.stopped = "a free block at byte " + std::to_string(at) + " runs past the end";
-                break;
-            }
-            at += size;
-            continue;
-        }
-        const uint64_t fixed = 2 + 2 * layout->width + 2;
-        if (magic != kRecordMagic || fixed > end - at) {
-            salvaged.stopped = "no whole record at byte " + std::to_string(at);
-            break;
-        }
-        const uint64_t padding = readNumber(data + at + fixed - 2, 2, layout->bigEndian);
-        uint64_t body = at + fixed;
-        const auto keySize = readLength(bytes, body, end);
-        const auto valueSize = keySize ? readLength(bytes, body, end) : std::nullopt;
-        if (!valueSize || *keySize > end - body || *valueSize > end - body - *keySize) {
-            salvaged.stopped = "the record at byte " + std::to_string(at) + " is cut off";
-            break;
-        }
-        const std::string_view key(bytes.data() + body, size_t(*keySize));
-        const std::string_view value(bytes.data() + body + *keySize, size_t(*valueSize));
-        if (keyHashByte(key) != data[at + 1]) {
-            salvaged.stopped = "the bytes at byte " + std::to_string(at) + " are no record (its key does not match)";
-            break;
-        }
-        if (!db->put(key, value)) return give(temporary + ": " + db->errorMessage());
+    const Walk walk = walkRecords(bytes, *layout, std::min<uint64_t>(layout->fileSize, bytes.size()), bytes.size());
+    for (const auto& record : walk.records) {
+        if (!db->put(record.key, record.value)) return give(temporary + ": " + db->errorMessage());
         ++salvaged.kept;
-        at = body + *keySize + *valueSize + padding;
     }
+    salvaged.damage = logDamage ? *logDamage : walk.damage;
+    // A file that ends before the end its header gives lost what was past its end, even where that end falls
+    // between two records.
+    if (salvaged.damage.empty() && bytes.size() < layout->fileSize)
+        salvaged.damage = "the file ends at byte " + std::to_string(bytes.size()) + ", before its records end (byte " +
+                          std::to_string(layout->fileSize) + ")";
     salvaged.lost = layout->records > salvaged.kept ? layout->records - salvaged.kept : 0;
     db.reset();  // closed: the library's header written
     const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
@@ -739,6 +928,11 @@ std::optional<ZDRHashDatabase::Salvage> ZDRHashDatabase::salvage(const std::stri
     if (fd >= 0) ::close(fd);
     if (!synced) return give(temporary + ": " + std::strerror(syncError));
     if (::rename(temporary.c_str(), to.c_str()) != 0) return give(to + ": " + std::strerror(errno));
+    // The new name flushed too (and with it the damaged file's move aside, in the same folder): after a power cut
+    // the folder holds the salvaged store, not the damaged one nor nothing.
+    if (!platform::AtomicFile::syncFolderOf(to))
+        SC_LOG_ERR("Salvaged " + to + ", but its folder cannot be flushed: " + std::strerror(errno) +
+                   "; a power cut may still undo the salvage");
     return salvaged;
 }
 

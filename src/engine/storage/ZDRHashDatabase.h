@@ -147,22 +147,34 @@ public:
     // What salvage() brought over from a damaged file.
     struct Salvage {
         uint64_t kept = 0;    // whole records written to the new file
-        uint64_t lost = 0;    // records the damaged file's header counts beyond those kept
-        std::string stopped;  // why the walk ended before the end of the records; empty when it reached it
+        uint64_t lost = 0;    // records the damaged file's header counts beyond those kept (it may count too few)
+        std::string damage;   // the first place that held no whole record; empty when the file had none
+        // Whether records may be lost: damage met, or fewer kept than the header counts. A header written before a
+        // crash may count no more records than were kept although the walk met damage: that is still a loss.
+        bool partLost() const { return lost > 0 || !damage.empty(); }
     };
     // Copies every whole record of a damaged file (`from`, which no handle has open: a copy set aside) into a new
     // file at `to`, which must not exist. The library refuses to open a file shorter than its header says, so the
     // records are read here, in the order they lie in the file, without the library and without a mapping: each
-    // one's lengths must fit in the bytes that are there, and the walk ends at the first that do not (a record cut
-    // off, or bytes that are no record), so nothing past the cut is read and no half record is written. The new
-    // file is written beside `to`, synced and renamed into place, so that an end of the process part way leaves no
-    // file at `to`. None, `error` naming why, when the header cannot be read (nothing to salvage), the records are
-    // compressed, or the new file cannot be written (nothing is left at `to`). `cutAt`: where a file cut short
-    // while open ended before it was made as long again with zeros (lengthWhenCut); the walk ends there, so no
-    // record reaching into the zeros is taken for whole.
+    // one's lengths must fit in the bytes that are there, and its hash byte must match its key. From the first block
+    // that is not whole (a record cut off, bytes that are no record) every place a record may start is looked at,
+    // and a record found past the damage is kept only when the file's index (its key's bucket, or the tree of a
+    // record kept) names its place, so that records after a damaged one are not lost and bytes inside a value are
+    // never taken for one; nothing past a cut is read and no half record is written. A transaction the end of the
+    // process left open ("<from>.wal") is rolled back first, as the library would, with the whole entries of its
+    // log. The new file is written beside `to`, synced, renamed into place and its folder flushed, so that an end of
+    // the process (or of the power) part way leaves no file at `to`. None, `error` naming why, when the header cannot
+    // be read (nothing to salvage), the records are compressed, or the new file cannot be written (nothing is left
+    // at `to`, and `from` is untouched). `cutAt`: where a file cut short while open ended before it was made as long
+    // again with zeros (lengthWhenCut); the walk ends there, so no record reaching into the zeros is taken for whole.
     static std::optional<Salvage> salvage(const std::string& from, const std::string& to,
                                           const ZDRHashDatabaseTuning& tuning, std::string* error,
                                           std::optional<uint64_t> cutAt = std::nullopt);
+    // What is wrong with the log of a transaction the end of the process left open beside `path` ("<path>.wal"):
+    // none when there is no log, or a whole one, which the library rolls back when it opens the file. A log cut off
+    // (a full disk, a power cut) is rolled back by the library only in part, which opens a file mixing the
+    // transaction's records with those before it: such a file is damaged, and salvage() rolls back what is whole.
+    static std::optional<std::string> unfinishedTransactionDamage(const std::string& path);
     // writeBack with its outcome in the log, for the owner of a file of the device's own data found deleted: one
     // line when it is written back; one when it cannot be, only once while it keeps failing (`refused` holds the
     // paths that failed and have not been written back since). Answers whether it was written back.

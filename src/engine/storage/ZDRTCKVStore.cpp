@@ -152,10 +152,12 @@ void ZDRTCKVStore::repairDamaged(const std::string& path, uint32_t domainId, con
     if (aside) {
         std::string error;
         if (auto salvaged = salvageInto(*aside, path, &error, cutAt)) {
+            const bool uncounted = salvaged->lost == 0 && salvaged->partLost();
             SC_LOG_ERR("Salvaged " + path + " from " + *aside + ": " + std::to_string(salvaged->kept) +
-                       " whole records kept, " + std::to_string(salvaged->lost) + " lost" +
-                       (salvaged->stopped.empty() ? std::string() : " (" + salvaged->stopped + ")"));
-            if (salvaged->lost == 0) return;  // every record the file counted is back: nothing to tell
+                       " whole records kept, " +
+                       (uncounted ? std::string("an unknown number") : std::to_string(salvaged->lost)) + " lost" +
+                       (salvaged->damage.empty() ? std::string() : " (" + salvaged->damage + ")"));
+            if (!salvaged->partLost()) return;  // every record is back: nothing to tell
             partly = salvaged->kept > 0;
         } else {
             SC_LOG_ERR("Nothing salvaged from " + *aside + ": " + error + "; lost: " +
@@ -167,13 +169,6 @@ void ZDRTCKVStore::repairDamaged(const std::string& path, uint32_t domainId, con
 
 std::optional<ZDRHashDatabase::Salvage> ZDRTCKVStore::salvageInto(const std::string& aside, const std::string& path,
                                                                   std::string* error, std::optional<uint64_t> cutAt) {
-    // A transaction cut off by the end of the process left its log: the file may hold part of it, and only the
-    // library's rollback, which a damaged file does not get, would take that part out again.
-    std::error_code ec;
-    if (std::filesystem::file_size(aside + ".wal", ec) > 0 && !ec) {
-        if (error) *error = "a transaction was open in it";
-        return std::nullopt;
-    }
     // Either tuning opens the new file: they differ in what is mapped only.
     return ZDRHashDatabase::salvage(aside, path, ZDRHashDatabaseTuning::keyValueStore(), error, cutAt);
 }

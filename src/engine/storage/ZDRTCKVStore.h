@@ -103,8 +103,8 @@ private:
     void repairDamaged(const std::string& path, uint32_t domainId, const std::string& resourceName,
                        const std::string& reason, std::optional<uint32_t> resourceId = std::nullopt,
                        std::optional<uint64_t> cutAt = std::nullopt);
-    // ZDRHashDatabase::salvage of the copy set aside into `path`; none (with `error`) when the copy holds part of a
-    // transaction that only the library's rollback would take out.
+    // ZDRHashDatabase::salvage of the copy set aside into `path` (with the log of a transaction left open, which it
+    // rolls back).
     static std::optional<ZDRHashDatabase::Salvage> salvageInto(const std::string& aside, const std::string& path,
                                                                std::string* error, std::optional<uint64_t> cutAt);
     // Before a store's first opening in this run: a missing file that must have been there (see the

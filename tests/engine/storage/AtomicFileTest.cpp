@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "StorageTestSupport.h"
 #include "engine/storage/ZDRAtomicFile.h"
@@ -61,4 +62,19 @@ TEST(AtomicFileTest, MoveFileReplacesTheTarget) {
     int error = 0;
     EXPECT_FALSE(ZDRAtomicFile::moveFile(dir / "src", dir / "dst", &error));
     EXPECT_EQ(error, ENOENT);
+}
+
+// A synced write flushes its folder once the new name is in it, so that a power cut keeps the rename; a folder that
+// is not there cannot be flushed, and says so.
+TEST(AtomicFileTest, ASyncedWriteFlushesItsFolderWithTheNewNameInIt) {
+    TempDir dir;
+    std::vector<std::string> seen;
+    *ZDRAtomicFile::folderSyncHook() = [&](const std::string& folder) {
+        seen.push_back(folder + (std::filesystem::exists(folder + "/f.dat") ? ": f.dat" : ": nothing"));
+    };
+    ASSERT_TRUE(ZDRAtomicFile::writeFile(dir / "f.dat", "new", 3, ZDRAtomicFile::Durability::Synced));
+    EXPECT_EQ(seen, std::vector<std::string>{dir.path() + ": f.dat"});
+    EXPECT_TRUE(ZDRAtomicFile::syncFolderOf(dir / "f.dat"));
+    EXPECT_FALSE(ZDRAtomicFile::syncFolderOf(dir / "missing/f.dat"));
+    *ZDRAtomicFile::folderSyncHook() = nullptr;
 }

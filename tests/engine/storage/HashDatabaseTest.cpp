@@ -10,11 +10,14 @@
 #include <future>
 #include <map>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "StorageTestSupport.h"
+#include "engine/storage/ZDRDomainRepair.h"
 #include "engine/storage/ZDRHashDatabase.h"
 #include "engine/storage/ZDRRecordKeyCodec.h"
+#include "platform/AtomicFile.h"
 
 using namespace engine;
 using storagetest::FileCheckClock;
@@ -203,7 +206,7 @@ TEST(HashDatabaseTest, ASalvageKeepsAWholeLastRecordEndingInZeros) {
     std::string error;
     auto salvaged = ZDRHashDatabase::salvage(source, into, ZDRHashDatabaseTuning::keyValueStore(), &error);
     ASSERT_TRUE(salvaged) << error;
-    EXPECT_EQ(salvaged->kept, 2u) << salvaged->stopped;
+    EXPECT_EQ(salvaged->kept, 2u) << salvaged->damage;
     EXPECT_EQ(salvaged->lost, 0u);
     auto db = openDb(into);
     auto record = db->get("last");
@@ -304,7 +307,7 @@ TEST(HashDatabaseTest, ADamagedFileGivesItsWholeRecordsToANewOne) {
         if (!damage.kept && !middle) {
             // A header that cannot be read holds nothing to find; records that are not whole are not taken.
             if (salvaged) {
-                EXPECT_EQ(salvaged->kept, 0u) << salvaged->stopped;
+                EXPECT_EQ(salvaged->kept, 0u) << salvaged->damage;
             } else {
                 EXPECT_FALSE(fs::exists(into)) << error;
             }
@@ -314,9 +317,9 @@ TEST(HashDatabaseTest, ADamagedFileGivesItsWholeRecordsToANewOne) {
         EXPECT_FALSE(fs::exists(into + ".salvage"));
         // The records before the cut, each as it was stored; the one cut off and those after it are lost.
         const uint64_t kept = damage.kept ? *damage.kept : salvaged->kept;
-        EXPECT_EQ(salvaged->kept, kept) << salvaged->stopped;
+        EXPECT_EQ(salvaged->kept, kept) << salvaged->damage;
         EXPECT_EQ(salvaged->lost, order.size() - kept);
-        EXPECT_FALSE(salvaged->stopped.empty());
+        EXPECT_FALSE(salvaged->damage.empty());
         if (middle) {
             EXPECT_GT(kept, 5u);
         }
@@ -332,4 +335,184 @@ TEST(HashDatabaseTest, ADamagedFileGivesItsWholeRecordsToANewOne) {
         }
         EXPECT_FALSE(db->get("k7"));
     }
+}
+
+namespace {
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void overwrite(const std::string& path, uint64_t at, const std::string& bytes) {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(std::streamoff(at));
+    f.write(bytes.data(), std::streamsize(bytes.size()));
+}
+// Where the record of `key` with `value` starts in the file at `path`: before its key, its lengths (one byte each
+// below 128) and its fixed part (magic, hash byte, two 4-byte neighbours, 2-byte padding length).
+uint64_t recordStart(const std::string& path, const std::string& key, const std::string& value) {
+    const auto at = fileBytes(path).find(key + value);
+    EXPECT_NE(at, std::string::npos) << key;
+    return at - 14;
+}
+}  // namespace
+
+// Mended fault: the salvage ended at the first damaged record, so one bad record in the middle of a store lost every
+// record after it. The walk now looks on past the damage and keeps each whole record there that the file's index
+// names; bytes inside a value that look like a record (with a matching hash byte) are not taken for one, and the
+// damage is told as a partial loss.
+TEST(HashDatabaseTest, ASalvageKeepsTheWholeRecordsAfterADamagedOne) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const std::string source = dir / "1.dat";
+    auto value = [](int i) { return "value " + std::to_string(i) + std::string(size_t(20 + i), '.'); };
+    // A record's image inside a value: magic, the hash byte of "fake", no neighbours, no padding, lengths 4 and 3.
+    std::string image("\xc8", 1);
+    {
+        // The hash byte as the library computes it, read back from a record it wrote.
+        auto db = openDb(dir / "probe.dat");
+        ASSERT_TRUE(db->put("fake", "xyz"));
+    }
+    const std::string probe = fileBytes(dir / "probe.dat");
+    image += probe[recordStart(dir / "probe.dat", "fake", "xyz") + 1];
+    image += std::string(10, '\0') + "\x04\x03" + "fakexyz";
+    const std::string trap = "before " + image + " after";
+    {
+        auto db = openDb(source);
+        for (int i = 0; i < 40; ++i) ASSERT_TRUE(db->put("k" + std::to_string(i), value(i)));
+        ASSERT_TRUE(db->put("trap", trap));
+        ASSERT_TRUE(db->put("k40", value(40)));
+    }
+    const uint64_t k10 = recordStart(source, "k10", value(10)), k11 = recordStart(source, "k11", value(11));
+    ASSERT_EQ(uint8_t(fileBytes(source)[k10]), 0xc8);
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> damage;
+        std::set<std::string> lost;
+    } cases[] = {
+        {"a record's magic byte", [&](const std::string& p) { overwrite(p, k10, std::string(1, '\0')); }, {"k10"}},
+        {"a record's key", [&](const std::string& p) { overwrite(p, k10 + 14, "x"); }, {"k10"}},
+        {"a record's length", [&](const std::string& p) { overwrite(p, k10 + 13, "\x7f"); }, {"k10"}},
+        {"two records and the bytes between them",
+         [&](const std::string& p) { overwrite(p, k10 + 3, std::string(size_t(k11 - k10), '\x55')); }, {"k10", "k11"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string copy = dir / (std::string("damaged-") + c.name), into = dir / "new/1.dat";
+        fs::remove_all(dir / "new");
+        fs::copy_file(source, copy);
+        c.damage(copy);
+        std::string error;
+        auto salvaged = ZDRHashDatabase::salvage(copy, into, ZDRHashDatabaseTuning::keyValueStore(), &error);
+        ASSERT_TRUE(salvaged) << error;
+        EXPECT_FALSE(salvaged->damage.empty());
+        EXPECT_TRUE(salvaged->partLost());
+        EXPECT_EQ(salvaged->kept, 42 - c.lost.size());
+        EXPECT_EQ(salvaged->lost, c.lost.size());
+        auto db = openDb(into);
+        for (int i = 0; i <= 40; ++i) {
+            const std::string key = "k" + std::to_string(i);
+            auto record = db->get(key);
+            EXPECT_EQ(record ? std::optional<std::string>(record->view()) : std::nullopt,
+                      c.lost.count(key) ? std::nullopt : std::optional<std::string>(value(i)))
+                << key;
+        }
+        auto kept = db->get("trap");
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->view(), trap);
+        EXPECT_FALSE(db->get("fake"));
+    }
+}
+
+// Mended fault: a salvage that met damage told nothing when the header counted no more records than it kept (a
+// header written before the last records, as a crash can leave it): the user never learnt of the record lost.
+TEST(HashDatabaseTest, ASalvageThatMetDamageIsAPartialLossWhateverTheHeaderCounts) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const std::string source = dir / "1.dat", into = dir / "new/1.dat";
+    {
+        auto db = openDb(source);
+        for (int i = 0; i < 10; ++i) ASSERT_TRUE(db->put("k" + std::to_string(i), "value " + std::to_string(i)));
+    }
+    // One record fewer counted (at 48, in the order the library wrote it), and the last record cut off.
+    std::string header = fileBytes(source).substr(48, 8);
+    const bool bigEndian = header[7] == 10;
+    header[bigEndian ? 7 : 0] = 9;
+    overwrite(source, 48, header);
+    const uint64_t last = recordStart(source, "k9", "value 9");
+    fs::resize_file(source, last + 10);
+    std::string error;
+    auto salvaged = ZDRHashDatabase::salvage(source, into, ZDRHashDatabaseTuning::keyValueStore(), &error);
+    ASSERT_TRUE(salvaged) << error;
+    EXPECT_EQ(salvaged->kept, 9u);
+    EXPECT_EQ(salvaged->lost, 0u);  // as the header counts
+    EXPECT_FALSE(salvaged->damage.empty());
+    EXPECT_TRUE(salvaged->partLost());
+}
+
+// Mended fault: a file cut short while open and then made longer again by the library's next write (a record
+// appended past its end) went unnoticed: the look at the file's length found it long enough, and a record the cut
+// ran through read zeros in its tail. The write that would make the file longer over the cut now fails as a cut
+// met, and where the file was cut is kept for the salvage.
+TEST(HashDatabaseTest, AFileCutShortAndMadeLongerByTheNextWriteIsACut) {
+    namespace fs = std::filesystem;
+    FileCheckClock clock;  // no look at the file's length comes: only the write can notice
+    TempDir dir;
+    const std::string path = dir / "1.dat";
+    auto db = openDb(path);
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(db->put("k" + std::to_string(i), "value " + std::to_string(i)));
+    const uint64_t end = static_cast<TCHDB*>(db->handle())->fsiz;
+    fs::resize_file(path, end - 4);  // through the last record, k99
+    EXPECT_FALSE(db->put("large", std::string(size_t(1) << 20, 'L')));
+    EXPECT_TRUE(db->cutWhileOpen());
+    EXPECT_EQ(db->lengthWhenCut(), end - 4);
+    EXPECT_FALSE(db->get("k99"));
+}
+
+// Mended fault: the salvage's new store, a write-back and a damaged file's move aside were renamed into place
+// without flushing their folder, so a power cut could take the rename back: the salvaged store gone again, or the
+// damaged file back in its place. Each rename is followed by a flush of its folder, with the new name in it.
+TEST(HashDatabaseTest, EveryRenameOfAStoreFileFlushesItsFolder) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const std::string path = dir / "store/1.dat";
+    std::vector<std::string> flushed;  // the folders flushed, each with what stood in it then
+    *platform::AtomicFile::folderSyncHook() = [&](const std::string& folder) {
+        std::string names;
+        for (const auto& entry : fs::directory_iterator(folder)) names += entry.path().filename().string() + " ";
+        flushed.push_back(folder + ": " + names);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> rename;
+        std::string expected;  // in the folder's names at a flush
+    } cases[] = {
+        {"a salvage",
+         [&] {
+             std::string error;
+             ASSERT_TRUE(ZDRHashDatabase::salvage(path, dir / "store/2.dat", ZDRHashDatabaseTuning::keyValueStore(),
+                                                  &error))
+                 << error;
+         },
+         "2.dat "},
+        {"a write-back",
+         [&] {
+             auto db = openDb(path);
+             fs::remove(path);
+             std::string error;
+             ASSERT_TRUE(db->writeBack(&error)) << error;
+         },
+         "1.dat "},
+        {"a move aside", [&] { ASSERT_TRUE(ZDRDomainRepair::moveAside(path, "a test", "")); }, "1.dat.damaged-"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "store");
+        openDb(path)->put("k", "v");
+        flushed.clear();
+        c.rename();
+        size_t withTheName = 0;
+        for (const auto& line : flushed) withTheName += line.find(c.expected) != std::string::npos;
+        EXPECT_GE(withTheName, 1u) << testing::PrintToString(flushed);
+    }
+    *platform::AtomicFile::folderSyncHook() = nullptr;
 }

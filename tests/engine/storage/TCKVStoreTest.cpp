@@ -824,3 +824,86 @@ TEST_F(TCKVStoreTest, AStoreOfTheDevicesOwnDataCutShortKeepsItsWholeRecords) {
         EXPECT_EQ(get(numeric, id32(2)), synced ? std::nullopt : std::optional<std::string>("list 2"));
     }
 }
+
+// Mended faults: a damaged store of the device's own data told nothing when the header it was salvaged from counted
+// no more records than were kept (written before the last record, as a crash can leave it); a record damaged in
+// the middle lost every record after it; and a transaction cut off by the end of the app whose log was cut too (a
+// full disk, a power cut) was rolled back by the library only in part, which opened the store with the unfinished
+// transaction's records among the committed ones and lost some of those silently. Now every whole record the user
+// stored is back, equal to what was stored, none of an unfinished transaction stays, and the loss is told as partial.
+TEST_F(TCKVStoreTest, ADamagedStoreOfTheDevicesOwnDataKeepsEveryWholeRecordAndTellsTheLoss) {
+    namespace fs = std::filesystem;
+    const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
+    auto overwrite = [&](const fs::path& path, uint64_t at, const std::string& bytes) {
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(std::streamoff(at));
+        f.write(bytes.data(), std::streamsize(bytes.size()));
+    };
+    auto contents = [&](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const struct {
+        const char* name;
+        std::function<void()> damage;  // of the closed store holding "list 1" to "list 30"
+        std::set<uint32_t> lost;
+    } cases[] = {
+        {"the last record cut off, the header counting one record fewer",
+         [&] {
+             std::string count = contents(file).substr(48, 8);  // the record count, in the library's byte order
+             const bool bigEndian = count[7] == 30;
+             count[bigEndian ? 7 : 0] = 29;
+             overwrite(file, 48, count);
+             fs::resize_file(file, contents(file).rfind("list 30") + 3);
+         },
+         {30}},
+        {"a record in the middle damaged, the last cut off",
+         [&] {
+             // The key's last byte, just before the write time and the value: the record no longer matches its key.
+             overwrite(file, contents(file).find("list 15") - 5, "\x55");
+             fs::resize_file(file, contents(file).rfind("list 30") + 3);
+         },
+         {15, 30}},
+        {"a transaction left open with its log cut off",
+         [&] {
+             // The state a kill leaves in a transaction: the file and its log as they are while it is open.
+             std::unique_ptr<ZDRHashDatabase> db;
+             ASSERT_EQ(ZDRHashDatabase::open(file, ZDRTCKVStore::tuningFor(ZDRStorageDescriptor::RecordSize::Small), db),
+                       ZDRHashDatabase::OpenResult::Opened);
+             ASSERT_TRUE(db->transactionBegin());
+             for (int i = 0; i < 20; ++i) ASSERT_TRUE(db->put("uncommitted " + std::to_string(i), std::string(50, 'u')));
+             fs::copy_file(file, file.string() + ".kill");
+             fs::copy_file(file.string() + ".wal", file.string() + ".wal.kill");
+             db.reset();
+             fs::rename(file.string() + ".kill", file);
+             fs::rename(file.string() + ".wal.kill", file.string() + ".wal");
+             fs::resize_file(file.string() + ".wal", fs::file_size(file.string() + ".wal") - 10);
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startEmptyWith(30, "list ");
+        stop();
+        c.damage();
+        ZDRDomainRepair::forgetDeviceDataLosses();
+        start();
+        for (uint32_t id = 1; id <= 30; ++id) {
+            EXPECT_EQ(get(numeric, id32(id)),
+                      c.lost.count(id) ? std::nullopt : std::optional<std::string>("list " + std::to_string(id)))
+                << id;
+        }
+        stop();
+        // Nothing else in the store: no record of the unfinished transaction.
+        std::unique_ptr<ZDRHashDatabase> db;
+        ASSERT_EQ(ZDRHashDatabase::open(file, ZDRTCKVStore::tuningFor(ZDRStorageDescriptor::RecordSize::Small), db),
+                  ZDRHashDatabase::OpenResult::Opened);
+        size_t records = 0;
+        EXPECT_TRUE(db->forEachKey([&](std::string_view) { return ++records, true; }));
+        EXPECT_EQ(records, 30 - c.lost.size());
+        db.reset();
+        const auto losses = ZDRDomainRepair::deviceDataLosses();
+        ASSERT_EQ(losses.size(), 1u);
+        EXPECT_TRUE(losses[0].partly);
+    }
+}

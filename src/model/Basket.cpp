@@ -645,7 +645,17 @@ void Basket::followSyncs() {
     std::weak_ptr<Basket> weak = std::static_pointer_cast<Basket>(shared_from_this());
     syncSubscription_ = platform::NotificationCenter::defaultCenter().addObserver(
         SyncNotification::kSyncFinished, nullptr, [weak](const platform::Notification&) {
-            platform::MainLoop::post(weak, [](Basket& basket) { basket.computeTotal(); });
+            platform::MainLoop::post(weak, [weak](Basket& basket) {
+                basket.computeTotal();
+                // The sync's shop record, with its currencies' exchange rates, is read on the store calls after
+                // the sync's end is told and held a turn after that read: a total computed now may use the rate
+                // of before, while the rows show the new one. One turn later that read has been asked for, and a
+                // call queued behind it answers once the new record is held: the total is computed again then.
+                platform::MainLoop::post(weak, [weak](Basket& again) {
+                    if (auto ra = again.access())
+                        ra->calls().run([](ResourceAccess&) {}, weak, [](Basket& held) { held.computeTotal(); });
+                });
+            });
         });
     // The rows show the prices of the user's default warehouse as it is now: the total follows it too.
     warehouseSubscription_ = platform::NotificationCenter::defaultCenter().addObserver(

@@ -1,5 +1,6 @@
 #include "model/BasketValueCalculator.h"
 #include <algorithm>
+#include <cstdint>
 #include "foundation/ZDRThrottlingInvocation.h"
 #include "model/AggregateUtil.h"
 #include "model/RArticle.h"
@@ -194,6 +195,10 @@ std::optional<Decimal> BasketValueCalculator::priceForLine(const BasketLine& lin
     // Without pricing of its own, the shop's price rules (scale prices, warehouse, VAT, divisor, currency),
     // carried exactly and rounded once after the quantity.
     if (!options_.pricing.unitPrice) {
+        // A warehouse price that lists no entry for the user's warehouse has no price there (its row shows none):
+        // the line is unpriced, not counted as nothing in a total that would look whole.
+        std::shared_ptr<const RPrice> held(std::shared_ptr<const RPrice>(), &price);  // not owning
+        if (!AggregateUtil::priceWithQuantity(uint32_t(std::min<uint64_t>(quantity, UINT32_MAX)), held)) return std::nullopt;
         Decimal total = AggregateUtil::totalPrice(&price, quantity);
         if (total.isNaN()) return std::nullopt;
         return AggregateUtil::shownAmount(total);

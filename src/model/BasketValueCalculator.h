@@ -113,7 +113,7 @@ public:
 
     // Value of one line from its records as its row shows it: unit price for the quantity times the quantity,
     // rounded to 4 places, then to the shown cents (AggregateUtil::shownAmount); none when the price gives no
-    // unit price.
+    // unit price, or is a warehouse price without an entry for the user's warehouse.
     std::optional<Decimal> priceForLine(const BasketLine& line, const RPrice& price, const RArticle* article) const;
     // The same line at its stored price, without the VAT the row adds (BasketLineValue::billedValue); the row's
     // value under pricing of the calculator's own.

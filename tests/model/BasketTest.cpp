@@ -2,6 +2,8 @@
 // the article quantities, edit-mode batches, the total, and what a restart finds in the store.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "ModelTestSupport.h"
 #include "PositionTestSupport.h"
 #include "model/Basket.h"
@@ -10,6 +12,8 @@
 #include "model/RUser.h"
 #include "model/User.h"
 #include "model/ResourceAccessCalls.h"
+#include "model/SyncNotifications.h"
+#include "platform/NotificationCenter.h"
 #include "platform/RunLoop.h"
 #include "support/LogCapture.h"
 
@@ -383,6 +387,28 @@ TEST_F(BasketTest, AnotherDefaultWarehouseHasTheTotalComputedAgain) {
         platform::RunLoop::main()->runPending();
         EXPECT_EQ(calculator->asked, asked + (step.computed ? 1 : 0)) << step.name;
     }
+}
+
+// A sync's shop record may bring new exchange rates; it is read on the store calls once the sync's end is told
+// (as the application asks for it) and held only when that read answers. The total is computed again after that,
+// so that it converts at the rates its rows show.
+TEST_F(BasketTest, ASyncsShopRecordHasTheTotalComputedAgainOnceItIsHeld) {
+    basket->updatePositionQuantityWithPosition(article(1, 1));
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return calculator->asked > 0; }));
+    struct Reader {
+        std::optional<int> askedWhenHeld;
+    };
+    auto reader = std::make_shared<Reader>();
+    auto ra = access.ra;
+    auto readsTheShop = platform::NotificationCenter::defaultCenter().addObserver(
+        SyncNotification::kSyncFinished, nullptr, [&, ra, reader](const platform::Notification&) {
+            ra->calls().run([](ResourceAccess&) {}, std::weak_ptr<Reader>(reader),
+                            [&](Reader& held) { held.askedWhenHeld = calculator->asked; });
+        });
+    platform::NotificationCenter::defaultCenter().post(SyncNotification::kSyncFinished);
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return reader->askedWhenHeld.has_value(); }));
+    EXPECT_TRUE(platform::RunLoop::runUntil([&] { return calculator->asked > *reader->askedWhenHeld; }))
+        << "no total computed after the shop record was held";
 }
 
 // An order carries the article lines only: once it is placed, those go, and a configured set of parts the

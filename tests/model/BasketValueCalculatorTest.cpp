@@ -9,6 +9,7 @@
 #include "ModelTestSupport.h"
 #include "model/AggregateUtil.h"
 #include "model/BasketValueCalculator.h"
+#include "model/RecordContext.h"
 #include "platform/RunLoop.h"
 
 namespace {
@@ -211,6 +212,35 @@ INSTANTIATE_TEST_SUITE_P(
         BasketValueCase{"APriceWithoutUnitPriceFails", {{1, 1}, {2, 1}}, false,
              {{'p', {{1, "on request"}, {2, "2"}}, {}}, {'a', {{1, "x"}, {2, "x"}}, {}}}, false, {1, 2}, "2", {1}}),
     [](const ::testing::TestParamInfo<BasketValueCase>& info) { return std::string(info.param.name); });
+
+// A warehouse price that holds no entry for the user's warehouse has no price there: the row shows none, so the
+// line is delivered as unpriced, never counted as nothing in a total that looks whole.
+TEST_F(BasketValueTest, ALineWithoutAPriceAtTheUsersWarehouseIsUnpriced) {
+    auto plain = std::make_shared<const RPrice>(1000u, uint8_t(0));
+    auto atTwoWarehouses =
+        RPrice::makeWarehouse(plain, {plain, std::make_shared<const RPrice>(2000u, uint8_t(0))}, std::nullopt, {});
+    uint32_t warehouse = 2;  // a third warehouse, which the record does not list
+    RecordContext::setWarehouseChoiceSource([&warehouse] { return RecordContext::WarehouseChoice{{}, {}, warehouse}; });
+    auto calculator = BasketValueCalculator::make(basket, source, {});  // priced by the shop's rules
+    calculator->valueForLines({{1, 2}, {2, 1}});
+    RecordsById<RPrice> prices{{1, plain}, {2, atTwoWarehouses}};
+    RecordsById<RArticle> articles{{1, basketValueRecord<RArticle>("x")}, {2, basketValueRecord<RArticle>("x")}};
+    std::thread([&] {
+        std::dynamic_pointer_cast<BulkPriceReceiver>(source->prices.at(0).receiver)->setBulkPrices(prices, {}, std::nullopt);
+        std::dynamic_pointer_cast<BulkArticleReceiver>(source->articles.at(0).receiver)->setBulkArticles(articles, {}, std::nullopt);
+    }).join();
+    pump();
+    ASSERT_EQ(basket->values.size(), 1u);
+    const Decimal plains = AggregateUtil::shownAmount(AggregateUtil::totalPrice(plain.get(), 2));
+    EXPECT_EQ(basket->values[0].total, plains);
+    EXPECT_EQ(failed(basket->values[0]), std::vector<uint32_t>{2});
+    EXPECT_EQ(basket->values[0].lines.at(1), (BasketLineValue{2, 1, std::nullopt, std::nullopt}));
+    // At a warehouse the record lists, the line has its price.
+    warehouse = 1;
+    EXPECT_EQ(calculator->priceForLine({2, 1}, *atTwoWarehouses, nullptr),
+              AggregateUtil::shownAmount(AggregateUtil::totalPrice(atTwoWarehouses.get(), 1)));
+    RecordContext::setWarehouseChoiceSource(nullptr);
+}
 
 TEST_F(BasketValueTest, LateAnswersOfAnEarlierCalculationAreDropped) {
     auto calculator = make();

@@ -41,7 +41,9 @@ std::string CurrencyViewController::titleForCurrency(const RCurrency& currency) 
 }
 
 std::string CurrencyViewController::detailForCurrency(const RCurrency& currency, const std::string& mainCurrency) {
-    if (currency.exchangeRate() == 1.0f) return {};
+    // A rate that converts no price (nothing, below nothing, not a number) leaves the prices in the main currency,
+    // as a rate of 1 does: no rate is told that the prices do not follow.
+    if (currency.exchangeRate() == 1.0f || !currency.convertsPrices()) return {};
     // The rate is written as the shop writes its prices ("0,95" in a shop whose locale has a decimal comma).
     std::string rate = AggregateUtil::formattedExchangeRate(currency.exchangeRate());
     return "1 " + currency.string() + " = " + rate + " " + mainCurrency;

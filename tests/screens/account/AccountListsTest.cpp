@@ -1,6 +1,7 @@
 // The list overview (orders and shopping lists: rows, deleting, the empty notice, opening one), the currency
 // choice (row texts, choosing, also after a sync changed the shop's currencies) and the account menu's rows.
 #include <ctime>
+#include <limits>
 #include "engine/ZDRResourceManager.h"
 #include "engine/storage/ZDRStorage.h"
 #include "foundation/ZDRLocalization.h"
@@ -46,6 +47,10 @@ TEST(CurrencyRows, TitleAndRateTexts) {
         {RCurrency("HUF", std::string("Forint"), 0.0025f), "HUF: Forint", "1 Forint = 0.0025 Euro"},
         {RCurrency("JPY", std::nullopt, 0.0064f), "JPY", "1 JPY = 0.0064 Euro"},
         {RCurrency("GBP", std::nullopt, 0.1f), "GBP", "1 GBP = 0.10 Euro"},
+        // A rate that converts no price leaves the prices in Euro: no rate is told for it.
+        {RCurrency("XAU", std::nullopt, 0.0f), "XAU", ""},
+        {RCurrency("XAG", std::nullopt, -1.08f), "XAG", ""},
+        {RCurrency("XPT", std::nullopt, std::numeric_limits<float>::quiet_NaN()), "XPT", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CurrencyViewController::titleForCurrency(c.currency), c.title);

@@ -185,29 +185,32 @@ const SwitchRange* switchRange(std::string_view kind, std::string_view name) {
     return nullptr;
 }
 
-// The switches that decide prices, quantities and the sync, with the one kind of entry they are read from. Entries
-// of different kinds are different entries, so "<integer name="priceDivisor" .../>" would be stored where nobody
-// reads it and the shop would run with undivided prices without a word. Such an entry is skipped as invalid,
-// which names it in the log with its file and line.
+// The switches that decide prices, quantities and the sync, with the one kind of entry they are read from and the
+// one scope element they may also stand in besides the body itself. Entries of different kinds are different
+// entries, so "<integer name="priceDivisor" .../>" would be stored where nobody reads it and the shop would run with
+// undivided prices without a word. The same holds for a scope: a divisor inside <catalog> is read by nobody, and one
+// inside <checkout> would divide the order's amounts but not the catalogue's and the basket's, so the user would be
+// shown one price and ordered at another. Such an entry is skipped as invalid, which names it in the log with its
+// file and line, and the body's value (or the switch's unset behaviour) holds everywhere.
 struct TypedSwitch {
     const char* kind;
     const char* name;
+    int scope = kScopeShop;  // the scope its readers ask, which the body's entries reach too
 };
 constexpr TypedSwitch kMoneyAndSyncSwitches[] = {
     {"float", "priceDivisor"},
     {"integer", "maxNumberPerArticle"},
     {"integer", "secondsUntilSyncExpires"},
     {"boolean", "invisibleQtyStep"},
-    {"boolean", "isPriceInclusiveVat"},
-    {"boolean", "showPrivateAccountVat"},
-    {"boolean", "showCompanyAccountVat"},
+    {"boolean", "isPriceInclusiveVat", kScopeCatalog},
+    {"boolean", "showPrivateAccountVat", kScopeCatalog},
+    {"boolean", "showCompanyAccountVat", kScopeCatalog},
 };
 
-// The kind a money or sync switch of this name is read from when it is not this kind, else null.
-const char* otherKindOfMoneyOrSyncSwitch(std::string_view kind, std::string_view name) {
+const TypedSwitch* moneyOrSyncSwitch(std::string_view name) {
     name = switchNameWithoutTabletSuffix(name);
     for (const auto& typed : kMoneyAndSyncSwitches)
-        if (name == typed.name && kind != typed.kind) return typed.kind;
+        if (name == typed.name) return &typed;
     return nullptr;
 }
 
@@ -354,12 +357,25 @@ private:
 
         std::string name;
         if (ErrorPtr e = need(node, "name", name)) return e;
-        if (const char* expected = otherKindOfMoneyOrSyncSwitch(kind, name))
-            return invalid(node, "\"" + name + "\": the switch is read only from <" + expected + "> entries");
+        // A money or sync switch of the wrong kind is named as such; one in the wrong place is named after its value
+        // has been checked (a value that is wrong anywhere is the first thing to mend), and is not stored.
+        ErrorPtr misplaced;
+        if (const TypedSwitch* typed = moneyOrSyncSwitch(name)) {
+            if (kind != typed->kind)
+                return invalid(node, "\"" + name + "\": the switch is read only from <" + typed->kind + "> entries");
+            if (scope != kScopeShop && scope != typed->scope)
+                misplaced = invalid(node, "\"" + name + "\": the switch is read only " +
+                                              (typed->scope == kScopeShop
+                                                   ? std::string("directly in <body>")
+                                                   : "directly in <body> or in <" +
+                                                         std::string(kScopeNames[typed->scope]) + ">") +
+                                              ", not in <" + kScopeNames[scope] + ">");
+        }
         if (kind == "boolean") {
             std::string value;
             if (ErrorPtr e = need(node, "value", value)) return e;
             if (value != "true" && value != "false") return wrong(node, name, "value", value, "\"true\" or \"false\"");
+            if (misplaced) return misplaced;
             entries_.booleans[size_t(scope)][name] = value == "true";
         } else if (kind == "color") {
             int64_t rgb[3];
@@ -385,6 +401,7 @@ private:
             if (ErrorPtr e = number(node, name, "value", v)) return e;
             if (auto range = switchRange(kind, name); range && !withinRange(*range, double(v)))
                 return wrong(node, name, "value", platform::xml::attribute(node, "value"), range->expected);
+            if (misplaced) return misplaced;
             entries_.floats[size_t(scope)][name] = v;
         } else if (kind == "rect") {
             ZDRShopConfigRect r;
@@ -418,6 +435,7 @@ private:
                 return wrong(node, name, "value", text, "a whole 32-bit number");
             if (auto range = switchRange(kind, name); range && !withinRange(*range, double(*v)))
                 return wrong(node, name, "value", text, range->expected);
+            if (misplaced) return misplaced;
             entries_.integers[size_t(scope)][name] = int32_t(*v);
         } else if (kind == "string") {
             std::string value;

@@ -444,6 +444,63 @@ TEST_F(ZDRShopConfigTest, MoneyAndSyncSwitchesOfAnotherKindAreSkipped) {
     EXPECT_TRUE(load("other")->skippedEntries().empty());
 }
 
+// A money or sync switch inside a scope element its readers do not ask would be read by nobody (a divisor in
+// <catalog>), or by part of the shop only (a divisor in <checkout> divides the order's amounts but not the basket's):
+// it is skipped with its line, and the body's value holds in every scope.
+TEST_F(ZDRShopConfigTest, MoneyAndSyncSwitchesInAScopeTheirReadersDoNotAskAreSkipped) {
+    dir_.write("parent.xml", shopFile(R"(<float name="priceDivisor" value="100"/>
+        <integer name="maxNumberPerArticle" value="99"/><integer name="secondsUntilSyncExpires" value="60"/>
+        <boolean name="invisibleQtyStep" value="true"/>
+        <catalog><boolean name="isPriceInclusiveVat" value="true"/></catalog>)"));
+    struct Case {
+        const char* entry;
+        const char* words;
+    } cases[] = {
+        {R"(<checkout><float name="priceDivisor" value="1"/></checkout>)",
+         "\"priceDivisor\": the switch is read only directly in <body>, not in <checkout>"},
+        {R"(<catalog><float name="priceDivisor" value="1"/></catalog>)",
+         "\"priceDivisor\": the switch is read only directly in <body>, not in <catalog>"},
+        {R"(<checkout><float name="priceDivisor_iPad" value="1"/></checkout>)",
+         "\"priceDivisor_iPad\": the switch is read only directly in <body>, not in <checkout>"},
+        {R"(<account><integer name="maxNumberPerArticle" value="5"/></account>)",
+         "\"maxNumberPerArticle\": the switch is read only directly in <body>, not in <account>"},
+        {R"(<search><integer name="secondsUntilSyncExpires" value="5"/></search>)",
+         "\"secondsUntilSyncExpires\": the switch is read only directly in <body>, not in <search>"},
+        {R"(<info><boolean name="invisibleQtyStep" value="false"/></info>)",
+         "\"invisibleQtyStep\": the switch is read only directly in <body>, not in <info>"},
+        {R"(<checkout><boolean name="isPriceInclusiveVat" value="false"/></checkout>)",
+         "\"isPriceInclusiveVat\": the switch is read only directly in <body> or in <catalog>, not in <checkout>"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        dir_.write("child.xml",
+                   shopFile(std::string(R"(<string name="before" value="b"/>)") + "\n" + c.entry, "parent"));
+        testsupport::LogCapture log;
+        auto config = load("child");
+        ASSERT_FALSE(config->lastError()) << config->lastError()->description();
+        auto skipped = config->skippedEntries();
+        ASSERT_EQ(skipped.size(), 1u);
+        EXPECT_NE(skipped[0].find("\"child.xml\" line 5"), std::string::npos) << skipped[0];
+        EXPECT_NE(skipped[0].find(c.words), std::string::npos) << skipped[0];
+        EXPECT_TRUE(log.contains(c.words));
+        for (int scope = kScopeShop; scope < kScopeCount; ++scope) {
+            SCOPED_TRACE(kScopes[scope]);
+            EXPECT_EQ(config->getFloat(scope, "priceDivisor"), 100.0f);
+            EXPECT_EQ(config->getInteger(scope, "maxNumberPerArticle"), 99);
+            EXPECT_EQ(config->getInteger(scope, "secondsUntilSyncExpires"), 60);
+            EXPECT_TRUE(config->getBoolean(scope, "invisibleQtyStep"));
+        }
+        EXPECT_TRUE(config->getBoolean(kScopeCatalog, "isPriceInclusiveVat"));
+    }
+    // Where their readers ask, the switches are taken: the value-added tax switches in the catalogue or the body.
+    dir_.write("child.xml", shopFile(R"(<boolean name="showCompanyAccountVat" value="true"/>
+        <catalog><boolean name="isPriceInclusiveVat" value="false"/></catalog>)", "parent"));
+    auto config = load("child");
+    EXPECT_TRUE(config->skippedEntries().empty());
+    EXPECT_FALSE(config->getBoolean(kScopeCatalog, "isPriceInclusiveVat"));
+    EXPECT_TRUE(config->getBoolean(kScopeCatalog, "showCompanyAccountVat"));
+}
+
 // What still fails a load: a file (or a parent) that is missing, not XML, unsafe or another document than a shop
 // (read as a shop without entries, it would reset every price switch), and a chain of "extends" that comes back
 // to itself. The configuration in force then stays whole.

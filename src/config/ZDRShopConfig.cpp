@@ -274,13 +274,22 @@ public:
                                  "parent \"" + parent + "\" of \"" + fileName + "\": " + e->message(), {}, e);
         }
         fileName_ = fileName;
+        GivenEntries given;
         for (xmlNode* body = platform::xml::firstElement(root); body; body = platform::xml::nextElement(body))
-            if (platform::xml::name(body) == "body") readBody(body);
+            if (platform::xml::name(body) == "body") readBody(body, given);
+            else if (platform::xml::name(body) != "head") skipIgnored(ignored(body, "outside <body>"));
         chain_.pop_back();
         return nullptr;
     }
 
 private:
+    // The valid entries a file has given so far, by kind, scope and name: where, and with which attributes.
+    struct GivenEntry {
+        long line;
+        std::string attributes;
+    };
+    using GivenEntries = std::map<std::string, GivenEntry, std::less<>>;
+
     static bool isPlainName(const std::string& name) {
         return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
                name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
@@ -293,24 +302,73 @@ private:
     }
 
     // An invalid entry is skipped with a warning naming its file and line; the other entries load.
-    void readBody(xmlNode* body) {
+    // Elements where no entry is read (a misspelt kind such as <bool>, an entry beside <body> instead of in it, a
+    // scope inside a scope) are left out as the format has it, but named with their line, as an invalid entry is:
+    // the switch they were meant to set keeps its other value, and the log is where a shop looks for why.
+    void readBody(xmlNode* body, GivenEntries& given) {
         for (xmlNode* child = platform::xml::firstElement(body); child; child = platform::xml::nextElement(child)) {
             bool isEntry = false;
-            skipIfInvalid(readEntry(child, kScopeShop, isEntry));
-            if (isEntry) continue;
+            ErrorPtr problem = readEntry(child, kScopeShop, isEntry);
+            skipIfInvalid(problem);
+            if (isEntry) {
+                if (!problem) noteGiven(given, child, kScopeShop);
+                continue;
+            }
             int scope = ZDRShopConfig::scopeNamed(platform::xml::name(child));
-            if (scope <= kScopeShop) continue;
+            if (scope <= kScopeShop) {
+                skipIgnored(ignored(child, "is no entry and no scope (account, catalog, checkout, info, search)"));
+                continue;
+            }
             for (xmlNode* entry = platform::xml::firstElement(child); entry; entry = platform::xml::nextElement(entry)) {
                 bool entryInScope = false;
-                skipIfInvalid(readEntry(entry, scope, entryInScope));
+                problem = readEntry(entry, scope, entryInScope);
+                skipIfInvalid(problem);
+                if (!entryInScope)
+                    skipIgnored(ignored(entry, std::string("inside <") + kScopeNames[scope] +
+                                                   "> is no entry (scopes do not nest)"));
+                else if (!problem)
+                    noteGiven(given, entry, scope);
             }
         }
+    }
+
+    // An entry given earlier in the same file: the later one wins, as the format has it (and as a child's entry wins
+    // over its parent's). Within one file that is mostly a slip, an old value left above a new one; when the two
+    // differ, which one the shop runs on is named in the log. Cell configurations are left out of the comparison.
+    void noteGiven(GivenEntries& given, xmlNode* node, int scope) {
+        std::string kind = platform::xml::name(node);
+        if (kind == "cellConfiguration") return;
+        std::string name = platform::xml::attribute(node, "name");
+        std::string attributes;
+        for (xmlAttr* a = node->properties; a; a = a->next) {
+            const char* attribute = reinterpret_cast<const char*>(a->name);
+            attributes += std::string(attribute) + "=" + platform::xml::attribute(node, attribute) + "\n";
+        }
+        std::string key = kind + "\n" + kScopeNames[scope] + "\n" + name;
+        long line = xmlGetLineNo(node);
+        auto [it, first] = given.try_emplace(key, GivenEntry{line, attributes});
+        if (first) return;
+        if (it->second.attributes != attributes)
+            SC_LOG_WNG("shop configuration \"" + fileName_ + "\" line " + std::to_string(line) + ": " + kind + " entry \"" +
+                       name + "\"" + (scope == kScopeShop ? std::string() : std::string(" in <") + kScopeNames[scope] + ">") +
+                       " given again with another value (first on line " + std::to_string(it->second.line) +
+                       "); this later one is taken");
+        it->second = GivenEntry{line, attributes};
     }
 
     void skipIfInvalid(const ErrorPtr& problem) {
         if (!problem) return;
         SC_LOG_WNG("shop configuration " + problem->message() + "; entry skipped");
         skipped_.push_back(problem->message());
+    }
+
+    // Only logged: such an element is no entry the format knows, so it is not among the skipped entries.
+    void skipIgnored(const ErrorPtr& problem) { SC_LOG_WNG("shop configuration " + problem->message() + "; not read"); }
+
+    ErrorPtr ignored(xmlNode* node, const std::string& where) const {
+        return makeError(kShopConfigErrorDomain, kShopConfigInvalidEntry,
+                         "\"" + fileName_ + "\" line " + std::to_string(xmlGetLineNo(node)) + ": <" +
+                             platform::xml::name(node) + "> element " + where);
     }
 
     ErrorPtr invalid(xmlNode* node, const std::string& what) const {

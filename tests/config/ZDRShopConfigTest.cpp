@@ -501,6 +501,71 @@ TEST_F(ZDRShopConfigTest, MoneyAndSyncSwitchesInAScopeTheirReadersDoNotAskAreSki
     EXPECT_TRUE(config->getBoolean(kScopeCatalog, "showCompanyAccountVat"));
 }
 
+// What the format does not read (an element of no known kind, an entry beside <body>, a scope inside a scope) is
+// left out, and so is the earlier of two entries of one name in a file; either leaves a switch at another value than
+// the shop meant, so each is named once in the log with its file and line. Twice the same value is no news.
+TEST_F(ZDRShopConfigTest, WhatIsNotReadAndEntriesGivenAgainAreNamedOnceInTheLog) {
+    struct Case {
+        const char* what;
+        const char* fragment;  // written on line 5 of the body
+        const char* words;     // the log line's, none when nothing is to be said
+    } cases[] = {
+        {"a misspelt kind", R"(<bool name="showCase" value="true"/>)",
+         "\"odd.xml\" line 5: <bool> element is no entry and no scope (account, catalog, checkout, info, search); not read"},
+        {"a scope inside a scope", R"(<catalog><search><boolean name="x" value="true"/></search></catalog>)",
+         "\"odd.xml\" line 5: <search> element inside <catalog> is no entry (scopes do not nest); not read"},
+        {"a shop scope element", R"(<shop><boolean name="x" value="true"/></shop>)",
+         "\"odd.xml\" line 5: <shop> element is no entry and no scope"},
+        {"an integer given again with another value", "<integer name=\"maxResults\" value=\"100\"/>\n"
+                                                         "<integer name=\"maxResults\" value=\"10\"/>",
+         "\"odd.xml\" line 6: integer entry \"maxResults\" given again with another value (first on line 5); this "
+         "later one is taken"},
+        {"a catalogue boolean given again in a second catalogue element",
+         "<catalog><boolean name=\"showCase\" value=\"true\"/></catalog>\n"
+         "<catalog><boolean name=\"showCase\" value=\"false\"/></catalog>",
+         "\"odd.xml\" line 6: boolean entry \"showCase\" in <catalog> given again with another value (first on line 5)"},
+        {"the same entry twice", "<integer name=\"maxResults\" value=\"10\"/>\n<integer name=\"maxResults\" value=\"10\"/>",
+         nullptr},
+        {"one name in two scopes", "<integer name=\"maxResults\" value=\"100\"/>\n"
+                                   "<search><integer name=\"maxResults\" value=\"10\"/></search>",
+         nullptr},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir_.write("odd.xml", shopFile(std::string(R"(<string name="before" value="b"/>)") + "\n" + c.fragment));
+        testsupport::LogCapture log;
+        auto config = load("odd");
+        ASSERT_FALSE(config->lastError()) << config->lastError()->description();
+        EXPECT_EQ(config->getString(kScopeShop, "before"), "b");
+        EXPECT_TRUE(config->skippedEntries().empty());
+        auto lines = log.lines();
+        auto said = std::count_if(lines.begin(), lines.end(),
+                                  [](const std::string& line) { return line.find("odd.xml") != std::string::npos; });
+        if (!c.words) {
+            EXPECT_EQ(said, 0) << (lines.empty() ? "" : lines.front());
+            continue;
+        }
+        EXPECT_EQ(said, 1);
+        EXPECT_TRUE(log.contains(c.words)) << (lines.empty() ? "(nothing logged)" : lines.front());
+    }
+    // The later entry is the one in force, and a parent's entry of the name is no earlier one of the child's file.
+    dir_.write("parent.xml", shopFile(R"(<integer name="maxResults" value="100"/>)"));
+    dir_.write("child.xml", shopFile("<integer name=\"maxResults\" value=\"10\"/>\n"
+                                     "<integer name=\"maxResults\" value=\"20\"/>", "parent"));
+    testsupport::LogCapture log;
+    auto config = load("child");
+    EXPECT_EQ(config->getInteger(kScopeShop, "maxResults"), 20);
+    EXPECT_TRUE(log.contains("\"child.xml\" line 5: integer entry \"maxResults\" given again with another value "
+                             "(first on line 4)"));
+    EXPECT_FALSE(log.contains("parent.xml"));
+    // Outside <body>, beside <head>: named as well.
+    dir_.write("outside.xml", "<shop>\n<head/>\n<boolean name=\"showCase\" value=\"true\"/>\n<body/>\n</shop>\n");
+    testsupport::LogCapture outside;
+    load("outside");
+    EXPECT_TRUE(outside.contains("\"outside.xml\" line 3: <boolean> element outside <body>; not read"));
+    EXPECT_FALSE(outside.contains("<head>"));
+}
+
 // What still fails a load: a file (or a parent) that is missing, not XML, unsafe or another document than a shop
 // (read as a shop without entries, it would reset every price switch), and a chain of "extends" that comes back
 // to itself. The configuration in force then stays whole.

@@ -397,12 +397,15 @@ TEST_F(ZDRShopConfigTest, RowHeightsAndSizesOfNothingOrLessAreSkippedAndTheParen
     EXPECT_EQ(config->getFloat(kScopeCatalog, "articleRowHeight"), 0.5f);
 }
 
-// A money or sync switch written as another kind of entry would be stored where nobody reads it, and the shop would
-// run on the switch's unset value without a word: it is skipped as invalid, named with its line, and a parent's
-// value of the switch stays in force.
-TEST_F(ZDRShopConfigTest, MoneyAndSyncSwitchesOfAnotherKindAreSkipped) {
+// A money or sync switch written as another kind of entry, or inside a scope element its readers do not ask, would
+// be read by nobody (an integer divisor, a divisor in <catalog>), or by part of the shop only (a divisor in
+// <checkout> divides the order's amounts but not the basket's), and the shop would run on another value without a
+// word: it is skipped as invalid, named with its line, and a parent's value of the switch stays in force in every
+// scope.
+TEST_F(ZDRShopConfigTest, MoneyAndSyncSwitchesOfAnotherKindOrPlaceAreSkipped) {
     dir_.write("parent.xml", shopFile(R"(<float name="priceDivisor" value="100"/>
         <integer name="maxNumberPerArticle" value="99"/><boolean name="invisibleQtyStep" value="true"/>
+        <integer name="secondsUntilSyncExpires" value="60"/>
         <catalog><boolean name="isPriceInclusiveVat" value="true"/></catalog>)"));
     struct Case {
         const char* entry;
@@ -420,42 +423,6 @@ TEST_F(ZDRShopConfigTest, MoneyAndSyncSwitchesOfAnotherKindAreSkipped) {
          "\"isPriceInclusiveVat\": the switch is read only from <boolean> entries"},
         {R"(<string name="secondsUntilSyncExpires" value="60"/>)",
          "\"secondsUntilSyncExpires\": the switch is read only from <integer> entries"},
-    };
-    for (auto& c : cases) {
-        SCOPED_TRACE(c.entry);
-        dir_.write("child.xml",
-                   shopFile(std::string(R"(<string name="before" value="b"/>)") + "\n" + c.entry, "parent"));
-        testsupport::LogCapture log;
-        auto config = load("child");
-        ASSERT_FALSE(config->lastError()) << config->lastError()->description();
-        auto skipped = config->skippedEntries();
-        ASSERT_EQ(skipped.size(), 1u);
-        EXPECT_NE(skipped[0].find("\"child.xml\" line 5"), std::string::npos) << skipped[0];
-        EXPECT_NE(skipped[0].find(c.words), std::string::npos) << skipped[0];
-        EXPECT_TRUE(log.contains(c.words));
-        EXPECT_EQ(config->getString(kScopeShop, "before"), "b");
-        EXPECT_EQ(config->getFloat(kScopeShop, "priceDivisor"), 100.0f);
-        EXPECT_EQ(config->getInteger(kScopeShop, "maxNumberPerArticle"), 99);
-        EXPECT_TRUE(config->getBoolean(kScopeShop, "invisibleQtyStep"));
-        EXPECT_TRUE(config->getBoolean(kScopeCatalog, "isPriceInclusiveVat"));
-    }
-    // Other names keep every kind of entry.
-    dir_.write("other.xml", shopFile(R"(<integer name="divisor" value="1"/><string name="invisibleQtySteps" value="x"/>)"));
-    EXPECT_TRUE(load("other")->skippedEntries().empty());
-}
-
-// A money or sync switch inside a scope element its readers do not ask would be read by nobody (a divisor in
-// <catalog>), or by part of the shop only (a divisor in <checkout> divides the order's amounts but not the basket's):
-// it is skipped with its line, and the body's value holds in every scope.
-TEST_F(ZDRShopConfigTest, MoneyAndSyncSwitchesInAScopeTheirReadersDoNotAskAreSkipped) {
-    dir_.write("parent.xml", shopFile(R"(<float name="priceDivisor" value="100"/>
-        <integer name="maxNumberPerArticle" value="99"/><integer name="secondsUntilSyncExpires" value="60"/>
-        <boolean name="invisibleQtyStep" value="true"/>
-        <catalog><boolean name="isPriceInclusiveVat" value="true"/></catalog>)"));
-    struct Case {
-        const char* entry;
-        const char* words;
-    } cases[] = {
         {R"(<checkout><float name="priceDivisor" value="1"/></checkout>)",
          "\"priceDivisor\": the switch is read only directly in <body>, not in <checkout>"},
         {R"(<catalog><float name="priceDivisor" value="1"/></catalog>)",
@@ -483,6 +450,7 @@ TEST_F(ZDRShopConfigTest, MoneyAndSyncSwitchesInAScopeTheirReadersDoNotAskAreSki
         EXPECT_NE(skipped[0].find("\"child.xml\" line 5"), std::string::npos) << skipped[0];
         EXPECT_NE(skipped[0].find(c.words), std::string::npos) << skipped[0];
         EXPECT_TRUE(log.contains(c.words));
+        EXPECT_EQ(config->getString(kScopeShop, "before"), "b");
         for (int scope = kScopeShop; scope < kScopeCount; ++scope) {
             SCOPED_TRACE(kScopes[scope]);
             EXPECT_EQ(config->getFloat(scope, "priceDivisor"), 100.0f);
@@ -495,10 +463,13 @@ TEST_F(ZDRShopConfigTest, MoneyAndSyncSwitchesInAScopeTheirReadersDoNotAskAreSki
     // Where their readers ask, the switches are taken: the value-added tax switches in the catalogue or the body.
     dir_.write("child.xml", shopFile(R"(<boolean name="showCompanyAccountVat" value="true"/>
         <catalog><boolean name="isPriceInclusiveVat" value="false"/></catalog>)", "parent"));
-    auto config = load("child");
-    EXPECT_TRUE(config->skippedEntries().empty());
-    EXPECT_FALSE(config->getBoolean(kScopeCatalog, "isPriceInclusiveVat"));
-    EXPECT_TRUE(config->getBoolean(kScopeCatalog, "showCompanyAccountVat"));
+    auto taken = load("child");
+    EXPECT_TRUE(taken->skippedEntries().empty());
+    EXPECT_FALSE(taken->getBoolean(kScopeCatalog, "isPriceInclusiveVat"));
+    EXPECT_TRUE(taken->getBoolean(kScopeCatalog, "showCompanyAccountVat"));
+    // Other names keep every kind of entry.
+    dir_.write("other.xml", shopFile(R"(<integer name="divisor" value="1"/><string name="invisibleQtySteps" value="x"/>)"));
+    EXPECT_TRUE(load("other")->skippedEntries().empty());
 }
 
 // What the format does not read (an element of no known kind, an entry beside <body>, a scope inside a scope) is

@@ -185,29 +185,32 @@ const SwitchRange* switchRange(std::string_view kind, std::string_view name) {
     return nullptr;
 }
 
-// The switches that decide prices, quantities and the sync, with the one kind of entry they are read from. Entries
-// of different kinds are different entries, so "<integer name="priceDivisor" .../>" would be stored where nobody
-// reads it and the shop would run with undivided prices without a word. Such an entry is skipped as invalid,
-// which names it in the log with its file and line.
+// The switches that decide prices, quantities and the sync, with the one kind of entry they are read from and the
+// one scope element they may also stand in besides the body itself. Entries of different kinds are different
+// entries, so "<integer name="priceDivisor" .../>" would be stored where nobody reads it and the shop would run with
+// undivided prices without a word. The same holds for a scope: a divisor inside <catalog> is read by nobody, and one
+// inside <checkout> would divide the order's amounts but not the catalogue's and the basket's, so the user would be
+// shown one price and ordered at another. Such an entry is skipped as invalid, which names it in the log with its
+// file and line, and the body's value (or the switch's unset behaviour) holds everywhere.
 struct TypedSwitch {
     const char* kind;
     const char* name;
+    int scope = kScopeShop;  // the scope its readers ask, which the body's entries reach too
 };
 constexpr TypedSwitch kMoneyAndSyncSwitches[] = {
     {"float", "priceDivisor"},
     {"integer", "maxNumberPerArticle"},
     {"integer", "secondsUntilSyncExpires"},
     {"boolean", "invisibleQtyStep"},
-    {"boolean", "isPriceInclusiveVat"},
-    {"boolean", "showPrivateAccountVat"},
-    {"boolean", "showCompanyAccountVat"},
+    {"boolean", "isPriceInclusiveVat", kScopeCatalog},
+    {"boolean", "showPrivateAccountVat", kScopeCatalog},
+    {"boolean", "showCompanyAccountVat", kScopeCatalog},
 };
 
-// The kind a money or sync switch of this name is read from when it is not this kind, else null.
-const char* otherKindOfMoneyOrSyncSwitch(std::string_view kind, std::string_view name) {
+const TypedSwitch* moneyOrSyncSwitch(std::string_view name) {
     name = switchNameWithoutTabletSuffix(name);
     for (const auto& typed : kMoneyAndSyncSwitches)
-        if (name == typed.name && kind != typed.kind) return typed.kind;
+        if (name == typed.name) return &typed;
     return nullptr;
 }
 
@@ -271,13 +274,22 @@ public:
                                  "parent \"" + parent + "\" of \"" + fileName + "\": " + e->message(), {}, e);
         }
         fileName_ = fileName;
+        GivenEntries given;
         for (xmlNode* body = platform::xml::firstElement(root); body; body = platform::xml::nextElement(body))
-            if (platform::xml::name(body) == "body") readBody(body);
+            if (platform::xml::name(body) == "body") readBody(body, given);
+            else if (platform::xml::name(body) != "head") skipIgnored(ignored(body, "outside <body>"));
         chain_.pop_back();
         return nullptr;
     }
 
 private:
+    // The valid entries a file has given so far, by kind, scope and name: where, and with which attributes.
+    struct GivenEntry {
+        long line;
+        std::string attributes;
+    };
+    using GivenEntries = std::map<std::string, GivenEntry, std::less<>>;
+
     static bool isPlainName(const std::string& name) {
         return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
                name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
@@ -290,24 +302,73 @@ private:
     }
 
     // An invalid entry is skipped with a warning naming its file and line; the other entries load.
-    void readBody(xmlNode* body) {
+    // Elements where no entry is read (a misspelt kind such as <bool>, an entry beside <body> instead of in it, a
+    // scope inside a scope) are left out as the format has it, but named with their line, as an invalid entry is:
+    // the switch they were meant to set keeps its other value, and the log is where a shop looks for why.
+    void readBody(xmlNode* body, GivenEntries& given) {
         for (xmlNode* child = platform::xml::firstElement(body); child; child = platform::xml::nextElement(child)) {
             bool isEntry = false;
-            skipIfInvalid(readEntry(child, kScopeShop, isEntry));
-            if (isEntry) continue;
+            ErrorPtr problem = readEntry(child, kScopeShop, isEntry);
+            skipIfInvalid(problem);
+            if (isEntry) {
+                if (!problem) noteGiven(given, child, kScopeShop);
+                continue;
+            }
             int scope = ZDRShopConfig::scopeNamed(platform::xml::name(child));
-            if (scope <= kScopeShop) continue;
+            if (scope <= kScopeShop) {
+                skipIgnored(ignored(child, "is no entry and no scope (account, catalog, checkout, info, search)"));
+                continue;
+            }
             for (xmlNode* entry = platform::xml::firstElement(child); entry; entry = platform::xml::nextElement(entry)) {
                 bool entryInScope = false;
-                skipIfInvalid(readEntry(entry, scope, entryInScope));
+                problem = readEntry(entry, scope, entryInScope);
+                skipIfInvalid(problem);
+                if (!entryInScope)
+                    skipIgnored(ignored(entry, std::string("inside <") + kScopeNames[scope] +
+                                                   "> is no entry (scopes do not nest)"));
+                else if (!problem)
+                    noteGiven(given, entry, scope);
             }
         }
+    }
+
+    // An entry given earlier in the same file: the later one wins, as the format has it (and as a child's entry wins
+    // over its parent's). Within one file that is mostly a slip, an old value left above a new one; when the two
+    // differ, which one the shop runs on is named in the log. Cell configurations are left out of the comparison.
+    void noteGiven(GivenEntries& given, xmlNode* node, int scope) {
+        std::string kind = platform::xml::name(node);
+        if (kind == "cellConfiguration") return;
+        std::string name = platform::xml::attribute(node, "name");
+        std::string attributes;
+        for (xmlAttr* a = node->properties; a; a = a->next) {
+            const char* attribute = reinterpret_cast<const char*>(a->name);
+            attributes += std::string(attribute) + "=" + platform::xml::attribute(node, attribute) + "\n";
+        }
+        std::string key = kind + "\n" + kScopeNames[scope] + "\n" + name;
+        long line = xmlGetLineNo(node);
+        auto [it, first] = given.try_emplace(key, GivenEntry{line, attributes});
+        if (first) return;
+        if (it->second.attributes != attributes)
+            SC_LOG_WNG("shop configuration \"" + fileName_ + "\" line " + std::to_string(line) + ": " + kind + " entry \"" +
+                       name + "\"" + (scope == kScopeShop ? std::string() : std::string(" in <") + kScopeNames[scope] + ">") +
+                       " given again with another value (first on line " + std::to_string(it->second.line) +
+                       "); this later one is taken");
+        it->second = GivenEntry{line, attributes};
     }
 
     void skipIfInvalid(const ErrorPtr& problem) {
         if (!problem) return;
         SC_LOG_WNG("shop configuration " + problem->message() + "; entry skipped");
         skipped_.push_back(problem->message());
+    }
+
+    // Only logged: such an element is no entry the format knows, so it is not among the skipped entries.
+    void skipIgnored(const ErrorPtr& problem) { SC_LOG_WNG("shop configuration " + problem->message() + "; not read"); }
+
+    ErrorPtr ignored(xmlNode* node, const std::string& where) const {
+        return makeError(kShopConfigErrorDomain, kShopConfigInvalidEntry,
+                         "\"" + fileName_ + "\" line " + std::to_string(xmlGetLineNo(node)) + ": <" +
+                             platform::xml::name(node) + "> element " + where);
     }
 
     ErrorPtr invalid(xmlNode* node, const std::string& what) const {
@@ -354,12 +415,25 @@ private:
 
         std::string name;
         if (ErrorPtr e = need(node, "name", name)) return e;
-        if (const char* expected = otherKindOfMoneyOrSyncSwitch(kind, name))
-            return invalid(node, "\"" + name + "\": the switch is read only from <" + expected + "> entries");
+        // A money or sync switch of the wrong kind is named as such; one in the wrong place is named after its value
+        // has been checked (a value that is wrong anywhere is the first thing to mend), and is not stored.
+        ErrorPtr misplaced;
+        if (const TypedSwitch* typed = moneyOrSyncSwitch(name)) {
+            if (kind != typed->kind)
+                return invalid(node, "\"" + name + "\": the switch is read only from <" + typed->kind + "> entries");
+            if (scope != kScopeShop && scope != typed->scope)
+                misplaced = invalid(node, "\"" + name + "\": the switch is read only " +
+                                              (typed->scope == kScopeShop
+                                                   ? std::string("directly in <body>")
+                                                   : "directly in <body> or in <" +
+                                                         std::string(kScopeNames[typed->scope]) + ">") +
+                                              ", not in <" + kScopeNames[scope] + ">");
+        }
         if (kind == "boolean") {
             std::string value;
             if (ErrorPtr e = need(node, "value", value)) return e;
             if (value != "true" && value != "false") return wrong(node, name, "value", value, "\"true\" or \"false\"");
+            if (misplaced) return misplaced;
             entries_.booleans[size_t(scope)][name] = value == "true";
         } else if (kind == "color") {
             int64_t rgb[3];
@@ -385,6 +459,7 @@ private:
             if (ErrorPtr e = number(node, name, "value", v)) return e;
             if (auto range = switchRange(kind, name); range && !withinRange(*range, double(v)))
                 return wrong(node, name, "value", platform::xml::attribute(node, "value"), range->expected);
+            if (misplaced) return misplaced;
             entries_.floats[size_t(scope)][name] = v;
         } else if (kind == "rect") {
             ZDRShopConfigRect r;
@@ -418,6 +493,7 @@ private:
                 return wrong(node, name, "value", text, "a whole 32-bit number");
             if (auto range = switchRange(kind, name); range && !withinRange(*range, double(*v)))
                 return wrong(node, name, "value", text, range->expected);
+            if (misplaced) return misplaced;
             entries_.integers[size_t(scope)][name] = int32_t(*v);
         } else if (kind == "string") {
             std::string value;

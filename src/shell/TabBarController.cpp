@@ -3,6 +3,7 @@
 #include "config/ZDRShopConfig.h"
 #include "model/ModelServices.h"
 #include "platform/Clock.h"
+#include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/StartSteps.h"
@@ -53,12 +54,26 @@ std::vector<std::string> TabBarController::splitNames(const std::string& text) {
     return pieces;
 }
 
+// A name given again makes no second tab: the tabs of one name would share one screen (the basket, the search and the
+// favourites are one screen each for the whole application), which a second tab takes from the first, so the first
+// would show it without its title and its buttons (the basket without the way to the checkout). The first place
+// of the name is the tab's, and the one the basket and account fly to. A piece that names no tab (a misspelt name,
+// a blank after a comma) is left out as well; both are named in the log.
 TabBarController::Tabs TabBarController::tabURLsWithTabs(const std::vector<std::string>& names) {
     Tabs tabs;
+    std::vector<std::string> taken;
     uint32_t position = 0;
     for (const auto& name : names) {
         auto it = std::find_if(std::begin(kPlatformTabNames), std::end(kPlatformTabNames), [&](const PlatformTabName& t) { return name == t.name; });
-        if (it == std::end(kPlatformTabNames)) continue;
+        if (it == std::end(kPlatformTabNames)) {
+            if (!name.empty()) SC_LOG_WNG("tabs: \"" + name + "\" names no tab; left out");
+            continue;
+        }
+        if (std::find(taken.begin(), taken.end(), name) != taken.end()) {
+            SC_LOG_WNG("tabs: \"" + name + "\" given again; the tab stays at its first place");
+            continue;
+        }
+        taken.push_back(name);
         if (name == "basket") tabs.basketTab = position;
         if (name == "account") tabs.accountTab = position;
         tabs.urls.push_back(it->url());

@@ -28,8 +28,8 @@ public:
     TabBarController();
     ~TabBarController() override;
 
-    // The recognised names of the pieces, in order, as tab URLs; the positions of "basket" and "account"
-    // among them (the later one wins; 0 when absent).
+    // The recognised names of the pieces, in order and each once (a name given again keeps its first place), as
+    // tab URLs; the positions of "basket" and "account" among them (0 when absent).
     struct Tabs {
         std::vector<std::string> urls;
         uint32_t basketTab = 0;

@@ -397,12 +397,15 @@ TEST_F(ZDRShopConfigTest, RowHeightsAndSizesOfNothingOrLessAreSkippedAndTheParen
     EXPECT_EQ(config->getFloat(kScopeCatalog, "articleRowHeight"), 0.5f);
 }
 
-// A money or sync switch written as another kind of entry would be stored where nobody reads it, and the shop would
-// run on the switch's unset value without a word: it is skipped as invalid, named with its line, and a parent's
-// value of the switch stays in force.
-TEST_F(ZDRShopConfigTest, MoneyAndSyncSwitchesOfAnotherKindAreSkipped) {
+// A money or sync switch written as another kind of entry, or inside a scope element its readers do not ask, would
+// be read by nobody (an integer divisor, a divisor in <catalog>), or by part of the shop only (a divisor in
+// <checkout> divides the order's amounts but not the basket's), and the shop would run on another value without a
+// word: it is skipped as invalid, named with its line, and a parent's value of the switch stays in force in every
+// scope.
+TEST_F(ZDRShopConfigTest, MoneyAndSyncSwitchesOfAnotherKindOrPlaceAreSkipped) {
     dir_.write("parent.xml", shopFile(R"(<float name="priceDivisor" value="100"/>
         <integer name="maxNumberPerArticle" value="99"/><boolean name="invisibleQtyStep" value="true"/>
+        <integer name="secondsUntilSyncExpires" value="60"/>
         <catalog><boolean name="isPriceInclusiveVat" value="true"/></catalog>)"));
     struct Case {
         const char* entry;
@@ -420,6 +423,20 @@ TEST_F(ZDRShopConfigTest, MoneyAndSyncSwitchesOfAnotherKindAreSkipped) {
          "\"isPriceInclusiveVat\": the switch is read only from <boolean> entries"},
         {R"(<string name="secondsUntilSyncExpires" value="60"/>)",
          "\"secondsUntilSyncExpires\": the switch is read only from <integer> entries"},
+        {R"(<checkout><float name="priceDivisor" value="1"/></checkout>)",
+         "\"priceDivisor\": the switch is read only directly in <body>, not in <checkout>"},
+        {R"(<catalog><float name="priceDivisor" value="1"/></catalog>)",
+         "\"priceDivisor\": the switch is read only directly in <body>, not in <catalog>"},
+        {R"(<checkout><float name="priceDivisor_iPad" value="1"/></checkout>)",
+         "\"priceDivisor_iPad\": the switch is read only directly in <body>, not in <checkout>"},
+        {R"(<account><integer name="maxNumberPerArticle" value="5"/></account>)",
+         "\"maxNumberPerArticle\": the switch is read only directly in <body>, not in <account>"},
+        {R"(<search><integer name="secondsUntilSyncExpires" value="5"/></search>)",
+         "\"secondsUntilSyncExpires\": the switch is read only directly in <body>, not in <search>"},
+        {R"(<info><boolean name="invisibleQtyStep" value="false"/></info>)",
+         "\"invisibleQtyStep\": the switch is read only directly in <body>, not in <info>"},
+        {R"(<checkout><boolean name="isPriceInclusiveVat" value="false"/></checkout>)",
+         "\"isPriceInclusiveVat\": the switch is read only directly in <body> or in <catalog>, not in <checkout>"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.entry);
@@ -434,14 +451,90 @@ TEST_F(ZDRShopConfigTest, MoneyAndSyncSwitchesOfAnotherKindAreSkipped) {
         EXPECT_NE(skipped[0].find(c.words), std::string::npos) << skipped[0];
         EXPECT_TRUE(log.contains(c.words));
         EXPECT_EQ(config->getString(kScopeShop, "before"), "b");
-        EXPECT_EQ(config->getFloat(kScopeShop, "priceDivisor"), 100.0f);
-        EXPECT_EQ(config->getInteger(kScopeShop, "maxNumberPerArticle"), 99);
-        EXPECT_TRUE(config->getBoolean(kScopeShop, "invisibleQtyStep"));
+        for (int scope = kScopeShop; scope < kScopeCount; ++scope) {
+            SCOPED_TRACE(kScopes[scope]);
+            EXPECT_EQ(config->getFloat(scope, "priceDivisor"), 100.0f);
+            EXPECT_EQ(config->getInteger(scope, "maxNumberPerArticle"), 99);
+            EXPECT_EQ(config->getInteger(scope, "secondsUntilSyncExpires"), 60);
+            EXPECT_TRUE(config->getBoolean(scope, "invisibleQtyStep"));
+        }
         EXPECT_TRUE(config->getBoolean(kScopeCatalog, "isPriceInclusiveVat"));
     }
+    // Where their readers ask, the switches are taken: the value-added tax switches in the catalogue or the body.
+    dir_.write("child.xml", shopFile(R"(<boolean name="showCompanyAccountVat" value="true"/>
+        <catalog><boolean name="isPriceInclusiveVat" value="false"/></catalog>)", "parent"));
+    auto taken = load("child");
+    EXPECT_TRUE(taken->skippedEntries().empty());
+    EXPECT_FALSE(taken->getBoolean(kScopeCatalog, "isPriceInclusiveVat"));
+    EXPECT_TRUE(taken->getBoolean(kScopeCatalog, "showCompanyAccountVat"));
     // Other names keep every kind of entry.
     dir_.write("other.xml", shopFile(R"(<integer name="divisor" value="1"/><string name="invisibleQtySteps" value="x"/>)"));
     EXPECT_TRUE(load("other")->skippedEntries().empty());
+}
+
+// What the format does not read (an element of no known kind, an entry beside <body>, a scope inside a scope) is
+// left out, and so is the earlier of two entries of one name in a file; either leaves a switch at another value than
+// the shop meant, so each is named once in the log with its file and line. Twice the same value is no news.
+TEST_F(ZDRShopConfigTest, WhatIsNotReadAndEntriesGivenAgainAreNamedOnceInTheLog) {
+    struct Case {
+        const char* what;
+        const char* fragment;  // written on line 5 of the body
+        const char* words;     // the log line's, none when nothing is to be said
+    } cases[] = {
+        {"a misspelt kind", R"(<bool name="showCase" value="true"/>)",
+         "\"odd.xml\" line 5: <bool> element is no entry and no scope (account, catalog, checkout, info, search); not read"},
+        {"a scope inside a scope", R"(<catalog><search><boolean name="x" value="true"/></search></catalog>)",
+         "\"odd.xml\" line 5: <search> element inside <catalog> is no entry (scopes do not nest); not read"},
+        {"a shop scope element", R"(<shop><boolean name="x" value="true"/></shop>)",
+         "\"odd.xml\" line 5: <shop> element is no entry and no scope"},
+        {"an integer given again with another value", "<integer name=\"maxResults\" value=\"100\"/>\n"
+                                                         "<integer name=\"maxResults\" value=\"10\"/>",
+         "\"odd.xml\" line 6: integer entry \"maxResults\" given again with another value (first on line 5); this "
+         "later one is taken"},
+        {"a catalogue boolean given again in a second catalogue element",
+         "<catalog><boolean name=\"showCase\" value=\"true\"/></catalog>\n"
+         "<catalog><boolean name=\"showCase\" value=\"false\"/></catalog>",
+         "\"odd.xml\" line 6: boolean entry \"showCase\" in <catalog> given again with another value (first on line 5)"},
+        {"the same entry twice", "<integer name=\"maxResults\" value=\"10\"/>\n<integer name=\"maxResults\" value=\"10\"/>",
+         nullptr},
+        {"one name in two scopes", "<integer name=\"maxResults\" value=\"100\"/>\n"
+                                   "<search><integer name=\"maxResults\" value=\"10\"/></search>",
+         nullptr},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir_.write("odd.xml", shopFile(std::string(R"(<string name="before" value="b"/>)") + "\n" + c.fragment));
+        testsupport::LogCapture log;
+        auto config = load("odd");
+        ASSERT_FALSE(config->lastError()) << config->lastError()->description();
+        EXPECT_EQ(config->getString(kScopeShop, "before"), "b");
+        EXPECT_TRUE(config->skippedEntries().empty());
+        auto lines = log.lines();
+        auto said = std::count_if(lines.begin(), lines.end(),
+                                  [](const std::string& line) { return line.find("odd.xml") != std::string::npos; });
+        if (!c.words) {
+            EXPECT_EQ(said, 0) << (lines.empty() ? "" : lines.front());
+            continue;
+        }
+        EXPECT_EQ(said, 1);
+        EXPECT_TRUE(log.contains(c.words)) << (lines.empty() ? "(nothing logged)" : lines.front());
+    }
+    // The later entry is the one in force, and a parent's entry of the name is no earlier one of the child's file.
+    dir_.write("parent.xml", shopFile(R"(<integer name="maxResults" value="100"/>)"));
+    dir_.write("child.xml", shopFile("<integer name=\"maxResults\" value=\"10\"/>\n"
+                                     "<integer name=\"maxResults\" value=\"20\"/>", "parent"));
+    testsupport::LogCapture log;
+    auto config = load("child");
+    EXPECT_EQ(config->getInteger(kScopeShop, "maxResults"), 20);
+    EXPECT_TRUE(log.contains("\"child.xml\" line 5: integer entry \"maxResults\" given again with another value "
+                             "(first on line 4)"));
+    EXPECT_FALSE(log.contains("parent.xml"));
+    // Outside <body>, beside <head>: named as well.
+    dir_.write("outside.xml", "<shop>\n<head/>\n<boolean name=\"showCase\" value=\"true\"/>\n<body/>\n</shop>\n");
+    testsupport::LogCapture outside;
+    load("outside");
+    EXPECT_TRUE(outside.contains("\"outside.xml\" line 3: <boolean> element outside <body>; not read"));
+    EXPECT_FALSE(outside.contains("<head>"));
 }
 
 // What still fails a load: a file (or a parent) that is missing, not XML, unsafe or another document than a shop

@@ -114,7 +114,10 @@ TEST_F(TabBarControllersTest, PlatformTabsFollowTheConfiguredNames) {
         {"shop,search,basket,account", {"shop", "search", "basket/detail", "account/overview"}, 2, 3},
         {"shop, search", {"shop"}, 0, 0},
         {"shop,,basket", {"shop", "basket/detail"}, 1, 0},
-        {"basket,shop,basket", {"basket/detail", "shop", "basket/detail"}, 2, 0},
+        // A name given again makes no second tab: both would hold the one basket screen, which the second takes
+        // from the first (the first then showing it without its title and checkout button).
+        {"basket,shop,basket", {"basket/detail", "shop"}, 0, 0},
+        {"shop,account,search,account,basket", {"shop", "account/overview", "search", "basket/detail"}, 3, 1},
         // A recognised name without a screen gives no tab but keeps its counted position.
         {"shop,dashboard,basket", {"shop", "basket/detail"}, 2, 0},
         // "myshop" and "sync" are names of the drawn bar only.
@@ -125,6 +128,14 @@ TEST_F(TabBarControllersTest, PlatformTabsFollowTheConfiguredNames) {
         configure(c.tabs ? entry("tabs", c.tabs) : "");
         auto controller = platformTabs();
         EXPECT_EQ(screens(controller->viewControllers()), c.screens);
+        // Every tab holds its own screen.
+        for (const auto& tab : controller->viewControllers()) {
+            auto navigation = std::dynamic_pointer_cast<platform::UINavigationController>(tab);
+            if (!navigation) continue;
+            for (const auto& screen : navigation->viewControllers()) {
+                EXPECT_EQ(screen->parentViewController(), tab);
+            }
+        }
         EXPECT_EQ(controller->basketTab(), c.basketTab);
         EXPECT_EQ(controller->accountTab(), c.accountTab);
         EXPECT_EQ(controller->delegate(), controller);

@@ -28,10 +28,10 @@ street, street_answer = {"de": ("Bahnhofstraße", "Bahnhofstraße, 10115 Berlin,
                          "fr": ("Bahnhofstrasse", "Bahnhofstrasse, 8001 Zürich, Suisse")}[shop]
 
 
-def device_word(key):
-    """A word of the device's string table (English for a language the tables do not speak)."""
+def shop_word(key):
+    """A word of the string table of the shop's language, which the screens speak once the shop is chosen."""
     tables = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "data", "demo")
-    table = language if language in ("de", "fr") else "en"
+    table = shop
     with open(os.path.join(tables, f"{table}.lproj", "Localizable.strings"), encoding="utf-8") as f:
         for line in f:
             if line.startswith(f'"{key}" = "'):
@@ -120,10 +120,10 @@ for route in routes:
         say("back")
         settle()
     if route == "stores/top":
-        look("store-page", f'tap text "{device_word("search_place")}"', f'type "{street}\\n"',
+        look("store-page", f'tap text "{shop_word("search_place")}"', f'type "{street}\\n"',
              f'wait text "{street_answer}" 10', f'tap text "{street_answer}"',
-             f'wait text "{device_word("x_stores_in_this_region").replace("%@", "12")}" 10', "tap tag 1",
-             "wait condition idle 10", f'tap label "{device_word("drive_info")}"')
+             f'wait text "{shop_word("x_stores_in_this_region").replace("%@", "12")}" 10', "tap tag 1",
+             "wait condition idle 10", f'tap label "{shop_word("drive_info")}"')
         say("back")
         settle()
     if route == "info/overview":

@@ -17,18 +17,34 @@ using bytes::putDouble;
 using bytes::putText1;
 using bytes::putU32;
 
-// A town's streets, in the town's own language.
+// A town's streets, in the town's own language and spelling (Germany writes "ß" where Switzerland writes "ss").
 using Streets = const char* const[6];
-const Streets kGermanStreets = {"Bahnhofstrasse", "Marktgasse", "Seestrasse", "Hauptstrasse", "Kirchweg", "Rosenweg"};
-const Streets kFrenchStreets = {"Rue de la Gare", "Rue du Marché", "Quai du Lac", "Grand-Rue", "Chemin de l’Église",
+const Streets kSwissGermanStreets = {"Bahnhofstrasse", "Marktgasse", "Seestrasse", "Hauptstrasse", "Kirchweg", "Rosenweg"};
+const Streets kGermanStreets = {"Bahnhofstraße", "Marktstraße", "Seestraße", "Hauptstraße", "Kirchweg", "Rosenweg"};
+const Streets kFrenchStreets = {"Rue de la Gare", "Rue du Marché", "Quai du Lac", "Grand-Rue", "Chemin de l'Église",
                                 "Chemin des Roses"};
 const Streets kItalianStreets = {"Via della Stazione", "Via del Mercato", "Riva del Lago", "Via Principale",
                                  "Via della Chiesa", "Via delle Rose"};
 
+// A country as the place search names it in German, French and English, with its telephone prefix and the
+// answer's box around it.
+struct Country {
+    const char* de;
+    const char* fr;
+    const char* en;
+    const char* dialling;
+    double latitude, longitude, south, west, north, east;
+    const char* nameIn(const std::string& language) const {
+        return language.rfind("de", 0) == 0 ? de : language.rfind("fr", 0) == 0 ? fr : en;
+    }
+};
+const Country kSwitzerland{"Schweiz", "Suisse", "Switzerland", "+41", 46.8182, 8.2275, 45.8179, 5.9559, 47.8084, 10.4921};
+const Country kGermany{"Deutschland", "Allemagne", "Germany", "+49", 51.1657, 10.4515, 47.2701, 5.8663, 55.0581, 15.0419};
+
 struct Town {
     const char* name;
     const char* postcode;
-    const char* areaCode;  // the town's telephone area, as its stores' numbers begin after +41
+    const char* areaCode;  // the town's telephone area, as its stores' numbers begin after the country's prefix
     const Streets& streets;
     double latitude, longitude;
     int stores;
@@ -36,14 +52,39 @@ struct Town {
     double south, west, north, east;
 };
 
-const Town kTowns[] = {
-    {"Zürich", "8001", "44", kGermanStreets, 47.3769, 8.5417, 120, 47.3202, 8.4480, 47.4347, 8.6254},
-    {"Bern", "3011", "31", kGermanStreets, 46.9480, 7.4474, 50, 46.9190, 7.2945, 46.9901, 7.4955},
-    {"Basel", "4051", "61", kGermanStreets, 47.5596, 7.5886, 40, 47.5192, 7.5548, 47.5898, 7.6341},
+// The stores of the Swiss shop (and of a shop the demo does not know) around six Swiss towns, those of the German
+// shop, which sells in Germany, around six German towns; 300 each.
+const Town kSwissTowns[] = {
+    {"Zürich", "8001", "44", kSwissGermanStreets, 47.3769, 8.5417, 120, 47.3202, 8.4480, 47.4347, 8.6254},
+    {"Bern", "3011", "31", kSwissGermanStreets, 46.9480, 7.4474, 50, 46.9190, 7.2945, 46.9901, 7.4955},
+    {"Basel", "4051", "61", kSwissGermanStreets, 47.5596, 7.5886, 40, 47.5192, 7.5548, 47.5898, 7.6341},
     {"Genève", "1201", "22", kFrenchStreets, 46.2044, 6.1432, 40, 46.1777, 6.1103, 46.2318, 6.1761},
     {"Lausanne", "1003", "21", kFrenchStreets, 46.5197, 6.6323, 25, 46.5043, 6.5841, 46.6024, 6.6789},
     {"Lugano", "6900", "91", kItalianStreets, 46.0037, 8.9511, 25, 45.9697, 8.9122, 46.0470, 8.9812},
 };
+const Town kGermanTowns[] = {
+    {"Berlin", "10115", "30", kGermanStreets, 52.5200, 13.4050, 120, 52.3383, 13.0884, 52.6755, 13.7611},
+    {"Köln", "50667", "221", kGermanStreets, 50.9375, 6.9603, 50, 50.8304, 6.7725, 51.0847, 7.1620},
+    {"München", "80331", "89", kGermanStreets, 48.1351, 11.5820, 40, 48.0616, 11.3608, 48.2482, 11.7229},
+    {"Hamburg", "20095", "40", kGermanStreets, 53.5511, 9.9937, 40, 53.3951, 9.7320, 53.7394, 10.3253},
+    {"Frankfurt am Main", "60311", "69", kGermanStreets, 50.1109, 8.6821, 25, 50.0153, 8.4727, 50.2271, 8.8004},
+    {"Leipzig", "04109", "341", kGermanStreets, 51.3397, 12.3731, 25, 51.2381, 12.2366, 51.4481, 12.5424},
+};
+
+struct Region {
+    const Country& country;
+    const Town* begin;
+    const Town* end;
+    // The street the place search finds in two of the region's towns (the first two).
+    const char* streetInTwoTowns;
+};
+const Region kRegions[] = {
+    {kSwitzerland, std::begin(kSwissTowns), std::end(kSwissTowns), "bahnhofstrasse"},
+    {kGermany, std::begin(kGermanTowns), std::end(kGermanTowns), "bahnhofstraße"},
+};
+
+// The region whose stores a shop has: Germany for the German shop, else Switzerland.
+const Region& regionOfShop(uint32_t shop) { return languageOfShop(shop) == "de" ? kRegions[1] : kRegions[0]; }
 
 // A small deterministic scatter in [-1, 1).
 double scatter(uint32_t n, uint32_t salt) {
@@ -96,7 +137,7 @@ std::string physicalStoreRecordWithPage(const std::string& name, const std::stri
 const StoreWords& storeWords(const std::string& language) {
     static const StoreWords de{"Öffnungszeiten", "Kontakt", "Adresse", "Telefon",
                                "Montag bis Samstag von 8 bis 19 Uhr geöffnet."};
-    static const StoreWords fr{"Horaires d’ouverture", "Contact", "Adresse", "Téléphone",
+    static const StoreWords fr{"Horaires d'ouverture", "Contact", "Adresse", "Téléphone",
                                "Ouvert du lundi au samedi, de 8\u00a0h à 19\u00a0h."};
     static const StoreWords en{"Opening hours", "Contact", "Address", "Telephone",
                                "Open Monday to Saturday, 8 to 19 o'clock."};
@@ -154,18 +195,19 @@ std::string storeCellPage(const std::string& name, const std::string& address, c
 void addInfoContent(DemoCatalogue& c, uint32_t shop) {
     const uint64_t stamp = 10;
     const StoreWords& words = storeWordsOfShop(shop);
+    const Region& region = regionOfShop(shop);
     uint32_t id = kFirstClusterStoreId;
-    for (const Town& town : kTowns)
-        for (int i = 0; i < town.stores; ++i, ++id) {
+    for (const Town* town = region.begin; town != region.end; ++town)
+        for (int i = 0; i < town->stores; ++i, ++id) {
             // Spread over about 5 km around the centre, denser towards it.
             double dLat = scatter(id, 1) * std::abs(scatter(id, 3)) * 0.045;
             double dLon = scatter(id, 2) * std::abs(scatter(id, 4)) * 0.065;
-            std::string street = town.streets[id % 6];
-            std::string name = std::string("Demo ") + town.name + " " + std::to_string(i + 1);
-            std::string address = street + " " + std::to_string(1 + id % 97) + ", " + town.postcode + " " + town.name;
-            const double lat = town.latitude + dLat, lon = town.longitude + dLon;
-            const std::string telephone = std::string("+41 ") + town.areaCode + " 555 " + std::to_string(10 + id % 90) +
-                                          " " + std::to_string(10 + id % 89);
+            std::string street = town->streets[id % 6];
+            std::string name = std::string("Demo ") + town->name + " " + std::to_string(i + 1);
+            std::string address = street + " " + std::to_string(1 + id % 97) + ", " + town->postcode + " " + town->name;
+            const double lat = town->latitude + dLat, lon = town->longitude + dLon;
+            const std::string telephone = std::string(region.country.dialling) + " " + town->areaCode + " 555 " +
+                                          std::to_string(10 + id % 90) + " " + std::to_string(10 + id % 89);
             c.putRecord(shop, "PHYSICALSTORE", ZDRIdent32::make(id),
                         {{"", physicalStoreRecordWithPage(
                                   name, address, {lat, lon, lat - 0.002, lon - 0.002, lat + 0.002, lon + 0.002},
@@ -196,22 +238,35 @@ void addGeocodingRoutes(httplib::Server& server) {
         const std::string query = lowered(req.get_param_value("address"));
         // Answers in the language asked for, as a geocoder does: the country's name in it.
         const std::string language = req.has_param("language") ? req.get_param_value("language") : std::string();
-        const std::string country = language.rfind("de", 0) == 0 ? "Schweiz" : language.rfind("fr", 0) == 0 ? "Suisse" : "Switzerland";
         std::vector<std::string> results;
-        for (const Town& town : kTowns)
-            if (query.find(lowered(town.name)) != std::string::npos ||
-                (std::strcmp(town.name, "Genève") == 0 && query.find("geneva") != std::string::npos))
-                results.push_back(resultJson(std::string(town.name) + ", " + country, town.latitude, town.longitude,
-                                             town.south, town.west, town.north, town.east, "APPROXIMATE"));
-        if (query.find("switzerland") != std::string::npos || query.find("schweiz") != std::string::npos ||
-            query.find("suisse") != std::string::npos)
-            results.push_back(resultJson(country, 46.8182, 8.2275, 45.8179, 5.9559, 47.8084, 10.4921, "APPROXIMATE"));
-        if (results.empty() && query.find("bahnhofstrasse") != std::string::npos)
-            for (const Town& town : {kTowns[0], kTowns[1]})
-                results.push_back(resultJson(std::string("Bahnhofstrasse, ") + town.postcode + " " + town.name + ", " + country,
-                                             town.latitude + 0.002, town.longitude - 0.001, town.latitude - 0.004,
-                                             town.longitude - 0.006, town.latitude + 0.008, town.longitude + 0.004,
-                                             "GEOMETRY_CENTER"));
+        for (const Region& region : kRegions)
+            for (const Town* town = region.begin; town != region.end; ++town)
+                if (query.find(lowered(town->name)) != std::string::npos ||
+                    (std::strcmp(town->name, "Genève") == 0 && query.find("geneva") != std::string::npos))
+                    results.push_back(resultJson(std::string(town->name) + ", " + region.country.nameIn(language),
+                                                 town->latitude, town->longitude, town->south, town->west, town->north,
+                                                 town->east, "APPROXIMATE"));
+        for (const Region& region : kRegions) {
+            const Country& c = region.country;
+            if (query.find(lowered(c.de)) != std::string::npos || query.find(lowered(c.fr)) != std::string::npos ||
+                query.find(lowered(c.en)) != std::string::npos)
+                results.push_back(resultJson(c.nameIn(language), c.latitude, c.longitude, c.south, c.west, c.north,
+                                             c.east, "APPROXIMATE"));
+        }
+        // The store locator's start: the part of Europe where both shops have their stores.
+        if (query.find("europe") != std::string::npos || query.find("europa") != std::string::npos)
+            results.push_back(resultJson(language.rfind("de", 0) == 0 ? "Europa" : "Europe", 50.2, 10.3, 45.4, 5.6,
+                                         55.0, 15.0, "APPROXIMATE"));
+        for (const Region& region : kRegions)
+            if (results.empty() && query.find(region.streetInTwoTowns) != std::string::npos)
+                for (const Town* town = region.begin; town != region.begin + 2; ++town) {
+                    std::string street = town->streets[0];
+                    results.push_back(resultJson(street + ", " + town->postcode + " " + town->name + ", " +
+                                                     region.country.nameIn(language),
+                                                 town->latitude + 0.002, town->longitude - 0.001, town->latitude - 0.004,
+                                                 town->longitude - 0.006, town->latitude + 0.008, town->longitude + 0.004,
+                                                 "GEOMETRY_CENTER"));
+                }
         std::string body = "{\"status\":\"" + std::string(results.empty() ? "ZERO_RESULTS" : "OK") + "\",\"results\":[";
         for (size_t i = 0; i < results.size(); ++i) body += (i ? "," : "") + results[i];
         body += "]}";

@@ -14,15 +14,27 @@ namespace {
 
 using bytes::putU32;
 
-// A physical store in its record layout (DemoInfoContent.h): along the Bahnhofstrasse in Zürich, supplied by
-// warehouse "W1" or "W2", its page (opening hours and contact) in the shop's language.
+// A physical store in its record layout (DemoInfoContent.h): along the Bahnhofstraße in Berlin for the German
+// shop, which sells in Germany, else along the Bahnhofstrasse in Zürich; supplied by warehouse "W1" or "W2", its
+// page (opening hours and contact) in the shop's language.
 std::string physicalStoreRecord(uint32_t n, uint32_t shop) {
+    struct Street {
+        const char *name, *town, *street, *postcode, *telephone;
+        double latitude, longitude;
+    };
+    static const Street kBerlin{"Demo Bahnhofstraße ", "Berlin", "Bahnhofstraße", "10115", "+49 30 555 20 0",
+                                52.515, 13.405};
+    static const Street kZurich{"Demo Zürich Bahnhofstrasse ", "Zürich", "Bahnhofstrasse", "8001", "+41 44 555 20 0",
+                                47.37, 8.54};
+    const Street& at = languageOfShop(shop) == "de" ? kBerlin : kZurich;
     const std::string id = std::to_string(n);
-    const std::string name = "Demo Zürich Bahnhofstrasse " + id, address = "Bahnhofstrasse " + id + ", 8001 Zürich";
-    const std::string telephone = "+41 44 555 20 0" + id;
+    const std::string name = at.name + id;
+    const std::string address = std::string(at.street) + " " + id + ", " + at.postcode + " " + at.town;
+    const std::string telephone = at.telephone + id;
     const StoreWords& words = storeWordsOfShop(shop);
-    return physicalStoreRecordWithPage(name, address, {47.37 + n * 0.01, 8.54, 47.36, 8.53, 47.38 + n * 0.01, 8.55},
-                                       n % 2 ? "W1" : "W2", storeCellPage(name, address, words.hours, telephone, words));
+    const double lat = at.latitude + n * 0.01;
+    const StorePlace place{lat, at.longitude, at.latitude - 0.01, at.longitude - 0.01, lat + 0.01, at.longitude + 0.01};
+    return physicalStoreRecordWithPage(name, address, place, n % 2 ? "W1" : "W2", storeCellPage(name, address, words.hours, telephone, words));
 }
 
 // The text of a department's detail page in the shop's language (English for a shop the demo does not know).

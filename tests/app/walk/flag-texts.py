@@ -9,7 +9,11 @@ not the shop's), date (1970, year 1, or a month or day named in another language
 shown by two different kinds of view on one screen: worth a look), spacing (on the French shop, a ":", ";", "?" or
 "!" without the no-break space before it, which keeps it from starting a line), spelling (on the German shop, which
 sells in Germany, a word in its Swiss spelling: "ss" where German writes "ß", as "Strasse", "vergrössern",
-"Schliessen"), failed (a step of the walk the driver could not take: the screen after it may not be the one named). Exit status 1 when anything but "twice" is flagged."""
+"Schliessen"), country (on the German shop, a Swiss telephone number "+41 ..." or company number "CHE-...": its
+contact, imprint and stores are in Germany; the maker's own numbers, which its contact list gives, excepted),
+apostrophe (on the French shop, the typographic apostrophe "’" where its texts write "'"), failed (a step of the
+walk the driver could not take: the screen after it may not be the one named). Exit status 1 when anything but
+"twice" is flagged. The currency chooser lists the shop's other currencies by right."""
 import argparse
 import os
 import re
@@ -87,6 +91,23 @@ FRENCH_HIGH_SIGN = re.compile(r"(?<![\u00a0\u202f])[:;?!](?!//)(?<!\d:(?=\d))")
 # Stems that German writes with "ß" and Swiss German with "ss" (not "Masse", the mass, nor "Messe").
 SWISS_SS = re.compile(r"(?i)(?:strasse|grösse|grösser|gross(?!ist)|schliess|fuss|weiss|ausser|heiss|süss|grüss|"
                       r"gemäss|mäss|massband|massstab|\bmass\b|spass|fliess|giess|stoss|bloss)")
+# The German shop sells in Germany: a Swiss telephone or company number on its screens is another country's data.
+SWISS_NUMBER = re.compile(r"\+41[\s\d]|\bCHE-\d")
+
+
+def maker_values():
+    """The maker's contact values (its own, wherever it is), from the contact lists of the string tables' folders."""
+    values = set()
+    for language in ("de", "fr", "en"):
+        try:
+            with open(os.path.join(args.tables, f"{language}.lproj", "quorvane.plist"), encoding="utf-8") as f:
+                values |= set(re.findall(r"<string>([^<]*)</string>", f.read()))
+        except OSError:
+            pass
+    return values
+
+
+MAKER = maker_values()
 SHOWN = re.compile(r'^"((?:[^"\\]|\\.)*)" (\S+) \(')
 flags, screen, section = [], "start", None
 seen_on_screen = {}
@@ -111,7 +132,7 @@ def judge(text, cls):
     if DOT_DECIMAL.search(text):
         flag("separator", text, cls)
     for m in CURRENCIES.finditer(text):
-        if m.group(0) not in SHOP_CURRENCY[args.shop]:
+        if m.group(0) not in SHOP_CURRENCY[args.shop] and screen != "info_currency":
             flag("currency", text, cls)
     if BAD_YEAR.search(text) and re.search(r"\d", text):
         flag("date", text, cls)
@@ -121,6 +142,10 @@ def judge(text, cls):
         flag("spacing", text, cls)
     if args.shop == "de" and screen != "shops" and SWISS_SS.search(text):
         flag("spelling", text, cls)
+    if args.shop == "de" and SWISS_NUMBER.search(text) and text not in MAKER:
+        flag("country", text, cls)
+    if args.shop == "fr" and "\u2019" in text:
+        flag("apostrophe", text, cls)
 
 
 with open(args.log, encoding="utf-8", errors="replace") as f:

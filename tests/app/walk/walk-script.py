@@ -19,6 +19,25 @@ name, login, article, search, apply, checkout, logout, back, department = shops[
 # The drill week, the article list the drill's detail links to, by its title in the shop's catalogue.
 week = {"de": "Bohrwoche", "fr": "Semaine de la perceuse"}[shop]
 other = shops["fr" if shop == "de" else "de"][0]
+# The shop's information pages the walk opens from its information overview, by their titles in the shop's
+# catalogue (the about page, the service page, the page of its store with the opening hours).
+info_pages = {"de": ("Über uns", "Service", "Besuchen Sie uns"), "fr": ("À propos", "Service", "Nous rendre visite")}[shop]
+# A street the place search finds in two towns of the shop's country and the answer chosen, as the search names
+# it in the shop's language, where twelve of the shop's stores are in sight; the first along it opens its page.
+street, street_answer = {"de": ("Bahnhofstraße", "Bahnhofstraße, 10115 Berlin, Deutschland"),
+                         "fr": ("Bahnhofstrasse", "Bahnhofstrasse, 8001 Zürich, Suisse")}[shop]
+
+
+def shop_word(key):
+    """A word of the string table of the shop's language, which the screens speak once the shop is chosen."""
+    tables = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "data", "demo")
+    table = shop
+    with open(os.path.join(tables, f"{table}.lproj", "Localizable.strings"), encoding="utf-8") as f:
+        for line in f:
+            if line.startswith(f'"{key}" = "'):
+                return line.split(" = ", 1)[1].strip().rstrip(";").strip('"')
+    raise SystemExit(f"walk-script.py: no {key} in the {table} string table")
+
 word = article.split()[0].split("-")[0]
 basket_x = 738 if device == "tablet" else 290
 
@@ -100,6 +119,18 @@ for route in routes:
         look("catalog_articlepage", *taps, f'wait text "{week}" 10', f'wait label "{article}" 10')
         say("back")
         settle()
+    if route == "stores/top":
+        look("store-page", f'tap text "{shop_word("search_place")}"', f'type "{street}\\n"',
+             f'wait text "{street_answer}" 10', f'tap text "{street_answer}"',
+             f'wait text "{shop_word("x_stores_in_this_region").replace("%@", "12")}" 10', "tap tag 1",
+             "wait condition idle 10", f'tap label "{shop_word("drive_info")}"')
+        say("back")
+        settle()
+    if route == "info/overview":
+        for page in info_pages:
+            look("info-page-" + page.lower().replace(" ", "-"), f'tap text "{page}"')
+            say("back")
+            settle()
     if route == "search":
         look("search-hits", f'tap text "{search}"', f'type "{word}\\n"')
     if route != "basket/detail":  # a tab of its own: nothing to go back from

@@ -121,10 +121,10 @@ TEST_F(InfoPagesTest, PagesShowTheConfiguredDataAndLeaveOutWhatIsMissing) {
     EXPECT_EQ(contact.title(), "Contact");
     EXPECT_EQ(rowLines(contact), (std::vector<std::string>{
                                      "header image",
-                                     "info Phone: +41 44 555 01 23 -> tel:+41%2044%20555%2001%2023",
-                                     "info E-mail: info@demo.ch -> mailto:info@demo.ch",
+                                     "info Phone: +49 40 555 01 23 -> tel:+49%2040%20555%2001%2023",
+                                     "info E-mail: info@demo.de -> mailto:info@demo.de",
                                      "info Web: demo-shop.example -> https://www.demo-shop.example/contact",
-                                     "info Address: Bahnhofstrasse 1\n8001 Zürich -> " + url("info/location/contactAddress"),
+                                     "info Address: Hafenstraße 1\n20457 Hamburg -> " + url("info/location/contactAddress"),
                                  }));
     AboutViewController about;
     EXPECT_EQ(about.sections().size(), 3u);
@@ -304,7 +304,7 @@ TEST_F(InfoPagesTest, TheAddressRowOpensItsMapPageAtOnce) {
     ASSERT_TRUE(page->location());
     EXPECT_EQ(page->location()->title(), "Demo Shop & Co.");
     EXPECT_EQ(page->location()->actionURL(), url("info/contact"));
-    EXPECT_NEAR(page->mapView()->region().center.latitude, 47.3717, 1e-4);
+    EXPECT_NEAR(page->mapView()->region().center.latitude, 53.5438, 1e-4);
     EXPECT_EQ(page->mapView()->selectedAnnotations().size(), 1u);
     URLNavigator::shared().urlMap().removeURL(url("info/location/(initWithLocationId:)"));
     window->setRootViewController(nullptr);

@@ -426,7 +426,7 @@ TEST_F(StoreLocatorTest, AnEmptySearchAsksNothing) {
 TEST_F(StoreLocatorTest, FollowingTheUserUntilTheMapIsMovedAway) {
     // The demo shop names a start place: the screen looked it up and does not follow the user.
     EXPECT_FALSE(locator->shouldFollowUserLocation());
-    EXPECT_EQ(locator->geocodingQuery(), "Switzerland");
+    EXPECT_EQ(locator->geocodingQuery(), "Europe");
     locator->setShouldFollowUserLocation(true);
     auto button = [&] {
         return std::dynamic_pointer_cast<UISegmentedControl>(locator->navigationItem()->leftBarButtonItem()->customView());

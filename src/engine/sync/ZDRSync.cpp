@@ -16,6 +16,7 @@
 #include "foundation/ZDRIdent.h"
 #include "foundation/ZDRThread.h"
 #include "platform/Log.h"
+#include "platform/SetAside.h"
 #include "platform/ThreadChecker.h"
 
 using platform::ErrorPtr;
@@ -34,13 +35,32 @@ struct ZDRSync::Exchange {
 namespace {
 constexpr size_t kStateFileSize = 16;
 
+// The folders the state file goes in. A file (or anything else but a folder) where one of them belongs, left by a
+// cleaning tool or a person at the shell, would refuse every later sync's state, a restart's too, so that no
+// update ever committed again: it is set aside and named, and the folders are made again.
+bool makeStateFolders(const std::string& path, int32_t* code) {
+    if (ZDRFileUtil::createDirectoriesToPath(path, code)) return true;
+    namespace fs = std::filesystem;
+    const fs::path domainFolder = fs::path(path).parent_path();
+    bool cleared = false;
+    for (const fs::path& folder : {domainFolder.parent_path(), domainFolder}) {
+        std::error_code ec;
+        const auto type = fs::symlink_status(folder, ec).type();
+        if (type == fs::file_type::not_found || type == fs::file_type::directory) continue;
+        cleared = platform::setaside::clearWay(folder.string(), "a folder of the sync states",
+                                               "no catalogue update can commit") ||
+                  cleared;
+    }
+    return cleared && ZDRFileUtil::createDirectoriesToPath(path, code);
+}
+
 // False (and one line logged) when the state could not be written; `failure` then holds the system's error
 // (0 when unknown).
 bool writeSyncStateFile(const ZDRCorePathConfig& paths, const ZDRSyncInfo& info, uint32_t domainId,
                         int* failure = nullptr) {
     std::string path = paths.syncStatePathForDomain(domainId);
     int32_t code = 0;
-    if (!ZDRFileUtil::createDirectoriesToPath(path, &code)) {
+    if (!makeStateFolders(path, &code)) {
         SC_LOG_ERR("Cannot create the directories for the sync state of domain " + std::to_string(domainId) +
                    ", error " + std::to_string(code));
         if (failure) *failure = code;

@@ -35,23 +35,29 @@ struct ZDRSync::Exchange {
 namespace {
 constexpr size_t kStateFileSize = 16;
 
-// The folders the state file goes in. A file (or anything else but a folder) where one of them belongs, left by a
-// cleaning tool or a person at the shell, would refuse every later sync's state, a restart's too, so that no
-// update ever committed again: it is set aside and named, and the folders are made again.
-bool makeStateFolders(const std::string& path, int32_t* code) {
-    if (ZDRFileUtil::createDirectoriesToPath(path, code)) return true;
+// Sets aside what stands where the commit writes: anything but a folder in the place of the two folders a file
+// goes in (the state's "sync/<domain>", an index's "idx/<domain>"), and anything but a file in the file's own
+// place. Left by a cleaning tool or a person at the shell, it would fail every later sync of the domain, a
+// restart's too (the user asked to restart, in vain): it is moved aside and named, and the way is clear again.
+void clearWayFor(const std::string& path, const std::string& what) {
     namespace fs = std::filesystem;
-    const fs::path domainFolder = fs::path(path).parent_path();
-    bool cleared = false;
-    for (const fs::path& folder : {domainFolder.parent_path(), domainFolder}) {
+    const fs::path parent = fs::path(path).parent_path();
+    for (const fs::path& folder : {parent.parent_path(), parent}) {
         std::error_code ec;
         const auto type = fs::symlink_status(folder, ec).type();
-        if (type == fs::file_type::not_found || type == fs::file_type::directory) continue;
-        cleared = platform::setaside::clearWay(folder.string(), "a folder of the sync states",
-                                               "no catalogue update can commit") ||
-                  cleared;
+        if (type != fs::file_type::not_found && type != fs::file_type::directory)
+            platform::setaside::clearWay(folder.string(), "a folder of " + what, "no catalogue update can commit");
     }
-    return cleared && ZDRFileUtil::createDirectoriesToPath(path, code);
+    std::error_code ec;
+    if (fs::symlink_status(path, ec).type() == fs::file_type::directory)
+        platform::setaside::clearWay(path, "a file of " + what, "no catalogue update can commit");
+}
+
+// The folders the state file goes in, made; what stands in their way is set aside (clearWayFor).
+bool makeStateFolders(const std::string& path, int32_t* code) {
+    if (ZDRFileUtil::createDirectoriesToPath(path, code)) return true;
+    clearWayFor(path, "the sync states");
+    return ZDRFileUtil::createDirectoriesToPath(path, code);
 }
 
 // False (and one line logged) when the state could not be written; `failure` then holds the system's error
@@ -303,6 +309,17 @@ ZDRSyncInfo ZDRSync::readSyncInfo(uint32_t domainId) const {
     return info;
 }
 
+void ZDRSync::clearIndexWays(uint32_t domainId) const {
+    auto domain = config_->domainForId(domainId);
+    for (uint32_t id : domain ? domain->resourceIds() : std::vector<uint32_t>{}) {
+        auto resource = config_->resourceForId(id);
+        if (!resource || !resource->searchIndexerClazz()) continue;
+        const auto& paths = *config_->pathConfig();
+        clearWayFor(paths.indexPathForDomain(domainId, id), "the search indexes");
+        clearWayFor(paths.tempIndexPathForDomain(domainId, id), "the search indexes");
+    }
+}
+
 void ZDRSync::writeSyncInfo(const ZDRSyncInfo& info, uint32_t domainId) const {
     (void)writeSyncStateFile(*config_->pathConfig(), info, domainId);
 }
@@ -488,6 +505,7 @@ void ZDRSync::syncFinishedDomain(uint32_t domainId, bool isLastDomain, int syncT
         search_->compactDomainIndexes(domainId);
         if (isLastDomain)
             if (auto d = delegate()) d->syncDataAvailable(synchronizer.domainIds());
+        clearIndexWays(domainId);
         if (!search_->writeTempDomainIndexes(domainId))
             error = ZDRAdditions::errorWithDomain(kErrorDomain, 1, "Unable to create index.");
     }

@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <set>
 #include <thread>
 
@@ -20,6 +18,7 @@
 #include "engine/sync/ZDRSync.h"
 #include "foundation/ZDRFileUtil.h"
 #include "platform/Log.h"
+#include "support/LogCapture.h"
 
 using namespace synctest;
 
@@ -365,23 +364,14 @@ TEST_P(SyncCoordinatorTest, AFileWhereTheStateFoldersBelongIsSetAsideAndTheSyncC
             std::filesystem::remove_all(folder);
             std::ofstream(folder) << "not a folder";
         };
-        std::mutex loggedLock;
-        std::vector<std::string> logged;
-        auto quiet = platform::log::setSink([&](platform::LogLevel, const std::string& line) {
-            std::lock_guard lock(loggedLock);
-            logged.push_back(line);
-        });
+        testsupport::LogCapture log;
         ASSERT_TRUE(run());
-        platform::log::setSink(quiet);
         delegate->onDataAvailable = nullptr;
         EXPECT_FALSE(delegate->error) << folder << ": " << delegate->error->description();
         EXPECT_EQ(stored(1).at(std::to_string(stamp)), "new") << folder;
         EXPECT_EQ(sync->readSyncInfo(1).syncStamp, stamp) << folder;
         EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
-        const std::string named = "Something other than a folder of the sync states at " + folder + " moved to";
-        EXPECT_TRUE(std::any_of(logged.begin(), logged.end(),
-                                [&](const std::string& line) { return line.find(named) != std::string::npos; }))
-            << folder;
+        EXPECT_TRUE(log.contains("Something other than a folder of the sync states at " + folder + " moved to")) << folder;
         ++stamp;
     }
 }

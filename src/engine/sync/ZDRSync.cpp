@@ -16,6 +16,7 @@
 #include "foundation/ZDRIdent.h"
 #include "foundation/ZDRThread.h"
 #include "platform/Log.h"
+#include "platform/SetAside.h"
 #include "platform/ThreadChecker.h"
 
 using platform::ErrorPtr;
@@ -34,13 +35,38 @@ struct ZDRSync::Exchange {
 namespace {
 constexpr size_t kStateFileSize = 16;
 
+// Sets aside what stands where the commit writes: anything but a folder in the place of the two folders a file
+// goes in (the state's "sync/<domain>", an index's "idx/<domain>"), and anything but a file in the file's own
+// place. Left by a cleaning tool or a person at the shell, it would fail every later sync of the domain, a
+// restart's too (the user asked to restart, in vain): it is moved aside and named, and the way is clear again.
+void clearWayFor(const std::string& path, const std::string& what) {
+    namespace fs = std::filesystem;
+    const fs::path parent = fs::path(path).parent_path();
+    for (const fs::path& folder : {parent.parent_path(), parent}) {
+        std::error_code ec;
+        const auto type = fs::symlink_status(folder, ec).type();
+        if (type != fs::file_type::not_found && type != fs::file_type::directory)
+            platform::setaside::clearWay(folder.string(), "a folder of " + what, "no catalogue update can commit");
+    }
+    std::error_code ec;
+    if (fs::symlink_status(path, ec).type() == fs::file_type::directory)
+        platform::setaside::clearWay(path, "a file of " + what, "no catalogue update can commit");
+}
+
+// The folders the state file goes in, made; what stands in their way is set aside (clearWayFor).
+bool makeStateFolders(const std::string& path, int32_t* code) {
+    if (ZDRFileUtil::createDirectoriesToPath(path, code)) return true;
+    clearWayFor(path, "the sync states");
+    return ZDRFileUtil::createDirectoriesToPath(path, code);
+}
+
 // False (and one line logged) when the state could not be written; `failure` then holds the system's error
 // (0 when unknown).
 bool writeSyncStateFile(const ZDRCorePathConfig& paths, const ZDRSyncInfo& info, uint32_t domainId,
                         int* failure = nullptr) {
     std::string path = paths.syncStatePathForDomain(domainId);
     int32_t code = 0;
-    if (!ZDRFileUtil::createDirectoriesToPath(path, &code)) {
+    if (!makeStateFolders(path, &code)) {
         SC_LOG_ERR("Cannot create the directories for the sync state of domain " + std::to_string(domainId) +
                    ", error " + std::to_string(code));
         if (failure) *failure = code;
@@ -283,6 +309,17 @@ ZDRSyncInfo ZDRSync::readSyncInfo(uint32_t domainId) const {
     return info;
 }
 
+void ZDRSync::clearIndexWays(uint32_t domainId) const {
+    auto domain = config_->domainForId(domainId);
+    for (uint32_t id : domain ? domain->resourceIds() : std::vector<uint32_t>{}) {
+        auto resource = config_->resourceForId(id);
+        if (!resource || !resource->searchIndexerClazz()) continue;
+        const auto& paths = *config_->pathConfig();
+        clearWayFor(paths.indexPathForDomain(domainId, id), "the search indexes");
+        clearWayFor(paths.tempIndexPathForDomain(domainId, id), "the search indexes");
+    }
+}
+
 void ZDRSync::writeSyncInfo(const ZDRSyncInfo& info, uint32_t domainId) const {
     (void)writeSyncStateFile(*config_->pathConfig(), info, domainId);
 }
@@ -468,6 +505,7 @@ void ZDRSync::syncFinishedDomain(uint32_t domainId, bool isLastDomain, int syncT
         search_->compactDomainIndexes(domainId);
         if (isLastDomain)
             if (auto d = delegate()) d->syncDataAvailable(synchronizer.domainIds());
+        clearIndexWays(domainId);
         if (!search_->writeTempDomainIndexes(domainId))
             error = ZDRAdditions::errorWithDomain(kErrorDomain, 1, "Unable to create index.");
     }

@@ -42,12 +42,11 @@ struct ZDRSyncSettings {
 // Every domain, full sync or not, is written inside a storage transaction: a full sync empties the
 // domain's resources inside that transaction and builds its indexes afresh in memory, so a sync that fails
 // or is cut off leaves the previous objects, indexes and state file as they were. Only a committed domain
-// replaces them. Objects kept in files take part the same way: emptied inside the transaction, the file
-// store writes the new files into a staging directory that the commit puts in place whole. Outside a full
-// sync or a clear, objects kept in files are written one by one (each file whole), so a diff sync that fails
-// may leave newer copies of objects that arrived (the domain's stamp stays where it was). The state file
-// moves 1 or 2 -> 0 (indexes written, commit under way, old stamp) -> 2 (new stamp); it is written
-// atomically, and a damaged one reads as "no sync yet".
+// replaces them. Objects kept in files take part the same way: the file store writes a sync's files into a
+// staging directory (empty for a full sync or a clear, a copy of the store for a diff) that the commit puts in
+// place whole, so a diff sync that fails leaves no file of it either. The state file moves 1 or 2 -> 0
+// (indexes written, commit under way, old stamp) -> 2 (new stamp); it is written atomically, a damaged one
+// reads as "no sync yet", and what stands where its folders or the indexes' belong is set aside.
 class ZDRSync : public ZDRSynchronizerDelegate, public std::enable_shared_from_this<ZDRSync> {
 public:
     static constexpr const char* kErrorDomain = "ZDRSync";
@@ -128,6 +127,9 @@ private:
     void unregister(ZDRSynchronizer& synchronizer);
     // Before a domain of the exchange rolls back: waits for the storage to give back the exchange's commands.
     void abandonCommandsOfDomain(Exchange& exchange, uint32_t domainId);
+    // Before the domain's indexes are written: what stands where they go is set aside (a file where their folders
+    // belong, a folder where an index file belongs), so that it does not fail this and every later sync.
+    void clearIndexWays(uint32_t domainId) const;
     // Empties every resource of the list inside the domain's transaction; the first real failure or none.
     platform::ErrorPtr deleteAllInTransaction(const std::vector<uint32_t>& resourceIds, uint32_t domainId);
     std::shared_ptr<ZDRSyncDelegate> delegate() const { return config_->syncDelegate(); }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SyncTestSupport.h"
+#include "../search/SearchTestSupport.h"
 #include "engine/ZDRResourceManager.h"
 #include "engine/http/ZDRHTTP.h"
 #include "engine/core/ZDRStorageError.h"
@@ -107,12 +108,15 @@ TEST(ResourceManagerTest, ADomainDeletedDuringItsSyncIsNotLeftMarkedAsSynced) {
 class RestartedEngine {
 public:
     RestartedEngine() : server(demo::DemoCatalogue::builtIn()) { server.start(0); }
-    void start() {
+    // `articleIndexer`: the articles are searchable, their index kept by the engine's search.
+    void start(std::shared_ptr<const ZDRSearchIndexer> articleIndexer = nullptr) {
         ZDRResourceManager::Parts parts;
         parts.pathConfig = std::make_shared<ZDRCorePathConfig>(tmp.path());
         parts.syncSettings.pruneDelaySeconds = 3600;
         manager = std::make_unique<ZDRResourceManager>(0, 20, server.syncURL(), delegate, parts);
-        manager->registerResource(makeResource(1, "article"));
+        auto articles = makeResource(1, "article");
+        articles->setSearchIndexerClazz(std::move(articleIndexer));
+        manager->registerResource(articles);
         manager->registerResource(makeResource(2, "price"));
         manager->registerResource(makeResource(3, "department"));
         manager->registerDomain(std::make_shared<ZDRDomain>(1, std::vector<uint32_t>{1, 2, 3}));
@@ -135,6 +139,41 @@ public:
     std::shared_ptr<SyncEndDelegate> delegate = std::make_shared<SyncEndDelegate>();
     std::unique_ptr<ZDRResourceManager> manager;
 };
+
+// Mended fault: a file where the search indexes' folder (or the domain's folder in it) belongs, or a folder where an
+// index file belongs, failed every later commit of the domain, a restart's too, and the user was asked to restart.
+// What stands in the way is set aside and named, and the sync commits with its index.
+TEST(ResourceManagerTest, WhatStandsWhereTheIndexesGoIsSetAsideAndTheSyncCommits) {
+    namespace fs = std::filesystem;
+    RestartedEngine engine;
+    engine.start(std::make_shared<searchtest::TextIndexer>());
+    ASSERT_TRUE(engine.sync());
+    const fs::path index = engine.manager->config()->pathConfig()->indexPathForDomain(1, 1);
+    ASSERT_TRUE(fs::is_regular_file(index));
+    struct Blocked {
+        fs::path place;
+        const char* instead;
+    };
+    uint64_t stamp = 1000;
+    for (const auto& [place, instead] : {Blocked{index.parent_path().parent_path(), "a folder"},
+                                         Blocked{index.parent_path(), "a folder"}, Blocked{index, "a file"}}) {
+        engine.server.withCatalogue([&](demo::DemoCatalogue& c) {
+            c.putRecord(1, "article", ZDRIdent32::make(1), {{"", "Renamed " + std::to_string(stamp)}}, stamp);
+        });
+        fs::remove_all(place);
+        if (std::string_view(instead) == "a file") fs::create_directories(place / "inside");
+        else std::ofstream(place) << "not a folder";
+        const uint64_t before = engine.manager->sync()->readSyncInfo(1).syncStamp;
+        testsupport::LogCapture log;
+        EXPECT_TRUE(engine.sync()) << place;
+        EXPECT_GT(engine.manager->sync()->readSyncInfo(1).syncStamp, before) << place;
+        EXPECT_TRUE(fs::is_regular_file(index)) << place;
+        EXPECT_TRUE(log.contains("Something other than " + std::string(instead) + " of the search indexes at " +
+                                 place.string() + " moved to"))
+            << place;
+        ++stamp;
+    }
+}
 
 TEST(ResourceManagerTest, DamagedStoresAreRepairedByAFullSyncAndServeNoGarbage) {
     namespace fs = std::filesystem;

@@ -18,6 +18,7 @@
 #include "engine/sync/ZDRSync.h"
 #include "foundation/ZDRFileUtil.h"
 #include "platform/Log.h"
+#include "support/LogCapture.h"
 
 using namespace synctest;
 
@@ -323,12 +324,13 @@ TEST_P(SyncCoordinatorTest, AStateThatCannotBeWrittenFailsTheSyncBeforeItCommits
     server.withCatalogue([](demo::DemoCatalogue& c) {
         c.putRecord(1, "article", ZDRIdent32::make(6), {{"", "a6"}}, 50);
     });
-    // The state's folder becomes a file, so that nothing can be written there until it is put back.
+    // The state's folder leads into a file system where nothing can be made (not even by root), until it is put
+    // back.
     const std::string folder = std::filesystem::path(paths->syncStatePathForDomain(1)).parent_path().string();
     const std::string keep = folder + ".kept";
     delegate->onDataAvailable = [&] {
         std::filesystem::rename(folder, keep);
-        std::ofstream(folder) << "not a folder";
+        std::filesystem::create_directory_symlink("/proc/self", folder);
     };
     auto quiet = platform::log::setSink([](platform::LogLevel, const std::string&) {});
     ASSERT_TRUE(run());
@@ -345,6 +347,33 @@ TEST_P(SyncCoordinatorTest, AStateThatCannotBeWrittenFailsTheSyncBeforeItCommits
     EXPECT_FALSE(delegate->error);
     EXPECT_EQ(stored(1).at("6"), "a6");
     EXPECT_EQ(sync->readSyncInfo(1).syncStamp, 50u);
+}
+
+// Mended fault: a file where the sync states' folder (or the domain's folder in it) belongs refused every later
+// state, so no update committed again, after a restart neither; the user was asked to restart. It is set aside.
+TEST_P(SyncCoordinatorTest, AFileWhereTheStateFoldersBelongIsSetAsideAndTheSyncCommits) {
+    const std::string domainFolder = std::filesystem::path(paths->syncStatePathForDomain(1)).parent_path().string();
+    const std::string statesFolder = std::filesystem::path(domainFolder).parent_path().string();
+    uint64_t stamp = 60;
+    for (const std::string& folder : {statesFolder, domainFolder}) {
+        ASSERT_TRUE(run());
+        server.withCatalogue([&](demo::DemoCatalogue& c) {
+            c.putRecord(1, "article", ZDRIdent32::make(uint32_t(stamp)), {{"", "new"}}, stamp);
+        });
+        delegate->onDataAvailable = [&] {
+            std::filesystem::remove_all(folder);
+            std::ofstream(folder) << "not a folder";
+        };
+        testsupport::LogCapture log;
+        ASSERT_TRUE(run());
+        delegate->onDataAvailable = nullptr;
+        EXPECT_FALSE(delegate->error) << folder << ": " << delegate->error->description();
+        EXPECT_EQ(stored(1).at(std::to_string(stamp)), "new") << folder;
+        EXPECT_EQ(sync->readSyncInfo(1).syncStamp, stamp) << folder;
+        EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
+        EXPECT_TRUE(log.contains("Something other than a folder of the sync states at " + folder + " moved to")) << folder;
+        ++stamp;
+    }
 }
 
 TEST_P(SyncCoordinatorTest, BrokenDiffAnswersLeaveTheStoreAndStateUnchanged) {

@@ -72,13 +72,14 @@ ArticleAvailabilityCell::Availability ArticleAvailabilityCell::availability(uint
         return result;
     }
     if (!stock) return result;
-    // The figure that is tested is the one shown: a quantity as its number, a marker as its text.
+    // The figure that is tested is the one shown: a quantity as its number, a marker as its text. Only a quantity
+    // above 0 goes in front of the state's name: an oversold warehouse's "-3" read "-3 In stock".
     uint32_t value = uint32_t(uint16_t(stock->stockAtIndex(preferredWarehouse)));
     int32_t figure = WarehouseStockCell::figure(value);
     std::string front;
     if (figure == WarehouseStockCell::kNoQuantity || figure == WarehouseStockCell::kAlwaysAvailable)
         front = WarehouseStockCell::stockText(value).text;
-    else if (figure != 0)
+    else if (figure > 0)
         front = std::to_string(figure);
     if (!front.empty()) result.text = result.text.empty() ? front : front + " " + result.text;
     return result;

@@ -1,5 +1,7 @@
 #include "screens/catalog/ArticleIconControl.h"
 #include "model/AggregateArticle.h"
+#include "model/RArticle.h"
+#include "model/RArticleDetail.h"
 #include "model/RImage.h"
 #include "platform/ui/CALayer.h"
 #include "platform/ui/CGContext.h"
@@ -27,6 +29,7 @@ void ArticleIconControl::setArticle(const std::shared_ptr<AggregateArticle>& art
     if (article == article_) return;
     listening_.reset();
     article_ = article;
+    articleFailed_ = detailFailed_ = iconFailed_ = imageFailed_ = false;
     if (!article_) return setImage(nullptr);
     auto self = std::dynamic_pointer_cast<ArticleIconControl>(shared_from_this());
     listening_ = platform::joined(article_->addIconListener(std::static_pointer_cast<IconListener>(self)),
@@ -48,6 +51,44 @@ void ArticleIconControl::refreshPicture() {
         picture = image ? image->image() : nullptr;
     }
     if (picture) setImage(picture);
+    else if (!mayGetIcon() && !mayGetImage()) setImage(platform::UIImage::imageNamed("no_image.png"));
+}
+
+bool ArticleIconControl::mayGetIcon() {
+    if (articleFailed_ || iconFailed_) return false;
+    auto record = article_->article();
+    return !record || record->iconId().value_or(0) != 0;
+}
+
+bool ArticleIconControl::mayGetImage() {
+    if (articleFailed_ || detailFailed_ || imageFailed_) return false;
+    auto detail = article_->articleDetail();
+    return !detail || !AggregateArticle::imageIdsOf(*detail).empty();
+}
+
+void ArticleIconControl::loadIconError(const platform::ErrorPtr&, AggregateObject& aggregate) {
+    if (&aggregate != article_.get()) return;
+    iconFailed_ = true;
+    refreshPicture();
+}
+
+void ArticleIconControl::loadImageError(const platform::ErrorPtr&, AggregateObject& aggregate) {
+    if (&aggregate != article_.get()) return;
+    imageFailed_ = true;
+    refreshPicture();
+}
+
+void ArticleIconControl::loadArticleError(const platform::ErrorPtr&, AggregateObject& aggregate) {
+    // A failed refresh of a record that is there changes nothing.
+    if (&aggregate != article_.get() || article_->article()) return;
+    articleFailed_ = true;
+    refreshPicture();
+}
+
+void ArticleIconControl::loadArticleDetailError(const platform::ErrorPtr&, AggregateObject& aggregate) {
+    if (&aggregate != article_.get() || article_->articleDetail()) return;
+    detailFailed_ = true;
+    refreshPicture();
 }
 
 void ArticleIconControl::updatedImage(const RecordPtr<RImage>&, AggregateObject& aggregate) {
@@ -72,7 +113,10 @@ void ArticleIconControl::setImage(const platform::UIImagePtr& image) {
 }
 
 void ArticleIconControl::updatedIcon(const RecordPtr<RImage>& icon, AggregateObject& aggregate) {
-    if (&aggregate == article_.get() && icon && icon->image()) setImage(icon->image());
+    if (&aggregate != article_.get()) return;
+    if (icon && icon->image()) return setImage(icon->image());
+    iconFailed_ = true;  // an icon that is no picture
+    refreshPicture();
 }
 
 void ArticleIconControl::setHighlighted(bool highlighted) {

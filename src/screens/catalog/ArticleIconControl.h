@@ -15,7 +15,9 @@ class AggregateArticle;
 // The picture is the article's icon, or its first detail picture while it has no icon. An article made by id
 // alone knows its icon only once its record is there, so the tile listens to the article, its detail, its icon
 // and its image (one kept handle) and asks again as each arrives; a tile never waits on a spinner for a picture
-// that nobody asked for. Main thread only.
+// that nobody asked for. Once it is plain that no picture comes (a record without an icon or one that cannot be
+// read, a detail without pictures or none to be had, an article the catalogue no longer holds) the tile shows
+// the bundle's placeholder instead of turning its spinner for good. Main thread only.
 class ArticleIconControl : public platform::UIControl,
                            public IconListener,
                            public ImageListener,
@@ -34,6 +36,10 @@ public:
     void updatedImage(const RecordPtr<RImage>& image, AggregateObject& aggregate) override;
     void updatedArticle(const RecordPtr<RArticle>& article, AggregateObject& aggregate) override;
     void updatedArticleDetail(const RecordPtr<RArticleDetail>& detail, AggregateObject& aggregate) override;
+    void loadIconError(const platform::ErrorPtr& error, AggregateObject& aggregate) override;
+    void loadImageError(const platform::ErrorPtr& error, AggregateObject& aggregate) override;
+    void loadArticleError(const platform::ErrorPtr& error, AggregateObject& aggregate) override;
+    void loadArticleDetailError(const platform::ErrorPtr& error, AggregateObject& aggregate) override;
     void setHighlighted(bool highlighted) override;
     void setSelected(bool selected) override;
     void drawRect(const platform::CGRect& rect) override;
@@ -41,9 +47,14 @@ public:
 private:
     // Shows the icon, else the detail picture, when one is there (asking starts what is missing).
     void refreshPicture();
+    // Whether an icon or a detail picture may still come for the article.
+    bool mayGetIcon();
+    bool mayGetImage();
 
     std::shared_ptr<AggregateArticle> article_;
     platform::UIImagePtr image_;
     std::shared_ptr<platform::UIActivityIndicatorView> loadingIndicator_;
     platform::Subscription listening_;
+    // The loads of the article shown that failed: nothing more comes from them.
+    bool articleFailed_ = false, detailFailed_ = false, iconFailed_ = false, imageFailed_ = false;
 };

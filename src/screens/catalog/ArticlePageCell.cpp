@@ -1,4 +1,7 @@
 #include "screens/catalog/ArticlePageCell.h"
+#include <algorithm>
+#include "engine/core/ZDRStorageError.h"
+#include "foundation/ZDRLocalization.h"
 #include "model/AggregateArticle.h"
 #include "model/AggregateImage.h"
 #include "model/RArticle.h"
@@ -52,6 +55,8 @@ std::shared_ptr<platform::UILabel> ArticlePageCell::makeLabel(const platform::UI
     label->setBackgroundColor(platform::UIColor::clearColor());
     label->setOpaque(false);
     label->setAdjustsFontSizeToFitWidth(true);
+    // Shrunk without a floor, a long name or description was drawn a point or two high: it is cut instead.
+    label->setMinimumFontSize(std::min(kSmallestTextSize, font->pointSize()));
     // A white glow keeps the black text legible over any picture.
     label->layer()->setShadowColor(platform::UIColor::whiteColor());
     label->layer()->setShadowOffset({0, 0});
@@ -82,6 +87,7 @@ void ArticlePageCell::setArticle(const std::shared_ptr<AggregateArticle>& articl
     if (article == article_) return;
     articleListening_.reset();
     article_ = article;
+    articleGone_ = false;
     imageListening_.reset();
     articleImage_.reset();
     loadingIndicator_->startAnimating();
@@ -101,7 +107,10 @@ void ArticlePageCell::refresh() {
 }
 
 void ArticlePageCell::refreshArticle(const RecordPtr<RArticle>& article) {
-    nameLabel_->setText(article ? article->name() : std::string());
+    if (article) articleGone_ = false;  // a later sync brought it back
+    nameLabel_->setText(article     ? article->name()
+                        : articleGone_ ? ZDRLocalizedString("article_gone_from_catalogue")
+                                       : std::string());
     numberLabel_->setText(article ? article->number() : std::string());
     descriptionLabel_->setText(article ? article->description() : std::string());
 }
@@ -136,6 +145,16 @@ void ArticlePageCell::updatedArticle(const RecordPtr<RArticle>& article, Aggrega
     if (&aggregate == article_.get()) refreshArticle(article);
 }
 
+void ArticlePageCell::loadArticleError(const platform::ErrorPtr& error, AggregateObject& aggregate) {
+    // A failed refresh of a record that is there changes nothing; a store that could not be read says nothing of
+    // the catalogue.
+    if (&aggregate != article_.get() || article_->article() || !isStorageNotFound(error)) return;
+    articleGone_ = true;
+    refreshArticle(nullptr);
+    // No picture comes for an article that is not there.
+    if (!articleImage_) loadingIndicator_->stopAnimating();
+}
+
 void ArticlePageCell::updatedArticleDetail(const RecordPtr<RArticleDetail>& detail, AggregateObject& aggregate) {
     if (&aggregate == article_.get()) refreshImageFromArticleDetail(detail);
 }
@@ -155,6 +174,7 @@ void ArticlePageCell::loadImageError(const platform::ErrorPtr&, AggregateObject&
 
 void ArticlePageCell::pageTapped() {
     SC_ASSERT_MAIN_THREAD();
+    if (articleGone_) return;
     auto navigation = navigation_.lock();
     auto router = navigation ? navigation->shopNavigator() : nullptr;
     auto routed = std::dynamic_pointer_cast<RoutedArticle>(AggregateRoutes::routed(article_));
@@ -170,6 +190,7 @@ void ArticlePageCell::prepareForReuse() {
     articleListening_.reset();
     imageListening_.reset();
     article_.reset();
+    articleGone_ = false;
     articleImage_.reset();
     refresh();
 }

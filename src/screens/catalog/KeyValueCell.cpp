@@ -134,7 +134,8 @@ void KeyValueCell::layoutCellForWidth(double) {
     }
     CGRect value = CGRectZero;
     if (!valueView_->isHidden()) {
-        CGSize size = sizeForAttributedString(valueView_->attributedText(), cw - 10);
+        // The value keeps right of the icon as the key does: a value wrapped below the key would run over it.
+        CGSize size = sizeForAttributedString(valueView_->attributedText(), std::max(0.0, cw - 5 - keyX));
         value = CGRectMake(cw - 5 - size.width, 0, size.width, size.height);
         if (hasKey) {
             // Side by side only when the value fits right of the key with 10 points between (the key starts

@@ -92,6 +92,8 @@ TEST_F(ArticleStockTest, AvailabilityTextByWarehousesAndFigure) {
         {"three warehouses", {4, 0, 9}, 7, "In stock", true},
         {"one warehouse with 12", {12}, 7, "12 In stock", false},
         {"one warehouse with none", {0}, 7, "In stock", false},
+        // Oversold: no quantity is there to show beside the state's name.
+        {"one warehouse oversold", {-3}, 7, "In stock", false},
         // Markers show as their texts, never as the number they are stored as.
         {"one warehouse always available", {32767}, 7, "always available In stock", false},
         {"one warehouse without figure", {32766}, 9, "not available Later", false},

@@ -356,3 +356,33 @@ TEST_F(ContentPageTest, AboutPageGesturesOnlyWithTheDebugFlag) {
 }
 
 }  // namespace
+
+// A value too long to sit beside its key wraps below it within the room right of the icon, as the key does,
+// instead of running over the icon; without an icon it takes the row's width less its margins. The row's height
+// holds every line of it.
+TEST_F(ContentPageTest, AKeyValueRowsWrappedValueKeepsRightOfItsIcon) {
+    std::string words;
+    for (int i = 0; i < 30; ++i) words += i ? " abcd" : "abcd";
+    struct Case {
+        const char* name;
+        std::optional<uint32_t> icon;
+        std::string key;
+        double left;  // where the value may start at the least
+    } cases[] = {{"icon, key over value", 9, "Hinweis", 46}, {"icon, no key", 9, "", 46}, {"no icon", std::nullopt, "Hinweis", 5}};
+    auto rows = table(320);
+    for (const auto& c : cases) {
+        auto model = keyValue(c.key, words, nullptr, c.icon);
+        auto view = std::dynamic_pointer_cast<KeyValueCell>(
+            CellFactory::createCellViewWithCell(model, platform::UITableViewCellStyle::Default, "kv"));
+        ASSERT_TRUE(view) << c.name;
+        const double height = KeyValueCell::cellHeight(*model, *rows);
+        view->setFrame(CGRectMake(0, 0, 320, height));
+        view->layoutIfNeeded();
+        view->layoutCellForWidth(320);
+        const auto value = view->valueView()->frame();
+        EXPECT_GE(value.origin.x, c.left) << c.name;
+        EXPECT_LE(CGRectGetMaxX(value), 315) << c.name;
+        EXPECT_LE(CGRectGetMaxY(value), height) << c.name << ": every line within the row";
+        EXPECT_EQ(view->valueView()->attributedText().plainText(), words) << c.name;
+    }
+}

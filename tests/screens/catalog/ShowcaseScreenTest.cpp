@@ -1,9 +1,11 @@
 // The department showcase without a catalogue: a page per article id, the arrows by page, the overlay buttons
 // by what the current article's detail offers, the colour grid's flip and a tile landing on its page, pages
 // releasing their articles, and ids taken once.
+#include <functional>
 #include "engine/core/ZDRStorageError.h"
 #include "model/AggregateArticle.h"
 #include "model/AggregateDepartment.h"
+#include "model/RArticle.h"
 #include "model/RArticleDetail.h"
 #include "model/RDepartment.h"
 #include "platform/ClassRegistry.h"
@@ -17,6 +19,7 @@
 #include "model/RPage.h"
 #include "model/RTag.h"
 #include "platform/ui/TextMeasurer.h"
+#include "platform/ui/UIImage.h"
 #include "platform/ui/UINavigationController.h"
 
 using namespace platform;
@@ -251,5 +254,147 @@ TEST_F(ShowcaseScreenTest, APageWhoseDetailCannotBeLoadedStopsWaiting) {
                                   article->articleId(), false);
         turn();
         EXPECT_TRUE(page->loadingIndicator()->isAnimating()) << "its picture is on its way; " << error->code();
+    }
+}
+
+namespace {
+
+const platform::ErrorPtr& notInTheStores() {
+    static const auto error = makeError(kZDRStorageErrorDomain, kZDRStorageErrorNotFound, "Resource not found");
+    return error;
+}
+
+RecordPtr<RArticle> showcaseArticle(std::optional<uint32_t> iconId, std::string name = "Akkubohrer 18 V") {
+    RArticle::Fields fields;
+    fields.name = std::move(name);
+    fields.iconId = iconId;
+    return std::make_shared<const RArticle>(fields);
+}
+
+// Words up to the length.
+std::string wordsOf(size_t length) {
+    std::string words;
+    while (words.size() < length) words += "Schraube ";
+    return words.substr(0, length);
+}
+
+RecordPtr<RArticleDetail> detailWithPictures(std::vector<uint32_t> imageIds) {
+    return std::make_shared<RArticleDetail>(std::move(imageIds), std::vector<RCellGroupPtr>{}, std::vector<std::string>{},
+                                            std::nullopt, std::nullopt);
+}
+
+}  // namespace
+
+// A colour grid tile waits for a picture only while one may come: once the article's record names no icon (or
+// its icon cannot be read) and its detail names no picture (or there is none), or the catalogue no longer holds
+// the article, the tile shows the bundle's placeholder instead of turning its spinner for good.
+TEST_F(ShowcaseScreenTest, ATileWithNoPictureToComeShowsThePlaceholder) {
+    const auto placeholder = UIImage::imageNamed("no_image.png");
+    ASSERT_TRUE(placeholder);
+    struct Case {
+        const char* name;
+        std::function<void(AggregateArticle&)> answers;
+        bool waits;
+    };
+    const Case cases[] = {
+        {"no icon, a detail without pictures",
+         [](AggregateArticle& a) {
+             a.setArticle(showcaseArticle(std::nullopt), 11, false);
+             a.setArticleDetail(detailWithPictures({}), 11, false);
+         },
+         false},
+        {"no icon, no detail to be had",
+         [](AggregateArticle& a) {
+             a.setArticle(showcaseArticle(std::nullopt), 11, false);
+             a.loadArticleDetailError(notInTheStores(), 11);
+         },
+         false},
+        {"an icon that cannot be read, a detail without pictures",
+         [](AggregateArticle& a) {
+             a.setArticle(showcaseArticle(5), 11, false);
+             a.loadIconError(notInTheStores(), 11);
+             a.setArticleDetail(detailWithPictures({}), 11, false);
+         },
+         false},
+        {"no icon, the detail's picture cannot be read",
+         [](AggregateArticle& a) {
+             a.setArticle(showcaseArticle(std::nullopt), 11, false);
+             a.setArticleDetail(detailWithPictures({8}), 11, false);
+             a.loadImageError(notInTheStores(), 11);
+         },
+         false},
+        {"the article gone from the catalogue", [](AggregateArticle& a) { a.loadArticleError(notInTheStores(), 11); }, false},
+        {"an icon on its way",
+         [](AggregateArticle& a) {
+             a.setArticle(showcaseArticle(5), 11, false);
+             a.setArticleDetail(detailWithPictures({}), 11, false);
+         },
+         true},
+        {"no icon, the detail's picture on its way",
+         [](AggregateArticle& a) {
+             a.setArticle(showcaseArticle(std::nullopt), 11, false);
+             a.setArticleDetail(detailWithPictures({8}), 11, false);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        auto article = AggregateArticle::make(11);
+        auto tile = std::make_shared<ArticleIconControl>(CGRectMake(0, 0, 100, 110));
+        tile->setArticle(article);
+        c.answers(*article);
+        turn();
+        EXPECT_EQ(tile->loadingIndicator()->isAnimating(), c.waits) << c.name;
+        EXPECT_EQ(tile->image() == placeholder, !c.waits) << c.name;
+    }
+}
+
+// A page whose article the catalogue no longer holds (a sync took it out while the showcase is open; its ids are
+// taken once) says so where the name stands, stops waiting and opens no zoom; a store that could not be read
+// says nothing of the catalogue, and a record that comes back is shown again.
+TEST_F(ShowcaseScreenTest, APageOfAnArticleTheCatalogueNoLongerHoldsSaysSo) {
+    const auto unreachable = makeError(kZDRStorageErrorDomain, kZDRStorageErrorFailure, "Could not connect to the server.");
+    const std::string gone = ZDRLocalization::sharedLocalization().localizedStringForKey("article_gone_from_catalogue");
+    ASSERT_FALSE(gone.empty());
+    struct Case {
+        const char* name;
+        platform::ErrorPtr error;
+        std::string shown;
+        bool waits;
+    };
+    const Case cases[] = {{"not in the stores", notInTheStores(), gone, false}, {"stores out of reach", unreachable, "", true}};
+    for (const auto& c : cases) {
+        auto article = AggregateArticle::make(11);
+        auto page = std::make_shared<ArticlePageCell>(CGRectMake(0, 0, 320, 400), ArticlePageCell::kReuseIdentifier);
+        page->setArticle(article);
+        article->loadArticleError(c.error, 11);
+        turn();
+        EXPECT_EQ(page->nameLabel()->text(), c.shown) << c.name;
+        EXPECT_EQ(page->loadingIndicator()->isAnimating(), c.waits) << c.name;
+        article->setArticle(showcaseArticle(std::nullopt), 11, false);
+        turn();
+        EXPECT_EQ(page->nameLabel()->text(), "Akkubohrer 18 V") << c.name;
+    }
+}
+
+// A name or a description too long for its line shrinks to a legible size and is cut there, instead of being
+// drawn a point or two high; one that fits keeps its size.
+TEST_F(ShowcaseScreenTest, APagesLongTextsShrinkNoFurtherThanALegibleSize) {
+    struct Case {
+        const char* name;
+        std::string text;
+        double size;
+    };
+    const Case cases[] = {
+        {"a short name", "Akkubohrer 18 V", 18},
+        {"300 characters of words", wordsOf(300), ArticlePageCell::kSmallestTextSize},
+        {"one long word", std::string(120, 'W'), ArticlePageCell::kSmallestTextSize},
+    };
+    for (const auto& c : cases) {
+        auto article = AggregateArticle::make(11, showcaseArticle(std::nullopt, c.text));
+        auto page = std::make_shared<ArticlePageCell>(CGRectMake(0, 0, 320, 400), ArticlePageCell::kReuseIdentifier);
+        page->setArticle(article);
+        page->layoutIfNeeded();
+        EXPECT_EQ(page->nameLabel()->text(), c.text) << c.name;
+        EXPECT_DOUBLE_EQ(page->nameLabel()->fontForDrawing()->pointSize(), c.size) << c.name;
     }
 }

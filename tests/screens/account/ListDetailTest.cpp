@@ -1,7 +1,8 @@
 // The list detail screen over the synced demo catalogue: the interaction modes against the user's taps (selection
 // and bars), a change batch saved or cancelled against the stored list, a swipe deletion outside a batch that is
 // stored, the chosen rows' quantity raise kept out of the list, the logout that ends a running batch, the list
-// wheel that saves into the list it shows, as it is now ("list-wheel-gone-phone.png" when it went meanwhile),
+// wheel that saves into the list it shows, as it is now ("list-wheel-gone-phone.png" when it went meanwhile,
+// "list-wheel-no-list-phone.png" with no list at all), filled as it appears when pushed,
 // rows the shop's configuration keeps out of the choice, and the shown list read again or gone while the screen
 // shows it ("list-gone-while-shown-phone.png").
 #include <algorithm>

@@ -2,7 +2,7 @@
 // list, both, or neither; the question when the name exists; the basket saved whole; and the older picker of
 // lists with its wheel and new-list alert, whose empty names are refused ("list-picker-phone.png" in the build's
 // pictures/screens folder); a chosen list removed while the screen is open ("save-to-list-gone-phone.png",
-// "save-to-list-after-gone-phone.png").
+// "save-to-list-after-gone-phone.png"); the save button's title at the bar's size ("save-to-list-buttons-phone.png").
 #include "model/ArticlePosition.h"
 #include "model/Basket.h"
 #include "model/ShoppingList.h"

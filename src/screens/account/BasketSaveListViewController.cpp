@@ -260,6 +260,7 @@ void BasketSaveListViewController::viewDidLoad() {
                                                  [weak](UIBarButtonItem&) {
                                                      if (auto self = weak.lock()) self->save();
                                                  });
+    SaveListPickerRollController::fitSaveItemToBar(*saveButton_);
     navigationItem()->setRightBarButtonItem(saveButton_);
     tableView_->setSeparatorColor(color("tableViewSeparator"));
     writeableLists_ = SaveListPickerRollController::writeableShoppingLists(services());

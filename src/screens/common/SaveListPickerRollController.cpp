@@ -1,4 +1,5 @@
 #include "screens/common/SaveListPickerRollController.h"
+#include <cmath>
 #include "foundation/ZDRLocalization.h"
 #include "model/ShoppingList.h"
 #include "model/UserListServices.h"
@@ -10,7 +11,10 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/ui/TextMeasurer.h"
+#include "platform/ui/UIActivityIndicatorView.h"
 #include "toolkit/ZDRActivityBarButtonItem.h"
+#include "toolkit/ZDRButton.h"
 
 using namespace platform;
 
@@ -89,7 +93,11 @@ void SaveListPickerRollController::updateList() {
         target->updateWithPositions(positions_);
         if (auto userLists = services().userLists()) userLists->storeShoppingList(target);
     } else {
+        // An empty wheel: closing without a word would leave the user taking the articles for kept.
         log::write(LogLevel::Info, "nothing saved: no writable list under the wheel");
+        std::make_shared<UIAlertView>(localized("list_selection"), localized("no_list_to_add_to"), nullptr,
+                                      localized("ok"))
+            ->show();
     }
     if (auto delegate = popupDelegate_.lock()) delegate->dismissSaveListPicker();
     hidePicker();
@@ -117,6 +125,7 @@ void SaveListPickerRollController::loadView() {
                                                [weak](UIBarButtonItem&) {
                                                    if (auto self = weak.lock()) self->updateList();
                                                });
+    fitSaveItemToBar(*saveItem_);
     toolbar_->setItems({std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::FlexibleSpace), saveItem_});
 
     pickerView_ = std::make_shared<UIPickerView>(CGRectMake(0, 44, popoverWidth_, 216));
@@ -154,6 +163,33 @@ void SaveListPickerRollController::loadView() {
     root->addSubview(dim);
     root->addSubview(closer);
     setView(root);
+}
+
+void SaveListPickerRollController::fitSaveItemToBar(ZDRActivityBarButtonItem& item) {
+    constexpr double kTitlePadding = 20;  // as the bar's own buttons
+    const auto& button = item.button();
+    if (!button) return;
+    auto font = UIFont::boldSystemFontOfSize(UIFont::kSmallSystemFontSize);
+    button->setNormalTitleFont(font);
+    const double width = std::ceil(sizeWithFont(item.buttonTitle(), font).width) + kTitlePadding;
+    CGRect frame = button->frame();
+    frame.size.width = width;
+    button->setFrame(frame);
+    if (auto container = item.customView()) {
+        CGRect box = container->frame();
+        box.size.width = width;
+        container->setFrame(box);
+    }
+    if (const auto& spinner = item.activityIndicator()) {
+        CGRect spot = spinner->frame();
+        spot.origin.x = std::floor((width - spot.size.width) / 2);
+        spinner->setFrame(spot);
+    }
+}
+
+void SaveListPickerRollController::viewWillAppear(bool animated) {
+    ScreenViewController::viewWillAppear(animated);
+    updateShoppingLists();
 }
 
 void SaveListPickerRollController::viewDidLoad() {

@@ -28,7 +28,9 @@ public:
 // writable list at all) saves nothing. The lists may be read again while the wheel is open (a load, an account
 // update), which holds newer copies: the save goes into the copy held then, found by its id, so that what was
 // changed in it meanwhile is kept. A list gone meanwhile (or become read-only) takes nothing: the user is told,
-// and the wheel is filled again and stays open with the positions. The view: a white panel at the bottom (toolbar with the save item over a
+// and the wheel is filled again and stays open with the positions. With no writable list on the wheel the save
+// takes nothing and says so before the wheel closes. A picker pushed onto a navigation controller (the tablet's
+// popover) is filled as it appears, as no user fills it before. The view: a white panel at the bottom (toolbar with the save item over a
 // 216-point wheel) above a dimmed area whose tap closes the wheel through the popup delegate.
 //
 // Made once by each user, which keeps it; main thread only.
@@ -73,8 +75,13 @@ public:
         return std::max(popoverWidth_ / 2, wheel.bounds().size.width - 20);
     }
 
+    // The bar's size of title in the save item (its button draws larger than the bar's other items otherwise),
+    // the button as wide as that title needs.
+    static void fitSaveItemToBar(ZDRActivityBarButtonItem& item);
+
     void loadView() override;
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
 
 private:
     std::vector<PositionPtr> positions_;

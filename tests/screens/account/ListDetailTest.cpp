@@ -1,7 +1,8 @@
 // The list detail screen over the synced demo catalogue: the interaction modes against the user's taps (selection
 // and bars), a change batch saved or cancelled against the stored list, a swipe deletion outside a batch that is
 // stored, the chosen rows' quantity raise kept out of the list, the logout that ends a running batch, the list
-// wheel that saves into the list it shows, as it is now ("list-wheel-gone-phone.png" when it went meanwhile),
+// wheel that saves into the list it shows, as it is now ("list-wheel-gone-phone.png" when it went meanwhile,
+// "list-wheel-no-list-phone.png" with no list at all), filled as it appears when pushed,
 // rows the shop's configuration keeps out of the choice, and the shown list read again or gone while the screen
 // shows it ("list-gone-while-shown-phone.png").
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "model/Basket.h"
 #include "model/ShoppingList.h"
 #include "model/UserLists.h"
+#include "foundation/ZDRLocalization.h"
 #include "toolkit/ListShopConfig.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
@@ -377,13 +379,41 @@ TEST_F(ListDetailTest, TheWheelSavesIntoTheListItShows) {
     picker->updateShoppingLists();
     ASSERT_EQ(picker->shownLists().size(), 1u);
     EXPECT_EQ(picker->selectedRow(), 0);
-    // With no writable list at all, saving saves nothing and reads nothing past the end.
+    // With no writable list at all, saving saves nothing and reads nothing past the end, and the user is told
+    // that nothing was kept.
     delegate->userLists()->deleteShoppingList(second);
     picker->updateShoppingLists();
     EXPECT_TRUE(picker->shownLists().empty());
     picker->setPositions({std::make_shared<ArticlePosition>(6, 2)});
+    UIAlertBase::clearHistory();
+    picker->showPicker();
     picker->updateList();
     EXPECT_EQ(reread("B list"), nullptr);
+    ASSERT_FALSE(UIAlertBase::history().empty());
+    EXPECT_EQ(UIAlertBase::history().back().message, ZDRLocalizedString("no_list_to_add_to"));
+    pictureWithAlert("list-wheel-no-list-phone.png");
+    UIAlertBase::dismissAllSilently();
+}
+
+// Pushed onto a navigation controller (the tablet's popover), the wheel is filled as it appears: its user does
+// not fill it first.
+TEST_F(ListDetailTest, AWheelPushedOntoANavigationControllerShowsTheLists) {
+    launchSynced();
+    storedList("A list", {{1, 3}});
+    storedList("B list", {});
+    auto picker = makeScreen<SaveListPickerRollController>();
+    navigation = UINavigationController::withRoot(std::make_shared<UIViewController>());
+    presentOnTop(navigation);
+    navigation->pushViewController(picker, false);
+    RunLoop::main()->runPending();
+    ASSERT_EQ(picker->shownLists().size(), 2u);
+    EXPECT_EQ(picker->pickerView()->numberOfRowsInComponent(0), 2);
+    picker->pickerView()->selectRowByUser(1, 0);
+    picker->setPositions({std::make_shared<ArticlePosition>(6, 2)});
+    picker->updateList();
+    auto stored = reread("B list");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->count(), 1u);
 }
 
 // The lists read again while the wheel is open hold newer copies: the save goes into the copy held now, so a

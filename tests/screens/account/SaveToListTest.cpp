@@ -2,11 +2,13 @@
 // list, both, or neither; the question when the name exists; the basket saved whole; and the older picker of
 // lists with its wheel and new-list alert, whose empty names are refused ("list-picker-phone.png" in the build's
 // pictures/screens folder); a chosen list removed while the screen is open ("save-to-list-gone-phone.png",
-// "save-to-list-after-gone-phone.png").
+// "save-to-list-after-gone-phone.png"); the save button's title at the bar's size ("save-to-list-buttons-phone.png").
 #include "model/ArticlePosition.h"
 #include "model/Basket.h"
 #include "model/ShoppingList.h"
 #include "model/UserLists.h"
+#include "platform/ui/TextMeasurer.h"
+#include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/ReadablePicture.h"
 #include "screens/account/AccountScreensFixture.h"
@@ -191,6 +193,27 @@ TEST_F(SaveToListTest, WithoutWritableListsOnlyTheNameIsAsked) {
     RunLoop::main()->runPending();
     EXPECT_TRUE(closes(*screen));
     EXPECT_EQ(stored().size(), 1u);
+}
+
+// The save button's title is as large as the cancel button's beside it in the bar, and the button as wide as
+// that title needs.
+TEST_F(SaveToListTest, TheSaveButtonsTitleIsTheBarsSizeAsTheCancelButtons) {
+    launchSynced();
+    fillBasket();
+    auto screen = open();
+    auto bar = screen->navigationController()->navigationBar();
+    bar->layoutIfNeeded();
+    std::shared_ptr<UIBarButtonView> cancel;
+    for (const auto& view : bar->buttonViews())
+        if (view->item() == screen->navigationItem()->leftBarButtonItem()) cancel = view;
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_NE(cancel->label()->font(), nullptr);
+    const auto& button = screen->saveButton()->button();
+    ASSERT_NE(button->normalTitleFont(), nullptr) << "the button draws its own larger title";
+    EXPECT_EQ(button->normalTitleFont()->pointSize(), cancel->label()->font()->pointSize());
+    EXPECT_LT(button->frame().size.width, ZDRButton::widthForText(screen->saveButton()->buttonTitle(), nullptr));
+    EXPECT_GE(button->frame().size.width, sizeWithFont(screen->saveButton()->buttonTitle(), button->normalTitleFont()).width);
+    savePicture("save-to-list-buttons-phone.png");
 }
 
 // Opened while the basket's stored lines are read again (a start, a reload after a sync), the screen saves the

@@ -1,5 +1,6 @@
 #include "screens/account/AccountModifyController.h"
 #include <algorithm>
+#include <optional>
 #include "model/ModelServices.h"
 #include "model/RUser.h"
 #include "model/User.h"
@@ -44,8 +45,11 @@ std::vector<AccountModifyController::Row> AccountModifyController::rows() const 
 long AccountModifyController::numberOfRowsInSection(UITableView&, long) { return long(rows().size()); }
 
 namespace {
-AccountModifyController::Row rowAt(const std::vector<AccountModifyController::Row>& rows, long index) {
-    return index >= 0 && size_t(index) < rows.size() ? rows[size_t(index)] : AccountModifyController::kRowLogin;
+// None for an index the rows no longer have (a tap that reached a menu whose rows changed under it): taken for the
+// login row it would start a login of a user already logged in.
+std::optional<AccountModifyController::Row> rowAt(const std::vector<AccountModifyController::Row>& rows, long index) {
+    if (index < 0 || size_t(index) >= rows.size()) return std::nullopt;
+    return rows[size_t(index)];
 }
 }  // namespace
 
@@ -54,7 +58,9 @@ std::shared_ptr<UITableViewCell> AccountModifyController::cellForRowAtIndexPath(
     cell->setAccessoryView(nullptr);
     ZDRAdditions::setAccessoryTypeZDR(*cell, UITableViewCellAccessoryType::DisclosureIndicator);
     auto user = services().store() ? services().store()->lUser() : nullptr;
-    switch (rowAt(rows(), path.row)) {
+    const auto row = rowAt(rows(), path.row);
+    if (!row) return cell;
+    switch (*row) {
         case kRowLogin:
             accountmenu::applyTitle(*cell, accountmenu::icon("login_image", config::kScopeAccount, iconSize_), localized("login"));
             break;
@@ -88,7 +94,9 @@ std::optional<double> AccountModifyController::heightForRowAtIndexPath(UITableVi
 void AccountModifyController::didSelectRowAtIndexPath(UITableView& table, const NSIndexPath& path) {
     SC_ASSERT_MAIN_THREAD();
     table.deselectRowAtIndexPath(path, true);
-    switch (rowAt(rows(), path.row)) {
+    const auto row = rowAt(rows(), path.row);
+    if (!row) return;
+    switch (*row) {
         case kRowLogin:
             if (auto sync = SyncProcessor::instance()) sync->startWithTransitionType(SyncProcessor::kStartLogin, navigationController());
             break;

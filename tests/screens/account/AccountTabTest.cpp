@@ -187,6 +187,12 @@ TEST_F(AccountTabTest, TheAccountMenuOpenedLoggedOutOffersTheLogin) {
     RunLoop::main()->runPending();
     EXPECT_EQ(UIAlertBase::topAlert(), nullptr);
     EXPECT_EQ(RecordingSyncProcessor::started, (std::vector<uint32_t>{SyncProcessor::kStartLogin}));
+    // A tap on a row the menu no longer has (its rows changed under it) starts nothing.
+    RecordingSyncProcessor::started.clear();
+    menu->didSelectRowAtIndexPath(table, NSIndexPath::indexPathForRow(2, 0));
+    RunLoop::main()->runPending();
+    EXPECT_EQ(UIAlertBase::topAlert(), nullptr);
+    EXPECT_TRUE(RecordingSyncProcessor::started.empty());
 }
 
 // The shop record of a sync is read after the sync's end is told, and the tab stays open meanwhile (the sync

@@ -19,11 +19,11 @@ std::shared_ptr<StoredDataNotice> StoredDataNotice::watch(const std::shared_ptr<
     std::vector<ZDRDomainRepair::DeviceDataLoss> before;
     notice->watching_ = ZDRDomainRepair::watchLosses(
         [weak](const ZDRDomainRepair::DeviceDataLoss& loss) {
-            platform::MainLoop::post(weak, [loss](StoredDataNotice& n) { n.lost(loss.resourceId, loss.partly); });
+            platform::MainLoop::post(weak, [loss](StoredDataNotice& n) { n.lost(loss); });
         },
         before);
     for (const auto& loss : before)
-        platform::MainLoop::post(weak, [loss](StoredDataNotice& n) { n.lost(loss.resourceId, loss.partly); });
+        platform::MainLoop::post(weak, [loss](StoredDataNotice& n) { n.lost(loss); });
     return notice;
 }
 
@@ -41,6 +41,16 @@ const char* StoredDataNotice::titleKey(Kind kind) {
         case Kind::ListsPartlyLost:
         case Kind::OrdersPartlyLost:
         case Kind::PaymentMethodsPartlyLost: return "stored_data_lost";
+        case Kind::BasketKeptAside:
+        case Kind::FavoritesKeptAside:
+        case Kind::ListsKeptAside:
+        case Kind::OrdersKeptAside:
+        case Kind::PaymentMethodsKeptAside: return "stored_data_kept_aside";
+        case Kind::BasketBroughtBack:
+        case Kind::FavoritesBroughtBack:
+        case Kind::ListsBroughtBack:
+        case Kind::OrdersBroughtBack:
+        case Kind::PaymentMethodsBroughtBack: return "stored_data_brought_back";
         case Kind::FavoritesNotSaved:
         case Kind::ListsNotSaved:
         case Kind::AccountRecordsNotSaved: return "quantity_not_saved";
@@ -61,6 +71,16 @@ const char* StoredDataNotice::messageKey(Kind kind) {
         case Kind::ListsPartlyLost: return "stored_lists_partly_lost";
         case Kind::OrdersPartlyLost: return "stored_orders_partly_lost";
         case Kind::PaymentMethodsPartlyLost: return "stored_payment_methods_partly_lost";
+        case Kind::BasketKeptAside: return "stored_basket_kept_aside";
+        case Kind::FavoritesKeptAside: return "stored_favorites_kept_aside";
+        case Kind::ListsKeptAside: return "stored_lists_kept_aside";
+        case Kind::OrdersKeptAside: return "stored_orders_kept_aside";
+        case Kind::PaymentMethodsKeptAside: return "stored_payment_methods_kept_aside";
+        case Kind::BasketBroughtBack: return "stored_basket_brought_back";
+        case Kind::FavoritesBroughtBack: return "stored_favorites_brought_back";
+        case Kind::ListsBroughtBack: return "stored_lists_brought_back";
+        case Kind::OrdersBroughtBack: return "stored_orders_brought_back";
+        case Kind::PaymentMethodsBroughtBack: return "stored_payment_methods_brought_back";
         case Kind::FavoritesNotSaved: return "favorites_not_saved";
         case Kind::ListsNotSaved: return "lists_not_saved";
         case Kind::AccountRecordsNotSaved: return "account_records_not_saved";
@@ -69,19 +89,41 @@ const char* StoredDataNotice::messageKey(Kind kind) {
     return "error";
 }
 
-void StoredDataNotice::lost(uint32_t resourceId, bool partly) {
+void StoredDataNotice::lost(const ZDRDomainRepair::DeviceDataLoss& loss) {
     SC_ASSERT_MAIN_THREAD();
-    // A store that kept its whole records must not be told as lost whole.
+    // By family: lost whole, lost in part (a store that kept its whole records must not be told as lost whole), kept
+    // aside for a later start, brought back.
+    using Records = ZDRDomainRepair::DeviceDataLoss::Records;
+    auto pick = [&](Kind whole, Kind part, Kind keptAside, Kind broughtBack) {
+        switch (loss.records) {
+            case Records::KeptAside: return keptAside;
+            case Records::BroughtBack: return broughtBack;
+            case Records::Lost: break;
+        }
+        return loss.partly ? part : whole;
+    };
     Kind kind;
-    switch (resourceId) {
-        case kResourceBasketPosition: kind = partly ? Kind::BasketPartlyLost : Kind::BasketLost; break;
-        case kResourceFavoriteArticle: kind = partly ? Kind::FavoritesPartlyLost : Kind::FavoritesLost; break;
-        case kResourceShoppingList: kind = partly ? Kind::ListsPartlyLost : Kind::ListsLost; break;
+    switch (loss.resourceId) {
+        case kResourceBasketPosition:
+            kind = pick(Kind::BasketLost, Kind::BasketPartlyLost, Kind::BasketKeptAside, Kind::BasketBroughtBack);
+            break;
+        case kResourceFavoriteArticle:
+            kind = pick(Kind::FavoritesLost, Kind::FavoritesPartlyLost, Kind::FavoritesKeptAside,
+                        Kind::FavoritesBroughtBack);
+            break;
+        case kResourceShoppingList:
+            kind = pick(Kind::ListsLost, Kind::ListsPartlyLost, Kind::ListsKeptAside, Kind::ListsBroughtBack);
+            break;
         // The orders placed on this device are listed from these records alone: without a word the orders
         // screen would only read empty.
-        case kResourceOrder: kind = partly ? Kind::OrdersPartlyLost : Kind::OrdersLost; break;
+        case kResourceOrder:
+            kind = pick(Kind::OrdersLost, Kind::OrdersPartlyLost, Kind::OrdersKeptAside, Kind::OrdersBroughtBack);
+            break;
         // Cards entered on the device exist nowhere else.
-        case kResourcePaymentMethod: kind = partly ? Kind::PaymentMethodsPartlyLost : Kind::PaymentMethodsLost; break;
+        case kResourcePaymentMethod:
+            kind = pick(Kind::PaymentMethodsLost, Kind::PaymentMethodsPartlyLost, Kind::PaymentMethodsKeptAside,
+                        Kind::PaymentMethodsBroughtBack);
+            break;
         default: return;  // the stores' log line names it; what the shop sends again (addresses, its records)
     }
     if (std::find(lostTold_.begin(), lostTold_.end(), kind) != lostTold_.end()) return;

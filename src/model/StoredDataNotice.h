@@ -6,6 +6,10 @@
 #include "model/UserLists.h"
 #include "platform/Subscription.h"
 
+namespace ZDRDomainRepair {
+struct DeviceDataLoss;
+}
+
 // Tells the user when something of theirs that is kept on this device alone is not (or no longer) stored: the
 // basket, the favourites, the shopping lists, the orders placed or the payment methods (cards entered on the
 // device among them) found missing or damaged by the stores (their records are gone,
@@ -34,6 +38,18 @@ public:
         ListsPartlyLost,
         OrdersPartlyLost,
         PaymentMethodsPartlyLost,
+        // A damaged store whose whole records wait in a copy, to come back at a later start once there is room.
+        BasketKeptAside,
+        FavoritesKeptAside,
+        ListsKeptAside,
+        OrdersKeptAside,
+        PaymentMethodsKeptAside,
+        // Those records back, every one of them (when some were lost, the partial loss is told instead).
+        BasketBroughtBack,
+        FavoritesBroughtBack,
+        ListsBroughtBack,
+        OrdersBroughtBack,
+        PaymentMethodsBroughtBack,
         FavoritesNotSaved,
         ListsNotSaved,
         // An order, an address or a payment method the store refused (the lists untouched).
@@ -61,7 +77,7 @@ public:
 
 private:
     void tellOncePerSpell(const platform::ErrorPtr& unsaved, bool& told, Kind kind);
-    void lost(uint32_t resourceId, bool partly);
+    void lost(const ZDRDomainRepair::DeviceDataLoss& loss);
 
     Tell tell_;
     bool favoritesTold_ = false, listsTold_ = false, accountRecordsTold_ = false;

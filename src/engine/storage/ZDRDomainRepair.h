@@ -117,6 +117,10 @@ struct DeviceDataLoss {
     uint32_t domainId = 0;
     uint32_t resourceId = 0;
     bool partly = false;  // the whole records of a damaged store were kept, the rest is lost
+    // A damaged store whose whole records could not be written into a new one (no room): they are KeptAside in the
+    // copy set aside and come back at the store's first opening in a later run, which notes them BroughtBack when
+    // every record came back (otherwise a loss, partly or not).
+    enum class Records { Lost, KeptAside, BroughtBack } records = Records::Lost;
 };
 void noteDeviceDataLost(const DeviceDataLoss& loss);
 std::vector<DeviceDataLoss> deviceDataLosses();

@@ -866,10 +866,10 @@ std::optional<std::string> ZDRHashDatabase::unfinishedTransactionDamage(const st
     return rollBack(nothing, log, layout ? layout->bigEndian : true);
 }
 
-std::optional<ZDRHashDatabase::Salvage> ZDRHashDatabase::salvage(const std::string& from, const std::string& to,
-                                                                 const ZDRHashDatabaseTuning& tuning,
-                                                                 std::string* error, std::optional<uint64_t> cutAt) {
-    auto fail = [&](const std::string& why) -> std::optional<Salvage> {
+std::optional<ZDRHashDatabase::WholeRecords> ZDRHashDatabase::wholeRecordsOf(const std::string& from,
+                                                                           std::string* error,
+                                                                           std::optional<uint64_t> cutAt) {
+    auto fail = [&](const std::string& why) -> std::optional<WholeRecords> {
         if (error) *error = why;
         return std::nullopt;
     };
@@ -889,6 +889,32 @@ std::optional<ZDRHashDatabase::Salvage> ZDRHashDatabase::salvage(const std::stri
     const auto layout = layoutOf(bytes);
     if (!layout) return fail("its header is damaged");
     if (bytes[kOptionsAt] & ~kLargeOption) return fail("its records are compressed");
+    WholeRecords whole;
+    const Walk walk = walkRecords(bytes, *layout, std::min<uint64_t>(layout->fileSize, bytes.size()), bytes.size());
+    whole.records.reserve(walk.records.size());
+    for (const auto& record : walk.records) whole.records.emplace_back(record.key, record.value);
+    whole.counts.kept = whole.records.size();
+    whole.counts.damage = logDamage ? *logDamage : walk.damage;
+    // A file that ends before the end its header gives lost what was past its end, even where that end falls
+    // between two records.
+    if (whole.counts.damage.empty() && bytes.size() < layout->fileSize)
+        whole.counts.damage = "the file ends at byte " + std::to_string(bytes.size()) + ", before its records end (byte " +
+                              std::to_string(layout->fileSize) + ")";
+    whole.counts.lost = layout->records > whole.counts.kept ? layout->records - whole.counts.kept : 0;
+    return whole;
+}
+
+std::optional<ZDRHashDatabase::Salvage> ZDRHashDatabase::salvage(const std::string& from, const std::string& to,
+                                                                 const ZDRHashDatabaseTuning& tuning,
+                                                                 std::string* error, std::optional<uint64_t> cutAt,
+                                                                 bool* notWritten) {
+    if (notWritten) *notWritten = false;
+    auto fail = [&](const std::string& why) -> std::optional<Salvage> {
+        if (error) *error = why;
+        return std::nullopt;
+    };
+    auto whole = wholeRecordsOf(from, error, cutAt);
+    if (!whole) return std::nullopt;
     std::error_code ec;
     if (std::filesystem::symlink_status(to, ec).type() != std::filesystem::file_type::not_found)
         return fail(to + " is there already");
@@ -896,31 +922,26 @@ std::optional<ZDRHashDatabase::Salvage> ZDRHashDatabase::salvage(const std::stri
     const std::string temporary = to + ".salvage";
     std::filesystem::remove(temporary, ec);
     std::filesystem::remove(temporary + ".wal", ec);
+    // From here on a failure is one of writing: the copy still holds its whole records (when it has any).
+    auto give = [&](const std::string& failure) {
+        std::filesystem::remove(temporary, ec);
+        std::filesystem::remove(temporary + ".wal", ec);
+        if (notWritten) *notWritten = !whole->records.empty();
+        return fail(failure);
+    };
+    std::string why;
     std::unique_ptr<ZDRHashDatabase> db;
     if (open(temporary, tuning, db, &why) != OpenResult::Opened) {
         db.reset();
-        std::filesystem::remove(temporary, ec);
-        return fail(temporary + ": " + why);
+        return give(temporary + ": " + why);
     }
-    auto give = [&](const std::string& failure) {
-        db.reset();
-        std::filesystem::remove(temporary, ec);
-        std::filesystem::remove(temporary + ".wal", ec);
-        return fail(failure);
-    };
-    Salvage salvaged;
-    const Walk walk = walkRecords(bytes, *layout, std::min<uint64_t>(layout->fileSize, bytes.size()), bytes.size());
-    for (const auto& record : walk.records) {
-        if (!db->put(record.key, record.value)) return give(temporary + ": " + db->errorMessage());
-        ++salvaged.kept;
+    for (const auto& [key, value] : whole->records) {
+        if (!db->put(key, value)) {
+            const std::string failure = temporary + ": " + db->errorMessage();
+            db.reset();
+            return give(failure);
+        }
     }
-    salvaged.damage = logDamage ? *logDamage : walk.damage;
-    // A file that ends before the end its header gives lost what was past its end, even where that end falls
-    // between two records.
-    if (salvaged.damage.empty() && bytes.size() < layout->fileSize)
-        salvaged.damage = "the file ends at byte " + std::to_string(bytes.size()) + ", before its records end (byte " +
-                          std::to_string(layout->fileSize) + ")";
-    salvaged.lost = layout->records > salvaged.kept ? layout->records - salvaged.kept : 0;
     db.reset();  // closed: the library's header written
     const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
     const bool synced = fd >= 0 && ::fsync(fd) == 0;
@@ -933,7 +954,7 @@ std::optional<ZDRHashDatabase::Salvage> ZDRHashDatabase::salvage(const std::stri
     if (!platform::AtomicFile::syncFolderOf(to))
         SC_LOG_ERR("Salvaged " + to + ", but its folder cannot be flushed: " + std::strerror(errno) +
                    "; a power cut may still undo the salvage");
-    return salvaged;
+    return whole->counts;
 }
 
 bool ZDRHashDatabase::writeBackLogged(std::set<std::string>& refused) {

@@ -8,6 +8,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 
 // Tuning applied to a new database handle before it is opened. The values stay with the file for its whole
@@ -167,9 +169,21 @@ public:
     // be read (nothing to salvage), the records are compressed, or the new file cannot be written (nothing is left
     // at `to`, and `from` is untouched). `cutAt`: where a file cut short while open ended before it was made as long
     // again with zeros (lengthWhenCut); the walk ends there, so no record reaching into the zeros is taken for whole.
+    // `notWritten` (when given) tells a failure to write from one to read: true when `from` holds whole records and
+    // only the new file could not be written (no room), so that a later salvage of the same copy may bring them back.
     static std::optional<Salvage> salvage(const std::string& from, const std::string& to,
                                           const ZDRHashDatabaseTuning& tuning, std::string* error,
-                                          std::optional<uint64_t> cutAt = std::nullopt);
+                                          std::optional<uint64_t> cutAt = std::nullopt, bool* notWritten = nullptr);
+    // The whole records of a damaged copy as salvage() finds them, without writing anything: each record's key and
+    // value as the library stores them, in the order they lie in the file, and the counts salvage() would answer.
+    // None, `error` naming why, when the copy cannot be read, its header is damaged or its records are compressed:
+    // such a copy never gives a record back.
+    struct WholeRecords {
+        std::vector<std::pair<std::string, std::string>> records;
+        Salvage counts;
+    };
+    static std::optional<WholeRecords> wholeRecordsOf(const std::string& from, std::string* error,
+                                                      std::optional<uint64_t> cutAt = std::nullopt);
     // What is wrong with the log of a transaction the end of the process left open beside `path` ("<path>.wal"):
     // none when there is no log, or a whole one, which the library rolls back when it opens the file. A log cut off
     // (a full disk, a power cut) is rolled back by the library only in part, which opens a file mixing the

@@ -1,5 +1,6 @@
 #include "engine/storage/ZDRKVDatabase.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/Log.h"
@@ -114,6 +115,54 @@ bool ZDRKVDatabase::deleteAllVariants(const std::string& indexKey) {
     for (auto entry : indexEntries(index->view()))
         if (!entry.empty() && !workedOrAbsent(db_->out(entry))) return false;
     return workedOrAbsent(db_->out(indexKey));
+}
+
+std::optional<uint64_t> ZDRKVDatabase::mergeSalvaged(const std::vector<std::pair<std::string, std::string>>& records) {
+    if (db_->inTransaction() || !db_->transactionBegin()) return std::nullopt;
+    // Whether `key` is stored; none when the library failed to tell.
+    auto stored = [&](std::string_view key) -> std::optional<bool> {
+        if (db_->get(key)) return true;
+        if (db_->errorCode() == ZDRHashDatabase::notFoundCode()) return false;
+        return std::nullopt;
+    };
+    uint64_t added = 0;
+    bool ok = true;
+    for (const auto& [key, value] : records) {
+        if (isIndexRecord(key)) continue;
+        const auto there = stored(key);
+        if (!there || (!*there && !db_->put(key, value))) {
+            ok = false;
+            break;
+        }
+        added += !*there;
+    }
+    for (const auto& [key, value] : records) {
+        if (!ok || !isIndexRecord(key)) continue;
+        auto old = db_->get(key);
+        if (!old && db_->errorCode() != ZDRHashDatabase::notFoundCode()) {
+            ok = false;
+            break;
+        }
+        std::vector<std::string_view> listed = old ? indexEntries(old->view()) : std::vector<std::string_view>();
+        std::string merged = old ? std::string(old->view()) : std::string();
+        bool any = bool(old), changed = false;
+        for (auto entry : indexEntries(value)) {
+            if (entry.empty() || std::find(listed.begin(), listed.end(), entry) != listed.end()) continue;
+            const auto there = stored(entry);
+            if (!there) {
+                ok = false;
+                break;
+            }
+            if (!*there) continue;  // its record was lost with the damage
+            if (any) merged += '\0';
+            merged.append(entry);
+            any = changed = true;
+        }
+        if (ok && changed && !db_->put(key, merged)) ok = false;
+    }
+    if (ok && db_->transactionCommit()) return added;
+    (void)db_->transactionAbort();
+    return std::nullopt;
 }
 
 std::vector<std::string> ZDRKVDatabase::keys(bool skipIndexRecords) {

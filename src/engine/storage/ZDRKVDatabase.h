@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/storage/ZDRHashDatabase.h"
@@ -63,6 +64,14 @@ public:
     // Transactions that commands open and close: the sync's, or (`own`) one that a bulk store opens for
     // itself when none is open. Rolling back the sync's transaction applies the replay log again; rolling
     // back an own transaction drops what the command wrote.
+    // Brings the whole records of a damaged copy of this database (ZDRHashDatabase::wholeRecordsOf) back into it,
+    // in one transaction of the library: a record whose key is stored already stays as it is (it was written since
+    // the damage, so it is the newer), and an index record gains the variants of its copy that are stored once the
+    // rest is in. Answers how many records were added; none when a write failed (no room; the library's code in
+    // errorCode()): the handle then refuses writes, and closing it rolls the merge back whole. Not while a
+    // transaction is open.
+    std::optional<uint64_t> mergeSalvaged(const std::vector<std::pair<std::string, std::string>>& records);
+
     bool transactionBegin(bool own = false);
     bool transactionCommit();
     bool transactionRollback();

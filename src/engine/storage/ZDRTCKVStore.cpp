@@ -2,6 +2,7 @@
 
 #include <tcutil.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 #include <filesystem>
@@ -11,11 +12,16 @@
 #include "engine/storage/ZDRDomainRepair.h"
 #include "engine/storage/ZDRStorageCommand.h"
 #include "engine/core/ZDRStorageError.h"
+#include "engine/storage/ZDRAtomicFile.h"
 #include "engine/storage/ZDRStoreKeys.h"
 #include "platform/Exception.h"
 #include "platform/Log.h"
+#include "platform/SetAside.h"
 
 namespace {
+using Records = ZDRDomainRepair::DeviceDataLoss::Records;
+using Salvage = ZDRHashDatabase::Salvage;
+
 std::string withCode(const std::string& text, int code) { return text + " (" + std::to_string(code) + ")"; }
 // A failed write names a full disk plainly: the command's error is what a failed sync reports; the log says which
 // file could not grow.
@@ -151,7 +157,8 @@ void ZDRTCKVStore::repairDamaged(const std::string& path, uint32_t domainId, con
     bool partly = false;
     if (aside) {
         std::string error;
-        if (auto salvaged = salvageInto(*aside, path, &error, cutAt)) {
+        bool notWritten = false;
+        if (auto salvaged = salvageInto(*aside, path, &error, cutAt, &notWritten)) {
             const bool uncounted = salvaged->lost == 0 && salvaged->partLost();
             SC_LOG_ERR("Salvaged " + path + " from " + *aside + ": " + std::to_string(salvaged->kept) +
                        " whole records kept, " +
@@ -159,6 +166,9 @@ void ZDRTCKVStore::repairDamaged(const std::string& path, uint32_t domainId, con
                        (salvaged->damage.empty() ? std::string() : " (" + salvaged->damage + ")"));
             if (!salvaged->partLost()) return;  // every record is back: nothing to tell
             partly = salvaged->kept > 0;
+        } else if (notWritten && keepAsideForLater(path, *aside, cutAt, error)) {
+            if (resourceId) ZDRDomainRepair::noteDeviceDataLost({domainId, *resourceId, false, Records::KeptAside});
+            return;
         } else {
             SC_LOG_ERR("Nothing salvaged from " + *aside + ": " + error + "; lost: " +
                        everyRecordOf(resourceName, domainId));
@@ -168,9 +178,119 @@ void ZDRTCKVStore::repairDamaged(const std::string& path, uint32_t domainId, con
 }
 
 std::optional<ZDRHashDatabase::Salvage> ZDRTCKVStore::salvageInto(const std::string& aside, const std::string& path,
-                                                                  std::string* error, std::optional<uint64_t> cutAt) {
+                                                                  std::string* error, std::optional<uint64_t> cutAt,
+                                                                  bool* notWritten) {
     // Either tuning opens the new file: they differ in what is mapped only.
-    return ZDRHashDatabase::salvage(aside, path, ZDRHashDatabaseTuning::keyValueStore(), error, cutAt);
+    return ZDRHashDatabase::salvage(aside, path, ZDRHashDatabaseTuning::keyValueStore(), error, cutAt, notWritten);
+}
+
+namespace {
+constexpr std::string_view kKeptAsideInfix = ".unsalvaged-";
+constexpr std::string_view kSetAsideInfix = ".damaged-";
+}  // namespace
+
+// The name itself is the mark that a salvage waits: it outlives a kill as the copy does, costs no byte of a full
+// disk (a rename in the same folder), and is not one of the copies kept for inspection, of which only the newest is
+// kept (platform::setaside::removeOlder), so a later damage of the new store does not remove it.
+bool ZDRTCKVStore::keepAsideForLater(const std::string& path, const std::string& aside, std::optional<uint64_t> cutAt,
+                                     const std::string& why) {
+    namespace fs = std::filesystem;
+    const std::string kept = path + std::string(kKeptAsideInfix) +
+                             aside.substr(std::min(aside.size(), path.size() + kSetAsideInfix.size()));
+    std::error_code ec;
+    // Where a file cut while open ended is not known to a later run: what the zeros made longer is cut off again
+    // (which needs no room), so that a later walk ends where the records did.
+    if (cutAt && fs::file_size(aside, ec) > *cutAt && !ec) fs::resize_file(aside, *cutAt, ec);
+    if (!ec) fs::rename(aside, kept, ec);
+    if (ec) {
+        SC_LOG_ERR("Nothing salvaged from " + aside + ": " + why + "; and it cannot be kept for a later salvage: " +
+                   ec.message());
+        return false;
+    }
+    std::error_code ignored;
+    if (fs::exists(aside + ".wal", ignored)) fs::rename(aside + ".wal", kept + ".wal", ignored);
+    ZDRAtomicFile::syncFolderOf(path);
+    SC_LOG_ERR("Salvage of " + path + " cannot be written now: " + why + "; its whole records are kept in " + kept +
+               " and brought back at the store's first opening in a later run");
+    return true;
+}
+
+std::vector<std::string> ZDRTCKVStore::keptAsideCopies(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path file(path);
+    const std::string prefix = file.filename().string() + std::string(kKeptAsideInfix);
+    std::vector<std::pair<std::string, std::string>> found;  // by the time (and number) in the name
+    std::error_code ec;
+    for (fs::directory_iterator it(file.parent_path(), ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0 || name.size() == prefix.size()) continue;
+        const std::string stamp = name.substr(prefix.size());
+        if (stamp.find_first_not_of("0123456789-") != std::string::npos) continue;  // a companion (".wal")
+        // Equal lengths compare as numbers; a longer time is a later one.
+        const size_t dash = stamp.find('-');
+        const std::string seconds = stamp.substr(0, dash), number = dash == std::string::npos ? "" : stamp.substr(dash + 1);
+        found.emplace_back(std::string(20 - std::min<size_t>(20, seconds.size()), '0') + seconds + "-" +
+                               std::string(4 - std::min<size_t>(4, number.size()), '0') + number,
+                           it->path().string());
+    }
+    std::sort(found.rbegin(), found.rend());  // the newest first: its records win over an older copy's
+    std::vector<std::string> copies;
+    for (auto& entry : found) copies.push_back(std::move(entry.second));
+    return copies;
+}
+
+// A copy kept aside is set aside as damaged copies are once it has given what it can (kept for inspection, the
+// newest only), so that it is never brought back twice.
+namespace {
+std::string retire(const std::string& path, const std::string& copy) {
+    namespace fs = std::filesystem;
+    const std::string target = platform::setaside::freshName(path);
+    std::error_code ec;
+    fs::rename(copy, target, ec);
+    if (ec) {
+        fs::remove(copy, ec);
+        fs::remove(copy + ".wal", ec);
+        return "; the copy removed";
+    }
+    std::error_code ignored;
+    if (fs::exists(copy + ".wal", ignored)) fs::rename(copy + ".wal", target + ".wal", ignored);
+    ZDRAtomicFile::syncFolderOf(path);
+    return "; the copy moved to " + target + platform::setaside::removeOlder(path, target, {".wal"});
+}
+}  // namespace
+
+bool ZDRTCKVStore::bringBackKeptAside(ZDRKVDatabase& db, uint32_t domainId, uint32_t resourceId,
+                                      const std::vector<std::string>& copies) {
+    const std::string& path = db.hashDatabase().path();
+    for (const auto& copy : copies) {
+        std::string error;
+        auto whole = ZDRHashDatabase::wholeRecordsOf(copy, &error);
+        if (!whole) {
+            // Never to give a record: not tried again.
+            SC_LOG_ERR("Kept copy " + copy + " of " + path + " cannot be salvaged: " + error + "; lost: every record it "
+                       "held" + retire(path, copy));
+            ZDRDomainRepair::noteDeviceDataLost({domainId, resourceId});
+            continue;
+        }
+        auto added = db.mergeSalvaged(whole->records);
+        if (!added) {
+            SC_LOG_ERR("Kept copy " + copy + " of " + path + " cannot be brought back now: " +
+                       db.hashDatabase().errorMessage() + "; tried again at the store's first opening in a later run");
+            return false;
+        }
+        const Salvage& counts = whole->counts;
+        const bool uncounted = counts.lost == 0 && counts.partLost();
+        SC_LOG_ERR("Salvaged " + path + " from " + copy + ", kept since it could not be written: " +
+                   std::to_string(counts.kept) + " whole records kept (" + std::to_string(*added) + " brought back, " +
+                   std::to_string(counts.kept - *added) + " stored again since, which stay), " +
+                   (uncounted ? std::string("an unknown number") : std::to_string(counts.lost)) + " lost" +
+                   (counts.damage.empty() ? std::string() : " (" + counts.damage + ")") + retire(path, copy));
+        if (counts.partLost())
+            ZDRDomainRepair::noteDeviceDataLost({domainId, resourceId, counts.kept > 0});
+        else
+            ZDRDomainRepair::noteDeviceDataLost({domainId, resourceId, false, Records::BroughtBack});
+    }
+    return true;
 }
 
 // A store's file that is not there when it is first opened in a run was deleted, unless the store is new. Every
@@ -203,6 +323,8 @@ void ZDRTCKVStore::noteIfMissing(const std::string& path, uint32_t domainId, con
         return;
     }
     if (!known || !missing) return;
+    // Its records wait in a copy kept aside for a salvage that could not be written: they come back when it opens.
+    if (keptAside_.count(path)) return;
     SC_LOG_ERR("Missing file " + path + ": the store was deleted; lost: " + everyRecordOf(resource.name(), domainId) +
                "; it was kept on this device only");
     ZDRDomainRepair::noteDeviceDataLost({domainId, resource.id()});
@@ -379,6 +501,7 @@ ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, const ZDRResource& reso
     const ZDRHashDatabaseTuning tuning = tuningFor(descriptor.recordSize());
     if (!checked_.count(path)) {
         ZDRDomainRepair::finishWriteBack(path);
+        if (auto copies = keptAsideCopies(path); !copies.empty()) keptAside_[path] = std::move(copies);
         noteIfMissing(path, domainId, resource);
     }
     if (auto damage = ZDRDomainRepair::hashDatabaseDamage(path))
@@ -406,6 +529,22 @@ ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, const ZDRResource& reso
     std::error_code synced;
     if (std::filesystem::exists(pathConfig_->syncStatePathForDomain(domainId), synced)) syncedAtOpening_.insert(id);
     auto db = std::make_unique<ZDRKVDatabase>(std::move(hdb));
+    // Before anything reads the store in this run, so that what is read holds them; tried once a run.
+    if (auto kept = keptAside_.find(path); kept != keptAside_.end() && opened == ZDRHashDatabase::OpenResult::Opened) {
+        const auto copies = std::move(kept->second);
+        keptAside_.erase(kept);
+        if (!bringBackKeptAside(*db, domainId, resource.id(), copies)) {
+            // The failed write left the handle refusing writes: closed (which rolls the merge back whole) and opened
+            // again, as after any write the disk had no room for.
+            db.reset();
+            if (ZDRHashDatabase::open(path, tuning, hdb, &error) != ZDRHashDatabase::OpenResult::Opened) {
+                SC_LOG_ERR(error + ": " + path);
+                lastOpenError_ = error;
+                return nullptr;  // the next command tries again
+            }
+            db = std::make_unique<ZDRKVDatabase>(std::move(hdb));
+        }
+    }
     auto* raw = db.get();
     dbs_.emplace(id, std::move(db));
     return raw;

@@ -1,11 +1,13 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/ZDRCorePathConfig.h"
 #include "engine/actors/ZDRActor.h"
@@ -38,7 +40,9 @@ class ZDRSerializable;
 //
 // A damaged database file (its header on opening, or the library's errors on reading) is closed, moved aside
 // and replaced by an empty one, and its domain is marked for a full sync (ZDRDomainRepair.h); the command that
-// met the damage fails. A file deleted from a synced domain marks it too; one deleted from the device's own data
+// met the damage fails. A store of the device's own data gets the whole records of the copy back; when they cannot
+// be written (no room), the copy is kept as "<file>.unsalvaged-<time>" and its records are merged into the store at
+// its first opening in a later run (keepAsideForLater, bringBackKeptAside). A file deleted from a synced domain marks it too; one deleted from the device's own data
 // is told (noteIfMissing). A file of the device's own data deleted while it is open is written back from the open
 // file; one of a synced domain marks it for a full sync (writtenBackIfDeleted). One cut short while open is repaired
 // as damaged (setAsideCutShort), found before a command (at most once every 100 ms; for a read answered on the main
@@ -106,7 +110,23 @@ private:
     // ZDRHashDatabase::salvage of the copy set aside into `path` (with the log of a transaction left open, which it
     // rolls back).
     static std::optional<ZDRHashDatabase::Salvage> salvageInto(const std::string& aside, const std::string& path,
-                                                               std::string* error, std::optional<uint64_t> cutAt);
+                                                               std::string* error, std::optional<uint64_t> cutAt,
+                                                               bool* notWritten);
+    // A salvage that could not be written (no room): the copy set aside (`aside`, its whole records untouched) is
+    // renamed "<path>.unsalvaged-<its time>", a name that marks it for keptAsideCopies, with one log line naming
+    // `why`. False (logged) when it cannot be renamed; its records are then told as lost.
+    static bool keepAsideForLater(const std::string& path, const std::string& aside, std::optional<uint64_t> cutAt,
+                                  const std::string& why);
+    // The copies of `path` kept aside so, the newest first.
+    static std::vector<std::string> keptAsideCopies(const std::string& path);
+    // Merges the whole records of every copy kept aside (ZDRKVDatabase::mergeSalvaged; a record stored since stays),
+    // newest copy first, and sets each aside as damaged copies are once it is in, or once it proves unreadable (its
+    // records told as lost: it is not tried again); one log line a copy. The records back are told
+    // (DeviceDataLoss::Records::BroughtBack), or, when some were lost with the damage, the loss. False, the merge of
+    // the copy that failed left for the next run, when a write failed: the handle then refuses writes (the caller
+    // closes it, which rolls that merge back, and opens the store again).
+    bool bringBackKeptAside(ZDRKVDatabase& db, uint32_t domainId, uint32_t resourceId,
+                            const std::vector<std::string>& copies) SC_REQUIRES(workMutex_);
     // Before a store's first opening in this run: a missing file that must have been there (see the
     // implementation) is logged, and its domain marked for a full sync or its loss noted. A store not yet listed
     // as made is listed once its file was made (unlisted_).
@@ -171,6 +191,9 @@ private:
     std::set<std::string> refetched_ SC_GUARDED_BY(workMutex_);
     std::string lastOpenError_ SC_GUARDED_BY(workMutex_);  // of the last opening that failed
     std::set<uint64_t> fullDiskRefused_ SC_GUARDED_BY(workMutex_);  // stores closed by closeIfDiskFull
+    // Copies of store files kept aside by a salvage that could not be written (keptAsideCopies), found at a store's
+    // first opening in this run and brought back when it has opened.
+    std::map<std::string, std::vector<std::string>> keptAside_ SC_GUARDED_BY(workMutex_);
     // The store files looked at by noteIfMissing in this run (once a run each).
     std::set<std::string> checked_ SC_GUARDED_BY(workMutex_);
     // Store files to be listed in their domain's "stores.made" when an opening makes them (not before: a store whose

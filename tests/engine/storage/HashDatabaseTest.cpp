@@ -3,6 +3,7 @@
 #include <tchdb.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -515,4 +516,39 @@ TEST(HashDatabaseTest, EveryRenameOfAStoreFileFlushesItsFolder) {
         EXPECT_GE(withTheName, 1u) << testing::PrintToString(flushed);
     }
     *platform::AtomicFile::folderSyncHook() = nullptr;
+}
+
+// A salvage refused for want of room says so only when the copy holds whole records to bring back later, and leaves
+// neither the new file nor its temporary behind; a copy that gives none (its header damaged) is not worth a later
+// try.
+TEST(HashDatabaseTest, ASalvageWithoutRoomTellsWhetherItsCopyHoldsRecordsForLater) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* name;
+        int records;
+        bool headerZeroed;
+        bool forLater;
+    } cases[] = {{"whole records", 5, false, true}, {"no header", 5, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string source = dir / "1.dat", into = dir / "new/1.dat";
+        {
+            auto db = openDb(source);
+            for (int i = 0; i < c.records; ++i) ASSERT_TRUE(db->put("key " + std::to_string(i), "value"));
+        }
+        if (c.headerZeroed) std::fstream(source, std::ios::in | std::ios::out | std::ios::binary) << std::string(256, '\0');
+        *ZDRHashDatabase::reservationHook() = [](int, int64_t, int64_t) { return ENOSPC; };
+        std::string error;
+        bool notWritten = !c.forLater;
+        auto salvaged = ZDRHashDatabase::salvage(source, into, ZDRHashDatabaseTuning::keyValueStore(), &error,
+                                                 std::nullopt, &notWritten);
+        *ZDRHashDatabase::reservationHook() = nullptr;
+        EXPECT_FALSE(salvaged);
+        EXPECT_EQ(notWritten, c.forLater) << error;
+        EXPECT_FALSE(fs::exists(into));
+        EXPECT_FALSE(fs::exists(into + ".salvage"));
+        auto whole = ZDRHashDatabase::wholeRecordsOf(source, &error);
+        EXPECT_EQ(whole ? whole->records.size() : 0u, c.headerZeroed ? 0u : size_t(c.records));
+    }
 }

@@ -148,3 +148,37 @@ TEST_F(KVDatabaseTest, CommittedSyncKeepsBothAndAnOwnTransactionRollsBackItsWrit
     ASSERT_TRUE(db->transactionRollback());
     EXPECT_FALSE(get(plain("bulk")));
 }
+
+// The records of a damaged copy brought back into the store as it is now: a record stored since stays, the others
+// come in, and a variant index lists the variants brought back beside those stored since, never one whose record was
+// lost with the damage; a second merge of the same copy adds nothing.
+TEST_F(KVDatabaseTest, SalvagedRecordsAreMergedWithoutReplacingThoseStoredSince) {
+    auto raw = [](const std::string& bytes) { return std::string("\xe8\x03\0\0", 4) + bytes; };  // time 1000
+    const std::vector<std::pair<std::string, std::string>> copy = {
+        {plain("a").record, raw("a from the copy")},
+        {plain("b").record, raw("b from the copy")},
+        {variant(7, "x").record, raw("7_x from the copy")},
+        {variant(7, "y").record, raw("7_y from the copy")},
+        // "7_lost" was listed, but its record did not survive the damage.
+        {*variant(7, "").index, variant(7, "x").record + std::string(1, '\0') + variant(7, "y").record +
+                                    std::string(1, '\0') + variant(7, "lost").record},
+    };
+    ASSERT_TRUE(put(plain("a"), "a stored since"));
+    ASSERT_TRUE(put(variant(7, "y"), "7_y stored since"));
+    ASSERT_TRUE(put(variant(7, "z"), "7_z stored since"));
+    auto added = db->mergeSalvaged(copy);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(*added, 2u);  // b and 7_x
+    EXPECT_EQ(get(plain("a")), "a stored since");
+    EXPECT_EQ(get(plain("b")), "b from the copy");
+    EXPECT_EQ(get(variant(7, "x")), "7_x from the copy");
+    EXPECT_EQ(get(variant(7, "y")), "7_y stored since");
+    const std::string listed = variant(7, "y").record + std::string(1, '\0') + variant(7, "z").record +
+                               std::string(1, '\0') + variant(7, "x").record;
+    EXPECT_EQ(index(7), listed);
+    added = db->mergeSalvaged(copy);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(*added, 0u);
+    EXPECT_EQ(index(7), listed);
+    EXPECT_EQ(db->keys(true).size(), 5u);  // a, b, 7_x, 7_y, 7_z
+}

@@ -907,3 +907,108 @@ TEST_F(TCKVStoreTest, ADamagedStoreOfTheDevicesOwnDataKeepsEveryWholeRecordAndTe
         EXPECT_TRUE(losses[0].partly);
     }
 }
+
+// Mended fault: a store of the device's own data found damaged while the disk was full could not have its salvage
+// written; the copy set aside held every whole record, but the user was told they were lost, and they never came
+// back once there was room. The copy is now kept under a name that marks it (a kill cannot lose the mark), the user
+// is told the records are kept, and the store's first opening in a later run with room brings them back: records
+// stored since stay as they are, nothing is doubled, and the copy is set aside like any other once it is in.
+TEST_F(TCKVStoreTest, ASalvageThatCannotBeWrittenIsBroughtBackAtALaterStart) {
+    namespace fs = std::filesystem;
+    using Records = ZDRDomainRepair::DeviceDataLoss::Records;
+    const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
+    auto copiesNamed = [&](const std::string& infix) {
+        size_t copies = 0;
+        for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+            const std::string name = entry.path().filename().string();
+            copies += name.rfind("1.dat" + infix, 0) == 0 && entry.path().extension() != ".wal";
+        }
+        return copies;
+    };
+    auto withoutRoom = [](bool full) {
+        if (full) *ZDRHashDatabase::reservationHook() = [](int, int64_t, int64_t) { return ENOSPC; };
+        else *ZDRHashDatabase::reservationHook() = nullptr;
+    };
+    startEmptyWith(30, "list ");
+    ASSERT_TRUE(put(numeric, id32(31), std::string(200, 'x'))->isAckedOK());  // the last record, cut off below
+    stop();
+    fs::resize_file(file, fs::file_size(file) - 20);
+    ZDRDomainRepair::forgetDeviceDataLosses();
+    {
+        testsupport::LogCapture log;
+        withoutRoom(true);
+        start();
+        EXPECT_EQ(get(numeric, id32(2)), std::nullopt);  // not yet back
+        withoutRoom(false);
+        const auto losses = ZDRDomainRepair::deviceDataLosses();
+        ASSERT_EQ(losses.size(), 1u) << testing::PrintToString(log.lines());
+        EXPECT_EQ(losses[0].records, Records::KeptAside);
+        EXPECT_EQ(copiesNamed(".unsalvaged-"), 1u);
+    }
+    // Room again in the same run: the user changes one of the records kept aside and adds one.
+    ASSERT_TRUE(put(numeric, id32(1), "changed since")->isAckedOK());
+    ASSERT_TRUE(put(numeric, id32(40), "new since")->isAckedOK());
+    stop();
+    // A start still without room leaves the copy for a later one, telling nothing more.
+    withoutRoom(true);
+    start();
+    EXPECT_EQ(get(numeric, id32(2)), std::nullopt);
+    withoutRoom(false);
+    EXPECT_EQ(get(numeric, id32(40)), "new since");
+    EXPECT_TRUE(ZDRDomainRepair::deviceDataLosses().empty());
+    EXPECT_EQ(copiesNamed(".unsalvaged-"), 1u);
+    stop();
+    start();
+    EXPECT_EQ(get(numeric, id32(1)), "changed since");
+    for (uint32_t id = 2; id <= 30; ++id) {
+        EXPECT_EQ(get(numeric, id32(id)), "list " + std::to_string(id)) << id;
+    }
+    EXPECT_EQ(get(numeric, id32(31)), std::nullopt);  // cut off: lost, and told so
+    EXPECT_EQ(get(numeric, id32(40)), "new since");
+    auto losses = ZDRDomainRepair::deviceDataLosses();
+    ASSERT_EQ(losses.size(), 1u);
+    EXPECT_EQ(losses[0].records, Records::Lost);
+    EXPECT_TRUE(losses[0].partly);
+    EXPECT_EQ(copiesNamed(".unsalvaged-"), 0u);
+    EXPECT_EQ(copiesNamed(".damaged-"), 1u);
+    // Once only: the next start brings nothing back again and tells nothing.
+    stop();
+    start();
+    EXPECT_TRUE(ZDRDomainRepair::deviceDataLosses().empty());
+    EXPECT_EQ(allKeys(numeric).size(), 31u);
+}
+
+// A copy kept aside whose records are all whole is told as brought back; one that gives no record (its header
+// damaged since) is told as lost once, set aside as a damaged copy and never tried again.
+TEST_F(TCKVStoreTest, ACopyKeptAsideIsToldBackOrLostOnce) {
+    namespace fs = std::filesystem;
+    using Records = ZDRDomainRepair::DeviceDataLoss::Records;
+    const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
+    const std::string kept = file.string() + ".unsalvaged-1000";
+    const struct {
+        const char* name;
+        bool headerDamaged;
+        Records told;
+    } cases[] = {{"every record whole", false, Records::BroughtBack}, {"its header damaged", true, Records::Lost}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startEmptyWith(10, "list ");
+        stop();
+        fs::rename(file, kept);
+        if (c.headerDamaged) std::fstream(kept, std::ios::in | std::ios::out | std::ios::binary) << std::string(256, '\0');
+        ZDRDomainRepair::forgetDeviceDataLosses();
+        start();
+        ASSERT_TRUE(put(numeric, id32(3), "stored since")->isAckedOK());
+        EXPECT_EQ(get(numeric, id32(3)), "stored since");
+        EXPECT_EQ(get(numeric, id32(4)), c.headerDamaged ? std::nullopt : std::optional<std::string>("list 4"));
+        auto losses = ZDRDomainRepair::deviceDataLosses();
+        ASSERT_EQ(losses.size(), 1u);
+        EXPECT_EQ(losses[0].records, c.told);
+        EXPECT_FALSE(losses[0].partly);
+        EXPECT_FALSE(fs::exists(kept));
+        stop();
+        start();
+        EXPECT_EQ(allKeys(numeric).size(), c.headerDamaged ? 1u : 10u);
+        EXPECT_TRUE(ZDRDomainRepair::deviceDataLosses().empty());
+    }
+}

@@ -37,11 +37,12 @@ RememberedLogin::Items RememberedLogin::keyChainItems() {
                        !ZDRKeyChainUtil::loadDataWithAppId(std::nullopt, item);
             },
             [] {
-                // A name that is there but no text (another program's bytes) is as unreadable as a damaged store.
+                // A name that is there but no text (another program's bytes) is as unreadable as a damaged store;
+                // so is a store that an earlier write of this run (the installation's own key) set aside.
                 auto chain = ZDRKeyChainUtil::keyChain();
                 platform::KeyChainItem item;
                 auto status = chain->find(ZDRKeyChainUtil::serviceForAppId(std::nullopt), "username", &item);
-                if (status == platform::KeyChainStatus::CorruptStore) return true;
+                if (status == platform::KeyChainStatus::CorruptStore || chain->setAsideADamagedStore()) return true;
                 return status == platform::KeyChainStatus::Success &&
                        !ZDRIsValidUTF8(std::string(item.value.begin(), item.value.end()));
             }};

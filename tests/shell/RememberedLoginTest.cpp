@@ -273,6 +273,8 @@ TEST(RememberedLoginTest, AnUnreadableKeptLoginOffersNobodyAndIsToldOnce) {
             platform::UIAlertBase::dismissAllSilently();
         }
         platform::UIAlertBase::clearHistory();
+        // The next start: a key chain of its own, as a new process has.
+        ZDRKeyChainUtil::setKeyChain(std::make_shared<platform::KeyChain>(folder));
         {
             RememberedLogin next;
             EXPECT_FALSE(next.loggedIn());

@@ -305,6 +305,11 @@ KeyChainStatus KeyChain::save(const Items& items) const {
     return KeyChainStatus::Success;
 }
 
+bool KeyChain::setAsideADamagedStore() const {
+    MutexLock lock(mutex_);
+    return damagedStoreSetAside_;
+}
+
 KeyChainStatus KeyChain::startOver(const std::string& why) const {
     // The store and its key go aside as a pair (replacing an earlier pair), so that whoever looks into the
     // damage later has both; neither is ever read again by the application.
@@ -326,6 +331,7 @@ KeyChainStatus KeyChain::startOver(const std::string& why) const {
         }
         if (renamed && std::string_view(name) == "keychain.db") storeMoved = true;
     }
+    if (storeMoved) damagedStoreSetAside_ = true;
     if (storeMoved)
         log::write(LogLevel::Error, "key chain: " + directory_ + "/keychain.db " + why + "; it was moved aside "
                                     "(keychain.db.damaged, keychain.key.damaged) and a new, empty key chain started: "

@@ -78,6 +78,9 @@ public:
     // Copies the item into `item` when given.
     KeyChainStatus find(std::string_view service, std::string_view account, KeyChainItem* item = nullptr) const;
     KeyChainStatus remove(std::string_view service, std::string_view account);
+    // Whether this key chain has moved a damaged store aside since it was made (by whichever write came first):
+    // the items that store held are lost, which a reader that finds its item missing may have to tell.
+    bool setAsideADamagedStore() const;
 
 private:
     struct Items;
@@ -104,6 +107,7 @@ private:
     mutable platform::Mutex mutex_;
     mutable std::string problem_ SC_GUARDED_BY(mutex_);
     mutable bool unusableReported_ SC_GUARDED_BY(mutex_) = false;
+    mutable bool damagedStoreSetAside_ SC_GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace platform

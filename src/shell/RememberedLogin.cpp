@@ -5,6 +5,7 @@
 #include "foundation/ZDRWriter.h"
 #include "foundation/ZDRLocalization.h"
 #include "platform/Clock.h"
+#include "platform/KeyChain.h"
 #include "platform/MainLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIAlertView.h"
@@ -34,7 +35,26 @@ RememberedLogin::Items RememberedLogin::keyChainItems() {
                 // Removing what is not there leaves the store as asked.
                 return ZDRKeyChainUtil::removeDataForAppId(std::nullopt, item) ||
                        !ZDRKeyChainUtil::loadDataWithAppId(std::nullopt, item);
+            },
+            [] {
+                // A name that is there but no text (another program's bytes) is as unreadable as a damaged store;
+                // so is a store that an earlier write of this run (the installation's own key) set aside.
+                auto chain = ZDRKeyChainUtil::keyChain();
+                platform::KeyChainItem item;
+                auto status = chain->find(ZDRKeyChainUtil::serviceForAppId(std::nullopt), "username", &item);
+                if (status == platform::KeyChainStatus::CorruptStore || chain->setAsideADamagedStore()) return true;
+                return status == platform::KeyChainStatus::Success &&
+                       !ZDRIsValidUTF8(std::string(item.value.begin(), item.value.end()));
             }};
+}
+
+void RememberedLogin::checkReadable() {
+    if (!items_.unreadable || !items_.unreadable()) return;
+    // Nothing of the kept login can be trusted: none of it is offered, the user hears that it is gone, and the
+    // store is emptied so that it is not read (and told) as damaged at every start.
+    items_.write("password", std::nullopt);
+    items_.write("username", std::nullopt);
+    note(Trouble::LoginNotRead, false);
 }
 
 std::optional<std::string> RememberedLogin::username() {
@@ -43,7 +63,10 @@ std::optional<std::string> RememberedLogin::username() {
         if (auto text = items_.read("username")) {
             username_ = text;
             updateLoggedIn();
+        } else if (!usernameChecked_) {
+            checkReadable();
         }
+        usernameChecked_ = true;
     }
     return username_;
 }
@@ -116,18 +139,21 @@ void RememberedLogin::note(Trouble trouble, bool fine) {
     troubles_->tellPosted = true;
     platform::MainLoop::post([state = troubles_, tell = tell_] {
         state->tellPosted = false;
-        for (Trouble t : {Trouble::PasswordNotKept, Trouble::LoginNotForgotten})
+        for (Trouble t : {Trouble::LoginNotRead, Trouble::PasswordNotKept, Trouble::LoginNotForgotten})
             if (state->failed[int(t)]) tell(t);
+        // Told once: the store was started over.
+        state->failed[int(Trouble::LoginNotRead)] = false;
     });
 }
 
 RememberedLogin::Tell RememberedLogin::troubleAlert() {
     return [](Trouble trouble) {
-        bool kept = trouble == Trouble::PasswordNotKept;
-        auto alert = std::make_shared<platform::UIAlertView>(
-            ZDRLocalizedString(kept ? "password_not_kept" : "login_not_forgotten"),
-            ZDRLocalizedString(kept ? "password_not_kept_message" : "login_not_forgotten_message"), nullptr,
-            ZDRLocalizedString("ok"));
+        const char* key = trouble == Trouble::PasswordNotKept ? "password_not_kept"
+                          : trouble == Trouble::LoginNotRead  ? "saved_login_unreadable"
+                                                              : "login_not_forgotten";
+        auto alert = std::make_shared<platform::UIAlertView>(ZDRLocalizedString(key),
+                                                             ZDRLocalizedString(std::string(key) + "_message"), nullptr,
+                                                             ZDRLocalizedString("ok"));
         alert->show();
     };
 }

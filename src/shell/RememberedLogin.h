@@ -20,21 +20,26 @@
 // What the key chain does not take (a full disk, a folder that cannot be written) is told: a password the user
 // asked to keep (the login holds for this run all the same, but the next start does not know it), and a kept
 // login that was to go and stays (a logout, a login as someone else: the next start would log in with it).
+// A key chain whose items cannot be read (its file damaged or cut, or come from another installation without
+// the key it was written with) reads as logged out, and the user is told once that the kept login is gone: its
+// items are removed, so the key chain starts over and the next start reads it as empty, not damaged.
 //
 // Main thread; loggedInState() answers on any thread with the state last known on the main thread.
 class RememberedLogin {
 public:
     // Where the items are kept: the key chain (keyChainItems), or what a test hands in. `write` with none
-    // removes the item and answers whether the store now holds what it was given.
+    // removes the item and answers whether the store now holds what it was given. `unreadable` (none: never)
+    // answers whether the store holds items it cannot give back, asked when the name reads as absent.
     struct Items {
         std::function<std::optional<std::string>(const char* item)> read;
         std::function<bool(const char* item, const std::optional<std::string>& text)> write;
+        std::function<bool()> unreadable;
     };
     static Items keyChainItems();
 
     // What the user is told on a later turn of the main loop, once for the writes of that turn, and not at all
     // when a later write of the turn mended it. troubleAlert shows an alert in the language of the application.
-    enum class Trouble { PasswordNotKept, LoginNotForgotten };
+    enum class Trouble { PasswordNotKept, LoginNotForgotten, LoginNotRead };
     using Tell = std::function<void(Trouble)>;
     static Tell troubleAlert();
 
@@ -61,13 +66,15 @@ private:
     void updateLoggedIn();
     // Keeps the held password in the key chain when asked to and its name is stored; else removes it.
     void storePassword();
+    // Called when the stored name reads as absent: a store that cannot be read is told and started over.
+    void checkReadable();
     // Whether the key chain now holds what it was asked to in that respect; a trouble still there once the turn's
     // writes are done is told.
     void note(Trouble trouble, bool fine);
 
     // Shared with the told call waiting on the main loop.
     struct TroubleState {
-        bool failed[2] = {false, false};  // by Trouble
+        bool failed[3] = {false, false, false};  // by Trouble
         bool tellPosted = false;
     };
 
@@ -82,6 +89,7 @@ private:
     bool loggedIn_ = false;
     bool rememberPasswordRead_ = false;
     bool loggedInRead_ = false;
+    bool usernameChecked_ = false;  // the store was asked once whether an absent name is an unreadable one
     std::optional<std::string> lastUsername_;
     double lastUsernameTime_ = 0;  // seconds on the steady clock
     std::atomic<bool> loggedInState_{false};

@@ -326,8 +326,13 @@ bool PlaceOrderLoader::isRefusalByTheShop(const platform::ErrorPtr& error, const
 }
 
 bool PlaceOrderLoader::mayRepeatAfterFailure(const platform::ErrorPtr& error) const {
-    // Only a refused session proves that no order was placed.
-    return error && host()->asyncLoaderErrorIsException(*error, "authenticationException");
+    // Only a refused session proves that no order was placed: the shop's fault that says so, or the checkout
+    // service's 401 or 403, which refuses the call before the service reads it. Without the repeat a session
+    // refused so would be refused at every send, as nothing else on the summary renews it.
+    if (!error) return false;
+    if (error->domain() == kCheckoutServiceDescription.httpErrorDomain)
+        return error->code() == 401 || error->code() == 403;
+    return host()->asyncLoaderErrorIsException(*error, "authenticationException");
 }
 
 }  // namespace webservice

@@ -110,7 +110,8 @@ protected:
 };
 
 // Places the order under the checkout id of the last summary. It is repeated after a re-login only when the
-// server refused the session ("authenticationException"), so no order was placed; any other failure (a
+// server refused the session ("authenticationException", or the checkout service's HTTP 401 or 403), so no
+// order was placed; any other failure (a
 // reply lost after the server accepted the order) goes to the handler, and a repeat by the user carries the
 // same checkout id, which the server answers with the order it already placed. That is why a repeat after an
 // unknown outcome does not ask for a new summary first: the new summary's checkout id would let the server

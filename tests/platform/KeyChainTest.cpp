@@ -134,11 +134,16 @@ TEST_F(KeyChainTest, DamagedStoreOrKeyIsReportedThenMovedAsideByTheNextWrite) {
         // A read reports the damage and changes nothing.
         EXPECT_EQ(chain.find("s", "a"), KeyChainStatus::CorruptStore) << row.what;
         EXPECT_EQ(slurp(dir / "keychain.db"), before) << row.what;
+        EXPECT_FALSE(chain.setAsideADamagedStore()) << row.what;
         // The next write keeps the damaged store (and its key) aside, says so, and starts a new one that holds.
         testsupport::LogCapture log;
         EXPECT_EQ(chain.add(item("s", "b", "w")), KeyChainStatus::Success) << row.what;
         EXPECT_EQ(slurp(dir / "keychain.db.damaged"), before) << row.what;
         EXPECT_TRUE(log.contains("moved aside")) << row.what;
+        // A reader that finds its item missing afterwards can tell it was lost with the store, not never stored;
+        // a key chain made later (the next start) set nothing aside.
+        EXPECT_TRUE(chain.setAsideADamagedStore()) << row.what;
+        EXPECT_FALSE(KeyChain(dir.string()).setAsideADamagedStore()) << row.what;
         KeyChainItem found;
         EXPECT_EQ(chain.find("s", "b", &found), KeyChainStatus::Success) << row.what;
         EXPECT_EQ(found.value, bytes("w")) << row.what;

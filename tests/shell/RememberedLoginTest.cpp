@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <set>
@@ -23,7 +24,9 @@
 
 // Failures name the trouble.
 void PrintTo(RememberedLogin::Trouble trouble, std::ostream* out) {
-    *out << (trouble == RememberedLogin::Trouble::PasswordNotKept ? "PasswordNotKept" : "LoginNotForgotten");
+    *out << (trouble == RememberedLogin::Trouble::PasswordNotKept ? "PasswordNotKept"
+             : trouble == RememberedLogin::Trouble::LoginNotRead  ? "LoginNotRead"
+                                                                  : "LoginNotForgotten");
 }
 
 namespace {
@@ -52,7 +55,8 @@ struct RememberedItemsRecorder {
                         items.erase(item);
                     afterEachWrite.push_back(items);
                     return true;
-                }};
+                },
+                nullptr};
     }
 };
 
@@ -63,7 +67,8 @@ RememberedLogin::Items readOnlyRememberedItems(const RememberedItemsMap& items) 
                 if (found == items.end()) return std::nullopt;
                 return found->second;
             },
-            [](const char*, const std::optional<std::string>&) { return true; }};
+            [](const char*, const std::optional<std::string>&) { return true; },
+            nullptr};
 }
 
 // As the application records a login and a logout.
@@ -200,6 +205,89 @@ TEST(RememberedLoginTest, OldItemsStillReadAndADamagedKeyChainTakesTheNextLogin)
     EXPECT_EQ(later.username(), "bert");
     EXPECT_EQ(later.password(), "bert-pw");
     ZDRKeyChainUtil::setKeyChain(nullptr);
+}
+
+// A key chain whose login cannot be read (its file cut or changed, the file of another installation beside this
+// one's key, a name that is no text): nobody's name or password is offered, the user is told once that the kept
+// login is gone, the next start reads an empty key chain without telling it again, and a new login is kept.
+TEST(RememberedLoginTest, AnUnreadableKeptLoginOffersNobodyAndIsToldOnce) {
+    auto rewrite = [](const std::string& file, const std::function<void(std::string&)>& change) {
+        std::ifstream in(file, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        change(bytes);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& dir, const std::string& folder)> damage;
+    };
+    const Case cases[] = {
+        {"the store cut in half",
+         [&](const std::string&, const std::string& folder) {
+             rewrite(folder + "/keychain.db", [](std::string& b) { b.resize(b.size() / 2); });
+         }},
+        {"a byte of the store changed",
+         [&](const std::string&, const std::string& folder) {
+             rewrite(folder + "/keychain.db", [](std::string& b) { b[b.size() / 2] ^= 0x20; });
+         }},
+        {"another installation's store",
+         [](const std::string& dir, const std::string& folder) {
+             ZDRKeyChainUtil::setKeyChain(std::make_shared<platform::KeyChain>(dir + "/Other"));
+             {
+                 RememberedLogin other;
+                 recordRememberedLogin(other, "carl", "carl-pw", true);
+             }
+             std::filesystem::copy_file(dir + "/Other/keychain.db", folder + "/keychain.db",
+                                        std::filesystem::copy_options::overwrite_existing);
+             ZDRKeyChainUtil::setKeyChain(std::make_shared<platform::KeyChain>(folder));
+         }},
+        {"a name that is no text",
+         [](const std::string&, const std::string&) {
+             ZDRKeyChainUtil::storeData(ZDRData::copyOf(std::string("\xff\xfe" "anna")), std::nullopt, "username");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const std::string folder = dir / "Keychains";
+        ZDRKeyChainUtil::setKeyChain(std::make_shared<platform::KeyChain>(folder));
+        {
+            RememberedLogin login;
+            recordRememberedLogin(login, "anna", "anna-pw", true);
+        }
+        c.damage(dir.path(), folder);
+        // What an earlier test left to tell is not this case's.
+        platform::RunLoop::main()->runPending();
+        platform::UIAlertBase::dismissAllSilently();
+        platform::UIAlertBase::clearHistory();
+        {
+            RememberedLogin login;
+            EXPECT_FALSE(login.loggedIn());
+            EXPECT_EQ(login.username(), std::nullopt);
+            EXPECT_EQ(login.password(), std::nullopt);
+            platform::RunLoop::main()->runPending();
+            const auto& shown = platform::UIAlertBase::history();
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].title, ZDRLocalizedString("saved_login_unreadable"));
+            EXPECT_NE(shown[0].message.find(ZDRLocalizedString("saved_login_unreadable_message")), std::string::npos);
+            platform::UIAlertBase::dismissAllSilently();
+        }
+        platform::UIAlertBase::clearHistory();
+        // The next start: a key chain of its own, as a new process has.
+        ZDRKeyChainUtil::setKeyChain(std::make_shared<platform::KeyChain>(folder));
+        {
+            RememberedLogin next;
+            EXPECT_FALSE(next.loggedIn());
+            EXPECT_EQ(next.username(), std::nullopt);
+            recordRememberedLogin(next, "bert", "bert-pw", true);
+            platform::RunLoop::main()->runPending();
+            EXPECT_TRUE(platform::UIAlertBase::history().empty());
+        }
+        RememberedLogin later;
+        EXPECT_EQ(later.username(), "bert");
+        EXPECT_EQ(later.password(), "bert-pw");
+        ZDRKeyChainUtil::setKeyChain(nullptr);
+    }
 }
 
 // A key chain that cannot be written (here its folder cannot be made): the login holds for the run, the user is

@@ -1,5 +1,6 @@
 // The login and checkout loaders against the demo SOAP services on loopback.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <limits>
 #include "DemoServer.h"
 #include "DemoSoapServices.h"
@@ -279,6 +280,35 @@ TEST_F(LoaderDemoServiceTest, ALostPlaceOrderReplyNeverPlacesASecondOrder) {
     EXPECT_EQ(server.soapServices().orders().size(), 3u);
     ASSERT_TRUE(model->placed);
     EXPECT_EQ(model->placed->name().value_or(""), server.soapServices().orders()[2].number);
+}
+
+// A gateway before the checkout service ends the session with 401 or 403 instead of the shop's fault: the
+// order was refused before the shop read it, so the send logs in again and places it once, under the checkout
+// id of the summary the customer confirmed. Without that one repeat every send met the same refusal.
+TEST_F(LoaderDemoServiceTest, ASessionRefusedWithAnHttpStatusAtPlaceOrderLogsInAgainAndPlacesTheOrderOnce) {
+    ASSERT_EQ(run(std::make_shared<LoginRequestLoader>(handler, "demo", "demo-pass", 1), handler),
+              std::vector<std::string>{"completed"});
+    for (int status : {401, 403}) {
+        SCOPED_TRACE(status);
+        ASSERT_EQ(run(GetSummaryLoader::wrappedLoaderWithResponseHandler(handler, model), handler),
+                  std::vector<std::string>{"completed"});
+        const SoapData checkoutId = *model->checkoutId_;
+        const size_t before = server.soapServices().orders().size();
+        auto refusing = plainRequest(server.port(), "POST", "/demo/gateway-refusal?status=" + std::to_string(status));
+        ASSERT_TRUE(refusing);
+        ASSERT_EQ(refusing->status, 200) << refusing->body;
+        const auto renewals = std::count(env.host->events.begin(), env.host->events.end(), "setSessionId");
+        model->placed.reset();
+
+        EXPECT_EQ(run(PlaceOrderLoader::wrappedLoaderWithResponseHandler(handler, model), handler),
+                  std::vector<std::string>{"completed"});
+        EXPECT_EQ(std::count(env.host->events.begin(), env.host->events.end(), "setSessionId"), renewals + 1);
+        ASSERT_EQ(server.soapServices().orders().size(), before + 1);
+        EXPECT_EQ(server.soapServices().orders().back().checkoutId, std::string(checkoutId.begin(), checkoutId.end()));
+        ASSERT_TRUE(model->placed);
+        EXPECT_EQ(model->placed->name().value_or(""), server.soapServices().orders().back().number);
+        server.setGatewayRefusal(0);
+    }
 }
 
 // The session ran out, the order is refused for it, and the re-login that should renew the session fails: this

@@ -133,6 +133,21 @@ int DemoServer::listenLocked(int port) {
         res.status = 400;
         res.set_content(why + "\n", "text/plain");
     });
+    // The session gateway stands before the SOAP services (see setGatewayRefusal).
+    server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        return gatewayRefuses(&req, &res) ? httplib::Server::HandlerResponse::Handled
+                                          : httplib::Server::HandlerResponse::Unhandled;
+    });
+    server->Post("/demo/gateway-refusal", [this](const httplib::Request& req, httplib::Response& res) {
+        auto status = numberParam(req, "status");
+        if (!status || (*status != 0 && *status != 401 && *status != 403)) {
+            res.status = 400;
+            res.set_content("status=401, 403 or 0\n", "text/plain");
+            return;
+        }
+        setGatewayRefusal(int(*status));
+        res.set_content(*status ? "the gateway refuses the sessions that ended\n" : "no gateway\n", "text/plain");
+    });
     soap_->addRoutes(*server);
     addResourceRoutes(*server, *this);
     addZoomImageRoutes(*server, demoCatalogueDirectory());
@@ -435,6 +450,41 @@ void DemoServer::handleSync(const void* request, void* response) {
             break;
         }
     }
+}
+
+void DemoServer::setGatewayRefusal(int status) {
+    {
+        std::lock_guard lock(mutex_);
+        gatewayStatus_ = status;
+    }
+    if (status) soap_->expireSessions();
+}
+
+bool DemoServer::gatewayRefuses(const void* request, void* response) {
+    const auto& req = *static_cast<const httplib::Request*>(request);
+    auto& res = *static_cast<httplib::Response*>(response);
+    if (req.method != "POST") return false;
+    // Read before the request's body is: the gateway goes by the address alone.
+    const bool login = req.path.ends_with("/soap/login");
+    if (!login && !req.path.ends_with("/soap/checkout")) return false;
+    int status = 0;
+    std::function<void(const std::string&)> log;
+    {
+        std::lock_guard lock(mutex_);
+        if (!gatewayStatus_) return false;
+        if (login) {
+            // The login brings a new session, which the gateway lets through.
+            gatewayStatus_ = 0;
+            return false;
+        }
+        status = gatewayStatus_;
+        log = log_;
+    }
+    res.status = status;
+    res.set_content("<html><body><h1>" + std::to_string(status) + "</h1><p>Your session has ended.</p></body></html>",
+                    "text/html; charset=utf-8");
+    if (log) log("gateway: checkout call refused with " + std::to_string(status));
+    return true;
 }
 
 }  // namespace demo

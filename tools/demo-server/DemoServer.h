@@ -109,7 +109,15 @@ public:
     // Waits (up to `limit`) until the port refuses connections and none is left open; true when it has.
     bool waitUntilUnreachable(std::chrono::milliseconds limit);
 
+    // A gateway before the checkout service that ends the sessions with an HTTP status instead of the shop's
+    // fault: every session ends, and every checkout call is answered with `status` (401 or 403) and a web page,
+    // before the shop reads it (nothing is placed), until the next login, whose new session passes. 0 ends the
+    // gateway at once. Also "POST /demo/gateway-refusal?status=<401|403>" ("status=0").
+    void setGatewayRefusal(int status);
+
 private:
+    // Answers a checkout call the gateway refuses (true); a login ends the refusal.
+    bool gatewayRefuses(const void* request, void* response);
     void handleSync(const void* request, void* response);
     // A server with the shop's routes, listening on `port` (0: a free one) and served by a thread of its own;
     // -1 when it cannot listen. Requires listenMutex_.
@@ -141,6 +149,7 @@ private:
     uint32_t requests_ = 0;
     std::function<void(const std::string&)> log_;
     std::unique_ptr<DemoSoapServices> soap_;
+    int gatewayStatus_ = 0;  // 0: no gateway refuses sessions
 };
 
 }  // namespace demo

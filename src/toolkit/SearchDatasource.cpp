@@ -20,6 +20,7 @@
 #include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
+#include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIButton.h"
 #include "toolkit/CatalogRowCells.h"
 #include "toolkit/ListShopConfig.h"
@@ -200,7 +201,8 @@ void SearchDatasource::searchWithQuery(const ZDRQueryPtr& query) {
     auto receiver = std::make_shared<QueryReceiver>(self, backend(), generation, visibilityCheck, warehouse);
     backend()->searchWithQuery(query, receiver, resourceIds_, searchFilters_);
     // The server's search finds articles: where no article is searched its hits would have no place to show.
-    if (showsServerHits() && query->originalString().size() >= 3)
+    // Three characters at least, not bytes: "Öl" is two characters in three bytes and too short to send.
+    if (showsServerHits() && platform::utf8Characters(query->originalString()).size() >= 3)
         backend()->remoteArticleSearchWithQuery(query, std::make_shared<RemoteRelay>(self));
 }
 

@@ -23,8 +23,8 @@ UIInterfaceOrientation buttonStatusBarOrientation() { return platform::UIScreen:
 
 }  // namespace
 
-ZDRButton::ZDRButton(const CGRect& frame, platform::UIFontPtr, const std::string& text, platform::UIImagePtr)
-    : UISegmentedControl() {
+ZDRButton::ZDRButton(const CGRect& frame, platform::UIFontPtr font, const std::string& text, platform::UIImagePtr)
+    : UISegmentedControl(), font_(std::move(font)) {
     setFrame(frame);
     currentOrientation_ = buttonStatusBarOrientation();
     CGRect sized = this->frame();
@@ -39,11 +39,10 @@ std::shared_ptr<ZDRButton> ZDRButton::make(platform::UIFontPtr font, const std::
     return make(std::move(font), text, std::move(image), defaultHeight());
 }
 
-std::shared_ptr<ZDRButton> ZDRButton::make(platform::UIFontPtr, const std::string& text, platform::UIImagePtr image,
+std::shared_ptr<ZDRButton> ZDRButton::make(platform::UIFontPtr font, const std::string& text, platform::UIImagePtr image,
                                            double height) {
     double width = widthForText(text, image);
-    return std::make_shared<ZDRButton>(CGRectMake(0, 0, width, std::ceil(height)),
-                                       platform::UIFont::boldSystemFontOfSize(kButtonTitleFontSize), text, image);
+    return std::make_shared<ZDRButton>(CGRectMake(0, 0, width, std::ceil(height)), std::move(font), text, image);
 }
 
 double ZDRButton::widthForText(const std::string& text, const platform::UIImagePtr& image) {
@@ -118,8 +117,8 @@ void ZDRButton::layoutSubviews() {
 void ZDRButton::drawRect(const CGRect& rect) {
     // The button's own title look holds for this control's drawing only: the control draws from the shared
     // appearance, which is put back as it was however the drawing ends. Unless a screen gives its own, the title
-    // is the button's bold system font of 17 (the width was measured with it), white on the bar tint, whatever
-    // regular font the shared appearance holds for the screens' segmented controls.
+    // is in the font the button was made with (a bar item's bold 12, as the bar's plain buttons beside it), white
+    // on the bar tint, whatever regular font the shared appearance holds for the screens' segmented controls.
     {
         struct SharedTitleLook {
             platform::UISegmentedControlAppearance& shared = UISegmentedControl::appearance();
@@ -149,10 +148,12 @@ void ZDRButton::drawRect(const CGRect& rect) {
 }
 
 platform::UIFontPtr ZDRButton::titleFont() const {
-    // The font the width was measured with, smaller only where a frame of a screen's own is too low for it.
-    auto font = platform::UIFont::boldSystemFontOfSize(kButtonTitleFontSize);
+    // The font the button was made with (without one, the bold 17 the width is measured with), smaller only where
+    // a frame of a screen's own is too low for it.
+    auto font = font_ ? font_ : platform::UIFont::boldSystemFontOfSize(kButtonTitleFontSize);
     if (font->lineHeight() <= bounds().size.height - 4) return font;
-    return platform::UIFont::boldSystemFontOfSize(std::max(10.0, std::floor(kButtonTitleFontSize * (bounds().size.height - 4) / font->lineHeight())));
+    const double size = font->pointSize();
+    return font->fontWithSize(std::max(std::min(10.0, size), std::floor(size * (bounds().size.height - 4) / font->lineHeight())));
 }
 
 // The segmented control's own tracking is not run: it would send the touch events a second time.

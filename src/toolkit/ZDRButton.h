@@ -19,10 +19,11 @@ struct Notification;
 class ZDRButton : public platform::UISegmentedControl {
 public:
     // The designated initialiser: the frame (its height replaced by calculateHeight) and one segment titled
-    // with the text. The font and the image are not used by the control.
+    // with the text, drawn in the font (none: the bold system font of 17). The image is not used by the control.
     ZDRButton(const platform::CGRect& frame, platform::UIFontPtr font, const std::string& text,
               platform::UIImagePtr image = nullptr);
-    // Sized to the text (and image), at the default height (30, 24 in landscape on a phone).
+    // Sized to the text (and image), at the default height (30, 24 in landscape on a phone); the title is drawn in
+    // the font, though the width is always measured in the bold system font of 17.
     static std::shared_ptr<ZDRButton> make(platform::UIFontPtr font, const std::string& text,
                                            platform::UIImagePtr image = nullptr);
     // Sized to the text (and image), `height` high (rounded up).
@@ -73,6 +74,7 @@ public:
 
 private:
     platform::UIFontPtr titleFont() const;
+    platform::UIFontPtr font_;
     platform::UIInterfaceOrientation currentOrientation_ = platform::UIInterfaceOrientation::Portrait;
     double portraitHeight_ = 0;
     bool touching_ = false;

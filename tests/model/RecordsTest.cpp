@@ -1,5 +1,6 @@
 #include <limits>
 #include <gtest/gtest.h>
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -491,6 +492,27 @@ TEST_F(RecordsTest, DemoShopsNameTheirDepartmentsAndWarehousesInTheirLanguage) {
         for (const auto& warehouse : shop->warehouses()) shown.push_back(warehouse.name().value_or(""));
         EXPECT_EQ(shown, names) << "shop " << shopId;
     }
+}
+
+TEST_F(RecordsTest, DemoArticleTextsWriteDecimalsWithTheShopsComma) {
+    // Both demo shops speak languages that write a decimal comma ("4,0 Ah"); an article's name or description
+    // with a point between digits reads as English there.
+    int read = 0;
+    for (int shopId : {1, 2}) {
+        for (uint32_t id = 1; id <= demo::kDemoArticleCount; ++id) {
+            std::string file = "shop-" + std::to_string(shopId) + "/article-" + std::to_string(id) + ".bin";
+            auto article = recordsReadAll<RArticle>(recordsDemoBytes(file));
+            for (const std::string& text : {article->name(), article->description()}) {
+                for (size_t dot = text.find('.'); dot != std::string::npos; dot = text.find('.', dot + 1)) {
+                    bool betweenDigits = dot > 0 && dot + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[dot - 1])) &&
+                                         std::isdigit(static_cast<unsigned char>(text[dot + 1]));
+                    EXPECT_FALSE(betweenDigits) << file << ": " << text;
+                }
+            }
+            ++read;
+        }
+    }
+    EXPECT_EQ(read, 2 * int(demo::kDemoArticleCount));
 }
 
 TEST_F(RecordsTest, NoLockedDemoArticleSaysItIsInStock) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,20 @@ protected:
                 events->push_back(name);
             }, event);
         return events;
+    }
+    // The point size and the ink the title is drawn in.
+    static std::pair<double, std::string> drawnTitle(ZDRButton& button) {
+        platform::RecordingContext c;
+        platform::UIGraphicsPushContext(&c);
+        button.drawRect(button.bounds());
+        platform::UIGraphicsPopContext();
+        std::pair<double, std::string> out{0, ""};
+        std::string ink;
+        for (const auto& op : c.ops()) {
+            if (op.name == "setFillColor") ink = op.description();
+            if (op.name == "drawText") out = {op.font->pointSize(), ink};
+        }
+        return out;
     }
     std::shared_ptr<platform::UIWindow> window;
 };
@@ -131,25 +146,32 @@ TEST_F(ButtonsTest, AButtonsOwnTitleLookHoldsForItsDrawingOnly) {
     own->setNormalTitleFont(platform::UIFont::systemFontOfSize(14));
     own->setNormalTitleColor(UIColor::redColor());
     auto plain = ZDRButton::make(nullptr, "Cancel", nullptr);
-    // The font and the ink the title is drawn in.
-    auto title = [](ZDRButton& button) {
-        platform::RecordingContext c;
-        platform::UIGraphicsPushContext(&c);
-        button.drawRect(button.bounds());
-        platform::UIGraphicsPopContext();
-        std::pair<double, std::string> out{0, ""};
-        std::string ink;
-        for (const auto& op : c.ops()) {
-            if (op.name == "setFillColor") ink = op.description();
-            if (op.name == "drawText") out = {op.font->pointSize(), ink};
-        }
-        return out;
-    };
-    EXPECT_EQ(title(*own), (std::pair<double, std::string>{14, "setFillColor(rgba 1 0 0 1)"}));
-    EXPECT_EQ(title(*plain).first, 17);  // its own bold 17, not the regular font the screens give theirs
+    EXPECT_EQ(drawnTitle(*own), (std::pair<double, std::string>{14, "setFillColor(rgba 1 0 0 1)"}));
+    EXPECT_EQ(drawnTitle(*plain).first, 17);  // its own bold 17, not the regular font the screens give theirs
     EXPECT_EQ(shared.normalFont->pointSize(), 11);
     EXPECT_FALSE(shared.normalTextColor);
     platform::UISegmentedControl::resetAppearance();
+}
+
+TEST_F(ButtonsTest, TheTitleIsDrawnInTheFontTheButtonIsMadeWith) {
+    // A bar item's button draws its title in bold 12, as the bar's plain buttons beside it, though its width is
+    // measured in bold 17 (10.2 points a character in the fixed metric).
+    auto item = ZDRActivityBarButtonItem::make("Sichern", platform::UIBarButtonItemStyle::Bordered, nullptr,
+                                               [](platform::UIBarButtonItem&) {});
+    EXPECT_DOUBLE_EQ(item->button()->frame().size.width, std::ceil(7 * 10.2 + 29));
+    const struct {
+        const char* name;
+        std::shared_ptr<ZDRButton> button;
+        double size;
+    } cases[] = {
+        {"bar item", item->button(), 12},
+        {"sized to its text", ZDRButton::make(platform::UIFont::boldSystemFontOfSize(15), "Anmelden"), 15},
+        {"framed", std::make_shared<ZDRButton>(CGRectMake(0, 0, 120, 36), platform::UIFont::boldSystemFontOfSize(15), "Sync"), 15},
+        {"without a font", ZDRButton::make(nullptr, "Sync"), 17},
+        // A frame too low for the font (15 is 18.75 high): smaller, 10 at least.
+        {"low frame", std::make_shared<ZDRButton>(CGRectMake(0, 0, 120, 14), platform::UIFont::boldSystemFontOfSize(15), "Sync"), 10},
+    };
+    for (const auto& c : cases) EXPECT_EQ(drawnTitle(*c.button).first, c.size) << c.name;
 }
 
 TEST_F(ButtonsTest, TouchesSendEachEventOnce) {

@@ -387,6 +387,25 @@ TEST_F(SearchDatasourceTest, RemoteHitsBesideTheLocalOnesAndStaleAnswersDropped)
               (std::vector<uint32_t>{4, 5, 6}));
 }
 
+TEST_F(SearchDatasourceTest, TheServerIsAskedFromThreeCharactersNotBytes) {
+    auto source = make(R"(<search><boolean name="hasRemoteArticleSearch" value="true"/></search>)");
+    const struct {
+        const char* text;
+        bool asked;
+    } cases[] = {
+        {"dr", false},
+        {"\u00d6l", false},         // "Öl": two characters in three bytes
+        {"\u65e5\u672c", false},    // two characters in six bytes
+        {"\u00d6le", true},
+        {"drill", true},
+    };
+    for (const auto& c : cases) {
+        backend->remoteQueries.clear();
+        source->searchWithQuery(c.text);
+        EXPECT_EQ(backend->remoteQueries.size(), c.asked ? 1u : 0u) << c.text;
+    }
+}
+
 TEST_F(SearchDatasourceTest, AFailedServerSearchIsKeptForItsQueryAndTold) {
     auto source = make(R"(<search><boolean name="hasRemoteArticleSearch" value="true"/></search>)");
     auto fail = [&](const std::string& text, platform::ErrorPtr error = nullptr) {

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <cmath>
 #include <string>
 #include <vector>
 #include "UiTestSupport.h"
+#include "platform/ui/FitCheck.h"
 #include "platform/ui/TextMeasurer.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UIWindow.h"
 
 namespace {
 
@@ -98,6 +102,46 @@ TEST_F(TextCutTest, OnlyTheLinesShownAreBroken) {
     TextLayout clipped = TextLayout::make(text + "\nlast", *font, {40, 0}, NSLineBreakMode::WordWrap, 3);
     ASSERT_EQ(clipped.lines.size(), 3u);
     EXPECT_EQ(clipped.lines[2].text, "four");
+}
+
+// A label that shrinks its text to fit chooses its font by the same measure its drawing cuts by: with the real
+// font metric, wherever the text fits at some size down to the minimum, it is drawn whole in that size; only a
+// label too narrow even at the minimum shows it cut. A street answer of the store search in a phone's row, at
+// every width around the one its minimum needs.
+TEST_F(TextCutTest, AShrinkingLabelIsDrawnWholeWhereSomeSizeFits) {
+    using namespace platform;
+    struct PangoInForce {
+        PangoInForce() { TextMeasurer::setCurrent(TextMeasurer::pango()); }
+        ~PangoInForce() { TextMeasurer::setCurrent(TextMeasurer::fixed()); }
+    } pango;
+    const std::string text = "Bahnhofstra\xC3\x9F" "e, 20095 Hamburg, Deutschland";
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 1024, 100));
+    auto label = std::make_shared<UILabel>();
+    label->setFont(UIFont::boldSystemFontOfSize(18));
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumFontSize(12);
+    label->setText(text);
+    window->addSubview(label);
+    const double atMinimum = sizeWithFont(text, UIFont::boldSystemFontOfSize(12)).width;
+    const double atFull = sizeWithFont(text, UIFont::boldSystemFontOfSize(18)).width;
+    int whole = 0, cut = 0;
+    for (double width = std::floor(atMinimum) - 12; width <= atFull + 2; width += 0.75) {
+        SCOPED_TRACE(width);
+        label->setFrame(CGRectMake(10, 10, width, 44));
+        double size = label->fontForDrawing()->pointSize();
+        bool fitsAtSomeSize = atMinimum <= width;
+        EXPECT_EQ(labelTextAsRead(*label) == text, fitsAtSomeSize) << labelTextAsRead(*label) << " at " << size;
+        EXPECT_EQ(unfittedTexts(*window).empty(), fitsAtSomeSize);
+        if (fitsAtSomeSize) {
+            EXPECT_LE(sizeWithFont(text, label->fontForDrawing()).width, width);
+            ++whole;
+        } else {
+            EXPECT_EQ(size, 12);
+            ++cut;
+        }
+    }
+    EXPECT_GT(whole, 0);
+    EXPECT_GT(cut, 0);
 }
 
 }  // namespace

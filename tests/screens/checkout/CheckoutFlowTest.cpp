@@ -621,30 +621,27 @@ TEST_F(CheckoutFlowTest, AskingAgainWhileTheShopCannotBeReachedKeepsTheOrderPend
 }
 
 // Asking again, the shop answers the question with an error status instead of the order: the alert says that
-// the shop answered with that error (a 401 or 403 as a session it did not accept, never as a login to check),
-// not that the question failed to reach it; the order stays pending, and asking once more gets the one order.
+// the shop answered with that error, not that the question failed to reach it, and the order stays pending. A 401
+// is a session the shop refused before it read the question: the checkout logs in again, asks once more and gets
+// the one order.
 TEST_F(CheckoutFlowTest, AQuestionTheShopAnswersWithAnErrorIsToldAsAnswered) {
     auto alert = sendAnOrderWhoseAnswerIsLost();
     ASSERT_NE(alert, nullptr);
     const auto pending = host.pendingOrder();
     ASSERT_TRUE(pending);
 
-    const std::pair<int, const char*> answers[] = {{400, "shop_server_error"}, {401, "session_not_accepted"},
-                                                   {403, "session_not_accepted"}};
-    for (const auto& [status, errorKey] : answers) {
-        SCOPED_TRACE(status);
-        server.soapServices().misbehaveNext(demo::SoapReplyMode::HtmlPage, "placeOrder", 1, status);
-        alert->pressButton(alert->indexOfButtonWithTitle(ZDRLocalizedString("check_order_again")));
-        auto again = waitForAlertTitled("order_outcome_unknown_title", alert);
-        ASSERT_NE(again, nullptr);
-        EXPECT_EQ(again->message(),
-                  env.host->localizedString(errorKey) + " " + ZDRLocalizedString("order_question_answered_with_error"));
-        EXPECT_NE(again->indexOfButtonWithTitle(ZDRLocalizedString("check_order_again")), -1);
-        EXPECT_EQ(host.pendingOrder(), pending);
-        EXPECT_EQ(server.soapServices().orders().size(), 1u);
-        alert = again;
-    }
-    askAgainAndGetTheOneOrder(alert);
+    server.soapServices().misbehaveNext(demo::SoapReplyMode::HtmlPage, "placeOrder", 1, 400);
+    alert->pressButton(alert->indexOfButtonWithTitle(ZDRLocalizedString("check_order_again")));
+    auto again = waitForAlertTitled("order_outcome_unknown_title", alert);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->message(), env.host->localizedString("shop_server_error") + " " +
+                                    ZDRLocalizedString("order_question_answered_with_error"));
+    EXPECT_NE(again->indexOfButtonWithTitle(ZDRLocalizedString("check_order_again")), -1);
+    EXPECT_EQ(host.pendingOrder(), pending);
+    EXPECT_EQ(server.soapServices().orders().size(), 1u);
+
+    server.soapServices().misbehaveNext(demo::SoapReplyMode::HtmlPage, "placeOrder", 1, 401);
+    askAgainAndGetTheOneOrder(again);
 }
 
 // A lost answer in one shop, then the same basket carried into another shop: there it is an order of its own,

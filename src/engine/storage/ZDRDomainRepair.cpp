@@ -179,11 +179,12 @@ bool moveAside(const std::string& path, const std::string& reason, const std::st
     std::error_code ec;
     fs::rename(path, target, ec);
     std::error_code ignored;
-    // What belongs to the file (a transaction log) goes with it, under the same line.
+    // What belongs to the file (a transaction log) goes with it, under the same line; only with it: a log moved
+    // from a file left in place takes its unfinished transaction's rollback from it.
     std::vector<std::string> suffixes;
     for (const auto& companion : companions) {
         suffixes.push_back(companion.substr(path.size()));
-        if (fs::exists(companion, ignored)) {
+        if (!ec && fs::exists(companion, ignored)) {
             std::error_code moved;
             fs::rename(companion, target + suffixes.back(), moved);
             if (moved) fs::remove_all(companion, ignored);
@@ -201,6 +202,10 @@ bool moveAside(const std::string& path, const std::string& reason, const std::st
     }
     SC_LOG_ERR("Damaged file " + path + " (" + reason + ") cannot be moved aside: " + ec.message() + "; deleted" + what);
     fs::remove_all(path, ignored);
+    // Its log goes where the file went: deleted with it, or left beside it when it stays (a log left without its
+    // file would be rolled back into the next file made in its place).
+    if (fs::symlink_status(path, ignored).type() == fs::file_type::not_found)
+        for (const auto& companion : companions) fs::remove_all(companion, ignored);
     return false;
 }
 

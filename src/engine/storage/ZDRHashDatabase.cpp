@@ -686,8 +686,8 @@ struct FoundRecord {
     uint64_t left = 0, right = 0;  // its neighbours in the bucket's tree, as offsets (0: none)
 };
 
-std::optional<FoundRecord> recordAt(const std::string& bytes, const Layout& layout, uint64_t at, uint64_t end,
-                                    std::string& why) {
+std::optional<FoundRecord> hashRecordAt(const std::string& bytes, const Layout& layout, uint64_t at, uint64_t end,
+                                        std::string& why) {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     const uint64_t fixed = 2 + 2 * layout.width + 2;
     if (data[at] != kRecordMagic || fixed > end - at) {
@@ -717,23 +717,17 @@ std::optional<FoundRecord> recordAt(const std::string& bytes, const Layout& layo
     return record;
 }
 
-// Where the bucket of `key` says its first record is.
-uint64_t bucketEntry(const std::string& bytes, const Layout& layout, std::string_view key) {
-    const uint64_t at = uint64_t(ZDRHashDatabase::kHeaderBytes) + bucketOf(key, layout.buckets) * layout.width;
-    return readNumber(reinterpret_cast<const uint8_t*>(bytes.data()) + at, size_t(layout.width), layout.bigEndian)
-           << layout.alignmentPower;
-}
-
 // The walk of a copy's records. In order from the first record, block after block, while each is whole: these are
 // the file's records. Once a block is not (a record cut off, bytes that are no record), the chain of blocks cannot be
 // trusted, neither after it nor before it (a record whose length was damaged is whole by its own checks and takes
-// in the records after it), so every place a record may start is looked at, and a record found is kept only when,
-// besides its own checks, the file's index leads to it: its key's bucket, or the tree of a record kept, names its
+// in the records after it), so the places the file's index names are looked at, and a record found is kept only
+// when, besides its own checks, the index leads to it: its key's bucket, or the tree of a record kept, names its
 // place. Bytes inside a value that only look like a record pass neither. A record whose bytes take in the place of
 // another record kept is not kept itself: records never share bytes, so its length is damaged.
 struct Walk {
     std::vector<FoundRecord> records;  // kept, in the order they lie in the file
     std::string damage;                // the first place that was no whole block; empty when there was none
+    uint64_t placesRead = 0;           // places past the damage read as a record: the walk's work
 };
 
 Walk walkRecords(const std::string& bytes, const Layout& layout, uint64_t recordsEnd, uint64_t bytesEnd) {
@@ -750,7 +744,7 @@ Walk walkRecords(const std::string& bytes, const Layout& layout, uint64_t record
                 continue;
             }
             why = "a free block at byte " + std::to_string(at) + " runs past the end";
-        } else if (auto record = recordAt(bytes, layout, at, recordsEnd, why)) {
+        } else if (auto record = hashRecordAt(bytes, layout, at, recordsEnd, why)) {
             kept.emplace(at, *record);
             at = record->end;
             continue;
@@ -759,31 +753,50 @@ Walk walkRecords(const std::string& bytes, const Layout& layout, uint64_t record
         break;
     }
     // Looked for past the damage, and past the end the header gives (a header written before the last records, as
-    // a power cut can leave it).
+    // a power cut can leave it). Only the places the index names are read, each once: every bucket's first record
+    // (kept when its key belongs to that bucket) and the tree of every record kept. A crafted tail of record-like
+    // bytes costs nothing more than the buckets and the records found; reading every place there and hashing each
+    // key again per pass took minutes for a few megabytes.
     const uint64_t alignment = uint64_t(1) << layout.alignmentPower;
-    std::map<uint64_t, FoundRecord> candidates;
     const uint64_t from = walk.damage.empty() ? at : layout.firstRecord;
-    for (uint64_t place = (from + alignment - 1) / alignment * alignment; place < bytesEnd; place += alignment)
-        if (data[place] == kRecordMagic && !kept.count(place))
-            if (auto record = recordAt(bytes, layout, place, bytesEnd, why)) candidates.emplace(place, *record);
-    std::set<uint64_t> named;  // places the index names: the trees of the records kept
-    auto nameTreeOf = [&](const FoundRecord& record) {
-        named.insert(record.left);
-        named.insert(record.right);
+    const uint64_t firstPlace = (from + alignment - 1) / alignment * alignment;
+    struct Candidate {
+        FoundRecord record;
+        uint64_t bucket;  // its key's
     };
-    for (const auto& [place, record] : kept) nameTreeOf(record);
-    for (bool more = true; more;) {
-        more = false;
-        for (auto it = candidates.begin(); it != candidates.end();) {
-            const FoundRecord& record = it->second;
-            if (bucketEntry(bytes, layout, record.key) != record.at && !named.count(record.at)) {
-                ++it;
-                continue;
+    std::map<uint64_t, std::optional<Candidate>> read;  // each place read, by place: none when no record is there
+    auto candidateAt = [&](uint64_t place) -> const std::optional<Candidate>& {
+        auto [it, fresh] = read.try_emplace(place);
+        if (fresh && place >= firstPlace && place < bytesEnd && place % alignment == 0 && data[place] == kRecordMagic) {
+            ++walk.placesRead;
+            if (auto record = hashRecordAt(bytes, layout, place, bytesEnd, why))
+                it->second = Candidate{*record, bucketOf(record->key, layout.buckets)};
+        }
+        return it->second;
+    };
+    std::vector<uint64_t> named;  // places the tree of a record kept names, still to be looked at
+    for (const auto& [place, record] : kept) named.insert(named.end(), {record.left, record.right});
+    auto keepNamed = [&] {
+        while (!named.empty()) {
+            const uint64_t place = named.back();
+            named.pop_back();
+            if (kept.count(place)) continue;
+            if (const auto& candidate = candidateAt(place)) {
+                kept.emplace(place, candidate->record);
+                named.insert(named.end(), {candidate->record.left, candidate->record.right});
             }
-            nameTreeOf(record);
-            kept.emplace(record.at, record);
-            it = candidates.erase(it);
-            more = true;
+        }
+    };
+    keepNamed();
+    const auto* index = data + ZDRHashDatabase::kHeaderBytes;
+    for (uint64_t bucket = 0; bucket < layout.buckets; ++bucket) {
+        const uint64_t place = readNumber(index + bucket * layout.width, size_t(layout.width), layout.bigEndian)
+                               << layout.alignmentPower;
+        if (place == 0 || kept.count(place)) continue;
+        if (const auto& candidate = candidateAt(place); candidate && candidate->bucket == bucket) {
+            kept.emplace(place, candidate->record);
+            named.insert(named.end(), {candidate->record.left, candidate->record.right});
+            keepNamed();
         }
     }
     for (auto it = kept.begin(); it != kept.end(); ++it) {
@@ -855,6 +868,15 @@ std::optional<std::string> rollBack(std::string& bytes, const std::string& log, 
     if (lengthBefore < bytes.size()) bytes.resize(size_t(lengthBefore));
     return cut;
 }
+
+// The byte order of a transaction's log: the header's, which the library writes the log in too. When the header
+// cannot be read (the transaction was writing it, and only the log can restore it), the order in which the log's
+// entries fit it whole; big-endian, as the library writes here, when they fit in both or in neither (a cut log).
+bool logIsBigEndian(const std::optional<Layout>& layout, const std::string& log) {
+    if (layout) return layout->bigEndian;
+    std::string nothing;
+    return rollBack(nothing, log, true) == std::nullopt || rollBack(nothing, log, false) != std::nullopt;
+}
 }  // namespace
 
 std::optional<std::string> ZDRHashDatabase::unfinishedTransactionDamage(const std::string& path) {
@@ -863,7 +885,7 @@ std::optional<std::string> ZDRHashDatabase::unfinishedTransactionDamage(const st
     if (!readWholeFile(path, bytes, error)) return std::nullopt;
     const auto layout = layoutOf(bytes);
     std::string nothing;
-    return rollBack(nothing, log, layout ? layout->bigEndian : true);
+    return rollBack(nothing, log, logIsBigEndian(layout, log));
 }
 
 std::optional<ZDRHashDatabase::WholeRecords> ZDRHashDatabase::wholeRecordsOf(const std::string& from,
@@ -883,8 +905,7 @@ std::optional<ZDRHashDatabase::WholeRecords> ZDRHashDatabase::wholeRecordsOf(con
     std::optional<std::string> logDamage;
     std::string log;
     if (readWholeFile(from + ".wal", log, why) && !log.empty()) {
-        const auto before = layoutOf(bytes);
-        logDamage = rollBack(bytes, log, before ? before->bigEndian : true);
+        logDamage = rollBack(bytes, log, logIsBigEndian(layoutOf(bytes), log));
     }
     const auto layout = layoutOf(bytes);
     if (!layout) return fail("its header is damaged");
@@ -894,6 +915,7 @@ std::optional<ZDRHashDatabase::WholeRecords> ZDRHashDatabase::wholeRecordsOf(con
     whole.records.reserve(walk.records.size());
     for (const auto& record : walk.records) whole.records.emplace_back(record.key, record.value);
     whole.counts.kept = whole.records.size();
+    whole.placesRead = walk.placesRead;
     whole.counts.damage = logDamage ? *logDamage : walk.damage;
     // A file that ends before the end its header gives lost what was past its end, even where that end falls
     // between two records.

@@ -159,10 +159,10 @@ public:
     // file at `to`, which must not exist. The library refuses to open a file shorter than its header says, so the
     // records are read here, in the order they lie in the file, without the library and without a mapping: each
     // one's lengths must fit in the bytes that are there, and its hash byte must match its key. From the first block
-    // that is not whole (a record cut off, bytes that are no record) every place a record may start is looked at,
-    // and a record found past the damage is kept only when the file's index (its key's bucket, or the tree of a
-    // record kept) names its place, so that records after a damaged one are not lost and bytes inside a value are
-    // never taken for one; nothing past a cut is read and no half record is written. A transaction the end of the
+    // that is not whole (a record cut off, bytes that are no record) the places the file's index names are looked
+    // at (each bucket's first record, and the tree of every record kept), and a record found there is kept only when
+    // it is its key's bucket, or a kept record's tree, that names its place, so that records after a damaged one are
+    // not lost, bytes inside a value are never taken for one, and the work is the buckets and the records found; nothing past a cut is read and no half record is written. A transaction the end of the
     // process left open ("<from>.wal") is rolled back first, as the library would, with the whole entries of its
     // log. The new file is written beside `to`, synced, renamed into place and its folder flushed, so that an end of
     // the process (or of the power) part way leaves no file at `to`. None, `error` naming why, when the header cannot
@@ -181,6 +181,7 @@ public:
     struct WholeRecords {
         std::vector<std::pair<std::string, std::string>> records;
         Salvage counts;
+        uint64_t placesRead = 0;  // places past the damage read as a record: the walk's work, whatever the bytes
     };
     static std::optional<WholeRecords> wholeRecordsOf(const std::string& from, std::string* error,
                                                       std::optional<uint64_t> cutAt = std::nullopt);

@@ -463,6 +463,11 @@ ZDRObjectFiles::Status ZDRObjectFiles::commitStaging(const std::string& storeDir
         if (swapped) removeTree(old);
     }
     if (!swapped) SC_LOG_ERR("Cannot put the staged store " + staging + " in place: " + std::strerror(errno));
+    // The exchange flushed before the sync state says the commit is done (that state is flushed): after a power
+    // cut the state must not name a catalogue whose folder came back as the old one, which no start repairs.
+    if (swapped && !ZDRAtomicFile::syncFolderOf(storeDir))
+        SC_LOG_ERR("Put the staged store " + storeDir + " in place, but its folder cannot be flushed: " +
+                   std::strerror(errno) + "; a power cut may still undo it");
     removeTree(staging);  // the old content after an exchange, or what could not be put in place
     platform::MutexLock lock(baseLock_);
     auto staged = baseDirectories_.extract(staging);

@@ -39,12 +39,16 @@ constexpr size_t kStateFileSize = 16;
 // goes in (the state's "sync/<domain>", an index's "idx/<domain>"), and anything but a file in the file's own
 // place. Left by a cleaning tool or a person at the shell, it would fail every later sync of the domain, a
 // restart's too (the user asked to restart, in vain): it is moved aside and named, and the way is clear again.
+// A link to a folder is a folder here (the commit writes through it); only a link to nothing or to a file is in
+// the way. Taken for "not a folder", a linked folder would be moved aside at every sync, and with it the indexes
+// of every other domain in it.
 void clearWayFor(const std::string& path, const std::string& what) {
     namespace fs = std::filesystem;
     const fs::path parent = fs::path(path).parent_path();
     for (const fs::path& folder : {parent.parent_path(), parent}) {
         std::error_code ec;
-        const auto type = fs::symlink_status(folder, ec).type();
+        auto type = fs::status(folder, ec).type();
+        if (type == fs::file_type::not_found) type = fs::symlink_status(folder, ec).type();  // a dangling link
         if (type != fs::file_type::not_found && type != fs::file_type::directory)
             platform::setaside::clearWay(folder.string(), "a folder of " + what, "no catalogue update can commit");
     }

@@ -552,3 +552,112 @@ TEST(HashDatabaseTest, ASalvageWithoutRoomTellsWhetherItsCopyHoldsRecordsForLate
         EXPECT_EQ(whole ? whole->records.size() : 0u, c.headerZeroed ? 0u : size_t(c.records));
     }
 }
+
+// Mended fault: past damage the salvage read every place a record may start, to the file's end, and hashed each
+// key found there again at every pass: a crafted tail of record-like bytes took minutes. It now reads only the
+// places the index names (each bucket's first record, the tree of each record kept), each once: its work is the
+// buckets and the records, however many record-like bytes the file holds; and it keeps what it kept before.
+TEST(HashDatabaseTest, TheWalkPastDamageReadsOnlyWhatTheIndexNames) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const std::string source = dir / "1.dat";
+    {
+        auto db = openDb(dir / "probe.dat");
+        ASSERT_TRUE(db->put("fake", "xyz"));
+    }
+    // Images of a whole record (magic, the hash byte of "fake", no neighbours, no padding, lengths 4 and 3), one
+    // beside the other in a value: each passes its own checks, none is named by the index.
+    const std::string probe = fileBytes(dir / "probe.dat");
+    std::string image("\xc8", 1);
+    image += probe[recordStart(dir / "probe.dat", "fake", "xyz") + 1];
+    image += std::string(10, '\0') + "\x04\x03" + "fakexyz";
+    std::string crafted;
+    while (crafted.size() < 200000) crafted += image;
+    constexpr int kRecords = 40;
+    auto value = [](int i) { return "value " + std::to_string(i); };
+    {
+        auto db = openDb(source);
+        for (int i = 0; i < kRecords; ++i) ASSERT_TRUE(db->put("k" + std::to_string(i), value(i)));
+        ASSERT_TRUE(db->put("crafted", crafted));
+    }
+    const uint64_t k0 = recordStart(source, "k0", value(0));
+    overwrite(source, k0, std::string(1, '\0'));  // damage at the first record: the walk looks past it
+    std::string error;
+    auto whole = ZDRHashDatabase::wholeRecordsOf(source, &error);
+    ASSERT_TRUE(whole) << error;
+    std::set<std::string> keys;
+    for (const auto& [key, stored] : whole->records) keys.insert(key);
+    EXPECT_EQ(keys.size(), size_t(kRecords));  // every record but k0, "crafted" among them; no "fake"
+    EXPECT_FALSE(keys.count("k0"));
+    EXPECT_TRUE(keys.count("crafted"));
+    EXPECT_FALSE(keys.count("fake"));
+    // At most each record kept, each bucket's first record and each tree link: a few per record, not one per image.
+    EXPECT_LE(whole->placesRead, uint64_t(3 * (kRecords + 1))) << crafted.size() / image.size() << " images";
+}
+
+// A transaction left open with its header torn (it was writing it) is rolled back with its log before the salvage:
+// the log restores the header, so the records committed before it come back and none of the transaction's. The
+// header, which tells the byte order, cannot be read then: the log's order is the one its entries fit in, both as
+// the library writes it here and in the other order (mended: such a log was taken for cut off, nothing rolled back
+// and nothing salvaged).
+TEST(HashDatabaseTest, ALogRestoresATornHeaderBeforeTheSalvage) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const std::string source = dir / "1.dat";
+    std::string fileWhileOpen, logWhileOpen;  // as a kill inside the transaction leaves them
+    {
+        auto db = openDb(source);
+        for (int i = 0; i < 10; ++i) ASSERT_TRUE(db->put("k" + std::to_string(i), "value " + std::to_string(i)));
+        ASSERT_TRUE(db->transactionBegin());
+        for (int i = 0; i < 20; ++i) ASSERT_TRUE(db->put("uncommitted " + std::to_string(i), std::string(50, 'u')));
+        fileWhileOpen = fileBytes(source);
+        logWhileOpen = fileBytes(source + ".wal");
+        ASSERT_TRUE(db->transactionAbort());
+    }
+    // The same log with each of its numbers (the length before; each entry's offset and length) the other way round.
+    auto otherOrder = [](std::string log) {
+        auto swap = [&](size_t at, size_t bytes) { std::reverse(log.begin() + long(at), log.begin() + long(at + bytes)); };
+        auto number = [&](size_t at, size_t bytes) {
+            uint64_t v = 0;
+            for (size_t i = 0; i < bytes; ++i) v = v << 8 | uint8_t(log[at + i]);
+            return v;
+        };
+        const bool bigEndian = number(0, 8) < (uint64_t(1) << 40);  // a length, not a length shifted up
+        auto read = [&](size_t at, size_t bytes) {
+            if (!bigEndian) swap(at, bytes);
+            const uint64_t v = number(at, bytes);
+            if (!bigEndian) swap(at, bytes);
+            return v;
+        };
+        for (size_t at = 8; at + 12 <= log.size();) {
+            const uint64_t size = read(at + 8, 4);
+            swap(at, 8);
+            swap(at + 8, 4);
+            at += 12 + size;
+        }
+        swap(0, 8);
+        return log;
+    };
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "the log in the other byte order" : "the log as the library writes it");
+        const std::string copy = dir / "copy.dat", into = dir / "new/1.dat";
+        fs::remove_all(dir / "new");
+        std::ofstream(copy, std::ios::binary | std::ios::trunc) << fileWhileOpen;
+        std::ofstream(copy + ".wal", std::ios::binary | std::ios::trunc)
+            << (swapped ? otherOrder(logWhileOpen) : logWhileOpen);
+        overwrite(copy, 32, std::string(64, '\x5a'));  // the header torn
+        EXPECT_EQ(ZDRHashDatabase::unfinishedTransactionDamage(copy), std::nullopt);
+        std::string error;
+        auto salvaged = ZDRHashDatabase::salvage(copy, into, ZDRHashDatabaseTuning::keyValueStore(), &error);
+        ASSERT_TRUE(salvaged) << error;
+        EXPECT_EQ(salvaged->kept, 10u);
+        EXPECT_FALSE(salvaged->partLost()) << salvaged->damage;
+        auto db = openDb(into);
+        for (int i = 0; i < 10; ++i) {
+            auto record = db->get("k" + std::to_string(i));
+            ASSERT_TRUE(record) << i;
+            EXPECT_EQ(record->view(), "value " + std::to_string(i));
+        }
+        EXPECT_FALSE(db->get("uncommitted 0"));
+    }
+}

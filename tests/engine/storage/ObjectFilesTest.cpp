@@ -125,3 +125,26 @@ TEST_F(ObjectFilesTest, TwoThreadsOnOneObjectNeverSeeATornFile) {
     reader.join();
     EXPECT_FALSE(torn);
 }
+
+// Mended fault: the staged store was exchanged into place without flushing its folder, so a power cut after the
+// sync state said the commit was done could bring the old store back under it. The folder is flushed with the new
+// store in place, whether it replaced one or there was none yet.
+TEST_F(ObjectFilesTest, ACommittedStagingIsFlushedInItsFolder) {
+    const std::string staged = ZDRObjectFiles::pathFor(store, key("new"), false);
+    for (const bool storeBefore : {true, false}) {
+        SCOPED_TRACE(storeBefore ? "over a store" : "no store yet");
+        fs::remove_all(store);
+        if (storeBefore) ASSERT_TRUE(files.store(store, key("old"), false, false, bytes("old")));
+        else fs::create_directories(fs::path(store).parent_path());
+        ASSERT_TRUE(files.beginStaging(store));
+        ASSERT_TRUE(files.store(store, key("new"), false, false, bytes("new"), ZDRObjectFiles::Target::Staged));
+        int flushedWithTheNewStore = 0;
+        *ZDRAtomicFile::folderSyncHook() = [&](const std::string& folder) {
+            flushedWithTheNewStore += fs::path(folder) == fs::path(store).parent_path() && fs::exists(staged);
+        };
+        EXPECT_EQ(files.commitStaging(store), ZDRObjectFiles::Status::OK);
+        *ZDRAtomicFile::folderSyncHook() = nullptr;
+        EXPECT_GE(flushedWithTheNewStore, 1);
+        EXPECT_EQ(load(key("new")), "new");
+    }
+}

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,4 +142,51 @@ TEST(SetAsideTest, ACopyThatCannotBeRemovedIsNamedAndLeft) {
     EXPECT_TRUE(log.contains("left, as it cannot be removed: " + stuck)) << (log.lines().empty() ? "" : log.lines()[0]);
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(countMatching(dir.path(), R"(store\.tch\.damaged-\d+(-\d+)?)"), 2);
+}
+
+namespace {
+// Marks a file so that not even the superuser may rename or delete it; false when the file system or the process
+// cannot.
+bool setImmutable(const std::string& path, bool on) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+}
+}  // namespace
+
+// Mended fault: a damaged store file that could be neither moved aside nor deleted stayed in place while its
+// transaction log was moved aside, so the library opened it without the log that rolls back its unfinished
+// transaction. The log goes only with its file: aside with it, deleted with it, or left beside it.
+TEST(SetAsideTest, ATransactionLogStaysWithItsFile) {
+    testsupport::TempDir dir("set-aside");
+    const struct {
+        const char* name;
+        std::string file;  // in the test's folder
+        bool stuck;        // neither moved nor deleted
+        bool fileAfter, logAfter;  // still in their places
+    } cases[] = {
+        {"moved aside", "store.tch", false, false, false},
+        {"cannot be moved, deleted", std::string(240, 's'), false, false, false},  // its new name too long
+        {"neither moved nor deleted", "stuck.tch", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / c.file;
+        writeSetAsideTestFile(path, "no database");
+        writeSetAsideTestFile(path + ".wal", "its log");
+        if (c.stuck && !setImmutable(path, true)) GTEST_SKIP() << "files cannot be made immutable here";
+        testsupport::LogCapture log;
+        ZDRDomainRepair::setDatabaseAside(path, "test damage", "nothing");
+        if (c.stuck) setImmutable(path, false);
+        EXPECT_EQ(fs::exists(path), c.fileAfter);
+        EXPECT_EQ(fs::exists(path + ".wal"), c.logAfter);
+        // Aside, the log is beside the file's copy; never alone.
+        EXPECT_EQ(countMatching(dir.path(), "^" + regexQuoted(c.file) + R"(\.damaged-\d+(-\d+)?\.wal$)"),
+                  countMatching(dir.path(), "^" + regexQuoted(c.file) + R"(\.damaged-\d+(-\d+)?$)"));
+    }
 }

@@ -175,6 +175,39 @@ TEST(ResourceManagerTest, WhatStandsWhereTheIndexesGoIsSetAsideAndTheSyncCommits
     }
 }
 
+// Mended fault: a link to a folder where the search indexes' folder (or the domain's folder in it) belongs was taken
+// for something in the way and moved aside at every sync, and with it the indexes of the other domains in it. A
+// linked folder is a folder: left as it is, the index written through it, nothing else in it lost.
+TEST(ResourceManagerTest, ALinkToAFolderWhereTheIndexesGoStaysAndTheSyncCommitsThroughIt) {
+    namespace fs = std::filesystem;
+    RestartedEngine engine;
+    engine.start(std::make_shared<searchtest::TextIndexer>());
+    ASSERT_TRUE(engine.sync());
+    const fs::path index = engine.manager->config()->pathConfig()->indexPathForDomain(1, 1);
+    uint64_t stamp = 1000;
+    for (const fs::path& linked : {index.parent_path().parent_path(), index.parent_path()}) {
+        SCOPED_TRACE(linked);
+        // The folder moved elsewhere, a link in its place, another domain's index beside ours in it.
+        const fs::path elsewhere = fs::path(engine.tmp.path()) / ("elsewhere-" + std::to_string(stamp));
+        fs::rename(linked, elsewhere);
+        fs::create_directory_symlink(elsewhere, linked);
+        std::ofstream(linked / "other") << "another domain's index";
+        engine.server.withCatalogue([&](demo::DemoCatalogue& c) {
+            c.putRecord(1, "article", ZDRIdent32::make(1), {{"", "Renamed " + std::to_string(stamp)}}, stamp);
+        });
+        const uint64_t before = engine.manager->sync()->readSyncInfo(1).syncStamp;
+        testsupport::LogCapture log;
+        EXPECT_TRUE(engine.sync());
+        EXPECT_GT(engine.manager->sync()->readSyncInfo(1).syncStamp, before);
+        EXPECT_FALSE(log.contains("Something other than")) << testing::PrintToString(log.lines());
+        EXPECT_TRUE(fs::is_symlink(linked));
+        EXPECT_TRUE(fs::is_regular_file(linked / "other"));  // still where the engine looks for it
+        EXPECT_TRUE(fs::is_regular_file(index));
+        EXPECT_TRUE(fs::equivalent(index, elsewhere / fs::relative(index, linked)));  // written through the link
+        ++stamp;
+    }
+}
+
 TEST(ResourceManagerTest, DamagedStoresAreRepairedByAFullSyncAndServeNoGarbage) {
     namespace fs = std::filesystem;
     RestartedEngine engine;

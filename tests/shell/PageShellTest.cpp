@@ -242,6 +242,33 @@ TEST_F(PageShellTest, TheMarksOfThePagesInViewStandOutOfTheirStrip) {
     EXPECT_FALSE(platform::barTextNeedsColour(shell->pageControl()->visiblePageColor(), strip));
 }
 
+// Departments that name each other as parents: the shell shows the two pages of the loop, the bar the first
+// one's title, and loads nothing more. Drawn to "page-shell-parent-loop.png" under pictures/shell.
+TEST_F(PageShellTest, ALoopOfParentsShowsThePagesBuilt) {
+    platform::TextMeasurer::setCurrent(platform::TextMeasurer::pango());
+    owner->pushViewController(std::make_shared<TestGrid>(), false);
+    settleAll();
+    auto shell = owner->scrollViewController();
+    source.install(*shell->rebuilder());
+    shell->rebuilder()->setPageFactory([this](uint32_t id, RecordPtr<RDepartment>) -> std::shared_ptr<platform::UIViewController> {
+        auto page = pageOf(id, 0.95, 0.85, 0.6);
+        page->parent = 40;  // 41 names 40, which names 41
+        return page;
+    });
+    auto opened = pageOf(40, 0.7, 0.8, 0.95);
+    opened->parent = 41;
+    owner->pushViewController(opened, true);
+    settleAll();
+    EXPECT_EQ(idsOf(*shell->scrollView()->viewControllers()), (std::vector<uint32_t>{41, 40}));
+    EXPECT_EQ(source.loads, (std::vector<uint32_t>{41}));
+    auto title = owner->navBar()->itemWithName("catalog_title");
+    ASSERT_TRUE(title);
+    auto titleButton = std::dynamic_pointer_cast<platform::UIButton>(title->contentView());
+    ASSERT_TRUE(titleButton);
+    EXPECT_EQ(titleButton->titleForState(platform::UIControlStateNormal), "Department 41");
+    write("page-shell-parent-loop.png");
+}
+
 TEST_F(PageShellTest, ASecondOpeningDuringAZoomIsIgnored) {
     owner->pushViewController(std::make_shared<TestGrid>(), false);
     settleAll();

@@ -106,6 +106,13 @@ protected:
         page->color = platform::UIColor::colorWithRed(r, g, b);
         return page;
     }
+    // The catalogue title in the bar (none when the bar has no title button).
+    std::optional<std::string> barTitle() {
+        auto title = owner->navBar()->itemWithName("catalog_title");
+        auto button = title ? std::dynamic_pointer_cast<platform::UIButton>(title->contentView()) : nullptr;
+        if (!button) return std::nullopt;
+        return button->titleForState(platform::UIControlStateNormal);
+    }
     void write(const std::string& name) {
         window->layoutIfNeeded();
         turn();
@@ -156,11 +163,7 @@ TEST_F(PageShellTest, SwipesBetweenPagesOfATestScreen) {
     EXPECT_EQ(shell->scrollView()->scrollView()->contentOffset().x, pageWidth);  // pages 20 and 30
     EXPECT_EQ(shell->pageControl()->numberOfPages(), 3u);
     // The bar shows the first page's title.
-    auto title = owner->navBar()->itemWithName("catalog_title");
-    ASSERT_TRUE(title);
-    auto titleButton = std::dynamic_pointer_cast<platform::UIButton>(title->contentView());
-    ASSERT_TRUE(titleButton);
-    EXPECT_EQ(titleButton->titleForState(platform::UIControlStateNormal), "Department 10");
+    EXPECT_EQ(barTitle(), "Department 10");
     write("page-shell-before-swipe.png");
 
     // A finger drags the row to the right: the first page comes back.
@@ -261,11 +264,7 @@ TEST_F(PageShellTest, ALoopOfParentsShowsThePagesBuilt) {
     settleAll();
     EXPECT_EQ(idsOf(*shell->scrollView()->viewControllers()), (std::vector<uint32_t>{41, 40}));
     EXPECT_EQ(source.loads, (std::vector<uint32_t>{41}));
-    auto title = owner->navBar()->itemWithName("catalog_title");
-    ASSERT_TRUE(title);
-    auto titleButton = std::dynamic_pointer_cast<platform::UIButton>(title->contentView());
-    ASSERT_TRUE(titleButton);
-    EXPECT_EQ(titleButton->titleForState(platform::UIControlStateNormal), "Department 41");
+    EXPECT_EQ(barTitle(), "Department 41");
     write("page-shell-parent-loop.png");
 }
 

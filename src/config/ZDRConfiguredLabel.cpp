@@ -1,5 +1,7 @@
 #include "config/ZDRConfiguredLabel.h"
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 #include "config/ConfigLook.h"
 #include "config/ConfiguredDataObject.h"
 #include "config/ViewHost.h"
@@ -14,6 +16,25 @@ namespace config {
 namespace {
 
 std::string formatOf(const ZDRElementConfiguration& c) { return c.format().value_or("%@"); }
+
+// An article count is read from the value itself: read back from the formatted text, a format with anything
+// before the number ("(%@)") read as 0. A text value counts by its leading digits; a value that is missing or
+// holds no number shows no count (the empty text) rather than "0 articles".
+std::string articleCountText(const platform::Value& value) {
+    std::optional<int64_t> n;
+    if (value.isNumber()) {
+        n = value.toInt();
+    } else if (value.isString()) {
+        const std::string text = value.toString();
+        const char* start = text.c_str();
+        char* end = nullptr;
+        const long read = std::strtol(start, &end, 10);
+        if (end != start) n = read;
+    }
+    if (!n) return {};
+    return ZDRLocalization::sharedLocalization().localizedFormat(*n == 1 ? "product_f" : "products_f",
+                                                                 {std::to_string(*n)});
+}
 
 }  // namespace
 
@@ -69,18 +90,14 @@ void ZDRConfiguredLabel::updateText() {
     currentColor_ = configuration_->color();
     if (keyPath) {
         auto value = configuredValue(data.get(), *keyPath);
-        std::string text = formatWithObjects(formatOf(*configuration_), {value.toString()});
         if (keyPath->find("deliveryState") != std::string::npos) {
             auto state = configuredValue(data.get(), "stock.deliveryStateId");
             ConfigLook look;
             currentColor_ = look.colorOrDefault(kScopeShop, formatWithObjects("deliveryColor_%@", {state.toString()}));
         }
-        if (keyPath->find("articleCount") != std::string::npos) {
-            long n = std::strtol(text.c_str(), nullptr, 10);
-            text = ZDRLocalization::sharedLocalization().localizedFormat(n == 1 ? "product_f" : "products_f",
-                                                                         {std::to_string(n)});
-        }
-        text_ = text;
+        text_ = keyPath->find("articleCount") != std::string::npos
+                    ? articleCountText(value)
+                    : formatWithObjects(formatOf(*configuration_), {value.toString()});
     } else {
         text_ = configuration_->format();
     }
@@ -221,14 +238,8 @@ void ZDRConfiguredBadge::updateText() {
     std::string text;
     if (auto& keyPath = configuration_->keyPath()) {
         auto value = configuredValue(object().get(), *keyPath);
-        if (!value.isNone()) {
-            text = formatWithObjects(formatOf(*configuration_), {value.toString()});
-            if (keyPath->find("articleCount") != std::string::npos) {
-                long n = std::strtol(text.c_str(), nullptr, 10);
-                text = ZDRLocalization::sharedLocalization().localizedFormat(n == 1 ? "product_f" : "products_f",
-                                                                             {std::to_string(n)});
-            }
-        }
+        if (keyPath->find("articleCount") != std::string::npos) text = articleCountText(value);
+        else if (!value.isNone()) text = formatWithObjects(formatOf(*configuration_), {value.toString()});
     } else {
         text = configuration_->format().value_or("");
     }

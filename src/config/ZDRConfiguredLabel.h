@@ -10,8 +10,8 @@ namespace config {
 class ZDRElementConfigurationLabel;
 
 // A label filled from the element's format and the value at its key path ("articleCount" key paths become the
-// localised product count, "deliveryState" key paths take the shop's delivery colour), aligned vertically in
-// its frame.
+// localised product count of the value, none without a number; "deliveryState" key paths take the shop's
+// delivery colour), aligned vertically in its frame.
 class ZDRConfiguredLabel : public platform::UILabel, public ZDRConfiguredSubViewProtocol {
 public:
     explicit ZDRConfiguredLabel(std::shared_ptr<ZDRElementConfiguration> configuration);

@@ -218,8 +218,30 @@ void HierarchyRebuilder::topControllerIsReadyForRebuild() {
     SC_ASSERT_MAIN_THREAD();
     if (pages_->empty()) return;
     if (pages_->size() > 1) highlightChildRowForControllerAtIndex(0, false);
-    loadingId_ = parentIdForController(pages_->front());
+    const auto parent = parentIdForController(pages_->front());
+    if (rebuilderListContains(idsOfPages(), parent)) {
+        // A catalogue whose departments name each other (or themselves) as parents never leads to the root:
+        // the row built so far is shown as if the root were reached.
+        loadingId_.reset();
+        SC_LOG_WNG("HierarchyRebuilder: department " + std::to_string(*parent) +
+                   " is its own ancestor; the row stops below it");
+        finishAtTop();
+        return;
+    }
+    loadingId_ = parent;
     if (loadingId_ && loader_) loader_(*loadingId_, self());
+}
+
+std::vector<uint32_t> HierarchyRebuilder::idsOfPages() const {
+    std::vector<uint32_t> ids;
+    for (const auto& page : *pages_)
+        if (auto id = idForController(page)) ids.push_back(*id);
+    return ids;
+}
+
+void HierarchyRebuilder::finishAtTop() {
+    callFinishedRebuild(kRebuild);
+    if (!pages_->empty()) callSetNavigationBarTitle(pages_->front()->title());
 }
 
 void HierarchyRebuilder::setDepartment(const RecordPtr<RDepartment>& department, uint32_t id, bool) {
@@ -233,8 +255,7 @@ void HierarchyRebuilder::departmentArrived(const RecordPtr<RDepartment>& departm
     if (!loadingId_ || *loadingId_ != id) return;  // a late answer of an earlier rebuild
     if (rootId_ && rootId_() == id) {
         // The root is the shell's base layer, never a page.
-        callFinishedRebuild(kRebuild);
-        if (!pages_->empty()) callSetNavigationBarTitle(pages_->front()->title());
+        finishAtTop();
         return;
     }
     auto page = pageFactory_ ? pageFactory_(id, department) : nullptr;

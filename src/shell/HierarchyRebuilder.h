@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 #include "model/AggregateListeners.h"
 #include "model/Receivers.h"
 #include "platform/Object.h"
@@ -31,7 +32,8 @@ public:
 // Decides, for every screen opened in the tablet shell, how the row of pages changes: a child of the last page
 // is appended, a sibling of it replaces it, a screen already in the row is scrolled to, and any other screen
 // rebuilds the row: the screen first, then its parent departments loaded one by one and put in front of it until
-// the root department is reached (the root is the shell's base layer, never a page). It highlights, in each
+// the root department is reached (the root is the shell's base layer, never a page) or a department already in
+// the row is named as a parent (a loop in the catalogue, which would otherwise load for ever). It highlights, in each
 // department list page, the row that leads to the page on its right.
 //
 // A rebuild is a chain of asynchronous steps: one department load per level. The department answers come on the
@@ -124,6 +126,10 @@ private:
     void callSetNavigationBarTitle(const std::string& title);
     // The title "" once per rebuild and an empty placeholder second page, reported as a rebuild.
     void finishWithoutParent();
+    // The top of the row is reached (the root's child, or a department met again going up): reported as a
+    // rebuild, the first page's title shown.
+    void finishAtTop();
+    std::vector<uint32_t> idsOfPages() const;
     std::shared_ptr<HierarchyRebuilder> self();
 
     SharedPageList pages_;

@@ -340,6 +340,43 @@ TEST_F(ConfiguredViewsTest, LabelCountsProductsAndCentresItsTextVertically) {
     EXPECT_EQ(centred.drawRectangle(), centred.frame());
 }
 
+// Mended fault: the count was read back from the formatted text, so a format with anything before the number
+// showed "0 articles", and the label showed "0 articles" for a department without a count at all.
+TEST_F(ConfiguredViewsTest, ArticleCountIsReadFromTheValueNotTheFormattedText) {
+    struct Case {
+        const char* format;
+        Value count;  // none: the department holds no count
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"%@", Value(3), "3 articles"},  {"(%@)", Value(12), "12 articles"}, {"(%@)", Value(1), "1 article"},
+        {"%@", Value(0), "0 articles"},  {"%@", Value(), ""},                {"(%@)", Value(), ""},
+        {"%@", Value("7"), "7 articles"}, {"%@", Value("none given"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " with " + (c.count.isNone() ? "no value" : c.count.toString()));
+        auto object = std::make_shared<FakeArticle>("department");
+        if (!c.count.isNone()) object->values["articleCount"] = c.count;
+        auto labelConfiguration = std::make_shared<ZDRElementConfigurationLabel>();
+        auto badgeConfiguration = std::make_shared<ZDRElementConfigurationBadge>();
+        for (auto configuration : {std::static_pointer_cast<ZDRElementConfigurationLabel>(labelConfiguration),
+                                   std::static_pointer_cast<ZDRElementConfigurationLabel>(badgeConfiguration)}) {
+            configuration->setKeyPath("articleCount");
+            configuration->setFormat(std::string(c.format));
+            configuration->setRect(CGRectMake(0, 0, 120, 20));
+            configuration->setFont(UIFont::systemFontOfSize(12));
+        }
+        ZDRConfiguredLabel label(labelConfiguration);
+        label.setConfigurationElement(std::make_shared<ZDRConfigurationElement>(labelConfiguration, object));
+        label.updateText();
+        EXPECT_EQ(label.currentText(), c.shown) << "label";
+        ZDRConfiguredBadge badge(badgeConfiguration);
+        badge.setConfigurationElement(std::make_shared<ZDRConfigurationElement>(badgeConfiguration, object));
+        badge.updateText();
+        EXPECT_EQ(badge.currentText(), c.shown) << "badge";
+    }
+}
+
 TEST_F(ConfiguredViewsTest, RebatePriceLinesAreStruckThroughAtHalfTheHeight) {
     auto configuration = std::make_shared<ZDRElementConfigurationPrice>();
     configuration->setKeyPath("price.rebatePrice");

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <map>
 #include "PageShellTestSupport.h"
 #include "platform/RunLoop.h"
 #include "shell/HierarchyRebuilder.h"
+#include "support/LogCapture.h"
 
 using namespace pageshelltest;
 using platform::UIViewController;
@@ -101,6 +104,55 @@ TEST_F(HierarchyRebuilderTest, ADeepDepartmentClimbsToTheRoot) {
     // Every page of the row has the rebuilder as its listener and the shell's swipe delegate.
     for (size_t i = 0; i < pages->size(); ++i) EXPECT_EQ(page(i)->listener.lock(), rebuilder);
 
+}
+
+// Mended fault: departments that name each other (or themselves) as parents never led to the root, so every
+// answer put one more page in front and loaded the next parent, without end. The climb stops at a department
+// already in the row, shows the row built so far and logs the loop once.
+TEST_F(HierarchyRebuilderTest, ALoopOfParentsEndsTheClimb) {
+    struct Case {
+        const char* what;
+        std::map<uint32_t, uint32_t> parents;  // a broken catalogue: department → the parent it names
+        uint32_t opened;
+        std::vector<uint32_t> loads;
+        std::vector<uint32_t> rowAfter;
+        std::vector<std::string> reports;
+    };
+    const std::vector<Case> cases = {
+        {"a department names itself", {{42, 42}}, 42, {}, {42}, {"finished 3", "title \"Department 42\""}},
+        {"two name each other", {{40, 41}, {41, 40}}, 40, {41}, {41, 40},
+         {"visible ready", "finished 3", "title \"Department 41\""}},
+        {"a loop above the opened one", {{43, 44}, {44, 45}, {45, 44}}, 43, {44, 45}, {45, 44, 43},
+         {"visible ready", "finished 3", "title \"Department 45\""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pages->clear();
+        rebuilder = HierarchyRebuilder::make(pages, 2);
+        rebuilder->setHierarchyRebuilderDelegate(delegate);
+        source = FakeCatalogueSource{};
+        source.install(*rebuilder);
+        rebuilder->setPageFactory([&c](uint32_t id, RecordPtr<RDepartment>) -> std::shared_ptr<UIViewController> {
+            auto page = std::make_shared<TestPage>(id);
+            page->parent = c.parents.at(id);
+            return page;
+        });
+        delegate->log.clear();
+        testsupport::LogCapture log;
+        auto opened = std::make_shared<TestPage>(c.opened);
+        opened->parent = c.parents.at(c.opened);
+        rebuilder->rebuildHierarchyForController(opened);
+        handOver();
+        EXPECT_EQ(source.loads, c.loads);
+        EXPECT_EQ(idsOf(*pages), c.rowAfter);
+        EXPECT_EQ(delegate->log, c.reports);
+        EXPECT_FALSE(rebuilder->loadingId());
+        const auto lines = log.lines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& line) { return line.find("is its own ancestor") != std::string::npos; }),
+                  1)
+            << testing::PrintToString(lines);
+    }
 }
 
 TEST_F(HierarchyRebuilderTest, ALateAnswerOfAnEarlierRebuildIsIgnored) {

@@ -106,6 +106,13 @@ protected:
         page->color = platform::UIColor::colorWithRed(r, g, b);
         return page;
     }
+    // The catalogue title in the bar (none when the bar has no title button).
+    std::optional<std::string> barTitle() {
+        auto title = owner->navBar()->itemWithName("catalog_title");
+        auto button = title ? std::dynamic_pointer_cast<platform::UIButton>(title->contentView()) : nullptr;
+        if (!button) return std::nullopt;
+        return button->titleForState(platform::UIControlStateNormal);
+    }
     void write(const std::string& name) {
         window->layoutIfNeeded();
         turn();
@@ -156,11 +163,7 @@ TEST_F(PageShellTest, SwipesBetweenPagesOfATestScreen) {
     EXPECT_EQ(shell->scrollView()->scrollView()->contentOffset().x, pageWidth);  // pages 20 and 30
     EXPECT_EQ(shell->pageControl()->numberOfPages(), 3u);
     // The bar shows the first page's title.
-    auto title = owner->navBar()->itemWithName("catalog_title");
-    ASSERT_TRUE(title);
-    auto titleButton = std::dynamic_pointer_cast<platform::UIButton>(title->contentView());
-    ASSERT_TRUE(titleButton);
-    EXPECT_EQ(titleButton->titleForState(platform::UIControlStateNormal), "Department 10");
+    EXPECT_EQ(barTitle(), "Department 10");
     write("page-shell-before-swipe.png");
 
     // A finger drags the row to the right: the first page comes back.
@@ -240,6 +243,29 @@ TEST_F(PageShellTest, TheMarksOfThePagesInViewStandOutOfTheirStrip) {
     const auto& strip = shell->pageControlBackground()->backgroundColor();
     ASSERT_TRUE(strip);
     EXPECT_FALSE(platform::barTextNeedsColour(shell->pageControl()->visiblePageColor(), strip));
+}
+
+// Departments that name each other as parents: the shell shows the two pages of the loop, the bar the first
+// one's title, and loads nothing more. Drawn to "page-shell-parent-loop.png" under pictures/shell.
+TEST_F(PageShellTest, ALoopOfParentsShowsThePagesBuilt) {
+    platform::TextMeasurer::setCurrent(platform::TextMeasurer::pango());
+    owner->pushViewController(std::make_shared<TestGrid>(), false);
+    settleAll();
+    auto shell = owner->scrollViewController();
+    source.install(*shell->rebuilder());
+    shell->rebuilder()->setPageFactory([this](uint32_t id, RecordPtr<RDepartment>) -> std::shared_ptr<platform::UIViewController> {
+        auto page = pageOf(id, 0.95, 0.85, 0.6);
+        page->parent = 40;  // 41 names 40, which names 41
+        return page;
+    });
+    auto opened = pageOf(40, 0.7, 0.8, 0.95);
+    opened->parent = 41;
+    owner->pushViewController(opened, true);
+    settleAll();
+    EXPECT_EQ(idsOf(*shell->scrollView()->viewControllers()), (std::vector<uint32_t>{41, 40}));
+    EXPECT_EQ(source.loads, (std::vector<uint32_t>{41}));
+    EXPECT_EQ(barTitle(), "Department 41");
+    write("page-shell-parent-loop.png");
 }
 
 TEST_F(PageShellTest, ASecondOpeningDuringAZoomIsIgnored) {

@@ -1,6 +1,7 @@
 #include "engine/search/ZDRSearch.h"
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include "engine/core/ZDRCoreConfig.h"
 #include "engine/search/ZDRSearchIndexer.h"
@@ -13,6 +14,7 @@
 #include "platform/Log.h"
 #include "platform/Thread.h"
 #include "platform/Mutex.h"
+#include "platform/SetAside.h"
 
 namespace {
 
@@ -38,6 +40,15 @@ void markFullSyncForMissingSearchIndex(const ZDRCorePathConfig& paths, const std
     SC_LOG_ERR("Missing file " + path + ": the search index of domain " + std::to_string(int32_t(domainId)) +
                " is gone; the domain's next sync is a full one");
     ZDRDomainRepair::markForFullSync(paths, domainId, "search index " + path + " is missing");
+}
+
+// Whether something other than a file (a folder, a pipe) stands where an index file belongs. A symbolic link
+// counts as what it points to.
+bool noFileStandsAt(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto type = fs::status(path, ec).type();
+    return type != fs::file_type::regular && type != fs::file_type::not_found && type != fs::file_type::none;
 }
 
 template <class F>
@@ -80,7 +91,15 @@ bool ZDRSearch::fillIndexFromFile(ZDRStringIndex& index, const std::string& path
     if (index.isInitialized()) return false;
     bool damaged = false;
     try {
-        if (ZDRFileUtil::fileExistsAtPath(path)) {
+        if (noFileStandsAt(path)) {
+            // A folder where the file belongs cannot be mapped (and opening a pipe would wait for a writer): it
+            // is set aside, and the index, loaded empty, is whole again only after a full sync.
+            damaged = true;
+            platform::setaside::clearWay(path, "a file of the search indexes",
+                                         "the article search of domain " + std::to_string(int32_t(domainId)) +
+                                             " finds nothing until it is gone");
+            if (paths) ZDRDomainRepair::markForFullSync(*paths, domainId, "search index " + path + " was no file");
+        } else if (ZDRFileUtil::fileExistsAtPath(path)) {
             if (auto map = ZDRMMap::makeWithFileAtPath(path, true)) {
                 try {
                     if (!sizeMatchesCounts(map->ptr(), map->size()))

@@ -140,10 +140,10 @@ public:
     void endDomainSync(uint32_t domainId) override;
 
     // Fills an uninitialised index from the file of the pair; a missing, unmappable or damaged file gives an
-    // empty index. A damaged file is moved aside and its domain marked for a full sync (ZDRDomainRepair.h):
-    // a diff sync would write an index holding only its own records.
+    // empty index. A damaged file, or a folder standing where the file belongs, is moved aside and its domain
+    // marked for a full sync (ZDRDomainRepair.h): a diff sync would write an index holding only its own records.
     void loadResourceIndex(const ZDRResource& resource, uint32_t domainId);
-    // True when the file was damaged (and so moved aside and the domain marked).
+    // True when the file was damaged or no file (and so moved aside and the domain marked).
     static bool fillIndexFromFile(ZDRStringIndex& index, const std::string& path, const ZDRCorePathConfig* paths = nullptr,
                                   uint32_t domainId = 0);
 

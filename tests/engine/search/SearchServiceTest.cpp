@@ -286,7 +286,8 @@ TEST_F(SearchServiceTest, RecordsForIndexesThatAreNotLoadedAreReportedToTheSync)
 
 TEST_F(SearchServiceTest, ADamagedIndexFileIsMovedAsideAndItsDomainMarkedForAFullSync) {
     // Mended fault: the damaged file loaded as empty and the next diff sync wrote an index holding only its
-    // own records. Each damage moves the file aside and marks the domain; a full sync replaces the index.
+    // own records; a folder in the file's place was not even noticed. Each damage moves what stands there aside
+    // and marks the domain; a full sync replaces the index.
     const std::string path = config_->pathConfig()->indexPathForDomain(kDomain, kArticles);
     const std::string dir = std::filesystem::path(path).parent_path().string();
     auto damagedFiles = [&] {
@@ -298,6 +299,7 @@ TEST_F(SearchServiceTest, ADamagedIndexFileIsMovedAsideAndItsDomainMarkedForAFul
     struct Damage {
         const char* name;
         std::function<void()> apply;
+        std::string said = "Damaged file ";  // the log line's start, before the path
     };
     const Damage damages[] = {
         {"cut by a byte", [&] { std::filesystem::resize_file(path, std::filesystem::file_size(path) - 1); }},
@@ -307,6 +309,12 @@ TEST_F(SearchServiceTest, ADamagedIndexFileIsMovedAsideAndItsDomainMarkedForAFul
              f.seekp(4);
              f.write("\0\0\0\0\0\0\0\0", 8);
          }},
+        {"a folder in its place", [&] {
+             std::filesystem::remove(path);
+             std::filesystem::create_directories(path);
+             std::ofstream(path + "/left") << "something";
+         },
+         "Something other than a file of the search indexes at "},
     };
     for (const auto& damage : damages) {
         sync({{1, "abc"}}, {}, true);
@@ -314,7 +322,7 @@ TEST_F(SearchServiceTest, ADamagedIndexFileIsMovedAsideAndItsDomainMarkedForAFul
         EXPECT_FALSE(ZDRDomainRepair::fullSyncMark(*config_->pathConfig(), kDomain)) << damage.name;
         damage.apply();
         EXPECT_TRUE(ids("abc").empty()) << damage.name;  // nothing from the damaged file
-        EXPECT_TRUE(logged("Damaged file " + path + " moved to")) << damage.name;
+        EXPECT_TRUE(logged(damage.said + path + " moved to")) << damage.name;
         EXPECT_EQ(damagedFiles(), 1) << damage.name;  // the newest copy only: older ones are removed
         EXPECT_FALSE(std::filesystem::exists(path)) << damage.name;
         auto mark = ZDRDomainRepair::fullSyncMark(*config_->pathConfig(), kDomain);

@@ -172,6 +172,20 @@ void BasketValueCalculator::giveUpWaiting(uint64_t tag) {
     invocation_->invokeWithObject();
 }
 
+namespace {
+// A line as its row reads: the row shows the unit price in cents beside the quantity, so the line is that shown
+// price times the quantity, and a reader who multiplies and adds the rows finds the total. Rounding the exact
+// product instead would put the rows' sum a cent or more off the total once a conversion leaves fractions of a
+// cent in the unit price (two drills at USD 83,32 make 166,64, not the 166,65 of 2 × 83,3241). None when the
+// unit price or the product is not a number.
+std::optional<Decimal> shownLine(const Decimal& unit, uint64_t quantity) {
+    if (unit.isNaN()) return std::nullopt;
+    Decimal line = AggregateUtil::shownAmount(unit) * Decimal(int64_t(std::min<uint64_t>(quantity, INT64_MAX)));
+    if (line.isNaN()) return std::nullopt;
+    return line;
+}
+}  // namespace
+
 uint64_t BasketValueCalculator::piecesOf(const BasketLine& line, const RArticle* article) const {
     uint64_t quantity = line.quantity;
     if (options_.invisibleQtyStep && article) {
@@ -199,15 +213,11 @@ std::optional<Decimal> BasketValueCalculator::priceForLine(const BasketLine& lin
         // the line is unpriced, not counted as nothing in a total that would look whole.
         std::shared_ptr<const RPrice> held(std::shared_ptr<const RPrice>(), &price);  // not owning
         if (!AggregateUtil::priceWithQuantity(uint32_t(std::min<uint64_t>(quantity, UINT32_MAX)), held)) return std::nullopt;
-        Decimal total = AggregateUtil::totalPrice(&price, quantity);
-        if (total.isNaN()) return std::nullopt;
-        return AggregateUtil::shownAmount(total);
+        return shownLine(AggregateUtil::priceForQuantity(&price, quantity), quantity);
     }
     auto unit = options_.pricing.unitPrice(price, quantity);
-    if (!unit || unit->isNaN()) return std::nullopt;
-    // The product is rounded to 4 places, halves away from zero, by the decimal type itself; then to what the
-    // row shows.
-    return AggregateUtil::shownAmount(*unit * Decimal(int64_t(quantity)));
+    if (!unit) return std::nullopt;
+    return shownLine(*unit, quantity);
 }
 
 bool BasketValueCalculator::calculateLocked() {
@@ -224,7 +234,9 @@ bool BasketValueCalculator::calculateLocked() {
             lineValue = priceForLine(line, *price->second, article->second.get());
             if (lineValue) billedValue = billedPriceForLine(line, *price->second, article->second.get());
         }
-        value.lines.push_back(BasketLineValue{line.articleId, line.quantity, lineValue, billedValue});
+        value.lines.push_back(BasketLineValue{line.articleId, line.quantity, lineValue, billedValue,
+                                              article != c.articles.end() ? piecesOf(line, article->second.get())
+                                                                          : uint64_t(line.quantity)});
         if (lineValue) {
             value.total += *lineValue;
         } else if (std::find(value.failedArticleIds.begin(), value.failedArticleIds.end(), line.articleId) ==

@@ -22,22 +22,24 @@ struct BasketLine {
     uint32_t quantity = 0;
 };
 
-// One line's value as its row shows it (rounded to the shown cents); none when the line could not be priced.
-// Where the shop keeps its prices without VAT and the row adds it for the account, the shop bills the line at
-// its stored price and the VAT apart: billedValue is that amount (rounded as the row), the same as the value
-// where the row adds none.
+// One line's value as its row shows it (the unit price in the row's cents times the pieces); none when the line
+// could not be priced. Where the shop keeps its prices without VAT and the row adds it for the account, the shop
+// bills the line at its stored price and the VAT apart: billedValue is that amount (rounded to cents once, after
+// the pieces), the same as the exact line where the row adds none. `pieces` is what the unit price was
+// multiplied by: the quantity, times the pack size where the shop counts packs.
 struct BasketLineValue {
     uint32_t articleId = 0;
     uint32_t quantity = 0;
     std::optional<Decimal> value;
     std::optional<Decimal> billedValue;
+    uint64_t pieces = 0;
     bool operator==(const BasketLineValue&) const = default;
 };
 
 // A delivered basket value: the sum of the lines that could be priced, and the article ids of the lines that
 // could not (the article or its price failed to load, or never came). A value with failed lines is a lower
-// bound that the basket shows as incomplete. The total is the sum of what the rows show: each line rounded to
-// the shown cents first, so that rows and total agree after any currency's conversion.
+// bound that the basket shows as incomplete. The total is the sum of what the rows show: each line is its row's
+// unit price in the shown cents times its quantity, so that rows and total agree after any currency's conversion.
 struct BasketValue {
     Decimal total;
     // The lines in basket order, each with its value.
@@ -65,8 +67,8 @@ struct BasketLinePricing {
 };
 
 // Computes the basket's total from its lines: loads the prices and articles of all its articles in two bulk
-// requests, sums quantity times unit price in decimal (each line rounded once to 4 places, halves away
-// from zero, after its quantity, and then to the cents its row shows; the sum is exact) and hands the value to its delegate on the main thread, at most once per minimum interval (0.3 s),
+// requests, sums quantity times unit price in decimal (each line the unit price rounded to the cents its row
+// shows, halves away from zero, times the quantity; the sum is exact) and hands the value to its delegate on the main thread, at most once per minimum interval (0.3 s),
 // only the latest value of those due.
 //
 // Each calculation is tagged: answers of an earlier calculation that arrive after a new one began are dropped,
@@ -111,9 +113,9 @@ public:
     // basket shows is the value of its lines as they are (any thread; for waiting on a settled screen).
     bool isSettled() const;
 
-    // Value of one line from its records as its row shows it: unit price for the quantity times the quantity,
-    // rounded to 4 places, then to the shown cents (AggregateUtil::shownAmount); none when the price gives no
-    // unit price, or is a warehouse price without an entry for the user's warehouse.
+    // Value of one line from its records as its row shows it: the unit price for the quantity in the cents the
+    // row shows (AggregateUtil::shownAmount) times the quantity; none when the price gives no unit price, or is a
+    // warehouse price without an entry for the user's warehouse.
     std::optional<Decimal> priceForLine(const BasketLine& line, const RPrice& price, const RArticle* article) const;
     // The same line at its stored price, without the VAT the row adds (BasketLineValue::billedValue); the row's
     // value under pricing of the calculator's own.

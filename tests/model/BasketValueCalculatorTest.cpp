@@ -191,6 +191,13 @@ INSTANTIATE_TEST_SUITE_P(
         // 194.42, not the 194.43 that the unrounded lines (83.3241 + 111.1019) would give.
         BasketValueCase{"ConvertedLinesAddUpToTheirRows", {{1, 1}, {2, 1}}, false,
              {{'p', {{1, "83.3241"}, {2, "111.1019"}}, {}}, {'a', {{1, "x"}, {2, "x"}}, {}}}, false, {1, 2}, "194.42", {}},
+        // Two of each: the rows show 83.32 and 111.10 beside the quantity 2, so the total is 2 × 83.32 + 2 × 111.10
+        // = 388.84, not the 388.85 of the exact lines (166.6482 and 222.2038) rounded each.
+        BasketValueCase{"ConvertedUnitPricesTimesTheirQuantitiesAddUpToTheTotal", {{1, 2}, {2, 2}}, false,
+             {{'p', {{1, "83.3241"}, {2, "111.1019"}}, {}}, {'a', {{1, "x"}, {2, "x"}}, {}}}, false, {1, 2}, "388.84", {}},
+        // Thirteen packs of six at 0.3333: the row's 0.33 times 78 pieces.
+        BasketValueCase{"PacksCountTheShownUnitPriceTimesThePieces", {{1, 13}}, true,
+             {{'p', {{1, "0.3333"}}, {}}, {'a', {{1, "step 6"}}, {}}}, false, {1}, "25.74", {}},
         BasketValueCase{"NoSinglePrecisionLoss", {{1, 1}, {2, 1000}}, false,
              {{'p', {{1, "12345.67"}, {2, "16777217.01"}}, {}}, {'a', {{1, "x"}, {2, "x"}}, {}}}, false, {1, 2},
              "16777229355.67", {}},
@@ -234,7 +241,7 @@ TEST_F(BasketValueTest, ALineWithoutAPriceAtTheUsersWarehouseIsUnpriced) {
     const Decimal plains = AggregateUtil::shownAmount(AggregateUtil::totalPrice(plain.get(), 2));
     EXPECT_EQ(basket->values[0].total, plains);
     EXPECT_EQ(failed(basket->values[0]), std::vector<uint32_t>{2});
-    EXPECT_EQ(basket->values[0].lines.at(1), (BasketLineValue{2, 1, std::nullopt, std::nullopt}));
+    EXPECT_EQ(basket->values[0].lines.at(1), (BasketLineValue{2, 1, std::nullopt, std::nullopt, 1}));
     // At a warehouse the record lists, the line has its price.
     warehouse = 1;
     EXPECT_EQ(calculator->priceForLine({2, 1}, *atTwoWarehouses, nullptr),
@@ -323,17 +330,18 @@ TEST(BasketValueOverTheDemoShop, PricesByTheShopsRules) {
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !basket->values.empty(); }));
     auto p1 = a.ra->loadPriceSynchronous(1), p2 = a.ra->loadPriceSynchronous(2);
     ASSERT_TRUE(p1 && p2);
-    Decimal expected = AggregateUtil::shownAmount(AggregateUtil::totalPrice(p1.get(), 2)) +
-                       AggregateUtil::shownAmount(AggregateUtil::totalPrice(p2.get(), 1));
+    // Each row's unit price in its cents, times the quantity beside it.
+    Decimal expected = AggregateUtil::shownAmount(AggregateUtil::priceForQuantity(p1.get(), 2)) * Decimal(2) +
+                       AggregateUtil::shownAmount(AggregateUtil::priceForQuantity(p2.get(), 1));
     EXPECT_FALSE(expected.isZero());
     EXPECT_EQ(basket->values[0].total, expected);
     EXPECT_EQ(basket->values[0].failedArticleIds, std::vector<uint32_t>{999999});
     // Each line with the value its row shows, in basket order; the unpriced one without.
     ASSERT_EQ(basket->values[0].lines.size(), 3u);
     // The demo shop's prices include VAT: the shop bills each line as its row shows it.
-    const Decimal drills = AggregateUtil::shownAmount(AggregateUtil::totalPrice(p1.get(), 2));
-    EXPECT_EQ(basket->values[0].lines[0], (BasketLineValue{1, 2, drills, drills}));
-    EXPECT_EQ(basket->values[0].lines[2], (BasketLineValue{999999, 1, std::nullopt, std::nullopt}));
+    const Decimal drills = AggregateUtil::shownAmount(AggregateUtil::priceForQuantity(p1.get(), 2)) * Decimal(2);
+    EXPECT_EQ(basket->values[0].lines[0], (BasketLineValue{1, 2, drills, drills, 2}));
+    EXPECT_EQ(basket->values[0].lines[2], (BasketLineValue{999999, 1, std::nullopt, std::nullopt, 1}));
     calculator.reset();
     a.ra->shutDown();
 }

@@ -202,7 +202,7 @@ TEST_F(TabBarTest, ALongTabTitleIsFittedToItsTab) {
         {"Shop", "Shop", 10},                // fits as it is
         {"Mein Konto", "Mein Konto", 10},    // 60 points: just fits
         {"Mein Konto!", "Mein Konto!", 9},   // a point smaller
-        {"Euro 1,234.00", "Euro 1234.00", 8},  // too wide at 8 points: the amount without its thousands' comma
+        {"Euro 1,234.00", "Euro 1,234.00", 7.5},  // too wide at 8 points: smaller, the amount written whole
         {"Mein Konto ist hier", "ist hier", 8},  // no amount: leading words dropped
     };
     for (const auto& c : cases) {

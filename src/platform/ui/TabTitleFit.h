@@ -10,8 +10,9 @@ namespace platform {
 // says the most), and only what still does not fit is cut by its label.
 //
 // An amount ("Euro 1,214.33", "Euro 1 214,33": a title whose last word is a number) never loses its currency,
-// which the number needs to be read: at each size it is tried as it is and then without the separators of its
-// thousands ("Euro 1214.33"), and it may shrink on in half points down to kTabTitleMinimumAmountFontSize.
+// which the number needs to be read: it may shrink on in half points down to kTabTitleMinimumAmountFontSize, and
+// only where it fits at no size is it tried without the separators of its thousands ("Euro 1214.33"), so that
+// the tab writes money as the basket's rows and total do whenever it can.
 struct FittedTabTitle {
     std::string text;
     UIFontPtr font;

@@ -92,15 +92,18 @@ FittedTabTitle fitTabTitle(const std::string& title, const UIFontPtr& font, doub
     if (amount)
         if (auto plain = withoutThousandsSeparators(title); plain != title) forms.push_back(plain);
     const double smallest = amount ? kTabTitleMinimumAmountFontSize : kTabTitleMinimumFontSize;
-    for (double size = font->pointSize();;) {
-        auto sized = size == font->pointSize() ? font : font->fontWithSize(size);
-        for (const auto& form : forms)
+    // An amount is written as every other screen writes money, with its thousands' separators, at any size that
+    // holds it; only where none does is it written without them.
+    for (const auto& form : forms) {
+        for (double size = font->pointSize();;) {
+            auto sized = size == font->pointSize() ? font : font->fontWithSize(size);
             if (sizeWithFont(form, sized).width <= width) return {form, sized};
-        fitted = {forms.back(), sized};
-        // Whole points down to the usual smallest size, then half points for an amount.
-        double next = size - (size > kTabTitleMinimumFontSize ? 1 : 0.5);
-        if (next < smallest) break;
-        size = next;
+            fitted = {form, sized};
+            // Whole points down to the usual smallest size, then half points for an amount.
+            double next = size - (size > kTabTitleMinimumFontSize ? 1 : 0.5);
+            if (next < smallest) break;
+            size = next;
+        }
     }
     if (amount) return fitted;  // cut by its label rather than shown without its currency
     fitted.text = title;

@@ -1,4 +1,6 @@
 #include "screens/checkout/CheckoutInvoiceDifferences.h"
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include "foundation/ZDRFormat.h"
 #include "foundation/ZDRLocalization.h"
@@ -34,28 +36,32 @@ std::vector<CheckoutInvoiceDifference> CheckoutInvoiceDifferences::between(const
     const bool gross = billVat(summary) == CheckoutBillVat::Included;
     auto billed = [gross](const BasketLineValue& line) { return gross ? *line.value : line.billedValue.value_or(*line.value); };
     Decimal basketTotal;
+    uint64_t basketPieces = 0;
     for (const auto& line : basket) {
         if (!line.value) return differences;  // a row without its amount: nothing to hold the bill against
         basketTotal += billed(line);
+        basketPieces = line.pieces > UINT64_MAX - basketPieces ? UINT64_MAX : basketPieces + line.pieces;
     }
-    auto differs = [&](int64_t billAmount, const Decimal& shown, size_t lines) {
+    auto differs = [&](int64_t billAmount, const Decimal& shown, uint64_t pieces) {
         auto converted = money.inBasketCurrency(billAmount);
         if (!converted) return false;
         Decimal apart = *converted > shown ? *converted - shown : shown - *converted;
-        // Converted, a sum of n rounded lines lies up to half a cent per line, and half a cent of its own,
-        // from the sum converted whole; in the bill's own currency the cents are the same.
-        return apart > (money.converted ? Decimal::fromUnits(int64_t(lines + 1) * 5, 1000) : Decimal(0));
+        // Converted, a row's unit price is rounded to its cents before it is multiplied: its line lies up to half
+        // a cent per piece, and the bill's amount converted whole half a cent of its own, from the other. In the
+        // bill's own currency the cents are the same.
+        const int64_t halfCents = int64_t(std::min<uint64_t>(pieces, uint64_t(INT64_MAX / 10) - 1) + 1);
+        return apart > (money.converted ? Decimal::fromUnits(halfCents * 5, 1000) : Decimal(0));
     };
     const auto& lines = summary.summaryPosition();
     const bool oneByOne = lines.size() == basket.size();
     if (oneByOne) {
         for (size_t i = 0; i < lines.size(); ++i) {
             int64_t amount = lines[i]->amount().value_or(0);
-            if (differs(amount, billed(basket[i]), 0))
+            if (differs(amount, billed(basket[i]), basket[i].pieces))
                 differences.push_back({lines[i]->name().value_or(""), money.basketText(billed(basket[i])), money.billText(amount)});
         }
     }
-    if (summary.subTotal() && (!oneByOne || !differences.empty()) && differs(*summary.subTotal(), basketTotal, basket.size()))
+    if (summary.subTotal() && (!oneByOne || !differences.empty()) && differs(*summary.subTotal(), basketTotal, basketPieces))
         differences.push_back({subtotalCaption, money.basketText(basketTotal), money.billText(*summary.subTotal())});
     return differences;
 }

@@ -46,8 +46,9 @@ public:
         std::function<std::optional<Decimal>(int64_t billAmount)> inBasketCurrency;
         std::function<std::string(const Decimal&)> basketText;
         std::function<std::string(int64_t billAmount)> billText;
-        // The basket is shown in another currency than the bill's: a total converted whole may lie up to half
-        // a cent per line from the sum of the lines converted one by one, and that is no difference.
+        // The basket is shown in another currency than the bill's: a row's line, its unit price rounded to the
+        // cents before the quantity, may lie up to half a cent per piece (and the bill's amount converted whole
+        // half a cent) from the bill's line converted, and that is no difference.
         bool converted = false;
     };
 

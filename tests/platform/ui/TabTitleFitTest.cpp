@@ -39,11 +39,12 @@ TEST_F(TabTitleFitTest, AnAmountKeepsItsCurrencyAndShrinksOrLosesItsThousandsSep
         {"Euro 12.345,67", 56, "Euro 12.345,67", 6.5},
         {"Euro 12,345.67", 56, "Euro 12,345.67", 6.5},
         {"Euro 12" + nnbsp + "345,67", 56, "Euro 12" + nnbsp + "345,67", 6.5},
-        // A little more room: the separator of the thousands goes before a smaller size.
-        {"Euro 1’214.33", 60, "Euro 1214.33", 8},
-        {"Euro 1.214,33", 60, "Euro 1214,33", 8},
-        {"Euro 1,214.33", 60, "Euro 1214.33", 8},
-        {"Euro 1" + nnbsp + "214,33", 60, "Euro 1214,33", 8},
+        // A little more room: a smaller size keeps the separator of the thousands, as every amount is written.
+        {"Euro 1’214.33", 60, "Euro 1’214.33", 7.5},
+        {"Euro 1.214,33", 60, "Euro 1.214,33", 7.5},
+        {"Euro 1,214.33", 60, "Euro 1,214.33", 7.5},
+        {"Euro 1" + nnbsp + "214,33", 60, "Euro 1" + nnbsp + "214,33", 7.5},
+        {"USD 1.305,36", 60, "USD 1.305,36", 7.5},
         {"Euro 12,345.67", 60, "Euro 12,345.67", 7},
         {"Euro 12" + nnbsp + "345,67", 60, "Euro 12" + nnbsp + "345,67", 7},
         // Words that are no amount still give up their leading words below the smallest size.

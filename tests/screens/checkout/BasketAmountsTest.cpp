@@ -27,7 +27,8 @@ struct AmountCase {
     const char* voucher;      // 10 %, half up to the cent
     const char* billTotal;    // subtotal + standard delivery 5.90 - voucher
     const char* vatIncluded;  // 19 % included in the bill's total
-    const char* totalInUsd;   // the basket's total at 1.08 USD per EUR: the sum of its rows, each in USD cents
+    const char* totalInUsd;   // the basket's total at 1.08 USD per EUR: each row's unit price in USD cents times
+                              // its quantity, added
 };
 
 const AmountCase kCases[] = {
@@ -36,9 +37,10 @@ const AmountCase kCases[] = {
     // From 5 pieces the screwdriver set costs 22.99 instead of 24.99.
     {"scale price reached, and two hammers", {{7, 5}, {6, 2}}, "152.93", "15.29", "143.54", "22.92", "141.61"},
     {"two scale prices", {{14, 10}, {23, 6}}, "99.30", "9.93", "95.27", "15.21", "91.94"},
-    {"the highest scale step", {{31, 20}, {4, 1}}, "124.30", "12.43", "117.77", "18.80", "115.09"},
+    // Twenty rolls of tape at the row's step price of USD 2.31 (2.49 EUR) are 46.20, not the 46.11 of 20 × 2.3056.
+    {"the highest scale step", {{31, 20}, {4, 1}}, "124.30", "12.43", "117.77", "18.80", "115.18"},
     // 14997 × 10 % = 1499.7 cents: 15.00.
-    {"a rebate price, three pieces", {{3, 3}}, "149.97", "15.00", "140.87", "22.49", "138.86"},
+    {"a rebate price, three pieces", {{3, 3}}, "149.97", "15.00", "140.87", "22.49", "138.87"},
 };
 
 Decimal decimal(const char* text) { return Decimal::parse(text).value_or(Decimal::notANumber()); }

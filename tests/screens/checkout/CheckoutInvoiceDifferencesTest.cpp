@@ -1,6 +1,7 @@
 // The bill held against the basket the user saw: which amounts differ is told before the order is sent.
 #include <gtest/gtest.h>
 #include <ostream>
+#include <string>
 #include "screens/checkout/CheckoutInvoiceDifferences.h"
 
 void PrintTo(const CheckoutInvoiceDifference& d, std::ostream* os) {
@@ -28,14 +29,20 @@ std::shared_ptr<webservice::types_Summary> bill(std::vector<InvoiceLine> lines, 
     return summary;
 }
 
-// A row's amount, or "shown|billed": a row that adds VAT to the stored price the shop bills.
+// A row's amount of one piece, or "shown|billed": a row that adds VAT to the stored price the shop bills; a
+// trailing "*N": a row of N pieces.
 std::vector<BasketLineValue> basket(std::vector<const char*> amounts) {
     std::vector<BasketLineValue> lines;
     uint32_t article = 0;
     for (const char* amount : amounts) {
-        BasketLineValue line{++article, 1, std::nullopt, std::nullopt};
+        BasketLineValue line{++article, 1, std::nullopt, std::nullopt, 1};
         if (amount) {
             std::string text(amount);
+            if (size_t star = text.find('*'); star != std::string::npos) {
+                line.quantity = uint32_t(std::stoul(text.substr(star + 1)));
+                line.pieces = line.quantity;
+                text.erase(star);
+            }
             size_t bar = text.find('|');
             line.value = Decimal::parse(text.substr(0, bar));
             if (bar != std::string::npos) line.billedValue = Decimal::parse(text.substr(bar + 1));
@@ -80,6 +87,13 @@ TEST(CheckoutInvoiceDifferencesTest, TheAmountsThatDifferFromTheBasketAreNamed) 
         {"a converted line that differs, and the subtotal beside it",
          {{"Drill", 8999}, {"Driver", 12999}}, 21998, {"83.32", "111.10"}, "1.08",
          {{"Driver", "B 111.10", "S 129.99"}, {"Subtotal", "B 194.42", "S 219.98"}}},
+        {"thirteen pieces converted: the row's 13 × 83.32 lies 5 cents below the line converted whole",
+         {{"Drill", 116987}, {"Driver", 23998}}, 140985, {"1083.16*13", "222.20*2"}, "1.08", {}},
+        {"thirteen pieces converted at a changed price: the line and the subtotal",
+         {{"Drill", 129987}, {"Driver", 23998}}, 152985, {"1083.16*13", "222.20*2"}, "1.08",
+         {{"Drill", "B 1083.16", "S 1299.87"}, {"Subtotal", "B 1305.36", "S 1529.85"}}},
+        {"thirteen pieces in the shop's own currency: a cent apart is a difference",
+         {{"Drill", 116987}}, 116987, {"1169.86*13"}, "1", {{"Drill", "B 1169.86", "S 1169.87"}, {"Subtotal", "B 1169.86", "S 1169.87"}}},
         {"a converted bill that joins lines: its subtotal within the lines' rounding",
          {{"Drill and driver", 20998}}, 20998, {"83.32", "111.10"}, "1.08", {}},
         {"a bill that joins lines is held against the basket by its subtotal",

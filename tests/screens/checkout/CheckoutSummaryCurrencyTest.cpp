@@ -52,7 +52,7 @@ TEST(CheckoutSummaryCurrencyTest, ACentBetweenBillAndBasketIsToldUnlessTheRowsWe
         money.converted = converted;
         std::vector<BasketLineValue> rows;
         uint32_t article = 0;
-        for (const char* row : c.rows) rows.push_back({++article, 1, Decimal::parse(row), std::nullopt});
+        for (const char* row : c.rows) rows.push_back({++article, 1, Decimal::parse(row), std::nullopt, 1});
         auto told = CheckoutInvoiceDifferences::between(bill, rows, "Subtotal", money);
         EXPECT_EQ(!told.empty(), c.centTold);
     }

@@ -91,13 +91,14 @@ bool settingsLostWithStoresKept() {
 
 // A file (or anything but a folder) where the documents folder, the caches folder or the folder above it belongs
 // made every store's file there impossible to make: each sync failed before its end and nothing the user stored
-// was kept, at every start. It is set aside (kept for a look, named in the log) and the folder made, before any
+// was kept, at every start. The temporary folder, where a sync and an opened data sheet write, likewise. It is set aside (kept for a look, named in the log) and the folder made, before any
 // store is opened or moved.
 void StorePreparation::clearWayForDataFolders() {
     const std::string caches = platform::Directories::cachesDirectory();
     const std::string library = std::filesystem::path(caches).parent_path().string();
     for (const auto& [path, what] : {std::pair{library, "the folder of the caches"}, std::pair{caches, "the caches folder"},
-                                     std::pair{platform::Directories::documentsDirectory(), "the documents folder"}}) {
+                                     std::pair{platform::Directories::documentsDirectory(), "the documents folder"},
+                                     std::pair{platform::Directories::temporaryDirectory(), "the temporary folder"}}) {
         std::error_code error;
         const auto found = std::filesystem::symlink_status(path, error).type();
         if (found == std::filesystem::file_type::directory || found == std::filesystem::file_type::not_found) continue;

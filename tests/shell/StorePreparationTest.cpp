@@ -459,8 +459,8 @@ TEST_F(StorePreparationFixture, AMetaFileTheEngineHasOpenIsLeftToIt) {
 
 using StoreFolders = StorePreparationFixture;
 
-// Mended fault: a file where the documents folder, the caches folder or the folder above it belongs made every
-// store's file impossible to make, so each start's sync failed before its end and nothing was kept. The start sets
+// Mended fault: a file where the documents folder, the caches folder or the folder above it (or the temporary
+// folder) belongs made every store's file impossible to make, so each start's sync failed before its end and nothing was kept. The start sets
 // it aside, with one log line, and makes the folder.
 TEST_F(StoreFolders, AFileWhereADataFolderBelongsIsSetAsideAtTheStart) {
     namespace fs = std::filesystem;
@@ -470,7 +470,8 @@ TEST_F(StoreFolders, AFileWhereADataFolderBelongsIsSetAsideAtTheStart) {
         std::string path;
     } cases[] = {{"the caches folder", caches},
                  {"the folder of the caches", fs::path(caches).parent_path().string()},
-                 {"the documents folder", platform::Directories::documentsDirectory()}};
+                 {"the documents folder", platform::Directories::documentsDirectory()},
+                 {"the temporary folder", platform::Directories::temporaryDirectory()}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(c.path);

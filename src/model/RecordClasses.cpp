@@ -25,6 +25,23 @@ std::optional<std::string> storedTileDamageOfRecordClasses(const ZDRData& record
     return std::nullopt;
 }
 
+// A tiled picture's properties document is read leniently (a missing attribute is 0), so a record cut to its
+// length alone, bytes of garbage or a web page the image server answered with all read as a picture of no size or
+// no tiles. Kept, such a record refused the zoom on every visit and was never fetched again; as damage the store
+// sets it aside and fetches it again.
+std::optional<std::string> storedTiledImagePropertiesDamage(const ZDRData& record) {
+    try {
+        ZDRInMemoryBuffer reader(record);
+        RTiledImageProperties properties(reader);
+        if (properties.width() == 0 || properties.height() == 0)
+            return std::string("a properties document without the picture's size");
+        if (properties.tileSize() == 0) return std::string("a properties document without a tile size");
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    }
+    return std::nullopt;
+}
+
 struct ClassEntry {
     ZDRValueClassPtr clazz;
     std::shared_ptr<const ZDRSearchIndexer> indexer;
@@ -72,6 +89,7 @@ std::map<std::string, ClassEntry> defaultClasses() {
     add.operator()<RTiledImage>("RTiledImage");
     ZDRDomainRepair::setStoredRecordCheck("RTiledImage", storedTileDamageOfRecordClasses);
     add.operator()<RTiledImageProperties>("RTiledImageProperties");
+    ZDRDomainRepair::setStoredRecordCheck("RTiledImageProperties", storedTiledImagePropertiesDamage);
     add.operator()<RIdList>("RIdList");
     add.operator()<RConfigurationProfile>("RConfigurationProfile");
     add.operator()<RConfigurationArticleGroup>("RConfigurationArticleGroup");

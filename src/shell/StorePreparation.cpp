@@ -17,6 +17,7 @@
 #include "platform/Clock.h"
 #include "platform/Directories.h"
 #include "platform/Log.h"
+#include "platform/SetAside.h"
 #include "platform/ThreadChecker.h"
 #include "platform/UserDefaults.h"
 
@@ -88,6 +89,25 @@ bool settingsLostWithStoresKept() {
 
 }  // namespace
 
+// A file (or anything but a folder) where the documents folder, the caches folder or the folder above it belongs
+// made every store's file there impossible to make: each sync failed before its end and nothing the user stored
+// was kept, at every start. The temporary folder, where a sync and an opened data sheet write, likewise. It is set aside (kept for a look, named in the log) and the folder made, before any
+// store is opened or moved.
+void StorePreparation::clearWayForDataFolders() {
+    const std::string caches = platform::Directories::cachesDirectory();
+    const std::string library = std::filesystem::path(caches).parent_path().string();
+    for (const auto& [path, what] : {std::pair{library, "the folder of the caches"}, std::pair{caches, "the caches folder"},
+                                     std::pair{platform::Directories::documentsDirectory(), "the documents folder"},
+                                     std::pair{platform::Directories::temporaryDirectory(), "the temporary folder"}}) {
+        std::error_code error;
+        const auto found = std::filesystem::symlink_status(path, error).type();
+        if (found == std::filesystem::file_type::directory || found == std::filesystem::file_type::not_found) continue;
+        if (found == std::filesystem::file_type::symlink && std::filesystem::is_directory(path, error)) continue;
+        if (platform::setaside::clearWay(path, what, "the catalogue and what the user stores cannot be kept"))
+            platform::Directories::ensureDirectory(path);
+    }
+}
+
 // The decision, after the one-time move and a reset request (result 3):
 //
 //   stored version | further test                                              | action                  | result
@@ -111,6 +131,7 @@ bool settingsLostWithStoresKept() {
 // Expired means "syncExpirationDate" is absent or past, or further ahead than the shop's span (isSyncExpired).
 StorePreparation::Result StorePreparation::prepare(bool syncCancelled) {
     SC_ASSERT_MAIN_THREAD();
+    clearWayForDataFolders();
     migrateStorageFromDocumentsToCachesDirectory();
     auto defaults = platform::UserDefaults::standard();
     Result result;

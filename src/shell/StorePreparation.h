@@ -78,6 +78,9 @@ public:
     // Tests: called after each store folder the reset deletes, with its path, so that a test reads what a process
     // killed there leaves on disk. None (the default) calls nothing. Main thread.
     static void setWipeStepObserver(std::function<void(const std::string& deleted)> observer);
+    // Sets aside anything but a folder where the documents folder, the caches folder, the folder above it or the
+    // temporary folder belongs, and makes the folder; prepare does it first.
+    static void clearWayForDataFolders();
     // Moves stores an old version left in the documents directory into the caches directory, once.
     void migrateStorageFromDocumentsToCachesDirectory();
     // Copies "AppData.bundle" of the main bundle into the caches directory when its "idx", "resources" and

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "platform/RunLoop.h"
 #include "platform/ui/CGPDFDocument.h"
 #include "support/LogCapture.h"
+#include "support/RawHttpServer.h"
 #include "support/TempDir.h"
 
 using namespace modeltest;
@@ -391,6 +393,87 @@ TEST_F(ContentRecordsSyncTest, AStoredDocumentThatIsNoWholePdfIsFetchedAgain) {
     EXPECT_EQ(load(1), first);
     EXPECT_EQ(log.lines().size(), 1u) << testing::PrintToString(log.lines());
     a.ra->shutDown();
+}
+
+// What a load of a zoomable picture's properties answers: its size and tile size, or that it failed.
+class PropertiesReceiver : public TiledImagePropertiesReceiver {
+public:
+    void setTiledImageProperties(const RecordPtr<RTiledImageProperties>& p, const ZDRIdentPtr&) override {
+        note(describe(std::const_pointer_cast<RTiledImageProperties>(p)));
+    }
+    void loadTiledImagePropertiesError(const platform::ErrorPtr& e, const ZDRIdentPtr&) override {
+        note("error " + (e ? e->domain() : std::string("none")));
+    }
+    std::string answer() const {
+        std::lock_guard lock(mutex_);
+        return answer_;
+    }
+
+private:
+    void note(std::string text) {
+        std::lock_guard lock(mutex_);
+        answer_ = std::move(text);
+    }
+    mutable std::mutex mutex_;
+    std::string answer_;
+};
+
+// Mended fault: the properties of a zoomable picture are read leniently, so a record that reads as a picture of no
+// size or no tiles (a web page or garbage the image server answered with once) was stored and kept as sound: the
+// zoom was refused on every later visit and nothing fetched the properties again. Such a record is answered as the
+// fetch brought it, but once stored it is set aside and fetched again.
+TEST_F(ContentRecordsSyncTest, StoredTiledImagePropertiesOfNoSizeAreFetchedAgain) {
+    const Bytes whole = tiledImagePropertiesBytes();
+    std::string noTileSize = R"(<IMAGE_PROPERTIES WIDTH="2048" HEIGHT="1536" />)";
+    const struct {
+        const char* what;
+        std::string answer;
+        const char* read;
+        const char* damage;
+    } cases[] = {
+        {"a web page", "<html><body>Please sign in to the network</body></html>", "tiles 0 x 0 by 0",
+         "without the picture's size"},
+        {"garbage", std::string(64, '\x7f'), "tiles 0 x 0 by 0", "without the picture's size"},
+        {"a document without a tile size", noTileSize, "tiles 2048 x 1536 by 0", "without a tile size"},
+    };
+    std::atomic<int> asked{0};
+    std::atomic<bool> broken{true};
+    std::atomic<size_t> current{0};
+    testsupport::RawHttpServer images([&](int fd, const testsupport::RawHttpServer::Request&) {
+        ++asked;
+        testsupport::RawHttpServer::respond(fd, 200,
+                                            broken ? cases[current].answer : std::string(whole.begin(), whole.end()),
+                                            "text/xml");
+    });
+    auto a = shop.open(nullptr, demo::kDemoShopId);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.what);
+        current = i;
+        broken = true;
+        const auto key = ZDRIdentExternal::make(images.url("/zoom/" + std::to_string(i) + "/ImageProperties.xml"));
+        auto load = [&] {
+            auto receiver = std::make_shared<PropertiesReceiver>();
+            a.ra->loadTiledImageProperties(key, receiver);
+            EXPECT_TRUE(platform::RunLoop::runUntil([&] { return !receiver->answer().empty(); }, std::chrono::seconds(20)));
+            return receiver->answer();
+        };
+        const int before = asked.load();
+        EXPECT_EQ(load(), c.read);
+        // The server mended: the next visit asks it again instead of answering the stored record.
+        broken = false;
+        testsupport::LogCapture log;
+        EXPECT_EQ(load(), "tiles 2048 x 1536 by 256");
+        EXPECT_EQ(asked.load(), before + 2);
+        auto lines = log.lines();
+        ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+        EXPECT_NE(lines[0].find(c.damage), std::string::npos) << lines[0];
+        // Stored whole now: answered from the device.
+        EXPECT_EQ(load(), "tiles 2048 x 1536 by 256");
+        EXPECT_EQ(asked.load(), before + 2);
+    }
+    a.ra->shutDown();
+    images.stop();
 }
 
 TEST(ContentRecordClassesTest, TheDemoBundleHasThePictureForWebAddresses) {

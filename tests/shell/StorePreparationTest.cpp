@@ -2,6 +2,7 @@
 // the reset with a live engine (nothing written after it is lost), the credentials, the expiry setting and the
 // return to the foreground.
 #include "ShellFixture.h"
+#include <algorithm>
 #include <cmath>
 #include <future>
 #include <mutex>
@@ -19,6 +20,7 @@
 #include "model/ResourceAccessCalls.h"
 #include "model/User.h"
 #include "platform/Clock.h"
+#include "platform/Directories.h"
 #include "platform/RunLoop.h"
 #include "platform/ThreadChecker.h"
 #include "shell/AppStartProcessor.h"
@@ -456,6 +458,44 @@ TEST_F(StorePreparationFixture, AMetaFileTheEngineHasOpenIsLeftToIt) {
 }
 
 using StoreFolders = StorePreparationFixture;
+
+// Mended fault: a file where the documents folder, the caches folder or the folder above it (or the temporary
+// folder) belongs made every store's file impossible to make, so each start's sync failed before its end and nothing was kept. The start sets
+// it aside, with one log line, and makes the folder.
+TEST_F(StoreFolders, AFileWhereADataFolderBelongsIsSetAsideAtTheStart) {
+    namespace fs = std::filesystem;
+    const std::string caches = platform::Directories::cachesDirectory();
+    const struct {
+        const char* what;
+        std::string path;
+    } cases[] = {{"the caches folder", caches},
+                 {"the folder of the caches", fs::path(caches).parent_path().string()},
+                 {"the documents folder", platform::Directories::documentsDirectory()},
+                 {"the temporary folder", platform::Directories::temporaryDirectory()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(c.path);
+        std::ofstream(c.path) << "not a folder";
+        testsupport::LogCapture log;
+        preparation.prepare(false);
+        EXPECT_TRUE(fs::is_directory(c.path));
+        EXPECT_TRUE(fs::is_directory(caches));
+        std::string aside;
+        for (const auto& entry : fs::directory_iterator(fs::path(c.path).parent_path()))
+            if (entry.path().filename().string().rfind(fs::path(c.path).filename().string() + ".damaged-", 0) == 0)
+                aside = entry.path().string();
+        ASSERT_FALSE(aside.empty());
+        std::ifstream in(aside);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not a folder");
+        const auto lines = log.lines();
+        const auto named = std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find("Something other than " + std::string(c.what) + " at " + c.path + " moved to " + aside) !=
+                   std::string::npos;
+        });
+        EXPECT_EQ(named, 1) << testing::PrintToString(lines);
+        fs::remove(aside);
+    }
+}
 
 TEST_F(StoreFolders, SeedIsCopiedOnlyIntoEmptyStoreFolders) {
     EXPECT_TRUE(StorePreparation::isDirectoryMissingOrEmptyAtPath(ZDRFileUtil::pathForCacheFilename("nothing-here")));

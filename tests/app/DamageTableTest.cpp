@@ -231,7 +231,8 @@ const Kind kKinds[] = {
 bool isRepairLine(const std::string& line) {
     return line.find("Damaged file ") != std::string::npos || line.find("Missing file ") != std::string::npos ||
            line.find("user defaults: ") != std::string::npos ||
-           line.find("key chain: ") != std::string::npos || line.find("cut off: its catalogue is emptied") != std::string::npos;
+           line.find("key chain: ") != std::string::npos || line.find("cut off: its catalogue is emptied") != std::string::npos ||
+           line.find("Something other than ") != std::string::npos;
 }
 
 void copyTree(const fs::path& from, const fs::path& to) {

@@ -19,8 +19,28 @@
 using namespace storagetest;
 
 namespace {
+// Damages the store's file at `file` as a cut at the end does, for the next opening to find.
+void cutTheEnd(const std::filesystem::path& file) { std::filesystem::resize_file(file, std::filesystem::file_size(file) - 5); }
+
+// Whether `fd` is the new file a salvage writes (beside the store, named "<store>.salvage").
+bool onSalvageTemporary(int fd) {
+    const auto target = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd));
+    return target.extension() == ".salvage";
+}
+
 class TCKVStoreTest : public SingleStoreTest<ZDRTCKVStore> {
 protected:
+    // The stopped store's file cut at its end, opened by a run with room for all but its salvage (so its copy is
+    // kept aside, and may merge copies waiting from before), and a new run started.
+    void startAfterARunWithoutRoomForTheSalvage(const std::filesystem::path& file) {
+        cutTheEnd(file);
+        *ZDRHashDatabase::reservationHook() = [](int fd, int64_t, int64_t) { return onSalvageTemporary(fd) ? ENOSPC : 0; };
+        start();
+        (void)get(numeric, ZDRIdent32::make(3));
+        *ZDRHashDatabase::reservationHook() = nullptr;
+        stop();
+        start();
+    }
     TCKVStoreTest() : SingleStoreTest(kDomain) {}
     void start() override {
         store = ZDRActor::create<ZDRTCKVStore>(std::weak_ptr<ZDRActorProtocol>(collector), paths, clock);
@@ -1020,17 +1040,6 @@ TEST_F(TCKVStoreTest, ACopyKeptAsideIsToldBackOrLoggedOnce) {
     }
 }
 
-// Damages the store's file at `file` as a cut at the end does, for the next opening to find.
-namespace {
-void cutTheEnd(const std::filesystem::path& file) { std::filesystem::resize_file(file, std::filesystem::file_size(file) - 5); }
-
-// Whether `fd` is the new file a salvage writes (beside the store, named "<store>.salvage").
-bool onSalvageTemporary(int fd) {
-    const auto target = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd));
-    return target.extension() == ".salvage";
-}
-}  // namespace
-
 // Mended fault: an older copy kept aside waited while the opening that was to merge it found the store damaged
 // again without room for its salvage, and kept a newer copy. The older copy was merged at once and the newer one a
 // run later, where the records already back (the older values) stayed: a change the user made between the two was
@@ -1053,14 +1062,7 @@ TEST_F(TCKVStoreTest, ACopyKeptAtTheOpeningThatMergesAnOlderOneWinsOverIt) {
     for (const auto& entry : fs::directory_iterator(file.parent_path()))
         if (entry.path().filename().string().rfind("1.dat.unsalvaged-", 0) == 0)
             fs::rename(entry.path(), file.string() + ".unsalvaged-1000");
-    cutTheEnd(file);
-    // Room for all but the salvage's new file.
-    *ZDRHashDatabase::reservationHook() = [](int fd, int64_t, int64_t) { return onSalvageTemporary(fd) ? ENOSPC : 0; };
-    start();
-    (void)get(numeric, id32(3));
-    *ZDRHashDatabase::reservationHook() = nullptr;
-    stop();
-    start();
+    startAfterARunWithoutRoomForTheSalvage(file);
     EXPECT_EQ(get(numeric, id32(1)), "newer");
     EXPECT_EQ(get(numeric, id32(2)), "old 2");
     EXPECT_EQ(get(numeric, id32(50)), "fifty");
@@ -1088,13 +1090,7 @@ TEST_F(TCKVStoreTest, ACopyKeptInTheSecondOfAnotherIsBroughtBackWithIt) {
         fs::copy_file(held[i], file.string() + ".unsalvaged-" + std::to_string(seconds[i]));
         fs::remove(held[i]);
     }
-    cutTheEnd(file);
-    *ZDRHashDatabase::reservationHook() = [](int fd, int64_t, int64_t) { return onSalvageTemporary(fd) ? ENOSPC : 0; };
-    start();
-    (void)get(numeric, id32(2));
-    *ZDRHashDatabase::reservationHook() = nullptr;
-    stop();
-    start();
+    startAfterARunWithoutRoomForTheSalvage(file);
     EXPECT_EQ(get(numeric, id32(2)), "old 2");
     for (size_t i = 0; i < std::size(seconds); ++i)
         EXPECT_EQ(get(numeric, id32(uint32_t(60 + i))), "waiting " + std::to_string(i)) << i;

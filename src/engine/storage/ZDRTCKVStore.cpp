@@ -245,6 +245,11 @@ void ZDRTCKVStore::markRemade(const std::string& path) {
                    "they are brought back goes untold");
 }
 
+std::function<int(const std::string& path)>* ZDRTCKVStore::mergeFlushHook() {
+    static std::function<int(const std::string& path)> hook;
+    return &hook;
+}
+
 std::vector<std::string> ZDRTCKVStore::keptAsideCopies(const std::string& path) {
     namespace fs = std::filesystem;
     const fs::path file(path);
@@ -293,6 +298,11 @@ std::string retire(const std::string& path, const std::string& copy, bool keepOl
 // The store's file on the disk as it is now: what a merge committed must be there before the copy it came from is
 // retired, or a power cut leaves neither.
 bool syncedToDisk(const std::string& path, std::string* error) {
+    if (const auto& hook = *ZDRTCKVStore::mergeFlushHook()) {
+        const int failed = hook(path);
+        if (failed) *error = std::strerror(failed);
+        return !failed;
+    }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     const bool synced = fd >= 0 && ::fsync(fd) == 0;
     if (!synced) *error = std::strerror(errno);

@@ -63,6 +63,10 @@ public:
                  std::shared_ptr<platform::Clock> clock = nullptr);
     ~ZDRTCKVStore() override;
 
+    // Tests: called with a store's file instead of flushing it to the disk after a kept copy is merged into it;
+    // answers 0 or the error number. An empty function flushes.
+    static std::function<int(const std::string& path)>* mergeFlushHook();
+
     // The work of one command, without the trip through the queue: the command is acknowledged but not sent
     // back. Runs on the actor's thread, on the main store's (readHere), or in benchmarks and tests on one
     // thread while the actor has none; one command at a time (workMutex_).

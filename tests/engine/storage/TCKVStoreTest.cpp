@@ -1130,3 +1130,32 @@ TEST_F(TCKVStoreTest, AStoreMadeAnewAfterAKeepAndDeletedIsTold) {
     EXPECT_EQ(get(numeric, id32(2)), "old 2");
     for (const auto& loss : ZDRDomainRepair::deviceDataLosses()) EXPECT_NE(loss.records, Records::Lost);
 }
+
+// Mended fault: a copy merged into the store was retired (renamed, its folder flushed) while the merged records
+// were not yet on the disk: a power cut then left neither. A store that cannot be flushed keeps the copy waiting;
+// the next start merges it again (adding nothing twice), and retires and tells it then.
+TEST_F(TCKVStoreTest, AMergedCopyWaitsUntilTheStoreIsOnTheDisk) {
+    namespace fs = std::filesystem;
+    using Records = ZDRDomainRepair::DeviceDataLoss::Records;
+    const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
+    const std::string kept = file.string() + ".unsalvaged-1000";
+    startEmptyWith(10, "list ");
+    stop();
+    fs::rename(file, kept);
+    std::vector<std::string> flushed;
+    *ZDRTCKVStore::mergeFlushHook() = [&](const std::string& path) { return flushed.push_back(path), EIO; };
+    ZDRDomainRepair::forgetDeviceDataLosses();
+    start();
+    EXPECT_EQ(get(numeric, id32(4)), "list 4");
+    *ZDRTCKVStore::mergeFlushHook() = nullptr;
+    EXPECT_EQ(flushed, std::vector<std::string>{file.string()});
+    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_TRUE(ZDRDomainRepair::deviceDataLosses().empty());
+    stop();
+    start();
+    EXPECT_EQ(allKeys(numeric).size(), 10u);
+    EXPECT_FALSE(fs::exists(kept));
+    const auto losses = ZDRDomainRepair::deviceDataLosses();
+    ASSERT_EQ(losses.size(), 1u);
+    EXPECT_EQ(losses[0].records, Records::BroughtBack);
+}

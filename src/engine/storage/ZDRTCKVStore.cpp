@@ -2,7 +2,12 @@
 
 #include <tcutil.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <utility>
 #include <filesystem>
@@ -187,6 +192,9 @@ std::optional<ZDRHashDatabase::Salvage> ZDRTCKVStore::salvageInto(const std::str
 namespace {
 constexpr std::string_view kKeptAsideInfix = ".unsalvaged-";
 constexpr std::string_view kSetAsideInfix = ".damaged-";
+// Beside the store while copies of it wait: the store's file was opened (made anew, or holding what a failed merge
+// left) since they were kept, so it holds records of its own and a deletion of it loses them.
+std::string remadeMark(const std::string& path) { return path + ".opened-since-kept"; }
 }  // namespace
 
 // The name itself is the mark that a salvage waits: it outlives a kill as the copy does, costs no byte of a full
@@ -195,9 +203,15 @@ constexpr std::string_view kSetAsideInfix = ".damaged-";
 bool ZDRTCKVStore::keepAsideForLater(const std::string& path, const std::string& aside, std::optional<uint64_t> cutAt,
                                      const std::string& why) {
     namespace fs = std::filesystem;
-    const std::string kept = path + std::string(kKeptAsideInfix) +
-                             aside.substr(std::min(aside.size(), path.size() + kSetAsideInfix.size()));
+    // The set-aside name's time (and number); "-<n>" added where a copy kept in the same second holds the name,
+    // which a rename would silently replace.
+    const std::string stamp = aside.substr(std::min(aside.size(), path.size() + kSetAsideInfix.size()));
+    const std::string base = path + std::string(kKeptAsideInfix) + stamp.substr(0, stamp.find('-'));
+    std::string kept = base;
     std::error_code ec;
+    for (int n = 1; fs::exists(fs::symlink_status(kept, ec)); ++n)
+        kept = base + "-" + std::to_string(n);
+    ec.clear();
     // Where a file cut while open ended is not known to a later run: what the zeros made longer is cut off again
     // (which needs no room), so that a later walk ends where the records did.
     if (cutAt && fs::file_size(aside, ec) > *cutAt && !ec) fs::resize_file(aside, *cutAt, ec);
@@ -213,6 +227,27 @@ bool ZDRTCKVStore::keepAsideForLater(const std::string& path, const std::string&
     SC_LOG_ERR("Salvage of " + path + " cannot be written now: " + why + "; its whole records are kept in " + kept +
                " and brought back at the store's first opening in a later run");
     return true;
+}
+
+void ZDRTCKVStore::markRemade(const std::string& path) {
+    namespace fs = std::filesystem;
+    const std::string mark = remadeMark(path);
+    std::error_code ec;
+    const bool marked = fs::exists(mark, ec);
+    if (keptAsideCopies(path).empty()) {
+        if (marked) fs::remove(mark, ec);
+        return;
+    }
+    if (marked) return;
+    // An empty file: a name in the folder, hardly a byte of a full disk.
+    if (!std::ofstream(mark) || !ZDRAtomicFile::syncFolderOf(path))
+        SC_LOG_ERR("Cannot mark " + path + " as opened since copies of it were kept aside: a deletion of it before "
+                   "they are brought back goes untold");
+}
+
+std::function<int(const std::string& path)>* ZDRTCKVStore::mergeFlushHook() {
+    static std::function<int(const std::string& path)> hook;
+    return &hook;
 }
 
 std::vector<std::string> ZDRTCKVStore::keptAsideCopies(const std::string& path) {
@@ -242,7 +277,9 @@ std::vector<std::string> ZDRTCKVStore::keptAsideCopies(const std::string& path) 
 // A copy kept aside is set aside as damaged copies are once it has given what it can (kept for inspection, the
 // newest only), so that it is never brought back twice.
 namespace {
-std::string retire(const std::string& path, const std::string& copy) {
+// `keepOlder`: for a file that was perhaps never a copy this store kept (a stray one of the same name), which must
+// not cost the copies of the store's own damage.
+std::string retire(const std::string& path, const std::string& copy, bool keepOlder = false) {
     namespace fs = std::filesystem;
     const std::string target = platform::setaside::freshName(path);
     std::error_code ec;
@@ -255,7 +292,22 @@ std::string retire(const std::string& path, const std::string& copy) {
     std::error_code ignored;
     if (fs::exists(copy + ".wal", ignored)) fs::rename(copy + ".wal", target + ".wal", ignored);
     ZDRAtomicFile::syncFolderOf(path);
-    return "; the copy moved to " + target + platform::setaside::removeOlder(path, target, {".wal"});
+    return "; the copy moved to " + target + (keepOlder ? std::string() : platform::setaside::removeOlder(path, target, {".wal"}));
+}
+
+// The store's file on the disk as it is now: what a merge committed must be there before the copy it came from is
+// retired, or a power cut leaves neither.
+bool syncedToDisk(const std::string& path, std::string* error) {
+    if (const auto& hook = *ZDRTCKVStore::mergeFlushHook()) {
+        const int failed = hook(path);
+        if (failed) *error = std::strerror(failed);
+        return !failed;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (!synced) *error = std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return synced;
 }
 }  // namespace
 
@@ -266,10 +318,10 @@ bool ZDRTCKVStore::bringBackKeptAside(ZDRKVDatabase& db, uint32_t domainId, uint
         std::string error;
         auto whole = ZDRHashDatabase::wholeRecordsOf(copy, &error);
         if (!whole) {
-            // Never to give a record: not tried again.
-            SC_LOG_ERR("Kept copy " + copy + " of " + path + " cannot be salvaged: " + error + "; lost: every record it "
-                       "held" + retire(path, copy));
-            ZDRDomainRepair::noteDeviceDataLost({domainId, resourceId});
+            // Never to give a record: not tried again. Nothing is told: the store itself is whole, and a file of
+            // this name that is no store at all may never have been one this store kept.
+            SC_LOG_ERR("Kept copy " + copy + " of " + path + " cannot be salvaged: " + error + "; every record it "
+                       "held is lost, the store itself is untouched" + retire(path, copy, true));
             continue;
         }
         auto added = db.mergeSalvaged(whole->records);
@@ -277,6 +329,12 @@ bool ZDRTCKVStore::bringBackKeptAside(ZDRKVDatabase& db, uint32_t domainId, uint
             SC_LOG_ERR("Kept copy " + copy + " of " + path + " cannot be brought back now: " +
                        db.hashDatabase().errorMessage() + "; tried again at the store's first opening in a later run");
             return false;
+        }
+        if (std::string why; !syncedToDisk(path, &why)) {
+            // Merged again then: a record already there is left as it is.
+            SC_LOG_ERR("Kept copy " + copy + " of " + path + " merged, but the store cannot be flushed to the disk: " +
+                       why + "; the copy waits, merged again at the store's first opening in a later run");
+            continue;
         }
         const Salvage& counts = whole->counts;
         const bool uncounted = counts.lost == 0 && counts.partLost();
@@ -323,8 +381,9 @@ void ZDRTCKVStore::noteIfMissing(const std::string& path, uint32_t domainId, con
         return;
     }
     if (!known || !missing) return;
-    // Its records wait in a copy kept aside for a salvage that could not be written: they come back when it opens.
-    if (keptAside_.count(path)) return;
+    // Its records wait in a copy kept aside for a salvage that could not be written: they come back when it opens,
+    // unless the file was made anew after the keep and may have held records the copy does not.
+    if (keptAside_.count(path) && !fs::exists(remadeMark(path), ec)) return;
     SC_LOG_ERR("Missing file " + path + ": the store was deleted; lost: " + everyRecordOf(resource.name(), domainId) +
                "; it was kept on this device only");
     ZDRDomainRepair::noteDeviceDataLost({domainId, resource.id()});
@@ -531,7 +590,9 @@ ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, const ZDRResource& reso
     auto db = std::make_unique<ZDRKVDatabase>(std::move(hdb));
     // Before anything reads the store in this run, so that what is read holds them; tried once a run.
     if (auto kept = keptAside_.find(path); kept != keptAside_.end() && opened == ZDRHashDatabase::OpenResult::Opened) {
-        const auto copies = std::move(kept->second);
+        // Listed again: a copy kept at this very opening (the store found damaged again) is newer than those
+        // listed before it, and its records must win over theirs.
+        const auto copies = keptAsideCopies(path);
         keptAside_.erase(kept);
         if (!bringBackKeptAside(*db, domainId, resource.id(), copies)) {
             // The failed write left the handle refusing writes: closed (which rolls the merge back whole) and opened
@@ -545,6 +606,7 @@ ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, const ZDRResource& reso
             db = std::make_unique<ZDRKVDatabase>(std::move(hdb));
         }
     }
+    if (opened == ZDRHashDatabase::OpenResult::Opened) markRemade(path);
     auto* raw = db.get();
     dbs_.emplace(id, std::move(db));
     return raw;

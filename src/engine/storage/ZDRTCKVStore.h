@@ -63,6 +63,10 @@ public:
                  std::shared_ptr<platform::Clock> clock = nullptr);
     ~ZDRTCKVStore() override;
 
+    // Tests: called with a store's file instead of flushing it to the disk after a kept copy is merged into it;
+    // answers 0 or the error number. An empty function flushes.
+    static std::function<int(const std::string& path)>* mergeFlushHook();
+
     // The work of one command, without the trip through the queue: the command is acknowledged but not sent
     // back. Runs on the actor's thread, on the main store's (readHere), or in benchmarks and tests on one
     // thread while the actor has none; one command at a time (workMutex_).
@@ -113,15 +117,20 @@ private:
                                                                std::string* error, std::optional<uint64_t> cutAt,
                                                                bool* notWritten);
     // A salvage that could not be written (no room): the copy set aside (`aside`, its whole records untouched) is
-    // renamed "<path>.unsalvaged-<its time>", a name that marks it for keptAsideCopies, with one log line naming
+    // renamed "<path>.unsalvaged-<its time>" ("-<n>" added when a copy kept in the same second has that name), a
+    // name that marks it for keptAsideCopies, with one log line naming
     // `why`. False (logged) when it cannot be renamed; its records are then told as lost.
     static bool keepAsideForLater(const std::string& path, const std::string& aside, std::optional<uint64_t> cutAt,
                                   const std::string& why);
     // The copies of `path` kept aside so, the newest first.
     static std::vector<std::string> keptAsideCopies(const std::string& path);
+    // At each opening of `path`: while copies of it wait, a mark beside it that its file holds records of its own
+    // (noteIfMissing then tells its deletion); removed once none waits.
+    static void markRemade(const std::string& path);
     // Merges the whole records of every copy kept aside (ZDRKVDatabase::mergeSalvaged; a record stored since stays),
-    // newest copy first, and sets each aside as damaged copies are once it is in, or once it proves unreadable (its
-    // records told as lost: it is not tried again); one log line a copy. The records back are told
+    // newest copy first, and sets each aside as damaged copies are once it is in and the store flushed to the disk,
+    // or once it proves unreadable (logged, not told: the store is whole, and the file may be a stray one; it is not
+    // tried again, and older damaged copies stay); one log line a copy. The records back are told
     // (DeviceDataLoss::Records::BroughtBack), or, when some were lost with the damage, the loss. False, the merge of
     // the copy that failed left for the next run, when a write failed: the handle then refuses writes (the caller
     // closes it, which rolls that merge back, and opens the store again).

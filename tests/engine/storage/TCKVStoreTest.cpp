@@ -19,8 +19,28 @@
 using namespace storagetest;
 
 namespace {
+// Damages the store's file at `file` as a cut at the end does, for the next opening to find.
+void cutTheEnd(const std::filesystem::path& file) { std::filesystem::resize_file(file, std::filesystem::file_size(file) - 5); }
+
+// Whether `fd` is the new file a salvage writes (beside the store, named "<store>.salvage").
+bool onSalvageTemporary(int fd) {
+    const auto target = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd));
+    return target.extension() == ".salvage";
+}
+
 class TCKVStoreTest : public SingleStoreTest<ZDRTCKVStore> {
 protected:
+    // The stopped store's file cut at its end, opened by a run with room for all but its salvage (so its copy is
+    // kept aside, and may merge copies waiting from before), and a new run started.
+    void startAfterARunWithoutRoomForTheSalvage(const std::filesystem::path& file) {
+        cutTheEnd(file);
+        *ZDRHashDatabase::reservationHook() = [](int fd, int64_t, int64_t) { return onSalvageTemporary(fd) ? ENOSPC : 0; };
+        start();
+        (void)get(numeric, ZDRIdent32::make(3));
+        *ZDRHashDatabase::reservationHook() = nullptr;
+        stop();
+        start();
+    }
     TCKVStoreTest() : SingleStoreTest(kDomain) {}
     void start() override {
         store = ZDRActor::create<ZDRTCKVStore>(std::weak_ptr<ZDRActorProtocol>(collector), paths, clock);
@@ -979,36 +999,163 @@ TEST_F(TCKVStoreTest, ASalvageThatCannotBeWrittenIsBroughtBackAtALaterStart) {
 }
 
 // A copy kept aside whose records are all whole is told as brought back; one that gives no record (its header
-// damaged since) is told as lost once, set aside as a damaged copy and never tried again.
-TEST_F(TCKVStoreTest, ACopyKeptAsideIsToldBackOrLostOnce) {
+// damaged since, or a stray file of that name) is logged, set aside as a damaged copy and never tried again. It is
+// not told: the store it lies beside is whole, and the older damaged copy kept for inspection stays.
+TEST_F(TCKVStoreTest, ACopyKeptAsideIsToldBackOrLoggedOnce) {
     namespace fs = std::filesystem;
     using Records = ZDRDomainRepair::DeviceDataLoss::Records;
     const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
     const std::string kept = file.string() + ".unsalvaged-1000";
+    const std::string older = file.string() + ".damaged-5";
     const struct {
         const char* name;
         bool headerDamaged;
-        Records told;
-    } cases[] = {{"every record whole", false, Records::BroughtBack}, {"its header damaged", true, Records::Lost}};
+        std::optional<Records> told;
+    } cases[] = {{"every record whole", false, Records::BroughtBack}, {"its header damaged", true, std::nullopt}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         startEmptyWith(10, "list ");
         stop();
         fs::rename(file, kept);
         if (c.headerDamaged) std::fstream(kept, std::ios::in | std::ios::out | std::ios::binary) << std::string(256, '\0');
+        std::ofstream(older) << "an older damaged copy";
         ZDRDomainRepair::forgetDeviceDataLosses();
         start();
         ASSERT_TRUE(put(numeric, id32(3), "stored since")->isAckedOK());
         EXPECT_EQ(get(numeric, id32(3)), "stored since");
         EXPECT_EQ(get(numeric, id32(4)), c.headerDamaged ? std::nullopt : std::optional<std::string>("list 4"));
         auto losses = ZDRDomainRepair::deviceDataLosses();
-        ASSERT_EQ(losses.size(), 1u);
-        EXPECT_EQ(losses[0].records, c.told);
-        EXPECT_FALSE(losses[0].partly);
+        ASSERT_EQ(losses.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_EQ(losses[0].records, *c.told);
+            EXPECT_FALSE(losses[0].partly);
+        }
+        EXPECT_EQ(fs::exists(older), c.headerDamaged);
+        fs::remove(older);
         EXPECT_FALSE(fs::exists(kept));
         stop();
         start();
         EXPECT_EQ(allKeys(numeric).size(), c.headerDamaged ? 1u : 10u);
         EXPECT_TRUE(ZDRDomainRepair::deviceDataLosses().empty());
     }
+}
+
+// Mended fault: an older copy kept aside waited while the opening that was to merge it found the store damaged
+// again without room for its salvage, and kept a newer copy. The older copy was merged at once and the newer one a
+// run later, where the records already back (the older values) stayed: a change the user made between the two was
+// lost. Every copy waiting at the merge is now merged, the newest first.
+TEST_F(TCKVStoreTest, ACopyKeptAtTheOpeningThatMergesAnOlderOneWinsOverIt) {
+    namespace fs = std::filesystem;
+    const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
+    startEmptyWith(10, "old ");
+    stop();
+    cutTheEnd(file);
+    *ZDRHashDatabase::reservationHook() = [](int, int64_t, int64_t) { return ENOSPC; };
+    start();
+    EXPECT_EQ(get(numeric, id32(2)), std::nullopt);  // kept aside: the older copy
+    *ZDRHashDatabase::reservationHook() = nullptr;
+    ASSERT_TRUE(put(numeric, id32(1), "newer")->isAckedOK());
+    ASSERT_TRUE(put(numeric, id32(50), "fifty")->isAckedOK());
+    ASSERT_TRUE(put(numeric, id32(51), "the last, cut off below")->isAckedOK());
+    stop();
+    // The older copy named as if kept long ago, so that the two names sort by age whatever the clock says.
+    for (const auto& entry : fs::directory_iterator(file.parent_path()))
+        if (entry.path().filename().string().rfind("1.dat.unsalvaged-", 0) == 0)
+            fs::rename(entry.path(), file.string() + ".unsalvaged-1000");
+    startAfterARunWithoutRoomForTheSalvage(file);
+    EXPECT_EQ(get(numeric, id32(1)), "newer");
+    EXPECT_EQ(get(numeric, id32(2)), "old 2");
+    EXPECT_EQ(get(numeric, id32(50)), "fifty");
+}
+
+// Mended fault: two copies kept aside within one second got one name, and the second rename silently replaced the
+// first copy, with every record only it held. Copies of other records wait under every name the keep below may
+// take (its set-aside time, give or take); each is brought back with the one kept.
+TEST_F(TCKVStoreTest, ACopyKeptInTheSecondOfAnotherIsBroughtBackWithIt) {
+    namespace fs = std::filesystem;
+    const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
+    const std::time_t now = std::time(nullptr);
+    const std::time_t seconds[] = {now - 1, now, now + 1, now + 2, now + 3};
+    std::vector<std::string> held;  // outside the store's folder, which each run below begins empty
+    for (size_t i = 0; i < std::size(seconds); ++i) {
+        startEmptyWith(0, "");
+        ASSERT_TRUE(put(numeric, id32(uint32_t(60 + i)), "waiting " + std::to_string(i))->isAckedOK());
+        stop();
+        held.push_back(dir.path() + "-held-" + std::to_string(i));
+        fs::copy_file(file, held.back(), fs::copy_options::overwrite_existing);
+    }
+    startEmptyWith(10, "old ");
+    stop();
+    for (size_t i = 0; i < std::size(seconds); ++i) {
+        fs::copy_file(held[i], file.string() + ".unsalvaged-" + std::to_string(seconds[i]));
+        fs::remove(held[i]);
+    }
+    startAfterARunWithoutRoomForTheSalvage(file);
+    EXPECT_EQ(get(numeric, id32(2)), "old 2");
+    for (size_t i = 0; i < std::size(seconds); ++i)
+        EXPECT_EQ(get(numeric, id32(uint32_t(60 + i))), "waiting " + std::to_string(i)) << i;
+}
+
+// Mended fault: while a copy kept aside waited, a deletion of the store's file between runs was never told, even
+// when the file had been made anew after the keep and held records the copy does not. It is told now; a file not
+// opened since the keep (its records are all in the copy) is still not.
+TEST_F(TCKVStoreTest, AStoreMadeAnewAfterAKeepAndDeletedIsTold) {
+    namespace fs = std::filesystem;
+    using Records = ZDRDomainRepair::DeviceDataLoss::Records;
+    const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
+    startEmptyWith(10, "old ");
+    stop();
+    cutTheEnd(file);
+    *ZDRHashDatabase::reservationHook() = [](int, int64_t, int64_t) { return ENOSPC; };
+    start();
+    EXPECT_EQ(get(numeric, id32(2)), std::nullopt);
+    *ZDRHashDatabase::reservationHook() = nullptr;
+    ASSERT_TRUE(put(numeric, id32(50), "stored since")->isAckedOK());
+    stop();
+    fs::remove(file);
+    ZDRDomainRepair::forgetDeviceDataLosses();
+    start();
+    EXPECT_EQ(get(numeric, id32(2)), "old 2");
+    EXPECT_EQ(get(numeric, id32(50)), std::nullopt);
+    const auto losses = ZDRDomainRepair::deviceDataLosses();
+    EXPECT_TRUE(std::any_of(losses.begin(), losses.end(), [](const auto& loss) {
+        return loss.records == Records::Lost && !loss.partly;
+    })) << losses.size();
+    // Kept at the close, never opened again (its file gone under the copy's name): it loses nothing the copy does
+    // not hold.
+    stop();
+    fs::rename(file, file.string() + ".unsalvaged-1000");
+    ZDRDomainRepair::forgetDeviceDataLosses();
+    start();
+    EXPECT_EQ(get(numeric, id32(2)), "old 2");
+    for (const auto& loss : ZDRDomainRepair::deviceDataLosses()) EXPECT_NE(loss.records, Records::Lost);
+}
+
+// Mended fault: a copy merged into the store was retired (renamed, its folder flushed) while the merged records
+// were not yet on the disk: a power cut then left neither. A store that cannot be flushed keeps the copy waiting;
+// the next start merges it again (adding nothing twice), and retires and tells it then.
+TEST_F(TCKVStoreTest, AMergedCopyWaitsUntilTheStoreIsOnTheDisk) {
+    namespace fs = std::filesystem;
+    using Records = ZDRDomainRepair::DeviceDataLoss::Records;
+    const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
+    const std::string kept = file.string() + ".unsalvaged-1000";
+    startEmptyWith(10, "list ");
+    stop();
+    fs::rename(file, kept);
+    std::vector<std::string> flushed;
+    *ZDRTCKVStore::mergeFlushHook() = [&](const std::string& path) { return flushed.push_back(path), EIO; };
+    ZDRDomainRepair::forgetDeviceDataLosses();
+    start();
+    EXPECT_EQ(get(numeric, id32(4)), "list 4");
+    *ZDRTCKVStore::mergeFlushHook() = nullptr;
+    EXPECT_EQ(flushed, std::vector<std::string>{file.string()});
+    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_TRUE(ZDRDomainRepair::deviceDataLosses().empty());
+    stop();
+    start();
+    EXPECT_EQ(allKeys(numeric).size(), 10u);
+    EXPECT_FALSE(fs::exists(kept));
+    const auto losses = ZDRDomainRepair::deviceDataLosses();
+    ASSERT_EQ(losses.size(), 1u);
+    EXPECT_EQ(losses[0].records, Records::BroughtBack);
 }

@@ -195,6 +195,30 @@ TEST_F(AccountTabTest, TheAccountMenuOpenedLoggedOutOffersTheLogin) {
     EXPECT_TRUE(RecordingSyncProcessor::started.empty());
 }
 
+// A logout that ends while the account menu is open redraws it: the first row the user then sees is the login,
+// and a tap on it starts the login, not the logout question it held before.
+TEST_F(AccountTabTest, TheAccountMenuFollowsALogoutThatEndsWhileItIsOpen) {
+    launchSynced();
+    ASSERT_TRUE(delegate->loggedIn());
+    auto menu = makeScreen<AccountModifyController>();
+    menu->initWithNavigatorURL(ZDRURL::URL("account/modify"), {});
+    navigation = showInNavigation(menu);
+    auto& table = *menu->tableView();
+    ASSERT_NE(table.cellForRowAtIndexPath({0, 0}), nullptr);
+    EXPECT_EQ(table.cellForRowAtIndexPath({0, 0})->textLabel()->text(), "Abmelden");
+    delegate->didLogout();
+    RunLoop::main()->runPending();
+    ASSERT_NE(table.cellForRowAtIndexPath({0, 0}), nullptr);
+    EXPECT_EQ(table.cellForRowAtIndexPath({0, 0})->textLabel()->text(), "Anmelden");
+    EXPECT_EQ(table.cellForRowAtIndexPath({1, 0}), nullptr);
+    UIAlertBase::clearHistory();
+    RecordingSyncProcessor::started.clear();
+    table.userSelectRowAtIndexPath({0, 0});
+    RunLoop::main()->runPending();
+    EXPECT_EQ(UIAlertBase::topAlert(), nullptr);
+    EXPECT_EQ(RecordingSyncProcessor::started, (std::vector<uint32_t>{SyncProcessor::kStartLogin}));
+}
+
 // The shop record of a sync is read after the sync's end is told, and the tab stays open meanwhile (the sync
 // started from its own row): the currency row comes with a second currency and goes with it, without the tab
 // being made again or shown anew.

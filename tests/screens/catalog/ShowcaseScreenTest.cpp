@@ -348,6 +348,55 @@ TEST_F(ShowcaseScreenTest, ATileWithNoPictureToComeShowsThePlaceholder) {
     }
 }
 
+// A tile whose icon or record could not be had shows the placeholder; only "not found" is final: after a store or
+// network failure the article's next arrival asks again and the tile waits for the picture it names.
+TEST_F(ShowcaseScreenTest, ATileTriesAgainAfterAFailureThatWasNotFinal) {
+    const auto placeholder = UIImage::imageNamed("no_image.png");
+    ASSERT_TRUE(placeholder);
+    const auto unreachable = makeError(kZDRStorageErrorDomain, kZDRStorageErrorFailure, "Could not connect to the server.");
+    struct Case {
+        const char* name;
+        std::function<void(AggregateArticle&)> fails;
+        bool waitsAfterTheUpdate;
+    };
+    const Case cases[] = {
+        {"the icon unreachable",
+         [&](AggregateArticle& a) {
+             a.setArticle(showcaseArticle(5), 11, false);
+             a.setArticleDetail(detailWithPictures({}), 11, false);
+             a.loadIconError(unreachable, 11);
+         },
+         true},
+        {"the icon not in the stores",
+         [&](AggregateArticle& a) {
+             a.setArticle(showcaseArticle(5), 11, false);
+             a.setArticleDetail(detailWithPictures({}), 11, false);
+             a.loadIconError(notInTheStores(), 11);
+         },
+         false},
+        {"the record unreachable",
+         [&](AggregateArticle& a) {
+             a.setArticleDetail(detailWithPictures({}), 11, false);
+             a.loadArticleError(unreachable, 11);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        auto article = AggregateArticle::make(11);
+        auto tile = std::make_shared<ArticleIconControl>(CGRectMake(0, 0, 100, 110));
+        tile->setArticle(article);
+        c.fails(*article);
+        turn();
+        EXPECT_FALSE(tile->loadingIndicator()->isAnimating()) << c.name;
+        EXPECT_EQ(tile->image(), placeholder) << c.name;
+        // The record arrives (again), naming its icon.
+        article->setArticle(showcaseArticle(5), 11, false);
+        turn();
+        EXPECT_EQ(tile->loadingIndicator()->isAnimating(), c.waitsAfterTheUpdate) << c.name;
+        EXPECT_EQ(tile->image() == placeholder, !c.waitsAfterTheUpdate) << c.name;
+    }
+}
+
 // A page whose article the catalogue no longer holds (a sync took it out while the showcase is open; its ids are
 // taken once) says so where the name stands, stops waiting and opens no zoom; a store that could not be read
 // says nothing of the catalogue, and a record that comes back is shown again.

@@ -1418,6 +1418,16 @@ std::shared_ptr<AppAccountServices> AppDelegate::accountServices() {
                    const std::optional<std::string>& password, bool remember, const std::optional<ZDRData>& warehouseId) {
                 if (auto delegate = weak.lock()) delegate->didLoginAccountType(accountType, username, password, remember, warehouseId);
             });
+        // A kept login found unreadable is stored data lost, found as the start reads it: told with the other
+        // such notices, in the shop's language, not at once in the device's before the shop's is set.
+        account_->login().setTell([weak](RememberedLogin::Trouble trouble) {
+            auto delegate = weak.lock();
+            if (delegate && trouble == RememberedLogin::Trouble::LoginNotRead && !delegate->storedDataNotice_) {
+                delegate->savedLoginUnreadable_ = true;
+                return;
+            }
+            RememberedLogin::troubleAlert()(trouble);
+        });
     }
     return account_;
 }
@@ -1618,6 +1628,11 @@ void AppDelegate::watchStoredData() {
         });
     }
     if (deviceDataRefused_) deviceDataNotKept();
+    if (savedLoginUnreadable_) {
+        savedLoginUnreadable_ = false;
+        // On a later turn: the shop's language is set in this one, after the stores were watched.
+        platform::MainLoop::post([] { RememberedLogin::troubleAlert()(RememberedLogin::Trouble::LoginNotRead); });
+    }
 }
 
 void AppDelegate::deviceDataNotKept() {

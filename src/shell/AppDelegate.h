@@ -301,8 +301,9 @@ public:
     // From the first start of the interface on, for the rest of the run: tells the user by an alert of a change
     // of the basket, the favourites or the lists the store refused, and of their data (and the orders and the
     // payment methods) the stores found lost, whichever screens the shop opens (the basket's may never be
-    // opened). Made once, after the stores were first prepared: losses noted before are told on a later turn.
-    // One watcher only, so that nothing is told twice. Main thread.
+    // opened). Made once, after the stores were first prepared: losses noted before are told on a later turn, the
+    // kept login found unreadable among them, once the shop's language is set. One watcher only, so that nothing
+    // is told twice. Main thread.
     void watchStoredData();
     // The stores refused to keep the profile (a full or unwritable documents folder): the user is told once a
     // run that nothing of theirs is kept past it unless room comes back before the end; told as the first screens
@@ -493,6 +494,8 @@ private:
     std::shared_ptr<StoredDataNotice> storedDataNotice_;
     // deviceDataNotKept: a refusal heard, and whether the user was told of it (once a run).
     bool deviceDataRefused_ = false, deviceDataNotKeptTold_ = false;
+    // The kept login was found unreadable before the first screens: told with them (watchStoredData).
+    bool savedLoginUnreadable_ = false;
     bool cancelSynchronization_ = false;
     std::shared_ptr<platform::UIAlertView> exitAlertView_;
     std::shared_ptr<platform::UIAlertView> rateQuestionAlertView_;

@@ -48,6 +48,10 @@ public:
                              Tell tell = troubleAlert())
         : loggedInChanged_(std::move(loggedInChanged)), items_(std::move(items)), tell_(std::move(tell)) {}
 
+    // Who tells the troubles from now on: its owner's choice of where and when (the application holds a kept
+    // login found unreadable until the shop's language is set). Set before the first read.
+    void setTell(Tell tell) { tell_ = std::move(tell); }
+
     // Read from the key chain on the first call.
     std::optional<std::string> username();
     void setUsername(std::optional<std::string> username);
@@ -80,7 +84,7 @@ private:
 
     const std::function<void()> loggedInChanged_;
     const Items items_;
-    const Tell tell_;
+    Tell tell_;
     const std::shared_ptr<TroubleState> troubles_ = std::make_shared<TroubleState>();
     // The stored name is the held one (false after a write of the name failed: no password is kept beside it).
     bool usernameStored_ = true;

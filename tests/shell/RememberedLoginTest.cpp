@@ -296,6 +296,9 @@ TEST(RememberedLoginTest, AKeyChainThatCannotBeWrittenIsToldOnceAndTheLoginHolds
     testsupport::TempDir dir;
     std::ofstream(dir / "file") << "a file where the key chain's folder would go";
     ZDRKeyChainUtil::setKeyChain(std::make_shared<platform::KeyChain>(dir / "file/Keychains"));
+    // What an earlier test left to tell is not this test's.
+    platform::RunLoop::main()->runPending();
+    platform::UIAlertBase::dismissAllSilently();
     platform::UIAlertBase::clearHistory();
     testsupport::LogCapture log;
     RememberedLogin login;

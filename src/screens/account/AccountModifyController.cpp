@@ -21,6 +21,9 @@
 using namespace platform;
 
 void AccountModifyController::initWithNavigatorURL(const std::string&, const NavigatorQuery&) {
+    SC_ASSERT_MAIN_THREAD();
+    if (auto lists = services().userLists())
+        keep(lists->addLoginListener(std::dynamic_pointer_cast<LoginListener>(shared_from_this())));
     checkoutProcessor_ = CommonProcessor::instanceNamed("CheckoutProcessor");
     setTitle(localized("account"));
 }
@@ -42,7 +45,10 @@ std::vector<AccountModifyController::Row> AccountModifyController::rows() const 
     return {kRowLogout, kRowDeliveryAddresses};
 }
 
-long AccountModifyController::numberOfRowsInSection(UITableView&, long) { return long(rows().size()); }
+long AccountModifyController::numberOfRowsInSection(UITableView&, long) {
+    laidOut_ = rows();
+    return long(laidOut_.size());
+}
 
 namespace {
 // None for an index the rows no longer have (a tap that reached a menu whose rows changed under it): taken for the
@@ -58,7 +64,7 @@ std::shared_ptr<UITableViewCell> AccountModifyController::cellForRowAtIndexPath(
     cell->setAccessoryView(nullptr);
     ZDRAdditions::setAccessoryTypeZDR(*cell, UITableViewCellAccessoryType::DisclosureIndicator);
     auto user = services().store() ? services().store()->lUser() : nullptr;
-    const auto row = rowAt(rows(), path.row);
+    const auto row = rowAt(laidOut_, path.row);
     if (!row) return cell;
     switch (*row) {
         case kRowLogin:
@@ -94,8 +100,15 @@ std::optional<double> AccountModifyController::heightForRowAtIndexPath(UITableVi
 void AccountModifyController::didSelectRowAtIndexPath(UITableView& table, const NSIndexPath& path) {
     SC_ASSERT_MAIN_THREAD();
     table.deselectRowAtIndexPath(path, true);
-    const auto row = rowAt(rows(), path.row);
+    // The row the user saw; one the menu no longer offers (a login or logout ended before its redraw) does
+    // nothing but redraw, so a tap on "log in" never becomes a logout or the other way round.
+    const auto row = rowAt(laidOut_, path.row);
     if (!row) return;
+    const auto now = rows();
+    if (std::find(now.begin(), now.end(), *row) == now.end()) {
+        table.reloadData();
+        return;
+    }
     switch (*row) {
         case kRowLogin:
             if (auto sync = SyncProcessor::instance()) sync->startWithTransitionType(SyncProcessor::kStartLogin, navigationController());
@@ -136,6 +149,14 @@ void AccountModifyController::logout() {
     }
     if (auto sync = SyncProcessor::instance()) sync->startWithTransitionType(SyncProcessor::kStartLogout, navigation);
     if (!tablet && navigation && navigation->topViewController() == self) navigation->popViewControllerAnimated(true);
+}
+
+void AccountModifyController::didLogin() {
+    if (tableView_) tableView_->reloadData();
+}
+
+void AccountModifyController::didLogout() {
+    if (tableView_) tableView_->reloadData();
 }
 
 void AccountModifyController::setEditing(bool editing, bool animated) {

@@ -1,4 +1,5 @@
 #include "screens/catalog/ArticleIconControl.h"
+#include "engine/core/ZDRStorageError.h"
 #include "model/AggregateArticle.h"
 #include "model/RArticle.h"
 #include "model/RArticleDetail.h"
@@ -29,7 +30,7 @@ void ArticleIconControl::setArticle(const std::shared_ptr<AggregateArticle>& art
     if (article == article_) return;
     listening_.reset();
     article_ = article;
-    articleFailed_ = detailFailed_ = iconFailed_ = imageFailed_ = false;
+    articleFailure_ = detailFailure_ = iconFailure_ = imageFailure_ = {};
     if (!article_) return setImage(nullptr);
     auto self = std::dynamic_pointer_cast<ArticleIconControl>(shared_from_this());
     listening_ = platform::joined(article_->addIconListener(std::static_pointer_cast<IconListener>(self)),
@@ -50,44 +51,56 @@ void ArticleIconControl::refreshPicture() {
         auto image = article_->image();
         picture = image ? image->image() : nullptr;
     }
+    const auto placeholder = platform::UIImage::imageNamed("no_image.png");
     if (picture) setImage(picture);
-    else if (!mayGetIcon() && !mayGetImage()) setImage(platform::UIImage::imageNamed("no_image.png"));
+    else if (!mayGetIcon() && !mayGetImage()) setImage(placeholder);
+    else if (image_ && image_ == placeholder) setImage(nullptr);  // asked again: the spinner turns until it comes
+}
+
+void ArticleIconControl::LoadFailure::note(const platform::ErrorPtr& error) {
+    failed = true;
+    gone = gone || isStorageNotFound(error);
+}
+
+void ArticleIconControl::forgetPassingFailures() {
+    for (auto* failure : {&articleFailure_, &detailFailure_, &iconFailure_, &imageFailure_})
+        if (!failure->gone) failure->failed = false;
 }
 
 bool ArticleIconControl::mayGetIcon() {
-    if (articleFailed_ || iconFailed_) return false;
+    if (articleFailure_.failed || iconFailure_.failed) return false;
     auto record = article_->article();
     return !record || record->iconId().value_or(0) != 0;
 }
 
 bool ArticleIconControl::mayGetImage() {
-    if (articleFailed_ || detailFailed_ || imageFailed_) return false;
+    if (articleFailure_.failed || detailFailure_.failed || imageFailure_.failed) return false;
     auto detail = article_->articleDetail();
     return !detail || !AggregateArticle::imageIdsOf(*detail).empty();
 }
 
-void ArticleIconControl::loadIconError(const platform::ErrorPtr&, AggregateObject& aggregate) {
+void ArticleIconControl::loadIconError(const platform::ErrorPtr& error, AggregateObject& aggregate) {
     if (&aggregate != article_.get()) return;
-    iconFailed_ = true;
+    iconFailure_.note(error);
     refreshPicture();
 }
 
-void ArticleIconControl::loadImageError(const platform::ErrorPtr&, AggregateObject& aggregate) {
+void ArticleIconControl::loadImageError(const platform::ErrorPtr& error, AggregateObject& aggregate) {
     if (&aggregate != article_.get()) return;
-    imageFailed_ = true;
+    imageFailure_.note(error);
     refreshPicture();
 }
 
-void ArticleIconControl::loadArticleError(const platform::ErrorPtr&, AggregateObject& aggregate) {
+void ArticleIconControl::loadArticleError(const platform::ErrorPtr& error, AggregateObject& aggregate) {
     // A failed refresh of a record that is there changes nothing.
     if (&aggregate != article_.get() || article_->article()) return;
-    articleFailed_ = true;
+    articleFailure_.note(error);
     refreshPicture();
 }
 
-void ArticleIconControl::loadArticleDetailError(const platform::ErrorPtr&, AggregateObject& aggregate) {
+void ArticleIconControl::loadArticleDetailError(const platform::ErrorPtr& error, AggregateObject& aggregate) {
     if (&aggregate != article_.get() || article_->articleDetail()) return;
-    detailFailed_ = true;
+    detailFailure_.note(error);
     refreshPicture();
 }
 
@@ -95,12 +108,19 @@ void ArticleIconControl::updatedImage(const RecordPtr<RImage>&, AggregateObject&
     if (&aggregate == article_.get()) refreshPicture();
 }
 
-void ArticleIconControl::updatedArticle(const RecordPtr<RArticle>&, AggregateObject& aggregate) {
-    if (&aggregate == article_.get()) refreshPicture();
+void ArticleIconControl::updatedArticle(const RecordPtr<RArticle>& article, AggregateObject& aggregate) {
+    if (&aggregate != article_.get()) return;
+    // A record that came (back) is not gone, and what failed in passing may be had now.
+    if (article) articleFailure_ = {};
+    forgetPassingFailures();
+    refreshPicture();
 }
 
-void ArticleIconControl::updatedArticleDetail(const RecordPtr<RArticleDetail>&, AggregateObject& aggregate) {
-    if (&aggregate == article_.get()) refreshPicture();
+void ArticleIconControl::updatedArticleDetail(const RecordPtr<RArticleDetail>& detail, AggregateObject& aggregate) {
+    if (&aggregate != article_.get()) return;
+    if (detail) detailFailure_ = {};
+    forgetPassingFailures();
+    refreshPicture();
 }
 
 void ArticleIconControl::setImage(const platform::UIImagePtr& image) {
@@ -115,7 +135,7 @@ void ArticleIconControl::setImage(const platform::UIImagePtr& image) {
 void ArticleIconControl::updatedIcon(const RecordPtr<RImage>& icon, AggregateObject& aggregate) {
     if (&aggregate != article_.get()) return;
     if (icon && icon->image()) return setImage(icon->image());
-    iconFailed_ = true;  // an icon that is no picture
+    iconFailure_.failed = iconFailure_.gone = true;  // an icon that is no picture
     refreshPicture();
 }
 

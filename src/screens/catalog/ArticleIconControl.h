@@ -17,7 +17,9 @@ class AggregateArticle;
 // and its image (one kept handle) and asks again as each arrives; a tile never waits on a spinner for a picture
 // that nobody asked for. Once it is plain that no picture comes (a record without an icon or one that cannot be
 // read, a detail without pictures or none to be had, an article the catalogue no longer holds) the tile shows
-// the bundle's placeholder instead of turning its spinner for good. Main thread only.
+// the bundle's placeholder instead of turning its spinner for good. Only a "not found" answer is final; a store or
+// network failure shows the placeholder until the article or its detail arrives again, and then the tile asks
+// anew. Main thread only.
 class ArticleIconControl : public platform::UIControl,
                            public IconListener,
                            public ImageListener,
@@ -55,6 +57,13 @@ private:
     platform::UIImagePtr image_;
     std::shared_ptr<platform::UIActivityIndicatorView> loadingIndicator_;
     platform::Subscription listening_;
-    // The loads of the article shown that failed: nothing more comes from them.
-    bool articleFailed_ = false, detailFailed_ = false, iconFailed_ = false, imageFailed_ = false;
+    // Forgets the failures that were not "not found", so the next ask loads again.
+    void forgetPassingFailures();
+
+    // What a load of the article shown answered: none comes now (failed) and, for "not found", none comes ever (gone).
+    struct LoadFailure {
+        bool failed = false, gone = false;
+        void note(const platform::ErrorPtr& error);
+    };
+    LoadFailure articleFailure_, detailFailure_, iconFailure_, imageFailure_;
 };

@@ -94,9 +94,13 @@ void SaveListPickerRollController::updateList() {
         if (auto userLists = services().userLists()) userLists->storeShoppingList(target);
     } else {
         // An empty wheel: closing without a word would leave the user taking the articles for kept.
+        // A user whose lists are all the shop's (read-only) has lists: telling them they have none would be false.
         log::write(LogLevel::Info, "nothing saved: no writable list under the wheel");
-        std::make_shared<UIAlertView>(localized("list_selection"), localized("no_list_to_add_to"), nullptr,
-                                      localized("ok"))
+        auto userLists = services().userLists();
+        const bool holdsLists = userLists && !userLists->shoppingLists().empty();
+        std::make_shared<UIAlertView>(localized("list_selection"),
+                                      localized(holdsLists ? "no_writable_list_to_add_to" : "no_list_to_add_to"),
+                                      nullptr, localized("ok"))
             ->show();
     }
     if (auto delegate = popupDelegate_.lock()) delegate->dismissSaveListPicker();

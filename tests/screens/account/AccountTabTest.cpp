@@ -120,6 +120,22 @@ protected:
         }
         return out;
     }
+    // The account menu opened by its link, shown in a navigation stack.
+    std::shared_ptr<AccountModifyController> openAccountMenu() {
+        auto menu = makeScreen<AccountModifyController>();
+        menu->initWithNavigatorURL(ZDRURL::URL("account/modify"), {});
+        navigation = showInNavigation(menu);
+        return menu;
+    }
+    // A tap on the menu's first row starts the login and asks nothing.
+    void expectTheFirstRowStartsTheLogin(UITableView& table) {
+        UIAlertBase::clearHistory();
+        RecordingSyncProcessor::started.clear();
+        table.userSelectRowAtIndexPath({0, 0});
+        RunLoop::main()->runPending();
+        EXPECT_EQ(UIAlertBase::topAlert(), nullptr);
+        EXPECT_EQ(RecordingSyncProcessor::started, (std::vector<uint32_t>{SyncProcessor::kStartLogin}));
+    }
     std::shared_ptr<UINavigationController> navigation;
 };
 
@@ -173,26 +189,36 @@ TEST_F(AccountTabTest, TheDemoUserSeesTheAccountListsAndSettingsAndLogsOutAfterT
 TEST_F(AccountTabTest, TheAccountMenuOpenedLoggedOutOffersTheLogin) {
     launchSynced();
     delegate->didLogout();
-    auto menu = makeScreen<AccountModifyController>();
-    menu->initWithNavigatorURL(ZDRURL::URL("account/modify"), {});
-    navigation = showInNavigation(menu);
+    auto menu = openAccountMenu();
     auto& table = *menu->tableView();
     ASSERT_EQ(menu->numberOfRowsInSection(table, 0), 1);
     auto cell = menu->cellForRowAtIndexPath(table, NSIndexPath::indexPathForRow(0, 0));
     EXPECT_EQ(cell->textLabel()->text(), "Anmelden");
     EXPECT_EQ(cell->detailTextLabel()->text(), "");
-    UIAlertBase::clearHistory();
-    RecordingSyncProcessor::started.clear();
-    table.userSelectRowAtIndexPath({0, 0});
-    RunLoop::main()->runPending();
-    EXPECT_EQ(UIAlertBase::topAlert(), nullptr);
-    EXPECT_EQ(RecordingSyncProcessor::started, (std::vector<uint32_t>{SyncProcessor::kStartLogin}));
+    expectTheFirstRowStartsTheLogin(table);
     // A tap on a row the menu no longer has (its rows changed under it) starts nothing.
     RecordingSyncProcessor::started.clear();
     menu->didSelectRowAtIndexPath(table, NSIndexPath::indexPathForRow(2, 0));
     RunLoop::main()->runPending();
     EXPECT_EQ(UIAlertBase::topAlert(), nullptr);
     EXPECT_TRUE(RecordingSyncProcessor::started.empty());
+}
+
+// A logout that ends while the account menu is open redraws it: the first row the user then sees is the login,
+// and a tap on it starts the login, not the logout question it held before.
+TEST_F(AccountTabTest, TheAccountMenuFollowsALogoutThatEndsWhileItIsOpen) {
+    launchSynced();
+    ASSERT_TRUE(delegate->loggedIn());
+    auto menu = openAccountMenu();
+    auto& table = *menu->tableView();
+    ASSERT_NE(table.cellForRowAtIndexPath({0, 0}), nullptr);
+    EXPECT_EQ(table.cellForRowAtIndexPath({0, 0})->textLabel()->text(), "Abmelden");
+    delegate->didLogout();
+    RunLoop::main()->runPending();
+    ASSERT_NE(table.cellForRowAtIndexPath({0, 0}), nullptr);
+    EXPECT_EQ(table.cellForRowAtIndexPath({0, 0})->textLabel()->text(), "Anmelden");
+    EXPECT_EQ(table.cellForRowAtIndexPath({1, 0}), nullptr);
+    expectTheFirstRowStartsTheLogin(table);
 }
 
 // The shop record of a sync is read after the sync's end is told, and the tab stays open meanwhile (the sync

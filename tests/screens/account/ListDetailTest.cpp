@@ -380,19 +380,36 @@ TEST_F(ListDetailTest, TheWheelSavesIntoTheListItShows) {
     ASSERT_EQ(picker->shownLists().size(), 1u);
     EXPECT_EQ(picker->selectedRow(), 0);
     // With no writable list at all, saving saves nothing and reads nothing past the end, and the user is told
-    // that nothing was kept.
+    // that nothing was kept: while the shop's read-only list is there, that their lists cannot be changed; with
+    // no list at all, that there is none yet.
     delegate->userLists()->deleteShoppingList(second);
     picker->updateShoppingLists();
     EXPECT_TRUE(picker->shownLists().empty());
-    picker->setPositions({std::make_shared<ArticlePosition>(6, 2)});
-    UIAlertBase::clearHistory();
-    picker->showPicker();
-    picker->updateList();
-    EXPECT_EQ(reread("B list"), nullptr);
-    ASSERT_FALSE(UIAlertBase::history().empty());
-    EXPECT_EQ(UIAlertBase::history().back().message, ZDRLocalizedString("no_list_to_add_to"));
-    pictureWithAlert("list-wheel-no-list-phone.png");
-    UIAlertBase::dismissAllSilently();
+    const struct {
+        const char* picture;
+        std::string message;
+    } emptyWheels[] = {
+        {"list-wheel-read-only-lists-phone.png",
+         "Keine Ihrer Einkaufslisten kann geändert werden, daher wurde nichts gespeichert. Bitte legen Sie zuerst "
+         "eine neue Liste an."},
+        {"list-wheel-no-list-phone.png",
+         "Sie haben noch keine Einkaufsliste, daher wurde nichts gespeichert. Bitte legen Sie zuerst eine neue Liste "
+         "an."},
+    };
+    for (const auto& wheel : emptyWheels) {
+        picker->setPositions({std::make_shared<ArticlePosition>(6, 2)});
+        UIAlertBase::clearHistory();
+        picker->showPicker();
+        picker->updateList();
+        EXPECT_EQ(reread("B list"), nullptr);
+        ASSERT_FALSE(UIAlertBase::history().empty());
+        EXPECT_EQ(UIAlertBase::history().back().message, wheel.message);
+        pictureWithAlert(wheel.picture);
+        UIAlertBase::dismissAllSilently();
+        // Then the shop's list goes too.
+        for (const auto& list : delegate->userLists()->shoppingLists()) delegate->userLists()->deleteShoppingList(list);
+        picker->updateShoppingLists();
+    }
 }
 
 // Pushed onto a navigation controller (the tablet's popover), the wheel is filled as it appears: its user does

@@ -283,14 +283,26 @@ RecordPtr<RArticleDetail> detailWithPictures(std::vector<uint32_t> imageIds) {
                                             std::nullopt, std::nullopt);
 }
 
+// A colour grid tile showing the article.
+std::shared_ptr<ArticleIconControl> tileShowing(const std::shared_ptr<AggregateArticle>& article) {
+    auto tile = std::make_shared<ArticleIconControl>(CGRectMake(0, 0, 100, 110));
+    tile->setArticle(article);
+    return tile;
+}
+
+// The tile waits (its spinner turning) or shows the bundle's placeholder.
+void expectWaits(const ArticleIconControl& tile, bool waits, const char* name) {
+    EXPECT_EQ(tile.loadingIndicator()->isAnimating(), waits) << name;
+    EXPECT_EQ(tile.image() == UIImage::imageNamed("no_image.png"), !waits) << name;
+}
+
 }  // namespace
 
 // A colour grid tile waits for a picture only while one may come: once the article's record names no icon (or
 // its icon cannot be read) and its detail names no picture (or there is none), or the catalogue no longer holds
 // the article, the tile shows the bundle's placeholder instead of turning its spinner for good.
 TEST_F(ShowcaseScreenTest, ATileWithNoPictureToComeShowsThePlaceholder) {
-    const auto placeholder = UIImage::imageNamed("no_image.png");
-    ASSERT_TRUE(placeholder);
+    ASSERT_TRUE(UIImage::imageNamed("no_image.png"));
     struct Case {
         const char* name;
         std::function<void(AggregateArticle&)> answers;
@@ -339,12 +351,55 @@ TEST_F(ShowcaseScreenTest, ATileWithNoPictureToComeShowsThePlaceholder) {
     };
     for (const auto& c : cases) {
         auto article = AggregateArticle::make(11);
-        auto tile = std::make_shared<ArticleIconControl>(CGRectMake(0, 0, 100, 110));
-        tile->setArticle(article);
+        auto tile = tileShowing(article);
         c.answers(*article);
         turn();
-        EXPECT_EQ(tile->loadingIndicator()->isAnimating(), c.waits) << c.name;
-        EXPECT_EQ(tile->image() == placeholder, !c.waits) << c.name;
+        expectWaits(*tile, c.waits, c.name);
+    }
+}
+
+// A tile whose icon or record could not be had shows the placeholder; only "not found" is final: after a store or
+// network failure the article's next arrival asks again and the tile waits for the picture it names.
+TEST_F(ShowcaseScreenTest, ATileTriesAgainAfterAFailureThatWasNotFinal) {
+    ASSERT_TRUE(UIImage::imageNamed("no_image.png"));
+    const auto unreachable = makeError(kZDRStorageErrorDomain, kZDRStorageErrorFailure, "Could not connect to the server.");
+    struct Case {
+        const char* name;
+        std::function<void(AggregateArticle&)> fails;
+        bool waitsAfterTheUpdate;
+    };
+    const Case cases[] = {
+        {"the icon unreachable",
+         [&](AggregateArticle& a) {
+             a.setArticle(showcaseArticle(5), 11, false);
+             a.setArticleDetail(detailWithPictures({}), 11, false);
+             a.loadIconError(unreachable, 11);
+         },
+         true},
+        {"the icon not in the stores",
+         [&](AggregateArticle& a) {
+             a.setArticle(showcaseArticle(5), 11, false);
+             a.setArticleDetail(detailWithPictures({}), 11, false);
+             a.loadIconError(notInTheStores(), 11);
+         },
+         false},
+        {"the record unreachable",
+         [&](AggregateArticle& a) {
+             a.setArticleDetail(detailWithPictures({}), 11, false);
+             a.loadArticleError(unreachable, 11);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        auto article = AggregateArticle::make(11);
+        auto tile = tileShowing(article);
+        c.fails(*article);
+        turn();
+        expectWaits(*tile, false, c.name);
+        // The record arrives (again), naming its icon.
+        article->setArticle(showcaseArticle(5), 11, false);
+        turn();
+        expectWaits(*tile, c.waitsAfterTheUpdate, c.name);
     }
 }
 

@@ -115,4 +115,12 @@ bool clearWay(const std::string& path, const std::string& what, const std::strin
     return false;
 }
 
+bool clearWayForFolder(const std::string& path, const std::string& what, const std::string& consequence) {
+    std::error_code ec;
+    const auto found = std::filesystem::symlink_status(path, ec).type();
+    if (found == std::filesystem::file_type::directory || found == std::filesystem::file_type::not_found) return false;
+    if (found == std::filesystem::file_type::symlink && std::filesystem::is_directory(path, ec)) return false;
+    return clearWay(path, what, consequence);
+}
+
 }  // namespace platform::setaside

@@ -26,5 +26,10 @@ std::string removeOlder(const std::string& path, const std::string& kept,
 // more), false when something stays in the way.
 bool clearWay(const std::string& path, const std::string& what, const std::string& consequence);
 
+// clearWay for a place where a folder belongs: a folder, a link to one (written through) and nothing stay; a
+// file, a link to nothing or to a file, or anything else is set aside. True when something stood there and was
+// moved aside (the caller may then make the folder), false when nothing needed moving or it could not be moved.
+bool clearWayForFolder(const std::string& path, const std::string& what, const std::string& consequence);
+
 }  // namespace setaside
 }  // namespace platform

@@ -99,11 +99,7 @@ void StorePreparation::clearWayForDataFolders() {
     for (const auto& [path, what] : {std::pair{library, "the folder of the caches"}, std::pair{caches, "the caches folder"},
                                      std::pair{platform::Directories::documentsDirectory(), "the documents folder"},
                                      std::pair{platform::Directories::temporaryDirectory(), "the temporary folder"}}) {
-        std::error_code error;
-        const auto found = std::filesystem::symlink_status(path, error).type();
-        if (found == std::filesystem::file_type::directory || found == std::filesystem::file_type::not_found) continue;
-        if (found == std::filesystem::file_type::symlink && std::filesystem::is_directory(path, error)) continue;
-        if (platform::setaside::clearWay(path, what, "the catalogue and what the user stores cannot be kept"))
+        if (platform::setaside::clearWayForFolder(path, what, "the catalogue and what the user stores cannot be kept"))
             platform::Directories::ensureDirectory(path);
     }
 }

@@ -45,13 +45,8 @@ constexpr size_t kStateFileSize = 16;
 void clearWayFor(const std::string& path, const std::string& what) {
     namespace fs = std::filesystem;
     const fs::path parent = fs::path(path).parent_path();
-    for (const fs::path& folder : {parent.parent_path(), parent}) {
-        std::error_code ec;
-        auto type = fs::status(folder, ec).type();
-        if (type == fs::file_type::not_found) type = fs::symlink_status(folder, ec).type();  // a dangling link
-        if (type != fs::file_type::not_found && type != fs::file_type::directory)
-            platform::setaside::clearWay(folder.string(), "a folder of " + what, "no catalogue update can commit");
-    }
+    for (const fs::path& folder : {parent.parent_path(), parent})
+        platform::setaside::clearWayForFolder(folder.string(), "a folder of " + what, "no catalogue update can commit");
     std::error_code ec;
     if (fs::symlink_status(path, ec).type() == fs::file_type::directory)
         platform::setaside::clearWay(path, "a file of " + what, "no catalogue update can commit");

@@ -971,8 +971,10 @@ DemoSoapServices::Answer DemoSoapServices::getSummary(const _xmlNode* operation)
         }
     }
     // A customer of the shop that keeps its prices without VAT is billed those prices as net lines, and each
-    // line's VAT on top, rounded per line as the catalogue rounds each price it shows with VAT added: so the
-    // gross of the bill is the basket's total to the cent.
+    // line's VAT on top: the VAT of one piece, rounded as the catalogue rounds the price it shows with VAT added,
+    // times the pieces. So the gross of the bill is the basket's total to the cent, which is each row's shown
+    // unit price times its quantity (three drills shown at 107.09 are 321.27, where the VAT of the line's 269.97
+    // rounded once would make them 321.26).
     bool net = false;
     {
         std::lock_guard lock(mutex_);
@@ -1005,7 +1007,7 @@ DemoSoapServices::Answer DemoSoapServices::getSummary(const _xmlNode* operation)
         subTotal += amount;
         const int32_t rate = shopVat.value_or(known != articles.end() ? known->second.vatPerMille : 190);
         grossByRate[rate] += amount;
-        if (net) vatByRate[rate] += vatOn(amount, rate);
+        if (net) vatByRate[rate] += vatOn(unit, rate) * line.quantity;
         // A bill line is one line of a narrow column: the quantity only when there are several.
         if (line.quantity != 1) name += " \xC3\x97 " + std::to_string(line.quantity);
         positions += "<types:summaryPosition name=\"" + escape(name) + "\" amount=\"" + std::to_string(amount) + "\"/>";

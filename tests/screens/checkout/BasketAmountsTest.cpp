@@ -185,6 +185,23 @@ TEST_F(BasketAmountsTest, TheNetPriceShopBillsNetLinesAndAddsEachRatesVat) {
     EXPECT_EQ(centsAttribute(gross, "total"), decimal("194.88")) << gross;
 }
 
+// Lines of several pieces in the shop that keeps its prices without VAT: each row shows its unit price with VAT
+// (107.09 for the drill, 142.79 for the impact driver) beside its quantity, so the basket's goods are 3 × 107.09 +
+// 2 × 142.79 = 606.85. The bill adds the VAT of one piece times the pieces (17.10 × 3 + 22.80 × 2 = 96.90) to the
+// net lines' 509.95, which is those 606.85 again; the VAT of each line's net amount rounded once (51.29 + 45.60)
+// would bill a cent less than the basket showed. With delivery (VAT 1.12) and the voucher's 51.00 (VAT 9.69):
+// 509.95 + 5.90 - 51.00 + 88.33 = 553.18, the basket's 606.85 + 7.02 - 60.69.
+TEST_F(BasketAmountsTest, TheNetPriceShopsVatOfSeveralPiecesIsThatOfTheRows) {
+    const std::vector<AmountLine> threeDrillsTwoDrivers = {{1, 3}, {2, 2}};
+    const std::string summary = shopSummary(threeDrillsTwoDrivers, demo::kDemoShopId, {}, "netto");
+    EXPECT_EQ(centsAttribute(summary, "subTotal"), decimal("509.95")) << summary;
+    EXPECT_NE(summary.find("amount=\"26997\""), std::string::npos) << summary;
+    EXPECT_NE(summary.find("amount=\"23998\""), std::string::npos) << summary;
+    EXPECT_EQ(centsAttribute(summary, "voucherReduction"), decimal("51.00")) << summary;
+    EXPECT_NE(summary.find("perMill=\"190\" amount=\"8833\""), std::string::npos) << summary;
+    EXPECT_EQ(centsAttribute(summary, "total"), decimal("553.18")) << summary;
+}
+
 // An article the shop's later edition no longer offers is neither billed nor delivered nor placed: its bill line
 // names it at nothing, the rest of the order is billed and placed as before; an order of nothing the shop still
 // offers is refused, not billed for its delivery alone.

@@ -37,8 +37,12 @@ std::vector<CheckoutInvoiceDifference> CheckoutInvoiceDifferences::between(const
     auto billed = [gross](const BasketLineValue& line) { return gross ? *line.value : line.billedValue.value_or(*line.value); };
     Decimal basketTotal;
     uint64_t basketPieces = 0;
+    bool everyRowPriced = true;
     for (const auto& line : basket) {
-        if (!line.value) return differences;  // a row without its amount: nothing to hold the bill against
+        if (!line.value) {
+            everyRowPriced = false;  // the basket has no total to hold the subtotal against
+            continue;
+        }
         basketTotal += billed(line);
         basketPieces = line.pieces > UINT64_MAX - basketPieces ? UINT64_MAX : basketPieces + line.pieces;
     }
@@ -57,11 +61,18 @@ std::vector<CheckoutInvoiceDifference> CheckoutInvoiceDifferences::between(const
     if (oneByOne) {
         for (size_t i = 0; i < lines.size(); ++i) {
             int64_t amount = lines[i]->amount().value_or(0);
+            if (!basket[i].value) {
+                // Billed for a row the user saw no price for; a line at nothing (an article no longer offered)
+                // tells itself.
+                if (amount != 0)
+                    differences.push_back({lines[i]->name().value_or(""), money.unpricedText, money.billText(amount)});
+                continue;
+            }
             if (differs(amount, billed(basket[i]), basket[i].pieces))
                 differences.push_back({lines[i]->name().value_or(""), money.basketText(billed(basket[i])), money.billText(amount)});
         }
     }
-    if (summary.subTotal() && (!oneByOne || !differences.empty()) && differs(*summary.subTotal(), basketTotal, basketPieces))
+    if (everyRowPriced && summary.subTotal() && (!oneByOne || !differences.empty()) && differs(*summary.subTotal(), basketTotal, basketPieces))
         differences.push_back({subtotalCaption, money.basketText(basketTotal), money.billText(*summary.subTotal())});
     return differences;
 }

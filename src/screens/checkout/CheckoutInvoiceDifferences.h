@@ -18,6 +18,10 @@
 // alone. A bill amount is compared in the
 // basket's currency, rounded to the cents a row shows, so that a basket shown in another currency than the
 // shop's differs only where the prices do.
+//
+// A row that shows no price (its price could not be read, or lists none for the user's warehouse) leaves the
+// other rows to be held against their lines: a line the bill charges for such a row is told as one the basket
+// showed no price for, and the subtotal, which the basket cannot give, is not held.
 struct CheckoutInvoiceDifference {
     std::string name;        // the bill line's name, or the subtotal's caption
     std::string basketText;  // the amount as the basket shows it
@@ -50,10 +54,11 @@ public:
         // cents before the quantity, may lie up to half a cent per piece (and the bill's amount converted whole
         // half a cent) from the bill's line converted, and that is no difference.
         bool converted = false;
+        // The basket's word for a row without a price ("no price").
+        std::string unpricedText;
     };
 
-    // The differences, bill lines first and then the subtotal; none when the basket's value is not known
-    // (no lines, or a line without a value).
+    // The differences, bill lines first and then the subtotal; none when the basket has no lines.
     static std::vector<CheckoutInvoiceDifference> between(const webservice::types_Summary& summary,
                                                           const std::vector<BasketLineValue>& basket,
                                                           const std::string& subtotalCaption, const Money& money);

@@ -53,7 +53,8 @@ std::vector<CheckoutInvoiceDifference> CheckoutSummaryViewController::invoiceDif
     auto summary = model() ? model()->summary() : nullptr;
     auto store = services().store();
     auto basket = store ? store->basket() : nullptr;
-    if (!summary || !basket || !basket->valueIsComplete()) return {};
+    // A basket whose value misses a row's price is held against the bill row by row where it has them.
+    if (!summary || !basket) return {};
     // The rows are in the currency they were computed in; only that currency is the user's now can the bill be
     // converted to it.
     auto user = store->lUser();
@@ -71,6 +72,7 @@ std::vector<CheckoutInvoiceDifference> CheckoutSummaryViewController::invoiceDif
         return shown;
     };
     money.converted = amountsAreConverted(shop.get(), basket->valueCurrencyIndex());
+    money.unpricedText = ZDRLocalizedString("summary_no_price");
     money.basketText = [basketCurrency](const Decimal& amount) { return AggregateUtil::formattedMoney(basketCurrency, amount); };
     money.billText = [processor](int64_t amount) {
         return processor ? processor->textFromAmount(platform::Value(amount)) : std::to_string(amount);

@@ -60,6 +60,7 @@ CheckoutInvoiceDifferences::Money money(const char* rate = "1") {
     m.basketText = [](const Decimal& amount) { return "B " + amount.toString(2); };
     m.billText = [](int64_t cents) { return "S " + Decimal::fromUnits(cents, 100).toString(2); };
     m.converted = r != Decimal(1);
+    m.unpricedText = "no price";
     return m;
 }
 
@@ -109,7 +110,14 @@ TEST(CheckoutInvoiceDifferencesTest, TheAmountsThatDifferFromTheBasketAreNamed) 
          {{"Drill", 8999}, {"Driver", 11999}}, 20998, {"107.09|89.99", "142.79|119.99"}, "1",
          {{"Drill", "B 107.09", "S 89.99"}, {"Driver", "B 142.79", "S 119.99"}, {"Subtotal", "B 249.88", "S 209.98"}},
          {{190, 3447}}, 21588, 590},
-        {"a basket row without its amount says nothing", {{"Drill", 9999}}, 9999, {nullptr}, "1", {}},
+        {"a row the basket showed no price for, billed: told so, and the other rows held; no subtotal",
+         {{"Drill", 9999}, {"Driver", 12999}}, 22998, {nullptr, "119.99"}, "1",
+         {{"Drill", "no price", "S 99.99"}, {"Driver", "B 119.99", "S 129.99"}}},
+        {"a row without a price billed at nothing (no longer offered): a changed line beside it is still told",
+         {{"Drill", 9999}, {"Spirit level (no longer offered)", 0}}, 9999, {"89.99", nullptr}, "1",
+         {{"Drill", "B 89.99", "S 99.99"}}},
+        {"a row without a price billed at nothing, the rest as the basket showed", {{"Drill", 8999}, {"Gone", 0}}, 8999,
+         {"89.99", nullptr}, "1", {}},
         {"no basket, nothing to tell", {{"Drill", 9999}}, 9999, {}, "1", {}},
     };
     for (const Case& c : cases) {

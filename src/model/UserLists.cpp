@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <set>
 #include "config/ZDRShopConfig.h"
 #include "model/ModelServices.h"
 #include "foundation/ZDRBase64Util.h"
@@ -97,6 +98,16 @@ void rememberSelected(U& user, const ZDRData& id) {
         user.setLastSelectedShoppingListId(std::optional<ZDRData>(id));
     else
         (void)user, (void)id;
+}
+
+// The shop the local user has selected; none (User::kNoShop) while it has none.
+constexpr uint32_t kNoSelectedShop = 0xFFFFFFFF;
+template <class U>
+uint32_t selectedShopOf(const U& user) {
+    if constexpr (requires { user.selectedShopId(); })
+        return user.selectedShopId();
+    else
+        return (void)user, kNoSelectedShop;
 }
 
 template <class T>
@@ -243,6 +254,9 @@ void sortNewestFirst(std::vector<std::shared_ptr<Order>>& orders) {
 }
 
 constexpr const char* kEditedListsKey = "shoppingListsEditedOnDevice";
+constexpr const char* kOrderShopsKey = "orderShops";
+
+std::string orderShopKey(const ZDRData& id) { return std::string(id.view()); }
 
 void sortByName(std::vector<ShoppingListPtr>& lists) {
     std::stable_sort(lists.begin(), lists.end(), [](const ShoppingListPtr& a, const ShoppingListPtr& b) {
@@ -282,6 +296,24 @@ UserLists::Environment UserLists::Environment::of(std::weak_ptr<ModelServices> s
     env.isBidiSynchronized = [services] {
         auto held = services.lock();
         return held && held->isBidiSynchronized();
+    };
+    env.shopId = [services] {
+        auto held = services.lock();
+        auto user = held ? held->lUser() : nullptr;
+        return user ? selectedShopOf(*user) : kNoSelectedShop;
+    };
+    env.loadOrderShops = [] {
+        std::map<std::string, uint32_t> shops;
+        for (const auto& [key, shop] : platform::UserDefaults::standard()->dictionaryForKey(kOrderShopsKey).value_or(platform::Value::Dictionary{}))
+            if (auto id = ZDRBase64Util::decodeBase64WithString(key); id && shop.isNumber())
+                shops[orderShopKey(*id)] = uint32_t(shop.toInt());
+        return shops;
+    };
+    env.saveOrderShops = [](const std::map<std::string, uint32_t>& shops) {
+        platform::Value::Dictionary entries;
+        for (const auto& [id, shop] : shops)
+            entries.emplace(ZDRBase64Util::encodeBase64WithData(ZDRData::copyOf(std::string_view(id))), platform::Value(int64_t(shop)));
+        platform::UserDefaults::standard()->setObject(platform::Value(std::move(entries)), kOrderShopsKey);
     };
     env.saveEditedListIds = [](const std::vector<ZDRData>& ids) {
         platform::Value::Array entries;
@@ -719,7 +751,40 @@ void UserLists::ordersCame(uint64_t asked, std::optional<List<Order>> loaded) {
 
 UserLists::List<Order> UserLists::orders() {
     if (!orders_ && !ordersRead_.loading) loadOrders();
-    return orders_.value_or(List<Order>{});
+    List<Order> shown = orders_.value_or(List<Order>{});
+    std::erase_if(shown, [this](const std::shared_ptr<Order>& order) { return isOfAnotherShop(*order); });
+    return shown;
+}
+
+uint32_t UserLists::selectedShop() const { return env_.shopId ? env_.shopId() : kNoSelectedShop; }
+
+std::map<std::string, uint32_t>& UserLists::orderShops() {
+    if (!orderShops_) orderShops_ = env_.loadOrderShops ? env_.loadOrderShops() : std::map<std::string, uint32_t>{};
+    return *orderShops_;
+}
+
+// placedHere: the order came in while the selected shop is the one that took it (placed, or the shop's account
+// update); otherwise the note goes with the order.
+void UserLists::noteOrderShop(const ZDRData& id, bool placedHere) {
+    auto& shops = orderShops();
+    const uint32_t shop = selectedShop();
+    bool changed;
+    if (placedHere && shop != kNoSelectedShop) {
+        auto [at, added] = shops.try_emplace(orderShopKey(id), shop);
+        changed = added || at->second != shop;
+        at->second = shop;
+    } else {
+        changed = shops.erase(orderShopKey(id)) > 0;
+    }
+    if (changed && env_.saveOrderShops) env_.saveOrderShops(shops);
+}
+
+bool UserLists::isOfAnotherShop(const Order& order) {
+    const uint32_t shop = selectedShop();
+    if (shop == kNoSelectedShop || !order.orderId()) return false;
+    auto& shops = orderShops();
+    auto at = shops.find(orderShopKey(*order.orderId()));
+    return at != shops.end() && at->second != shop;
 }
 
 // A logout: every order of the account leaves the device, those kept under local ids too.
@@ -739,12 +804,29 @@ void UserLists::replaceOrders(List<Order> orders, bool keepLocalOrders) {
     marks_[kOrdersFamily].clear();
     std::vector<std::pair<std::optional<std::string>, int64_t>> updateKeys;
     for (const auto& order : orders) updateKeys.emplace_back(order->name(), userListsOrderMillis(*order));
-    if (keepLocalOrders)
+    // An update is the selected shop's set: the orders other shops took stay (a logout's clearing takes them
+    // all). Their ids are read here, where the notes are.
+    std::set<std::string> otherShops;
+    if (keepLocalOrders) {
+        const uint32_t shop = selectedShop();
+        if (shop != kNoSelectedShop)
+            for (const auto& [id, taker] : orderShops())
+                if (taker != shop) otherShops.insert(id);
+        for (const auto& order : orders)
+            if (auto id = recordId(*order)) {
+                otherShops.erase(orderShopKey(*id));
+                noteOrderShop(*id, true);
+            }
         for (const auto& held : orders_.value_or(List<Order>{}))
-            if (isKeptLocalOrder(*held, updateKeys)) orders.push_back(held);
+            if (isKeptLocalOrder(*held, updateKeys) || (held->orderId() && otherShops.count(orderShopKey(*held->orderId()))))
+                orders.push_back(held);
+    } else if (!orderShops().empty()) {
+        orderShops().clear();
+        if (env_.saveOrderShops) env_.saveOrderShops(orderShops());
+    }
     auto ra = access();
     if (ra) {
-        ra->calls().run([keepLocalOrders, updateKeys](ResourceAccess& stores) {
+        ra->calls().run([keepLocalOrders, updateKeys, otherShops](ResourceAccess& stores) {
             if (!keepLocalOrders) return stores.deleteAllOrdersSynchronously();
             auto stored = stores.loadAllOrdersSynchronously();
             if (!stored) {
@@ -754,7 +836,8 @@ void UserLists::replaceOrders(List<Order> orders, bool keepLocalOrders) {
                 return;
             }
             for (const auto& order : *stored)
-                if (order && order->orderId() && !isKeptLocalOrder(*order, updateKeys))
+                if (order && order->orderId() && !isKeptLocalOrder(*order, updateKeys) &&
+                    !otherShops.count(orderShopKey(*order->orderId())))
                     stores.deleteOrderSynchronouslyWithId(*order->orderId());
         });
         for (const auto& order : orders) {
@@ -788,6 +871,7 @@ void UserLists::storeOrder(const std::shared_ptr<Order>& order) {
         SC_LOG_WNG("An order without id is stored under a local id");
         order->setOrderId(id);
     }
+    noteOrderShop(*id, true);
     writeRecord(*id, order, named(*order));
     auto held = orders_;
     changeHeld(held, ordersRead_, *id, order);
@@ -799,6 +883,7 @@ void UserLists::deleteOrder(const std::shared_ptr<Order>& order) {
     SC_ASSERT_MAIN_THREAD();
     auto id = order ? recordId(*order) : std::nullopt;
     if (!id) return;
+    noteOrderShop(*id, false);
     writeRecord(*id, std::shared_ptr<Order>(), named(*order));
     auto held = orders_;
     changeHeld(held, ordersRead_, *id, std::shared_ptr<Order>());
@@ -811,11 +896,20 @@ std::shared_ptr<Order> UserLists::findPendingOrder() {
     return nullptr;
 }
 
-std::shared_ptr<Order> UserLists::pendingOrder() { return pendingOrder_; }
+// After a change of shops the pending order is the new shop's (listeners are told of changes within a shop; the
+// screens read it again as the interface is rebuilt for the new shop).
+std::shared_ptr<Order> UserLists::pendingOrder() {
+    if (pendingOrderShop_ != selectedShop()) {
+        pendingOrderShop_ = selectedShop();
+        pendingOrder_ = findPendingOrder();
+    }
+    return pendingOrder_;
+}
 
 void UserLists::setOrders(List<Order> orders) {
     if (orders_ && *orders_ == orders) return;  // the same set of records
     orders_ = std::move(orders);
+    pendingOrderShop_ = selectedShop();
     setPendingOrder(findPendingOrder());
     // The stored orders arrive on a later turn: a screen opened before then learns of them here.
     ordersListeners_.notifyListeners([](OrdersListener& l) { l.ordersDidChange(); });

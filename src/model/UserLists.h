@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,6 +98,15 @@ public:
         std::function<void(const std::vector<ZDRData>&)> saveEditedListIds;
         // The user data are synchronised both ways (the user domain is then the logged-in account's own).
         std::function<bool()> isBidiSynchronized;
+        // The shop selected now (User::kNoShop while none is). The orders listed are those of this shop: a login
+        // kept across a change of shops must not show one shop's orders (and their articles at the other's
+        // prices) under another.
+        std::function<uint32_t()> shopId;
+        // Which shop took each order the device keeps (the order id's bytes to the shop's id), kept across
+        // restarts (the user defaults' "orderShops"). An order none is known for (kept before the shops were
+        // noted) is listed in every shop. Without them the notes live as long as this object.
+        std::function<std::map<std::string, uint32_t>()> loadOrderShops;
+        std::function<void(const std::map<std::string, uint32_t>&)> saveOrderShops;
 
         // Each read from `services` when asked (the shell hands in its own), the edited ids in the user defaults.
         static Environment of(std::weak_ptr<ModelServices> services);
@@ -117,6 +127,7 @@ public:
     void deleteShoppingList(const std::shared_ptr<ShoppingList>& list) override;
 
     void loadOrders() override;
+    // The orders of the shop selected now (those of other shops stay stored and come back with their shop).
     List<Order> orders() override;
     void clearOrders() override;
     void updateOrders(List<Order> orders) override;
@@ -238,12 +249,20 @@ private:
     void replaceAddresses(List<RAddress> addresses, bool keepUnknown);
     void setOrders(List<Order> orders);
     void setPendingOrder(std::shared_ptr<Order> order);
+    uint32_t selectedShop() const;
+    std::map<std::string, uint32_t>& orderShops();
+    void noteOrderShop(const ZDRData& id, bool placedHere);
+    // Taken by a shop other than the one selected now (an order no shop is noted for is nobody else's).
+    bool isOfAnotherShop(const Order& order);
 
     Environment env_;
     std::optional<List<ShoppingList>> shoppingLists_;
     std::optional<std::vector<ZDRData>> editedListIds_;
     std::optional<List<Order>> orders_;
     std::shared_ptr<Order> pendingOrder_;
+    // The shop the pending order was found for: after a change of shops it is looked for again.
+    uint32_t pendingOrderShop_ = 0xFFFFFFFF;
+    std::optional<std::map<std::string, uint32_t>> orderShops_;
     std::optional<List<RAddress>> addresses_;
     std::optional<List<RPaymentMethod>> paymentMethods_;
     UserListsFamilyRead shoppingListsRead_, ordersRead_, addressesRead_, paymentMethodsRead_;

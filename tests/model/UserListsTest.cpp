@@ -2,6 +2,7 @@
 // dropped, the device's own kept) across a restart, orders replaced as a set, listeners, and the favourites
 // added, kept across a restart and removed.
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 
 #include "ModelTestSupport.h"
@@ -10,6 +11,7 @@
 #include "model/ListPosition.h"
 #include "model/ShoppingList.h"
 #include "model/StoredDataNotice.h"
+#include "model/User.h"
 #include "model/UserLists.h"
 #include "model/ZDRIdGenerator.h"
 #include "platform/ClassRegistry.h"
@@ -71,6 +73,9 @@ protected:
         e.loadEditedListIds = [this] { return editedIds; };  // kept across a restart, as the user defaults do
         e.saveEditedListIds = [this](const std::vector<ZDRData>& ids) { editedIds = ids; };
         e.isBidiSynchronized = [this] { return bidiSynchronized; };
+        e.shopId = [this] { return shopId; };
+        e.loadOrderShops = [this] { return orderShops; };  // kept across a restart, as the user defaults do
+        e.saveOrderShops = [this](const std::map<std::string, uint32_t>& shops) { orderShops = shops; };
         lists = std::make_shared<UserLists>(e);
     }
     // Reads every family and lets the main loop run until their reads have arrived (they never answer in the
@@ -95,6 +100,8 @@ protected:
     UserLists::RemoteUserDefaults defaults;
     std::vector<ZDRData> editedIds;
     bool bidiSynchronized = false;
+    uint32_t shopId = User::kNoShop;
+    std::map<std::string, uint32_t> orderShops;
 };
 
 TEST_F(UserListsTest, ShoppingListsMergeWithTheServersSet) {
@@ -425,6 +432,67 @@ TEST_F(UserListsTest, AnAccountUpdateKeepsAnOrderOnlyTheDeviceHoldsUntilTheShopN
     open();
     userListsArrived();
     EXPECT_TRUE(names().empty());
+}
+
+// A login kept across a change of shops: each shop lists the orders it took (its pending one too), never the
+// other's, and the other's come back with their shop, after a restart as well. An account update of one shop
+// replaces that shop's orders only; an order kept before the shops were noted is listed in both; a logout's
+// clearing takes the orders of every shop.
+TEST_F(UserListsTest, EachShopListsTheOrdersItTook) {
+    auto order = [](const std::string& id, double date, int32_t state) {
+        return std::make_shared<Order>(ZDRData::copyOf(std::string_view(id)), id, std::vector<PositionPtr>{article(7, 1)},
+                                       platform::Date(date), state, std::nullopt);
+    };
+    auto names = [this] {
+        std::vector<std::string> out;
+        for (const auto& o : lists->orders()) out.push_back(o->name().value_or("-"));
+        return out;
+    };
+    using Names = std::vector<std::string>;
+    userListsArrived();
+    shopId = 1;
+    lists->storeOrder(order("DE-1", 1000, Order::kStatePending));
+    shopId = 2;
+    EXPECT_EQ(names(), Names{});
+    EXPECT_FALSE(lists->pendingOrder());
+    lists->storeOrder(order("FR-1", 2000, Order::kStateClosed));
+    EXPECT_EQ(names(), Names{"FR-1"});
+    shopId = 1;
+    EXPECT_EQ(names(), Names{"DE-1"});
+    ASSERT_TRUE(lists->pendingOrder());
+    EXPECT_EQ(lists->pendingOrder()->name(), "DE-1");
+
+    open();
+    userListsArrived();
+    EXPECT_EQ(names(), Names{"DE-1"});
+    shopId = 2;
+    EXPECT_EQ(names(), Names{"FR-1"});
+    open();  // the update comes before the stored orders are read
+    lists->updateOrders({order("FR-2", 3000, Order::kStateClosed)});
+    EXPECT_EQ(names(), Names{"FR-2"});
+    ASSERT_TRUE(platform::RunLoop::runUntil([this] { return !lists->isLoadingOrders(); }));
+    EXPECT_EQ(names(), Names{"FR-2"});
+    open();
+    userListsArrived();
+    EXPECT_EQ(names(), Names{"FR-2"});
+    shopId = 1;
+    EXPECT_EQ(names(), Names{"DE-1"});
+
+    orderShops.clear();  // as kept by a version that noted no shops
+    open();
+    userListsArrived();
+    EXPECT_EQ(names(), (Names{"FR-2", "DE-1"}));
+    shopId = 2;
+    EXPECT_EQ(names(), (Names{"FR-2", "DE-1"}));
+
+    lists->storeOrder(order("FR-3", 4000, Order::kStateClosed));
+    lists->clearOrders();
+    EXPECT_TRUE(orderShops.empty());
+    open();
+    userListsArrived();
+    EXPECT_EQ(names(), Names{});
+    shopId = 1;
+    EXPECT_EQ(names(), Names{});
 }
 
 TEST_F(UserListsTest, LookUpsListenersAndTheCardsEnteredOnTheDevice) {

@@ -36,21 +36,46 @@ UIFontPtr messageFont() { return UIFont::systemFontOfSize(14); }
 struct BoxLayout {
     double titleHeight = 0, messageHeight = 0, buttonsTop = 0, height = 0;
     bool sideBySide = false;
+    std::string message;  // as shown: whole, or cut to the box's room
 };
 
-// The height of a text's lines within the box's width, at most `lines` of them (none: all).
+constexpr double kTextWidth = kBoxWidth - 2 * kBoxPad;
+
+// The height of a text's lines within the box's width, at most `lines` of them (none: all), the last one kept
+// cut with an ellipsis.
 double textHeight(const std::string& text, const UIFontPtr& font, double lines = 0) {
-    double lineHeight = font->lineHeight();
-    CGSize limit{kBoxWidth - 2 * kBoxPad, lines > 0 ? lines * lineHeight : 0};
+    CGSize limit{kTextWidth, lines > 0 ? lines * font->lineHeight() : 0};
     return sizeWithFont(text, font, limit, NSLineBreakMode::TruncateTail).height;
 }
 
-// The box within `room` points of height: a message (then a title) too long for it keeps the lines that fit,
-// the last one ended by an ellipsis, so that no line is pushed off the screen above and below the box; at least
-// one line of each stays.
+// The message in at most `lines` lines: whole when it fits, else its first lines and its last ones with the middle
+// cut out, the cut marked by an ellipsis that ends the last line kept from the start (cut at a character). The end
+// stays because that is where a message asks its question or says what to do; what makes one too long is mostly a
+// name quoted in its middle (a list's, of 254 characters).
+std::string messageWithin(const std::string& message, size_t lines) {
+    const UIFontPtr font = messageFont();
+    TextLayout all = TextLayout::make(message, *font, {kTextWidth, 0}, NSLineBreakMode::WordWrap);
+    if (all.lines.size() <= lines) return message;
+    auto cutAfter = [&](size_t line) {
+        // The line runs on into the next one, cut where the ellipsis fits.
+        std::string runOn = all.lines[line].text + " " + all.lines[line + 1].text;
+        return TextLayout::make(runOn, *font, {kTextWidth, 0}, NSLineBreakMode::TruncateTail, 1).lines.front().text;
+    };
+    if (lines <= 1) return cutAfter(0);
+    const size_t tail = std::max<size_t>(1, lines / 3), head = lines - tail;
+    std::string shown;
+    for (size_t i = 0; i + 1 < head; ++i) shown += all.lines[i].text + "\n";
+    shown += cutAfter(head - 1);
+    for (size_t i = all.lines.size() - tail; i < all.lines.size(); ++i) shown += "\n" + all.lines[i].text;
+    return shown;
+}
+
+// The box within `room` points of height: a message (then a title) too long for it keeps the lines that fit, so
+// that no line is pushed off the screen above and below the box; at least one line of each stays.
 BoxLayout layoutBox(const std::string& title, const std::string& message, long buttons, double room = INFINITY) {
     BoxLayout l;
     l.sideBySide = buttons == 2;
+    l.message = message;
     const double gap = title.empty() || message.empty() ? 0 : 6;
     const double buttonsHeight = buttons == 0 ? kAccessoryRoom : kButtonHeight * (l.sideBySide ? 1 : double(buttons));
     if (!title.empty()) l.titleHeight = textHeight(title, titleFont());
@@ -59,8 +84,10 @@ BoxLayout layoutBox(const std::string& title, const std::string& message, long b
     auto linesWithin = [](double height, const UIFontPtr& font) {
         return std::max(1.0, std::floor(height / font->lineHeight() + 1e-9));
     };
-    if (over() > 0 && l.messageHeight > 0)
-        l.messageHeight = textHeight(message, messageFont(), linesWithin(l.messageHeight - over(), messageFont()));
+    if (over() > 0 && l.messageHeight > 0) {
+        l.message = messageWithin(message, size_t(linesWithin(l.messageHeight - over(), messageFont())));
+        l.messageHeight = textHeight(l.message, messageFont());
+    }
     if (over() > 0 && l.titleHeight > 0)
         l.titleHeight = textHeight(title, titleFont(), linesWithin(l.titleHeight - over(), titleFont()));
     l.buttonsTop = kBoxPad + l.titleHeight + gap + l.messageHeight + kBoxPad;
@@ -107,18 +134,17 @@ public:
         c->setStrokeColor(UIColor::colorWithWhite(1, 0.75));
         c->setLineWidth(2);
         c->drawPath(CGPathDrawingMode::FillStroke);
-        double textWidth = kBoxWidth - 2 * kBoxPad;
         double y = kBoxPad;
         c->setFillColor(UIColor::whiteColor());
         if (l.titleHeight > 0) {
-            c->drawText(alert->title(), CGRectMake(kBoxPad, y, textWidth, l.titleHeight), titleFont(),
+            c->drawText(alert->title(), CGRectMake(kBoxPad, y, kTextWidth, l.titleHeight), titleFont(),
                         NSLineBreakMode::TruncateTail, NSTextAlignment::Center);
             y += l.titleHeight;
         }
         if (l.messageHeight > 0) {
             if (l.titleHeight > 0) y += 6;
-            c->drawText(alert->boxMessage(), CGRectMake(kBoxPad, y, textWidth, l.messageHeight), messageFont(),
-                        NSLineBreakMode::TruncateTail, NSTextAlignment::Center);
+            c->drawText(l.message, CGRectMake(kBoxPad, y, kTextWidth, l.messageHeight), messageFont(),
+                        NSLineBreakMode::WordWrap, NSTextAlignment::Center);
         }
         long n = alert->numberOfButtons();
         for (long i = 0; i < n; ++i) {

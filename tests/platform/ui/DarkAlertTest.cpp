@@ -6,6 +6,7 @@
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIWindow.h"
+#include <algorithm>
 #include <cmath>
 
 using namespace platform;
@@ -68,10 +69,10 @@ TEST_F(DarkAlertTest, PictureOfAnAlertWithButtons) {
 }
 
 // A message too long for the screen (a list's name of 254 characters in it, on a phone turned to landscape) keeps
-// the lines the box has room for, the last one ended by an ellipsis, so that the box stays on the screen: centred,
-// it had put its title and first lines above the window and its buttons below. Upright, the same alert shows
-// every line.
-TEST_F(DarkAlertTest, AMessageTooLongForTheScreenEndsInAnEllipsisInsideIt) {
+// the lines the box has room for, its start and its end (what the user is asked to do) with the middle of the name
+// cut out at an ellipsis, so that the box stays on the screen: centred, it had put its title and first lines above
+// the window and its buttons below. Upright, the same alert shows every line.
+TEST_F(DarkAlertTest, AMessageTooLongForTheScreenKeepsItsStartAndEndOnIt) {
     uitest::usePangoText();
     std::string name;
     while (name.size() < 254) name += "WERKZEUGE FUER DIE WERKSTATT ";
@@ -84,7 +85,11 @@ TEST_F(DarkAlertTest, AMessageTooLongForTheScreenEndsInAnEllipsisInsideIt) {
     auto box = alert->view();
     auto shownWhole = [&] {
         for (const auto& run : drawnTextRuns(*box))
-            if (run.text == message) return drawnTextAsRead(*box, run);
+            if (run.text.starts_with("Die Liste")) {
+                std::string read = drawnTextAsRead(*box, run);
+                std::replace(read.begin(), read.end(), '\n', ' ');
+                return read;
+            }
         return std::string("(no message drawn)");
     };
 
@@ -96,7 +101,8 @@ TEST_F(DarkAlertTest, AMessageTooLongForTheScreenEndsInAnEllipsisInsideIt) {
     EXPECT_GE(height, 320 - 2 * 20 - messageFontLine());
     const std::string read = shownWhole();
     EXPECT_EQ(read.rfind("Die Liste \u201eWERKZEUGE FUER", 0), 0u) << read;
-    EXPECT_TRUE(read.ends_with("\u2026")) << read;
+    EXPECT_NE(read.find("\u2026"), std::string::npos) << read;
+    EXPECT_TRUE(read.ends_with("Bitte w\u00e4hlen Sie eine andere Liste.")) << read;
     EXPECT_LT(read.size(), message.size()) << read;
 
     auto upright = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 568));

@@ -9,6 +9,7 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UIKeyboard.h"
+#include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/UIView.h"
 #include "platform/ThreadChecker.h"
@@ -27,33 +28,70 @@ std::vector<UIAlertBase::Record>& records() {
 
 // The box's measures (points).
 constexpr double kBoxWidth = 270, kBoxPad = 16, kButtonHeight = 44, kAccessoryRoom = 56;
+// What the box leaves free above and below it on the screen it is centred on (the status bar's height).
+constexpr double kScreenMargin = 20;
 UIFontPtr titleFont() { return UIFont::boldSystemFontOfSize(17); }
 UIFontPtr messageFont() { return UIFont::systemFontOfSize(14); }
 
 struct BoxLayout {
     double titleHeight = 0, messageHeight = 0, buttonsTop = 0, height = 0;
     bool sideBySide = false;
+    std::string message;  // as shown: whole, or cut to the box's room
 };
 
-BoxLayout layoutBox(const std::string& title, const std::string& message, long buttons) {
+constexpr double kTextWidth = kBoxWidth - 2 * kBoxPad;
+
+// The height of a text's lines within the box's width, at most `lines` of them (none: all), the last one kept
+// cut with an ellipsis.
+double textHeight(const std::string& text, const UIFontPtr& font, double lines = 0) {
+    CGSize limit{kTextWidth, lines > 0 ? lines * font->lineHeight() : 0};
+    return sizeWithFont(text, font, limit, NSLineBreakMode::TruncateTail).height;
+}
+
+// The message in at most `lines` lines: whole when it fits, else its first lines and its last ones with the middle
+// cut out, the cut marked by an ellipsis that ends the last line kept from the start (cut at a character). The end
+// stays because that is where a message asks its question or says what to do; what makes one too long is mostly a
+// name quoted in its middle (a list's, of 254 characters).
+std::string messageWithin(const std::string& message, size_t lines) {
+    const UIFontPtr font = messageFont();
+    TextLayout all = TextLayout::make(message, *font, {kTextWidth, 0}, NSLineBreakMode::WordWrap);
+    if (all.lines.size() <= lines) return message;
+    auto cutAfter = [&](size_t line) {
+        // The line runs on into the next one, cut where the ellipsis fits.
+        std::string runOn = all.lines[line].text + " " + all.lines[line + 1].text;
+        return TextLayout::make(runOn, *font, {kTextWidth, 0}, NSLineBreakMode::TruncateTail, 1).lines.front().text;
+    };
+    if (lines <= 1) return cutAfter(0);
+    const size_t tail = std::max<size_t>(1, lines / 3), head = lines - tail;
+    std::string shown;
+    for (size_t i = 0; i + 1 < head; ++i) shown += all.lines[i].text + "\n";
+    shown += cutAfter(head - 1);
+    for (size_t i = all.lines.size() - tail; i < all.lines.size(); ++i) shown += "\n" + all.lines[i].text;
+    return shown;
+}
+
+// The box within `room` points of height: a message (then a title) too long for it keeps the lines that fit, so
+// that no line is pushed off the screen above and below the box; at least one line of each stays.
+BoxLayout layoutBox(const std::string& title, const std::string& message, long buttons, double room = INFINITY) {
     BoxLayout l;
-    CGSize limit{kBoxWidth - 2 * kBoxPad, 0};
-    double y = kBoxPad;
-    if (!title.empty()) {
-        l.titleHeight = sizeWithFont(title, titleFont(), limit, NSLineBreakMode::WordWrap).height;
-        y += l.titleHeight;
-    }
-    if (!message.empty()) {
-        if (!title.empty()) y += 6;
-        l.messageHeight = sizeWithFont(message, messageFont(), limit, NSLineBreakMode::WordWrap).height;
-        y += l.messageHeight;
-    }
-    y += kBoxPad;
-    l.buttonsTop = y;
     l.sideBySide = buttons == 2;
-    if (buttons == 0) y += kAccessoryRoom;
-    else y += kButtonHeight * (l.sideBySide ? 1 : double(buttons));
-    l.height = std::ceil(y);
+    l.message = message;
+    const double gap = title.empty() || message.empty() ? 0 : 6;
+    const double buttonsHeight = buttons == 0 ? kAccessoryRoom : kButtonHeight * (l.sideBySide ? 1 : double(buttons));
+    if (!title.empty()) l.titleHeight = textHeight(title, titleFont());
+    if (!message.empty()) l.messageHeight = textHeight(message, messageFont());
+    auto over = [&] { return 2 * kBoxPad + l.titleHeight + gap + l.messageHeight + buttonsHeight - room; };
+    auto linesWithin = [](double height, const UIFontPtr& font) {
+        return std::max(1.0, std::floor(height / font->lineHeight() + 1e-9));
+    };
+    if (over() > 0 && l.messageHeight > 0) {
+        l.message = messageWithin(message, size_t(linesWithin(l.messageHeight - over(), messageFont())));
+        l.messageHeight = textHeight(l.message, messageFont());
+    }
+    if (over() > 0 && l.titleHeight > 0)
+        l.titleHeight = textHeight(title, titleFont(), linesWithin(l.titleHeight - over(), titleFont()));
+    l.buttonsTop = kBoxPad + l.titleHeight + gap + l.messageHeight + kBoxPad;
+    l.height = std::ceil(l.buttonsTop + buttonsHeight);
     return l;
 }
 }  // namespace
@@ -65,10 +103,14 @@ public:
         setOpaque(false);
         setBackgroundColor(UIColor::clearColor());
     }
-    BoxLayout fit() {
+    // Sizes the box for a screen of that height.
+    BoxLayout fit(double screenHeight) {
+        const double room = screenHeight > 2 * kScreenMargin ? screenHeight - 2 * kScreenMargin : INFINITY;
+        if (room != room_) setNeedsDisplay();
+        room_ = room;
         auto alert = alert_.lock();
         if (!alert) return {};
-        BoxLayout l = layoutBox(alert->title(), alert->boxMessage(), alert->numberOfButtons());
+        BoxLayout l = layoutBox(alert->title(), alert->boxMessage(), alert->numberOfButtons(), room_);
         setFrame(CGRectMake(frame().origin.x, frame().origin.y, kBoxWidth, l.height));
         return l;
     }
@@ -76,7 +118,7 @@ public:
         auto alert = alert_.lock();
         CGContext* c = UIGraphicsGetCurrentContext();
         if (!alert || !c) return;
-        BoxLayout l = layoutBox(alert->title(), alert->boxMessage(), alert->numberOfButtons());
+        BoxLayout l = layoutBox(alert->title(), alert->boxMessage(), alert->numberOfButtons(), room_);
         CGRect b = bounds();
         double r = 10;
         c->beginPath();
@@ -92,17 +134,16 @@ public:
         c->setStrokeColor(UIColor::colorWithWhite(1, 0.75));
         c->setLineWidth(2);
         c->drawPath(CGPathDrawingMode::FillStroke);
-        double textWidth = kBoxWidth - 2 * kBoxPad;
         double y = kBoxPad;
         c->setFillColor(UIColor::whiteColor());
         if (l.titleHeight > 0) {
-            c->drawText(alert->title(), CGRectMake(kBoxPad, y, textWidth, l.titleHeight), titleFont(),
-                        NSLineBreakMode::WordWrap, NSTextAlignment::Center);
+            c->drawText(alert->title(), CGRectMake(kBoxPad, y, kTextWidth, l.titleHeight), titleFont(),
+                        NSLineBreakMode::TruncateTail, NSTextAlignment::Center);
             y += l.titleHeight;
         }
         if (l.messageHeight > 0) {
             if (l.titleHeight > 0) y += 6;
-            c->drawText(alert->boxMessage(), CGRectMake(kBoxPad, y, textWidth, l.messageHeight), messageFont(),
+            c->drawText(l.message, CGRectMake(kBoxPad, y, kTextWidth, l.messageHeight), messageFont(),
                         NSLineBreakMode::WordWrap, NSTextAlignment::Center);
         }
         long n = alert->numberOfButtons();
@@ -131,12 +172,15 @@ public:
 
 private:
     std::weak_ptr<UIAlertBase> alert_;
+    double room_ = INFINITY;  // the height the box may take
 };
 
 std::shared_ptr<UIView> UIAlertBase::view() {
     SC_ASSERT_MAIN_THREAD();
     if (!view_) view_ = std::make_shared<AlertBoxView>(std::static_pointer_cast<UIAlertBase>(shared_from_this()));
-    std::static_pointer_cast<AlertBoxView>(view_)->fit();
+    auto window = UIWindow::keyWindow();
+    std::static_pointer_cast<AlertBoxView>(view_)->fit(window ? window->bounds().size.height
+                                                              : UIScreen::mainScreen()->bounds().size.height);
     return view_;
 }
 
@@ -165,6 +209,7 @@ std::shared_ptr<const UIImage> UIAlertBase::snapshotWithShownAlerts(UIView& unde
         dim->setOpaque(false);
         stage->addSubview(dim);
         auto box = alert->view();
+        std::static_pointer_cast<AlertBoxView>(box)->fit(frame.size.height);
         borrowed.emplace_back(box, box->superview());
         CGRect b = box->frame();
         box->setFrame(CGRectMake(std::round((frame.size.width - b.size.width) / 2),

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include "PictureSupport.h"
 #include "UiTestSupport.h"
+#include "platform/ui/FitCheck.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIFont.h"
 #include "platform/ui/UIWindow.h"
+#include <algorithm>
 #include <cmath>
 
 using namespace platform;
@@ -17,6 +20,9 @@ protected:
         UiTest::TearDown();
     }
 };
+
+// The height of one line of an alert's message.
+double messageFontLine() { return UIFont::systemFontOfSize(14)->lineHeight(); }
 
 // The share of the rectangle's pixels that are light (all channels above 200), opaque.
 double lightShare(const Bitmap& b, CGRect r) {
@@ -60,6 +66,51 @@ TEST_F(DarkAlertTest, PictureOfAnAlertWithButtons) {
                                                "Cancel", std::vector<std::string>{"Remove"});
     alert->show();
     uitest::writePicture(*window, "alert-dark-buttons");
+}
+
+// A message too long for the screen (a list's name of 254 characters in it, on a phone turned to landscape) keeps
+// the lines the box has room for, its start and its end (what the user is asked to do) with the middle of the name
+// cut out at an ellipsis, so that the box stays on the screen: centred, it had put its title and first lines above
+// the window and its buttons below. Upright, the same alert shows every line.
+TEST_F(DarkAlertTest, AMessageTooLongForTheScreenKeepsItsStartAndEndOnIt) {
+    uitest::usePangoText();
+    std::string name;
+    while (name.size() < 254) name += "WERKZEUGE FUER DIE WERKSTATT ";
+    name.resize(254);
+    const std::string message = "Die Liste \u201e" + name +
+                                "\u201c gibt es nicht mehr oder sie kann nicht mehr ge\u00e4ndert werden. Bitte w\u00e4hlen "
+                                "Sie eine andere Liste.";
+    auto alert = std::make_shared<UIAlertView>("Einkaufslisten", message, nullptr, "Nein", std::vector<std::string>{"Ja"});
+    alert->show();
+    auto box = alert->view();
+    auto shownWhole = [&] {
+        for (const auto& run : drawnTextRuns(*box))
+            if (run.text.starts_with("Die Liste")) {
+                std::string read = drawnTextAsRead(*box, run);
+                std::replace(read.begin(), read.end(), '\n', ' ');
+                return read;
+            }
+        return std::string("(no message drawn)");
+    };
+
+    auto landscape = std::make_shared<UIWindow>(CGRectMake(0, 0, 568, 320));
+    landscape->setBackgroundColor(UIColor::whiteColor());
+    ASSERT_TRUE(uitest::writePicture(*landscape, "alert-long-message-landscape"));
+    const double height = box->frame().size.height;
+    EXPECT_LE(height, 320 - 2 * 20);
+    EXPECT_GE(height, 320 - 2 * 20 - messageFontLine());
+    const std::string read = shownWhole();
+    EXPECT_EQ(read.rfind("Die Liste \u201eWERKZEUGE FUER", 0), 0u) << read;
+    EXPECT_NE(read.find("\u2026"), std::string::npos) << read;
+    EXPECT_TRUE(read.ends_with("Bitte w\u00e4hlen Sie eine andere Liste.")) << read;
+    EXPECT_LT(read.size(), message.size()) << read;
+
+    auto upright = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 568));
+    upright->setBackgroundColor(UIColor::whiteColor());
+    ASSERT_TRUE(uitest::writePicture(*upright, "alert-long-message-upright"));
+    EXPECT_GT(box->frame().size.height, height);
+    EXPECT_LE(box->frame().size.height, 568 - 2 * 20);
+    EXPECT_EQ(shownWhole(), message);
 }
 
 }  // namespace

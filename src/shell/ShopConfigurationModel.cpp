@@ -91,7 +91,10 @@ bool ShopConfigurationModel::updateIfRequiredWithShopConfigurations(const RShopC
         selectableShops_.reset();
         changed = true;
     }
-    if (!selectableShops_ || selectableShops_->empty()) selectableShops_ = std::move(shops);
+    // The same shops by id, language and country may come under new names (or with another configuration
+    // file): the list read now is what the shop choice and the account show, no question asked. An empty one
+    // replaces the held shops only when the keys changed above.
+    if (!selectableShops_ || selectableShops_->empty() || !shops.empty()) selectableShops_ = std::move(shops);
     return changed;
 }
 

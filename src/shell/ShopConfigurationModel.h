@@ -48,7 +48,8 @@ public:
     std::vector<Shop> selectableShops() const;
     std::optional<Shop> selectableShopForId(uint32_t shopId) const;
     // Builds the shop list from the record (none: an empty list) and takes the shared and user domain numbers
-    // it names. True when the list differs from the given profile's shop keys, which are then replaced. The held
+    // it names. True when the list differs from the given profile's shop keys, which are then replaced, and
+    // while a list that names shops lacks the profile's chosen shop (the sync flow asks then). The held
     // list is replaced by any list that names a shop (a shop renamed keeps its keys: no question, but its new
     // name shown), and by an empty one only when the keys changed. The main thread passes the profile it holds
     // (an answer that arrives while the profile is read waits for it with AppDelegate::withLUser, never on the

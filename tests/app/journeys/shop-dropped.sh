@@ -9,14 +9,6 @@ set -euo pipefail
 app=$1 server_bin=$2 src=$3 device=$4 out=$5
 . "$src/tests/app/journeys/helpers.sh"
 open_journey shop-dropped "$server_bin" "$src" "$out" "$device"
-start_piped_app "$app" "$src/tests/app/journeys/shop-dropped" "$JOURNEY_OUT/journey.log"
-run_part 1-before
-curl -sf -d "" "http://127.0.0.1:$demo_server_port/demo/shop-list?drop=1" >/dev/null ||
-  fail "the demo shop refused the shop list without the demo shop"
-run_part 2-dropped
-exec 3>&-
-wait "$app_pid" || fail "the application failed" "$JOURNEY_OUT/journey.log"
-for picture in shop-dropped-1-question shop-dropped-2-choice shop-dropped-3-french-basket; do
-  [ -s "$JOURNEY_OUT/$picture.png" ] || fail "no picture $picture.png"
-done
+parts_around "$app" "$src/tests/app/journeys/shop-dropped" "demo/shop-list?drop=1" 1-before 2-dropped \
+  shop-dropped-1-question shop-dropped-2-choice shop-dropped-3-french-basket
 echo "shop-dropped: passed ($device, pictures in $out)"

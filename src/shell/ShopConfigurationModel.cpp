@@ -1,4 +1,5 @@
 #include "shell/ShopConfigurationModel.h"
+#include <algorithm>
 #include <cstdio>
 #include "config/ZDRShopConfig.h"
 #include "engine/ZDRResourceManager.h"
@@ -91,7 +92,16 @@ bool ShopConfigurationModel::updateIfRequiredWithShopConfigurations(const RShopC
         selectableShops_.reset();
         changed = true;
     }
-    if (!selectableShops_ || selectableShops_->empty()) selectableShops_ = std::move(shops);
+    // The chosen shop is offered no more: the user who declined to choose anew once (the keys are the new ones
+    // by then) is asked again after each sync, or would stay in a shop the server dropped with no question left
+    // to lead to the shops there are.
+    const uint32_t chosen = user ? user->selectedShopId() : User::kNoShop;
+    auto isChosen = [chosen](const Shop& shop) { return shop.shopId == chosen; };
+    if (chosen != User::kNoShop && !shops.empty() && std::none_of(shops.begin(), shops.end(), isChosen)) changed = true;
+    // The same shops by id, language and country may come under new names (or with another configuration
+    // file): the list read now is what the shop choice and the account show, no question asked. An empty one
+    // replaces the held shops only when the keys changed above.
+    if (!selectableShops_ || selectableShops_->empty() || !shops.empty()) selectableShops_ = std::move(shops);
     return changed;
 }
 

@@ -48,9 +48,12 @@ public:
     std::vector<Shop> selectableShops() const;
     std::optional<Shop> selectableShopForId(uint32_t shopId) const;
     // Builds the shop list from the record (none: an empty list) and takes the shared and user domain numbers
-    // it names. True when the list differs from the given profile's shop keys, which are then replaced; the held
-    // list is replaced only then, or when none is held. The main thread passes the profile it holds (an answer
-    // that arrives while the profile is read waits for it with AppDelegate::withLUser, never on the read).
+    // it names. True when the list differs from the given profile's shop keys, which are then replaced, and
+    // while a list that names shops lacks the profile's chosen shop (the sync flow asks then). The held
+    // list is replaced by any list that names a shop (a shop renamed keeps its keys: no question, but its new
+    // name shown), and by an empty one only when the keys changed. The main thread passes the profile it holds
+    // (an answer that arrives while the profile is read waits for it with AppDelegate::withLUser, never on the
+    // read).
     bool updateIfRequiredWithShopConfigurations(const RShopConfigurationList* record, const std::shared_ptr<User>& user);
     // The same with the local user the services hold: for callers that hold the profile already.
     bool updateIfRequiredWithShopConfigurations(const RShopConfigurationList* record);

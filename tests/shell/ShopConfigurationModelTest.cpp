@@ -110,6 +110,27 @@ TEST_F(ShopConfigurationModelTest, ShopListAgainstTheStoredKeys) {
     // The same list again: unchanged, the held list stays.
     EXPECT_FALSE(model.updateIfRequiredWithShopConfigurations(two.get()));
     EXPECT_EQ(model.selectableShops().size(), 2u);
+    // A shop renamed at the server keeps its keys: no question to the user, but the shops to choose from (and
+    // the account's shop row) name it as the server now does, not as the list read first did.
+    auto renamed = record({{1, 0, "DE", "de", "Werkzeug-Shop", std::string("demoShop")},
+                           {2, 0, "CH", "fr", "Démo", std::string("demoShop")}});
+    EXPECT_FALSE(model.updateIfRequiredWithShopConfigurations(renamed.get()));
+    ASSERT_TRUE(model.selectableShopForId(1));
+    EXPECT_EQ(model.selectableShopForId(1)->name, "Werkzeug-Shop");
+    EXPECT_EQ(model.selectableShops().front().name, "Werkzeug-Shop");
+    // The chosen shop dropped from the list: asked when the keys change, and again with the same list while the
+    // chosen shop is not in it (the user who said no once is not left in it without a way out); chosen anew among
+    // the shops there are, the question ends.
+    services->user->setSelectedShopId(1);
+    auto withoutChosen = record({{2, 0, "CH", "fr", "Démo", std::string("demoShop")}});
+    EXPECT_TRUE(model.updateIfRequiredWithShopConfigurations(withoutChosen.get()));
+    EXPECT_TRUE(model.updateIfRequiredWithShopConfigurations(withoutChosen.get()));
+    EXPECT_FALSE(model.selectableShopForId(1));
+    services->user->setSelectedShopId(2);
+    EXPECT_FALSE(model.updateIfRequiredWithShopConfigurations(withoutChosen.get()));
+    EXPECT_TRUE(model.updateIfRequiredWithShopConfigurations(renamed.get()));
+    ASSERT_EQ(model.selectableShops().size(), 2u);
+    services->user->setSelectedShopId(User::kNoShop);
     // The check after a sync that can read no list (nothing stored, no network to fetch it): no change, so no
     // question to the user, and the shops to choose from and the profile's keys stay.
     EXPECT_FALSE(model.updateIfRequired());

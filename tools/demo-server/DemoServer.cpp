@@ -1,6 +1,7 @@
 #include "DemoServer.h"
 #include "DemoInfoContent.h"
 #include "DemoShopCatalogue.h"
+#include "DemoShops.h"
 #include "DemoZoomImages.h"
 #include "DemoSoapServices.h"
 #include "DemoResourceServer.h"
@@ -132,6 +133,25 @@ int DemoServer::listenLocked(int port) {
         }
         res.status = 400;
         res.set_content(why + "\n", "text/plain");
+    });
+    // The shop list changed at the server, served from the next sync on: "name<id>=TEXT" renames a built-in shop,
+    // "drop=<id>" leaves it out (the start's "/shops" answer stays the built-in list).
+    server->Post("/demo/shop-list", [this](const httplib::Request& req, httplib::Response& res) {
+        std::vector<DemoShop> entries;
+        for (DemoShop shop : builtInShops()) {
+            const std::string id = std::to_string(shop.domainId);
+            if (req.has_param("drop") && req.get_param_value("drop") == id) continue;
+            if (req.has_param("name" + id)) shop.name = req.get_param_value("name" + id);
+            entries.push_back(std::move(shop));
+        }
+        const size_t shops = entries.size();
+        entries.push_back({int32_t(kDemoSharedDomainId), 1, "", "", "Shared", std::nullopt});
+        const std::string record = shopConfigurationsRecord(entries);
+        withCatalogue([&record](DemoCatalogue& c) {
+            for (uint32_t domain : {kDemoConfigurationDomainId, kDemoSharedDomainId})
+                c.putRecord(domain, "SHOPCONFIGURATIONS", ZDRIdent32::make(0), {{"", record}});
+        });
+        res.set_content(std::to_string(shops) + " shops listed from the next sync on\n", "text/plain");
     });
     // The session gateway stands before the SOAP services (see setGatewayRefusal).
     server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {

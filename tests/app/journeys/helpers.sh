@@ -78,20 +78,26 @@ sync_trouble() {
   curl -sf -d "" "http://127.0.0.1:$demo_server_port/demo/sync-trouble${1:+?$1}" >/dev/null ||
     fail "the demo shop refused the sync trouble '${1:-}'"
 }
-# parts_around_edition APP PARTS_DIR EDITION BEFORE AFTER PICTURE... runs part BEFORE at the demo shop's edition
-# of the start, has the demo shop serve EDITION from the next sync on (its loopback control), runs part AFTER,
-# ends the application and checks that each PICTURE (a name without ".png") was taken.
-parts_around_edition() {
-  local app=$1 parts=$2 edition=$3 before=$4 after=$5 picture
+# parts_around APP PARTS_DIR CONTROL BEFORE AFTER PICTURE... runs part BEFORE, has the demo shop change as its
+# loopback control CONTROL says (a path with its query, such as "demo/edition?n=2" or "demo/shop-list?drop=1"), runs
+# part AFTER, ends the application and checks that each PICTURE (a name without ".png") was taken.
+parts_around() {
+  local app=$1 parts=$2 control=$3 before=$4 after=$5 picture
   shift 5
   start_piped_app "$app" "$parts" "$JOURNEY_OUT/journey.log"
   run_part "$before"
-  curl -sf -d "" "http://127.0.0.1:$demo_server_port/demo/edition?n=$edition" >/dev/null ||
-    fail "the demo shop refused edition $edition"
+  curl -sf -d "" "http://127.0.0.1:$demo_server_port/$control" >/dev/null || fail "the demo shop refused $control"
   run_part "$after"
   exec 3>&-
   wait "$app_pid" || fail "the application failed" "$JOURNEY_OUT/journey.log"
   for picture in "$@"; do
     [ -s "$JOURNEY_OUT/$picture.png" ] || fail "no picture $picture.png"
   done
+}
+# parts_around_edition APP PARTS_DIR EDITION BEFORE AFTER PICTURE... is parts_around with the demo shop serving
+# EDITION from the next sync on.
+parts_around_edition() {
+  local app=$1 parts=$2 edition=$3
+  shift 3
+  parts_around "$app" "$parts" "demo/edition?n=$edition" "$@"
 }

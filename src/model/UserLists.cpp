@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <set>
+#include "config/ViewHost.h"
 #include "config/ZDRShopConfig.h"
 #include "model/ModelServices.h"
 #include "foundation/ZDRBase64Util.h"
@@ -102,13 +103,6 @@ void rememberSelected(U& user, const ZDRData& id) {
 
 // The shop the local user has selected; none (User::kNoShop) while it has none.
 constexpr uint32_t kNoSelectedShop = 0xFFFFFFFF;
-template <class U>
-uint32_t selectedShopOf(const U& user) {
-    if constexpr (requires { user.selectedShopId(); })
-        return user.selectedShopId();
-    else
-        return (void)user, kNoSelectedShop;
-}
 
 template <class T>
 std::vector<std::shared_ptr<T>> orEmpty(std::optional<std::vector<std::shared_ptr<T>>> loaded) {
@@ -297,10 +291,11 @@ UserLists::Environment UserLists::Environment::of(std::weak_ptr<ModelServices> s
         auto held = services.lock();
         return held && held->isBidiSynchronized();
     };
-    env.shopId = [services] {
-        auto held = services.lock();
-        auto user = held ? held->lUser() : nullptr;
-        return user ? selectedShopOf(*user) : kNoSelectedShop;
+    // The bars ask for the pending order as the application starts: the view host answers without waiting for
+    // the profile's read (no shop until it has arrived), where asking the profile would make the main thread wait.
+    env.shopId = [] {
+        auto view = config::ViewHost::current();
+        return view ? view->shopId() : kNoSelectedShop;
     };
     env.loadOrderShops = [] {
         std::map<std::string, uint32_t> shops;
@@ -768,8 +763,10 @@ std::map<std::string, uint32_t>& UserLists::orderShops() {
 void UserLists::noteOrderShop(const ZDRData& id, bool placedHere) {
     auto& shops = orderShops();
     const uint32_t shop = selectedShop();
+    // Placed here while the shop is not known yet: a note the order has keeps its shop.
+    if (placedHere && shop == kNoSelectedShop) return;
     bool changed;
-    if (placedHere && shop != kNoSelectedShop) {
+    if (placedHere) {
         auto [at, added] = shops.try_emplace(orderShopKey(id), shop);
         changed = added || at->second != shop;
         at->second = shop;

@@ -477,6 +477,11 @@ TEST_F(UserListsTest, EachShopListsTheOrdersItTook) {
     EXPECT_EQ(names(), Names{"FR-2"});
     shopId = 1;
     EXPECT_EQ(names(), Names{"DE-1"});
+    // Stored again before the shop is known (the profile not read yet): the order keeps its shop.
+    shopId = User::kNoShop;
+    lists->storeOrder(order("DE-1", 1000, Order::kStatePending));
+    shopId = 2;
+    EXPECT_EQ(names(), Names{"FR-2"});
 
     orderShops.clear();  // as kept by a version that noted no shops
     open();

@@ -19,6 +19,7 @@
 #include "webservice/LoginBinding.h"
 #include "webservice/RDevice.h"
 #include "webservice/SOAPFault.h"
+#include "webservice/SoapResponse.h"
 #include "webservice/AsyncLoader.h"
 #include "webservice/CheckoutRequestLoader.h"
 
@@ -606,6 +607,58 @@ TEST(SoapBindingRaw, TheReplyBodyIsReadByLocalNameAndTheFaultByTheBodysPrefix) {
     ASSERT_TRUE(recorder->waitForEnd());
     std::lock_guard lock(mutex);
     EXPECT_EQ(seenCookie, "route=a7; lang=de");
+}
+
+// Mended fault: a SOAP 1.2 service's fault, sent as its own type application/soap+xml with status 500, was taken
+// for a server's error page, so the shop's reason never reached the user. It is read as the fault it is, with its
+// reason; a type that is no SOAP type still fails as before.
+TEST(SoapBindingRaw, ASoap12FaultIsReadInItsOwnMimeType) {
+    const std::string fault12 =
+        "<e:Envelope xmlns:e='http://www.w3.org/2003/05/soap-envelope'><e:Body><e:Fault><e:Code><e:Value>e:Sender"
+        "</e:Value></e:Code><e:Reason><e:Text xml:lang='en'>Article 8 is no longer sold.</e:Text></e:Reason>"
+        "<e:Detail><x:requestException xmlns:x='urn:x'/></e:Detail></e:Fault></e:Body></e:Envelope>";
+    struct Case {
+        const char* contentType;
+        bool read;
+    };
+    const Case cases[] = {
+        {"application/soap+xml; charset=utf-8", true},
+        {"Application/SOAP+XML", true},
+        {"application/soap+xml;action=\"urn:x\"", true},
+        {"application/json", false},
+    };
+    std::mutex mutex;  // the route runs on the server's threads
+    std::string contentType;
+    testsupport::RawHttpServer server([&](int fd, const testsupport::RawHttpServer::Request&) {
+        std::string type;
+        {
+            std::lock_guard lock(mutex);
+            type = contentType;
+        }
+        testsupport::RawHttpServer::respond(fd, 500, fault12, type);
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.contentType);
+        {
+            std::lock_guard lock(mutex);
+            contentType = c.contentType;
+        }
+        auto binding = CheckoutBinding::makeWithAddress(server.url("/checkout"));
+        auto recorder = std::make_shared<BindingRecorder>();
+        binding->pingAsyncWithDelegate(recorder);
+        ASSERT_TRUE(recorder->waitForEnd());
+        auto error = SoapResponse(recorder->response).error();
+        ASSERT_TRUE(error);
+        if (!c.read) {
+            EXPECT_EQ(error->domain(), "CheckoutBindingResponseHTTP");
+            EXPECT_EQ(error->code(), 500);
+            continue;
+        }
+        EXPECT_EQ(error->domain(), kSoapFaultErrorDomain) << error->description();
+        EXPECT_EQ(error->message(), "Article 8 is no longer sold.");
+        EXPECT_EQ(error->userInfo()["detail"], platform::Value("requestException"));
+        EXPECT_EQ(loaderFailureTextKey(*error), "shop_refused_request");
+    }
 }
 
 TEST(SoapBindingRaw, ADrippingReplyEndsAtTheCallsDeadline) {

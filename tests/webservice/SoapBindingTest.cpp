@@ -19,7 +19,6 @@
 #include "webservice/LoginBinding.h"
 #include "webservice/RDevice.h"
 #include "webservice/SOAPFault.h"
-#include "webservice/SoapResponse.h"
 #include "webservice/AsyncLoader.h"
 #include "webservice/CheckoutRequestLoader.h"
 
@@ -609,58 +608,6 @@ TEST(SoapBindingRaw, TheReplyBodyIsReadByLocalNameAndTheFaultByTheBodysPrefix) {
     EXPECT_EQ(seenCookie, "route=a7; lang=de");
 }
 
-// Mended fault: a SOAP 1.2 service's fault, sent as its own type application/soap+xml with status 500, was taken
-// for a server's error page, so the shop's reason never reached the user. It is read as the fault it is, with its
-// reason; a type that is no SOAP type still fails as before.
-TEST(SoapBindingRaw, ASoap12FaultIsReadInItsOwnMimeType) {
-    const std::string fault12 =
-        "<e:Envelope xmlns:e='http://www.w3.org/2003/05/soap-envelope'><e:Body><e:Fault><e:Code><e:Value>e:Sender"
-        "</e:Value></e:Code><e:Reason><e:Text xml:lang='en'>Article 8 is no longer sold.</e:Text></e:Reason>"
-        "<e:Detail><x:requestException xmlns:x='urn:x'/></e:Detail></e:Fault></e:Body></e:Envelope>";
-    struct Case {
-        const char* contentType;
-        bool read;
-    };
-    const Case cases[] = {
-        {"application/soap+xml; charset=utf-8", true},
-        {"Application/SOAP+XML", true},
-        {"application/soap+xml;action=\"urn:x\"", true},
-        {"application/json", false},
-    };
-    std::mutex mutex;  // the route runs on the server's threads
-    std::string contentType;
-    testsupport::RawHttpServer server([&](int fd, const testsupport::RawHttpServer::Request&) {
-        std::string type;
-        {
-            std::lock_guard lock(mutex);
-            type = contentType;
-        }
-        testsupport::RawHttpServer::respond(fd, 500, fault12, type);
-    });
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.contentType);
-        {
-            std::lock_guard lock(mutex);
-            contentType = c.contentType;
-        }
-        auto binding = CheckoutBinding::makeWithAddress(server.url("/checkout"));
-        auto recorder = std::make_shared<BindingRecorder>();
-        binding->pingAsyncWithDelegate(recorder);
-        ASSERT_TRUE(recorder->waitForEnd());
-        auto error = SoapResponse(recorder->response).error();
-        ASSERT_TRUE(error);
-        if (!c.read) {
-            EXPECT_EQ(error->domain(), "CheckoutBindingResponseHTTP");
-            EXPECT_EQ(error->code(), 500);
-            continue;
-        }
-        EXPECT_EQ(error->domain(), kSoapFaultErrorDomain) << error->description();
-        EXPECT_EQ(error->message(), "Article 8 is no longer sold.");
-        EXPECT_EQ(error->userInfo()["detail"], platform::Value("requestException"));
-        EXPECT_EQ(loaderFailureTextKey(*error), "shop_refused_request");
-    }
-}
-
 TEST(SoapBindingRaw, ADrippingReplyEndsAtTheCallsDeadline) {
     // Mended fault: the time-out was only an idle time-out, so a server sending a byte now and then kept a
     // login spinning for ever. A byte every 50 ms here, and a time-out of 0.3 s for the whole call.
@@ -747,6 +694,9 @@ TEST(SoapBindingRaw, WhatComesOverTheWireIsReadOrNamedAsItIs) {
     const std::string env = "<s:Envelope xmlns:s='http://schemas.xmlsoap.org/soap/envelope/' xmlns:t='urn:t'>";
     const std::string reply = env + "<s:Body><t:loginResponse><t:result>AAE=</t:result></t:loginResponse></s:Body></s:Envelope>";
     const std::string fault = env + "<s:Body><s:Fault><faultcode>s:Server</faultcode></s:Fault></s:Body></s:Envelope>";
+    const std::string fault12 =
+        "<e:Envelope xmlns:e='http://www.w3.org/2003/05/soap-envelope'><e:Body><e:Fault><e:Code><e:Value>e:Sender"
+        "</e:Value></e:Code><e:Reason><e:Text xml:lang='en'>No.</e:Text></e:Reason></e:Fault></e:Body></e:Envelope>";
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n";
     const std::string sized = head + "Content-Length: " + std::to_string(reply.size()) + "\r\n\r\n";
     struct Case {
@@ -762,6 +712,12 @@ TEST(SoapBindingRaw, WhatComesOverTheWireIsReadOrNamedAsItIs) {
          }, nullptr},
         {"the whole answer one byte at a time", [&](int fd) { for (char c : sized + reply) S::send(fd, std::string(1, c)); }, nullptr},
         {"a fault with status 500", [&](int fd) { S::respond(fd, 500, fault, "text/xml; charset=utf-8"); }, nullptr},
+        // Mended fault: SOAP 1.2's own type was taken for an error page, and the shop's reason was lost.
+        {"a SOAP 1.2 fault in its own type", [&](int fd) { S::respond(fd, 500, fault12, "application/soap+xml; charset=utf-8"); }, nullptr},
+        {"a SOAP 1.2 fault in its own type, in capitals and with a parameter", [&](int fd) {
+             S::respond(fd, 400, fault12, "Application/SOAP+XML;action=\"urn:x\"");
+         }, nullptr},
+        {"a fault as JSON", [&](int fd) { S::respond(fd, 500, fault, "application/json"); }, "shop_server_error"},
         {"the type in capitals", [&](int fd) { S::respond(fd, 200, reply, "TEXT/XML"); }, nullptr},
         {"half the body, then half-closed", [&](int fd) {
              S::send(fd, sized + reply.substr(0, 40));

@@ -45,6 +45,22 @@ public:
     }
 };
 
+// A fault as the user reads it: its reason without the white space a server's indented XML puts around it, which
+// would show as blank lines and keep the string tables from knowing the reason. None when there is nothing to
+// take off; the error itself travels as it came.
+platform::ErrorPtr withReasonTrimmed(const platform::Error& error) {
+    const platform::Value& reason = error.userInfo()["faultstring"];
+    if (!reason.isString()) return nullptr;
+    const std::string& text = reason.string();
+    constexpr const char* kBlank = " \t\r\n";
+    const size_t first = text.find_first_not_of(kBlank);
+    std::string trimmed = first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(kBlank) - first + 1);
+    if (trimmed == text) return nullptr;
+    platform::Value::Dictionary info = error.userInfo().dictionary();
+    info["faultstring"] = platform::Value(trimmed);
+    return platform::makeError(error.domain(), error.code(), trimmed, platform::Value(std::move(info)), error.underlying());
+}
+
 }  // namespace
 
 std::shared_ptr<LoaderHost> LoaderHost::shared() {
@@ -82,10 +98,12 @@ std::string LoaderHost::messageFromAsyncLoaderError(const platform::Error& error
     // A fault: the hooks know the shop's exceptions. Where they have nothing more to say about it than about
     // no error at all (their general text, which speaks of a missing connection), the shop's own reason is
     // shown, or, without one, that the shop refused the request: the shop was reached and answered.
+    const platform::ErrorPtr trimmed = withReasonTrimmed(error);
+    const platform::Error& fault = trimmed ? *trimmed : error;
     auto hooks = projectHooks();
-    std::string text = hooks->messageFromAsyncLoaderError(&error);
+    std::string text = hooks->messageFromAsyncLoaderError(&fault);
     if (text != hooks->messageFromAsyncLoaderError(nullptr)) return text;
-    const platform::Value& reason = error.userInfo()["faultstring"];
+    const platform::Value& reason = fault.userInfo()["faultstring"];
     if (reason.isString() && !reason.string().empty()) return reason.string();
     return localizedString(loaderFailureTextKey(error));
 }

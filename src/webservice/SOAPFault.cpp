@@ -1,5 +1,9 @@
 #include "webservice/SOAPFault.h"
 #include <libxml/tree.h>
+#include <cctype>
+#include <vector>
+#include "foundation/ZDRLocalization.h"
+#include "platform/Locale.h"
 #include "platform/Mutex.h"
 #include "platform/Xml.h"
 #include "platform/soap/SoapNamespaceRegistry.h"
@@ -21,6 +25,36 @@ std::shared_ptr<platform::Object> projectDetails(const xmlNode* detail) {
         hook = detailsHook();
     }
     return hook ? hook(detail) : nullptr;
+}
+// The primary language of a tag ("de" of "de-CH", "de_CH" or "DE"), in lower case.
+std::string primaryLanguage(std::string_view tag) {
+    std::string out;
+    for (char c : tag.substr(0, tag.find_first_of("-_"))) out += char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The language the application speaks to the user: the one chosen in it, else the system's.
+std::string applicationLanguage() {
+    auto chosen = ZDRLocalization::sharedLocalization().localeIdentifier();
+    return primaryLanguage(chosen ? *chosen : platform::Locale::current().languageCode());
+}
+
+// The reason of a SOAP 1.2 fault. A Reason may give its text in several languages, one Text each: joined they
+// would read as one garbled sentence, so the Text in the application's language is taken, else the first. A
+// Reason with one Text (or none) is read whole, the white space around its Text included.
+std::optional<std::string> reasonText(const xmlNode* reason) {
+    std::vector<const xmlNode*> texts;
+    for (xmlNode* child = platform::xml::firstElement(reason); child; child = platform::xml::nextElement(child))
+        if (platform::xml::name(child) == "Text") texts.push_back(child);
+    if (texts.size() < 2) return platform::xml::text(reason);
+    const std::string language = applicationLanguage();
+    for (const xmlNode* text : texts) {
+        xmlChar* lang = xmlNodeGetLang(text);
+        const bool matches = lang && primaryLanguage(reinterpret_cast<const char*>(lang)) == language;
+        xmlFree(lang);
+        if (matches) return platform::soap::elementText(text);
+    }
+    return platform::soap::elementText(texts.front());
 }
 }  // namespace
 
@@ -61,7 +95,7 @@ std::shared_ptr<SOAPFault> SOAPFault::deserializeNode(const _xmlNode* fault) {
                 if (xmlNode* value = platform::xml::child(child, "Value"))
                     record->faultcode_ = platform::soap::elementText(value);
             } else if (name == "Reason") {
-                record->faultstring_ = platform::xml::text(child);
+                record->faultstring_ = reasonText(child);
             } else if (name == "Node") {
                 record->faultactor_ = platform::soap::elementText(child);
             } else if (name == "Detail") {

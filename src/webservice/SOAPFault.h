@@ -17,7 +17,8 @@ inline constexpr long kSoapFaultErrorCode = -1;
 
 // A SOAP fault from a reply body, SOAP 1.1 or 1.2. The detail is reduced to the name of its first element
 // (the server's exception name, "authenticationException"); what more a project makes of the detail element
-// comes from the details hook.
+// comes from the details hook. A SOAP 1.2 Reason in several languages gives the Text of the application's
+// language (else the first), one with a single Text its whole text.
 class SOAPFault : public platform::Object {
 public:
     // What a project makes of a fault's detail element (the project hooks' deserializeSoapFaultDetails);

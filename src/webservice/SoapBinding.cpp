@@ -43,6 +43,13 @@ std::string mimeTypeOf(const platform::HttpResponse& response) {
     return lower(trim(v.substr(0, v.find(';'))));
 }
 
+// Whether a reply of this MIME type is read as a SOAP envelope, whatever its status. Besides SOAP 1.1's
+// text/xml, SOAP 1.2's own type: a SOAP 1.2 service sends its faults (with status 500) as application/soap+xml,
+// and refusing that type would put a general server error in place of the shop's reason.
+bool isSoapReplyType(const std::string& mime) {
+    return mime.find("text/xml") != std::string::npos || mime == "application/soap+xml";
+}
+
 // "host[:port]" of a redirect's Location (a relative one: the path alone), for the log; never its query.
 std::string hostHeaderOfLocation(const platform::HttpResponse& response) {
     auto location = response.header("Location");
@@ -497,7 +504,7 @@ void SoapBindingOperation::didReceiveResponse(const platform::HttpResponse& resp
     }
 
     std::string mime = mimeTypeOf(response);
-    if (mime.find("text/xml") != std::string::npos) return;
+    if (isSoapReplyType(mime)) return;
     if (connection_) connection_->cancel();
     const char* domain = binding_->service().httpErrorDomain;
     if (response.status < 400)

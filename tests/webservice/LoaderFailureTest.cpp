@@ -130,6 +130,15 @@ void misbehave(int fd, const Raw::Request& request, const std::atomic<bool>& sto
                               "Inventur geschlossen.</faultstring><detail><ex:inventoryException "
                               "xmlns:ex=\"urn:com/quorvane/xml\"/></detail></soap:Fault>"),
                      kXml);
+    } else if (path == "/fault12-indented") {
+        // A SOAP 1.2 fault as such services send it: in SOAP 1.2's own type, indented, its reason on a line of
+        // its own.
+        Raw::respond(fd, 500,
+                     "<env:Envelope xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\">\n <env:Body>\n  <env:Fault>\n"
+                     "   <env:Code><env:Value>env:Receiver</env:Value></env:Code>\n   <env:Reason>\n"
+                     "    <env:Text xml:lang=\"de\">Der Shop ist wegen Inventur geschlossen.</env:Text>\n   </env:Reason>\n"
+                     "  </env:Fault>\n </env:Body>\n</env:Envelope>\n",
+                     "application/soap+xml; charset=utf-8");
     } else if (path == "/bare-fault") {
         Raw::respond(fd, 500, envelope("<soap:Fault><faultcode>soap:Server</faultcode></soap:Fault>"), kXml);
     } else if (path == "/foreign") {
@@ -166,6 +175,9 @@ const Case kCases[] = {
      "The shop did not answer in time. Please try again later.", "failed: time-out (HttpClient 3:"},
     {"/fault", "Der Shop ist wegen Inventur geschlossen.", "Der Shop ist wegen Inventur geschlossen.",
      "failed: shop fault (SOAP -1: Der Shop ist wegen Inventur geschlossen., detail \"inventoryException\")"},
+    // Mended faults: the reason was lost to a general server error (the type), then shown between blank lines.
+    {"/fault12-indented", "Der Shop ist wegen Inventur geschlossen.", "Der Shop ist wegen Inventur geschlossen.",
+     "failed: shop fault (SOAP -1:"},
     {"/bare-fault", "Der Shop hat die Anfrage abgelehnt.", "The shop refused the request.",
      "failed: shop fault (SOAP -1)"},
     {"/huge", "Die Antwort des Shops konnte nicht gelesen werden. Bitte versuchen Sie es später erneut.",

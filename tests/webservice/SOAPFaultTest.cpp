@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "foundation/ZDRLocalization.h"
 #include "platform/Xml.h"
 #include "webservice/SOAPFault.h"
 #include "webservice/StringValues.h"
@@ -45,6 +46,36 @@ TEST(SOAPFault, Soap12Fault) {
     EXPECT_EQ(fault->faultstring(), " No ");  // the whole text of Reason, white space included
     EXPECT_EQ(fault->faultactor(), "http://node");
     EXPECT_FALSE(fault->detail());
+}
+
+// Mended fault: a Reason in several languages was read as all its Texts joined ("Article withdrawn.Artikel
+// zurückgezogen."), which no string table knows and no user can read. The Text of the application's language is
+// taken, else the first.
+TEST(SOAPFault, ASoap12ReasonInSeveralLanguagesGivesTheOneTheUserReads) {
+    const std::string reason =
+        "<e:Reason><e:Text xml:lang='en'>Article withdrawn.</e:Text><e:Text xml:lang='de-CH'>Artikel zurückgezogen."
+        "</e:Text></e:Reason>";
+    struct Case {
+        std::optional<std::string> language;
+        const char* faultstring;
+    };
+    const Case cases[] = {
+        {"de", "Artikel zurückgezogen."},
+        {"de_CH", "Artikel zurückgezogen."},
+        {"en", "Article withdrawn."},
+        {"fr", "Article withdrawn."},  // none in French: the first
+    };
+    auto& localization = ZDRLocalization::sharedLocalization();
+    const auto before = localization.localeIdentifier();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language.value_or("system"));
+        localization.setLocaleIdentifier(c.language);
+        auto fault = faultOf(std::string("<e:Fault ") + kSoap12 + "><e:Code><e:Value>e:Sender</e:Value></e:Code>" +
+                             reason + "</e:Fault>");
+        ASSERT_TRUE(fault);
+        EXPECT_EQ(fault->faultstring(), c.faultstring);
+    }
+    localization.setLocaleIdentifier(before);
 }
 
 TEST(SOAPFault, OtherNamespacesGiveAnEmptyRecordAndStillAnError) {

@@ -694,6 +694,9 @@ TEST(SoapBindingRaw, WhatComesOverTheWireIsReadOrNamedAsItIs) {
     const std::string env = "<s:Envelope xmlns:s='http://schemas.xmlsoap.org/soap/envelope/' xmlns:t='urn:t'>";
     const std::string reply = env + "<s:Body><t:loginResponse><t:result>AAE=</t:result></t:loginResponse></s:Body></s:Envelope>";
     const std::string fault = env + "<s:Body><s:Fault><faultcode>s:Server</faultcode></s:Fault></s:Body></s:Envelope>";
+    const std::string fault12 =
+        "<e:Envelope xmlns:e='http://www.w3.org/2003/05/soap-envelope'><e:Body><e:Fault><e:Code><e:Value>e:Sender"
+        "</e:Value></e:Code><e:Reason><e:Text xml:lang='en'>No.</e:Text></e:Reason></e:Fault></e:Body></e:Envelope>";
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n";
     const std::string sized = head + "Content-Length: " + std::to_string(reply.size()) + "\r\n\r\n";
     struct Case {
@@ -709,6 +712,12 @@ TEST(SoapBindingRaw, WhatComesOverTheWireIsReadOrNamedAsItIs) {
          }, nullptr},
         {"the whole answer one byte at a time", [&](int fd) { for (char c : sized + reply) S::send(fd, std::string(1, c)); }, nullptr},
         {"a fault with status 500", [&](int fd) { S::respond(fd, 500, fault, "text/xml; charset=utf-8"); }, nullptr},
+        // Mended fault: SOAP 1.2's own type was taken for an error page, and the shop's reason was lost.
+        {"a SOAP 1.2 fault in its own type", [&](int fd) { S::respond(fd, 500, fault12, "application/soap+xml; charset=utf-8"); }, nullptr},
+        {"a SOAP 1.2 fault in its own type, in capitals and with a parameter", [&](int fd) {
+             S::respond(fd, 400, fault12, "Application/SOAP+XML;action=\"urn:x\"");
+         }, nullptr},
+        {"a fault as JSON", [&](int fd) { S::respond(fd, 500, fault, "application/json"); }, "shop_server_error"},
         {"the type in capitals", [&](int fd) { S::respond(fd, 200, reply, "TEXT/XML"); }, nullptr},
         {"half the body, then half-closed", [&](int fd) {
              S::send(fd, sized + reply.substr(0, 40));

@@ -165,6 +165,7 @@ DemoSoapServices::Answer fault11(const std::string& code, const std::string& rea
 DemoSoapServices::Answer fault12(const std::string& code, const std::string& reason, const std::string& exception) {
     DemoSoapServices::Answer a;
     a.status = 500;
+    a.contentType = "application/soap+xml; charset=utf-8";  // SOAP 1.2's own type, as its services send it
     a.body = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<env:Envelope xmlns:env=\"") + kSoap12 +
              "\"><env:Body><env:Fault><env:Code><env:Value>env:" + code + "</env:Value></env:Code><env:Reason>"
              "<env:Text xml:lang=\"en\">" + escape(reason) + "</env:Text></env:Reason><env:Detail><ex:" + exception +

@@ -26,7 +26,7 @@ namespace demo {
 enum class SoapReplyMode {
     Normal,
     Fault11,    // a SOAP 1.1 fault (status 500) instead of the answer
-    Fault12,    // a SOAP 1.2 fault (status 500, sent as text/xml)
+    Fault12,    // a SOAP 1.2 fault (status 500, sent as application/soap+xml)
     ClientFault,  // a SOAP 1.1 "Client" fault (status 500): the request refused, as no other fault it names
     HtmlPage,   // an HTML error page with the given status
     NotXml,     // text/xml whose body is not XML

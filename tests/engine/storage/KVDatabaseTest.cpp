@@ -166,9 +166,9 @@ TEST_F(KVDatabaseTest, SalvagedRecordsAreMergedWithoutReplacingThoseStoredSince)
     ASSERT_TRUE(put(plain("a"), "a stored since"));
     ASSERT_TRUE(put(variant(7, "y"), "7_y stored since"));
     ASSERT_TRUE(put(variant(7, "z"), "7_z stored since"));
-    auto added = db->mergeSalvaged(copy);
+    auto added = db->mergeSalvaged(copy, {});
     ASSERT_TRUE(added);
-    EXPECT_EQ(*added, 2u);  // b and 7_x
+    EXPECT_EQ(added->added, 2u);  // b and 7_x
     EXPECT_EQ(get(plain("a")), "a stored since");
     EXPECT_EQ(get(plain("b")), "b from the copy");
     EXPECT_EQ(get(variant(7, "x")), "7_x from the copy");
@@ -176,9 +176,9 @@ TEST_F(KVDatabaseTest, SalvagedRecordsAreMergedWithoutReplacingThoseStoredSince)
     const std::string listed = variant(7, "y").record + std::string(1, '\0') + variant(7, "z").record +
                                std::string(1, '\0') + variant(7, "x").record;
     EXPECT_EQ(index(7), listed);
-    added = db->mergeSalvaged(copy);
+    added = db->mergeSalvaged(copy, {});
     ASSERT_TRUE(added);
-    EXPECT_EQ(*added, 0u);
+    EXPECT_EQ(added->added, 0u);
     EXPECT_EQ(index(7), listed);
     EXPECT_EQ(db->keys(true).size(), 5u);  // a, b, 7_x, 7_y, 7_z
 }

@@ -219,6 +219,14 @@ bool ZDRTCKVStore::keepAsideForLater(const std::string& path, const std::string&
     // Where a file cut while open ended is not known to a later run: what the zeros made longer is cut off again
     // (which needs no room), so that a later walk ends where the records did.
     if (cutAt && fs::file_size(aside, ec) > *cutAt && !ec) fs::resize_file(aside, *cutAt, ec);
+    // The first copy to wait: a mark left from copies merged before (its removal failed) holds deletions older than
+    // this copy, which must not keep its records out. Removed before the rename, so that one flush covers both.
+    if (!ec && keptAsideCopies(path).empty()) {
+        std::error_code stale;
+        if (!fs::remove(remadeMark(path), stale) && stale)
+            SC_LOG_ERR("Cannot remove " + remadeMark(path) + ", left from copies brought back before: " +
+                       stale.message() + "; the deletions it holds keep those records out of the copy kept now");
+    }
     if (!ec) fs::rename(aside, kept, ec);
     if (ec) {
         SC_LOG_ERR("Nothing salvaged from " + aside + ": " + why + "; and it cannot be kept for a later salvage: " +

@@ -1258,3 +1258,18 @@ TEST_F(TCKVStoreTest, ADeletionThatCannotBeRememberedWhileACopyWaitsFails) {
     EXPECT_EQ(get(numeric, id32(2)), std::nullopt);
     EXPECT_EQ(get(numeric, id32(3)), "old 3");
 }
+
+// A record of deletions left beside the store after its copies were brought back (its removal failed) holds
+// deletions older than a copy kept later: the first copy to wait starts without it, so a record deleted back then
+// and stored again since comes back with the new copy.
+TEST_F(TCKVStoreTest, DeletionsLeftFromAnEarlierKeepDoNotHoldForALaterCopy) {
+    namespace fs = std::filesystem;
+    const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
+    startEmptyWith(10, "list ");
+    ASSERT_TRUE(put(numeric, id32(31), std::string(200, 'x'))->isAckedOK());  // the last record, cut off below
+    stop();
+    std::ofstream(file.string() + ".opened-since-kept") << "-05000000\n";  // the key of 5, deleted long ago
+    startAfterARunWithoutRoomForTheSalvage(file);
+    EXPECT_EQ(get(numeric, id32(5)), "list 5");
+    EXPECT_EQ(get(numeric, id32(6)), "list 6");
+}

@@ -42,7 +42,8 @@ class ZDRSerializable;
 // and replaced by an empty one, and its domain is marked for a full sync (ZDRDomainRepair.h); the command that
 // met the damage fails. A store of the device's own data gets the whole records of the copy back; when they cannot
 // be written (no room), the copy is kept as "<file>.unsalvaged-<time>" and its records are merged into the store at
-// its first opening in a later run (keepAsideForLater, bringBackKeptAside). A file deleted from a synced domain marks it too; one deleted from the device's own data
+// its first opening in a later run (keepAsideForLater, bringBackKeptAside); what is deleted from the store while a copy
+// waits is remembered beside it and stays deleted (ZDRKVDatabase::rememberDeletionsIn). A file deleted from a synced domain marks it too; one deleted from the device's own data
 // is told (noteIfMissing). A file of the device's own data deleted while it is open is written back from the open
 // file; one of a synced domain marks it for a full sync (writtenBackIfDeleted). One cut short while open is repaired
 // as damaged (setAsideCutShort), found before a command (at most once every 100 ms; for a read answered on the main

@@ -1273,3 +1273,28 @@ TEST_F(TCKVStoreTest, DeletionsLeftFromAnEarlierKeepDoNotHoldForALaterCopy) {
     EXPECT_EQ(get(numeric, id32(5)), "list 5");
     EXPECT_EQ(get(numeric, id32(6)), "list 6");
 }
+
+// A store emptied while a copy waits (the basket emptied after an order) deletes what it held: a record of the copy
+// stored again and then emptied stays deleted; the copy's other records, which the emptied store never held since
+// (nothing the user saw or ordered), come back.
+TEST_F(TCKVStoreTest, AStoreEmptiedWhileACopyWaitsKeepsOutWhatItHeld) {
+    namespace fs = std::filesystem;
+    const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
+    startEmptyWith(10, "old ");
+    ASSERT_TRUE(put(numeric, id32(31), std::string(200, 'x'))->isAckedOK());  // the last record, cut off below
+    stop();
+    cutTheEnd(file);
+    *ZDRHashDatabase::reservationHook() = [](int, int64_t, int64_t) { return ENOSPC; };
+    start();
+    EXPECT_EQ(get(numeric, id32(2)), std::nullopt);  // kept aside
+    *ZDRHashDatabase::reservationHook() = nullptr;
+    ASSERT_TRUE(put(numeric, id32(3), "re-added")->isAckedOK());
+    ASSERT_TRUE(put(numeric, id32(50), "new")->isAckedOK());
+    ASSERT_TRUE(run(std::make_shared<ZDRStorageCommandDeleteAll>(kDomain, numeric))->isAckedOK());
+    stop();
+    start();
+    EXPECT_EQ(get(numeric, id32(3)), std::nullopt);
+    EXPECT_EQ(get(numeric, id32(50)), std::nullopt);
+    EXPECT_EQ(get(numeric, id32(2)), "old 2");
+    EXPECT_EQ(allKeys(numeric).size(), 9u);  // 1, 2 and 4 to 10 (31 cut off)
+}

@@ -297,8 +297,18 @@ void ZDRKVDatabase::rememberStored(const ZDRKVKeyForms& key) {
     deletions_.stored.insert(key.record);
 }
 
-bool ZDRKVDatabase::appendDeletions(const std::string& lines) {
+bool ZDRKVDatabase::appendDeletions(const std::string& newLines) {
     const std::string& path = *deletionsPath_;
+    // A side file removed while the store is open (by hand, a cleaning tool) is written anew with every deletion
+    // remembered so far, not only the new one.
+    const bool made = ::access(path.c_str(), F_OK) != 0;
+    std::string lines;
+    if (made) {
+        for (const auto& key : deletions_.deleted) lines += "-" + hexOf(key) + "\n";
+        for (const auto& key : deletions_.stored) lines += "+" + hexOf(key) + "\n";
+        if (!lines.empty()) SC_LOG_ERR(path + " is gone: written anew with the deletions remembered before");
+    }
+    lines += newLines;
     deletionsDiskFull_ = false;
     auto fail = [&](int error) {
         deletionsError_ = "the deletion cannot be noted in " + path + " (" + std::strerror(error) + ")";
@@ -307,7 +317,6 @@ bool ZDRKVDatabase::appendDeletions(const std::string& lines) {
                    ": the deletion is refused, the record kept");
         return false;
     };
-    const bool made = ::access(path.c_str(), F_OK) != 0;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return fail(errno);
     struct stat info {};

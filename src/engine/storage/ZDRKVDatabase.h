@@ -133,7 +133,7 @@ private:
     // Remembers `deleted` (and `stored`, once it is in) in the side file while copies wait; false when it cannot.
     bool rememberDeleted(std::vector<std::string> deleted);
     void rememberStored(const ZDRKVKeyForms& key);
-    bool appendDeletions(const std::string& lines);
+    bool appendDeletions(const std::string& newLines);
     // The keys a deletion of `key` removes: its record, and for a base with variants its index and every variant
     // the index lists now.
     std::vector<std::string> keysRemovedBy(const ZDRKVKeyForms& key, bool allVariants);

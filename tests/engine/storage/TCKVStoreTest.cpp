@@ -1165,7 +1165,8 @@ TEST_F(TCKVStoreTest, AMergedCopyWaitsUntilTheStoreIsOnTheDisk) {
 // line back (a second order of it one tap away). The keys deleted while copies wait are now remembered beside the
 // store, before the deletion is answered, and the merge leaves them out: a line deleted that the store never held
 // again (the basket in memory still showed it), one re-added and deleted, and one deleted, then stored again (the
-// stored one stays). The remembered deletions go with the last copy.
+// stored one stays), also when the record of them is removed while the store is open. The remembered deletions go
+// with the last copy.
 TEST_F(TCKVStoreTest, ARecordDeletedWhileACopyWaitsStaysDeleted) {
     namespace fs = std::filesystem;
     const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
@@ -1183,13 +1184,18 @@ TEST_F(TCKVStoreTest, ARecordDeletedWhileACopyWaitsStaysDeleted) {
     ASSERT_TRUE(erase(3)->isAckedOK());
     ASSERT_TRUE(erase(4)->isAckedOK());
     ASSERT_TRUE(put(numeric, id32(4), "stored again")->isAckedOK());
+    // The record of deletions removed while the store is open: the next deletion writes it anew, whole.
+    ASSERT_TRUE(fs::remove(file.string() + ".opened-since-kept"));
+    ASSERT_TRUE(erase(9)->isAckedOK());
     stop();
     start();
     EXPECT_EQ(get(numeric, id32(1)), "old 1");
     EXPECT_EQ(get(numeric, id32(2)), std::nullopt);
     EXPECT_EQ(get(numeric, id32(3)), std::nullopt);
     EXPECT_EQ(get(numeric, id32(4)), "stored again");
-    for (uint32_t id = 5; id <= 10; ++id) EXPECT_EQ(get(numeric, id32(id)), "old " + std::to_string(id)) << id;
+    for (uint32_t id = 5; id <= 10; ++id)
+        EXPECT_EQ(get(numeric, id32(id)), id == 9 ? std::nullopt : std::optional<std::string>("old " + std::to_string(id)))
+            << id;
     EXPECT_FALSE(fs::exists(file.string() + ".opened-since-kept"));
     // With the copy gone nothing is remembered: a deletion now leaves nothing beside the store.
     ASSERT_TRUE(erase(5)->isAckedOK());

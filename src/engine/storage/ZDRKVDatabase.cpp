@@ -297,6 +297,13 @@ void ZDRKVDatabase::rememberStored(const ZDRKVKeyForms& key) {
     deletions_.stored.insert(key.record);
 }
 
+void ZDRKVDatabase::rewriteDeletionsIfGone() {
+    if (!deletionsPath_ || (deletions_.deleted.empty() && deletions_.stored.empty())) return;
+    if (::access(deletionsPath_->c_str(), F_OK) == 0) return;
+    deletionsError_.clear();
+    (void)appendDeletions("");
+}
+
 bool ZDRKVDatabase::appendDeletions(const std::string& newLines) {
     const std::string& path = *deletionsPath_;
     // A side file removed while the store is open (by hand, a cleaning tool) is written anew with every deletion

@@ -80,6 +80,8 @@ public:
     // deletion that cannot be remembered (no room) fails, the record untouched, and deletionsError() says why.
     void rememberDeletionsIn(const std::string& path);
     bool remembersDeletions() const { return deletionsPath_.has_value(); }
+    // The side file written anew when it was removed while the store is open (called as the store closes).
+    void rewriteDeletionsIfGone();
     const std::string& deletionsError() const { return deletionsError_; }
     bool deletionsDiskFull() const { return deletionsDiskFull_; }
 

@@ -68,6 +68,8 @@ ZDRTCKVStore::~ZDRTCKVStore() {
     std::vector<std::pair<uint64_t, State>> found;  // one fstat a file
     for (auto& [id, db] : dbs_)
         if (const State state = db->hashDatabase().fileState(); state != State::Sound) found.emplace_back(id, state);
+    if (writeBackAtClose_)
+        for (auto& [id, db] : dbs_) db->rewriteDeletionsIfGone();
     for (const auto& [id, state] : found) {
         // Files about to be deleted on purpose are only kept from crashing the close.
         if (state == State::CutShort && !writeBackAtClose_) (void)dbs_[id]->hashDatabase().restoreLength();

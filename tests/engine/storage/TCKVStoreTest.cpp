@@ -1165,8 +1165,8 @@ TEST_F(TCKVStoreTest, AMergedCopyWaitsUntilTheStoreIsOnTheDisk) {
 // line back (a second order of it one tap away). The keys deleted while copies wait are now remembered beside the
 // store, before the deletion is answered, and the merge leaves them out: a line deleted that the store never held
 // again (the basket in memory still showed it), one re-added and deleted, and one deleted, then stored again (the
-// stored one stays), also when the record of them is removed while the store is open. The remembered deletions go
-// with the last copy.
+// stored one stays), also when the record of them is removed while the store is open (written anew at the next
+// deletion, or as the store closes). The remembered deletions go with the last copy.
 TEST_F(TCKVStoreTest, ARecordDeletedWhileACopyWaitsStaysDeleted) {
     namespace fs = std::filesystem;
     const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
@@ -1187,6 +1187,8 @@ TEST_F(TCKVStoreTest, ARecordDeletedWhileACopyWaitsStaysDeleted) {
     // The record of deletions removed while the store is open: the next deletion writes it anew, whole.
     ASSERT_TRUE(fs::remove(file.string() + ".opened-since-kept"));
     ASSERT_TRUE(erase(9)->isAckedOK());
+    // Removed again, and no deletion after it: written anew as the store closes.
+    ASSERT_TRUE(fs::remove(file.string() + ".opened-since-kept"));
     stop();
     start();
     EXPECT_EQ(get(numeric, id32(1)), "old 1");

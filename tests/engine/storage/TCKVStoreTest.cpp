@@ -41,6 +41,21 @@ protected:
         stop();
         start();
     }
+    // A run whose store of "old 1" to "old 10" (and a last record, 31, which the cut takes) was found cut short
+    // without room for its salvage: the copy kept aside, and room again for the rest of the run.
+    void startWithACopyKeptAside(const std::filesystem::path& file) {
+        startEmptyWith(10, "old ");
+        ASSERT_TRUE(put(numeric, ZDRIdent32::make(31), std::string(200, 'x'))->isAckedOK());
+        stop();
+        cutTheEnd(file);
+        *ZDRHashDatabase::reservationHook() = [](int, int64_t, int64_t) { return ENOSPC; };
+        start();
+        EXPECT_EQ(get(numeric, ZDRIdent32::make(2)), std::nullopt);  // kept aside
+        *ZDRHashDatabase::reservationHook() = nullptr;
+    }
+    std::shared_ptr<ZDRStorageCommandDelete> erase(uint32_t id) {
+        return run(std::make_shared<ZDRStorageCommandDelete>(ZDRIdent32::make(id), kDomain, numeric));
+    }
     TCKVStoreTest() : SingleStoreTest(kDomain) {}
     void start() override {
         store = ZDRActor::create<ZDRTCKVStore>(std::weak_ptr<ZDRActorProtocol>(collector), paths, clock);
@@ -1170,15 +1185,7 @@ TEST_F(TCKVStoreTest, AMergedCopyWaitsUntilTheStoreIsOnTheDisk) {
 TEST_F(TCKVStoreTest, ARecordDeletedWhileACopyWaitsStaysDeleted) {
     namespace fs = std::filesystem;
     const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
-    auto erase = [&](uint32_t id) { return run(std::make_shared<ZDRStorageCommandDelete>(id32(id), kDomain, numeric)); };
-    startEmptyWith(10, "old ");
-    ASSERT_TRUE(put(numeric, id32(31), std::string(200, 'x'))->isAckedOK());  // the last record, cut off below
-    stop();
-    cutTheEnd(file);
-    *ZDRHashDatabase::reservationHook() = [](int, int64_t, int64_t) { return ENOSPC; };
-    start();
-    EXPECT_EQ(get(numeric, id32(2)), std::nullopt);  // kept aside
-    *ZDRHashDatabase::reservationHook() = nullptr;
+    startWithACopyKeptAside(file);
     ASSERT_TRUE(erase(2)->isAckedOK());
     ASSERT_TRUE(put(numeric, id32(3), "re-added")->isAckedOK());
     ASSERT_TRUE(erase(3)->isAckedOK());
@@ -1210,19 +1217,11 @@ TEST_F(TCKVStoreTest, ARecordDeletedWhileACopyWaitsStaysDeleted) {
 TEST_F(TCKVStoreTest, DeletionsSinceAKeepHoldForEveryCopyWaiting) {
     namespace fs = std::filesystem;
     const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
-    auto erase = [&](uint32_t id) { return run(std::make_shared<ZDRStorageCommandDelete>(id32(id), kDomain, numeric)); };
     auto withoutRoom = [](bool full) {
         if (full) *ZDRHashDatabase::reservationHook() = [](int, int64_t, int64_t) { return ENOSPC; };
         else *ZDRHashDatabase::reservationHook() = nullptr;
     };
-    startEmptyWith(10, "old ");
-    ASSERT_TRUE(put(numeric, id32(31), std::string(200, 'x'))->isAckedOK());
-    stop();
-    cutTheEnd(file);
-    withoutRoom(true);
-    start();
-    EXPECT_EQ(get(numeric, id32(2)), std::nullopt);  // the first copy kept
-    withoutRoom(false);
+    startWithACopyKeptAside(file);  // the first copy
     ASSERT_TRUE(erase(2)->isAckedOK());
     ASSERT_TRUE(put(numeric, id32(2), "again")->isAckedOK());
     ASSERT_TRUE(erase(3)->isAckedOK());
@@ -1288,14 +1287,7 @@ TEST_F(TCKVStoreTest, DeletionsLeftFromAnEarlierKeepDoNotHoldForALaterCopy) {
 TEST_F(TCKVStoreTest, AStoreEmptiedWhileACopyWaitsKeepsOutWhatItHeld) {
     namespace fs = std::filesystem;
     const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
-    startEmptyWith(10, "old ");
-    ASSERT_TRUE(put(numeric, id32(31), std::string(200, 'x'))->isAckedOK());  // the last record, cut off below
-    stop();
-    cutTheEnd(file);
-    *ZDRHashDatabase::reservationHook() = [](int, int64_t, int64_t) { return ENOSPC; };
-    start();
-    EXPECT_EQ(get(numeric, id32(2)), std::nullopt);  // kept aside
-    *ZDRHashDatabase::reservationHook() = nullptr;
+    startWithACopyKeptAside(file);
     ASSERT_TRUE(put(numeric, id32(3), "re-added")->isAckedOK());
     ASSERT_TRUE(put(numeric, id32(50), "new")->isAckedOK());
     ASSERT_TRUE(run(std::make_shared<ZDRStorageCommandDeleteAll>(kDomain, numeric))->isAckedOK());

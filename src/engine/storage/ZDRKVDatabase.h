@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -61,16 +62,45 @@ public:
     // Object record keys in the library's order.
     std::vector<std::string> keys(bool skipIndexRecords);
 
+    // The deletions made while copies of a damaged store wait to be brought back into it (ZDRTCKVStore keeps them
+    // aside when there is no room to salvage them): a record deleted since must not come back with a copy. They
+    // are remembered in a side file beside the store, one line a key ("-" and the key's bytes in hex for a key
+    // deleted, "+" for one stored again since), each appended and flushed before the deletion is made, so that
+    // what the user deleted stays deleted whatever ends the process. A key of a variant index deleted stands for
+    // every variant it listed (those stored again since are named with "+").
+    struct Deletions {
+        std::set<std::string> deleted;  // keys deleted and not stored again since
+        std::set<std::string> stored;   // variants stored again since their index was deleted
+        bool found = false;             // the side file was there
+        size_t unreadable = 0;          // lines that are no key (a damaged file); a torn last line is not counted
+        bool contains(std::string_view key) const { return deleted.count(std::string(key)) > 0; }
+    };
+    static Deletions readDeletions(const std::string& path);
+    // From now on every deletion is remembered in the side file at `path` (made when missing) before it is made; a
+    // deletion that cannot be remembered (no room) fails, the record untouched, and deletionsError() says why.
+    void rememberDeletionsIn(const std::string& path);
+    bool remembersDeletions() const { return deletionsPath_.has_value(); }
+    // The side file written anew when it was removed while the store is open (called as the store closes).
+    void rewriteDeletionsIfGone();
+    const std::string& deletionsError() const { return deletionsError_; }
+    bool deletionsDiskFull() const { return deletionsDiskFull_; }
+
     // Transactions that commands open and close: the sync's, or (`own`) one that a bulk store opens for
     // itself when none is open. Rolling back the sync's transaction applies the replay log again; rolling
     // back an own transaction drops what the command wrote.
     // Brings the whole records of a damaged copy of this database (ZDRHashDatabase::wholeRecordsOf) back into it,
     // in one transaction of the library: a record whose key is stored already stays as it is (it was written since
     // the damage, so it is the newer), and an index record gains the variants of its copy that are stored once the
-    // rest is in. Answers how many records were added; none when a write failed (no room; the library's code in
-    // errorCode()): the handle then refuses writes, and closing it rolls the merge back whole. Not while a
-    // transaction is open.
-    std::optional<uint64_t> mergeSalvaged(const std::vector<std::pair<std::string, std::string>>& records);
+    // rest is in. A record deleted since (`deletions`) is left out, and so is a variant its deleted index listed.
+    // Answers how many records were added and how many were left out as deleted; none when a write failed (no
+    // room; the library's code in errorCode()): the handle then refuses writes, and closing it rolls the merge back
+    // whole. Not while a transaction is open.
+    struct Merged {
+        uint64_t added = 0;
+        uint64_t deletedSince = 0;
+    };
+    std::optional<Merged> mergeSalvaged(const std::vector<std::pair<std::string, std::string>>& records,
+                                        const Deletions& deletions);
 
     bool transactionBegin(bool own = false);
     bool transactionCommit();
@@ -102,10 +132,22 @@ private:
         bool deleteVariants = false;
     };
 
+    // Remembers `deleted` (and `stored`, once it is in) in the side file while copies wait; false when it cannot.
+    bool rememberDeleted(std::vector<std::string> deleted);
+    void rememberStored(const ZDRKVKeyForms& key);
+    bool appendDeletions(const std::string& newLines);
+    // The keys a deletion of `key` removes: its record, and for a base with variants its index and every variant
+    // the index lists now.
+    std::vector<std::string> keysRemovedBy(const ZDRKVKeyForms& key, bool allVariants);
+
     bool logging(bool local) const { return local && db_->inTransaction() && !ownTransaction_; }
 
     std::unique_ptr<ZDRHashDatabase> db_;
     std::vector<LocalChange> replay_;
     bool ownTransaction_ = false;
+    std::optional<std::string> deletionsPath_;
+    Deletions deletions_;
+    std::string deletionsError_;
+    bool deletionsDiskFull_ = false;
 };
 

@@ -37,6 +37,10 @@ std::string withCode(const std::string& text, ZDRKVDatabase& db) {
 }
 // The failure of a write the database refused, with the full disk as its cause when that was why.
 platform::ErrorPtr tckvWriteFailure(const std::string& text, ZDRKVDatabase& db) {
+    // A deletion refused because it could not be remembered for the copies waiting to be brought back.
+    if (!db.deletionsError().empty())
+        return storageFailure(text + ": " + db.deletionsError() + (db.deletionsDiskFull() ? ": disk full" : ""),
+                              db.deletionsDiskFull());
     return storageFailure(withCode(text, db), db.hashDatabase().diskFull());
 }
 
@@ -64,6 +68,8 @@ ZDRTCKVStore::~ZDRTCKVStore() {
     std::vector<std::pair<uint64_t, State>> found;  // one fstat a file
     for (auto& [id, db] : dbs_)
         if (const State state = db->hashDatabase().fileState(); state != State::Sound) found.emplace_back(id, state);
+    if (writeBackAtClose_)
+        for (auto& [id, db] : dbs_) db->rewriteDeletionsIfGone();
     for (const auto& [id, state] : found) {
         // Files about to be deleted on purpose are only kept from crashing the close.
         if (state == State::CutShort && !writeBackAtClose_) (void)dbs_[id]->hashDatabase().restoreLength();
@@ -215,6 +221,14 @@ bool ZDRTCKVStore::keepAsideForLater(const std::string& path, const std::string&
     // Where a file cut while open ended is not known to a later run: what the zeros made longer is cut off again
     // (which needs no room), so that a later walk ends where the records did.
     if (cutAt && fs::file_size(aside, ec) > *cutAt && !ec) fs::resize_file(aside, *cutAt, ec);
+    // The first copy to wait: a mark left from copies merged before (its removal failed) holds deletions older than
+    // this copy, which must not keep its records out. Removed before the rename, so that one flush covers both.
+    if (!ec && keptAsideCopies(path).empty()) {
+        std::error_code stale;
+        if (!fs::remove(remadeMark(path), stale) && stale)
+            SC_LOG_ERR("Cannot remove " + remadeMark(path) + ", left from copies brought back before: " +
+                       stale.message() + "; the deletions it holds keep those records out of the copy kept now");
+    }
     if (!ec) fs::rename(aside, kept, ec);
     if (ec) {
         SC_LOG_ERR("Nothing salvaged from " + aside + ": " + why + "; and it cannot be kept for a later salvage: " +
@@ -229,20 +243,21 @@ bool ZDRTCKVStore::keepAsideForLater(const std::string& path, const std::string&
     return true;
 }
 
-void ZDRTCKVStore::markRemade(const std::string& path) {
+bool ZDRTCKVStore::markRemade(const std::string& path) {
     namespace fs = std::filesystem;
     const std::string mark = remadeMark(path);
     std::error_code ec;
     const bool marked = fs::exists(mark, ec);
     if (keptAsideCopies(path).empty()) {
         if (marked) fs::remove(mark, ec);
-        return;
+        return false;
     }
-    if (marked) return;
+    if (marked) return true;
     // An empty file: a name in the folder, hardly a byte of a full disk.
     if (!std::ofstream(mark) || !ZDRAtomicFile::syncFolderOf(path))
         SC_LOG_ERR("Cannot mark " + path + " as opened since copies of it were kept aside: a deletion of it before "
                    "they are brought back goes untold");
+    return true;
 }
 
 std::function<int(const std::string& path)>* ZDRTCKVStore::mergeFlushHook() {
@@ -312,8 +327,15 @@ bool syncedToDisk(const std::string& path, std::string* error) {
 }  // namespace
 
 bool ZDRTCKVStore::bringBackKeptAside(ZDRKVDatabase& db, uint32_t domainId, uint32_t resourceId,
-                                      const std::vector<std::string>& copies) {
+                                      const std::vector<std::string>& copies, bool openedSinceKept) {
     const std::string& path = db.hashDatabase().path();
+    const auto deletions = ZDRKVDatabase::readDeletions(remadeMark(path));
+    if (openedSinceKept && !deletions.found)
+        SC_LOG_ERR("The deletions made in " + path + " since copies of it were kept are not known (" +
+                   remadeMark(path) + " is missing): a record deleted since comes back with them");
+    else if (deletions.unreadable > 0)
+        SC_LOG_ERR(std::to_string(deletions.unreadable) + " lines of " + remadeMark(path) + " cannot be read: the "
+                   "records whose deletion they held come back with the copies of " + path + " kept aside");
     for (const auto& copy : copies) {
         std::string error;
         auto whole = ZDRHashDatabase::wholeRecordsOf(copy, &error);
@@ -324,8 +346,8 @@ bool ZDRTCKVStore::bringBackKeptAside(ZDRKVDatabase& db, uint32_t domainId, uint
                        "held is lost, the store itself is untouched" + retire(path, copy, true));
             continue;
         }
-        auto added = db.mergeSalvaged(whole->records);
-        if (!added) {
+        auto merged = db.mergeSalvaged(whole->records, deletions);
+        if (!merged) {
             SC_LOG_ERR("Kept copy " + copy + " of " + path + " cannot be brought back now: " +
                        db.hashDatabase().errorMessage() + "; tried again at the store's first opening in a later run");
             return false;
@@ -339,8 +361,10 @@ bool ZDRTCKVStore::bringBackKeptAside(ZDRKVDatabase& db, uint32_t domainId, uint
         const Salvage& counts = whole->counts;
         const bool uncounted = counts.lost == 0 && counts.partLost();
         SC_LOG_ERR("Salvaged " + path + " from " + copy + ", kept since it could not be written: " +
-                   std::to_string(counts.kept) + " whole records kept (" + std::to_string(*added) + " brought back, " +
-                   std::to_string(counts.kept - *added) + " stored again since, which stay), " +
+                   std::to_string(counts.kept) + " whole records kept (" + std::to_string(merged->added) +
+                   " brought back, " + std::to_string(merged->deletedSince) + " deleted since, which stay deleted, " +
+                   std::to_string(counts.kept - merged->added - merged->deletedSince) +
+                   " stored again since, which stay), " +
                    (uncounted ? std::string("an unknown number") : std::to_string(counts.lost)) + " lost" +
                    (counts.damage.empty() ? std::string() : " (" + counts.damage + ")") + retire(path, copy));
         if (counts.partLost())
@@ -558,9 +582,15 @@ ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, const ZDRResource& reso
     std::unique_ptr<ZDRHashDatabase> hdb;
     std::string error;
     const ZDRHashDatabaseTuning tuning = tuningFor(descriptor.recordSize());
+    // The store's file there while copies wait: it was opened since they were kept (the keep took the file).
+    bool openedSinceKept = false;
     if (!checked_.count(path)) {
         ZDRDomainRepair::finishWriteBack(path);
-        if (auto copies = keptAsideCopies(path); !copies.empty()) keptAside_[path] = std::move(copies);
+        if (auto copies = keptAsideCopies(path); !copies.empty()) {
+            keptAside_[path] = std::move(copies);
+            std::error_code ec;
+            openedSinceKept = std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+        }
         noteIfMissing(path, domainId, resource);
     }
     if (auto damage = ZDRDomainRepair::hashDatabaseDamage(path))
@@ -594,7 +624,7 @@ ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, const ZDRResource& reso
         // listed before it, and its records must win over theirs.
         const auto copies = keptAsideCopies(path);
         keptAside_.erase(kept);
-        if (!bringBackKeptAside(*db, domainId, resource.id(), copies)) {
+        if (!bringBackKeptAside(*db, domainId, resource.id(), copies, openedSinceKept)) {
             // The failed write left the handle refusing writes: closed (which rolls the merge back whole) and opened
             // again, as after any write the disk had no room for.
             db.reset();
@@ -606,7 +636,8 @@ ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, const ZDRResource& reso
             db = std::make_unique<ZDRKVDatabase>(std::move(hdb));
         }
     }
-    if (opened == ZDRHashDatabase::OpenResult::Opened) markRemade(path);
+    // While copies wait, what is deleted from the store is remembered beside it, so that it does not come back.
+    if (opened == ZDRHashDatabase::OpenResult::Opened && markRemade(path)) db->rememberDeletionsIn(remadeMark(path));
     auto* raw = db.get();
     dbs_.emplace(id, std::move(db));
     return raw;

@@ -42,7 +42,8 @@ class ZDRSerializable;
 // and replaced by an empty one, and its domain is marked for a full sync (ZDRDomainRepair.h); the command that
 // met the damage fails. A store of the device's own data gets the whole records of the copy back; when they cannot
 // be written (no room), the copy is kept as "<file>.unsalvaged-<time>" and its records are merged into the store at
-// its first opening in a later run (keepAsideForLater, bringBackKeptAside). A file deleted from a synced domain marks it too; one deleted from the device's own data
+// its first opening in a later run (keepAsideForLater, bringBackKeptAside); what is deleted from the store while a copy
+// waits is remembered beside it and stays deleted (ZDRKVDatabase::rememberDeletionsIn). A file deleted from a synced domain marks it too; one deleted from the device's own data
 // is told (noteIfMissing). A file of the device's own data deleted while it is open is written back from the open
 // file; one of a synced domain marks it for a full sync (writtenBackIfDeleted). One cut short while open is repaired
 // as damaged (setAsideCutShort), found before a command (at most once every 100 ms; for a read answered on the main
@@ -125,9 +126,13 @@ private:
     // The copies of `path` kept aside so, the newest first.
     static std::vector<std::string> keptAsideCopies(const std::string& path);
     // At each opening of `path`: while copies of it wait, a mark beside it that its file holds records of its own
-    // (noteIfMissing then tells its deletion); removed once none waits.
-    static void markRemade(const std::string& path);
-    // Merges the whole records of every copy kept aside (ZDRKVDatabase::mergeSalvaged; a record stored since stays),
+    // (noteIfMissing then tells its deletion); removed once none waits. The mark also holds the keys deleted from
+    // the store while the copies wait (ZDRKVDatabase::rememberDeletionsIn), so that they go with the last copy.
+    // True while copies wait.
+    static bool markRemade(const std::string& path);
+    // Merges the whole records of every copy kept aside (ZDRKVDatabase::mergeSalvaged; a record stored since stays,
+    // one deleted since, as remembered beside the store, stays deleted; `openedSinceKept`: the store's file was
+    // there, so a missing record of its deletions is logged, and the copies are brought back whole),
     // newest copy first, and sets each aside as damaged copies are once it is in and the store flushed to the disk,
     // or once it proves unreadable (logged, not told: the store is whole, and the file may be a stray one; it is not
     // tried again, and older damaged copies stay); one log line a copy. The records back are told
@@ -135,7 +140,7 @@ private:
     // the copy that failed left for the next run, when a write failed: the handle then refuses writes (the caller
     // closes it, which rolls that merge back, and opens the store again).
     bool bringBackKeptAside(ZDRKVDatabase& db, uint32_t domainId, uint32_t resourceId,
-                            const std::vector<std::string>& copies) SC_REQUIRES(workMutex_);
+                            const std::vector<std::string>& copies, bool openedSinceKept) SC_REQUIRES(workMutex_);
     // Before a store's first opening in this run: a missing file that must have been there (see the
     // implementation) is logged, and its domain marked for a full sync or its loss noted. A store not yet listed
     // as made is listed once its file was made (unlisted_).

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "StorageTestSupport.h"
 #include "engine/storage/ZDRKVDatabase.h"
@@ -166,9 +167,9 @@ TEST_F(KVDatabaseTest, SalvagedRecordsAreMergedWithoutReplacingThoseStoredSince)
     ASSERT_TRUE(put(plain("a"), "a stored since"));
     ASSERT_TRUE(put(variant(7, "y"), "7_y stored since"));
     ASSERT_TRUE(put(variant(7, "z"), "7_z stored since"));
-    auto added = db->mergeSalvaged(copy);
+    auto added = db->mergeSalvaged(copy, {});
     ASSERT_TRUE(added);
-    EXPECT_EQ(*added, 2u);  // b and 7_x
+    EXPECT_EQ(added->added, 2u);  // b and 7_x
     EXPECT_EQ(get(plain("a")), "a stored since");
     EXPECT_EQ(get(plain("b")), "b from the copy");
     EXPECT_EQ(get(variant(7, "x")), "7_x from the copy");
@@ -176,9 +177,52 @@ TEST_F(KVDatabaseTest, SalvagedRecordsAreMergedWithoutReplacingThoseStoredSince)
     const std::string listed = variant(7, "y").record + std::string(1, '\0') + variant(7, "z").record +
                                std::string(1, '\0') + variant(7, "x").record;
     EXPECT_EQ(index(7), listed);
-    added = db->mergeSalvaged(copy);
+    added = db->mergeSalvaged(copy, {});
     ASSERT_TRUE(added);
-    EXPECT_EQ(*added, 0u);
+    EXPECT_EQ(added->added, 0u);
     EXPECT_EQ(index(7), listed);
     EXPECT_EQ(db->keys(true).size(), 5u);  // a, b, 7_x, 7_y, 7_z
+}
+
+// The deletions remembered while copies wait, as the next run reads them and the merge uses them: a base deleted
+// takes every variant its index listed, except one stored again since (here lost again from the store, as a second
+// damage would lose it, and brought back from a copy); a variant deleted alone goes; a key deleted goes; a line cut
+// off at the file's end (its deletion was never made) and a line that is no key are not taken for deletions.
+TEST_F(KVDatabaseTest, DeletionsRememberedWhileCopiesWaitAreLeftOutOfTheMerge) {
+    auto raw = [](const std::string& bytes) { return std::string("\xe8\x03\0\0", 4) + bytes; };
+    const std::string side = dir / "1.dat.deletions";
+    const std::vector<std::pair<std::string, std::string>> copy = {
+        {plain("a").record, raw("a")}, {plain("b").record, raw("b")},
+        {variant(7, "x").record, raw("7_x")}, {variant(7, "y").record, raw("7_y again")},
+        {*variant(7, "").index, variant(7, "x").record + std::string(1, '\0') + variant(7, "y").record},
+        {variant(8, "x").record, raw("8_x")}, {variant(8, "y").record, raw("8_y")},
+        {*variant(8, "").index, variant(8, "x").record + std::string(1, '\0') + variant(8, "y").record},
+    };
+    ASSERT_TRUE(put(variant(7, "x"), "7_x now"));
+    ASSERT_TRUE(put(variant(8, "x"), "8_x now"));
+    ASSERT_TRUE(put(plain("a"), "a now"));
+    db->rememberDeletionsIn(side);
+    ASSERT_TRUE(db->remove(variant(7, ""), false));  // the base: every variant
+    ASSERT_TRUE(put(variant(7, "y"), "7_y again"));  // stored again since
+    ASSERT_TRUE(db->remove(variant(8, "y"), false));  // one variant, not in the store since the keep
+    ASSERT_TRUE(db->remove(plain("a"), false));
+    // "7_y" lost from the store's file since, as a second damage would lose it (no deletion).
+    ASSERT_TRUE(db->hashDatabase().out(variant(7, "y").record) && db->hashDatabase().out(*variant(7, "").index));
+    std::ofstream(side, std::ios::app) << "-zz\n-6";  // a line that is no key, and a torn last line
+    const auto deletions = ZDRKVDatabase::readDeletions(side);
+    EXPECT_TRUE(deletions.found);
+    EXPECT_EQ(deletions.unreadable, 1u);
+    EXPECT_FALSE(ZDRKVDatabase::readDeletions(dir / "none").found);
+    auto merged = db->mergeSalvaged(copy, deletions);
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(merged->added, 2u);         // b, 7_y
+    EXPECT_EQ(merged->deletedSince, 3u);  // a, 7_x, 8_y
+    EXPECT_EQ(get(plain("a")), std::nullopt);
+    EXPECT_EQ(get(plain("b")), "b");
+    EXPECT_EQ(get(variant(7, "x")), std::nullopt);
+    EXPECT_EQ(get(variant(7, "y")), "7_y again");
+    EXPECT_EQ(get(variant(8, "x")), "8_x now");
+    EXPECT_EQ(get(variant(8, "y")), std::nullopt);
+    EXPECT_EQ(index(7), variant(7, "y").record);
+    EXPECT_EQ(index(8), variant(8, "x").record);
 }

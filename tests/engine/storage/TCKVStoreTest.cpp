@@ -41,6 +41,21 @@ protected:
         stop();
         start();
     }
+    // A run whose store of "old 1" to "old 10" (and a last record, 31, which the cut takes) was found cut short
+    // without room for its salvage: the copy kept aside, and room again for the rest of the run.
+    void startWithACopyKeptAside(const std::filesystem::path& file) {
+        startEmptyWith(10, "old ");
+        ASSERT_TRUE(put(numeric, ZDRIdent32::make(31), std::string(200, 'x'))->isAckedOK());
+        stop();
+        cutTheEnd(file);
+        *ZDRHashDatabase::reservationHook() = [](int, int64_t, int64_t) { return ENOSPC; };
+        start();
+        EXPECT_EQ(get(numeric, ZDRIdent32::make(2)), std::nullopt);  // kept aside
+        *ZDRHashDatabase::reservationHook() = nullptr;
+    }
+    std::shared_ptr<ZDRStorageCommandDelete> erase(uint32_t id) {
+        return run(std::make_shared<ZDRStorageCommandDelete>(ZDRIdent32::make(id), kDomain, numeric));
+    }
     TCKVStoreTest() : SingleStoreTest(kDomain) {}
     void start() override {
         store = ZDRActor::create<ZDRTCKVStore>(std::weak_ptr<ZDRActorProtocol>(collector), paths, clock);
@@ -1158,4 +1173,128 @@ TEST_F(TCKVStoreTest, AMergedCopyWaitsUntilTheStoreIsOnTheDisk) {
     const auto losses = ZDRDomainRepair::deviceDataLosses();
     ASSERT_EQ(losses.size(), 1u);
     EXPECT_EQ(losses[0].records, Records::BroughtBack);
+}
+
+// Mended fault: a record deleted while a copy kept aside waited came back with the copy. The user re-added an
+// article kept in the copy, ordered it and had its basket line removed; the next start with room brought the old
+// line back (a second order of it one tap away). The keys deleted while copies wait are now remembered beside the
+// store, before the deletion is answered, and the merge leaves them out: a line deleted that the store never held
+// again (the basket in memory still showed it), one re-added and deleted, and one deleted, then stored again (the
+// stored one stays), also when the record of them is removed while the store is open (written anew at the next
+// deletion, or as the store closes). The remembered deletions go with the last copy.
+TEST_F(TCKVStoreTest, ARecordDeletedWhileACopyWaitsStaysDeleted) {
+    namespace fs = std::filesystem;
+    const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
+    startWithACopyKeptAside(file);
+    ASSERT_TRUE(erase(2)->isAckedOK());
+    ASSERT_TRUE(put(numeric, id32(3), "re-added")->isAckedOK());
+    ASSERT_TRUE(erase(3)->isAckedOK());
+    ASSERT_TRUE(erase(4)->isAckedOK());
+    ASSERT_TRUE(put(numeric, id32(4), "stored again")->isAckedOK());
+    // The record of deletions removed while the store is open: the next deletion writes it anew, whole.
+    ASSERT_TRUE(fs::remove(file.string() + ".opened-since-kept"));
+    ASSERT_TRUE(erase(9)->isAckedOK());
+    // Removed again, and no deletion after it: written anew as the store closes.
+    ASSERT_TRUE(fs::remove(file.string() + ".opened-since-kept"));
+    stop();
+    start();
+    EXPECT_EQ(get(numeric, id32(1)), "old 1");
+    EXPECT_EQ(get(numeric, id32(2)), std::nullopt);
+    EXPECT_EQ(get(numeric, id32(3)), std::nullopt);
+    EXPECT_EQ(get(numeric, id32(4)), "stored again");
+    for (uint32_t id = 5; id <= 10; ++id)
+        EXPECT_EQ(get(numeric, id32(id)), id == 9 ? std::nullopt : std::optional<std::string>("old " + std::to_string(id)))
+            << id;
+    EXPECT_FALSE(fs::exists(file.string() + ".opened-since-kept"));
+    // With the copy gone nothing is remembered: a deletion now leaves nothing beside the store.
+    ASSERT_TRUE(erase(5)->isAckedOK());
+    EXPECT_FALSE(fs::exists(file.string() + ".opened-since-kept"));
+}
+
+// Two copies waiting: a record deleted after the first keep and stored again before the second stays as stored
+// again (from the second copy, the store having lost it with the second damage), one deleted only is not brought
+// back by the first copy, and a merge that cannot be written meanwhile forgets nothing.
+TEST_F(TCKVStoreTest, DeletionsSinceAKeepHoldForEveryCopyWaiting) {
+    namespace fs = std::filesystem;
+    const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
+    auto withoutRoom = [](bool full) {
+        if (full) *ZDRHashDatabase::reservationHook() = [](int, int64_t, int64_t) { return ENOSPC; };
+        else *ZDRHashDatabase::reservationHook() = nullptr;
+    };
+    startWithACopyKeptAside(file);  // the first copy
+    ASSERT_TRUE(erase(2)->isAckedOK());
+    ASSERT_TRUE(put(numeric, id32(2), "again")->isAckedOK());
+    ASSERT_TRUE(erase(3)->isAckedOK());
+    ASSERT_TRUE(put(numeric, id32(32), std::string(200, 'y'))->isAckedOK());  // cut off below
+    stop();
+    cutTheEnd(file);
+    withoutRoom(true);
+    start();
+    EXPECT_EQ(get(numeric, id32(1)), std::nullopt);  // the second copy kept, nothing merged
+    withoutRoom(false);
+    stop();
+    start();
+    EXPECT_EQ(get(numeric, id32(1)), "old 1");
+    EXPECT_EQ(get(numeric, id32(2)), "again");
+    EXPECT_EQ(get(numeric, id32(3)), std::nullopt);
+    EXPECT_EQ(get(numeric, id32(4)), "old 4");
+    EXPECT_FALSE(fs::exists(file.string() + ".opened-since-kept"));
+}
+
+// A deletion that cannot be remembered while a copy waits (no room for its line) is refused as a full disk, the
+// record kept, instead of being answered as done and coming back with the copy.
+TEST_F(TCKVStoreTest, ADeletionThatCannotBeRememberedWhileACopyWaitsFails) {
+    namespace fs = std::filesystem;
+    const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
+    startEmptyWith(10, "old ");
+    stop();
+    fs::copy_file(file, file.string() + ".unsalvaged-1000");
+    *ZDRTCKVStore::mergeFlushHook() = [](const std::string&) { return EIO; };  // the copy keeps waiting
+    start();
+    EXPECT_EQ(get(numeric, id32(2)), "old 2");
+    *ZDRTCKVStore::mergeFlushHook() = nullptr;
+    *ZDRHashDatabase::reservationHook() = [](int, int64_t, int64_t) { return ENOSPC; };
+    auto refused = run(std::make_shared<ZDRStorageCommandDelete>(id32(2), kDomain, numeric));
+    *ZDRHashDatabase::reservationHook() = nullptr;
+    EXPECT_FALSE(refused->isAckedOK());
+    EXPECT_TRUE(isDiskFull(refused->error()));
+    EXPECT_EQ(get(numeric, id32(2)), "old 2");
+    ASSERT_TRUE(run(std::make_shared<ZDRStorageCommandDelete>(id32(2), kDomain, numeric))->isAckedOK());
+    stop();
+    start();
+    EXPECT_EQ(get(numeric, id32(2)), std::nullopt);
+    EXPECT_EQ(get(numeric, id32(3)), "old 3");
+}
+
+// A record of deletions left beside the store after its copies were brought back (its removal failed) holds
+// deletions older than a copy kept later: the first copy to wait starts without it, so a record deleted back then
+// and stored again since comes back with the new copy.
+TEST_F(TCKVStoreTest, DeletionsLeftFromAnEarlierKeepDoNotHoldForALaterCopy) {
+    namespace fs = std::filesystem;
+    const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
+    startEmptyWith(10, "list ");
+    ASSERT_TRUE(put(numeric, id32(31), std::string(200, 'x'))->isAckedOK());  // the last record, cut off below
+    stop();
+    std::ofstream(file.string() + ".opened-since-kept") << "-05000000\n";  // the key of 5, deleted long ago
+    startAfterARunWithoutRoomForTheSalvage(file);
+    EXPECT_EQ(get(numeric, id32(5)), "list 5");
+    EXPECT_EQ(get(numeric, id32(6)), "list 6");
+}
+
+// A store emptied while a copy waits (the basket emptied after an order) deletes what it held: a record of the copy
+// stored again and then emptied stays deleted; the copy's other records, which the emptied store never held since
+// (nothing the user saw or ordered), come back.
+TEST_F(TCKVStoreTest, AStoreEmptiedWhileACopyWaitsKeepsOutWhatItHeld) {
+    namespace fs = std::filesystem;
+    const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
+    startWithACopyKeptAside(file);
+    ASSERT_TRUE(put(numeric, id32(3), "re-added")->isAckedOK());
+    ASSERT_TRUE(put(numeric, id32(50), "new")->isAckedOK());
+    ASSERT_TRUE(run(std::make_shared<ZDRStorageCommandDeleteAll>(kDomain, numeric))->isAckedOK());
+    stop();
+    start();
+    EXPECT_EQ(get(numeric, id32(3)), std::nullopt);
+    EXPECT_EQ(get(numeric, id32(50)), std::nullopt);
+    EXPECT_EQ(get(numeric, id32(2)), "old 2");
+    EXPECT_EQ(allKeys(numeric).size(), 9u);  // 1, 2 and 4 to 10 (31 cut off)
 }

@@ -325,12 +325,33 @@ std::string driverTextAsRead(const UIView& view, const std::vector<std::string>&
     if (!label || driverIsKnownUnfitted(text, known)) return text;
     return labelTextAsRead(*label);
 }
+// True when `view` is drawn over `other`, neither holding the other: of the two branches below their nearest
+// common holder, the view's comes later among that holder's subviews (which draw in order, the last on top).
+bool drawnOver(const UIView& view, const UIView& other) {
+    const UIView* branch = &view;
+    for (auto holder = view.superview(); holder; branch = holder.get(), holder = holder->superview()) {
+        if (!other.isDescendantOfView(holder.get())) continue;
+        if (&other == holder.get()) return false;  // the other holds the view
+        const UIView* otherBranch = &other;
+        while (otherBranch->superview().get() != holder.get()) otherBranch = otherBranch->superview().get();
+        for (const auto& sub : holder->subviews()) {
+            if (sub.get() == otherBranch) return true;  // the other's branch first: the view's is drawn over it
+            if (sub.get() == branch) return false;
+        }
+        return false;
+    }
+    return false;
+}
 std::vector<ShownText> shownTexts(UIView& window, const std::vector<std::string>& known = {}) {
     std::vector<ShownText> shown;
     auto add = [&](const UIView& view, const std::string& text, const CGRect& rect, bool inSight, const UIView* cell) {
         if (text.empty() || !inSight) return;
+        // A touch at the text's middle finds what lies over it (a sheet, the keyboard). A view that takes no
+        // touches (a label) is passed by, so the view a touch finds may lie beneath it (a count laid over a map):
+        // that one covers nothing.
         auto top = window.hitTest(CGPointMake(CGRectGetMidX(rect), CGRectGetMidY(rect)), nullptr);
-        bool covered = top && top.get() != &view && !view.isDescendantOfView(top.get()) && !top->isDescendantOfView(&view);
+        bool covered = top && top.get() != &view && !view.isDescendantOfView(top.get()) &&
+                       !top->isDescendantOfView(&view) && !drawnOver(view, *top);
         if (!covered) shown.push_back({&view, text, rect, cell});
     };
     std::function<void(const UIView&, const UIView*)> visit = [&](const UIView& view, const UIView* cell) {

@@ -416,7 +416,11 @@ void StoreLocatorViewController::mapOverlayTouched() {
 }
 
 void StoreLocatorViewController::showGeocodingResult(const ZDRGeocodingResultPtr& result) {
-    platform::MainLoop::post(weak_from_this(), [this, result] { delayedShowGeocodingResult(result); });
+    ++placesToShow_;
+    platform::MainLoop::post(weak_from_this(), [this, result] {
+        --placesToShow_;
+        delayedShowGeocodingResult(result);
+    });
 }
 
 void StoreLocatorViewController::delayedShowGeocodingResult(const ZDRGeocodingResultPtr& result) {
@@ -496,9 +500,11 @@ void StoreLocatorViewController::didUpdateUserLocation(MKMapView&, const MKUserL
 void StoreLocatorViewController::regionWillChangeAnimated(MKMapView&, bool) {
     if (pendingUpdate_) MainLoop::cancel(pendingUpdate_);
     pendingUpdate_ = 0;
+    mapMoving_ = true;
 }
 
 void StoreLocatorViewController::regionDidChangeAnimated(MKMapView& map, bool) {
+    mapMoving_ = false;
     if (pendingUpdate_) MainLoop::cancel(pendingUpdate_);
     std::weak_ptr<StoreLocatorViewController> weak = std::static_pointer_cast<StoreLocatorViewController>(selfPtr());
     pendingUpdate_ = MainLoop::postDelayed(weak, [](StoreLocatorViewController& screen) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <set>
@@ -59,6 +60,13 @@ public:
     // Where place searches go: the shop's "geocodingServiceURL" (a bare host means https), else the scheme and
     // host of the shop's own sync service.
     std::string geocodingServiceURL() const;
+
+    // A place search under way, a place found but not yet shown, the map moving to it or its stores not yet
+    // counted: the label still counts the stores of where the map was, so whoever waits for the application to
+    // settle waits for the count of where it is.
+    bool isStillLoading() const override {
+        return geocoding_ || placingStart_ || placesToShow_ > 0 || mapMoving_ || pendingUpdate_;
+    }
 
     void loadView() override;
     void viewDidLoad() override;
@@ -167,4 +175,8 @@ private:
     bool placingStart_ = false;
     bool followButtonMade_ = false;
     platform::RunLoop::TaskId pendingUpdate_ = 0;
+    // Places found whose showing is posted to the main loop (showGeocodingResult may be called from any thread).
+    std::atomic<int> placesToShow_{0};
+    // Between the map's word that its region changes and its word that it has changed.
+    bool mapMoving_ = false;
 };

@@ -24,6 +24,8 @@ other = shops["fr" if shop == "de" else "de"][0]
 info_pages = {"de": ("Über uns", "Service", "Besuchen Sie uns"), "fr": ("À propos", "Service", "Nous rendre visite")}[shop]
 # A street the place search finds in two towns of the shop's country and the answer chosen, as the search names
 # it in the shop's language, where twelve of the shop's stores are in sight; the first along it opens its page.
+# A town where the shop has no store, in the other shop's country.
+elsewhere = {"de": "Zürich", "fr": "Berlin"}[shop]
 street, street_answer = {"de": ("Bahnhofstraße", "Bahnhofstraße, 10115 Berlin, Deutschland"),
                          "fr": ("Bahnhofstrasse", "Bahnhofstrasse, 8001 Zürich, Suisse")}[shop]
 
@@ -126,6 +128,10 @@ for route in routes:
              "wait condition idle 10", f'tap label "{shop_word("drive_info")}"')
         say("back")
         settle()
+        # A town of the other shop's country, where this shop has no store: the map moves there and its label
+        # counts none (it showed the count of where the map was until it had counted).
+        look("stores-elsewhere", f'tap text "{shop_word("search_place")}"', f'type "{elsewhere}\\n"',
+             f'wait text "{shop_word("no_stores_in_this_region")}" 10')
     if route == "info/overview":
         for page in info_pages:
             look("info-page-" + page.lower().replace(" ", "-"), f'tap text "{page}"')

@@ -1124,3 +1124,21 @@ TEST_F(DriverTest, ASwipeFlicksAPageOnWhileTheLoopIsSlow) {
     EXPECT_EQ(ran, 0) << err.str();
     EXPECT_EQ(pages->contentOffset().x, 320);
 }
+
+// A label laid over a view beside it (a count over a map) is drawn on top and seen, though it takes no touches and
+// a touch there reaches the view beneath; a label beneath a view laid over it (a sheet that takes touches) is not.
+// (A picture's settling reads the same texts, so it waits for such a count to change too.)
+TEST_F(DriverTest, ALabelLaidOverAViewBesideItIsSeen) {
+    ASSERT_EQ(run("window 320 300\n"), 0) << err.str();
+    auto window = driver.window();
+    auto holder = std::make_shared<UIView>(CGRectMake(0, 0, 320, 300));
+    window->addSubview(holder);
+    holder->addSubview(std::make_shared<UIView>(CGRectMake(0, 0, 320, 200)));  // the map, taking touches
+    addLabel(holder, CGRectMake(40, 10, 240, 20), "303 stores in this region");
+    addLabel(holder, CGRectMake(40, 220, 240, 20), "Beneath the sheet");
+    holder->addSubview(std::make_shared<UIView>(CGRectMake(0, 210, 320, 90)));  // a sheet over that label
+    out.str("");
+    ASSERT_EQ(run("shown\n"), 0) << err.str();
+    EXPECT_NE(out.str().find("\"303 stores in this region\" UILabel (40 10 240 20)"), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("Beneath the sheet"), std::string::npos) << out.str();
+}

@@ -325,6 +325,29 @@ TEST_F(StoreLocatorTest, UpdatesWaitUntilTheMapStopsMoving) {
     EXPECT_EQ(storePins(), 0u);
 }
 
+// From a place found until the map has moved there and counted its stores, the label still counts where the map
+// was ("3 stores" over a town with none): the screen is still loading, so that whoever waits for the application
+// to settle (a journey, the text walker's pictures) reads the count of where the map is.
+TEST_F(StoreLocatorTest, TheCountOfWhereTheMapWasIsStillLoading) {
+    source->setAllPhysicalStores(storesAround(3));
+    showRegion(47.0, 8.0, 0.2, 0.2);
+    ASSERT_EQ(locator->mapLabel()->text(), "3 stores in this region");
+    EXPECT_FALSE(locator->isStillLoading());
+    auto far = ZDRGeocodingConnection::parseAnswer(R"({"status":"OK","results":[{"formatted_address":"Berlin",
+        "geometry":{"location":{"lat":52.52,"lng":13.4},"viewport":{"southwest":{"lat":52.3,"lng":13.1},
+        "northeast":{"lat":52.7,"lng":13.8}}}}]})").results;
+    auto dummy = ZDRGeocodingConnection::makeWithAddress("Berlin");
+    locator->geocodingDidFinishWithResults(*dummy, far);
+    EXPECT_TRUE(locator->isStillLoading());  // the place is shown on a later turn of the loop
+    advance(0.01);
+    ASSERT_TRUE(locator->currentResultAnnotation());
+    EXPECT_TRUE(locator->isStillLoading());  // the map moves there, then waits before it counts
+    EXPECT_EQ(locator->mapLabel()->text(), "3 stores in this region");
+    advance(2);
+    EXPECT_FALSE(locator->isStillLoading());
+    EXPECT_EQ(locator->mapLabel()->text(), "No store in this region");
+}
+
 TEST_F(StoreLocatorTest, PinsCalloutsAndAStoreWithoutName) {
     Stores stores{{1, infotest::makeStore("", 47.0, 8.0)}};
     source->setAllPhysicalStores(stores);

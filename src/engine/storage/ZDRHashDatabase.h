@@ -182,6 +182,7 @@ public:
         std::vector<std::pair<std::string, std::string>> records;
         Salvage counts;
         uint64_t placesRead = 0;  // places past the damage read as a record: the walk's work, whatever the bytes
+        uint64_t keyBytesHashed = 0;  // bytes of those places' keys hashed: at most the file's length
     };
     static std::optional<WholeRecords> wholeRecordsOf(const std::string& from, std::string* error,
                                                       std::optional<uint64_t> cutAt = std::nullopt);

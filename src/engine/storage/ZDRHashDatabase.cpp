@@ -1052,10 +1052,51 @@ bool ZDRHashDatabase::transactionBegin() {
     bool ok = false;
     return checked(mapped([&] { ok = tchdbtranbegin(H(hdb_)); }) && ok);
 }
+// The library, opened without its per-write syncs (which flush the log at every page a transaction changes), commits
+// by writing the header into its mapping and emptying the log, and nothing of it need be on the disk yet: after a
+// power cut a store whose owner was told "committed" (and whose sync state then said so) could come back without
+// the transaction's records, or with some of its pages and no log left to roll them back. So the transaction's log
+// and pages are flushed while the log still holds what they replace (a cut now leaves a log that rolls the file
+// back to before the transaction at its next opening), and the header and the emptied log after the commit (a cut
+// now leaves the transaction in). An fdatasync writes the pages changed through the shared mapping too.
+bool ZDRHashDatabase::flushForCommit(bool committed) {
+    TCHDB* hdb = H(hdb_);
+    const std::string log = path_ + ".wal";
+    auto flush = [&](int fd, const std::string& path, bool metadata) {
+        if (fd < 0) return true;
+        if (auto* hook = fileSyncHook(); *hook) (*hook)(path);
+        if ((metadata ? ::fsync(fd) : ::fdatasync(fd)) == 0) return true;
+        SC_LOG_ERR("Cannot flush " + path + (committed ? " after" : " before") + " a commit: " + std::strerror(errno));
+        return false;
+    };
+    // Before: the log first, then the pages it guards. After: the header, then the log's new length.
+    return committed ? flush(hdb->fd, path_, false) && flush(hdb->walfd, log, true)
+                     : flush(hdb->walfd, log, false) && flush(hdb->fd, path_, false);
+}
+
+std::function<void(const std::string&)>* ZDRHashDatabase::fileSyncHook() {
+    static std::function<void(const std::string&)> hook;
+    return &hook;
+}
+
 bool ZDRHashDatabase::transactionCommit() {
     beforeWrite();
+    const bool open = H(hdb_)->tran && !cut_;
+    if (open && !flushForCommit(false)) {
+        const int failure = errno;
+        tchdbsetecode(H(hdb_), TCESYNC, __FILE__, __LINE__, __func__);
+        errno = failure;
+        return checked(false);  // the transaction stays open: its owner rolls it back
+    }
     bool ok = false;
-    return checked(mapped([&] { ok = tchdbtrancommit(H(hdb_)); }) && ok);
+    if (!checked(mapped([&] { ok = tchdbtrancommit(H(hdb_)); }) && ok)) return false;
+    if (open && !flushForCommit(true)) {
+        const int failure = errno;
+        tchdbsetecode(H(hdb_), TCESYNC, __FILE__, __LINE__, __func__);
+        errno = failure;
+        return checked(false);  // committed in the file, but not known to be on the disk: told as a failure
+    }
+    return true;
 }
 bool ZDRHashDatabase::transactionAbort() {
     bool ok = false;

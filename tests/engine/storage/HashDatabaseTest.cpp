@@ -595,6 +595,29 @@ TEST(HashDatabaseTest, TheWalkPastDamageReadsOnlyWhatTheIndexNames) {
     EXPECT_LE(whole->placesRead, uint64_t(3 * (kRecords + 1))) << crafted.size() / image.size() << " images";
 }
 
+// Mended fault: a commit only wrote the header into the library's mapping and emptied the transaction's log, with
+// nothing flushed: after a power cut a store told "committed" (a sync's, whose state then said so) could come back
+// without the records, or with some of its pages and no log to roll them back. The log and the pages are flushed
+// while the log still holds the transaction, the header and the emptied log after the commit.
+TEST(HashDatabaseTest, ACommitIsOnTheDiskBeforeItAnswers) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const std::string path = dir / "1.dat", log = path + ".wal";
+    auto db = openDb(path);
+    ASSERT_TRUE(db->transactionBegin());
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(db->put("k" + std::to_string(i), std::string(100, 'v')));
+    std::vector<std::pair<std::string, bool>> flushed;  // each file flushed, and whether the log held the transaction
+    *ZDRHashDatabase::fileSyncHook() = [&](const std::string& file) {
+        flushed.emplace_back(fs::path(file).filename().string(), fs::file_size(log) > 0);
+    };
+    EXPECT_TRUE(db->transactionCommit());
+    *ZDRHashDatabase::fileSyncHook() = nullptr;
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {"1.dat.wal", true}, {"1.dat", true}, {"1.dat", false}, {"1.dat.wal", false}};
+    EXPECT_EQ(flushed, expected);
+    EXPECT_TRUE(db->get("k99"));
+}
+
 // Mended fault: past damage the salvage hashed the key of every record the index named, however long the key its
 // lengths claimed: a damaged file whose buckets name record-like bytes, each claiming a key that runs to the file's
 // end, cost the buckets times the file's length in hashing. A record whose lengths run past another place the

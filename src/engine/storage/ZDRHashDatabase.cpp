@@ -686,8 +686,10 @@ struct FoundRecord {
     uint64_t left = 0, right = 0;  // its neighbours in the bucket's tree, as offsets (0: none)
 };
 
-std::optional<FoundRecord> hashRecordAt(const std::string& bytes, const Layout& layout, uint64_t at, uint64_t end,
-                                        std::string& why) {
+// The block at `at` as a record's shape: its magic byte and its lengths within the bytes there (up to `end`), its key
+// not yet checked against its hash byte. Reads a few bytes whatever the lengths claim.
+std::optional<FoundRecord> recordShapeAt(const std::string& bytes, const Layout& layout, uint64_t at, uint64_t end,
+                                         std::string& why) {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     const uint64_t fixed = 2 + 2 * layout.width + 2;
     if (data[at] != kRecordMagic || fixed > end - at) {
@@ -707,13 +709,23 @@ std::optional<FoundRecord> hashRecordAt(const std::string& bytes, const Layout& 
     record.key = std::string_view(bytes.data() + body, size_t(*keySize));
     record.value = std::string_view(bytes.data() + body + *keySize, size_t(*valueSize));
     record.end = body + *keySize + *valueSize + padding;
-    if (keyHashByte(record.key) != data[at + 1]) {
-        why = "the bytes at byte " + std::to_string(at) + " are no record (its key does not match)";
-        return std::nullopt;
-    }
     record.left = readNumber(data + at + 2, size_t(layout.width), layout.bigEndian) << layout.alignmentPower;
     record.right = readNumber(data + at + 2 + layout.width, size_t(layout.width), layout.bigEndian)
                    << layout.alignmentPower;
+    return record;
+}
+
+// Whether a shape's key matches its hash byte (the work: the key's length).
+bool keyMatchesItsHash(const std::string& bytes, const FoundRecord& record, std::string& why) {
+    if (keyHashByte(record.key) == uint8_t(bytes[record.at + 1])) return true;
+    why = "the bytes at byte " + std::to_string(record.at) + " are no record (its key does not match)";
+    return false;
+}
+
+std::optional<FoundRecord> hashRecordAt(const std::string& bytes, const Layout& layout, uint64_t at, uint64_t end,
+                                        std::string& why) {
+    auto record = recordShapeAt(bytes, layout, at, end, why);
+    if (record && !keyMatchesItsHash(bytes, *record, why)) return std::nullopt;
     return record;
 }
 
@@ -728,6 +740,7 @@ struct Walk {
     std::vector<FoundRecord> records;  // kept, in the order they lie in the file
     std::string damage;                // the first place that was no whole block; empty when there was none
     uint64_t placesRead = 0;           // places past the damage read as a record: the walk's work
+    uint64_t keyBytesHashed = 0;       // bytes of the keys of those places hashed
 };
 
 Walk walkRecords(const std::string& bytes, const Layout& layout, uint64_t recordsEnd, uint64_t bytesEnd) {
@@ -760,6 +773,49 @@ Walk walkRecords(const std::string& bytes, const Layout& layout, uint64_t record
     const uint64_t alignment = uint64_t(1) << layout.alignmentPower;
     const uint64_t from = walk.damage.empty() ? at : layout.firstRecord;
     const uint64_t firstPlace = (from + alignment - 1) / alignment * alignment;
+    auto isPlace = [&](uint64_t place) { return place >= firstPlace && place < bytesEnd && place % alignment == 0; };
+    const auto* index = data + ZDRHashDatabase::kHeaderBytes;
+    auto bucketPlace = [&](uint64_t bucket) {
+        return readNumber(index + bucket * layout.width, size_t(layout.width), layout.bigEndian) << layout.alignmentPower;
+    };
+    // First, without hashing any key, every place the index could lead to that has a record's shape: the buckets'
+    // places, and the trees of the records kept and of every shape found. Records never share bytes, so a record
+    // found there whose lengths run past another of these places (the next record) is damage and its key is not
+    // hashed: the keys hashed then never overlap, and the hashing costs no more than the file's length. Hashing
+    // every key a crafted index names, each running to the file's end, cost buckets times the file's length.
+    std::vector<uint64_t> shaped;  // sorted below
+    {
+        std::vector<bool> looked(size_t(bytesEnd / alignment) + 1);
+        std::vector<uint64_t> pending;
+        auto follow = [&] {
+            while (!pending.empty()) {
+                const uint64_t place = pending.back();
+                pending.pop_back();
+                if (!isPlace(place) || looked[size_t(place / alignment)] || kept.count(place)) continue;
+                looked[size_t(place / alignment)] = true;
+                if (data[place] != kRecordMagic) continue;
+                ++walk.placesRead;
+                if (auto shape = recordShapeAt(bytes, layout, place, bytesEnd, why)) {
+                    shaped.push_back(place);
+                    pending.insert(pending.end(), {shape->left, shape->right});
+                }
+            }
+        };
+        for (const auto& [place, record] : kept) {
+            shaped.push_back(place);
+            pending.insert(pending.end(), {record.left, record.right});
+        }
+        follow();
+        for (uint64_t bucket = 0; bucket < layout.buckets; ++bucket) {
+            pending.push_back(bucketPlace(bucket));
+            follow();
+        }
+        std::sort(shaped.begin(), shaped.end());
+    }
+    auto runsIntoAnother = [&](const FoundRecord& record) {
+        const auto next = std::upper_bound(shaped.begin(), shaped.end(), record.at);
+        return next != shaped.end() && *next < record.end;
+    };
     struct Candidate {
         FoundRecord record;
         uint64_t bucket;  // its key's
@@ -767,11 +823,11 @@ Walk walkRecords(const std::string& bytes, const Layout& layout, uint64_t record
     std::map<uint64_t, std::optional<Candidate>> read;  // each place read, by place: none when no record is there
     auto candidateAt = [&](uint64_t place) -> const std::optional<Candidate>& {
         auto [it, fresh] = read.try_emplace(place);
-        if (fresh && place >= firstPlace && place < bytesEnd && place % alignment == 0 && data[place] == kRecordMagic) {
-            ++walk.placesRead;
-            if (auto record = hashRecordAt(bytes, layout, place, bytesEnd, why))
-                it->second = Candidate{*record, bucketOf(record->key, layout.buckets)};
-        }
+        if (!fresh || !isPlace(place)) return it->second;
+        auto record = recordShapeAt(bytes, layout, place, bytesEnd, why);
+        if (!record || runsIntoAnother(*record)) return it->second;
+        walk.keyBytesHashed += record->key.size();
+        if (keyMatchesItsHash(bytes, *record, why)) it->second = Candidate{*record, bucketOf(record->key, layout.buckets)};
         return it->second;
     };
     std::vector<uint64_t> named;  // places the tree of a record kept names, still to be looked at
@@ -788,10 +844,8 @@ Walk walkRecords(const std::string& bytes, const Layout& layout, uint64_t record
         }
     };
     keepNamed();
-    const auto* index = data + ZDRHashDatabase::kHeaderBytes;
     for (uint64_t bucket = 0; bucket < layout.buckets; ++bucket) {
-        const uint64_t place = readNumber(index + bucket * layout.width, size_t(layout.width), layout.bigEndian)
-                               << layout.alignmentPower;
+        const uint64_t place = bucketPlace(bucket);
         if (place == 0 || kept.count(place)) continue;
         if (const auto& candidate = candidateAt(place); candidate && candidate->bucket == bucket) {
             kept.emplace(place, candidate->record);
@@ -916,6 +970,7 @@ std::optional<ZDRHashDatabase::WholeRecords> ZDRHashDatabase::wholeRecordsOf(con
     for (const auto& record : walk.records) whole.records.emplace_back(record.key, record.value);
     whole.counts.kept = whole.records.size();
     whole.placesRead = walk.placesRead;
+    whole.keyBytesHashed = walk.keyBytesHashed;
     whole.counts.damage = logDamage ? *logDamage : walk.damage;
     // A file that ends before the end its header gives lost what was past its end, even where that end falls
     // between two records.
@@ -997,10 +1052,51 @@ bool ZDRHashDatabase::transactionBegin() {
     bool ok = false;
     return checked(mapped([&] { ok = tchdbtranbegin(H(hdb_)); }) && ok);
 }
+// The library, opened without its per-write syncs (which flush the log at every page a transaction changes), commits
+// by writing the header into its mapping and emptying the log, and nothing of it need be on the disk yet: after a
+// power cut a store whose owner was told "committed" (and whose sync state then said so) could come back without
+// the transaction's records, or with some of its pages and no log left to roll them back. So the transaction's log
+// and pages are flushed while the log still holds what they replace (a cut now leaves a log that rolls the file
+// back to before the transaction at its next opening), and the header and the emptied log after the commit (a cut
+// now leaves the transaction in). An fdatasync writes the pages changed through the shared mapping too.
+bool ZDRHashDatabase::flushForCommit(bool committed) {
+    TCHDB* hdb = H(hdb_);
+    const std::string log = path_ + ".wal";
+    auto flush = [&](int fd, const std::string& path, bool metadata) {
+        if (fd < 0) return true;
+        if (auto* hook = fileSyncHook(); *hook) (*hook)(path);
+        if ((metadata ? ::fsync(fd) : ::fdatasync(fd)) == 0) return true;
+        SC_LOG_ERR("Cannot flush " + path + (committed ? " after" : " before") + " a commit: " + std::strerror(errno));
+        return false;
+    };
+    // Before: the log first, then the pages it guards. After: the header, then the log's new length.
+    return committed ? flush(hdb->fd, path_, false) && flush(hdb->walfd, log, true)
+                     : flush(hdb->walfd, log, false) && flush(hdb->fd, path_, false);
+}
+
+std::function<void(const std::string&)>* ZDRHashDatabase::fileSyncHook() {
+    static std::function<void(const std::string&)> hook;
+    return &hook;
+}
+
 bool ZDRHashDatabase::transactionCommit() {
     beforeWrite();
+    const bool open = H(hdb_)->tran && !cut_;
+    if (open && !flushForCommit(false)) {
+        const int failure = errno;
+        tchdbsetecode(H(hdb_), TCESYNC, __FILE__, __LINE__, __func__);
+        errno = failure;
+        return checked(false);  // the transaction stays open: its owner rolls it back
+    }
     bool ok = false;
-    return checked(mapped([&] { ok = tchdbtrancommit(H(hdb_)); }) && ok);
+    if (!checked(mapped([&] { ok = tchdbtrancommit(H(hdb_)); }) && ok)) return false;
+    if (open && !flushForCommit(true)) {
+        const int failure = errno;
+        tchdbsetecode(H(hdb_), TCESYNC, __FILE__, __LINE__, __func__);
+        errno = failure;
+        return checked(false);  // committed in the file, but not known to be on the disk: told as a failure
+    }
+    return true;
 }
 bool ZDRHashDatabase::transactionAbort() {
     bool ok = false;

@@ -96,6 +96,9 @@ public:
     bool forEachKey(const std::function<bool(std::string_view key)>& visitor);
 
     bool transactionBegin();
+    // Answers true only once the transaction's records are on the disk (flushed with its log before the commit, the
+    // header and the emptied log after it): a power cut after it leaves them in the file. False, the transaction
+    // left open, when the flush before fails; false, the transaction committed in the file, when the one after does.
     bool transactionCommit();
     bool transactionAbort();
     // The library's own state: a failed commit may leave the transaction open (then abort it).
@@ -182,6 +185,7 @@ public:
         std::vector<std::pair<std::string, std::string>> records;
         Salvage counts;
         uint64_t placesRead = 0;  // places past the damage read as a record: the walk's work, whatever the bytes
+        uint64_t keyBytesHashed = 0;  // bytes of those places' keys hashed: at most the file's length
     };
     static std::optional<WholeRecords> wholeRecordsOf(const std::string& from, std::string* error,
                                                       std::optional<uint64_t> cutAt = std::nullopt);
@@ -210,6 +214,9 @@ public:
     // Tests: answers the milliseconds fileStateIfDue() measures its interval with, in place of
     // CLOCK_MONOTONIC_COARSE; an empty function restores it. Not for use while a store works.
     static std::function<int64_t()>* fileCheckClockHook();
+    // Tests: called with the path of each file (the store's, or its log "<path>.wal") a commit flushes, before it
+    // flushes it; an empty function calls nothing.
+    static std::function<void(const std::string& path)>* fileSyncHook();
     static int notFoundCode();
     static std::string messageForCode(int code);
 
@@ -232,6 +239,9 @@ private:
     // instead of the process: false, the handle then cut (metCut), when it did or when the handle was cut before.
     template <class Call> bool mapped(Call&& call);
     void metCut();
+    // Flushes a transaction's log and pages before its commit (committed false), or its header and emptied log after
+    // it; false, errno set and logged, when a flush fails.
+    bool flushForCommit(bool committed);
     void closeHandle();
 
     static constexpr int64_t kNeverChecked = INT64_MIN / 2;

@@ -189,17 +189,24 @@ bool ZDRObjectFiles::store(const std::string& storeDir, const Key& key, bool has
                            const ZDRData& data, Target target, int* error) {
     if (error) *error = 0;
     return place(storeDir, key, hasVariants, deleteVariants, target, [&](const std::string& path) {
+        // A live object is on the disk before it is answered as stored (its bytes before the rename, the name
+        // after it): whoever records it as present then (a fetch's time, a change to upload) never names an empty
+        // or torn file after a power cut. Staged objects are flushed all at once when the staging is committed.
         return target == Target::Staged
                    ? writePlain(path, data, error)
-                   : ZDRAtomicFile::writeFile(path, data.data(), data.size(), ZDRAtomicFile::Durability::Ordered, error);
+                   : ZDRAtomicFile::writeFile(path, data.data(), data.size(), ZDRAtomicFile::Durability::Synced, error);
     });
 }
 
 bool ZDRObjectFiles::moveInto(const std::string& storeDir, const Key& key, bool hasVariants, bool deleteVariants,
                               const std::string& fromPath, Target target, int* error) {
     if (error) *error = 0;
-    return place(storeDir, key, hasVariants, deleteVariants, target,
-                 [&](const std::string& path) { return ZDRAtomicFile::moveFile(fromPath, path, error); });
+    return place(storeDir, key, hasVariants, deleteVariants, target, [&](const std::string& path) {
+        // The file moved in was flushed by its writer; a live one's new name is flushed too, as a stored one's.
+        if (!ZDRAtomicFile::moveFile(fromPath, path, error)) return false;
+        if (target == Target::Live) ZDRAtomicFile::syncFolderOf(path);
+        return true;
+    });
 }
 
 ZDRObjectFiles::Status ZDRObjectFiles::remove(const std::string& storeDir, const Key& key, bool hasVariants,
@@ -449,6 +456,18 @@ ZDRObjectFiles::Status ZDRObjectFiles::commitStaging(const std::string& storeDir
         if (!staging_.erase(storeDir)) return Status::NotFound;
     }
     const std::string staging = stagingPathFor(storeDir);
+    // The staged files were written plainly, none flushed on its own: they reach the disk before the exchange puts
+    // them in the store's place (and the sync state then says they are there), or a power cut could leave that
+    // store with empty or torn files. One flush of their file system, not one per file: a sync stages tens of
+    // thousands. A flush that fails puts nothing in place.
+    if (!flushStaged(staging)) {
+        SC_LOG_ERR("Cannot flush the staged store " + staging + " to the disk: " + std::strerror(errno) +
+                   "; it is not put in place");
+        removeTree(staging);
+        platform::MutexLock lock(baseLock_);
+        baseDirectories_.erase(staging);
+        return Status::Failed;
+    }
     // One exchange: a reader finds the old store or the new one, never a mix and never none.
     bool swapped = ::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, storeDir.c_str(), RENAME_EXCHANGE) == 0;
     if (!swapped && errno == ENOENT && ::access(staging.c_str(), F_OK) == 0) {
@@ -474,6 +493,22 @@ ZDRObjectFiles::Status ZDRObjectFiles::commitStaging(const std::string& storeDir
     baseDirectories_.erase(storeDir);
     if (swapped && staged) baseDirectories_[storeDir] = std::move(staged.mapped());
     return swapped ? Status::OK : Status::Failed;
+}
+
+bool ZDRObjectFiles::flushStaged(const std::string& staging) {
+    if (auto* hook = flushHook(); *hook) (*hook)(staging);
+    const int fd = ::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool flushed = ::syncfs(fd) == 0;
+    const int failure = errno;
+    ::close(fd);
+    errno = failure;
+    return flushed;
+}
+
+std::function<void(const std::string&)>* ZDRObjectFiles::flushHook() {
+    static std::function<void(const std::string&)> hook;
+    return &hook;
 }
 
 void ZDRObjectFiles::abortStaging(const std::string& storeDir) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,13 +22,14 @@
 //
 // The buckets come from the identifier (engine::filename::bucketPath), the names from the identifier through
 // engine::filename::encode, which keeps plain identifiers as they are and cannot leave the store directory.
-// Files are written whole through a temporary file and a rename.
+// Files are written whole through a temporary file and a rename, and are on the disk (bytes and name) before a
+// write answers: a power cut never leaves an object recorded as stored in an empty or torn file.
 //
 // Staging: a command that replaces a whole store (the sync's full sync, or a clear inside its transaction)
 // writes the new content into "<store dir>.staging" beside the store (a sync that changes a part of the store
-// starts it as a copy of the store made of hard links), plainly (no temporary file and rename
-// per object: nothing reads the staging directory, and a crash leaves only a directory that the next staging
-// or the next use of the store removes), and then exchanges the two directories in one rename. Readers meanwhile
+// starts it as a copy of the store made of hard links), plainly (no temporary file, rename or flush per object:
+// nothing reads the staging directory, and a crash leaves only a directory that the next staging or the next use
+// of the store removes), and then flushes it to the disk as a whole and exchanges the two directories in one rename. Readers meanwhile
 // see the store as it was; a rollback removes the staging directory. The staging directory's bucket and base
 // directories are made once each and remembered.
 //
@@ -80,12 +82,17 @@ public:
     bool beginStagingFromStore(const std::string& storeDir);
     bool isStaging(const std::string& storeDir);
     // Puts the staged content in the store's place in one exchange of directories and removes the old
-    // content; NotFound when nothing is staged.
+    // content; NotFound when nothing is staged. The staged files are flushed to the disk first (one flush of the
+    // file system for all of them); Failed, the staged content dropped, when that flush fails.
     Status commitStaging(const std::string& storeDir);
     // Drops the staged content.
     void abortStaging(const std::string& storeDir);
     // Removes a staging directory that a crash left behind (nothing is staging for the store now).
     void removeLeftoverStaging(const std::string& storeDir);
+
+    // Tests: called with the staging directory before its file system is flushed at a commit; an empty function
+    // calls nothing.
+    static std::function<void(const std::string& staging)>* flushHook();
 
     struct Listed {
         std::string identifier;
@@ -105,6 +112,9 @@ private:
     template <class Put>
     bool place(const std::string& storeDir, const Key& key, bool hasVariants, bool deleteVariants, Target target,
                Put put);
+    // Flushes everything written below the staging directory to the disk (its file system's syncfs). False, errno
+    // set, when it cannot.
+    static bool flushStaged(const std::string& staging);
     // The staging directory of a store with staging under way, else none (directory lock held).
     std::optional<std::string> stagingDir(const std::string& storeDir);
     // Makes the object's directory in a staging directory, each level once.

@@ -595,6 +595,91 @@ TEST(HashDatabaseTest, TheWalkPastDamageReadsOnlyWhatTheIndexNames) {
     EXPECT_LE(whole->placesRead, uint64_t(3 * (kRecords + 1))) << crafted.size() / image.size() << " images";
 }
 
+// Mended fault: a commit only wrote the header into the library's mapping and emptied the transaction's log, with
+// nothing flushed: after a power cut a store told "committed" (a sync's, whose state then said so) could come back
+// without the records, or with some of its pages and no log to roll them back. The log and the pages are flushed
+// while the log still holds the transaction, the header and the emptied log after the commit.
+TEST(HashDatabaseTest, ACommitIsOnTheDiskBeforeItAnswers) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const std::string path = dir / "1.dat", log = path + ".wal";
+    auto db = openDb(path);
+    ASSERT_TRUE(db->transactionBegin());
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(db->put("k" + std::to_string(i), std::string(100, 'v')));
+    std::vector<std::pair<std::string, bool>> flushed;  // each file flushed, and whether the log held the transaction
+    *ZDRHashDatabase::fileSyncHook() = [&](const std::string& file) {
+        flushed.emplace_back(fs::path(file).filename().string(), fs::file_size(log) > 0);
+    };
+    EXPECT_TRUE(db->transactionCommit());
+    *ZDRHashDatabase::fileSyncHook() = nullptr;
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {"1.dat.wal", true}, {"1.dat", true}, {"1.dat", false}, {"1.dat.wal", false}};
+    EXPECT_EQ(flushed, expected);
+    EXPECT_TRUE(db->get("k99"));
+}
+
+// Mended fault: past damage the salvage hashed the key of every record the index named, however long the key its
+// lengths claimed: a damaged file whose buckets name record-like bytes, each claiming a key that runs to the file's
+// end, cost the buckets times the file's length in hashing. A record whose lengths run past another place the
+// index names is damage and not hashed, so the keys hashed never overlap; the sound records are kept as before.
+TEST(HashDatabaseTest, TheKeysHashedPastDamageCostNoMoreThanTheFile) {
+    TempDir dir;
+    const std::string source = dir / "1.dat";
+    const std::string filler(256 << 10, 'f');
+    constexpr int kRecords = 40;
+    auto value = [](int i) { return "value " + std::to_string(i); };
+    {
+        auto db = openDb(source);
+        ASSERT_TRUE(db->put("filler", filler));  // first in the file: before the damage, kept by the walk in order
+        for (int i = 0; i < kRecords; ++i) ASSERT_TRUE(db->put("k" + std::to_string(i), value(i)));
+    }
+    std::string bytes = fileBytes(source);
+    const uint64_t fillerAt = bytes.find(filler), size = bytes.size();
+    // The file's numbers in the library's byte order: the one that reads the bucket count as the smaller number.
+    const auto number = [&](uint64_t at, size_t width, bool bigEndian) {
+        uint64_t v = 0;
+        for (size_t i = 0; i < width; ++i) v |= uint64_t(uint8_t(bytes[at + i])) << (8 * (bigEndian ? width - 1 - i : i));
+        return v;
+    };
+    const bool bigEndian = number(40, 8, true) < number(40, 8, false);
+    const uint64_t buckets = number(40, 8, bigEndian);
+    const auto put = [&](uint64_t at, uint64_t v, size_t width) {
+        for (size_t i = 0; i < width; ++i) bytes[at + (bigEndian ? width - 1 - i : i)] = char(v >> (8 * i));
+    };
+    // Inside the filler's value, every 64 bytes, a record's shape (magic, a hash byte, no neighbours, no padding)
+    // whose key runs to the file's end, and an empty bucket naming each.
+    std::vector<uint64_t> emptyBuckets;
+    for (uint64_t b = 0; b < buckets && emptyBuckets.size() < 2000; ++b)
+        if (number(256 + 4 * b, 4, bigEndian) == 0) emptyBuckets.push_back(b);
+    ASSERT_EQ(emptyBuckets.size(), 2000u);
+    uint64_t place = (fillerAt + 3) / 4 * 4;
+    for (const uint64_t bucket : emptyBuckets) {
+        std::string shape("\xc8\x01", 2);
+        shape += std::string(10, '\0');
+        uint64_t keySize = size - (place + 12 + 5);  // the key's length in four bytes, the value's (none) in one
+        for (int digit = 0; digit < 3; ++digit, keySize >>= 7) shape += char(255 - (keySize & 0x7f));
+        shape += char(keySize);
+        shape += '\0';
+        bytes.replace(size_t(place), shape.size(), shape);
+        put(256 + 4 * bucket, place >> 2, 4);
+        place += 64;
+    }
+    ASSERT_LT(place, fillerAt + filler.size());
+    bytes[recordStart(source, "k0", value(0))] = '\0';  // damage after the filler: the walk looks past it
+    std::ofstream(source, std::ios::binary | std::ios::trunc) << bytes;
+
+    std::string error;
+    auto whole = ZDRHashDatabase::wholeRecordsOf(source, &error);
+    ASSERT_TRUE(whole) << error;
+    EXPECT_LE(whole->keyBytesHashed, size);
+    std::set<std::string> keys;
+    for (const auto& [key, stored] : whole->records) keys.insert(key);
+    EXPECT_EQ(keys.size(), size_t(kRecords));  // the filler and every record but k0
+    EXPECT_TRUE(keys.count("filler"));
+    EXPECT_FALSE(keys.count("k0"));
+    EXPECT_TRUE(keys.count("k1") && keys.count("k39"));
+}
+
 // A transaction left open with its header torn (it was writing it) is rolled back with its log before the salvage:
 // the log restores the header, so the records committed before it come back and none of the transaction's. The
 // header, which tells the byte order, cannot be read then: the log's order is the one its entries fit in, both as

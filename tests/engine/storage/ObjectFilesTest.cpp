@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "StorageTestSupport.h"
@@ -147,4 +148,50 @@ TEST_F(ObjectFilesTest, ACommittedStagingIsFlushedInItsFolder) {
         EXPECT_GE(flushedWithTheNewStore, 1);
         EXPECT_EQ(load(key("new")), "new");
     }
+}
+
+// Mended fault: staged objects were written without any flush and exchanged into the store's place, and the sync
+// state then said the commit was done: after a power cut the store could hold empty or torn files under it. The
+// staging is flushed to the disk, with every staged file in it, before the exchange; a flush that fails puts
+// nothing in place.
+TEST_F(ObjectFilesTest, AStagingIsFlushedWithItsFilesBeforeItIsPutInPlace) {
+    ASSERT_TRUE(files.store(store, key("old"), false, false, bytes("old")));
+    ASSERT_TRUE(files.beginStaging(store));
+    ASSERT_TRUE(files.store(store, key("new"), false, false, bytes("new"), ZDRObjectFiles::Target::Staged));
+    const std::string staged = ZDRObjectFiles::pathFor(ZDRObjectFiles::stagingPathFor(store), key("new"), false);
+    std::vector<std::string> flushedWhileStaged;
+    *ZDRObjectFiles::flushHook() = [&](const std::string& staging) {
+        if (fs::exists(staged) && !fs::exists(ZDRObjectFiles::pathFor(store, key("new"), false)))
+            flushedWhileStaged.push_back(staging);
+    };
+    EXPECT_EQ(files.commitStaging(store), ZDRObjectFiles::Status::OK);
+    EXPECT_EQ(flushedWhileStaged, std::vector<std::string>{ZDRObjectFiles::stagingPathFor(store)});
+    EXPECT_EQ(load(key("new")), "new");
+
+    // A flush that cannot be made (the staging folder gone from under it) fails the commit and keeps the store.
+    ASSERT_TRUE(files.beginStaging(store));
+    ASSERT_TRUE(files.store(store, key("newer"), false, false, bytes("newer"), ZDRObjectFiles::Target::Staged));
+    *ZDRObjectFiles::flushHook() = [&](const std::string& staging) { fs::remove_all(staging); };
+    EXPECT_EQ(files.commitStaging(store), ZDRObjectFiles::Status::Failed);
+    *ZDRObjectFiles::flushHook() = nullptr;
+    EXPECT_EQ(load(key("new")), "new");
+    EXPECT_FALSE(load(key("newer")));
+    EXPECT_FALSE(files.isStaging(store));
+}
+
+// Mended fault: a live object (a fetched picture, a change made on the device) was renamed into place without its
+// bytes flushed, and answered as stored; after a power cut its file could be empty while its fetch time or its
+// change to upload named it. It is on the disk, bytes and name, before the write answers, also when moved in.
+TEST_F(ObjectFilesTest, ALiveObjectIsOnTheDiskBeforeItIsAnswered) {
+    const std::string folder = fs::path(ZDRObjectFiles::pathFor(store, key("7"), false)).parent_path();
+    int flushed = 0;
+    *ZDRAtomicFile::folderSyncHook() = [&](const std::string& f) { flushed += fs::path(f) == fs::path(folder); };
+    EXPECT_TRUE(files.store(store, key("7"), false, false, bytes("seven")));
+    EXPECT_EQ(flushed, 1);
+    const std::string large = dir / "large.tmp";
+    std::ofstream(large) << "large";
+    EXPECT_TRUE(files.moveInto(store, key("7"), false, false, large));
+    *ZDRAtomicFile::folderSyncHook() = nullptr;
+    EXPECT_EQ(flushed, 2);
+    EXPECT_EQ(load(key("7")), "large");
 }

@@ -1,6 +1,7 @@
 #include "platform/ui/UIAlertView.h"
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include "platform/RunLoop.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/TextMeasurer.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/UIView.h"
+#include "platform/ui/UIWords.h"
 #include "platform/ThreadChecker.h"
 
 namespace platform {
@@ -48,25 +50,103 @@ double textHeight(const std::string& text, const UIFontPtr& font, double lines =
     return sizeWithFont(text, font, limit, NSLineBreakMode::TruncateTail).height;
 }
 
-// The message in at most `lines` lines: whole when it fits, else its first lines and its last ones with the middle
-// cut out, the cut marked by an ellipsis that ends the last line kept from the start (cut at a character). The end
-// stays because that is where a message asks its question or says what to do; what makes one too long is mostly a
-// name quoted in its middle (a list's, of 254 characters).
+// A line of the message as the user broke it (between two line breaks), with the lines it takes in the box.
+struct HardLine {
+    std::string text;
+    size_t lines = 1;
+};
+
+std::vector<HardLine> hardLines(const std::string& message, const UIFont& font) {
+    std::vector<HardLine> hard;
+    for (size_t from = 0;;) {
+        const size_t to = message.find('\n', from);
+        std::string text = message.substr(from, to == std::string::npos ? std::string::npos : to - from);
+        const size_t lines = TextLayout::make(text, font, {kTextWidth, 0}, NSLineBreakMode::WordWrap).lines.size();
+        hard.push_back({std::move(text), std::max<size_t>(1, lines)});
+        if (to == std::string::npos) return hard;
+        from = to + 1;
+    }
+}
+
+// The line that stands for whole lines left out, saying how many, cut to one line.
+std::string leftOutLine(size_t count, const UIFont& font) {
+    std::string line = count == 1 ? uiWord("alert_one_line_left_out", "\u2026 1 more line")
+                                  : uiWord("alert_lines_left_out", "\u2026 %@ more lines");
+    if (const size_t at = line.find("%@"); at != std::string::npos) line.replace(at, 2, std::to_string(count));
+    return TextLayout::make(line, font, {kTextWidth, 0}, NSLineBreakMode::TruncateTail, 1).lines.front().text;
+}
+
+// Whole lines from the start and from the end within `lines` lines, and between them one line that says how many
+// were left out; none when the first line, or the last, alone takes too much room to keep one of each. The end
+// has about a third of the room, more when its last line needs it.
+std::optional<std::string> wholeLinesWithin(const std::vector<HardLine>& hard, size_t lines, const UIFont& font) {
+    if (hard.size() < 3 || lines < 3) return std::nullopt;
+    const size_t room = lines - 1;  // beside the line that says what was left out
+    size_t tail = hard.size(), tailLines = 0;
+    while (tail > 1 && tailLines + hard[tail - 1].lines <= std::max<size_t>(1, lines / 3)) tailLines += hard[--tail].lines;
+    if (tail == hard.size()) {
+        if (hard.front().lines + hard.back().lines > room) return std::nullopt;
+        tailLines = hard[--tail].lines;
+    }
+    size_t head = 0, headLines = 0;
+    while (head < tail && headLines + hard[head].lines + tailLines <= room) headLines += hard[head++].lines;
+    if (head == 0) return std::nullopt;
+    // What the start leaves of the room goes to the end.
+    while (tail - 1 > head && headLines + tailLines + hard[tail - 1].lines <= room) tailLines += hard[--tail].lines;
+    std::string shown;
+    for (size_t i = 0; i < head; ++i) shown += hard[i].text + "\n";
+    shown += leftOutLine(tail - head, font);
+    for (size_t i = tail; i < hard.size(); ++i) shown += "\n" + hard[i].text;
+    return shown;
+}
+
+// The end of the message in one line, after an ellipsis, from the first word that fits whole.
+std::string endWithin(const std::string& message, const UIFont& font) {
+    const std::string ellipsis = "\u2026";
+    std::string end = TextLayout::make(message, font, {kTextWidth, 0}, NSLineBreakMode::TruncateHead, 1).lines.front().text;
+    if (!end.starts_with(ellipsis)) return end;
+    end.erase(0, ellipsis.size());
+    const size_t from = message.size() - end.size();  // line breaks were kept as blanks, byte for byte
+    const bool wordStarts = from == 0 || message[from - 1] == ' ' || message[from - 1] == '\n';
+    if (const size_t blank = end.find(' '); !wordStarts && blank != std::string::npos) end.erase(0, blank + 1);
+    return ellipsis + end;
+}
+
+// The message in at most `lines` lines: whole when it fits. A message of many short lines (the articles a list
+// could not give, one a line) loses whole lines from its middle, and a line of their own says how many, so that no
+// two of them run into one and the user learns that some are not shown. Otherwise its first lines and its last
+// ones stay with the middle cut out, the cut marked by an ellipsis that ends the last line kept from the start (cut
+// at a character): what makes such a message too long is mostly a name quoted in its middle (a list's, of 254
+// characters). The end stays because that is where a message asks its question or says what to do; in one line
+// the end is what is kept, the start cut off at an ellipsis.
 std::string messageWithin(const std::string& message, size_t lines) {
     const UIFontPtr font = messageFont();
-    TextLayout all = TextLayout::make(message, *font, {kTextWidth, 0}, NSLineBreakMode::WordWrap);
-    if (all.lines.size() <= lines) return message;
-    auto cutAfter = [&](size_t line) {
-        // The line runs on into the next one, cut where the ellipsis fits.
-        std::string runOn = all.lines[line].text + " " + all.lines[line + 1].text;
-        return TextLayout::make(runOn, *font, {kTextWidth, 0}, NSLineBreakMode::TruncateTail, 1).lines.front().text;
-    };
-    if (lines <= 1) return cutAfter(0);
+    const std::vector<HardLine> hard = hardLines(message, *font);
+    std::vector<std::string> all;  // the lines in the box, each with the number of its hard line
+    std::vector<size_t> hardOf;
+    for (size_t h = 0; h < hard.size(); ++h) {
+        auto laid = TextLayout::make(hard[h].text, *font, {kTextWidth, 0}, NSLineBreakMode::WordWrap).lines;
+        if (laid.empty()) laid.push_back({});
+        for (auto& line : laid) {
+            all.push_back(std::move(line.text));
+            hardOf.push_back(h);
+        }
+    }
+    if (all.size() <= lines) return message;
+    if (lines <= 1) return endWithin(message, *font);
     const size_t tail = std::max<size_t>(1, lines / 3), head = lines - tail;
+    // The cut out runs from the last line kept of the start to the line before the end: across a line break it
+    // takes whole lines.
+    if (hardOf[head - 1] != hardOf[all.size() - tail - 1])
+        if (auto whole = wholeLinesWithin(hard, lines, *font)) return *whole;
+    // The line runs on into the next one of the same hard line, cut where the ellipsis fits.
+    const bool runsOn = hardOf[head - 1] == hardOf[head];
+    std::string cut = all[head - 1] + (runsOn ? " " + all[head] : "\u2026");
+    cut = TextLayout::make(cut, *font, {kTextWidth, 0}, NSLineBreakMode::TruncateTail, 1).lines.front().text;
     std::string shown;
-    for (size_t i = 0; i + 1 < head; ++i) shown += all.lines[i].text + "\n";
-    shown += cutAfter(head - 1);
-    for (size_t i = all.lines.size() - tail; i < all.lines.size(); ++i) shown += "\n" + all.lines[i].text;
+    for (size_t i = 0; i + 1 < head; ++i) shown += all[i] + "\n";
+    shown += cut;
+    for (size_t i = all.size() - tail; i < all.size(); ++i) shown += "\n" + all[i];
     return shown;
 }
 

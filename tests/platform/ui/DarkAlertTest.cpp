@@ -6,8 +6,13 @@
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIWindow.h"
+#include "platform/ui/UIWords.h"
+#include "platform/StringsFile.h"
 #include <algorithm>
 #include <cmath>
+#include <regex>
+#include <string>
+#include <vector>
 
 using namespace platform;
 
@@ -17,6 +22,7 @@ class DarkAlertTest : public uitest::UiTest {
 protected:
     void TearDown() override {
         UIAlertBase::dismissAllSilently();
+        setUIWordSource(nullptr);
         UiTest::TearDown();
     }
 };
@@ -111,6 +117,153 @@ TEST_F(DarkAlertTest, AMessageTooLongForTheScreenKeepsItsStartAndEndOnIt) {
     EXPECT_GT(box->frame().size.height, height);
     EXPECT_LE(box->frame().size.height, 568 - 2 * 20);
     EXPECT_EQ(shownWhole(), message);
+}
+
+// A message of one line per article a list could not give to the basket, and a last line when given.
+std::string notTaken(int count, const std::string& last = {}) {
+    const std::vector<std::string> tools{"Axt", "Keil", "S\u00e4ge", "Zange", "Feile", "Hobel", "Mei\u00dfel", "Bohrer",
+                                         "Leim", "Nagel", "D\u00fcbel", "Haken", "Kelle", "Spachtel", "Pinsel"};
+    std::string message;
+    for (int i = 0; i < count; ++i)
+        message += (i ? "\n" : "") + tools[size_t(i) % tools.size()] + (i < int(tools.size()) ? "" : " " + std::to_string(i)) +
+                   ": nicht verf\u00fcgbar";
+    return last.empty() ? message : message + "\n" + last;
+}
+
+// The text's lines between its line breaks.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t from = 0, to = 0; to != std::string::npos; from = to + 1)
+        lines.push_back(text.substr(from, (to = text.find('\n', from)) == std::string::npos ? to : to - from));
+    return lines;
+}
+
+// The message of the alert as read in its box centred on a screen of that size, pictured under that name; the box
+// stays within the screen less 20 points above and below.
+std::string shownMessage(UIAlertView& alert, CGSize screen, const std::string& picture) {
+    alert.show();
+    auto box = alert.view();
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, screen.width, screen.height));
+    window->setBackgroundColor(UIColor::whiteColor());
+    EXPECT_TRUE(uitest::writePicture(*window, picture));  // fits the box to the window
+    EXPECT_LE(box->frame().size.height, screen.height - 2 * 20) << picture;
+    for (const auto& run : drawnTextRuns(*box))
+        if (run.font->pointSize() == 14) return drawnTextAsRead(*box, run);
+    return "(no message drawn)";
+}
+
+// A message cut to the screen, as the user reads it: every line the box shows is a piece of one line of the message
+// (less the ellipsis where it was cut) or the line that says how many whole lines were left out; the message's end
+// (its question, or the last article of a list) is shown; and with that line, the lines shown whole and the number
+// it gives make up every line of the message. Cut by a character, the articles a list could not give (one a line)
+// ran into each other ("Meißel: nicht verfügbar Bohrer:…") and eight of them went without a word; in one line, the
+// message kept its start and lost its question.
+TEST_F(DarkAlertTest, AMessageCutToTheScreenSaysWhatItLeftOut) {
+    uitest::usePangoText();
+    std::string name;
+    while (name.size() < 254) name += "WERKZEUGE FUER DIE WERKSTATT ";
+    name.resize(254);
+    const std::string question = "Die \u00fcbrigen Artikel liegen im Warenkorb. M\u00f6chten Sie den Warenkorb jetzt "
+                                 "\u00f6ffnen und die Bestellung abschlie\u00dfen?";
+    const std::string paragraph(
+        "Die Artikel dieser Liste sind im Lager nicht mehr vorhanden, und der Shop kann sie zurzeit nicht liefern. "
+        "Sobald sie wieder vorr\u00e4tig sind, k\u00f6nnen Sie die Liste erneut in den Warenkorb legen.");
+    struct Case {
+        const char* picture;
+        CGSize screen;
+        std::string title, message;
+        std::string end;  // what the message must end with (none: its last line)
+    };
+    const std::vector<Case> cases{
+        {"alert-cut-list-phone-landscape", {568, 320}, "Nicht \u00fcbernommen", notTaken(18), {}},
+        {"alert-cut-list-phone-upright", {320, 568}, "Nicht \u00fcbernommen", notTaken(40), {}},
+        {"alert-cut-list-tablet-upright", {768, 1024}, "Nicht \u00fcbernommen", notTaken(70), {}},
+        {"alert-cut-list-tablet-landscape", {1024, 768}, "Nicht \u00fcbernommen", notTaken(70), {}},
+        {"alert-cut-list-question", {568, 320}, "Nicht \u00fcbernommen", notTaken(18, question), question},
+        // Two long paragraphs, the first ending where the cut begins: no whole line can go, and neither runs into
+        // the other.
+        {"alert-cut-two-paragraphs", {568, 320}, "Hinweis", paragraph + " Bitte haben Sie Geduld.\n" + paragraph + " " + paragraph, "Warenkorb legen."},
+        // A title that leaves the message one line.
+        {"alert-cut-one-line", {568, 320}, "Liste \u201e" + name + "\u201c",
+         "Die Liste gibt es nicht mehr oder sie kann nicht mehr ge\u00e4ndert werden. Bitte w\u00e4hlen Sie eine andere Liste.",
+         "Sie eine andere Liste."},
+    };
+    const std::string ellipsis = "\u2026";
+    const std::regex leftOut("\u2026 ([0-9]+) more lines?");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        UIAlertBase::dismissAllSilently();
+        auto alert = std::make_shared<UIAlertView>(c.title, c.message, nullptr, "OK");
+        const std::string read = shownMessage(*alert, c.screen, c.picture);
+        ASSERT_NE(read, c.message) << "the message is not cut";
+        const std::vector<std::string> hard = linesOf(c.message);
+        EXPECT_TRUE(read.ends_with(c.end.empty() ? hard.back() : c.end)) << read;
+        size_t whole = 0, toldLeftOut = 0, markers = 0, nextWhole = 0;
+        bool cut = false;
+        for (const std::string& line : linesOf(read)) {
+            std::smatch told;
+            if (std::regex_match(line, told, leftOut)) {
+                toldLeftOut += std::stoul(told[1]), ++markers;
+                continue;
+            }
+            if (auto at = std::find(hard.begin() + long(nextWhole), hard.end(), line); at != hard.end()) {
+                ++whole, nextWhole = size_t(at - hard.begin()) + 1;
+                continue;
+            }
+            cut = true;
+            std::string piece = line;
+            const bool cutAtStart = piece.starts_with(ellipsis);
+            if (cutAtStart) piece.erase(0, ellipsis.size());
+            if (piece.ends_with(ellipsis)) piece.erase(piece.size() - ellipsis.size());
+            if (cutAtStart) {
+                EXPECT_NE(c.message.find(" " + piece), std::string::npos) << "cut in a word: " << line;
+            }
+            EXPECT_TRUE(std::any_of(hard.begin(), hard.end(), [&](const std::string& h) { return h.find(piece) != std::string::npos; }))
+                << "a line shown is no piece of one line of the message: \"" << line << "\"\n" << read;
+        }
+        EXPECT_LE(markers, 1u) << read;
+        if (markers) {
+            EXPECT_EQ(whole + toldLeftOut, hard.size()) << read;
+        } else {
+            EXPECT_TRUE(cut && read.find(ellipsis) != std::string::npos) << "cut without a word:\n" << read;
+        }
+    }
+}
+
+// The line that stands for the articles left out speaks the shop's language (the tables' words, none shown in
+// English) and gives their number.
+TEST_F(DarkAlertTest, TheLinesLeftOutAreCountedInTheShopsLanguage) {
+    uitest::usePangoText();
+    const std::string message = notTaken(18);
+    const std::vector<std::string> hard = linesOf(message);
+    const struct {
+        const char* language;
+        const char* told;
+    } cases[]{{"de", "\u2026 ([0-9]+) weitere Zeilen"}, {"en", "\u2026 ([0-9]+) more lines"}, {"fr", "\u2026 ([0-9]+) lignes de plus"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        UIAlertBase::dismissAllSilently();
+        auto table = StringsFile::readFile(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo/" + c.language +
+                                           ".lproj/Localizable.strings");
+        ASSERT_TRUE(table);
+        setUIWordSource([&table](std::string_view key) -> std::optional<std::string> {
+            auto word = table->find(key);
+            return word == table->end() ? std::nullopt : std::optional<std::string>(word->second);
+        });
+        clearUntranslatedUIWords();
+        auto alert = std::make_shared<UIAlertView>("Nicht \u00fcbernommen", message, nullptr, "OK");
+        const std::string read = shownMessage(*alert, {568, 320}, std::string("alert-cut-list-") + c.language);
+        const std::vector<std::string> shown = linesOf(read);
+        const auto whole = std::count_if(shown.begin(), shown.end(), [&](const std::string& line) {
+            return std::find(hard.begin(), hard.end(), line) != hard.end();
+        });
+        std::smatch told;
+        const std::regex pattern(c.told);
+        ASSERT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const std::string& line) { return std::regex_match(line, told, pattern); }))
+            << read;
+        EXPECT_EQ(size_t(whole) + std::stoul(told[1]), hard.size());
+        EXPECT_EQ(untranslatedUIWords(), std::vector<std::string>{});
+    }
 }
 
 }  // namespace

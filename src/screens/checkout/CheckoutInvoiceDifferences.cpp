@@ -35,15 +35,17 @@ std::vector<CheckoutInvoiceDifference> CheckoutInvoiceDifferences::between(const
     // lines hold their VAT is held against the rows as they show them.
     const bool gross = billVat(summary) == CheckoutBillVat::Included;
     auto billed = [gross](const BasketLineValue& line) { return gross ? *line.value : line.billedValue.value_or(*line.value); };
-    Decimal basketTotal;
+    Decimal basketTotal, basketGross;
     uint64_t basketPieces = 0;
-    bool everyRowPriced = true;
+    bool everyRowPriced = true, rowsAddVat = false;
     for (const auto& line : basket) {
         if (!line.value) {
             everyRowPriced = false;  // the basket has no total to hold the subtotal against
             continue;
         }
         basketTotal += billed(line);
+        basketGross += *line.value;
+        if (line.billedValue && *line.billedValue != *line.value) rowsAddVat = true;
         basketPieces = line.pieces > UINT64_MAX - basketPieces ? UINT64_MAX : basketPieces + line.pieces;
     }
     auto differs = [&](int64_t billAmount, const Decimal& shown, uint64_t pieces) {
@@ -74,7 +76,46 @@ std::vector<CheckoutInvoiceDifference> CheckoutInvoiceDifferences::between(const
     }
     if (everyRowPriced && summary.subTotal() && (!oneByOne || !differences.empty()) && differs(*summary.subTotal(), basketTotal, basketPieces))
         differences.push_back({subtotalCaption, money.basketText(basketTotal), money.billText(*summary.subTotal())});
+    // Net lines may agree to the cent while the VAT added below them does not: the total the user pays is held
+    // too, where the basket has one with VAT.
+    if (everyRowPriced && rowsAddVat && !gross)
+        if (auto told = grossDifference(summary, basketGross, basketPieces, money)) differences.push_back(*told);
     return differences;
+}
+
+std::optional<CheckoutInvoiceDifference> CheckoutInvoiceDifferences::grossDifference(
+    const webservice::types_Summary& summary, const Decimal& basketGross, uint64_t pieces, const Money& money) {
+    std::vector<int64_t> rates;
+    for (const auto& line : summary.vatValue())
+        if (line && line->amount().value_or(0) != 0) rates.push_back(int64_t(line->perMill().value_or(0)));
+    // A bill without VAT lines adds none: there is nothing to hold the rows' VAT against.
+    if (rates.empty() || !summary.total()) return std::nullopt;
+    const int64_t delivery = summary.deliveryCosts().value_or(0);
+    const int64_t voucher = std::llabs(int64_t(summary.voucherReduction().value_or(0)));
+    const int64_t points = std::llabs(int64_t(summary.rebatePointReduction().value_or(0)));
+    // An amount with the VAT of a rate, rounded half up to the bill's unit.
+    auto withVat = [](int64_t amount, int64_t perMill) { return (amount * (1000 + perMill) + 500) / 1000; };
+    std::vector<int64_t> pointRates = rates;
+    pointRates.push_back(0);
+    uint64_t roundings = pieces + rates.size() + (delivery != 0) + (voucher != 0) + (points != 0) + (money.converted ? 1 : 0);
+    const Decimal allowance = Decimal::fromUnits(int64_t(std::min<uint64_t>(roundings, uint64_t(INT64_MAX / 10))) * 5, 1000);
+    std::optional<int64_t> nearest;
+    std::optional<Decimal> nearestApart;
+    for (int64_t deliveryRate : rates)
+        for (int64_t voucherRate : rates)
+            for (int64_t pointRate : pointRates) {
+                const int64_t goods = int64_t(*summary.total()) - withVat(delivery, deliveryRate) +
+                                      withVat(voucher, voucherRate) + withVat(points, pointRate);
+                auto converted = money.inBasketCurrency(goods);
+                if (!converted) return std::nullopt;
+                Decimal apart = *converted > basketGross ? *converted - basketGross : basketGross - *converted;
+                if (apart <= allowance) return std::nullopt;
+                if (!nearestApart || apart < *nearestApart) {
+                    nearestApart = apart;
+                    nearest = goods;
+                }
+            }
+    return CheckoutInvoiceDifference{money.grossCaption, money.basketText(basketGross), money.billText(*nearest)};
 }
 
 namespace {

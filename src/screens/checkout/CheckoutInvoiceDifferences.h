@@ -22,6 +22,14 @@
 // A row that shows no price (its price could not be read, or lists none for the user's warehouse) leaves the
 // other rows to be held against their lines: a line the bill charges for such a row is told as one the basket
 // showed no price for, and the subtotal, which the basket cannot give, is not held.
+//
+// A basket whose rows add VAT to the shop's stored prices totals the goods with their VAT, and that is what the
+// user last saw to pay. A bill that adds its VAT below net lines is held against it too: its total less the
+// delivery with its VAT, plus the reductions with theirs, is the goods with VAT it bills. The bill names its VAT
+// rates but not which of them the delivery and the reductions bear, so each may bear any of them (rebate points,
+// which a shop may take before or after the VAT, none too); only a total that no choice brings to the basket's is
+// told. The rows round each piece's VAT to the cent and a shop may round per line or per rate: half a cent per
+// piece, per VAT line and per amount grossed up is no difference.
 struct CheckoutInvoiceDifference {
     std::string name;        // the bill line's name, or the subtotal's caption
     std::string basketText;  // the amount as the basket shows it
@@ -56,9 +64,12 @@ public:
         bool converted = false;
         // The basket's word for a row without a price ("no price").
         std::string unpricedText;
+        // The caption of the goods with their VAT ("Goods incl. VAT").
+        std::string grossCaption;
     };
 
-    // The differences, bill lines first and then the subtotal; none when the basket has no lines.
+    // The differences, bill lines first, then the subtotal, then the goods with VAT; none when the basket has no
+    // lines.
     static std::vector<CheckoutInvoiceDifference> between(const webservice::types_Summary& summary,
                                                           const std::vector<BasketLineValue>& basket,
                                                           const std::string& subtotalCaption, const Money& money);
@@ -66,4 +77,10 @@ public:
     // The line a difference is told in: the string table's "summary_price_difference" with the name, the
     // basket's text and the bill's text (each amount kept on one line where the text wraps).
     static std::string text(const CheckoutInvoiceDifference& difference);
+
+private:
+    // The goods with VAT of a bill that adds its VAT below its lines, against the basket's rows with theirs.
+    static std::optional<CheckoutInvoiceDifference> grossDifference(const webservice::types_Summary& summary,
+                                                                    const Decimal& basketGross, uint64_t pieces,
+                                                                    const Money& money);
 };

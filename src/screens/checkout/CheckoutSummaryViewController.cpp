@@ -73,6 +73,7 @@ std::vector<CheckoutInvoiceDifference> CheckoutSummaryViewController::invoiceDif
     };
     money.converted = amountsAreConverted(shop.get(), basket->valueCurrencyIndex());
     money.unpricedText = ZDRLocalizedString("summary_no_price");
+    money.grossCaption = ZDRLocalizedString("summary_goods_with_vat");
     money.basketText = [basketCurrency](const Decimal& amount) { return AggregateUtil::formattedMoney(basketCurrency, amount); };
     money.billText = [processor](int64_t amount) {
         return processor ? processor->textFromAmount(platform::Value(amount)) : std::to_string(amount);

@@ -27,7 +27,8 @@ CheckoutBillVat CheckoutInvoiceDifferences::billVat(const webservice::types_Summ
 std::vector<CheckoutInvoiceDifference> CheckoutInvoiceDifferences::between(const webservice::types_Summary& summary,
                                                                           const std::vector<BasketLineValue>& basket,
                                                                           const std::string& subtotalCaption,
-                                                                          const Money& money) {
+                                                                          const Money& money,
+                                                                          const std::vector<std::optional<uint32_t>>& ordered) {
     std::vector<CheckoutInvoiceDifference> differences;
     if (basket.empty() || !money.inBasketCurrency || !money.basketText || !money.billText) return differences;
     // A row that adds VAT to the shop's stored price is billed at that price by a bill that adds the VAT below
@@ -59,28 +60,60 @@ std::vector<CheckoutInvoiceDifference> CheckoutInvoiceDifferences::between(const
         return apart > (money.converted ? Decimal::fromUnits(halfCents * 5, 1000) : Decimal(0));
     };
     const auto& lines = summary.summaryPosition();
-    const bool oneByOne = lines.size() == basket.size();
-    if (oneByOne) {
-        for (size_t i = 0; i < lines.size(); ++i) {
-            int64_t amount = lines[i]->amount().value_or(0);
-            if (!basket[i].value) {
-                // Billed for a row the user saw no price for; a line at nothing (an article no longer offered)
-                // tells itself.
-                if (amount != 0)
-                    differences.push_back({lines[i]->name().value_or(""), money.unpricedText, money.billText(amount)});
-                continue;
-            }
-            if (differs(amount, billed(basket[i]), basket[i].pieces))
-                differences.push_back({lines[i]->name().value_or(""), money.basketText(billed(basket[i])), money.billText(amount)});
+    bool rowsLeftOver = false;
+    auto rows = rowsOfLines(lines.size(), basket, ordered, &rowsLeftOver);
+    for (size_t i = 0; rows && i < lines.size(); ++i) {
+        int64_t amount = lines[i]->amount().value_or(0);
+        const std::string name = lines[i]->name().value_or("");
+        if (!(*rows)[i]) {
+            // The order carried an article the basket no longer holds.
+            if (differs(amount, Decimal(0), 0)) differences.push_back({name, money.basketText(Decimal(0)), money.billText(amount)});
+            continue;
         }
+        const BasketLineValue& row = basket[*(*rows)[i]];
+        if (!row.value) {
+            // Billed for a row the user saw no price for; a line at nothing (an article no longer offered)
+            // tells itself.
+            if (amount != 0) differences.push_back({name, money.unpricedText, money.billText(amount)});
+            continue;
+        }
+        if (differs(amount, billed(row), row.pieces))
+            differences.push_back({name, money.basketText(billed(row)), money.billText(amount)});
     }
-    if (everyRowPriced && summary.subTotal() && (!oneByOne || !differences.empty()) && differs(*summary.subTotal(), basketTotal, basketPieces))
+    if (everyRowPriced && summary.subTotal() && (!rows || rowsLeftOver || !differences.empty()) &&
+        differs(*summary.subTotal(), basketTotal, basketPieces))
         differences.push_back({subtotalCaption, money.basketText(basketTotal), money.billText(*summary.subTotal())});
     // Net lines may agree to the cent while the VAT added below them does not: the total the user pays is held
     // too, where the basket has one with VAT.
     if (everyRowPriced && rowsAddVat && !gross)
         if (auto told = grossDifference(summary, basketGross, basketPieces, money)) differences.push_back(*told);
     return differences;
+}
+
+std::optional<std::vector<std::optional<size_t>>> CheckoutInvoiceDifferences::rowsOfLines(
+    size_t lineCount, const std::vector<BasketLineValue>& basket, const std::vector<std::optional<uint32_t>>& ordered,
+    bool* rowsLeftOver) {
+    *rowsLeftOver = false;
+    std::vector<std::optional<size_t>> rows(lineCount);
+    const bool byArticle = !ordered.empty() && std::ranges::all_of(ordered, [](const auto& id) { return id.has_value(); });
+    if (!byArticle) {
+        // By place, where the order's articles are not known (a position of another kind has no row to be found by).
+        if (lineCount != basket.size() || (!ordered.empty() && ordered.size() != lineCount)) return std::nullopt;
+        for (size_t i = 0; i < lineCount; ++i) rows[i] = i;
+        return rows;
+    }
+    // A bill that joins or splits the order's lines has no line for each.
+    if (ordered.size() != lineCount) return std::nullopt;
+    std::vector<bool> taken(basket.size(), false);
+    for (size_t i = 0; i < lineCount; ++i)
+        for (size_t j = 0; j < basket.size(); ++j)
+            if (!taken[j] && basket[j].articleId == *ordered[i]) {
+                taken[j] = true;
+                rows[i] = j;
+                break;
+            }
+    *rowsLeftOver = std::ranges::find(taken, false) != taken.end();
+    return rows;
 }
 
 std::optional<CheckoutInvoiceDifference> CheckoutInvoiceDifferences::grossDifference(

@@ -186,3 +186,48 @@ TEST(CheckoutInvoiceDifferencesTest, TheBillsSumsTellWhetherItsVatIsAddedOrHeld)
 }
 
 }  // namespace
+
+namespace {
+
+// The basket changed under the checkout: each bill line is held against the row of the article the order carried
+// in its place, never against whatever row now stands at the line's place.
+TEST(CheckoutInvoiceDifferencesTest, EachLineIsHeldAgainstTheRowOfTheArticleTheOrderCarried) {
+    struct Row {
+        uint32_t article;
+        const char* amount;  // as basket(): "89.99", a trailing "*N" for N pieces
+    };
+    struct OrderCase {
+        const char* what;
+        std::vector<InvoiceLine> lines;
+        int32_t subTotal;
+        std::vector<uint32_t> ordered;
+        std::vector<Row> rows;
+        std::vector<Difference> told;
+    };
+    const OrderCase cases[] = {
+        {"the drill taken out and the hammer put in: the drill is in the basket at nothing, the driver as billed",
+         {{"Drill", 8999}, {"Driver", 11999}}, 20998, {1, 2}, {{2, "119.99"}, {3, "18.99"}},
+         {{"Drill", "B 0.00", "S 89.99"}, {"Subtotal", "B 138.98", "S 209.98"}}},
+        {"the drill raised to two pieces: the drill's row and the subtotal",
+         {{"Drill", 8999}, {"Driver", 11999}}, 20998, {1, 2}, {{1, "179.98*2"}, {2, "119.99"}},
+         {{"Drill", "B 179.98", "S 89.99"}, {"Subtotal", "B 299.97", "S 209.98"}}},
+        {"the driver put in behind the ordered drill: the subtotal",
+         {{"Drill", 8999}}, 8999, {1}, {{1, "89.99"}, {2, "119.99"}}, {{"Subtotal", "B 209.98", "S 89.99"}}},
+        {"the same articles in another order than the order's: nothing",
+         {{"Drill", 8999}, {"Driver", 11999}}, 20998, {1, 2}, {{2, "119.99"}, {1, "89.99"}}, {}},
+        {"one article on two rows: each line held against its own row",
+         {{"Drill", 8999}, {"Drill x 2", 17998}}, 26997, {1, 1}, {{1, "89.99"}, {1, "179.98*2"}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<const char*> amounts;
+        for (const auto& row : c.rows) amounts.push_back(row.amount);
+        auto rows = basket(amounts);
+        for (size_t i = 0; i < rows.size(); ++i) rows[i].articleId = c.rows[i].article;
+        std::vector<std::optional<uint32_t>> ordered(c.ordered.begin(), c.ordered.end());
+        auto told = CheckoutInvoiceDifferences::between(*bill(c.lines, c.subTotal), rows, "Subtotal", money(), ordered);
+        EXPECT_EQ(told, c.told);
+    }
+}
+
+}  // namespace

@@ -120,35 +120,31 @@ std::optional<CheckoutInvoiceDifference> CheckoutInvoiceDifferences::grossDiffer
     const webservice::types_Summary& summary, const Decimal& basketGross, uint64_t pieces, const Money& money) {
     std::vector<int64_t> rates;
     for (const auto& line : summary.vatValue())
-        if (line && line->amount().value_or(0) != 0) rates.push_back(int64_t(line->perMill().value_or(0)));
+        if (line) rates.push_back(int64_t(line->perMill().value_or(0)));
     // A bill without VAT lines adds none: there is nothing to hold the rows' VAT against.
     if (rates.empty() || !summary.total()) return std::nullopt;
+    const int64_t lowest = *std::ranges::min_element(rates), highest = *std::ranges::max_element(rates);
     const int64_t delivery = summary.deliveryCosts().value_or(0);
     const int64_t voucher = std::llabs(int64_t(summary.voucherReduction().value_or(0)));
     const int64_t points = std::llabs(int64_t(summary.rebatePointReduction().value_or(0)));
     // An amount with the VAT of a rate, rounded half up to the bill's unit.
     auto withVat = [](int64_t amount, int64_t perMill) { return (amount * (1000 + perMill) + 500) / 1000; };
-    std::vector<int64_t> pointRates = rates;
-    pointRates.push_back(0);
-    uint64_t roundings = pieces + rates.size() + (delivery != 0) + (voucher != 0) + (points != 0) + (money.converted ? 1 : 0);
+    // The goods with VAT the bill's total leaves, at the least and at the most: a shop may tax the delivery and
+    // the voucher at one of its rates or spread them over several.
+    const int64_t total = *summary.total();
+    const int64_t least = total - withVat(delivery, highest) + withVat(voucher, lowest) + points;
+    const int64_t most = total - withVat(delivery, lowest) + withVat(voucher, highest) + withVat(points, highest);
+    auto leastConverted = money.inBasketCurrency(least), mostConverted = money.inBasketCurrency(most);
+    if (!leastConverted || !mostConverted) return std::nullopt;
+    const uint64_t roundings =
+        pieces + rates.size() + (delivery != 0) + (voucher != 0) + (points != 0) + (money.converted ? 1 : 0);
     const Decimal allowance = Decimal::fromUnits(int64_t(std::min<uint64_t>(roundings, uint64_t(INT64_MAX / 10))) * 5, 1000);
-    std::optional<int64_t> nearest;
-    std::optional<Decimal> nearestApart;
-    for (int64_t deliveryRate : rates)
-        for (int64_t voucherRate : rates)
-            for (int64_t pointRate : pointRates) {
-                const int64_t goods = int64_t(*summary.total()) - withVat(delivery, deliveryRate) +
-                                      withVat(voucher, voucherRate) + withVat(points, pointRate);
-                auto converted = money.inBasketCurrency(goods);
-                if (!converted) return std::nullopt;
-                Decimal apart = *converted > basketGross ? *converted - basketGross : basketGross - *converted;
-                if (apart <= allowance) return std::nullopt;
-                if (!nearestApart || apart < *nearestApart) {
-                    nearestApart = apart;
-                    nearest = goods;
-                }
-            }
-    return CheckoutInvoiceDifference{money.grossCaption, money.basketText(basketGross), money.billText(*nearest)};
+    // Told beside the nearer of the two.
+    if (basketGross < *leastConverted && *leastConverted - basketGross > allowance)
+        return CheckoutInvoiceDifference{money.grossCaption, money.basketText(basketGross), money.billText(least)};
+    if (basketGross > *mostConverted && basketGross - *mostConverted > allowance)
+        return CheckoutInvoiceDifference{money.grossCaption, money.basketText(basketGross), money.billText(most)};
+    return std::nullopt;
 }
 
 namespace {

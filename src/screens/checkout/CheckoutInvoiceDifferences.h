@@ -32,9 +32,10 @@
 // A basket whose rows add VAT to the shop's stored prices totals the goods with their VAT, and that is what the
 // user last saw to pay. A bill that adds its VAT below net lines is held against it too: its total less the
 // delivery with its VAT, plus the reductions with theirs, is the goods with VAT it bills. The bill names its VAT
-// rates but not which of them the delivery and the reductions bear, so each may bear any of them (rebate points,
-// which a shop may take before or after the VAT, none too); only a total that no choice brings to the basket's is
-// told. The rows round each piece's VAT to the cent and a shop may round per line or per rate: half a cent per
+// rates but not which of them the delivery and the reductions bear (a shop may spread them over several), so each
+// may bear anything from its lowest rate to its highest (rebate points, which a shop may take before or after the
+// VAT, nothing too); only a total that no such reading brings to the basket's is told, beside the nearer
+// reading. The rows round each piece's VAT to the cent and a shop may round per line or per rate: half a cent per
 // piece, per VAT line and per amount grossed up is no difference.
 struct CheckoutInvoiceDifference {
     std::string name;        // the bill line's name, or the subtotal's caption

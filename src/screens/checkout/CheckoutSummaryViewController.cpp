@@ -7,6 +7,7 @@
 #include "screens/checkout/CheckoutInvoiceTableViewCell.h"
 #include "screens/checkout/CheckoutModelHost.h"
 #include "model/AggregateUtil.h"
+#include "model/ArticlePosition.h"
 #include "model/Basket.h"
 #include "model/ModelServices.h"
 #include "model/RShop.h"
@@ -73,11 +74,24 @@ std::vector<CheckoutInvoiceDifference> CheckoutSummaryViewController::invoiceDif
     };
     money.converted = amountsAreConverted(shop.get(), basket->valueCurrencyIndex());
     money.unpricedText = ZDRLocalizedString("summary_no_price");
+    money.grossCaption = ZDRLocalizedString("summary_goods_with_vat");
     money.basketText = [basketCurrency](const Decimal& amount) { return AggregateUtil::formattedMoney(basketCurrency, amount); };
     money.billText = [processor](int64_t amount) {
         return processor ? processor->textFromAmount(platform::Value(amount)) : std::to_string(amount);
     };
-    return CheckoutInvoiceDifferences::between(*summary, basket->lineValues(), ZDRLocalizedString("subtotal"), money);
+    return CheckoutInvoiceDifferences::between(*summary, basket->lineValues(), ZDRLocalizedString("subtotal"), money,
+                                               orderedArticles(model()->order().get()));
+}
+
+std::vector<std::optional<uint32_t>> CheckoutSummaryViewController::orderedArticles(const webservice::types_Order* order) {
+    std::vector<std::optional<uint32_t>> articles;
+    if (!order) return articles;
+    for (const auto& position : order->position()) {
+        const auto* article = dynamic_cast<const webservice::types_ArticlePosition*>(position.get());
+        if (article && article->articleId()) articles.push_back(ArticlePosition::fromSoapArticlePosition(*article)->articleId());
+        else articles.push_back(std::nullopt);
+    }
+    return articles;
 }
 
 bool CheckoutSummaryViewController::amountsAreConverted(const RShop* shop, uint32_t currencyIndex) {

@@ -51,6 +51,9 @@ public:
     // converted from the shop's (the bill's) currency, so that rounding may set them a few cents apart from the
     // bill: only for a currency that converts prices at a rate other than 1.
     static bool amountsAreConverted(const RShop* shop, uint32_t currencyIndex);
+    // The article of each position of an order, in its order (none for a position of another kind): what the
+    // bill's lines are held against the basket's rows by.
+    static std::vector<std::optional<uint32_t>> orderedArticles(const webservice::types_Order* order);
     const std::optional<platform::NSIndexPath>& acceptTermsCellIndexPath() const { return acceptTermsCellIndexPath_; }
 
 private:

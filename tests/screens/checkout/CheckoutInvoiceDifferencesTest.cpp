@@ -61,6 +61,7 @@ CheckoutInvoiceDifferences::Money money(const char* rate = "1") {
     m.billText = [](int64_t cents) { return "S " + Decimal::fromUnits(cents, 100).toString(2); };
     m.converted = r != Decimal(1);
     m.unpricedText = "no price";
+    m.grossCaption = "Goods incl. VAT";
     return m;
 }
 
@@ -75,6 +76,8 @@ struct Case {
     std::vector<std::pair<int32_t, int32_t>> vat = {};
     std::optional<int32_t> total = std::nullopt;
     std::optional<int32_t> delivery = std::nullopt;
+    std::optional<int32_t> voucher = std::nullopt;
+    std::optional<int32_t> points = std::nullopt;
 };
 
 TEST(CheckoutInvoiceDifferencesTest, TheAmountsThatDifferFromTheBasketAreNamed) {
@@ -110,6 +113,28 @@ TEST(CheckoutInvoiceDifferencesTest, TheAmountsThatDifferFromTheBasketAreNamed) 
          {{"Drill", 8999}, {"Driver", 11999}}, 20998, {"107.09|89.99", "142.79|119.99"}, "1",
          {{"Drill", "B 107.09", "S 89.99"}, {"Driver", "B 142.79", "S 119.99"}, {"Subtotal", "B 249.88", "S 209.98"}},
          {{190, 3447}}, 21588, 590},
+        {"net lines with their VAT below, delivery and voucher at their gross: the basket's total with VAT",
+         {{"Drill x 3", 26997}, {"Driver x 2", 23998}}, 50995, {"321.27|269.97*3", "285.58|239.98*2"}, "1", {},
+         {{190, 8833}}, 55318, 590, 5100},
+        {"the VAT of each net line rounded once, a cent below the rows' pieces: rounding, no difference",
+         {{"Drill x 3", 26997}, {"Driver x 2", 23998}}, 50995, {"321.27|269.97*3", "285.58|239.98*2"}, "1", {},
+         {{190, 8832}}, 55317, 590, 5100},
+        {"net lines as the basket's but ten more of VAT below them: the goods with VAT are told",
+         {{"Drill x 3", 26997}, {"Driver x 2", 23998}}, 50995, {"321.27|269.97*3", "285.58|239.98*2"}, "1",
+         {{"Goods incl. VAT", "B 606.85", "S 616.85"}}, {{190, 9833}}, 56318, 590, 5100},
+        {"net lines at the basket's prices under another VAT rate than the rows': told",
+         {{"Drill", 8999}}, 8999, {"107.09|89.99"}, "1", {{"Goods incl. VAT", "B 107.09", "S 96.29"}}, {{70, 630}}, 9629},
+        {"two rates, the delivery's VAT at the lower one: the goods with VAT as the rows have them",
+         {{"Drill", 8999}, {"Book", 1000}}, 9999, {"107.09|89.99", "10.70|10.00"}, "1", {},
+         {{190, 1710}, {70, 111}}, 12410, 590},
+        {"a voucher taken off two rates, the higher one's VAT to nothing: the goods with VAT as the rows have them",
+         {{"Pencil", 1000}, {"Book", 10000}}, 11000, {"11.90|10.00", "107.00|100.00"}, "1", {},
+         {{190, 0}, {70, 693}}, 10593, std::nullopt, 1100},
+        {"rebate points taken from what is due with the VAT: the goods with VAT as the rows have them",
+         {{"Drill", 8999}}, 8999, {"107.09|89.99"}, "1", {}, {{190, 1822}}, 10411, 590, std::nullopt, 1000},
+        {"a net bill converted for a basket in another currency: within the conversion's rounding",
+         {{"Drill", 8999}, {"Driver", 11999}}, 20998, {"99.16|83.32", "132.21|111.10"}, "1.08", {},
+         {{190, 4102}}, 25690, 590},
         {"a row the basket showed no price for, billed: told so, and the other rows held; no subtotal",
          {{"Drill", 9999}, {"Driver", 12999}}, 22998, {nullptr, "119.99"}, "1",
          {{"Drill", "no price", "S 99.99"}, {"Driver", "B 119.99", "S 129.99"}}},
@@ -131,6 +156,8 @@ TEST(CheckoutInvoiceDifferencesTest, TheAmountsThatDifferFromTheBasketAreNamed) 
         }
         summary->setTotal(c.total);
         summary->setDeliveryCosts(c.delivery);
+        summary->setVoucherReduction(c.voucher);
+        summary->setRebatePointReduction(c.points);
         auto told = CheckoutInvoiceDifferences::between(*summary, basket(c.basket), "Subtotal", money(c.rate));
         EXPECT_EQ(told, c.told);
     }
@@ -158,6 +185,51 @@ TEST(CheckoutInvoiceDifferencesTest, TheBillsSumsTellWhetherItsVatIsAddedOrHeld)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CheckoutInvoiceDifferences::billVat(c.sums), c.how) << c.what;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The basket changed under the checkout: each bill line is held against the row of the article the order carried
+// in its place, never against whatever row now stands at the line's place.
+TEST(CheckoutInvoiceDifferencesTest, EachLineIsHeldAgainstTheRowOfTheArticleTheOrderCarried) {
+    struct Row {
+        uint32_t article;
+        const char* amount;  // as basket(): "89.99", a trailing "*N" for N pieces
+    };
+    struct OrderCase {
+        const char* what;
+        std::vector<InvoiceLine> lines;
+        int32_t subTotal;
+        std::vector<uint32_t> ordered;
+        std::vector<Row> rows;
+        std::vector<Difference> told;
+    };
+    const OrderCase cases[] = {
+        {"the drill taken out and the hammer put in: the drill is in the basket at nothing, the driver as billed",
+         {{"Drill", 8999}, {"Driver", 11999}}, 20998, {1, 2}, {{2, "119.99"}, {3, "18.99"}},
+         {{"Drill", "B 0.00", "S 89.99"}, {"Subtotal", "B 138.98", "S 209.98"}}},
+        {"the drill raised to two pieces: the drill's row and the subtotal",
+         {{"Drill", 8999}, {"Driver", 11999}}, 20998, {1, 2}, {{1, "179.98*2"}, {2, "119.99"}},
+         {{"Drill", "B 179.98", "S 89.99"}, {"Subtotal", "B 299.97", "S 209.98"}}},
+        {"the driver put in behind the ordered drill: the subtotal",
+         {{"Drill", 8999}}, 8999, {1}, {{1, "89.99"}, {2, "119.99"}}, {{"Subtotal", "B 209.98", "S 89.99"}}},
+        {"the same articles in another order than the order's: nothing",
+         {{"Drill", 8999}, {"Driver", 11999}}, 20998, {1, 2}, {{2, "119.99"}, {1, "89.99"}}, {}},
+        {"one article on two rows: each line held against its own row",
+         {{"Drill", 8999}, {"Drill x 2", 17998}}, 26997, {1, 1}, {{1, "89.99"}, {1, "179.98*2"}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<const char*> amounts;
+        for (const auto& row : c.rows) amounts.push_back(row.amount);
+        auto rows = basket(amounts);
+        for (size_t i = 0; i < rows.size(); ++i) rows[i].articleId = c.rows[i].article;
+        std::vector<std::optional<uint32_t>> ordered(c.ordered.begin(), c.ordered.end());
+        auto told = CheckoutInvoiceDifferences::between(*bill(c.lines, c.subTotal), rows, "Subtotal", money(), ordered);
+        EXPECT_EQ(told, c.told);
     }
 }
 

@@ -201,8 +201,13 @@ TEST_F(ZoomScreenTest, ATileDamagedOnTheDiskIsFetchedAgain) {
         c.damage(file, whole.size());
         const std::string loaded = loadOnAThread(key);
         EXPECT_TRUE(loaded == whole) << c.what << ": " << loaded.size() << " bytes instead of the " << whole.size();
-        EXPECT_TRUE(waitFor([&] { return std::filesystem::exists(file) && contents(file) == whole; }))
-            << c.what << ": stored anew";
+        auto storedAnew = [&] { return std::filesystem::exists(file) && contents(file) == whole; };
+        // A load just after the fetch may still be answered from what the fetch brought, before the stores have
+        // taken it: the file is read (and found damaged) by the next one.
+        if (!RunLoop::runUntil(storedAnew, std::chrono::seconds(2))) {
+            EXPECT_TRUE(loadOnAThread(key) == whole) << c.what << ": loaded again";
+        }
+        EXPECT_TRUE(waitFor(storedAnew)) << c.what << ": stored anew";
     }
 }
 

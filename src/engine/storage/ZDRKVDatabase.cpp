@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <iterator>
 
 #include "engine/storage/ZDRAtomicFile.h"
@@ -59,9 +59,15 @@ ZDRKVDatabase::LoadResult ZDRKVDatabase::load(std::string_view recordKey, Loaded
 bool ZDRKVDatabase::store(const ZDRKVKeyForms& key, uint32_t time, const uint8_t* bytes, size_t size,
                           bool deleteVariants, bool local) {
     deletionsError_.clear();
-    if (deleteVariants && key.index && deletionsPath_ && !rememberDeleted(keysRemovedBy(key, true))) return false;
+    std::vector<std::string> listed;
+    if (deleteVariants && key.index && deletionsPath_) {
+        auto newly = rememberDeleted(keysRemovedBy(key, true));
+        if (!newly) return false;
+        listed = std::move(*newly);
+    }
     if (deleteVariants && key.index) deleteAllVariants(*key.index);
     bool ok = doStore(key, time, bytes, size);
+    if (!ok) rememberStoredAgain(listed, "the store replacing them failed");
     if (ok && deletionsPath_) rememberStored(key);
     if (ok && logging(local))
         replay_.push_back({LocalChange::Kind::Store, key, time,
@@ -88,8 +94,16 @@ bool ZDRKVDatabase::doStore(const ZDRKVKeyForms& key, uint32_t time, const uint8
 
 bool ZDRKVDatabase::remove(const ZDRKVKeyForms& key, bool local) {
     deletionsError_.clear();
-    if (deletionsPath_ && !rememberDeleted(keysRemovedBy(key, key.isBase))) return false;
-    if (!doRemove(key)) return false;
+    std::vector<std::string> listed;
+    if (deletionsPath_) {
+        auto newly = rememberDeleted(keysRemovedBy(key, key.isBase));
+        if (!newly) return false;
+        listed = std::move(*newly);
+    }
+    if (!doRemove(key)) {
+        rememberStoredAgain(listed, "their deletion failed");
+        return false;
+    }
     if (logging(local)) replay_.push_back({LocalChange::Kind::Remove, key, 0, {}, false});
     return true;
 }
@@ -200,6 +214,20 @@ std::optional<ZDRKVDatabase::Merged> ZDRKVDatabase::mergeSalvaged(
 }
 
 namespace {
+// The length of the file open at `fd` up to its last line end (0 when it has none); `size` when it cannot be read.
+off_t afterLastLine(int fd, off_t size) {
+    char buffer[4096];
+    for (off_t end = size; end > 0;) {
+        const off_t start = std::max<off_t>(0, end - off_t(sizeof buffer));
+        const ssize_t n = ::pread(fd, buffer, size_t(end - start), start);
+        if (n != end - start) return size;
+        for (ssize_t i = n; i > 0; --i)
+            if (buffer[i - 1] == '\n') return start + i;
+        end = start;
+    }
+    return 0;
+}
+
 std::string hexOf(std::string_view bytes) {
     static const char digits[] = "0123456789abcdef";
     std::string hex;
@@ -230,10 +258,30 @@ std::optional<std::string> bytesOfHex(std::string_view hex) {
 
 ZDRKVDatabase::Deletions ZDRKVDatabase::readDeletions(const std::string& path) {
     Deletions read;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return read;
+    // Not blocking, so that a pipe in its place does not hold the store's opening; looked at before it is read, so
+    // that a link to a device or a huge file is not read whole into memory.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return read;
+    struct stat info {};
+    std::string text, refused;
+    if (::fstat(fd, &info) != 0) refused = std::string("cannot be looked at (") + std::strerror(errno) + ")";
+    else if (!S_ISREG(info.st_mode)) refused = "is no regular file";
+    else if (info.st_size > kMaxDeletionsFileSize) refused = "holds " + std::to_string(info.st_size) + " bytes";
+    char buffer[65536];
+    while (refused.empty()) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) refused = std::string("cannot be read (") + std::strerror(errno) + ")";
+        if (n <= 0) break;
+        text.append(buffer, size_t(n));
+        if (int64_t(text.size()) > kMaxDeletionsFileSize) refused = "grew past " + std::to_string(text.size()) + " bytes";
+    }
+    ::close(fd);
+    if (!refused.empty()) {
+        SC_LOG_ERR(path + " " + refused + ": refused unread; the copies kept beside its store come back whole");
+        return read;
+    }
     read.found = true;
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
     // Only whole lines: a last one without its line end was being written when the process ended, and its
     // deletion was never made.
     size_t start = 0;
@@ -256,6 +304,20 @@ ZDRKVDatabase::Deletions ZDRKVDatabase::readDeletions(const std::string& path) {
 }
 
 void ZDRKVDatabase::rememberDeletionsIn(const std::string& path) {
+    namespace fs = std::filesystem;
+    // A pipe, a device or a link to one (or to nothing) is no record of deletions, and writing to it could block
+    // or go astray: an empty file takes its place (its name also marks the store as opened since the keep).
+    std::error_code ec;
+    const auto kind = fs::symlink_status(path, ec).type();
+    if (kind != fs::file_type::not_found && kind != fs::file_type::none && !fs::is_regular_file(fs::status(path, ec))) {
+        fs::remove(path, ec);
+        const int fd = ec ? -1 : ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) ::close(fd);
+        if (fd < 0 || !ZDRAtomicFile::syncFolderOf(path))
+            SC_LOG_ERR(path + " is no regular file and cannot be made anew" + (ec ? ": " + ec.message() : ""));
+        else
+            SC_LOG_ERR(path + " was no regular file: made anew, empty; the deletions it stood for are not known");
+    }
     deletions_ = readDeletions(path);
     deletionsPath_ = path;
 }
@@ -270,38 +332,76 @@ std::vector<std::string> ZDRKVDatabase::keysRemovedBy(const ZDRKVKeyForms& key, 
     return keys;
 }
 
-bool ZDRKVDatabase::rememberDeleted(std::vector<std::string> deleted) {
+std::optional<std::vector<std::string>> ZDRKVDatabase::rememberDeleted(std::vector<std::string> deleted) {
+    std::sort(deleted.begin(), deleted.end());
+    deleted.erase(std::unique(deleted.begin(), deleted.end()), deleted.end());
+    std::erase_if(deleted, [&](const std::string& key) { return deletions_.contains(key); });
     std::string lines;
-    for (const auto& key : deleted)
-        if (!deletions_.deleted.count(key)) lines += "-" + hexOf(key) + "\n";
-    if (lines.empty()) return true;
-    if (!appendDeletions(lines)) return false;
-    for (auto& key : deleted) {
-        deletions_.stored.erase(key);
-        deletions_.deleted.insert(std::move(key));
+    for (const auto& key : deleted) lines += "-" + hexOf(key) + "\n";
+    if (!lines.empty() && !appendDeletions(lines)) {
+        SC_LOG_ERR("Copies of " + db_->path() + " wait to be brought back, and " + deletionsError_ +
+                   ": the deletion is refused, the record kept");
+        return std::nullopt;
     }
-    return true;
+    for (const auto& key : deleted) {
+        deletions_.stored.erase(key);
+        deletions_.deleted.insert(key);
+        // A deletion rolled back with its transaction puts the record back: settled at the transaction's end.
+        if (db_->inTransaction()) unsettled_.try_emplace(key);
+    }
+    return deleted;
+}
+
+bool ZDRKVDatabase::countsAsDeleted(const std::string& key, const std::optional<std::string>& index) const {
+    return deletions_.contains(key) || (index && deletions_.contains(*index) && !deletions_.stored.count(key));
 }
 
 // After the store: a failure here leaves the key counted as deleted, which only matters if the store is damaged
 // again before the copies are back; the record itself is stored, so the store's write is not failed for it.
 void ZDRKVDatabase::rememberStored(const ZDRKVKeyForms& key) {
-    const bool underDeletedIndex = key.index && deletions_.contains(*key.index) && !deletions_.stored.count(key.record);
-    if (!deletions_.contains(key.record) && !underDeletedIndex) return;
-    if (!appendDeletions("+" + hexOf(key.record) + "\n")) {
-        SC_LOG_ERR("Cannot note in " + *deletionsPath_ + " that a record deleted since copies of " + db_->path() +
-                   " were kept is stored again: " + deletionsError_);
-        return;
+    if (!countsAsDeleted(key.record, key.index)) return;
+    if (!db_->inTransaction()) return rememberStoredAgain({key.record}, "stored again");
+    // A transaction rolled back takes the record with it, while the deletion stands: the "+" waits for its end.
+    auto& index = unsettled_[key.record];
+    if (key.index) index = key.index;
+}
+
+void ZDRKVDatabase::rememberStoredAgain(const std::vector<std::string>& keys, const std::string& why) {
+    std::string lines;
+    for (const auto& key : keys) lines += "+" + hexOf(key) + "\n";
+    if (lines.empty()) return;
+    // Best effort: the call's own outcome and error stand.
+    const std::string error = deletionsError_;
+    const bool diskFull = deletionsDiskFull_;
+    const bool noted = appendDeletions(lines);
+    if (!noted)
+        SC_LOG_ERR("Cannot note in " + *deletionsPath_ + " that " + std::to_string(keys.size()) + " records counted "
+                   "as deleted since copies of " + db_->path() + " were kept are not (" + why + "): " +
+                   deletionsError_ + "; they stay out of the copies brought back");
+    deletionsError_ = error;
+    deletionsDiskFull_ = diskFull;
+    if (!noted) return;
+    for (const auto& key : keys) {
+        deletions_.deleted.erase(key);
+        deletions_.stored.insert(key);
     }
-    deletions_.deleted.erase(key.record);
-    deletions_.stored.insert(key.record);
+}
+
+void ZDRKVDatabase::settleDeletions() {
+    const auto touched = std::move(unsettled_);
+    unsettled_.clear();
+    if (!deletionsPath_) return;
+    std::vector<std::string> held;
+    for (const auto& [key, index] : touched)
+        if (countsAsDeleted(key, index) && db_->isOpen() && db_->get(key)) held.push_back(key);
+    rememberStoredAgain(held, "held by the store as its transaction ended");
 }
 
 void ZDRKVDatabase::rewriteDeletionsIfGone() {
     if (!deletionsPath_ || (deletions_.deleted.empty() && deletions_.stored.empty())) return;
     if (::access(deletionsPath_->c_str(), F_OK) == 0) return;
     deletionsError_.clear();
-    (void)appendDeletions("");
+    if (!appendDeletions("")) SC_LOG_ERR("Cannot write anew the deletions made in " + db_->path() + ": " + deletionsError_);
 }
 
 bool ZDRKVDatabase::appendDeletions(const std::string& newLines) {
@@ -317,36 +417,47 @@ bool ZDRKVDatabase::appendDeletions(const std::string& newLines) {
     }
     lines += newLines;
     deletionsDiskFull_ = false;
-    auto fail = [&](int error) {
-        deletionsError_ = "the deletion cannot be noted in " + path + " (" + std::strerror(error) + ")";
-        deletionsDiskFull_ = error == ENOSPC || error == EDQUOT;
-        SC_LOG_ERR("Copies of " + db_->path() + " wait to be brought back, and " + deletionsError_ +
-                   ": the deletion is refused, the record kept");
+    auto fail = [&](const std::string& why) {
+        deletionsError_ = "the deletion cannot be noted in " + path + " (" + why + ")";
         return false;
     };
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return fail(errno);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        deletionsDiskFull_ = errno == ENOSPC || errno == EDQUOT;
+        return fail(std::strerror(errno));
+    }
     struct stat info {};
     int error = ::fstat(fd, &info) == 0 ? 0 : errno;
+    if (!error && !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return fail("no regular file");
+    }
+    // A line cut off by the end of an earlier process (the room reserved below still zeros, or a line without its
+    // end) would run into the next line, and make that one unreadable too: cut back to the last whole line.
+    const off_t end = error || info.st_size > kMaxDeletionsFileSize ? info.st_size : afterLastLine(fd, info.st_size);
+    if (end < info.st_size) {
+        if (::ftruncate(fd, end) != 0) error = errno;
+        else SC_LOG_WNG(path + " ended in a line cut off (" + std::to_string(info.st_size - end) + " bytes): cut");
+    }
     // The room first (a file system that cannot reserve it writes it as it comes), so that no line is half written.
     if (!error) {
         const auto& hook = *ZDRHashDatabase::reservationHook();
-        error = hook ? hook(fd, info.st_size, info.st_size + int64_t(lines.size()))
-                     : ::posix_fallocate(fd, info.st_size, off_t(lines.size()));
+        error = hook ? hook(fd, end, end + int64_t(lines.size())) : ::posix_fallocate(fd, end, off_t(lines.size()));
     }
     if (error == EOPNOTSUPP || error == EINVAL) error = 0;
     size_t written = 0;
     while (!error && written < lines.size()) {
-        const ssize_t n = ::pwrite(fd, lines.data() + written, lines.size() - written, info.st_size + off_t(written));
+        const ssize_t n = ::pwrite(fd, lines.data() + written, lines.size() - written, end + off_t(written));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) error = n < 0 ? errno : EIO;
         else written += size_t(n);
     }
     if (!error && ::fdatasync(fd) != 0) error = errno;
-    if (error && ::ftruncate(fd, info.st_size) != 0) SC_LOG_ERR("Cannot cut " + path + " back to its last whole line");
+    if (error && ::ftruncate(fd, end) != 0) SC_LOG_ERR("Cannot cut " + path + " back to its last whole line");
     ::close(fd);
     if (!error && made && !ZDRAtomicFile::syncFolderOf(path)) error = EIO;
-    return error ? fail(error) : true;
+    deletionsDiskFull_ = error == ENOSPC || error == EDQUOT;
+    return error ? fail(std::strerror(error)) : true;
 }
 
 std::vector<std::string> ZDRKVDatabase::keys(bool skipIndexRecords) {
@@ -360,8 +471,14 @@ std::vector<std::string> ZDRKVDatabase::keys(bool skipIndexRecords) {
 
 std::optional<std::vector<std::string>> ZDRKVDatabase::removeAll(bool skipIndexRecords, bool local) {
     deletionsError_.clear();
-    if (deletionsPath_ && !rememberDeleted(keys(false))) return std::nullopt;
+    std::vector<std::string> listed;
+    if (deletionsPath_) {
+        auto newly = rememberDeleted(keys(false));
+        if (!newly) return std::nullopt;
+        listed = std::move(*newly);
+    }
     auto removed = doRemoveAll(skipIndexRecords);
+    if (!removed) rememberStoredAgain(listed, "emptying the store failed");
     if (removed && logging(local)) replay_.push_back({LocalChange::Kind::RemoveAll, {}, 0, {}, skipIndexRecords});
     return removed;
 }
@@ -378,6 +495,7 @@ std::optional<std::vector<std::string>> ZDRKVDatabase::doRemoveAll(bool skipInde
 }
 
 bool ZDRKVDatabase::transactionBegin(bool own) {
+    deletionsError_.clear();
     if (db_->inTransaction()) return true;
     if (!db_->transactionBegin()) return false;
     ownTransaction_ = own;
@@ -385,6 +503,7 @@ bool ZDRKVDatabase::transactionBegin(bool own) {
 }
 
 bool ZDRKVDatabase::transactionCommit() {
+    deletionsError_.clear();
     bool ok = db_->transactionCommit();
     if (!ok && db_->inTransaction()) db_->transactionAbort();
     if (!ok && !ownTransaction_) {
@@ -393,14 +512,17 @@ bool ZDRKVDatabase::transactionCommit() {
     }
     replay_.clear();
     ownTransaction_ = false;
+    settleDeletions();
     return ok;
 }
 
 bool ZDRKVDatabase::transactionRollback() {
+    deletionsError_.clear();
     bool ok = db_->transactionAbort();
     if (!ownTransaction_) replayLocalChanges();
     replay_.clear();
     ownTransaction_ = false;
+    settleDeletions();
     return ok;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -67,7 +68,9 @@ public:
     // are remembered in a side file beside the store, one line a key ("-" and the key's bytes in hex for a key
     // deleted, "+" for one stored again since), each appended and flushed before the deletion is made, so that
     // what the user deleted stays deleted whatever ends the process. A key of a variant index deleted stands for
-    // every variant it listed (those stored again since are named with "+").
+    // every variant it listed (those stored again since are named with "+"). A call that fails after its "-" lines
+    // names its keys with "+" (the user was told nothing was deleted); inside a transaction a "+" waits for its end
+    // and is written only for a key the store then holds, so a store rolled back does not undo a deletion.
     struct Deletions {
         std::set<std::string> deleted;  // keys deleted and not stored again since
         std::set<std::string> stored;   // variants stored again since their index was deleted
@@ -75,9 +78,13 @@ public:
         size_t unreadable = 0;          // lines that are no key (a damaged file); a torn last line is not counted
         bool contains(std::string_view key) const { return deleted.count(std::string(key)) > 0; }
     };
+    // A side file that is no regular file (a pipe, a link to a device) or larger than kMaxDeletionsFileSize is
+    // refused unread (logged) and counts as missing: the copies are brought back whole.
     static Deletions readDeletions(const std::string& path);
-    // From now on every deletion is remembered in the side file at `path` (made when missing) before it is made; a
-    // deletion that cannot be remembered (no room) fails, the record untouched, and deletionsError() says why.
+    static constexpr int64_t kMaxDeletionsFileSize = 16 << 20;
+    // From now on every deletion is remembered in the side file at `path` (made when missing, and made anew when
+    // it is no regular file) before it is made; a deletion that cannot be remembered (no room) fails, the record
+    // untouched, and deletionsError() says why (cleared as a transaction begins or ends).
     void rememberDeletionsIn(const std::string& path);
     bool remembersDeletions() const { return deletionsPath_.has_value(); }
     // The side file written anew when it was removed while the store is open (called as the store closes).
@@ -132,9 +139,16 @@ private:
         bool deleteVariants = false;
     };
 
-    // Remembers `deleted` (and `stored`, once it is in) in the side file while copies wait; false when it cannot.
-    bool rememberDeleted(std::vector<std::string> deleted);
+    // Remembers `deleted` in the side file while copies wait: the keys it newly named; none when it cannot.
+    std::optional<std::vector<std::string>> rememberDeleted(std::vector<std::string> deleted);
+    // A key stored (once it is in): named with "+" when it counts as deleted, at the transaction's end when one is
+    // open (settleDeletions).
     void rememberStored(const ZDRKVKeyForms& key);
+    // "+" for `keys` (best effort: a failure is logged, and the keys stay deleted).
+    void rememberStoredAgain(const std::vector<std::string>& keys, const std::string& why);
+    // At a transaction's end: "+" for the keys it touched that count as deleted and that the store holds now.
+    void settleDeletions();
+    bool countsAsDeleted(const std::string& key, const std::optional<std::string>& index) const;
     bool appendDeletions(const std::string& newLines);
     // The keys a deletion of `key` removes: its record, and for a base with variants its index and every variant
     // the index lists now.
@@ -149,5 +163,7 @@ private:
     Deletions deletions_;
     std::string deletionsError_;
     bool deletionsDiskFull_ = false;
+    // The keys the open transaction deleted (newly named "-") or stored, with their variant index key.
+    std::map<std::string, std::optional<std::string>> unsettled_;
 };
 

@@ -837,7 +837,8 @@ void ZDRTCKVStore::storeBulk(ZDRStorageCommand& base) {
         auto forms = storekeys::kvKeyForms(keyClass, *key);
         if (!forms || !db->store(*forms, now, data.data(), data.size(), command.deleteVariants(),
                                  command.trackChanges())) {
-            error = db->hashDatabase().diskFull()
+            // A store refused because its deletions could not be remembered names why, as a full disk when it is.
+            error = db->hashDatabase().diskFull() || !db->deletionsError().empty()
                         ? tckvWriteFailure("Cannot store instance (storeBulk): " + key->identifier(), *db)
                         : storageFailure("Cannot store instance (storeBulk): " + key->identifier());
             break;

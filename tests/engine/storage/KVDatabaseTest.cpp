@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 
 #include "StorageTestSupport.h"
 #include "engine/storage/ZDRKVDatabase.h"
@@ -225,4 +233,159 @@ TEST_F(KVDatabaseTest, DeletionsRememberedWhileCopiesWaitAreLeftOutOfTheMerge) {
     EXPECT_EQ(get(variant(8, "y")), std::nullopt);
     EXPECT_EQ(index(7), variant(7, "y").record);
     EXPECT_EQ(index(8), variant(8, "x").record);
+}
+
+// Mended fault: a process that ended while appending a deletion (the room reserved still zeros, or a line without
+// its end) left a torn last line, and the next deletion was appended onto it: one unreadable line, so the record the
+// user deleted came back with the copy. The file is now cut back to its last whole line before an append.
+TEST_F(KVDatabaseTest, ADeletionAfterATornLineIsRemembered) {
+    const std::string earlier = "-" + std::string("6b") + "\n";  // the key "k", deleted in an earlier run
+    for (const std::string& torn : {std::string(8, '\0'), std::string("-6b6579"), earlier + std::string(8, '\0')}) {
+        SCOPED_TRACE(::testing::PrintToString(torn));
+        const std::string side = dir / "torn.deletions";
+        std::ofstream(side, std::ios::binary | std::ios::trunc) << torn;
+        db->rememberDeletionsIn(side);
+        ASSERT_TRUE(put(plain("a"), "a now"));
+        ASSERT_TRUE(db->remove(plain("a"), false));
+        const auto deletions = ZDRKVDatabase::readDeletions(side);
+        EXPECT_EQ(deletions.unreadable, 0u);
+        EXPECT_TRUE(deletions.contains(plain("a").record));
+        EXPECT_EQ(deletions.contains("k"), torn.starts_with(earlier));
+        auto merged = db->mergeSalvaged({{plain("a").record, std::string("\xe8\x03\0\0", 4) + "a kept"}}, deletions);
+        ASSERT_TRUE(merged);
+        EXPECT_EQ(get(plain("a")), std::nullopt) << "the deleted record came back";
+    }
+}
+
+// Mended fault: a record deleted while copies wait and stored again inside a transaction that was then rolled back
+// (a bulk store of basket lines failing part-way, the sync's transaction) was noted as stored again: the record was
+// gone, yet the copy's old one came back. What a transaction stores or deletes is now settled at its end, by what
+// the store then holds: a key counts as deleted exactly when the store does not hold it.
+TEST_F(KVDatabaseTest, WhatATransactionStoresOrDeletesCountsOnlyOnceItHolds) {
+    const std::string side = dir / "1.dat.deletions";
+    db->rememberDeletionsIn(side);
+    auto deleted = [&](const std::string& name) {
+        return put(plain(name), name) && db->remove(plain(name), false);
+    };
+    struct Case {
+        const char* key;
+        const char* name;
+        std::function<bool()> steps;  // on `key`
+        bool stored;                  // whether the store holds it after them
+    };
+    const Case cases[] = {
+        {"a", "stored in a bulk store rolled back", [&] {
+             return deleted("a") && db->transactionBegin(true) && put(plain("a"), "a again") &&
+                    db->transactionRollback();
+         }, false},
+        {"b", "stored by the sync, rolled back", [&] {
+             return deleted("b") && db->transactionBegin() && put(plain("b"), "b again") && db->transactionRollback();
+         }, false},
+        {"c", "stored on the device under the sync's transaction rolled back", [&] {
+             return deleted("c") && db->transactionBegin() && put(plain("c"), "c again", false, true) &&
+                    db->transactionRollback();
+         }, true},
+        {"d", "stored in a transaction committed", [&] {
+             return deleted("d") && db->transactionBegin(true) && put(plain("d"), "d again") &&
+                    db->transactionCommit();
+         }, true},
+        {"e", "stored and deleted again in a transaction committed", [&] {
+             return deleted("e") && db->transactionBegin(true) && put(plain("e"), "e again") &&
+                    db->remove(plain("e"), false) && db->transactionCommit();
+         }, false},
+        {"f", "deleted in a transaction rolled back", [&] {
+             return put(plain("f"), "f") && db->transactionBegin(true) && db->remove(plain("f"), false) &&
+                    db->transactionRollback();
+         }, true},
+        {"g", "deleted on the device under the sync's transaction rolled back", [&] {
+             return put(plain("g"), "g") && db->transactionBegin() && db->remove(plain("g"), true) &&
+                    db->transactionRollback();
+         }, false},
+    };
+    for (const auto& c : cases) ASSERT_TRUE(c.steps()) << c.name;
+    const auto deletions = ZDRKVDatabase::readDeletions(side);
+    for (const auto& c : cases) {
+        const auto key = plain(c.key);
+        EXPECT_EQ(get(key).has_value(), c.stored) << c.name;
+        EXPECT_EQ(deletions.contains(key.record), !c.stored) << c.name;
+    }
+}
+
+// Mended fault: a deletion whose "-" line was written but which the library then failed to carry out (the user
+// told so, the record kept) still kept the key out of the copies brought back. Its keys are now named stored again.
+TEST_F(KVDatabaseTest, ADeletionThatFailsDoesNotKeepItsRecordOut) {
+    const std::string side = dir / "1.dat.deletions";
+    ASSERT_TRUE(put(plain("kept"), "kept"));
+    ASSERT_TRUE(put(variant(7, "x"), "7_x"));
+    db->rememberDeletionsIn(side);
+    // The store's file cut short by another program: once a call met the cut, the library fails every call.
+    std::filesystem::resize_file(dir / "1.dat", 0);
+    ASSERT_FALSE(db->hashDatabase().get(plain("kept").record));
+    ASSERT_TRUE(db->hashDatabase().cutWhileOpen());
+    EXPECT_FALSE(db->remove(plain("kept"), false));
+    EXPECT_FALSE(db->remove(variant(7, ""), false));
+    EXPECT_TRUE(db->deletionsError().empty()) << "the library's failure, not the side file's";
+    const auto deletions = ZDRKVDatabase::readDeletions(side);
+    EXPECT_TRUE(deletions.found);
+    EXPECT_TRUE(deletions.deleted.empty()) << deletions.deleted.size() << " keys kept out of the merge";
+}
+
+// A store refused because its deletion could not be remembered leaves its reason to that command alone: the next
+// transaction starts without it, so that a later failure is not told as the side file's.
+TEST_F(KVDatabaseTest, ARefusedRememberDoesNotOutliveItsCommand) {
+    ASSERT_TRUE(put(variant(7, "x"), "7_x"));
+    db->rememberDeletionsIn(dir / "1.dat.deletions");
+    *ZDRHashDatabase::reservationHook() = [](int, int64_t, int64_t) { return ENOSPC; };
+    const bool stored = put(variant(7, "y"), "7_y", true);
+    *ZDRHashDatabase::reservationHook() = nullptr;
+    EXPECT_FALSE(stored);
+    EXPECT_TRUE(db->deletionsDiskFull());
+    EXPECT_EQ(get(variant(7, "x")), "7_x");
+    ASSERT_TRUE(db->transactionBegin());
+    EXPECT_EQ(db->deletionsError(), "");
+    ASSERT_TRUE(put(plain("a"), "a"));
+    ASSERT_TRUE(db->transactionCommit());
+    EXPECT_EQ(db->deletionsError(), "");
+}
+
+// Mended fault: a record of deletions that is a pipe held the store's opening for ever, and one that is a link to a
+// device or a huge file was read whole into memory. Such a file is refused unread, as if missing; one that is no
+// regular file is made anew, so that the deletions from now on are remembered.
+TEST_F(KVDatabaseTest, ARecordOfDeletionsThatIsNoFileIsRefusedAndMadeAnew) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        bool madeAnew;
+    };
+    const Case cases[] = {
+        {"a pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, true},
+        {"a link to a device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, true},
+        {"a link to nothing", [&](const std::string& p) { fs::create_symlink(dir / "nowhere", p); }, true},
+        {"a huge file", [](const std::string& p) {
+             std::ofstream(p) << "-61\n";
+             fs::resize_file(p, ZDRKVDatabase::kMaxDeletionsFileSize + 1);  // sparse: no room taken
+         }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string side = dir / (std::string(c.name) + ".deletions");
+        c.make(side);
+        auto opening = std::async(std::launch::async, [&] {
+            const bool found = ZDRKVDatabase::readDeletions(side).found;
+            db->rememberDeletionsIn(side);
+            return !found && put(plain("a"), "a") && db->remove(plain("a"), false);
+        });
+        if (opening.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
+            ADD_FAILURE() << "blocked";
+            // Each opening and closing of the pipe lets a reader or writer blocked on it go on.
+            while (opening.wait_for(std::chrono::milliseconds(100)) == std::future_status::timeout)
+                ::close(::open(side.c_str(), O_RDWR | O_NONBLOCK));
+            continue;
+        }
+        EXPECT_TRUE(opening.get());
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(side)));
+        EXPECT_EQ(ZDRKVDatabase::readDeletions(side).contains(plain("a").record), c.madeAnew);
+    }
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
 }

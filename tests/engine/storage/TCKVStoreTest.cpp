@@ -1266,6 +1266,31 @@ TEST_F(TCKVStoreTest, ADeletionThatCannotBeRememberedWhileACopyWaitsFails) {
     EXPECT_EQ(get(numeric, id32(3)), "old 3");
 }
 
+// Mended fault: a bulk store replacing an article's pictures, refused because the deletion of the old ones could not
+// be remembered while a copy waits (no room), was told as a general storage failure instead of the full disk.
+TEST_F(TCKVStoreTest, ABulkStoreRefusedForItsDeletionIsToldAsAFullDisk) {
+    namespace fs = std::filesystem;
+    put(images, image("5_w=1"), "small");
+    stop();
+    const fs::path file = paths->storeFilePathForDomain(kDomain, 3, "3.dat");
+    fs::copy_file(file, file.string() + ".unsalvaged-1000");
+    *ZDRTCKVStore::mergeFlushHook() = [](const std::string&) { return EIO; };  // the copy keeps waiting
+    start();
+    EXPECT_EQ(get(images, image("5_w=1")), "small");
+    *ZDRTCKVStore::mergeFlushHook() = nullptr;
+    ZDRDataByKey data;
+    data.set(image("5_w=2"), bytes("big"));
+    auto bulk = std::make_shared<ZDRStorageCommandStoreBulk>(std::move(data), kDomain, images);
+    bulk->setAutocommit(true);
+    bulk->setDeleteVariants(true);
+    *ZDRHashDatabase::reservationHook() = [](int, int64_t, int64_t) { return ENOSPC; };
+    run(bulk);
+    *ZDRHashDatabase::reservationHook() = nullptr;
+    ASSERT_FALSE(bulk->isAckedOK());
+    EXPECT_TRUE(isDiskFull(bulk->error())) << bulk->error()->message();
+    EXPECT_EQ(allKeys(images), std::vector<std::string>{"5_w=1"});
+}
+
 // A record of deletions left beside the store after its copies were brought back (its removal failed) holds
 // deletions older than a copy kept later: the first copy to wait starts without it, so a record deleted back then
 // and stored again since comes back with the new copy.

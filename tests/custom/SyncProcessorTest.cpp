@@ -63,6 +63,15 @@ protected:
         RunLoop::main()->setClock(previousClock);
     }
     static void settle() { RunLoop::main()->runFor(Clock::fromSeconds(2)); }
+    // An update whose shop list changed, and "yes" to the question whether to choose the shop anew.
+    void chooseAnewAfterAnUpdate() {
+        processor->startWithTransitionType(SyncProcessor::kStartSync, nullptr);
+        settle();
+        processor->nextWithTransitionType(1);
+        auto alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert());
+        ASSERT_TRUE(alert);
+        alert->pressButton(1);
+    }
     // The screen on top of the flow's navigation controller.
     std::shared_ptr<UIViewController> top() {
         auto presented = root->presentedViewController();
@@ -204,12 +213,7 @@ TEST_F(SyncProcessorTest, AChangedShopListAsksAndNoEndsYesChoosesAgain) {
 TEST_F(SyncProcessorTest, AnotherShopChosenAfterTheQuestionIsSyncedAndTheInterfaceRebuilt) {
     flow.services->currentShop = 7;
     flow.services->shopsChanged = true;
-    processor->startWithTransitionType(SyncProcessor::kStartSync, nullptr);
-    settle();
-    processor->nextWithTransitionType(1);
-    auto alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert());
-    ASSERT_TRUE(alert);
-    alert->pressButton(1);
+    chooseAnewAfterAnUpdate();
     settle();
     ASSERT_EQ(processor->state(), uint32_t(SyncFlow::kStateShopChangeAfterConfigChange));
     processor->setShopId(8);
@@ -251,12 +255,7 @@ TEST_F(SyncProcessorTest, AFailedSwitchPutsTheProfilesShopBackAndTheNextUpdateSy
         {"the list-changed question, the sync failed",
          [&] {
              flow.services->shopsChanged = true;
-             processor->startWithTransitionType(SyncProcessor::kStartSync, nullptr);
-             settle();
-             processor->nextWithTransitionType(1);
-             auto alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert());
-             ASSERT_TRUE(alert);
-             alert->pressButton(1);
+             chooseAnewAfterAnUpdate();
              flow.services->shopsChanged = false;
          },
          [&] { processor->abortWithTransitionType(1); }},

@@ -1,5 +1,8 @@
 #include "custom/CustomSyncProcessor.h"
+#include <utility>
 #include "config/ZDRShopConfig.h"
+#include "model/ModelServices.h"
+#include "model/User.h"
 #include "platform/ClassRegistry.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UINavigationBar.h"
@@ -14,8 +17,12 @@ void CustomSyncProcessor::startWithTransitionType(uint32_t type, std::shared_ptr
     SC_ASSERT_MAIN_THREAD();
     if (state() != kNoState) return;  // a running flow takes the request
     needReloadUI_ = false;
+    profileShop_.reset();
     startTransitionType_ = type;
     auto services = SyncFlowServices::shared();
+    // Every flow starts on the application's shop: a shop chosen in an earlier flow whose sync failed or was
+    // left is not synced by a later update, which would switch shops without the user choosing it again.
+    shopId_ = services->shopId();
     switch (type) {
         case kStartSyncAfterStartUp:
             needReloadUI_ = true;
@@ -61,7 +68,7 @@ void CustomSyncProcessor::nextWithTransitionType(uint32_t) {
         case kStateShopChoice:
             if (shopId_ == services->shopId()) return done();
             needReloadUI_ = true;
-            services->setLanguageWithShopId(shopId_);
+            useLanguageOfChosenShop();
             nextState(services->shopId() != kNoShopId || services->loggedIn() ? kStateSync : kStateLogin);
             break;
         case kStateLogin:
@@ -77,11 +84,42 @@ void CustomSyncProcessor::nextWithTransitionType(uint32_t) {
             // Another shop: once the sync screen has synced it, the interface is built again for it, or the
             // flow would end on the screens, tabs and configuration of the shop the user left.
             needReloadUI_ = true;
+            // As with a shop chosen the usual way: its sync screen, and a failure it tells, speak its language.
+            useLanguageOfChosenShop();
             backToState(kStateSync);
             break;
         default:
             break;
     }
+}
+
+void CustomSyncProcessor::backWithTransitionType(uint32_t type) {
+    SC_ASSERT_MAIN_THREAD();
+    restoreProfileShop();
+    SyncProcessor::backWithTransitionType(type);
+}
+
+void CustomSyncProcessor::abortWithTransitionType(uint32_t type) {
+    SC_ASSERT_MAIN_THREAD();
+    restoreProfileShop();
+    SyncProcessor::abortWithTransitionType(type);
+}
+
+void CustomSyncProcessor::useLanguageOfChosenShop() {
+    auto store = services_.store();
+    auto user = store ? store->lUser() : nullptr;
+    if (!profileShop_ && user && user->selectedShopId() != User::kNoShop)
+        profileShop_ = ProfileShop{user->language(), user->shopConfig()};
+    SyncFlowServices::shared()->setLanguageWithShopId(shopId_);
+}
+
+void CustomSyncProcessor::restoreProfileShop() {
+    auto kept = std::exchange(profileShop_, std::nullopt);
+    auto store = services_.store();
+    auto user = store ? store->lUser() : nullptr;
+    // Synced, the chosen shop is the profile's own now, with its language and configuration.
+    if (!kept || !user || user->selectedShopId() == shopId_) return;
+    user->setShop(std::nullopt, kept->language, kept->shopConfig);
 }
 
 void CustomSyncProcessor::setServices(ScreenServices services) {

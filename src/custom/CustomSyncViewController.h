@@ -10,6 +10,10 @@ public:
     static constexpr uint32_t kInformationResourceId = 30;
 
     void loadView() override;
+    // On top again after another shop was chosen in the flow (the question after a changed shop list), the screen
+    // made in the language of the shop left speaks the chosen shop's, now in force: its title, progress caption and
+    // cancel button.
+    void viewWillAppear(bool animated) override;
     std::string className() const override { return "CustomSyncViewController"; }
 
 protected:

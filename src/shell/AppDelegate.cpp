@@ -1282,9 +1282,20 @@ std::optional<Shop> AppDelegate::selectableShop(uint32_t shopId) {
 // start, a later start, a choice in the flow, a sync of another shop), not in one locale after a sync and in
 // another after the next start; its string tables are the language's (the bundle falls back from "de_DE" to
 // "de").
+//
+// The profile's own shop that the shop list no longer offers (the server dropped it, the user kept it) speaks the
+// language and takes the configuration the profile kept for it, as its catalogue does, not the device's.
 void AppDelegate::applyShopToProfile(uint32_t shopId, bool select) {
     auto shop = selectableShop(shopId);
-    if (!shop) return;
+    if (!shop) {
+        withLUser([weak = std::weak_ptr<AppDelegate>(self()), shopId](const std::shared_ptr<User>& user) {
+            auto app = weak.lock();
+            if (!app || !user || user->selectedShopId() != shopId || user->language().empty()) return;
+            ZDRLocalization::sharedLocalization().setLocaleIdentifier(user->language());
+            app->sayShopConfigFailure(app->config()->updateConfig());
+        });
+        return;
+    }
     withLUser([weak = std::weak_ptr<AppDelegate>(self()), shopId, select, shop = *shop](const std::shared_ptr<User>& user) {
         auto app = weak.lock();
         if (!app || !user) return;

@@ -1,7 +1,9 @@
 // The customer's sync flow: starts by type, the automatic shop choice of a first start, the moves between
 // shop choice, login and sync, language first, the configuration-changed question and the end of the flow.
 #include <gtest/gtest.h>
+#include <functional>
 #include "foundation/ZDRLocalization.h"
+#include "model/User.h"
 #include "custom/CustomClasses.h"
 #include "custom/CustomLanguageViewController.h"
 #include "custom/CustomSyncProcessor.h"
@@ -61,6 +63,15 @@ protected:
         RunLoop::main()->setClock(previousClock);
     }
     static void settle() { RunLoop::main()->runFor(Clock::fromSeconds(2)); }
+    // An update whose shop list changed, and "yes" to the question whether to choose the shop anew.
+    void chooseAnewAfterAnUpdate() {
+        processor->startWithTransitionType(SyncProcessor::kStartSync, nullptr);
+        settle();
+        processor->nextWithTransitionType(1);
+        auto alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert());
+        ASSERT_TRUE(alert);
+        alert->pressButton(1);
+    }
     // The screen on top of the flow's navigation controller.
     std::shared_ptr<UIViewController> top() {
         auto presented = root->presentedViewController();
@@ -202,12 +213,7 @@ TEST_F(SyncProcessorTest, AChangedShopListAsksAndNoEndsYesChoosesAgain) {
 TEST_F(SyncProcessorTest, AnotherShopChosenAfterTheQuestionIsSyncedAndTheInterfaceRebuilt) {
     flow.services->currentShop = 7;
     flow.services->shopsChanged = true;
-    processor->startWithTransitionType(SyncProcessor::kStartSync, nullptr);
-    settle();
-    processor->nextWithTransitionType(1);
-    auto alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert());
-    ASSERT_TRUE(alert);
-    alert->pressButton(1);
+    chooseAnewAfterAnUpdate();
     settle();
     ASSERT_EQ(processor->state(), uint32_t(SyncFlow::kStateShopChangeAfterConfigChange));
     processor->setShopId(8);
@@ -216,12 +222,78 @@ TEST_F(SyncProcessorTest, AnotherShopChosenAfterTheQuestionIsSyncedAndTheInterfa
     ASSERT_EQ(processor->state(), uint32_t(SyncFlow::kStateSync));
     EXPECT_TRUE(std::dynamic_pointer_cast<CustomSyncViewController>(top()));
     EXPECT_EQ(processor->shopId(), 8u);
+    // Its sync screen, and a failure it tells, speak the chosen shop's language, as after a choice made the usual way.
+    EXPECT_EQ(flow.services->events, (std::vector<std::string>{"language 8"}));
     flow.services->shopsChanged = false;
     flow.services->currentShop = 8;  // the sync of shop 8 made it the application's
     processor->nextWithTransitionType(1);
     settle();
     EXPECT_EQ(processor->state(), SyncProcessor::kNoState);
     EXPECT_EQ(processor->rebuilds, 1);
+}
+
+// Another shop chosen, by either road, whose sync fails (or is left): the profile records the chosen shop's
+// language and configuration for the flow's screens, and gets its own shop's back, which for a shop the shop list
+// no longer offers nothing else knows; the next update syncs the application's shop, not the one tried. Before,
+// the profile kept the other shop's language over the old shop's catalogue, and the next update synced the shop
+// tried, switching shops without a rebuild.
+TEST_F(SyncProcessorTest, AFailedSwitchPutsTheProfilesShopBackAndTheNextUpdateSyncsTheApplicationsShop) {
+    auto environment = std::make_shared<UserEnvironment>();
+    environment->save = [](const User&) { return true; };
+    User::setEnvironment(environment);
+    screenstest::StandInServices app;
+    app.localUser = std::make_shared<User>();
+    processor->setServices(app.services());
+    flow.services->currentShop = 7;
+    struct Road {
+        const char* name;
+        std::function<void()> toTheChoice;
+        std::function<void()> end;
+    } roads[] = {
+        {"the shop choice, the sync failed", [&] { processor->startWithTransitionType(SyncProcessor::kStartShopChange, root); },
+         [&] { processor->abortWithTransitionType(1); }},
+        {"the list-changed question, the sync failed",
+         [&] {
+             flow.services->shopsChanged = true;
+             chooseAnewAfterAnUpdate();
+             flow.services->shopsChanged = false;
+         },
+         [&] { processor->abortWithTransitionType(1); }},
+        {"the shop choice, the login left", [&] { processor->startWithTransitionType(SyncProcessor::kStartShopChange, root); },
+         [&] { processor->backWithTransitionType(1); }},
+    };
+    for (const auto& road : roads) {
+        app.localUser->setShop(7, "de", "demoShopDe");
+        road.toTheChoice();
+        settle();
+        processor->setShopId(8);
+        processor->nextWithTransitionType(1);
+        settle();
+        app.localUser->setShop(std::nullopt, "fr", "demoShopFr");  // what the application's language switch records
+        road.end();
+        settle();
+        EXPECT_EQ(processor->state(), SyncProcessor::kNoState) << road.name;
+        EXPECT_EQ(app.localUser->selectedShopId(), 7u) << road.name;
+        EXPECT_EQ(app.localUser->language(), "de") << road.name;
+        EXPECT_EQ(app.localUser->shopConfig(), "demoShopDe") << road.name;
+        processor->startWithTransitionType(SyncProcessor::kStartSync, nullptr);
+        settle();
+        EXPECT_EQ(processor->shopId(), 7u) << road.name;
+        processor->abortWithTransitionType(2);
+        settle();
+    }
+    // Synced, the chosen shop is the profile's own: its language and configuration stay.
+    processor->startWithTransitionType(SyncProcessor::kStartShopChange, root);
+    settle();
+    processor->setShopId(8);
+    processor->nextWithTransitionType(1);
+    settle();
+    app.localUser->setShop(8, "fr", "demoShopFr");
+    processor->abortWithTransitionType(1);
+    settle();
+    EXPECT_EQ(app.localUser->language(), "fr");
+    EXPECT_EQ(app.localUser->shopConfig(), "demoShopFr");
+    User::setEnvironment(nullptr);
 }
 
 TEST_F(SyncProcessorTest, UnknownStartTypesDoNothingAndARunningFlowTakesNewStarts) {

@@ -94,6 +94,29 @@ TEST_F(ShopLocaleTest, EveryRoadToAShopGivesItsOwnLocale) {
     EXPECT_EQ(loc().localizedStringForKey("error"), "Fehler");
 }
 
+// The profile's shop that the shop list no longer offers (the server dropped it, the user kept it): a later start's
+// language switch gives the language the profile kept for it, as its catalogue is, not the device's; before, it
+// changed nothing and the screens spoke the device's language over the German catalogue.
+TEST_F(ShopLocaleTest, AShopTheListNoLongerOffersSpeaksTheProfilesLanguage) {
+    auto delegate = launch();
+    delegate->setSelectedShopId(1);
+    readProfile();
+    delegate->setSelectableShops([](uint32_t id) -> std::optional<Shop> {
+        if (id == 2) return Shop(2, "Boutique", "fr", "CH", "demoShop");
+        return std::nullopt;
+    });
+    loc().setLocaleIdentifier(std::nullopt);  // a new start: the device's language
+    delegate->setLanguageWithShopId(1);
+    readProfile();
+    EXPECT_EQ(loc().localeIdentifier().value_or(""), "de");
+    EXPECT_EQ(loc().localizedStringForKey("error"), "Fehler");
+    // Another shop the list does not offer is no language of the profile's.
+    loc().setLocaleIdentifier(std::nullopt);
+    delegate->setLanguageWithShopId(99);
+    readProfile();
+    EXPECT_FALSE(loc().localeIdentifier());
+}
+
 // The texts of a regional code: its language's table, else English; a key no table of that language has is
 // the key (there is no per-key fallback); a resource in a folder named after the language in English is found
 // for the regional code as for the bare one.

@@ -867,8 +867,8 @@ void UserLists::replaceOrders(List<Order> orders, bool keepLocalOrders) {
     }
     auto ra = access();
     if (ra) {
-        // The ids the update deleted come back, and their notes go (the orders it dropped, local copies the
-        // shop's own replaced).
+        // The call answers the ids it deleted, whose notes go (the orders the update dropped, the local copies
+        // the shop's own replaced; a logout's clearing has forgotten all notes already).
         ra->calls().run(
             [keepLocalOrders, updateKeys, otherShops](ResourceAccess& stores) {
                 std::vector<std::string> deleted;

@@ -271,7 +271,8 @@ private:
     // then writes them).
     bool noteOrderShop(const ZDRData& id, bool placedHere);
     void saveOrderShops();
-    // The notes of the orders the stores deleted go, unless memory holds an order of the id again.
+    // The notes of the orders the stores deleted go, but for the ids memory holds (an update deletes its own
+    // orders' records too and writes them anew; an order stored again meanwhile keeps its note).
     void dropOrderShops(const std::vector<std::string>& ids);
     // Whether each order is listed now: those taken by a shop other than the one selected now are not (an order
     // no shop is noted for, or one noted for a shop no longer offered, is nobody else's).

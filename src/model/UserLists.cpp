@@ -10,6 +10,7 @@
 #include "model/ResourceAccess.h"
 #include "model/ResourceAccessCalls.h"
 #include "model/ResourceIds.h"
+#include "model/User.h"
 #include "model/ZDRIdGenerator.h"
 #include "platform/Log.h"
 #include "platform/ThreadChecker.h"
@@ -296,6 +297,19 @@ UserLists::Environment UserLists::Environment::of(std::weak_ptr<ModelServices> s
     env.shopId = [] {
         auto view = config::ViewHost::current();
         return view ? view->shopId() : kNoSelectedShop;
+    };
+    // The profile keeps the keys of the shops offered, replaced with every shop list taken. It is asked only
+    // once the view host names a shop: the profile that answered is held then, and lUser() answers at once.
+    env.offeredShops = [services]() -> std::optional<std::vector<uint32_t>> {
+        auto view = config::ViewHost::current();
+        if (!view || view->shopId() == kNoSelectedShop) return std::nullopt;
+        auto held = services.lock();
+        auto user = held ? held->lUser() : nullptr;
+        // No shop offered is no list known: the notes stay as they are.
+        if (!user || user->shopKeys().empty()) return std::nullopt;
+        std::vector<uint32_t> ids;
+        for (const auto& key : user->shopKeys()) ids.push_back(key.shopId);
+        return ids;
     };
     env.loadOrderShops = [] {
         std::map<std::string, uint32_t> shops;
@@ -747,7 +761,7 @@ void UserLists::ordersCame(uint64_t asked, std::optional<List<Order>> loaded) {
 UserLists::List<Order> UserLists::orders() {
     if (!orders_ && !ordersRead_.loading) loadOrders();
     List<Order> shown = orders_.value_or(List<Order>{});
-    std::erase_if(shown, [this](const std::shared_ptr<Order>& order) { return isOfAnotherShop(*order); });
+    std::erase_if(shown, [hidden = isOfAnotherShop()](const std::shared_ptr<Order>& order) { return hidden(*order); });
     return shown;
 }
 
@@ -760,28 +774,57 @@ std::map<std::string, uint32_t>& UserLists::orderShops() {
 
 // placedHere: the order came in while the selected shop is the one that took it (placed, or the shop's account
 // update); otherwise the note goes with the order.
-void UserLists::noteOrderShop(const ZDRData& id, bool placedHere) {
+bool UserLists::noteOrderShop(const ZDRData& id, bool placedHere) {
     auto& shops = orderShops();
     const uint32_t shop = selectedShop();
     // Placed here while the shop is not known yet: a note the order has keeps its shop.
-    if (placedHere && shop == kNoSelectedShop) return;
-    bool changed;
-    if (placedHere) {
-        auto [at, added] = shops.try_emplace(orderShopKey(id), shop);
-        changed = added || at->second != shop;
-        at->second = shop;
-    } else {
-        changed = shops.erase(orderShopKey(id)) > 0;
-    }
-    if (changed && env_.saveOrderShops) env_.saveOrderShops(shops);
+    if (placedHere && shop == kNoSelectedShop) return false;
+    if (!placedHere) return shops.erase(orderShopKey(id)) > 0;
+    auto [at, added] = shops.try_emplace(orderShopKey(id), shop);
+    const bool changed = added || at->second != shop;
+    at->second = shop;
+    return changed;
 }
 
-bool UserLists::isOfAnotherShop(const Order& order) {
-    const uint32_t shop = selectedShop();
-    if (shop == kNoSelectedShop || !order.orderId()) return false;
-    auto& shops = orderShops();
-    auto at = shops.find(orderShopKey(*order.orderId()));
-    return at != shops.end() && at->second != shop;
+// Each save is a whole write of the user defaults on the main thread: a change of many notes saves once.
+void UserLists::saveOrderShops() {
+    if (env_.saveOrderShops) env_.saveOrderShops(orderShops());
+}
+
+void UserLists::dropOrderShops(const std::vector<std::string>& ids) {
+    std::set<std::string> held;
+    for (const auto& order : orders_.value_or(List<Order>{}))
+        if (order->orderId()) held.insert(orderShopKey(*order->orderId()));
+    bool changed = false;
+    for (const auto& id : ids)
+        if (!held.count(id)) changed |= orderShops().erase(id) > 0;
+    if (changed) saveOrderShops();
+}
+
+void UserLists::forgetOrderShops() {
+    SC_ASSERT_MAIN_THREAD();
+    if (orderShops().empty()) return;
+    orderShops().clear();
+    saveOrderShops();
+}
+
+UserLists::ShopChoice UserLists::shopChoice() const {
+    ShopChoice choice{selectedShop(), std::nullopt};
+    if (choice.selected != kNoSelectedShop && env_.offeredShops) choice.offered = env_.offeredShops();
+    return choice;
+}
+
+std::function<bool(const Order&)> UserLists::isOfAnotherShop() {
+    auto choice = shopChoice();
+    if (choice.selected == kNoSelectedShop) return [](const Order&) { return false; };
+    return [this, choice = std::move(choice)](const Order& order) {
+        if (!order.orderId()) return false;
+        auto& shops = orderShops();
+        auto at = shops.find(orderShopKey(*order.orderId()));
+        if (at == shops.end() || at->second == choice.selected) return false;
+        const auto& offered = choice.offered;
+        return !offered || std::find(offered->begin(), offered->end(), at->second) != offered->end();
+    };
 }
 
 // A logout: every order of the account leaves the device, those kept under local ids too.
@@ -809,34 +852,46 @@ void UserLists::replaceOrders(List<Order> orders, bool keepLocalOrders) {
         if (shop != kNoSelectedShop)
             for (const auto& [id, taker] : orderShops())
                 if (taker != shop) otherShops.insert(id);
+        bool noted = false;
         for (const auto& order : orders)
             if (auto id = recordId(*order)) {
                 otherShops.erase(orderShopKey(*id));
-                noteOrderShop(*id, true);
+                noted |= noteOrderShop(*id, true);
             }
+        if (noted) saveOrderShops();
         for (const auto& held : orders_.value_or(List<Order>{}))
             if (isKeptLocalOrder(*held, updateKeys) || (held->orderId() && otherShops.count(orderShopKey(*held->orderId()))))
                 orders.push_back(held);
-    } else if (!orderShops().empty()) {
-        orderShops().clear();
-        if (env_.saveOrderShops) env_.saveOrderShops(orderShops());
+    } else {
+        forgetOrderShops();
     }
     auto ra = access();
     if (ra) {
-        ra->calls().run([keepLocalOrders, updateKeys, otherShops](ResourceAccess& stores) {
-            if (!keepLocalOrders) return stores.deleteAllOrdersSynchronously();
-            auto stored = stores.loadAllOrdersSynchronously();
-            if (!stored) {
-                // Which orders exist only here cannot be told: none is deleted (the update's are written over
-                // theirs), rather than losing an order of which the device holds the only record.
-                SC_LOG_WNG("The stored orders could not be read: the account's orders are written beside them");
-                return;
-            }
-            for (const auto& order : *stored)
-                if (order && order->orderId() && !isKeptLocalOrder(*order, updateKeys) &&
-                    !otherShops.count(orderShopKey(*order->orderId())))
-                    stores.deleteOrderSynchronouslyWithId(*order->orderId());
-        });
+        // The call answers the ids it deleted, whose notes go (the orders the update dropped, the local copies
+        // the shop's own replaced; a logout's clearing has forgotten all notes already).
+        ra->calls().run(
+            [keepLocalOrders, updateKeys, otherShops](ResourceAccess& stores) {
+                std::vector<std::string> deleted;
+                if (!keepLocalOrders) {
+                    stores.deleteAllOrdersSynchronously();
+                    return deleted;
+                }
+                auto stored = stores.loadAllOrdersSynchronously();
+                if (!stored) {
+                    // Which orders exist only here cannot be told: none is deleted (the update's are written over
+                    // theirs), rather than losing an order of which the device holds the only record.
+                    SC_LOG_WNG("The stored orders could not be read: the account's orders are written beside them");
+                    return deleted;
+                }
+                for (const auto& order : *stored)
+                    if (order && order->orderId() && !isKeptLocalOrder(*order, updateKeys) &&
+                        !otherShops.count(orderShopKey(*order->orderId())) &&
+                        stores.deleteOrderSynchronouslyWithId(*order->orderId()))
+                        deleted.push_back(orderShopKey(*order->orderId()));
+                return deleted;
+            },
+            std::weak_ptr<UserLists*>(self_),
+            [](UserLists*& lists, std::vector<std::string> deleted) { lists->dropOrderShops(deleted); });
         for (const auto& order : orders) {
             auto id = recordId(*order);
             if (id) writeRecord(*id, order, named(*order));
@@ -868,7 +923,7 @@ void UserLists::storeOrder(const std::shared_ptr<Order>& order) {
         SC_LOG_WNG("An order without id is stored under a local id");
         order->setOrderId(id);
     }
-    noteOrderShop(*id, true);
+    if (noteOrderShop(*id, true)) saveOrderShops();
     writeRecord(*id, order, named(*order));
     auto held = orders_;
     changeHeld(held, ordersRead_, *id, order);
@@ -880,7 +935,7 @@ void UserLists::deleteOrder(const std::shared_ptr<Order>& order) {
     SC_ASSERT_MAIN_THREAD();
     auto id = order ? recordId(*order) : std::nullopt;
     if (!id) return;
-    noteOrderShop(*id, false);
+    if (noteOrderShop(*id, false)) saveOrderShops();
     writeRecord(*id, std::shared_ptr<Order>(), named(*order));
     auto held = orders_;
     changeHeld(held, ordersRead_, *id, std::shared_ptr<Order>());
@@ -894,10 +949,11 @@ std::shared_ptr<Order> UserLists::findPendingOrder() {
 }
 
 // After a change of shops the pending order is the new shop's (listeners are told of changes within a shop; the
-// screens read it again as the interface is rebuilt for the new shop).
+// screens read it again as the interface is rebuilt for the new shop). A shop the server drops gives its pending
+// order to every shop.
 std::shared_ptr<Order> UserLists::pendingOrder() {
-    if (pendingOrderShop_ != selectedShop()) {
-        pendingOrderShop_ = selectedShop();
+    if (auto choice = shopChoice(); pendingOrderShops_ != choice) {
+        pendingOrderShops_ = std::move(choice);
         pendingOrder_ = findPendingOrder();
     }
     return pendingOrder_;
@@ -906,7 +962,7 @@ std::shared_ptr<Order> UserLists::pendingOrder() {
 void UserLists::setOrders(List<Order> orders) {
     if (orders_ && *orders_ == orders) return;  // the same set of records
     orders_ = std::move(orders);
-    pendingOrderShop_ = selectedShop();
+    pendingOrderShops_ = shopChoice();
     setPendingOrder(findPendingOrder());
     // The stored orders arrive on a later turn: a screen opened before then learns of them here.
     ordersListeners_.notifyListeners([](OrdersListener& l) { l.ordersDidChange(); });

@@ -102,9 +102,15 @@ public:
         // kept across a change of shops must not show one shop's orders (and their articles at the other's
         // prices) under another.
         std::function<uint32_t()> shopId;
+        // The ids of the shops the user may choose now; none while they are not known. A note naming a shop no
+        // longer offered counts as no note: an order of a shop the server dropped is listed in every shop, as it
+        // could never be listed again otherwise (its shop cannot be chosen).
+        std::function<std::optional<std::vector<uint32_t>>()> offeredShops;
         // Which shop took each order the device keeps (the order id's bytes to the shop's id), kept across
         // restarts (the user defaults' "orderShops"). An order none is known for (kept before the shops were
-        // noted) is listed in every shop. Without them the notes live as long as this object.
+        // noted) is listed in every shop. Without them the notes live as long as this object. The notes are
+        // saved once per change (an account update of many orders writes them once); those of orders the
+        // device no longer keeps go.
         std::function<std::map<std::string, uint32_t>()> loadOrderShops;
         std::function<void(const std::map<std::string, uint32_t>&)> saveOrderShops;
 
@@ -135,6 +141,9 @@ public:
     void deleteOrder(const std::shared_ptr<Order>& order) override;
     std::shared_ptr<Order> findPendingOrder() override;
     std::shared_ptr<Order> pendingOrder() override;
+    // The user's domain was deleted (a logout while the user data are synchronised both ways): the shops noted
+    // for its orders go with them.
+    void forgetOrderShops();
 
     void loadAddresses() override;
     List<RAddress> addresses() override;
@@ -250,18 +259,33 @@ private:
     void setOrders(List<Order> orders);
     void setPendingOrder(std::shared_ptr<Order> order);
     uint32_t selectedShop() const;
+    // The shop selected now and the shops offered now.
+    struct ShopChoice {
+        uint32_t selected = 0xFFFFFFFF;
+        std::optional<std::vector<uint32_t>> offered;
+        bool operator==(const ShopChoice&) const = default;
+    };
+    ShopChoice shopChoice() const;
     std::map<std::string, uint32_t>& orderShops();
-    void noteOrderShop(const ZDRData& id, bool placedHere);
-    // Taken by a shop other than the one selected now (an order no shop is noted for is nobody else's).
-    bool isOfAnotherShop(const Order& order);
+    // Notes (or drops) the shop of the order in memory; true when that changed the notes (saveOrderShops
+    // then writes them).
+    bool noteOrderShop(const ZDRData& id, bool placedHere);
+    void saveOrderShops();
+    // The notes of the orders the stores deleted go, but for the ids memory holds (an update deletes its own
+    // orders' records too and writes them anew; an order stored again meanwhile keeps its note).
+    void dropOrderShops(const std::vector<std::string>& ids);
+    // Whether each order is listed now: those taken by a shop other than the one selected now are not (an order
+    // no shop is noted for, or one noted for a shop no longer offered, is nobody else's).
+    std::function<bool(const Order&)> isOfAnotherShop();
 
     Environment env_;
     std::optional<List<ShoppingList>> shoppingLists_;
     std::optional<std::vector<ZDRData>> editedListIds_;
     std::optional<List<Order>> orders_;
     std::shared_ptr<Order> pendingOrder_;
-    // The shop the pending order was found for: after a change of shops it is looked for again.
-    uint32_t pendingOrderShop_ = 0xFFFFFFFF;
+    // The shop the pending order was found for, and the shops offered then: after a change of either it is
+    // looked for again.
+    ShopChoice pendingOrderShops_;
     std::optional<std::map<std::string, uint32_t>> orderShops_;
     std::optional<List<RAddress>> addresses_;
     std::optional<List<RPaymentMethod>> paymentMethods_;

@@ -1361,6 +1361,7 @@ void AppDelegate::didLogout() {
     auto lists = userLists();
     if (isBidiSynchronized()) {
         if (auto access = ra()) access->deleteUserDomain();
+        lists->forgetOrderShops();
         lists->loadShoppingLists();
         lists->loadOrders();
         lists->loadAddresses();

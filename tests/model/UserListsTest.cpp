@@ -75,8 +75,15 @@ protected:
         e.isBidiSynchronized = [this] { return bidiSynchronized; };
         e.shopId = [this] { return shopId; };
         e.loadOrderShops = [this] { return orderShops; };  // kept across a restart, as the user defaults do
-        e.saveOrderShops = [this](const std::map<std::string, uint32_t>& shops) { orderShops = shops; };
+        e.saveOrderShops = [this](const std::map<std::string, uint32_t>& shops) { orderShops = shops, ++orderShopSaves; };
+        e.offeredShops = [this] { return offeredShops; };
         lists = std::make_shared<UserLists>(e);
+    }
+    // The names of the orders listed now, as listed.
+    std::vector<std::string> orderNames() {
+        std::vector<std::string> out;
+        for (const auto& o : lists->orders()) out.push_back(o->name().value_or("-"));
+        return out;
     }
     // Reads every family and lets the main loop run until their reads have arrived (they never answer in the
     // calling turn).
@@ -102,7 +109,14 @@ protected:
     bool bidiSynchronized = false;
     uint32_t shopId = User::kNoShop;
     std::map<std::string, uint32_t> orderShops;
+    int orderShopSaves = 0;
+    std::optional<std::vector<uint32_t>> offeredShops;
 };
+
+std::shared_ptr<Order> closedOrder(const std::string& id, double date, int32_t state = Order::kStateClosed) {
+    return std::make_shared<Order>(ZDRData::copyOf(std::string_view(id)), id, std::vector<PositionPtr>{article(7, 1)},
+                                   platform::Date(date), state, std::nullopt);
+}
 
 TEST_F(UserListsTest, ShoppingListsMergeWithTheServersSet) {
     auto listener = std::make_shared<CountingListener>();
@@ -397,11 +411,6 @@ TEST_F(UserListsTest, AnAccountUpdateKeepsAnOrderOnlyTheDeviceHoldsUntilTheShopN
         return std::make_shared<Order>(key, name, std::vector<PositionPtr>{article(7, 1)}, platform::Date(date),
                                        Order::kStateClosed, std::nullopt);
     };
-    auto names = [this] {
-        std::vector<std::string> out;
-        for (const auto& o : lists->orders()) out.push_back(o->name().value_or("-"));
-        return out;
-    };
     auto settled = [this] {
         ASSERT_TRUE(platform::RunLoop::runUntil([this] { return !lists->isLoadingOrders(); }));
     };
@@ -413,25 +422,25 @@ TEST_F(UserListsTest, AnAccountUpdateKeepsAnOrderOnlyTheDeviceHoldsUntilTheShopN
         if (readBeforeUpdate) userListsArrived();
         lists->updateOrders({order("o1", "older", 1000)});
         settled();
-        EXPECT_EQ(names(), (std::vector<std::string>{"placed", "older"}));
+        EXPECT_EQ(orderNames(), (std::vector<std::string>{"placed", "older"}));
         open();
         userListsArrived();
-        EXPECT_EQ(names(), (std::vector<std::string>{"placed", "older"}));
+        EXPECT_EQ(orderNames(), (std::vector<std::string>{"placed", "older"}));
     }
     // The shop now lists the order under its own id: the local copy goes, nothing is doubled.
     lists->updateOrders({order("o1", "older", 1000), order("o2", "placed", 3000.5)});
     settled();
-    EXPECT_EQ(names(), (std::vector<std::string>{"placed", "older"}));
+    EXPECT_EQ(orderNames(), (std::vector<std::string>{"placed", "older"}));
     open();
     userListsArrived();
-    EXPECT_EQ(names(), (std::vector<std::string>{"placed", "older"}));
+    EXPECT_EQ(orderNames(), (std::vector<std::string>{"placed", "older"}));
     EXPECT_EQ(lists->orders().front()->orderId(), ZDRData::copyOf(std::string_view("o2")));
 
     lists->storeOrder(order(std::nullopt, "another", 4000));
     lists->clearOrders();
     open();
     userListsArrived();
-    EXPECT_TRUE(names().empty());
+    EXPECT_TRUE(orderNames().empty());
 }
 
 // A login kept across a change of shops: each shop lists the orders it took (its pending one too), never the
@@ -443,61 +452,56 @@ TEST_F(UserListsTest, EachShopListsTheOrdersItTook) {
         return std::make_shared<Order>(ZDRData::copyOf(std::string_view(id)), id, std::vector<PositionPtr>{article(7, 1)},
                                        platform::Date(date), state, std::nullopt);
     };
-    auto names = [this] {
-        std::vector<std::string> out;
-        for (const auto& o : lists->orders()) out.push_back(o->name().value_or("-"));
-        return out;
-    };
     using Names = std::vector<std::string>;
     userListsArrived();
     shopId = 1;
     lists->storeOrder(order("DE-1", 1000, Order::kStatePending));
     shopId = 2;
-    EXPECT_EQ(names(), Names{});
+    EXPECT_EQ(orderNames(), Names{});
     EXPECT_FALSE(lists->pendingOrder());
     lists->storeOrder(order("FR-1", 2000, Order::kStateClosed));
-    EXPECT_EQ(names(), Names{"FR-1"});
+    EXPECT_EQ(orderNames(), Names{"FR-1"});
     shopId = 1;
-    EXPECT_EQ(names(), Names{"DE-1"});
+    EXPECT_EQ(orderNames(), Names{"DE-1"});
     ASSERT_TRUE(lists->pendingOrder());
     EXPECT_EQ(lists->pendingOrder()->name(), "DE-1");
 
     open();
     userListsArrived();
-    EXPECT_EQ(names(), Names{"DE-1"});
+    EXPECT_EQ(orderNames(), Names{"DE-1"});
     shopId = 2;
-    EXPECT_EQ(names(), Names{"FR-1"});
+    EXPECT_EQ(orderNames(), Names{"FR-1"});
     open();  // the update comes before the stored orders are read
     lists->updateOrders({order("FR-2", 3000, Order::kStateClosed)});
-    EXPECT_EQ(names(), Names{"FR-2"});
+    EXPECT_EQ(orderNames(), Names{"FR-2"});
     ASSERT_TRUE(platform::RunLoop::runUntil([this] { return !lists->isLoadingOrders(); }));
-    EXPECT_EQ(names(), Names{"FR-2"});
+    EXPECT_EQ(orderNames(), Names{"FR-2"});
     open();
     userListsArrived();
-    EXPECT_EQ(names(), Names{"FR-2"});
+    EXPECT_EQ(orderNames(), Names{"FR-2"});
     shopId = 1;
-    EXPECT_EQ(names(), Names{"DE-1"});
+    EXPECT_EQ(orderNames(), Names{"DE-1"});
     // Stored again before the shop is known (the profile not read yet): the order keeps its shop.
     shopId = User::kNoShop;
     lists->storeOrder(order("DE-1", 1000, Order::kStatePending));
     shopId = 2;
-    EXPECT_EQ(names(), Names{"FR-2"});
+    EXPECT_EQ(orderNames(), Names{"FR-2"});
 
     orderShops.clear();  // as kept by a version that noted no shops
     open();
     userListsArrived();
-    EXPECT_EQ(names(), (Names{"FR-2", "DE-1"}));
+    EXPECT_EQ(orderNames(), (Names{"FR-2", "DE-1"}));
     shopId = 2;
-    EXPECT_EQ(names(), (Names{"FR-2", "DE-1"}));
+    EXPECT_EQ(orderNames(), (Names{"FR-2", "DE-1"}));
 
     lists->storeOrder(order("FR-3", 4000, Order::kStateClosed));
     lists->clearOrders();
     EXPECT_TRUE(orderShops.empty());
     open();
     userListsArrived();
-    EXPECT_EQ(names(), Names{});
+    EXPECT_EQ(orderNames(), Names{});
     shopId = 1;
-    EXPECT_EQ(names(), Names{});
+    EXPECT_EQ(orderNames(), Names{});
 }
 
 TEST_F(UserListsTest, LookUpsListenersAndTheCardsEnteredOnTheDevice) {
@@ -636,6 +640,105 @@ TEST_F(UserListsTest, AFavouriteIsKeptAcrossARestartUntilRemoved) {
     EXPECT_EQ(favourites->count(), 1u);
     EXPECT_FALSE(favourites->hasArticlePositionWithId(42));
     EXPECT_TRUE(favourites->hasArticlePositionWithId(43));
+}
+
+// The server's shop list drops a shop: its orders (its pending one too) can be listed under no shop that can be
+// chosen, so they are listed in every shop until the list offers their shop again. An account update of another
+// shop keeps them; while the offered shops are not known the notes decide alone.
+TEST_F(UserListsTest, TheOrdersOfAShopNoLongerOfferedAreListedInEveryShop) {
+    using Names = std::vector<std::string>;
+    userListsArrived();
+    offeredShops = std::vector<uint32_t>{1, 2};
+    shopId = 1;
+    lists->storeOrder(closedOrder("DE-1", 1000, Order::kStatePending));
+    shopId = 2;
+    lists->storeOrder(closedOrder("FR-1", 2000));
+    EXPECT_EQ(orderNames(), Names{"FR-1"});
+    EXPECT_FALSE(lists->pendingOrder());
+
+    offeredShops = std::vector<uint32_t>{2, 3};  // shop 1 dropped; the user stays in shop 2
+    EXPECT_EQ(orderNames(), (Names{"FR-1", "DE-1"}));
+    ASSERT_TRUE(lists->pendingOrder());
+    EXPECT_EQ(lists->pendingOrder()->name(), "DE-1");
+    shopId = 3;
+    EXPECT_EQ(orderNames(), Names{"DE-1"});
+    shopId = 2;
+    lists->updateOrders({closedOrder("FR-2", 3000)});
+    ASSERT_TRUE(platform::RunLoop::runUntil([this] { return !lists->isLoadingOrders(); }));
+    open();
+    userListsArrived();
+    EXPECT_EQ(orderNames(), (Names{"FR-2", "DE-1"}));
+
+    offeredShops.reset();  // not known (the profile not read yet)
+    EXPECT_EQ(orderNames(), Names{"FR-2"});
+    offeredShops = std::vector<uint32_t>{1, 2};  // offered again: the order is its shop's again
+    EXPECT_EQ(orderNames(), Names{"FR-2"});
+    EXPECT_FALSE(lists->pendingOrder());
+    shopId = 1;
+    EXPECT_EQ(orderNames(), Names{"DE-1"});
+}
+
+// Each save of the notes writes the whole user defaults on the main thread: an account update saves them once,
+// however many orders it brings, and not at all when it changes none.
+TEST_F(UserListsTest, AnAccountUpdateSavesTheShopsOfItsOrdersOnce) {
+    userListsArrived();
+    shopId = 1;
+    std::vector<std::shared_ptr<Order>> update;
+    for (int i = 0; i < 200; ++i) update.push_back(closedOrder("O-" + std::to_string(i), 1000 + i));
+    lists->updateOrders(update);
+    ASSERT_TRUE(platform::RunLoop::runUntil([this] { return !lists->isLoadingOrders(); }));
+    EXPECT_EQ(orderShopSaves, 1);
+    EXPECT_EQ(orderShops.size(), 200u);
+    lists->updateOrders(update);
+    ASSERT_TRUE(platform::RunLoop::runUntil([this] { return !lists->isLoadingOrders(); }));
+    access.ra->calls().drain();
+    platform::RunLoop::main()->runPending();  // the stores' answer
+    EXPECT_EQ(orderShopSaves, 1);
+}
+
+// The notes go with the orders: those an account update drops, a local copy the shop's own replaced, and all of
+// them at a logout's clearing. Another shop's orders keep theirs, and an order stored again under a dropped id
+// before the stores answered keeps its new note.
+TEST_F(UserListsTest, TheShopsOfOrdersTheDeviceNoLongerKeepsAreForgotten) {
+    auto settled = [this] {
+        // Every call has run and its answer (the ids deleted, a read behind the update) has come.
+        access.ra->calls().drain();
+        platform::RunLoop::main()->runPending();
+        ASSERT_TRUE(platform::RunLoop::runUntil([this] { return !lists->isLoadingOrders(); }));
+    };
+    auto noted = [this] {
+        std::set<std::string> ids;
+        for (const auto& [id, shop] : orderShops) ids.insert(id);
+        return ids;
+    };
+    using Ids = std::set<std::string>;
+    userListsArrived();
+    shopId = 2;
+    lists->storeOrder(closedOrder("FR-1", 500));
+    shopId = 1;
+    auto placed = std::make_shared<Order>(std::nullopt, "placed", std::vector<PositionPtr>{article(7, 1)}, platform::Date(3000.5),
+                                          Order::kStateClosed, std::nullopt);
+    lists->storeOrder(placed);  // the shop named no id: kept under a local id
+    ASSERT_TRUE(placed->orderId());
+    const std::string localId = std::string(placed->orderId()->view());
+    lists->updateOrders({closedOrder("A-1", 1000), closedOrder("A-2", 2000)});
+    settled();
+    EXPECT_EQ(noted(), (Ids{"A-1", "A-2", "FR-1", localId}));
+
+    auto shopsCopy = std::make_shared<Order>(ZDRData::copyOf(std::string_view("A-3")), "placed", std::vector<PositionPtr>{article(7, 1)},
+                                             platform::Date(3000.5), Order::kStateClosed, std::nullopt);
+    lists->updateOrders({closedOrder("A-2", 2000), shopsCopy});
+    settled();
+    EXPECT_EQ(noted(), (Ids{"A-2", "A-3", "FR-1"}));
+
+    lists->updateOrders({closedOrder("A-3", 3000.5)});
+    lists->storeOrder(closedOrder("A-2", 2000));  // before the stores have answered the update
+    settled();
+    EXPECT_EQ(noted(), (Ids{"A-2", "A-3", "FR-1"}));
+
+    lists->clearOrders();
+    settled();
+    EXPECT_EQ(noted(), Ids{});
 }
 
 }  // namespace

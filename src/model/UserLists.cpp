@@ -845,13 +845,13 @@ void UserLists::replaceOrders(List<Order> orders, bool keepLocalOrders) {
     std::vector<std::pair<std::optional<std::string>, int64_t>> updateKeys;
     for (const auto& order : orders) updateKeys.emplace_back(order->name(), userListsOrderMillis(*order));
     // An update is the selected shop's set: the orders other shops took stay (a logout's clearing takes them
-    // all). Their ids are read here, where the notes are.
+    // all). Their ids are read here, where the notes are. Before the shop is known every noted order stays: whose
+    // they are cannot be told.
     std::set<std::string> otherShops;
     if (keepLocalOrders) {
         const uint32_t shop = selectedShop();
-        if (shop != kNoSelectedShop)
-            for (const auto& [id, taker] : orderShops())
-                if (taker != shop) otherShops.insert(id);
+        for (const auto& [id, taker] : orderShops())
+            if (taker != shop) otherShops.insert(id);
         bool noted = false;
         for (const auto& order : orders)
             if (auto id = recordId(*order)) {

@@ -486,6 +486,16 @@ TEST_F(UserListsTest, EachShopListsTheOrdersItTook) {
     lists->storeOrder(order("DE-1", 1000, Order::kStatePending));
     shopId = 2;
     EXPECT_EQ(orderNames(), Names{"FR-2"});
+    // An update that comes before the shop is known keeps every shop's noted orders: it cannot tell whose they are.
+    shopId = User::kNoShop;
+    lists->updateOrders({order("FR-2", 3000, Order::kStateClosed)});
+    ASSERT_TRUE(platform::RunLoop::runUntil([this] { return !lists->isLoadingOrders(); }));
+    open();
+    userListsArrived();
+    shopId = 1;
+    EXPECT_EQ(orderNames(), Names{"DE-1"});
+    shopId = 2;
+    EXPECT_EQ(orderNames(), Names{"FR-2"});
 
     orderShops.clear();  // as kept by a version that noted no shops
     open();

@@ -256,6 +256,13 @@ bool placeOrderFaultIsTheShopsOwn(const platform::Error& error) {
     }
     return false;
 }
+
+// A status the checkout service sent with a body in a SOAP type that held neither the reply nor a fault: the
+// answer was meant to be read, so the status does not show that the order went unread.
+bool statusCameWithAnUnreadAnswer(const platform::Error& error) {
+    return error.domain() == kCheckoutServiceDescription.httpErrorDomain && error.underlying() &&
+           error.underlying()->domain() == kCheckoutServiceDescription.xmlErrorDomain;
+}
 }  // namespace
 
 bool PlaceOrderLoader::outcomeIsUnknown(const platform::ErrorPtr& error) {
@@ -284,13 +291,14 @@ bool PlaceOrderLoader::outcomeIsUnknown(const platform::ErrorPtr& error) {
     // A status the service gave instead of a SOAP answer: a refusal of the request (4xx) says nothing was
     // done; a server error (5xx) or an answer of another kind may come after the order was taken.
     if (domain == kCheckoutServiceDescription.httpErrorDomain)
-        return !(error->code() >= 400 && error->code() < 500);
+        return statusCameWithAnUnreadAnswer(*error) || !(error->code() >= 400 && error->code() < 500);
     // An unreadable answer, an answer without the order, or a report of no use: the shop may hold it.
     return true;
 }
 
 const char* PlaceOrderLoader::outcomeUnknownAnswerKey(const platform::ErrorPtr& error) {
     if (!error) return nullptr;
+    if (statusCameWithAnUnreadAnswer(*error)) return "order_answer_server_error";
     switch (loaderFailureOf(*error)) {
         case LoaderFailure::ShopFault:
         case LoaderFailure::ServerError: return "order_answer_server_error";
@@ -331,7 +339,7 @@ bool PlaceOrderLoader::mayRepeatAfterFailure(const platform::ErrorPtr& error) co
     // refused so would be refused at every send, as nothing else on the summary renews it.
     if (!error) return false;
     if (error->domain() == kCheckoutServiceDescription.httpErrorDomain)
-        return error->code() == 401 || error->code() == 403;
+        return !statusCameWithAnUnreadAnswer(*error) && (error->code() == 401 || error->code() == 403);
     return host()->asyncLoaderErrorIsException(*error, "authenticationException");
 }
 

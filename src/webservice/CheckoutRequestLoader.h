@@ -128,7 +128,7 @@ public:
     bool mayRepeatAfterFailure(const platform::ErrorPtr& error) const override;
     // Whether a placeOrder that failed with `error` (none: cancelled while running) may have been placed: true
     // unless the shop refused it with a fault or the request never reached the shop (no connection, no such
-    // host, a refusal of the HTTP request). A fault of the shop's own side (code "Server" or "Receiver") is no
+    // host, a refusal of the HTTP request; not one sent with a body in a SOAP type, see kBadReplyXmlCode). A fault of the shop's own side (code "Server" or "Receiver") is no
     // refusal: it may come after the order was placed. The checkout then keeps its checkout id for the repeat.
     // A failure of the wrapper's re-login (`failedInReLogin`) is known: the shop had refused the session.
     static bool outcomeIsUnknown(const platform::ErrorPtr& error);

@@ -1,5 +1,6 @@
 #include "webservice/SOAPFault.h"
 #include <libxml/tree.h>
+#include <algorithm>
 #include <cctype>
 #include <vector>
 #include "foundation/ZDRLocalization.h"
@@ -39,22 +40,31 @@ std::string applicationLanguage() {
     return primaryLanguage(chosen ? *chosen : platform::Locale::current().languageCode());
 }
 
+// Whether a text holds nothing but white space.
+bool isBlank(const std::optional<std::string>& text) {
+    return !text || std::all_of(text->begin(), text->end(), [](unsigned char c) { return std::isspace(c); });
+}
+
 // The reason of a SOAP 1.2 fault. A Reason may give its text in several languages, one Text each: joined they
 // would read as one garbled sentence, so the Text in the application's language is taken, else the first. A
-// Reason with one Text (or none) is read whole, the white space around its Text included.
+// Text with nothing to read counts as none: the user gets the reason in another language rather than none at
+// all. A Reason with one Text (or none) is read whole, the white space around its Text included.
 std::optional<std::string> reasonText(const xmlNode* reason) {
-    std::vector<const xmlNode*> texts;
-    for (xmlNode* child = platform::xml::firstElement(reason); child; child = platform::xml::nextElement(child))
-        if (platform::xml::name(child) == "Text") texts.push_back(child);
-    if (texts.size() < 2) return platform::xml::text(reason);
+    std::vector<std::optional<std::string>> texts;
+    std::optional<std::string> inLanguage;
     const std::string language = applicationLanguage();
-    for (const xmlNode* text : texts) {
-        xmlChar* lang = xmlNodeGetLang(text);
+    for (xmlNode* child = platform::xml::firstElement(reason); child; child = platform::xml::nextElement(child)) {
+        if (platform::xml::name(child) != "Text") continue;
+        texts.push_back(platform::soap::elementText(child));
+        xmlChar* lang = xmlNodeGetLang(child);
         const bool matches = lang && primaryLanguage(reinterpret_cast<const char*>(lang)) == language;
         xmlFree(lang);
-        if (matches) return platform::soap::elementText(text);
+        if (matches && !inLanguage && !isBlank(texts.back())) inLanguage = texts.back();
     }
-    return platform::soap::elementText(texts.front());
+    if (texts.size() < 2) return platform::xml::text(reason);
+    if (inLanguage) return inLanguage;
+    auto first = std::find_if(texts.begin(), texts.end(), [](const auto& text) { return !isBlank(text); });
+    return first != texts.end() ? *first : texts.front();
 }
 }  // namespace
 

@@ -477,6 +477,7 @@ bool SoapBindingOperation::answerChallenge(const platform::HttpResponse& respons
 }
 
 void SoapBindingOperation::didReceiveResponse(const platform::HttpResponse& response) {
+    status_ = response.status;
     log("ResponseStatus: " + std::to_string(response.status) + "\n");
     log("ResponseHeaders:\n" + redactHeaders(response.headers));
 
@@ -537,7 +538,20 @@ void SoapBindingOperation::connectionDidFinishLoading() {
     std::string_view text(reinterpret_cast<const char*>(responseData_.data()), responseData_.size());
     log("ResponseBody:\n" + redactSoapText(text));
     parseReply();
+    if (status_ >= 400) failWithTheStatusUnlessAnswered();
     finish(response_->error());
+}
+
+void SoapBindingOperation::failWithTheStatusUnlessAnswered() {
+    // A gateway's error page or a JSON body sent in a SOAP type is well-formed or not, but it is no answer of
+    // the service: the status says what went wrong, as it does for a body of any other type.
+    auto parts = response_->bodyParts();
+    if (parts && !parts->empty()) return;
+    const SoapServiceDescription& service = binding_->service();
+    auto unread = makeError(service.xmlErrorDomain, kBadReplyXmlCode, "neither the reply nor a fault in the answer",
+                            {}, response_->error());
+    response_->setBodyParts(std::nullopt);
+    response_->setError(makeError(service.httpErrorDomain, status_, localizedStringForStatusCode(status_), {}, unread));
 }
 
 void SoapBindingOperation::parseReply() {

@@ -42,6 +42,10 @@ struct SoapServiceDescription {
 inline constexpr const char* kConnectionAuthenticationErrorDomain = "Connection Authentication";
 inline constexpr long kUnexpectedMimeTypeCode = 1;  // in the service's HTTP domain, status below 400
 inline constexpr long kBadReplyXmlCode = 1;         // in the service's XML domain
+// An answer of status 400 or above in a SOAP type whose body held neither the reply nor a fault fails with the
+// status (the service's HTTP domain, the status as code), with an underlying error of the service's XML domain
+// (kBadReplyXmlCode): the status came with a body meant to be read as an envelope, so, unlike a status sent
+// with a web page, it does not prove that the service refused the call unread.
 inline constexpr const char* kBadReplyXmlMessage = "Errors while parsing returned XML";
 
 // The XSLT namespace, declared on every request envelope with the attribute xsl:version="1.0".
@@ -192,6 +196,9 @@ private:
     void connect(platform::HttpRequest request);
     void finish(const platform::ErrorPtr& error);
     void parseReply();
+    // After a status of 400 or above: fails the call with the status when the body held neither the reply nor
+    // a fault (see kBadReplyXmlCode).
+    void failWithTheStatusUnlessAnswered();
     // Answers an authentication challenge; true when the call goes on with a new connection.
     bool answerChallenge(const platform::HttpResponse& response);
     void log(const std::string& line) const;
@@ -204,6 +211,7 @@ private:
     uint64_t generation_ = 0;         // callbacks of an abandoned connection are ignored
     // When the call must have ended (the binding's time-out after its first request); none without time-out.
     std::optional<std::chrono::steady_clock::time_point> deadlineAt_;
+    int status_ = 0;  // of the answer being read
     bool challenged_ = false;
     bool cancelled_ = false;
     bool finished_ = false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include "LoaderTestSupport.h"
 #include "config/ProjectManager.h"
@@ -11,6 +12,7 @@
 #include "support/LogCapture.h"
 #include "support/LoopbackListener.h"
 #include "support/RawHttpServer.h"
+#include "webservice/CheckoutRequestLoader.h"
 #include "webservice/LoginRequestLoader.h"
 #include "webservice/SOAPFault.h"
 
@@ -107,6 +109,9 @@ void misbehave(int fd, const Raw::Request& request, const std::atomic<bool>& sto
         Raw::respond(fd, 503, "<html><body>Service Unavailable</body></html>", "text/html");
     } else if (path == "/html500") {
         Raw::respond(fd, 500, "<html><body>Internal Server Error</body></html>", "text/html");
+    } else if (path == "/html503-soap") {
+        // A gateway's error page, sent in SOAP 1.2's type.
+        Raw::respond(fd, 503, "<html><body>Service Unavailable</body></html>", "application/soap+xml");
     } else if (path == "/html401") {
         Raw::respond(fd, 401, "<html><body>Unauthorized</body></html>", "text/html");
     } else if (path == "/entities") {
@@ -199,6 +204,10 @@ const Case kCases[] = {
     {"/html503", "Der Dienst ist vorübergehend nicht erreichbar. Bitte versuchen Sie es später erneut.",
      "The service is temporarily unavailable. Please try again later.",
      "failed: server error (LoginBindingResponseHTTP 503: service unavailable"},
+    // Mended fault: told as an answer that could not be read.
+    {"/html503-soap", "Der Dienst ist vorübergehend nicht erreichbar. Bitte versuchen Sie es später erneut.",
+     "The service is temporarily unavailable. Please try again later.",
+     "failed: server error (LoginBindingResponseHTTP 503: service unavailable; caused by LoginBindingResponseXML 1"},
     {"/html500", "Der Server des Shops meldet einen Fehler. Bitte versuchen Sie es später erneut.",
      "The shop's server reported an error. Please try again later.",
      "failed: server error (LoginBindingResponseHTTP 500: internal server error"},
@@ -408,6 +417,75 @@ TEST(LoaderFailureTest, ALogoutOfASessionTheShopNoLongerHoldsLogsOutWithoutAnAle
         EXPECT_EQ(handler->outcomes, c.outcomes);
         EXPECT_EQ(env.host->events, c.loggedOut ? std::vector<std::string>{"didLogout"} : std::vector<std::string>{});
         EXPECT_EQ(env.host->loggedIn_, !c.loggedOut);
+    }
+    platform::UIView::setAnimationsEnabled(true);
+}
+
+// A refused status at placeOrder sent with a web page proves that the order went unread (the wrapper logs in
+// again and sends it once more). The same status with a body in a SOAP type that holds neither the order nor a
+// fault may come from the shop itself after it took the order: the outcome is unknown, and nothing is sent
+// again. Mended fault: such a status was taken for the refusal, and the order sent a second time.
+TEST(LoaderFailureTest, AStatusWithABodyOfNoAnswerAtPlaceOrderLeavesTheOrderOfUnknownOutcome) {
+    struct Case {
+        int status;
+        const char* type;
+        const char* body;
+        bool unknown;
+        std::vector<std::string> paths;  // the requests the server saw, in order
+    };
+    const char* page = "<html><body>Unauthorized</body></html>";
+    const Case cases[] = {
+        {401, "text/html", page, false, {"/checkout", "/login"}},
+        {403, "text/html", page, false, {"/checkout", "/login"}},
+        {401, "text/xml", page, true, {"/checkout"}},
+        {403, "application/soap+xml", page, true, {"/checkout"}},
+        {400, "text/xml", "{\"error\":\"bad\"}", true, {"/checkout"}},
+        {500, "application/soap+xml", page, true, {"/checkout"}},
+    };
+    std::mutex mutex;  // the route runs on the server's threads
+    std::vector<std::string> paths;
+    const Case* current = nullptr;
+    Raw server([&](int fd, const Raw::Request& request) {
+        std::lock_guard lock(mutex);
+        paths.push_back(request.path);
+        if (request.path == "/login")
+            Raw::respond(fd, 401, page, "text/html");  // the re-login is refused: nothing is placed after it
+        else
+            Raw::respond(fd, current->status, current->body, current->type);
+    });
+    platform::UIView::setAnimationsEnabled(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + c.type);
+        {
+            std::lock_guard lock(mutex);
+            paths.clear();
+            current = &c;
+        }
+        LoaderEnvironment env(false);
+        env.host->loginURL_ = server.url("/login");
+        env.host->checkoutURL_ = server.url("/checkout");
+        env.host->username_ = "demo";
+        env.host->password_ = "demo-pass";
+        env.host->loggedIn_ = true;
+        env.host->sessionId_ = SoapData{1, 2, 3};
+        auto model = std::make_shared<FakeCheckoutModel>();
+        model->host = env.host;
+        model->checkoutId_ = SoapData{4, 5, 6};
+        auto handler = std::make_shared<Recorder>();
+        auto loader = PlaceOrderLoader::wrappedLoaderWithResponseHandler(handler, model);
+        loader->execute();
+        ASSERT_TRUE(RunLoop::runUntil([&] { return !handler->outcomes.empty() || !env.alerts->shown.empty(); },
+                                      std::chrono::seconds(20)));
+        if (!env.alerts->shown.empty()) env.alerts->press();
+        ASSERT_TRUE(RunLoop::runUntil([&] { return !loader->isExecuting(); }, std::chrono::seconds(5)));
+        ASSERT_TRUE(handler->error);
+        EXPECT_EQ(PlaceOrderLoader::outcomeIsUnknown(handler->error), c.unknown) << handler->error->description();
+        EXPECT_FALSE(PlaceOrderLoader::isRefusalByTheShop(handler->error));
+        if (c.unknown) {
+            EXPECT_STREQ(PlaceOrderLoader::outcomeUnknownAnswerKey(handler->error), "order_answer_server_error");
+        }
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(paths, c.paths);
     }
     platform::UIView::setAnimationsEnabled(true);
 }

@@ -78,6 +78,35 @@ TEST(SOAPFault, ASoap12ReasonInSeveralLanguagesGivesTheOneTheUserReads) {
     localization.setLocaleIdentifier(before);
 }
 
+// Mended fault: a Text with nothing in it, in the user's language (or first), was taken as the reason, and the
+// user was told the shop refused the request without the reason it gave in another language.
+TEST(SOAPFault, ASoap12ReasonTextWithNothingToReadIsPassedOver) {
+    struct Case {
+        const char* language;
+        const char* reason;
+        const char* faultstring;
+    };
+    const Case cases[] = {
+        {"de", "<e:Text xml:lang='de'></e:Text><e:Text xml:lang='en'>Article withdrawn.</e:Text>", "Article withdrawn."},
+        {"de", "<e:Text xml:lang='de'> \n </e:Text><e:Text xml:lang='en'>Article withdrawn.</e:Text>", "Article withdrawn."},
+        {"de", "<e:Text xml:lang='de'/><e:Text xml:lang='de-AT'>Artikel entfernt.</e:Text><e:Text xml:lang='en'>Gone."
+               "</e:Text>", "Artikel entfernt."},
+        {"fr", "<e:Text xml:lang='en'/><e:Text xml:lang='de'>Artikel entfernt.</e:Text>", "Artikel entfernt."},
+        {"fr", "<e:Text xml:lang='en'/><e:Text xml:lang='de'></e:Text>", ""},  // nothing anywhere: nothing said
+    };
+    auto& localization = ZDRLocalization::sharedLocalization();
+    const auto before = localization.localeIdentifier();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + ": " + c.reason);
+        localization.setLocaleIdentifier(std::string(c.language));
+        auto fault = faultOf(std::string("<e:Fault ") + kSoap12 + "><e:Code><e:Value>e:Sender</e:Value></e:Code><e:Reason>" +
+                             c.reason + "</e:Reason></e:Fault>");
+        ASSERT_TRUE(fault);
+        EXPECT_EQ(fault->faultstring().value_or(""), c.faultstring);
+    }
+    localization.setLocaleIdentifier(before);
+}
+
 TEST(SOAPFault, OtherNamespacesGiveAnEmptyRecordAndStillAnError) {
     for (const char* xml : {"<Fault><faultcode>x</faultcode></Fault>",
                             "<f:Fault xmlns:f='urn:other'><faultcode>x</faultcode></f:Fault>"}) {

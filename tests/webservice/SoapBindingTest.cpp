@@ -585,7 +585,10 @@ TEST(SoapBindingRaw, TheReplyBodyIsReadByLocalNameAndTheFaultByTheBodysPrefix) {
         auto recorder = std::make_shared<BindingRecorder>();
         binding->loginAsyncUsingParametersZDR(loginMessage("demo", "x"), recorder);
         ASSERT_TRUE(recorder->waitForEnd());
-        EXPECT_FALSE(recorder->response->error());
+        // Status 500 with neither the reply nor a fault read fails with the status.
+        auto error = recorder->response->error();
+        EXPECT_EQ(error ? error->domain() + " " + std::to_string(error->code()) : "",
+                  c.parts ? "" : "LoginBindingResponseHTTP 500");
         auto parts = recorder->parts();
         EXPECT_EQ(parts.size(), c.parts);
         size_t faults = 0;
@@ -718,6 +721,17 @@ TEST(SoapBindingRaw, WhatComesOverTheWireIsReadOrNamedAsItIs) {
              S::respond(fd, 400, fault12, "Application/SOAP+XML;action=\"urn:x\"");
          }, nullptr},
         {"a fault as JSON", [&](int fd) { S::respond(fd, 500, fault, "application/json"); }, "shop_server_error"},
+        // Mended fault: an error page or a JSON body sent in a SOAP type with a failing status was read as an
+        // answer without reply (unreadable) instead of the status it came with.
+        {"a gateway's error page with 503 in SOAP 1.2's type", [&](int fd) {
+             S::respond(fd, 503, "<html><body>Service Unavailable</body></html>", "application/soap+xml");
+         }, "service_temporarily_unavailable_error"},
+        {"an error page with 502 as text/xml", [&](int fd) {
+             S::respond(fd, 502, "<html><body>Bad Gateway</body></html>", "text/xml");
+         }, "shop_server_error"},
+        {"JSON with 500 in SOAP 1.2's type", [&](int fd) { S::respond(fd, 500, "{\"error\":\"x\"}", "application/soap+xml"); }, "shop_server_error"},
+        {"an envelope with an empty Body and 500", [&](int fd) { S::respond(fd, 500, env + "<s:Body/></s:Envelope>", "text/xml"); }, "shop_server_error"},
+        {"nothing with 500 as text/xml", [&](int fd) { S::respond(fd, 500, "", "text/xml"); }, "shop_server_error"},
         {"the type in capitals", [&](int fd) { S::respond(fd, 200, reply, "TEXT/XML"); }, nullptr},
         {"half the body, then half-closed", [&](int fd) {
              S::send(fd, sized + reply.substr(0, 40));

@@ -165,7 +165,7 @@ int DemoServer::listenLocked(int port) {
             res.set_content("status=401, 403 or 0\n", "text/plain");
             return;
         }
-        setGatewayRefusal(int(*status));
+        setGatewayRefusal(int(*status), req.has_param("type") && req.get_param_value("type") == "soap");
         res.set_content(*status ? "the gateway refuses the sessions that ended\n" : "no gateway\n", "text/plain");
     });
     soap_->addRoutes(*server);
@@ -472,10 +472,11 @@ void DemoServer::handleSync(const void* request, void* response) {
     }
 }
 
-void DemoServer::setGatewayRefusal(int status) {
+void DemoServer::setGatewayRefusal(int status, bool pageAsSoap) {
     {
         std::lock_guard lock(mutex_);
         gatewayStatus_ = status;
+        gatewayPageAsSoap_ = pageAsSoap;
     }
     if (status) soap_->expireSessions();
 }
@@ -488,6 +489,7 @@ bool DemoServer::gatewayRefuses(const void* request, void* response) {
     const bool login = req.path.ends_with("/soap/login");
     if (!login && !req.path.ends_with("/soap/checkout")) return false;
     int status = 0;
+    bool pageAsSoap = false;
     std::function<void(const std::string&)> log;
     {
         std::lock_guard lock(mutex_);
@@ -498,12 +500,13 @@ bool DemoServer::gatewayRefuses(const void* request, void* response) {
             return false;
         }
         status = gatewayStatus_;
+        pageAsSoap = gatewayPageAsSoap_;
         log = log_;
     }
     res.status = status;
     res.set_content("<html><body><h1>" + std::to_string(status) + "</h1><p>Your session has ended.</p></body></html>",
-                    "text/html; charset=utf-8");
-    if (log) log("gateway: checkout call refused with " + std::to_string(status));
+                    pageAsSoap ? "application/soap+xml; charset=utf-8" : "text/html; charset=utf-8");
+    if (log) log("gateway: checkout call refused with " + std::to_string(status) + (pageAsSoap ? " (page as SOAP)" : ""));
     return true;
 }
 

@@ -112,8 +112,9 @@ public:
     // A gateway before the checkout service that ends the sessions with an HTTP status instead of the shop's
     // fault: every session ends, and every checkout call is answered with `status` (401 or 403) and a web page,
     // before the shop reads it (nothing is placed), until the next login, whose new session passes. 0 ends the
-    // gateway at once. Also "POST /demo/gateway-refusal?status=<401|403>" ("status=0").
-    void setGatewayRefusal(int status);
+    // gateway at once. `pageAsSoap`: the page is labelled application/soap+xml, as a gateway does that copies the
+    // request's type. Also "POST /demo/gateway-refusal?status=<401|403>[&type=soap]" ("status=0").
+    void setGatewayRefusal(int status, bool pageAsSoap = false);
 
 private:
     // Answers a checkout call the gateway refuses (true); a login ends the refusal.
@@ -150,6 +151,7 @@ private:
     std::function<void(const std::string&)> log_;
     std::unique_ptr<DemoSoapServices> soap_;
     int gatewayStatus_ = 0;  // 0: no gateway refuses sessions
+    bool gatewayPageAsSoap_ = false;
 };
 
 }  // namespace demo

@@ -356,6 +356,28 @@ public:
         return pangoLine(text, font)->width;
     }
 
+    std::vector<char32_t> charactersWithoutGlyph(std::string_view text, const UIFont& font) override {
+        std::vector<char32_t> missing;
+        if (text.empty()) return missing;
+        auto shaped = pangoLine(text, font);
+        PangoLayoutIter* iter = pango_layout_get_iter(shaped->layout);
+        do {
+            PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+            if (!run) continue;
+            for (int i = 0; i < run->glyphs->num_glyphs; ++i) {
+                const PangoGlyph glyph = run->glyphs->glyphs[i].glyph;
+                // Pango keeps the character in its unknown glyph. A blank no font has is drawn as nothing, as it
+                // should be, and bytes that are no UTF-8 are not a font's matter.
+                if (glyph == PANGO_GLYPH_EMPTY || glyph == PANGO_GLYPH_INVALID_INPUT ||
+                    !(glyph & PANGO_GLYPH_UNKNOWN_FLAG) || glyph == (0x20 | PANGO_GLYPH_UNKNOWN_FLAG))
+                    continue;
+                missing.push_back(static_cast<char32_t>(glyph & ~PANGO_GLYPH_UNKNOWN_FLAG));
+            }
+        } while (pango_layout_iter_next_run(iter));
+        pango_layout_iter_free(iter);
+        return missing;
+    }
+
     // Where each character starts on one line of the text, measured from the line's start, and the line's width
     // last; empty for text Pango would read otherwise (not UTF-8).
     std::vector<double> characterOffsets(const std::string& text, const std::vector<size_t>& starts,

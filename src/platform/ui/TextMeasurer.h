@@ -33,6 +33,13 @@ public:
     virtual FontMetrics metrics(const UIFont& font) = 0;
     // The advance width of the text on one line (line breaks in it are not interpreted).
     virtual double lineWidth(std::string_view text, const UIFont& font) = 0;
+    // The characters of one line of text that no font at hand has a glyph for, each drawn as a box of its code
+    // instead of itself; none for a measurer without fonts (the fixed metric).
+    virtual std::vector<char32_t> charactersWithoutGlyph(std::string_view text, const UIFont& font) {
+        (void)text;
+        (void)font;
+        return {};
+    }
 
     static std::shared_ptr<TextMeasurer> current();
     // Puts a measurer in force; none restores Pango.

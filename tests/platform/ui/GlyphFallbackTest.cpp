@@ -1,0 +1,108 @@
+// What a person types is drawn as typed: characters the main family lacks (emoji, CJK) are drawn by the fallback
+// fonts the setup installs, measured with the glyphs drawn, and a character no font has is named by the fit
+// check instead of passing as a box of its code.
+#include <gtest/gtest.h>
+#include <cairo.h>
+#include <algorithm>
+#include <string>
+#include <vector>
+#include "PictureSupport.h"
+#include "UiTestSupport.h"
+#include "platform/ui/FitCheck.h"
+#include "platform/ui/PangoText.h"
+#include "platform/ui/TextMeasurer.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UIWindow.h"
+
+namespace {
+
+using namespace platform;
+
+struct TypedText {
+    const char* what;
+    std::string text;
+    std::vector<char32_t> withoutGlyph;
+};
+
+const std::vector<TypedText>& typedTexts() {
+    static const std::vector<TypedText> texts = {
+        {"German", "Gr\xC3\xB6\xC3\x9F" "e Stra\xC3\x9F" "e \xC3\x84" "pfel", {}},
+        {"Greek", "\xCE\x9A\xCE\xAE\xCF\x80\xCE\xBF\xCF\x82 \xCE\xB1\xCE\xBB\xCE\xBB\xCE\xAC", {}},
+        {"Cyrillic", "\xD0\xA1\xD0\xB0\xD0\xB4 \xD0\xB8 \xD0\xBE\xD0\xB3\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB4", {}},
+        {"Arabic", "\xD9\x82\xD8\xA7\xD8\xA6\xD9\x85\xD8\xA9 \xD8\xA7\xD9\x84\xD9\x88\xD8\xB1\xD8\xB4\xD8\xA9", {}},
+        {"emoji between words", "Garten \xF0\x9F\x8C\xB1\xF0\x9F\x94\xA8 Beet", {}},
+        // A thumb with a skin tone, a family joined by zero-width joiners, a flag of two regional indicators.
+        {"emoji sequences",
+         "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7 "
+         "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA",
+         {}},
+        {"Chinese, Korean, Japanese", "\xE8\x8A\xB1\xE5\x9B\xAD \xEC\xA0\x95\xEC\x9B\x90 \xE3\x81\xAB\xE3\x82\x8F", {}},
+        {"a private-use character no font has", "Fehlt: \xF3\xB0\x80\x80 hier", {0xF0000}},
+    };
+    return texts;
+}
+
+class GlyphFallbackTest : public uitest::UiTest {};
+
+TEST_F(GlyphFallbackTest, TypedScriptsAreDrawnWithGlyphsOfTheirOwn) {
+    auto pango = TextMeasurer::pango();
+    for (const auto& font : {UIFont::systemFontOfSize(15), UIFont::boldSystemFontOfSize(17),
+                             UIFont::fontWithName("Courier", 12)})
+        for (const auto& typed : typedTexts()) {
+            SCOPED_TRACE(std::string(typed.what) + " in " + font->drawingFamily() + (font->isBold() ? " bold" : ""));
+            EXPECT_EQ(pango->charactersWithoutGlyph(typed.text, *font), typed.withoutGlyph);
+        }
+}
+
+// A label is judged with the fonts it is drawn with: emoji between words read whole; a character no font has
+// is named by its code.
+TEST_F(GlyphFallbackTest, TheFitCheckNamesCharactersDrawnAsBoxes) {
+    TextMeasurer::setCurrent(nullptr);
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    auto label = std::make_shared<UILabel>(CGRectMake(10, 10, 300, 30));
+    label->setFont(UIFont::boldSystemFontOfSize(17));
+    window->addSubview(label);
+    for (const auto& typed : typedTexts()) {
+        SCOPED_TRACE(typed.what);
+        label->setText(typed.text);
+        std::vector<std::string> unfitted = unfittedTexts(*window);
+        if (typed.withoutGlyph.empty()) {
+            EXPECT_EQ(unfitted, std::vector<std::string>{});
+        } else {
+            ASSERT_EQ(unfitted.size(), 1u);
+            EXPECT_NE(unfitted[0].find("drawn as boxes, no font has U+F0000"), std::string::npos) << unfitted[0];
+        }
+    }
+}
+
+// Emoji are drawn in their own colours, and the width measured for a line of them is the width their pictures
+// take: a row sized by the measure neither cuts the last picture nor leaves a gap.
+TEST_F(GlyphFallbackTest, EmojiAreDrawnInColourWithinTheWidthMeasured) {
+    auto pango = TextMeasurer::pango();
+    auto font = UIFont::systemFontOfSize(20);
+    const std::string text = "\xF0\x9F\x8C\xB1\xF0\x9F\x94\xA8";
+    const double width = pango->lineWidth(text, *font);
+    const double ascender = pango->metrics(*font).ascender;
+    constexpr int kWidth = 120, kHeight = 40;
+    std::vector<unsigned char> bytes = uitest::drawnBytes(kWidth, kHeight, 1, [&](cairo_t* cr) {
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        pangoDrawLine(cr, text, *font, {10, 5}, ascender);
+    });
+    int left = kWidth, right = -1;
+    bool coloured = false;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const unsigned char* pixel = &bytes[size_t(y * kWidth + x) * 4];
+            if (pixel[0] == 0xff && pixel[1] == 0xff && pixel[2] == 0xff) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            coloured = coloured || std::max({pixel[0], pixel[1], pixel[2]}) - std::min({pixel[0], pixel[1], pixel[2]}) > 60;
+        }
+    EXPECT_TRUE(coloured);
+    ASSERT_GE(right, left);
+    EXPECT_GE(left, 10);
+    EXPECT_LE(right + 1, 10 + width + 1);
+    EXPECT_GE(right + 1, 10 + width - 4) << "measured " << width << ", drawn to " << right + 1;
+}
+
+}  // namespace

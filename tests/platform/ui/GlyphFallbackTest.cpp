@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cairo.h>
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 #include "PictureSupport.h"
@@ -103,6 +104,57 @@ TEST_F(GlyphFallbackTest, EmojiAreDrawnInColourWithinTheWidthMeasured) {
     EXPECT_GE(left, 10);
     EXPECT_LE(right + 1, 10 + width + 1);
     EXPECT_GE(right + 1, 10 + width - 4) << "measured " << width << ", drawn to " << right + 1;
+}
+
+// What reads as one character is one whole on a line: a cut with an ellipsis, a cut without one and a break
+// between characters keep an emoji with its skin tone, a family of joined emoji, a flag and a letter with its
+// accent together (cut inside, they show as other pictures, a lone letter in a box or a bare accent).
+TEST_F(GlyphFallbackTest, LinesAreNeverCutInsideWhatReadsAsOneCharacter) {
+    const std::vector<std::string> clusters = {
+        "F", "a", "m", "i", "l", "i", "e", " ",
+        "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7",  // family
+        "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", " ",
+        "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", " ",          // two flags
+        "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", " ",          // thumbs with a tone
+        "C", "a", "f", "e\xCC\x81", "e\xCC\x81",                                                  // e + accent
+    };
+    std::string text;
+    std::set<size_t> boundaries = {0};
+    for (const auto& cluster : clusters) boundaries.insert((text += cluster).size());
+    // Each piece of a line between ellipses lies in the text from a cluster's start to a cluster's end.
+    auto cutInside = [&](const std::string& line) -> std::string {
+        const std::string ellipsis = "\xE2\x80\xA6";
+        size_t from = 0, searched = 0;
+        while (from <= line.size()) {
+            size_t mark = line.find(ellipsis, from);
+            std::string piece = line.substr(from, mark == std::string::npos ? std::string::npos : mark - from);
+            bool whole = piece.empty();
+            for (size_t at = text.find(piece, searched); !whole && at != std::string::npos; at = text.find(piece, at + 1))
+                if (boundaries.count(at) && boundaries.count(at + piece.size())) {
+                    whole = true;
+                    searched = at + piece.size();
+                }
+            if (!whole) return piece;
+            if (mark == std::string::npos) break;
+            from = mark + ellipsis.size();
+        }
+        return {};
+    };
+    auto pango = TextMeasurer::pango();
+    auto font = UIFont::systemFontOfSize(15);
+    const double full = pango->lineWidth(text, *font);
+    int lines = 0;
+    for (double width = 12; width < full + 6; width += 1.5) {
+        for (auto mode : {NSLineBreakMode::TruncateTail, NSLineBreakMode::TruncateHead, NSLineBreakMode::TruncateMiddle,
+                          NSLineBreakMode::Clip, NSLineBreakMode::CharWrap, NSLineBreakMode::WordWrap})
+            for (int numberOfLines : {1, 0})
+                for (const auto& line : TextLayout::make(text, *font, {width, 0}, mode, numberOfLines, pango.get()).lines) {
+                    EXPECT_EQ(cutInside(line.text), "") << "mode " << int(mode) << ", " << numberOfLines
+                                                        << " lines, width " << width << ": " << line.text;
+                    ++lines;
+                }
+    }
+    EXPECT_GT(lines, 1000);
 }
 
 }  // namespace

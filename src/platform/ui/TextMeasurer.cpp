@@ -14,10 +14,6 @@ std::shared_ptr<TextMeasurer> makePangoTextMeasurer();  // PangoText.cpp
 // unless the measurer is Pango's and can tell.
 std::vector<double> pangoCharacterOffsets(TextMeasurer& measurer, const std::string& text,
                                           const std::vector<size_t>& starts, const UIFont& font);  // PangoText.cpp
-// The text's grapheme clusters, each as its bytes: what a person takes for one character (a letter with its
-// accents, an emoji with its skin tone, a family of emoji joined, a flag), so that a line is never broken or cut
-// inside one. Malformed bytes count as one each.
-std::vector<std::string_view> textClusters(std::string_view text);  // PangoText.cpp
 
 namespace {
 platform::Mutex& measurerMutex() { static platform::Mutex m; return m; }

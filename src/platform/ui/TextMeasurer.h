@@ -108,5 +108,9 @@ CGSize sizeWithFont(std::string_view text, const UIFontPtr& font, CGSize constra
 
 // The code points of UTF-8 text, each as its bytes; malformed bytes count as one character each.
 std::vector<std::string_view> utf8Characters(std::string_view text);
+// The text's grapheme clusters, each as its bytes: what a person takes for one character (a letter with its
+// accents, an emoji with its skin tone, a family of emoji joined, a flag). Lines are broken and cut, and a
+// backspace deletes, between them, never inside one. Malformed bytes count as one each.
+std::vector<std::string_view> textClusters(std::string_view text);
 
 }  // namespace platform

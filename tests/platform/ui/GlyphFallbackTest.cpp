@@ -13,6 +13,7 @@
 #include "platform/ui/PangoText.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
 
 namespace {
@@ -155,6 +156,31 @@ TEST_F(GlyphFallbackTest, LinesAreNeverCutInsideWhatReadsAsOneCharacter) {
                 }
     }
     EXPECT_GT(lines, 1000);
+}
+
+// A backspace deletes what reads as the last character whole: a thumb with its skin tone, a flag, a family of
+// joined emoji, a letter with its accent (half of one is drawn as another picture, a letter in a box or a bare
+// accent), in a field and in a text view alike.
+TEST_F(GlyphFallbackTest, ABackspaceDeletesWhatReadsAsOneCharacter) {
+    const std::string thumb = "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD";
+    const std::string flag = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA";
+    const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";
+    const std::string accented = "e\xCC\x81";
+    const std::string typed = "Caf" + accented + " " + family + flag + thumb;
+    const std::vector<std::string> afterEachBackspace = {
+        "Caf" + accented + " " + family + flag, "Caf" + accented + " " + family, "Caf" + accented + " ",
+        "Caf" + accented, "Caf", "Ca",
+    };
+    auto field = std::make_shared<UITextField>(CGRectMake(0, 0, 300, 30));
+    auto view = std::make_shared<UITextView>(CGRectMake(0, 0, 300, 100));
+    field->setText(typed);
+    view->setText(typed);
+    for (const auto& expected : afterEachBackspace) {
+        field->deleteBackward();
+        view->deleteBackward();
+        EXPECT_EQ(field->text(), expected);
+        EXPECT_EQ(view->text(), expected);
+    }
 }
 
 }  // namespace

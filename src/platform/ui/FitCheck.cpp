@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <iomanip>
 #include <sstream>
 #include <tuple>
 #include "platform/ui/CALayer.h"
@@ -27,7 +28,27 @@ struct DrawnText {
     CGAffineTransform transform = CGAffineTransformIdentity;
     TextLayout kept;
     bool truncated = false;
+    // The characters of the lines kept that no font has a glyph for: each is drawn as a box of its code.
+    std::vector<char32_t> withoutGlyph;
 };
+
+std::vector<char32_t> fitCharactersWithoutGlyph(const TextLayout& kept, const UIFont& font) {
+    std::vector<char32_t> missing;
+    auto measurer = TextMeasurer::current();
+    for (const auto& line : kept.lines) {
+        auto more = measurer->charactersWithoutGlyph(line.text, font);
+        missing.insert(missing.end(), more.begin(), more.end());
+    }
+    return missing;
+}
+
+// The characters as their codes ("U+1F331 U+1F528").
+std::string fitCodes(const std::vector<char32_t>& characters) {
+    std::ostringstream os;
+    os << std::uppercase << std::hex << std::setfill('0');
+    for (char32_t c : characters) os << (os.tellp() > 0 ? " " : "") << "U+" << std::setw(4) << uint32_t(c);
+    return os.str();
+}
 
 // Whether the lines kept show less than the whole text laid out across the same width: fewer lines, or the last
 // one cut (an ellipsis, a cut word). The blanks a line ends with hang and are no loss.
@@ -69,6 +90,7 @@ DrawnText drawnText(const UILabel& label) {
                                   label.lineBreakMode(), lines);
     TextLayout whole = TextLayout::make(label.text(), *font, {bounds.size.width, 0}, label.lineBreakMode(), 0);
     drawn.truncated = fitKeptLess(drawn.kept, whole);
+    drawn.withoutGlyph = fitCharactersWithoutGlyph(drawn.kept, *font);
     // Centred in its height, each line aligned across the whole width (UILabel::drawTextInRect).
     double height = drawn.kept.size.height;
     CGRect target = CGRectMake(bounds.origin.x, bounds.origin.y + (bounds.size.height - height) / 2, bounds.size.width, height);
@@ -84,6 +106,7 @@ DrawnText drawnText(const DrawnTextRun& run) {
     drawn.kept = TextLayout::make(run.text, *run.font, run.given.size, run.mode, 0);
     TextLayout whole = TextLayout::make(run.text, *run.font, {run.given.size.width, 0}, run.mode, 0);
     drawn.truncated = fitKeptLess(drawn.kept, whole);
+    drawn.withoutGlyph = fitCharactersWithoutGlyph(drawn.kept, *run.font);
     drawn.laidOut = fitPlacedLines(drawn.kept, run.given, run.alignment);
     drawn.transform = run.transform;
     for (const auto& line : drawn.laidOut) drawn.lines.push_back(CGRectApplyAffineTransform(line, run.transform));
@@ -455,7 +478,8 @@ std::vector<std::string> unfittedTexts(const UIView& root) {
         for (auto& r : rects) r = view.convertRectToView(r, nullptr);
         return rects;
     };
-    // What is wrong with a text seen where it is drawn: cut, clipped or a word broken.
+    // What is wrong with a text seen where it is drawn: cut, clipped or a word broken; and characters shown as
+    // boxes of their codes, which no reader takes for what was written.
     auto judge = [&](const std::string& said, const std::string& text, const DrawnText& drawn, const CGRect& at,
                      const std::string& clippedBy) {
         if (drawn.truncated) {
@@ -467,6 +491,8 @@ std::vector<std::string> unfittedTexts(const UIView& root) {
         } else if (std::string broken = brokenWord(text, drawn.kept.lines); !broken.empty()) {
             found.push_back(said + ": a word broken across lines: " + broken);
         }
+        if (!drawn.withoutGlyph.empty())
+            found.push_back(said + ": drawn as boxes, no font has " + fitCodes(drawn.withoutGlyph));
     };
     std::function<void(const UIView&)> visit = [&](const UIView& view) {
         if (!visibleView(view)) return;

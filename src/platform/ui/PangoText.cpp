@@ -356,8 +356,31 @@ public:
         return pangoLine(text, font)->width;
     }
 
-    // Where each character starts on one line of the text, measured from the line's start, and the line's width
-    // last; empty for text Pango would read otherwise (not UTF-8).
+    std::vector<char32_t> charactersWithoutGlyph(std::string_view text, const UIFont& font) override {
+        std::vector<char32_t> missing;
+        if (text.empty()) return missing;
+        auto shaped = pangoLine(text, font);
+        PangoLayoutIter* iter = pango_layout_get_iter(shaped->layout);
+        do {
+            PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+            if (!run) continue;
+            for (int i = 0; i < run->glyphs->num_glyphs; ++i) {
+                const PangoGlyph glyph = run->glyphs->glyphs[i].glyph;
+                // Pango keeps the character in its unknown glyph. A blank no font has is drawn as nothing, as it
+                // should be, and bytes that are no UTF-8 are not a font's matter.
+                if (glyph == PANGO_GLYPH_EMPTY || glyph == PANGO_GLYPH_INVALID_INPUT ||
+                    !(glyph & PANGO_GLYPH_UNKNOWN_FLAG) || glyph == (0x20 | PANGO_GLYPH_UNKNOWN_FLAG))
+                    continue;
+                missing.push_back(static_cast<char32_t>(glyph & ~PANGO_GLYPH_UNKNOWN_FLAG));
+            }
+        } while (pango_layout_iter_next_run(iter));
+        pango_layout_iter_free(iter);
+        return missing;
+    }
+
+    // Where each character (or cluster of characters, by its byte start) starts on one line of the text,
+    // measured from the line's start, and the line's width last; empty for text Pango would read otherwise (not
+    // UTF-8).
     std::vector<double> characterOffsets(const std::string& text, const std::vector<size_t>& starts,
                                          const UIFont& font) {
         if (text.empty() || !g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return {};
@@ -365,10 +388,10 @@ public:
         PangoLayout* layout = shaped->layout;
         PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
         if (!line || pango_layout_get_line_count(layout) != 1) return {};
-        // The characters' advances run by run (one shaping for the whole line); left to right only.
-        std::vector<int> advances(starts.size(), 0);
+        // The code points' advances run by run (one shaping for the whole line); left to right only.
         const long characters = g_utf8_strlen(text.data(), static_cast<gssize>(text.size()));
-        if (characters != static_cast<long>(starts.size())) return {};
+        if (characters < static_cast<long>(starts.size())) return {};
+        std::vector<int> advances(static_cast<size_t>(characters), 0);
         for (GSList* runs = line->runs; runs; runs = runs->next) {
             auto* run = static_cast<PangoGlyphItem*>(runs->data);
             if (run->item->analysis.level % 2) return {};
@@ -378,13 +401,22 @@ public:
             for (int i = 0; i < run->item->num_chars; ++i)
                 if (size_t(first + i) < advances.size()) advances[size_t(first + i)] += widths[size_t(i)];
         }
+        // Each start's offset is the advance of the code points before it.
         std::vector<double> offsets;
         offsets.reserve(starts.size() + 1);
         long at = 0;
+        size_t next = 0;
+        const char* point = text.data();
         for (int advance : advances) {
-            offsets.push_back(at / double(PANGO_SCALE));
+            const size_t byte = static_cast<size_t>(point - text.data());
+            if (next < starts.size() && starts[next] == byte) {
+                offsets.push_back(at / double(PANGO_SCALE));
+                ++next;
+            }
             at += advance;
+            point = g_utf8_next_char(point);
         }
+        if (next != starts.size()) return {};
         offsets.push_back(at / double(PANGO_SCALE));
         return offsets;
     }
@@ -406,6 +438,29 @@ private:
 }  // namespace
 
 std::shared_ptr<TextMeasurer> makePangoTextMeasurer() { return std::make_shared<PangoTextMeasurer>(); }
+
+std::vector<std::string_view> textClusters(std::string_view text) {
+    // Below U+0300 (lead bytes below 0xCC) no code point joins the one before it: each is a cluster of its own,
+    // as most of what a shop shows is, without asking Pango.
+    const bool simple = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0xCC; });
+    if (simple || !g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return utf8Characters(text);
+    const long characters = g_utf8_strlen(text.data(), static_cast<gssize>(text.size()));
+    std::vector<PangoLogAttr> attrs(static_cast<size_t>(characters) + 1);
+    pango_get_log_attrs(text.data(), static_cast<int>(text.size()), -1, pango_language_from_string("en"), attrs.data(),
+                        static_cast<int>(attrs.size()));
+    std::vector<std::string_view> clusters;
+    const char* point = text.data();
+    const char* clusterStart = point;
+    for (long i = 0; i < characters; ++i) {
+        if (i > 0 && attrs[static_cast<size_t>(i)].is_cursor_position) {
+            clusters.emplace_back(clusterStart, static_cast<size_t>(point - clusterStart));
+            clusterStart = point;
+        }
+        point = g_utf8_next_char(point);
+    }
+    if (point > clusterStart) clusters.emplace_back(clusterStart, static_cast<size_t>(point - clusterStart));
+    return clusters;
+}
 
 std::vector<double> pangoCharacterOffsets(TextMeasurer& measurer, const std::string& text,
                                           const std::vector<size_t>& starts, const UIFont& font) {

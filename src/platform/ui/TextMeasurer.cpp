@@ -163,7 +163,7 @@ struct Breaker {
 
     std::string truncate(const std::string& text, double maxWidth, NSLineBreakMode mode) const {
         if (width(text) <= maxWidth) return text;
-        auto chars = utf8Characters(text);
+        auto chars = textClusters(text);
         const size_t n = chars.size();
         // The searches below start from where the characters stand in the whole line.
         std::vector<double> at = mode == NSLineBreakMode::TruncateMiddle ? std::vector<double>{} : offsets(chars);
@@ -327,7 +327,7 @@ std::vector<std::string> brokenLines(const Breaker& breaker, std::string_view te
     while (paraStart <= text.size()) {
         size_t nl = text.find('\n', paraStart);
         std::string_view para = text.substr(paraStart, nl == std::string_view::npos ? std::string_view::npos : nl - paraStart);
-        auto chars = utf8Characters(para);
+        auto chars = textClusters(para);
         bool byWords = mode != NSLineBreakMode::CharWrap;
         // Only the lines kept are used, and whether one more follows: the rest of the text is not broken.
         size_t wanted = maxLines == SIZE_MAX ? SIZE_MAX : maxLines + 1 - std::min(all.size(), maxLines);
@@ -365,7 +365,7 @@ std::string oneCutLine(const Breaker& breaker, std::string_view text, double max
         size_t last = whole.find_last_not_of(" \t");
         std::string trimmed = last == std::string::npos ? std::string() : whole.substr(0, last + 1);
         if (trimmed.size() < whole.size() && breaker.width(trimmed) <= maxWidth) return trimmed;
-        if (utf8Characters(trimmed).size() == 1) return breaker.truncate(trimmed, maxWidth, mode);
+        if (textClusters(trimmed).size() == 1) return breaker.truncate(trimmed, maxWidth, mode);
     }
     std::replace(whole.begin(), whole.end(), '\n', ' ');
     return breaker.truncate(whole, maxWidth, mode);

@@ -33,6 +33,13 @@ public:
     virtual FontMetrics metrics(const UIFont& font) = 0;
     // The advance width of the text on one line (line breaks in it are not interpreted).
     virtual double lineWidth(std::string_view text, const UIFont& font) = 0;
+    // The characters of one line of text that no font at hand has a glyph for, each drawn as a box of its code
+    // instead of itself; none for a measurer without fonts (the fixed metric).
+    virtual std::vector<char32_t> charactersWithoutGlyph(std::string_view text, const UIFont& font) {
+        (void)text;
+        (void)font;
+        return {};
+    }
 
     static std::shared_ptr<TextMeasurer> current();
     // Puts a measurer in force; none restores Pango.
@@ -101,5 +108,9 @@ CGSize sizeWithFont(std::string_view text, const UIFontPtr& font, CGSize constra
 
 // The code points of UTF-8 text, each as its bytes; malformed bytes count as one character each.
 std::vector<std::string_view> utf8Characters(std::string_view text);
+// The text's grapheme clusters, each as its bytes: what a person takes for one character (a letter with its
+// accents, an emoji with its skin tone, a family of emoji joined, a flag). Lines are broken and cut, and a
+// backspace deletes, between them, never inside one. Malformed bytes count as one each.
+std::vector<std::string_view> textClusters(std::string_view text);
 
 }  // namespace platform

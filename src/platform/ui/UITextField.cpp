@@ -22,6 +22,13 @@ namespace {
 
 constexpr double kClearButtonSize = 19;
 
+// The characters (code points) that what reads as the last character of the first `characters` takes: a
+// backspace removes a flag or an emoji with its skin tone whole, not half of it.
+size_t lastClusterLength(std::string_view text, size_t characters) {
+    auto clusters = textClusters(text.substr(0, utf8Offset(text, characters)));
+    return clusters.empty() ? 0 : utf8Length(clusters.back());
+}
+
 void post(const char* name, Object* sender) { NotificationCenter::defaultCenter().post(name, sender); }
 
 // Replaces a range of characters of UTF-8 text.
@@ -318,7 +325,8 @@ void UITextField::insertText(const std::string& text) {
 
 void UITextField::deleteBackward() {
     size_t length = utf8Length(text_);
-    if (length > 0) replace({length - 1, 1}, "");
+    size_t last = lastClusterLength(text_, length);
+    if (length > 0) replace({length - last, last}, "");
 }
 
 void UITextField::clearButtonTapped() {
@@ -524,7 +532,8 @@ void UITextView::deleteBackward() {
     NSRange at = selectionSet_ ? selected_ : NSRange{utf8Length(text_), 0};
     if (at.length == 0) {
         if (at.location == 0) return;
-        at = {at.location - 1, 1};
+        size_t last = lastClusterLength(text_, at.location);
+        at = {at.location - last, last};
     }
     replace(at, "");
 }

@@ -1,7 +1,8 @@
 // A drawn line of text shows the glyph runs kept with its shaped line instead of walking the layout through
 // Pango's renderer each time. Both must give the same bytes: lines of one run and of several (a font fallback
-// inside the line), a character no font has (its box is the renderer's own drawing), at scales 1, 1.5 and 2,
-// from origins between pixels, with and without a clip, drawn twice (the runs are found on the first drawing).
+// inside the line, emoji in colour), a character no font has (its box is the renderer's own drawing), at scales 1,
+// 1.5 and 2, from origins between pixels, with and without a clip, drawn twice (the runs are found on the first
+// drawing).
 #include <gtest/gtest.h>
 #include <cairo.h>
 #include <string>
@@ -54,6 +55,7 @@ TEST(GlyphRunDrawingTest, KeptRunsDrawTheSameBytesAsPangosRenderer) {
         "Preis \xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 12",  // Greek and Hebrew runs
         "Fehlt: \xF3\xB0\x80\x80 hier",                            // a private-use character no font has
         "AVAT Tj fi ffl WA",                                       // kerning and ligatures
+        "Garten \xF0\x9F\x8C\xB1\xF0\x9F\x94\xA8 Beet",           // emoji in colour from a fallback font
     };
     const std::vector<platform::UIFontPtr> fonts = {platform::UIFont::boldSystemFontOfSize(15),
                                                     platform::UIFont::systemFontOfSize(12)};
@@ -72,7 +74,7 @@ TEST(GlyphRunDrawingTest, KeptRunsDrawTheSameBytesAsPangosRenderer) {
                                                     << (clipped ? " clipped" : "");
                         ++compared;
                     }
-    EXPECT_EQ(compared, 180);
+    EXPECT_EQ(compared, 216);
 }
 
 }  // namespace

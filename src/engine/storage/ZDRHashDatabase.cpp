@@ -779,10 +779,12 @@ Walk walkRecords(const std::string& bytes, const Layout& layout, uint64_t record
         return readNumber(index + bucket * layout.width, size_t(layout.width), layout.bigEndian) << layout.alignmentPower;
     };
     // First, without hashing any key, every place the index could lead to that has a record's shape: the buckets'
-    // places, and the trees of the records kept and of every shape found. Records never share bytes, so a record
-    // found there whose lengths run past another of these places (the next record) is damage and its key is not
-    // hashed: the keys hashed then never overlap, and the hashing costs no more than the file's length. Hashing
-    // every key a crafted index names, each running to the file's end, cost buckets times the file's length.
+    // places, and the trees of the records kept and of every shape found. A key is hashed only when it ends before
+    // the next of these places: the keys hashed then never overlap, and the hashing costs no more than the file's
+    // length (hashing every key a crafted index names, each running to the file's end, cost buckets times the
+    // file's length). A record's value may take in such a place (bytes inside a value that look like a record and
+    // that a torn index names): the record is kept or not by its own checks and the index, and of two records kept
+    // that share bytes the one running into the other is dropped below.
     std::vector<uint64_t> shaped;  // sorted below
     {
         std::vector<bool> looked(size_t(bytesEnd / alignment) + 1);
@@ -812,9 +814,10 @@ Walk walkRecords(const std::string& bytes, const Layout& layout, uint64_t record
         }
         std::sort(shaped.begin(), shaped.end());
     }
-    auto runsIntoAnother = [&](const FoundRecord& record) {
+    auto keyRunsIntoAnother = [&](const FoundRecord& record) {
         const auto next = std::upper_bound(shaped.begin(), shaped.end(), record.at);
-        return next != shaped.end() && *next < record.end;
+        const uint64_t keyEnd = uint64_t(record.key.data() - bytes.data()) + record.key.size();
+        return next != shaped.end() && *next < keyEnd;
     };
     struct Candidate {
         FoundRecord record;
@@ -825,7 +828,7 @@ Walk walkRecords(const std::string& bytes, const Layout& layout, uint64_t record
         auto [it, fresh] = read.try_emplace(place);
         if (!fresh || !isPlace(place)) return it->second;
         auto record = recordShapeAt(bytes, layout, place, bytesEnd, why);
-        if (!record || runsIntoAnother(*record)) return it->second;
+        if (!record || keyRunsIntoAnother(*record)) return it->second;
         walk.keyBytesHashed += record->key.size();
         if (keyMatchesItsHash(bytes, *record, why)) it->second = Candidate{*record, bucketOf(record->key, layout.buckets)};
         return it->second;

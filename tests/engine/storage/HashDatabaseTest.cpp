@@ -680,6 +680,63 @@ TEST(HashDatabaseTest, TheKeysHashedPastDamageCostNoMoreThanTheFile) {
     EXPECT_TRUE(keys.count("k1") && keys.count("k39"));
 }
 
+// Mended fault: bounding the hashing above dropped a sound record past damage when a torn index named bytes inside
+// its value that look like a record (its key matching its hash byte): the record was taken to run into another.
+// Only a key running past such a place is left unhashed; the record holding the image is kept.
+TEST(HashDatabaseTest, ASoundRecordIsKeptThoughATornIndexNamesBytesInsideItsValue) {
+    TempDir dir;
+    const std::string source = dir / "1.dat";
+    {
+        auto db = openDb(dir / "image.dat");
+        ASSERT_TRUE(db->put("fake", "xyz"));
+    }
+    // A record's image (magic, the hash byte of "fake", no neighbours, no padding, lengths 4 and 3), at four
+    // shifts so that one lies where a record may start.
+    std::string image("\xc8", 1);
+    image += fileBytes(dir / "image.dat")[recordStart(dir / "image.dat", "fake", "xyz") + 1];
+    image += std::string(10, '\0') + "\x04\x03" + "fakexyz";
+    std::string blob(40, 'p');
+    for (int shift = 0; shift < 4; ++shift) blob += image + std::string(size_t(shift + 1), 'x');
+    blob += std::string(40, 'q');
+    constexpr int kRecords = 40;
+    auto value = [](int i) { return "value " + std::to_string(i); };
+    {
+        auto db = openDb(source);
+        for (int i = 0; i < kRecords; ++i) ASSERT_TRUE(db->put("k" + std::to_string(i), value(i)));
+        ASSERT_TRUE(db->put("blob", blob));
+    }
+    std::string bytes = fileBytes(source);
+    const auto number = [&](uint64_t at, size_t width, bool bigEndian) {
+        uint64_t v = 0;
+        for (size_t i = 0; i < width; ++i) v |= uint64_t(uint8_t(bytes[at + i])) << (8 * (bigEndian ? width - 1 - i : i));
+        return v;
+    };
+    const bool bigEndian = number(40, 8, true) < number(40, 8, false);
+    const uint64_t buckets = number(40, 8, bigEndian);
+    uint64_t imageAt = std::string::npos;
+    for (uint64_t at = bytes.find(image); at != std::string::npos && imageAt == std::string::npos;
+         at = bytes.find(image, at + 1))
+        if (at % 4 == 0) imageAt = at;
+    ASSERT_NE(imageAt, std::string::npos);
+    uint64_t bucket = 0;
+    while (bucket < buckets && number(256 + 4 * bucket, 4, bigEndian) != 0) ++bucket;
+    ASSERT_LT(bucket, buckets);
+    for (size_t i = 0; i < 4; ++i)  // a torn bucket names the image
+        bytes[256 + 4 * bucket + (bigEndian ? 3 - i : i)] = char((imageAt >> 2) >> (8 * i));
+    bytes[recordStart(source, "k0", value(0))] = '\0';  // damage at the first record: the walk looks past it
+    std::ofstream(source, std::ios::binary | std::ios::trunc) << bytes;
+
+    std::string error;
+    auto whole = ZDRHashDatabase::wholeRecordsOf(source, &error);
+    ASSERT_TRUE(whole) << error;
+    std::map<std::string, std::string> records;
+    for (const auto& [key, stored] : whole->records) records[key] = stored;
+    EXPECT_EQ(records["blob"], blob);
+    EXPECT_FALSE(records.count("fake"));
+    EXPECT_FALSE(records.count("k0"));
+    EXPECT_EQ(records.size(), size_t(kRecords));  // k1 to k39 and the blob
+}
+
 // A transaction left open with its header torn (it was writing it) is rolled back with its log before the salvage:
 // the log restores the header, so the records committed before it come back and none of the transaction's. The
 // header, which tells the byte order, cannot be read then: the log's order is the one its entries fit in, both as

@@ -183,6 +183,7 @@ std::function<int(int, int64_t, int64_t)>* ZDRHashDatabase::reservationHook() {
 void ZDRHashDatabase::beforeWrite() {
     tReserveError = 0;
     errno = 0;
+    flushErrno_ = 0;
 }
 
 void ZDRHashDatabase::noteFailure() {
@@ -400,6 +401,7 @@ bool ZDRHashDatabase::whileClosed(const std::string& path, const std::function<v
 
 std::optional<ZDRHashRecord> ZDRHashDatabase::get(std::string_view key) {
     diskFull_ = false;  // says what the last call met
+    flushErrno_ = 0;
     int size = 0;
     void* buffer = nullptr;
     if (!mapped([&] { buffer = tchdbget(H(hdb_), key.data(), int(key.size()), &size); }) || !buffer) return std::nullopt;
@@ -1069,7 +1071,11 @@ bool ZDRHashDatabase::flushForCommit(bool committed) {
         if (fd < 0) return true;
         if (auto* hook = fileSyncHook(); *hook) (*hook)(path);
         if ((metadata ? ::fsync(fd) : ::fdatasync(fd)) == 0) return true;
-        SC_LOG_ERR("Cannot flush " + path + (committed ? " after" : " before") + " a commit: " + std::strerror(errno));
+        const int failure = errno;
+        SC_LOG_ERR("Cannot flush " + path + (committed ? " after" : " before") + " a commit: " + std::strerror(failure) +
+                   (committed ? "; the transaction is committed in the file, and on the disk once the system writes it"
+                              : "; the transaction stays open, to be rolled back"));
+        errno = failure;
         return false;
     };
     // Before: the log first, then the pages it guards. After: the header, then the log's new length.
@@ -1082,23 +1088,21 @@ std::function<void(const std::string&)>* ZDRHashDatabase::fileSyncHook() {
     return &hook;
 }
 
+// A failed flush is this handle's own error, never the library's code: the library takes any code it is given for a
+// broken handle and refuses every later transaction on it for the rest of the run.
 bool ZDRHashDatabase::transactionCommit() {
     beforeWrite();
+    commitUnflushed_ = false;
     const bool open = H(hdb_)->tran && !cut_;
     if (open && !flushForCommit(false)) {
-        const int failure = errno;
-        tchdbsetecode(H(hdb_), TCESYNC, __FILE__, __LINE__, __func__);
-        errno = failure;
+        flushErrno_ = errno ? errno : EIO;
         return checked(false);  // the transaction stays open: its owner rolls it back
     }
     bool ok = false;
     if (!checked(mapped([&] { ok = tchdbtrancommit(H(hdb_)); }) && ok)) return false;
-    if (open && !flushForCommit(true)) {
-        const int failure = errno;
-        tchdbsetecode(H(hdb_), TCESYNC, __FILE__, __LINE__, __func__);
-        errno = failure;
-        return checked(false);  // committed in the file, but not known to be on the disk: told as a failure
-    }
+    // Committed: the records are in the file, and whoever reads it sees them. Answered as a failure, its owner would
+    // take the transaction for gone (a sync's state, the local changes made during it applied again over it).
+    if (open && !flushForCommit(true)) commitUnflushed_ = true;
     return true;
 }
 bool ZDRHashDatabase::transactionAbort() {
@@ -1106,9 +1110,10 @@ bool ZDRHashDatabase::transactionAbort() {
     return mapped([&] { ok = tchdbtranabort(H(hdb_)); }) && ok;
 }
 
-int ZDRHashDatabase::errorCode() const { return tchdbecode(H(hdb_)); }
+int ZDRHashDatabase::errorCode() const { return flushErrno_ ? TCESYNC : tchdbecode(H(hdb_)); }
 std::string ZDRHashDatabase::errorMessage() const {
-    return std::string(tchdberrmsg(tchdbecode(H(hdb_)))) + (diskFull_ ? " (disk full)" : "");
+    return std::string(tchdberrmsg(errorCode())) + (flushErrno_ ? std::string(": ") + std::strerror(flushErrno_) : "") +
+           (diskFull_ ? " (disk full)" : "");
 }
 int ZDRHashDatabase::notFoundCode() { return TCENOREC; }
 std::string ZDRHashDatabase::messageForCode(int code) { return tchdberrmsg(code); }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <tchdb.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -616,6 +618,54 @@ TEST(HashDatabaseTest, ACommitIsOnTheDiskBeforeItAnswers) {
         {"1.dat.wal", true}, {"1.dat", true}, {"1.dat", false}, {"1.dat.wal", false}};
     EXPECT_EQ(flushed, expected);
     EXPECT_TRUE(db->get("k99"));
+}
+
+// Mended faults: a failed commit flush was set as the library's error code, which makes the library take the handle
+// for broken: no transaction of that store could begin again for the rest of the run. And a flush failing after the
+// commit answered the committed transaction as failed, so its owner took its records for gone. The flush fails here
+// as a disk's would: a pipe in place of the file's descriptor (fdatasync refuses it).
+TEST(HashDatabaseTest, AFailedCommitFlushLeavesTheHandleAbleToBeginAgain) {
+    for (const bool after : {false, true}) {
+        SCOPED_TRACE(after ? "the flush after the commit fails" : "the flush before the commit fails");
+        TempDir dir;
+        auto db = openDb(dir / "1.dat");
+        ASSERT_TRUE(db->put("before", "1"));
+        ASSERT_TRUE(db->transactionBegin());
+        ASSERT_TRUE(db->put("in", "2"));
+        auto* hdb = static_cast<TCHDB*>(db->handle());
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        int calls = 0, saved = -1, target = -1;
+        // The flushes: the log and the file before the commit, the file and the log after it.
+        *ZDRHashDatabase::fileSyncHook() = [&](const std::string&) {
+            if (++calls != (after ? 3 : 1)) return;
+            target = after ? hdb->fd : hdb->walfd;
+            saved = ::dup(target);
+            ::dup2(pipeFds[0], target);
+        };
+        const bool committed = db->transactionCommit();
+        *ZDRHashDatabase::fileSyncHook() = nullptr;
+        ASSERT_GE(saved, 0);
+        ::dup2(saved, target);
+        ::close(saved);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        EXPECT_EQ(committed, after);
+        EXPECT_EQ(db->lastCommitUnflushed(), after);
+        EXPECT_EQ(db->inTransaction(), !after);
+        if (!after) {
+            EXPECT_EQ(db->errorCode(), TCESYNC);
+            EXPECT_NE(db->errorMessage().find(std::strerror(EINVAL)), std::string::npos) << db->errorMessage();
+            EXPECT_TRUE(db->transactionAbort());
+        }
+        EXPECT_EQ(bool(db->get("in")), after);
+        EXPECT_FALSE(db->refusesWrites());
+        ASSERT_TRUE(db->transactionBegin()) << db->errorMessage();
+        ASSERT_TRUE(db->put("next", "3"));
+        EXPECT_TRUE(db->transactionCommit());
+        EXPECT_FALSE(db->lastCommitUnflushed());
+        EXPECT_TRUE(db->get("next"));
+    }
 }
 
 // Mended fault: past damage the salvage hashed the key of every record the index named, however long the key its

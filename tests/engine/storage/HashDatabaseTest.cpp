@@ -35,6 +35,24 @@ std::unique_ptr<ZDRHashDatabase> openDb(const std::string& path) {
         << error;
     return db;
 }
+
+// The numbers of a hash database's bytes, in the library's byte order: the one that reads the bucket count (at 40)
+// as the smaller number.
+struct FileNumbers {
+    std::string& bytes;
+    bool bigEndian;
+    explicit FileNumbers(std::string& fileBytes) : bytes(fileBytes), bigEndian(read(40, 8, true) < read(40, 8, false)) {}
+    uint64_t read(uint64_t at, size_t width, bool big) const {
+        uint64_t v = 0;
+        for (size_t i = 0; i < width; ++i) v |= uint64_t(uint8_t(bytes[at + i])) << (8 * (big ? width - 1 - i : i));
+        return v;
+    }
+    uint64_t number(uint64_t at, size_t width) const { return read(at, width, bigEndian); }
+    uint64_t buckets() const { return number(40, 8); }
+    void put(uint64_t at, uint64_t v, size_t width) {
+        for (size_t i = 0; i < width; ++i) bytes[at + (bigEndian ? width - 1 - i : i)] = char(v >> (8 * i));
+    }
+};
 }  // namespace
 
 TEST(HashDatabaseTest, PutGetOutAndIterate) {
@@ -685,22 +703,13 @@ TEST(HashDatabaseTest, TheKeysHashedPastDamageCostNoMoreThanTheFile) {
     }
     std::string bytes = fileBytes(source);
     const uint64_t fillerAt = bytes.find(filler), size = bytes.size();
-    // The file's numbers in the library's byte order: the one that reads the bucket count as the smaller number.
-    const auto number = [&](uint64_t at, size_t width, bool bigEndian) {
-        uint64_t v = 0;
-        for (size_t i = 0; i < width; ++i) v |= uint64_t(uint8_t(bytes[at + i])) << (8 * (bigEndian ? width - 1 - i : i));
-        return v;
-    };
-    const bool bigEndian = number(40, 8, true) < number(40, 8, false);
-    const uint64_t buckets = number(40, 8, bigEndian);
-    const auto put = [&](uint64_t at, uint64_t v, size_t width) {
-        for (size_t i = 0; i < width; ++i) bytes[at + (bigEndian ? width - 1 - i : i)] = char(v >> (8 * i));
-    };
+    FileNumbers numbers(bytes);
+    const uint64_t buckets = numbers.buckets();
     // Inside the filler's value, every 64 bytes, a record's shape (magic, a hash byte, no neighbours, no padding)
     // whose key runs to the file's end, and an empty bucket naming each.
     std::vector<uint64_t> emptyBuckets;
     for (uint64_t b = 0; b < buckets && emptyBuckets.size() < 2000; ++b)
-        if (number(256 + 4 * b, 4, bigEndian) == 0) emptyBuckets.push_back(b);
+        if (numbers.number(256 + 4 * b, 4) == 0) emptyBuckets.push_back(b);
     ASSERT_EQ(emptyBuckets.size(), 2000u);
     uint64_t place = (fillerAt + 3) / 4 * 4;
     for (const uint64_t bucket : emptyBuckets) {
@@ -711,7 +720,7 @@ TEST(HashDatabaseTest, TheKeysHashedPastDamageCostNoMoreThanTheFile) {
         shape += char(keySize);
         shape += '\0';
         bytes.replace(size_t(place), shape.size(), shape);
-        put(256 + 4 * bucket, place >> 2, 4);
+        numbers.put(256 + 4 * bucket, place >> 2, 4);
         place += 64;
     }
     ASSERT_LT(place, fillerAt + filler.size());
@@ -756,23 +765,17 @@ TEST(HashDatabaseTest, ASoundRecordIsKeptThoughATornIndexNamesBytesInsideItsValu
         ASSERT_TRUE(db->put("blob", blob));
     }
     std::string bytes = fileBytes(source);
-    const auto number = [&](uint64_t at, size_t width, bool bigEndian) {
-        uint64_t v = 0;
-        for (size_t i = 0; i < width; ++i) v |= uint64_t(uint8_t(bytes[at + i])) << (8 * (bigEndian ? width - 1 - i : i));
-        return v;
-    };
-    const bool bigEndian = number(40, 8, true) < number(40, 8, false);
-    const uint64_t buckets = number(40, 8, bigEndian);
+    FileNumbers numbers(bytes);
+    const uint64_t buckets = numbers.buckets();
     uint64_t imageAt = std::string::npos;
     for (uint64_t at = bytes.find(image); at != std::string::npos && imageAt == std::string::npos;
          at = bytes.find(image, at + 1))
         if (at % 4 == 0) imageAt = at;
     ASSERT_NE(imageAt, std::string::npos);
     uint64_t bucket = 0;
-    while (bucket < buckets && number(256 + 4 * bucket, 4, bigEndian) != 0) ++bucket;
+    while (bucket < buckets && numbers.number(256 + 4 * bucket, 4) != 0) ++bucket;
     ASSERT_LT(bucket, buckets);
-    for (size_t i = 0; i < 4; ++i)  // a torn bucket names the image
-        bytes[256 + 4 * bucket + (bigEndian ? 3 - i : i)] = char((imageAt >> 2) >> (8 * i));
+    numbers.put(256 + 4 * bucket, imageAt >> 2, 4);  // a torn bucket names the image
     bytes[recordStart(source, "k0", value(0))] = '\0';  // damage at the first record: the walk looks past it
     std::ofstream(source, std::ios::binary | std::ios::trunc) << bytes;
 

@@ -183,6 +183,7 @@ std::function<int(int, int64_t, int64_t)>* ZDRHashDatabase::reservationHook() {
 void ZDRHashDatabase::beforeWrite() {
     tReserveError = 0;
     errno = 0;
+    flushErrno_ = 0;
 }
 
 void ZDRHashDatabase::noteFailure() {
@@ -400,6 +401,7 @@ bool ZDRHashDatabase::whileClosed(const std::string& path, const std::function<v
 
 std::optional<ZDRHashRecord> ZDRHashDatabase::get(std::string_view key) {
     diskFull_ = false;  // says what the last call met
+    flushErrno_ = 0;
     int size = 0;
     void* buffer = nullptr;
     if (!mapped([&] { buffer = tchdbget(H(hdb_), key.data(), int(key.size()), &size); }) || !buffer) return std::nullopt;
@@ -779,10 +781,12 @@ Walk walkRecords(const std::string& bytes, const Layout& layout, uint64_t record
         return readNumber(index + bucket * layout.width, size_t(layout.width), layout.bigEndian) << layout.alignmentPower;
     };
     // First, without hashing any key, every place the index could lead to that has a record's shape: the buckets'
-    // places, and the trees of the records kept and of every shape found. Records never share bytes, so a record
-    // found there whose lengths run past another of these places (the next record) is damage and its key is not
-    // hashed: the keys hashed then never overlap, and the hashing costs no more than the file's length. Hashing
-    // every key a crafted index names, each running to the file's end, cost buckets times the file's length.
+    // places, and the trees of the records kept and of every shape found. A key is hashed only when it ends before
+    // the next of these places: the keys hashed then never overlap, and the hashing costs no more than the file's
+    // length (hashing every key a crafted index names, each running to the file's end, cost buckets times the
+    // file's length). A record's value may take in such a place (bytes inside a value that look like a record and
+    // that a torn index names): the record is kept or not by its own checks and the index, and of two records kept
+    // that share bytes the one running into the other is dropped below.
     std::vector<uint64_t> shaped;  // sorted below
     {
         std::vector<bool> looked(size_t(bytesEnd / alignment) + 1);
@@ -812,9 +816,10 @@ Walk walkRecords(const std::string& bytes, const Layout& layout, uint64_t record
         }
         std::sort(shaped.begin(), shaped.end());
     }
-    auto runsIntoAnother = [&](const FoundRecord& record) {
+    auto keyRunsIntoAnother = [&](const FoundRecord& record) {
         const auto next = std::upper_bound(shaped.begin(), shaped.end(), record.at);
-        return next != shaped.end() && *next < record.end;
+        const uint64_t keyEnd = uint64_t(record.key.data() - bytes.data()) + record.key.size();
+        return next != shaped.end() && *next < keyEnd;
     };
     struct Candidate {
         FoundRecord record;
@@ -825,7 +830,7 @@ Walk walkRecords(const std::string& bytes, const Layout& layout, uint64_t record
         auto [it, fresh] = read.try_emplace(place);
         if (!fresh || !isPlace(place)) return it->second;
         auto record = recordShapeAt(bytes, layout, place, bytesEnd, why);
-        if (!record || runsIntoAnother(*record)) return it->second;
+        if (!record || keyRunsIntoAnother(*record)) return it->second;
         walk.keyBytesHashed += record->key.size();
         if (keyMatchesItsHash(bytes, *record, why)) it->second = Candidate{*record, bucketOf(record->key, layout.buckets)};
         return it->second;
@@ -1066,7 +1071,11 @@ bool ZDRHashDatabase::flushForCommit(bool committed) {
         if (fd < 0) return true;
         if (auto* hook = fileSyncHook(); *hook) (*hook)(path);
         if ((metadata ? ::fsync(fd) : ::fdatasync(fd)) == 0) return true;
-        SC_LOG_ERR("Cannot flush " + path + (committed ? " after" : " before") + " a commit: " + std::strerror(errno));
+        const int failure = errno;
+        SC_LOG_ERR("Cannot flush " + path + (committed ? " after" : " before") + " a commit: " + std::strerror(failure) +
+                   (committed ? "; the transaction is committed in the file, and on the disk once the system writes it"
+                              : "; the transaction stays open, to be rolled back"));
+        errno = failure;
         return false;
     };
     // Before: the log first, then the pages it guards. After: the header, then the log's new length.
@@ -1079,23 +1088,21 @@ std::function<void(const std::string&)>* ZDRHashDatabase::fileSyncHook() {
     return &hook;
 }
 
+// A failed flush is this handle's own error, never the library's code: the library takes any code it is given for a
+// broken handle and refuses every later transaction on it for the rest of the run.
 bool ZDRHashDatabase::transactionCommit() {
     beforeWrite();
+    commitUnflushed_ = false;
     const bool open = H(hdb_)->tran && !cut_;
     if (open && !flushForCommit(false)) {
-        const int failure = errno;
-        tchdbsetecode(H(hdb_), TCESYNC, __FILE__, __LINE__, __func__);
-        errno = failure;
+        flushErrno_ = errno ? errno : EIO;
         return checked(false);  // the transaction stays open: its owner rolls it back
     }
     bool ok = false;
     if (!checked(mapped([&] { ok = tchdbtrancommit(H(hdb_)); }) && ok)) return false;
-    if (open && !flushForCommit(true)) {
-        const int failure = errno;
-        tchdbsetecode(H(hdb_), TCESYNC, __FILE__, __LINE__, __func__);
-        errno = failure;
-        return checked(false);  // committed in the file, but not known to be on the disk: told as a failure
-    }
+    // Committed: the records are in the file, and whoever reads it sees them. Answered as a failure, its owner would
+    // take the transaction for gone (a sync's state, the local changes made during it applied again over it).
+    if (open && !flushForCommit(true)) commitUnflushed_ = true;
     return true;
 }
 bool ZDRHashDatabase::transactionAbort() {
@@ -1103,9 +1110,10 @@ bool ZDRHashDatabase::transactionAbort() {
     return mapped([&] { ok = tchdbtranabort(H(hdb_)); }) && ok;
 }
 
-int ZDRHashDatabase::errorCode() const { return tchdbecode(H(hdb_)); }
+int ZDRHashDatabase::errorCode() const { return flushErrno_ ? TCESYNC : tchdbecode(H(hdb_)); }
 std::string ZDRHashDatabase::errorMessage() const {
-    return std::string(tchdberrmsg(tchdbecode(H(hdb_)))) + (diskFull_ ? " (disk full)" : "");
+    return std::string(tchdberrmsg(errorCode())) + (flushErrno_ ? std::string(": ") + std::strerror(flushErrno_) : "") +
+           (diskFull_ ? " (disk full)" : "");
 }
 int ZDRHashDatabase::notFoundCode() { return TCENOREC; }
 std::string ZDRHashDatabase::messageForCode(int code) { return tchdberrmsg(code); }

@@ -96,10 +96,15 @@ public:
     bool forEachKey(const std::function<bool(std::string_view key)>& visitor);
 
     bool transactionBegin();
-    // Answers true only once the transaction's records are on the disk (flushed with its log before the commit, the
-    // header and the emptied log after it): a power cut after it leaves them in the file. False, the transaction
-    // left open, when the flush before fails; false, the transaction committed in the file, when the one after does.
+    // Answers true once the transaction is committed, its records flushed to the disk with its log before the commit
+    // and the header and the emptied log after it: a power cut after it leaves them in the file. False, the
+    // transaction left open (abort it) and errorCode() the library's sync error, when the flush before fails; the
+    // handle can begin a transaction again. True, when only the flush after it fails: the transaction is in the
+    // file, the failure logged and lastCommitUnflushed() set.
     bool transactionCommit();
+    // Whether the last commit's flush after it failed: its records are in the file, and on the disk only once the
+    // system writes them.
+    bool lastCommitUnflushed() const { return commitUnflushed_; }
     bool transactionAbort();
     // The library's own state: a failed commit may leave the transaction open (then abort it).
     bool inTransaction() const;
@@ -199,8 +204,8 @@ public:
     // paths that failed and have not been written back since). Answers whether it was written back.
     bool writeBackLogged(std::set<std::string>& refused);
 
-    int errorCode() const;
-    std::string errorMessage() const;  // the library's text for the current error code; " (disk full)" added
+    int errorCode() const;  // the library's code, or its sync error's after a commit whose flush failed
+    std::string errorMessage() const;  // the text for errorCode(), with the flush's cause; " (disk full)" added
     // Whether the last failed write failed for want of space (the disk, or the user's quota, is full). The library
     // never writes through its mapping into space that is not reserved (ZDRHashDatabase.cpp), so a full disk
     // fails the write instead of killing the process.
@@ -247,6 +252,8 @@ private:
     static constexpr int64_t kNeverChecked = INT64_MIN / 2;
     void* hdb_;  // TCHDB*, kept out of this header
     bool diskFull_ = false;
+    int flushErrno_ = 0;  // the errno of the last call's failed commit flush; 0 when none
+    bool commitUnflushed_ = false;
     std::string path_;
     std::string normalPath_;  // as counted among the open files
     bool open_ = false;

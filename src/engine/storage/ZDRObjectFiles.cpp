@@ -177,12 +177,18 @@ bool ZDRObjectFiles::place(const std::string& storeDir, const Key& key, bool has
         if (!staging) return false;
         dir = std::move(*staging);
     }
-    if (deleteVariants && hasVariants) doRemove(dir, {key.baseIdentifier, key.baseIdentifier, true}, true);
-    std::string path = pathFor(dir, key, hasVariants);
-    if (!(target == Target::Staged ? makeStagedDirectories(storeDir, path) : createStoreDirectoriesFor(dir, path)))
-        return false;
-    if (hasVariants) noteBaseDirectory(dir, filename::encode(key.baseIdentifier), filename::bucketPath(key.identifier));
-    return put(path);
+    auto work = [&] {
+        if (deleteVariants && hasVariants) doRemove(dir, {key.baseIdentifier, key.baseIdentifier, true}, true);
+        std::string path = pathFor(dir, key, hasVariants);
+        if (!(target == Target::Staged ? makeStagedDirectories(storeDir, path) : createStoreDirectoriesFor(dir, path)))
+            return false;
+        if (hasVariants)
+            noteBaseDirectory(dir, filename::encode(key.baseIdentifier), filename::bucketPath(key.identifier));
+        return put(path);
+    };
+    const bool placed = work();
+    if (target == Target::Staged) noteStagedChange(storeDir);
+    return placed;
 }
 
 bool ZDRObjectFiles::store(const std::string& storeDir, const Key& key, bool hasVariants, bool deleteVariants,
@@ -215,7 +221,10 @@ ZDRObjectFiles::Status ZDRObjectFiles::remove(const std::string& storeDir, const
     platform::MutexLock objLock(objectLock(storeDir, key));
     if (target == Target::Live) return doRemove(storeDir, key, hasVariants);
     auto staging = stagingDir(storeDir);
-    return staging ? doRemove(*staging, key, hasVariants) : Status::Failed;
+    if (!staging) return Status::Failed;
+    const Status removed = doRemove(*staging, key, hasVariants);
+    noteStagedChange(storeDir);
+    return removed;
 }
 
 void ZDRObjectFiles::moveAside(const std::string& storeDir, const Key& key, bool hasVariants,
@@ -354,6 +363,11 @@ std::optional<std::string> ZDRObjectFiles::stagingDir(const std::string& storeDi
     return stagingPathFor(storeDir);
 }
 
+void ZDRObjectFiles::noteStagedChange(const std::string& storeDir) {
+    platform::MutexLock lock(stagingLock_);
+    if (staging_.count(storeDir)) ++stagedChanges_[storeDir];
+}
+
 bool ZDRObjectFiles::isStaging(const std::string& storeDir) {
     platform::MutexLock lock(stagingLock_);
     return staging_.count(storeDir) > 0;
@@ -450,17 +464,33 @@ bool ZDRObjectFiles::beginStagingFromStore(const std::string& storeDir) {
 }
 
 ZDRObjectFiles::Status ZDRObjectFiles::commitStaging(const std::string& storeDir) {
-    std::unique_lock dirLock(directoryLock(storeDir));
-    {
-        platform::MutexLock lock(stagingLock_);
-        if (!staging_.erase(storeDir)) return Status::NotFound;
-    }
     const std::string staging = stagingPathFor(storeDir);
     // The staged files were written plainly, none flushed on its own: they reach the disk before the exchange puts
     // them in the store's place (and the sync state then says they are there), or a power cut could leave that
     // store with empty or torn files. One flush of their file system, not one per file: a sync stages tens of
-    // thousands. A flush that fails puts nothing in place.
-    if (!flushStaged(staging)) {
+    // thousands. It runs with the store's lock shared: on a busy machine it takes seconds, and every load of the
+    // store would wait for them behind the exclusive lock. Under that lock it is flushed again only when something
+    // was written into the staging since (or the first flush failed). A flush that fails puts nothing in place.
+    std::optional<uint64_t> flushedChanges;
+    {
+        std::shared_lock dirLock(directoryLock(storeDir));
+        std::optional<uint64_t> changes;
+        {
+            platform::MutexLock lock(stagingLock_);
+            if (!staging_.count(storeDir)) return Status::NotFound;
+            changes = stagedChanges_[storeDir];
+        }
+        if (flushStaged(staging)) flushedChanges = changes;
+    }
+    std::unique_lock dirLock(directoryLock(storeDir));
+    uint64_t changes = 0;
+    {
+        platform::MutexLock lock(stagingLock_);
+        if (!staging_.erase(storeDir)) return Status::NotFound;
+        changes = stagedChanges_[storeDir];
+        stagedChanges_.erase(storeDir);
+    }
+    if (flushedChanges != changes && !flushStaged(staging)) {
         SC_LOG_ERR("Cannot flush the staged store " + staging + " to the disk: " + std::strerror(errno) +
                    "; it is not put in place");
         removeTree(staging);
@@ -515,6 +545,7 @@ void ZDRObjectFiles::abortStaging(const std::string& storeDir) {
     std::unique_lock dirLock(directoryLock(storeDir));
     {
         platform::MutexLock lock(stagingLock_);
+        stagedChanges_.erase(storeDir);
         if (!staging_.erase(storeDir)) return;
     }
     const std::string staging = stagingPathFor(storeDir);

@@ -83,7 +83,8 @@ public:
     bool isStaging(const std::string& storeDir);
     // Puts the staged content in the store's place in one exchange of directories and removes the old
     // content; NotFound when nothing is staged. The staged files are flushed to the disk first (one flush of the
-    // file system for all of them); Failed, the staged content dropped, when that flush fails.
+    // file system for all of them, while loads of the store go on; again under the exclusive lock only when
+    // something was staged since); Failed, the staged content dropped, when that flush fails.
     Status commitStaging(const std::string& storeDir);
     // Drops the staged content.
     void abortStaging(const std::string& storeDir);
@@ -117,6 +118,8 @@ private:
     static bool flushStaged(const std::string& staging);
     // The staging directory of a store with staging under way, else none (directory lock held).
     std::optional<std::string> stagingDir(const std::string& storeDir);
+    // Counts a write or removal into the store's staging as ended (stagedChanges_).
+    void noteStagedChange(const std::string& storeDir);
     // Makes the object's directory in a staging directory, each level once.
     bool makeStagedDirectories(const std::string& storeDir, const std::string& path);
     Status doList(const std::string& storeDir, bool hasVariants, std::vector<Listed>& out);
@@ -137,6 +140,9 @@ private:
     // Stores with staging under way, and the directories made in their staging directories.
     platform::Mutex stagingLock_;
     std::map<std::string, std::set<std::string>> staging_ SC_GUARDED_BY(stagingLock_);
+    // Of each store with staging under way: how many writes and removals into its staging have ended, so that a
+    // commit knows whether anything was written since it flushed the staging.
+    std::map<std::string, uint64_t> stagedChanges_ SC_GUARDED_BY(stagingLock_);
     platform::Mutex tableLock_;
     std::map<std::string, std::unique_ptr<std::shared_mutex>> directoryLocks_ SC_GUARDED_BY(tableLock_);
     // Each object's lock, by a hash of its key; the directory locks (shared mutexes) are not annotated.

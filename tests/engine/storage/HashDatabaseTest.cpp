@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <tchdb.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -33,6 +35,24 @@ std::unique_ptr<ZDRHashDatabase> openDb(const std::string& path) {
         << error;
     return db;
 }
+
+// The numbers of a hash database's bytes, in the library's byte order: the one that reads the bucket count (at 40)
+// as the smaller number.
+struct FileNumbers {
+    std::string& bytes;
+    bool bigEndian;
+    explicit FileNumbers(std::string& fileBytes) : bytes(fileBytes), bigEndian(read(40, 8, true) < read(40, 8, false)) {}
+    uint64_t read(uint64_t at, size_t width, bool big) const {
+        uint64_t v = 0;
+        for (size_t i = 0; i < width; ++i) v |= uint64_t(uint8_t(bytes[at + i])) << (8 * (big ? width - 1 - i : i));
+        return v;
+    }
+    uint64_t number(uint64_t at, size_t width) const { return read(at, width, bigEndian); }
+    uint64_t buckets() const { return number(40, 8); }
+    void put(uint64_t at, uint64_t v, size_t width) {
+        for (size_t i = 0; i < width; ++i) bytes[at + (bigEndian ? width - 1 - i : i)] = char(v >> (8 * i));
+    }
+};
 }  // namespace
 
 TEST(HashDatabaseTest, PutGetOutAndIterate) {
@@ -618,6 +638,54 @@ TEST(HashDatabaseTest, ACommitIsOnTheDiskBeforeItAnswers) {
     EXPECT_TRUE(db->get("k99"));
 }
 
+// Mended faults: a failed commit flush was set as the library's error code, which makes the library take the handle
+// for broken: no transaction of that store could begin again for the rest of the run. And a flush failing after the
+// commit answered the committed transaction as failed, so its owner took its records for gone. The flush fails here
+// as a disk's would: a pipe in place of the file's descriptor (fdatasync refuses it).
+TEST(HashDatabaseTest, AFailedCommitFlushLeavesTheHandleAbleToBeginAgain) {
+    for (const bool after : {false, true}) {
+        SCOPED_TRACE(after ? "the flush after the commit fails" : "the flush before the commit fails");
+        TempDir dir;
+        auto db = openDb(dir / "1.dat");
+        ASSERT_TRUE(db->put("before", "1"));
+        ASSERT_TRUE(db->transactionBegin());
+        ASSERT_TRUE(db->put("in", "2"));
+        auto* hdb = static_cast<TCHDB*>(db->handle());
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        int calls = 0, saved = -1, target = -1;
+        // The flushes: the log and the file before the commit, the file and the log after it.
+        *ZDRHashDatabase::fileSyncHook() = [&](const std::string&) {
+            if (++calls != (after ? 3 : 1)) return;
+            target = after ? hdb->fd : hdb->walfd;
+            saved = ::dup(target);
+            ::dup2(pipeFds[0], target);
+        };
+        const bool committed = db->transactionCommit();
+        *ZDRHashDatabase::fileSyncHook() = nullptr;
+        ASSERT_GE(saved, 0);
+        ::dup2(saved, target);
+        ::close(saved);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        EXPECT_EQ(committed, after);
+        EXPECT_EQ(db->lastCommitUnflushed(), after);
+        EXPECT_EQ(db->inTransaction(), !after);
+        if (!after) {
+            EXPECT_EQ(db->errorCode(), TCESYNC);
+            EXPECT_NE(db->errorMessage().find(std::strerror(EINVAL)), std::string::npos) << db->errorMessage();
+            EXPECT_TRUE(db->transactionAbort());
+        }
+        EXPECT_EQ(bool(db->get("in")), after);
+        EXPECT_FALSE(db->refusesWrites());
+        ASSERT_TRUE(db->transactionBegin()) << db->errorMessage();
+        ASSERT_TRUE(db->put("next", "3"));
+        EXPECT_TRUE(db->transactionCommit());
+        EXPECT_FALSE(db->lastCommitUnflushed());
+        EXPECT_TRUE(db->get("next"));
+    }
+}
+
 // Mended fault: past damage the salvage hashed the key of every record the index named, however long the key its
 // lengths claimed: a damaged file whose buckets name record-like bytes, each claiming a key that runs to the file's
 // end, cost the buckets times the file's length in hashing. A record whose lengths run past another place the
@@ -635,22 +703,13 @@ TEST(HashDatabaseTest, TheKeysHashedPastDamageCostNoMoreThanTheFile) {
     }
     std::string bytes = fileBytes(source);
     const uint64_t fillerAt = bytes.find(filler), size = bytes.size();
-    // The file's numbers in the library's byte order: the one that reads the bucket count as the smaller number.
-    const auto number = [&](uint64_t at, size_t width, bool bigEndian) {
-        uint64_t v = 0;
-        for (size_t i = 0; i < width; ++i) v |= uint64_t(uint8_t(bytes[at + i])) << (8 * (bigEndian ? width - 1 - i : i));
-        return v;
-    };
-    const bool bigEndian = number(40, 8, true) < number(40, 8, false);
-    const uint64_t buckets = number(40, 8, bigEndian);
-    const auto put = [&](uint64_t at, uint64_t v, size_t width) {
-        for (size_t i = 0; i < width; ++i) bytes[at + (bigEndian ? width - 1 - i : i)] = char(v >> (8 * i));
-    };
+    FileNumbers numbers(bytes);
+    const uint64_t buckets = numbers.buckets();
     // Inside the filler's value, every 64 bytes, a record's shape (magic, a hash byte, no neighbours, no padding)
     // whose key runs to the file's end, and an empty bucket naming each.
     std::vector<uint64_t> emptyBuckets;
     for (uint64_t b = 0; b < buckets && emptyBuckets.size() < 2000; ++b)
-        if (number(256 + 4 * b, 4, bigEndian) == 0) emptyBuckets.push_back(b);
+        if (numbers.number(256 + 4 * b, 4) == 0) emptyBuckets.push_back(b);
     ASSERT_EQ(emptyBuckets.size(), 2000u);
     uint64_t place = (fillerAt + 3) / 4 * 4;
     for (const uint64_t bucket : emptyBuckets) {
@@ -661,7 +720,7 @@ TEST(HashDatabaseTest, TheKeysHashedPastDamageCostNoMoreThanTheFile) {
         shape += char(keySize);
         shape += '\0';
         bytes.replace(size_t(place), shape.size(), shape);
-        put(256 + 4 * bucket, place >> 2, 4);
+        numbers.put(256 + 4 * bucket, place >> 2, 4);
         place += 64;
     }
     ASSERT_LT(place, fillerAt + filler.size());
@@ -678,6 +737,57 @@ TEST(HashDatabaseTest, TheKeysHashedPastDamageCostNoMoreThanTheFile) {
     EXPECT_TRUE(keys.count("filler"));
     EXPECT_FALSE(keys.count("k0"));
     EXPECT_TRUE(keys.count("k1") && keys.count("k39"));
+}
+
+// Mended fault: bounding the hashing above dropped a sound record past damage when a torn index named bytes inside
+// its value that look like a record (its key matching its hash byte): the record was taken to run into another.
+// Only a key running past such a place is left unhashed; the record holding the image is kept.
+TEST(HashDatabaseTest, ASoundRecordIsKeptThoughATornIndexNamesBytesInsideItsValue) {
+    TempDir dir;
+    const std::string source = dir / "1.dat";
+    {
+        auto db = openDb(dir / "image.dat");
+        ASSERT_TRUE(db->put("fake", "xyz"));
+    }
+    // A record's image (magic, the hash byte of "fake", no neighbours, no padding, lengths 4 and 3), at four
+    // shifts so that one lies where a record may start.
+    std::string image("\xc8", 1);
+    image += fileBytes(dir / "image.dat")[recordStart(dir / "image.dat", "fake", "xyz") + 1];
+    image += std::string(10, '\0') + "\x04\x03" + "fakexyz";
+    std::string blob(40, 'p');
+    for (int shift = 0; shift < 4; ++shift) blob += image + std::string(size_t(shift + 1), 'x');
+    blob += std::string(40, 'q');
+    constexpr int kRecords = 40;
+    auto value = [](int i) { return "value " + std::to_string(i); };
+    {
+        auto db = openDb(source);
+        for (int i = 0; i < kRecords; ++i) ASSERT_TRUE(db->put("k" + std::to_string(i), value(i)));
+        ASSERT_TRUE(db->put("blob", blob));
+    }
+    std::string bytes = fileBytes(source);
+    FileNumbers numbers(bytes);
+    const uint64_t buckets = numbers.buckets();
+    uint64_t imageAt = std::string::npos;
+    for (uint64_t at = bytes.find(image); at != std::string::npos && imageAt == std::string::npos;
+         at = bytes.find(image, at + 1))
+        if (at % 4 == 0) imageAt = at;
+    ASSERT_NE(imageAt, std::string::npos);
+    uint64_t bucket = 0;
+    while (bucket < buckets && numbers.number(256 + 4 * bucket, 4) != 0) ++bucket;
+    ASSERT_LT(bucket, buckets);
+    numbers.put(256 + 4 * bucket, imageAt >> 2, 4);  // a torn bucket names the image
+    bytes[recordStart(source, "k0", value(0))] = '\0';  // damage at the first record: the walk looks past it
+    std::ofstream(source, std::ios::binary | std::ios::trunc) << bytes;
+
+    std::string error;
+    auto whole = ZDRHashDatabase::wholeRecordsOf(source, &error);
+    ASSERT_TRUE(whole) << error;
+    std::map<std::string, std::string> records;
+    for (const auto& [key, stored] : whole->records) records[key] = stored;
+    EXPECT_EQ(records["blob"], blob);
+    EXPECT_FALSE(records.count("fake"));
+    EXPECT_FALSE(records.count("k0"));
+    EXPECT_EQ(records.size(), size_t(kRecords));  // k1 to k39 and the blob
 }
 
 // A transaction left open with its header torn (it was writing it) is rolled back with its log before the salvage:

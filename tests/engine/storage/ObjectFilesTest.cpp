@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "StorageTestSupport.h"
@@ -177,6 +179,36 @@ TEST_F(ObjectFilesTest, AStagingIsFlushedWithItsFilesBeforeItIsPutInPlace) {
     EXPECT_EQ(load(key("new")), "new");
     EXPECT_FALSE(load(key("newer")));
     EXPECT_FALSE(files.isStaging(store));
+}
+
+// Mended fault: the staging's flush (seconds on a busy machine) ran with the store locked exclusively, so every load
+// of the store waited for it. A load ends while the flush runs; an object staged during that flush is flushed again
+// under the lock before the exchange, and put in place.
+TEST_F(ObjectFilesTest, LoadsGoOnWhileAStagingIsFlushed) {
+    ASSERT_TRUE(files.store(store, key("old"), false, false, bytes("old")));
+    ASSERT_TRUE(files.beginStaging(store));
+    ASSERT_TRUE(files.store(store, key("new"), false, false, bytes("new"), ZDRObjectFiles::Target::Staged));
+    int flushes = 0;
+    bool loadedDuringTheFlush = false, stagedDuringTheFlush = false;
+    std::future<std::optional<std::string>> loaded;  // out here: a load still waiting must not hold up the flush
+    std::future<bool> staged;
+    *ZDRObjectFiles::flushHook() = [&](const std::string&) {
+        if (++flushes != 1) return;
+        loaded = std::async(std::launch::async, [&] { return load(key("old")); });
+        loadedDuringTheFlush = loaded.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        staged = std::async(std::launch::async, [&] {
+            return files.store(store, key("late"), false, false, bytes("late"), ZDRObjectFiles::Target::Staged);
+        });
+        stagedDuringTheFlush = staged.wait_for(std::chrono::seconds(20)) == std::future_status::ready && staged.get();
+    };
+    EXPECT_EQ(files.commitStaging(store), ZDRObjectFiles::Status::OK);
+    *ZDRObjectFiles::flushHook() = nullptr;
+    EXPECT_TRUE(loadedDuringTheFlush);
+    EXPECT_TRUE(stagedDuringTheFlush);
+    EXPECT_EQ(flushes, 2);  // the second under the lock, for the object staged since the first
+    EXPECT_EQ(load(key("new")), "new");
+    EXPECT_EQ(load(key("late")), "late");
+    EXPECT_FALSE(load(key("old")));
 }
 
 // Mended fault: a live object (a fetched picture, a change made on the device) was renamed into place without its

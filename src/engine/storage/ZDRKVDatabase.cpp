@@ -460,32 +460,42 @@ bool ZDRKVDatabase::appendDeletions(const std::string& newLines) {
     return error ? fail(std::strerror(error)) : true;
 }
 
-std::vector<std::string> ZDRKVDatabase::keys(bool skipIndexRecords) {
+std::optional<std::vector<std::string>> ZDRKVDatabase::keys(bool skipIndexRecords) {
     std::vector<std::string> keys;
-    db_->forEachKey([&](std::string_view key) {
+    const bool walked = db_->forEachKey([&](std::string_view key) {
         if (!(skipIndexRecords && isIndexRecord(key))) keys.emplace_back(key);
         return true;
     });
+    // The library ends a walk the same way whether it reached the last record or met a broken one; only its code
+    // tells the end ("no record") from damage.
+    if (!walked || db_->errorCode() != ZDRHashDatabase::notFoundCode()) {
+        SC_LOG_ERR("Cannot list the records of " + db_->path() + " (library error " + std::to_string(db_->errorCode()) +
+                   ", after " + std::to_string(keys.size()) + " keys)");
+        return std::nullopt;
+    }
     return keys;
 }
 
 std::optional<std::vector<std::string>> ZDRKVDatabase::removeAll(bool skipIndexRecords, bool local) {
     deletionsError_.clear();
     std::vector<std::string> listed;
+    // Listed before anything is noted or removed: a store whose records cannot all be listed is not emptied in part.
+    auto all = keys(false);
+    if (!all) return std::nullopt;
     if (deletionsPath_) {
-        auto newly = rememberDeleted(keys(false));
+        auto newly = rememberDeleted(*all);
         if (!newly) return std::nullopt;
         listed = std::move(*newly);
     }
-    auto removed = doRemoveAll(skipIndexRecords);
+    auto removed = doRemoveAll(skipIndexRecords, std::move(*all));
     if (!removed) rememberStoredAgain(listed, "emptying the store failed");
     if (removed && logging(local)) replay_.push_back({LocalChange::Kind::RemoveAll, {}, 0, {}, skipIndexRecords});
     return removed;
 }
 
-std::optional<std::vector<std::string>> ZDRKVDatabase::doRemoveAll(bool skipIndexRecords) {
-    // Collect first: removing records while the library iterates would make it skip or repeat records.
-    std::vector<std::string> all = keys(false);
+std::optional<std::vector<std::string>> ZDRKVDatabase::doRemoveAll(bool skipIndexRecords,
+                                                                     std::vector<std::string> all) {
+    // Collected first: removing records while the library iterates would make it skip or repeat records.
     std::vector<std::string> listed;
     for (auto& key : all) {
         if (!workedOrAbsent(db_->out(key))) return std::nullopt;
@@ -541,7 +551,13 @@ void ZDRKVDatabase::replayLocalChanges() {
                                std::to_string(db_->errorCode()) + ")");
                 break;
             case LocalChange::Kind::Remove: doRemove(change.key); break;
-            case LocalChange::Kind::RemoveAll: doRemoveAll(change.deleteVariants); break;
+            case LocalChange::Kind::RemoveAll: {
+                auto all = keys(false);
+                if (!all || !doRemoveAll(change.deleteVariants, std::move(*all)))
+                    SC_LOG_ERR("Cannot empty the store again after the rollback (" + std::to_string(db_->errorCode()) +
+                               ")");
+                break;
+            }
         }
     }
     if (tx && !db_->transactionCommit()) SC_LOG_ERR("Cannot commit the local changes after the rollback");

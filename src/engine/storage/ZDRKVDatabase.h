@@ -57,11 +57,12 @@ public:
     // that was not stored is no failure.
     bool remove(const ZDRKVKeyForms& key, bool local);
     // Removes every record, index records included, and gives the keys of the object records removed
-    // (index records left out when `skipIndexRecords`); nullopt when the library failed to remove one that was
-    // there (its code in errorCode()).
+    // (index records left out when `skipIndexRecords`); nullopt, nothing removed, when the records cannot all be
+    // listed, and nullopt when the library failed to remove one that was there (its code in errorCode()).
     std::optional<std::vector<std::string>> removeAll(bool skipIndexRecords, bool local);
-    // Object record keys in the library's order.
-    std::vector<std::string> keys(bool skipIndexRecords);
+    // Object record keys in the library's order; nullopt when the walk over the records failed part way (a damaged
+    // or cut file: the library's code in errorCode()), which must not read as "no more keys".
+    std::optional<std::vector<std::string>> keys(bool skipIndexRecords);
 
     // The deletions made while copies of a damaged store wait to be brought back into it (ZDRTCKVStore keeps them
     // aside when there is no room to salvage them): a record deleted since must not come back with a copy. They
@@ -128,7 +129,8 @@ private:
     bool deleteAllVariants(const std::string& indexKey);
     // True when the library's last call worked or found nothing to work on.
     bool workedOrAbsent(bool ok) const;
-    std::optional<std::vector<std::string>> doRemoveAll(bool skipIndexRecords);
+    // Removes the records `all` lists (every key of the store, listed by keys()).
+    std::optional<std::vector<std::string>> doRemoveAll(bool skipIndexRecords, std::vector<std::string> all);
     void replayLocalChanges();
 
     struct LocalChange {

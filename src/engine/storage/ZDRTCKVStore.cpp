@@ -789,8 +789,12 @@ void ZDRTCKVStore::loadAll(ZDRStorageCommand& command, bool keysOnly) {
     if (!db) return command.ackNOK(noDatabase(keysOnly ? "Cannot get DB (loadAllKeys)" : "Cannot get DB (loadAll)"));
     if (refuseShared(command, *db)) return;
     const auto& resource = *command.resource();
+    const auto recordKeys = db->keys(resource.hasVariants());
+    if (!recordKeys)
+        return command.ackNOK(
+            storageFailure(withCode("Cannot list the instances of " + resource.name(), db->errorCode())));
     std::vector<ZDRIdentPtr> keys;
-    for (const auto& recordKey : db->keys(resource.hasVariants())) {
+    for (const auto& recordKey : *recordKeys) {
         ZDRIdentPtr key = storekeys::keyFromRecordKey(resource.keyClazz(), recordKey);
         if (!key) {
             SC_LOG_WNG("Skipping a record whose key cannot be read back (" + std::to_string(recordKey.size()) +

@@ -101,14 +101,15 @@ TEST_F(KVDatabaseTest, DeleteVariantsLeavesOnlyTheNewVariant) {
 TEST_F(KVDatabaseTest, ListingAndRemoveAllSkipIndexRecords) {
     ASSERT_TRUE(put(variant(7, "w=1"), "one"));
     ASSERT_TRUE(put(variant(8, ""), "base"));
-    auto keys = db->keys(true);
+    ASSERT_TRUE(db->keys(true));
+    auto keys = *db->keys(true);
     std::sort(keys.begin(), keys.end());
     EXPECT_EQ(keys, (std::vector<std::string>{"7_w=1", "8"}));
     auto removed = db->removeAll(true, false);
     ASSERT_TRUE(removed);
     std::sort(removed->begin(), removed->end());
     EXPECT_EQ(*removed, keys);
-    EXPECT_TRUE(db->keys(false).empty());  // index records are gone too
+    EXPECT_EQ(db->keys(false), std::vector<std::string>());  // index records are gone too
 }
 
 TEST_F(KVDatabaseTest, LocalChangesSurviveARolledBackSync) {
@@ -189,7 +190,7 @@ TEST_F(KVDatabaseTest, SalvagedRecordsAreMergedWithoutReplacingThoseStoredSince)
     ASSERT_TRUE(added);
     EXPECT_EQ(added->added, 0u);
     EXPECT_EQ(index(7), listed);
-    EXPECT_EQ(db->keys(true).size(), 5u);  // a, b, 7_x, 7_y, 7_z
+    EXPECT_EQ(db->keys(true).value().size(), 5u);  // a, b, 7_x, 7_y, 7_z
 }
 
 // The deletions remembered while copies wait, as the next run reads them and the merge uses them: a base deleted
@@ -328,6 +329,61 @@ TEST_F(KVDatabaseTest, ADeletionThatFailsDoesNotKeepItsRecordOut) {
     const auto deletions = ZDRKVDatabase::readDeletions(side);
     EXPECT_TRUE(deletions.found);
     EXPECT_TRUE(deletions.deleted.empty()) << deletions.deleted.size() << " keys kept out of the merge";
+}
+
+// Mended fault: emptying a store whose records could not all be walked (its file cut while open, or a broken record
+// part way) answered as done, having removed only what the walk reached: the user's emptied basket came back. It
+// fails now, named by the library's code, with nothing removed and no deletion noted for the copies kept aside.
+TEST_F(KVDatabaseTest, EmptyingAStoreWhoseRecordsCannotBeWalkedFails) {
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+    };
+    const std::string marker = "broken-record-marker";
+    const Case cases[] = {
+        {"cut while open", [&] {
+             std::filesystem::resize_file(dir / "1.dat", 0);
+             ASSERT_FALSE(db->hashDatabase().get(plain("kept").record));
+             ASSERT_TRUE(db->hashDatabase().cutWhileOpen());
+         }},
+        {"a broken record", [&] {
+             // The record's head, just before its key, overwritten with zeros in the file (the library maps it).
+             std::string bytes;
+             {
+                 std::ifstream in(dir / "1.dat", std::ios::binary);
+                 bytes.assign(std::istreambuf_iterator<char>(in), {});
+             }
+             const auto at = bytes.find(plain(marker).record);
+             ASSERT_NE(at, std::string::npos);
+             // Its head starts with the record mark (0xc8), 14 or 22 bytes before the key by the file's offset size.
+             const auto head = bytes.rfind('\xc8', at);
+             ASSERT_TRUE(head != std::string::npos && at - head <= 22);
+             const int fd = ::open((dir / "1.dat").c_str(), O_WRONLY);
+             ASSERT_GE(fd, 0);
+             const std::string zeros(at - head, '\0');
+             ASSERT_EQ(::pwrite(fd, zeros.data(), zeros.size(), off_t(head)), ssize_t(zeros.size()));
+             ::close(fd);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir / "1.dat.deletions");
+        std::filesystem::remove(dir / "1.dat");
+        reopen();
+        ASSERT_TRUE(put(plain("kept"), "kept"));
+        ASSERT_TRUE(put(plain(marker), "marked"));
+        ASSERT_TRUE(put(variant(7, "x"), "7_x"));
+        db->rememberDeletionsIn(dir / "1.dat.deletions");
+        c.damage();
+        EXPECT_FALSE(db->keys(false));
+        EXPECT_FALSE(db->removeAll(true, false)) << "emptying answered as done";
+        EXPECT_NE(db->errorCode(), ZDRHashDatabase::notFoundCode());
+        EXPECT_TRUE(db->deletionsError().empty()) << "the library's failure, not the side file's";
+        EXPECT_TRUE(ZDRKVDatabase::readDeletions(dir / "1.dat.deletions").deleted.empty());
+        if (!db->hashDatabase().cutWhileOpen()) {
+            EXPECT_EQ(get(variant(7, "x")), "7_x");
+        }
+    }
 }
 
 // A store refused because its deletion could not be remembered leaves its reason to that command alone: the next

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "StoreTestSupport.h"
+#include "engine/storage/ZDRStoreKeys.h"
 #include "engine/storage/ZDRDomainRepair.h"
 #include "engine/storage/ZDRTCKVStore.h"
 #include "foundation/ZDRReader.h"
@@ -1322,4 +1323,52 @@ TEST_F(TCKVStoreTest, AStoreEmptiedWhileACopyWaitsKeepsOutWhatItHeld) {
     EXPECT_EQ(get(numeric, id32(50)), std::nullopt);
     EXPECT_EQ(get(numeric, id32(2)), "old 2");
     EXPECT_EQ(allKeys(numeric).size(), 9u);  // 1, 2 and 4 to 10 (31 cut off)
+}
+
+// Mended fault: emptying a store whose walk met a broken record part way removed the records walked before it, then
+// failed as damaged: the salvage could not bring them back. Listing its keys and emptying it now fail as a damaged
+// store with nothing removed, and its file goes aside for the salvage.
+TEST_F(TCKVStoreTest, ListingOrEmptyingAStoreWithABrokenRecordFailsAndSetsItAside) {
+    namespace fs = std::filesystem;
+    const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
+    const std::vector<std::function<std::shared_ptr<ZDRStorageCommand>()>> commands = {
+        [&] { return std::make_shared<ZDRStorageCommandLoadAllKeys>(kDomain, numeric); },
+        [&] { return std::make_shared<ZDRStorageCommandDeleteAll>(kDomain, numeric); },
+    };
+    auto setAside = [&] {
+        size_t aside = 0;
+        for (const auto& entry : fs::directory_iterator(file.parent_path()))
+            aside += entry.path().filename().string().rfind("1.dat.damaged-", 0) == 0;
+        return aside;
+    };
+    for (const auto& make : commands) {
+        SCOPED_TRACE(make()->type());
+        startEmptyWith(0, "");
+        ASSERT_TRUE(put(numeric, id32(123456781), "first")->isAckedOK());
+        ASSERT_TRUE(put(numeric, id32(987654321), "broken")->isAckedOK());
+        std::string bytes;
+        {
+            std::ifstream in(file, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        // The record's head (from its mark, 0xc8, to its key) overwritten with zeros.
+        const auto key = storekeys::recordKey(numeric->keyClazz(), *id32(987654321));
+        ASSERT_TRUE(key);
+        const auto at = bytes.find(*key);
+        ASSERT_NE(at, std::string::npos);
+        const auto head = bytes.rfind('\xc8', at);
+        ASSERT_TRUE(head != std::string::npos && at - head <= 22);
+        {
+            std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+            out.seekp(std::streamoff(head));
+            out << std::string(at - head, '\0');
+        }
+        const size_t asideBefore = setAside();
+        auto command = run(make());
+        ASSERT_FALSE(command->isAckedOK());
+        EXPECT_NE(command->error()->message().find("Damaged store"), std::string::npos) << command->error()->message();
+        EXPECT_EQ(setAside(), asideBefore + 1);
+        // Nothing was removed before the failure: the whole record comes back from the copy set aside.
+        EXPECT_EQ(get(numeric, id32(123456781)), "first");
+    }
 }

@@ -342,27 +342,78 @@ bool drawnOver(const UIView& view, const UIView& other) {
     }
     return false;
 }
+// Whether the view puts something a person sees at the point (window points) of its bounds: a background that
+// is not mostly see-through, a picture, or a drawing that fills or paints a picture there. A view that draws
+// nothing (a holder of other views) hides nothing beneath it.
+bool driverDrawsAt(const UIView& view, CGPoint point) {
+    double alpha = 1;
+    for (const UIView* v = &view; v; v = v->superview().get()) alpha *= v->alpha();
+    const auto& background = view.backgroundColor();
+    if (background && background->alpha() * alpha >= 0.5) return true;
+    auto layer = view.layer();
+    if (!layer || alpha < 0.5) return false;
+    if (layer->contents()) return true;
+    const auto& drawn = layer->drawnContent();
+    if (!drawn) return false;
+    using Kind = RecordingContext::Kind;
+    const CGPoint at = view.convertPointFromView(point, nullptr);
+    bool moved = false;  // a drawing that moves its coordinates: its rectangles are not in the view's points
+    for (const auto& op : drawn->ops()) {
+        if (op.kind == Kind::TranslateCTM || op.kind == Kind::ScaleCTM || op.kind == Kind::RotateCTM ||
+            op.kind == Kind::ConcatCTM)
+            moved = true;
+        else if (op.kind == Kind::DrawPDFPage || op.kind == Kind::DrawLinearGradient)
+            return true;
+        else if ((op.kind == Kind::FillRect || op.kind == Kind::DrawImage) && op.numbers.size() >= 4 &&
+                 (moved || CGRectContainsPoint(CGRectMake(op.numbers[0], op.numbers[1], op.numbers[2], op.numbers[3]), at)))
+            return true;
+    }
+    return false;
+}
 std::vector<ShownText> shownTexts(UIView& window, const std::vector<std::string>& known = {}) {
+    // The visible views in the order they are drawn (a view before its subviews, those in order), each with the
+    // end of its own views in that order: every view after them is drawn over it.
+    std::vector<std::pair<const UIView*, size_t>> drawOrder;
+    std::function<void(const UIView&)> order = [&](const UIView& view) {
+        if (!visible(view)) return;
+        const size_t at = drawOrder.size();
+        drawOrder.push_back({&view, 0});
+        for (const auto& sub : view.subviews()) order(*sub);
+        drawOrder[at].second = drawOrder.size();
+    };
+    order(window);
     std::vector<ShownText> shown;
-    auto add = [&](const UIView& view, const std::string& text, const CGRect& rect, bool inSight, const UIView* cell) {
+    auto add = [&](const UIView& view, const std::string& text, const CGRect& rect, bool inSight, const UIView* cell,
+                   size_t overFrom) {
         if (text.empty() || !inSight) return;
-        // A touch at the text's middle finds what lies over it (a sheet, the keyboard). A view that takes no
-        // touches (a label) is passed by, so the view a touch finds may lie beneath it (a count laid over a map):
-        // that one covers nothing.
-        auto top = window.hitTest(CGPointMake(CGRectGetMidX(rect), CGRectGetMidY(rect)), nullptr);
+        const CGPoint middle = CGPointMake(CGRectGetMidX(rect), CGRectGetMidY(rect));
+        // A touch at the text's middle finds a view laid over it that takes touches (a sheet, the keyboard). A
+        // view that takes no touches (a label, a picture) is passed by, so the view a touch finds may lie beneath
+        // the text (a count laid over a map): that one covers nothing.
+        auto top = window.hitTest(middle, nullptr);
         bool covered = top && top.get() != &view && !view.isDescendantOfView(top.get()) &&
                        !top->isDescendantOfView(&view) && !drawnOver(view, *top);
+        // Whatever it does with touches, a view drawn later that paints over the text's middle hides it (a
+        // picture flying over a list, a view with touches off).
+        for (size_t i = overFrom; !covered && i < drawOrder.size(); ++i) {
+            const UIView& over = *drawOrder[i].first;
+            covered = CGRectContainsPoint(over.bounds(), over.convertPointFromView(middle, nullptr)) &&
+                      driverPointInSight(over, middle) && driverDrawsAt(over, middle);
+        }
         if (!covered) shown.push_back({&view, text, rect, cell});
     };
+    size_t next = 0;  // the view's place in drawOrder, as the walk below meets the visible views in that order
     std::function<void(const UIView&, const UIView*)> visit = [&](const UIView& view, const UIView* cell) {
         if (!visible(view)) return;
+        const size_t overFrom = drawOrder[next++].second;
         if (dynamic_cast<const UITableViewCell*>(&view)) cell = &view;
         if (!Driver::textOf(view).empty())
-            add(view, driverTextAsRead(view, known), view.convertRectToView(view.bounds(), nullptr), driverViewInSight(view), cell);
+            add(view, driverTextAsRead(view, known), view.convertRectToView(view.bounds(), nullptr),
+                driverViewInSight(view), cell, overFrom);
         else
             for (const auto& [drawn, rect] : drawnTexts(view, true, known)) {
                 CGRect at = view.convertRectToView(rect, nullptr);
-                add(view, drawn, at, driverPointInSight(view, driverMiddle(at)), cell);
+                add(view, drawn, at, driverPointInSight(view, driverMiddle(at)), cell, overFrom);
             }
         for (const auto& sub : view.subviews()) visit(*sub, cell);
     };

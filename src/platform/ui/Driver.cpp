@@ -342,15 +342,13 @@ bool drawnOver(const UIView& view, const UIView& other) {
     }
     return false;
 }
-// Whether the view puts something a person sees at the point (window points) of its bounds: a background that
-// is not mostly see-through, a picture, or a drawing that fills or paints a picture there. A view that draws
-// nothing (a holder of other views) hides nothing beneath it.
-bool driverDrawsAt(const UIView& view, CGPoint point) {
-    double alpha = 1;
-    for (const UIView* v = &view; v; v = v->superview().get()) alpha *= v->alpha();
+// Whether the view, seen at the opacity its holders leave it, puts something a person sees at the point (window
+// points) of its bounds: a background that is not mostly see-through, a picture, or a drawing that fills or
+// paints a picture there. A view that draws nothing (a holder of other views) hides nothing beneath it.
+bool driverDrawsAt(const UIView& view, double alpha, CGPoint point) {
     const auto& background = view.backgroundColor();
     if (background && background->alpha() * alpha >= 0.5) return true;
-    auto layer = view.layer();
+    const auto& layer = view.layer();
     if (!layer || alpha < 0.5) return false;
     if (layer->contents()) return true;
     const auto& drawn = layer->drawnContent();
@@ -372,16 +370,28 @@ bool driverDrawsAt(const UIView& view, CGPoint point) {
 }
 std::vector<ShownText> shownTexts(UIView& window, const std::vector<std::string>& known = {}) {
     // The visible views in the order they are drawn (a view before its subviews, those in order), each with the
-    // end of its own views in that order: every view after them is drawn over it.
-    std::vector<std::pair<const UIView*, size_t>> drawOrder;
-    std::function<void(const UIView&)> order = [&](const UIView& view) {
-        if (!visible(view)) return;
-        const size_t at = drawOrder.size();
-        drawOrder.push_back({&view, 0});
-        for (const auto& sub : view.subviews()) order(*sub);
-        drawOrder[at].second = drawOrder.size();
+    // end of its own views in that order: every view after them is drawn over it. Of them, those that may draw
+    // something over a text, with where they lie in the window.
+    std::vector<size_t> ownViewsEnd;
+    struct Painter {
+        size_t at;
+        const UIView* view;
+        double alpha;
+        CGRect area;
     };
-    order(window);
+    std::vector<Painter> painters;
+    std::function<void(const UIView&, double)> order = [&](const UIView& view, double alpha) {
+        if (!visible(view)) return;
+        alpha *= view.alpha();
+        const size_t at = ownViewsEnd.size();
+        ownViewsEnd.push_back(0);
+        const auto& layer = view.layer();
+        if (view.backgroundColor() || (layer && (layer->contents() || (layer->drawnContent() && !layer->drawnContent()->empty()))))
+            painters.push_back({at, &view, alpha, view.convertRectToView(view.bounds(), nullptr)});
+        for (const auto& sub : view.subviews()) order(*sub, alpha);
+        ownViewsEnd[at] = ownViewsEnd.size();
+    };
+    order(window, 1);
     std::vector<ShownText> shown;
     auto add = [&](const UIView& view, const std::string& text, const CGRect& rect, bool inSight, const UIView* cell,
                    size_t overFrom) {
@@ -395,17 +405,18 @@ std::vector<ShownText> shownTexts(UIView& window, const std::vector<std::string>
                        !top->isDescendantOfView(&view) && !drawnOver(view, *top);
         // Whatever it does with touches, a view drawn later that paints over the text's middle hides it (a
         // picture flying over a list, a view with touches off).
-        for (size_t i = overFrom; !covered && i < drawOrder.size(); ++i) {
-            const UIView& over = *drawOrder[i].first;
-            covered = CGRectContainsPoint(over.bounds(), over.convertPointFromView(middle, nullptr)) &&
-                      driverPointInSight(over, middle) && driverDrawsAt(over, middle);
-        }
+        auto over = std::lower_bound(painters.begin(), painters.end(), overFrom,
+                                     [](const Painter& painter, size_t at) { return painter.at < at; });
+        for (; !covered && over != painters.end(); ++over)
+            covered = CGRectContainsPoint(over->area, middle) &&
+                      CGRectContainsPoint(over->view->bounds(), over->view->convertPointFromView(middle, nullptr)) &&
+                      driverPointInSight(*over->view, middle) && driverDrawsAt(*over->view, over->alpha, middle);
         if (!covered) shown.push_back({&view, text, rect, cell});
     };
-    size_t next = 0;  // the view's place in drawOrder, as the walk below meets the visible views in that order
+    size_t next = 0;  // the view's place in that order: the walk below meets the visible views in the same order
     std::function<void(const UIView&, const UIView*)> visit = [&](const UIView& view, const UIView* cell) {
         if (!visible(view)) return;
-        const size_t overFrom = drawOrder[next++].second;
+        const size_t overFrom = ownViewsEnd[next++];
         if (dynamic_cast<const UITableViewCell*>(&view)) cell = &view;
         if (!Driver::textOf(view).empty())
             add(view, driverTextAsRead(view, known), view.convertRectToView(view.bounds(), nullptr),

@@ -404,13 +404,19 @@ std::vector<ShownText> shownTexts(UIView& window, const std::vector<std::string>
         bool covered = top && top.get() != &view && !view.isDescendantOfView(top.get()) &&
                        !top->isDescendantOfView(&view) && !drawnOver(view, *top);
         // Whatever it does with touches, a view drawn later that paints over the text's middle hides it (a
-        // picture flying over a list, a view with touches off).
+        // picture flying over a list, a view with touches off). It paints over the middle and around it, half the
+        // text's height across: a line drawn through the text (an old price struck out) leaves it readable.
+        const double reach = std::min(rect.size.width, rect.size.height) / 4;
+        const CGPoint around[] = {middle, CGPointMake(middle.x, middle.y - reach), CGPointMake(middle.x, middle.y + reach),
+                                  CGPointMake(middle.x - reach, middle.y), CGPointMake(middle.x + reach, middle.y)};
         auto over = std::lower_bound(painters.begin(), painters.end(), overFrom,
                                      [](const Painter& painter, size_t at) { return painter.at < at; });
         for (; !covered && over != painters.end(); ++over)
-            covered = CGRectContainsPoint(over->area, middle) &&
-                      CGRectContainsPoint(over->view->bounds(), over->view->convertPointFromView(middle, nullptr)) &&
-                      driverPointInSight(*over->view, middle) && driverDrawsAt(*over->view, over->alpha, middle);
+            covered = std::all_of(std::begin(around), std::end(around), [&](CGPoint point) {
+                return CGRectContainsPoint(over->area, point) &&
+                       CGRectContainsPoint(over->view->bounds(), over->view->convertPointFromView(point, nullptr)) &&
+                       driverPointInSight(*over->view, point) && driverDrawsAt(*over->view, over->alpha, point);
+            });
         if (!covered) shown.push_back({&view, text, rect, cell});
     };
     size_t next = 0;  // the view's place in that order: the walk below meets the visible views in the same order

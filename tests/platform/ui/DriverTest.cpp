@@ -1178,3 +1178,17 @@ TEST_F(DriverTest, ALabelUnderAViewDrawnOverItIsNotSeenThoughTheViewTakesNoTouch
     EXPECT_NE(out.str().find("Under the clear view"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("Beside the picture"), std::string::npos) << out.str();
 }
+
+// A line laid over a text's middle (an old price struck out by a thin view drawn over it) leaves it readable.
+TEST_F(DriverTest, ATextStruckOutByALineDrawnOverItIsSeen) {
+    ASSERT_EQ(run("window 320 300\n"), 0) << err.str();
+    auto window = driver.window();
+    addLabel(window, CGRectMake(200, 10, 80, 20), "75,25");
+    auto line = std::make_shared<UIView>(CGRectMake(200, 19.5, 80, 1));
+    line->setBackgroundColor(UIColor::blackColor());
+    line->setUserInteractionEnabled(false);
+    window->addSubview(line);
+    out.str("");
+    ASSERT_EQ(run("shown\n"), 0) << err.str();
+    EXPECT_NE(out.str().find("\"75,25\" UILabel"), std::string::npos) << out.str();
+}

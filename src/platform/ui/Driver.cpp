@@ -342,27 +342,95 @@ bool drawnOver(const UIView& view, const UIView& other) {
     }
     return false;
 }
+// Whether the view, seen at the opacity its holders leave it, puts something a person sees at the point (window
+// points) of its bounds: a background that is not mostly see-through, a picture, or a drawing that fills or
+// paints a picture there. A view that draws nothing (a holder of other views) hides nothing beneath it.
+bool driverDrawsAt(const UIView& view, double alpha, CGPoint point) {
+    const auto& background = view.backgroundColor();
+    if (background && background->alpha() * alpha >= 0.5) return true;
+    const auto& layer = view.layer();
+    if (!layer || alpha < 0.5) return false;
+    if (layer->contents()) return true;
+    const auto& drawn = layer->drawnContent();
+    if (!drawn) return false;
+    using Kind = RecordingContext::Kind;
+    const CGPoint at = view.convertPointFromView(point, nullptr);
+    bool moved = false;  // a drawing that moves its coordinates: its rectangles are not in the view's points
+    for (const auto& op : drawn->ops()) {
+        if (op.kind == Kind::TranslateCTM || op.kind == Kind::ScaleCTM || op.kind == Kind::RotateCTM ||
+            op.kind == Kind::ConcatCTM)
+            moved = true;
+        else if (op.kind == Kind::DrawPDFPage || op.kind == Kind::DrawLinearGradient)
+            return true;
+        else if ((op.kind == Kind::FillRect || op.kind == Kind::DrawImage) && op.numbers.size() >= 4 &&
+                 (moved || CGRectContainsPoint(CGRectMake(op.numbers[0], op.numbers[1], op.numbers[2], op.numbers[3]), at)))
+            return true;
+    }
+    return false;
+}
 std::vector<ShownText> shownTexts(UIView& window, const std::vector<std::string>& known = {}) {
+    // The visible views in the order they are drawn (a view before its subviews, those in order), each with the
+    // end of its own views in that order: every view after them is drawn over it. Of them, those that may draw
+    // something over a text, with where they lie in the window.
+    std::vector<size_t> ownViewsEnd;
+    struct Painter {
+        size_t at;
+        const UIView* view;
+        double alpha;
+        CGRect area;
+    };
+    std::vector<Painter> painters;
+    std::function<void(const UIView&, double)> order = [&](const UIView& view, double alpha) {
+        if (!visible(view)) return;
+        alpha *= view.alpha();
+        const size_t at = ownViewsEnd.size();
+        ownViewsEnd.push_back(0);
+        const auto& layer = view.layer();
+        if (view.backgroundColor() || (layer && (layer->contents() || (layer->drawnContent() && !layer->drawnContent()->empty()))))
+            painters.push_back({at, &view, alpha, view.convertRectToView(view.bounds(), nullptr)});
+        for (const auto& sub : view.subviews()) order(*sub, alpha);
+        ownViewsEnd[at] = ownViewsEnd.size();
+    };
+    order(window, 1);
     std::vector<ShownText> shown;
-    auto add = [&](const UIView& view, const std::string& text, const CGRect& rect, bool inSight, const UIView* cell) {
+    auto add = [&](const UIView& view, const std::string& text, const CGRect& rect, bool inSight, const UIView* cell,
+                   size_t overFrom) {
         if (text.empty() || !inSight) return;
-        // A touch at the text's middle finds what lies over it (a sheet, the keyboard). A view that takes no
-        // touches (a label) is passed by, so the view a touch finds may lie beneath it (a count laid over a map):
-        // that one covers nothing.
-        auto top = window.hitTest(CGPointMake(CGRectGetMidX(rect), CGRectGetMidY(rect)), nullptr);
+        const CGPoint middle = CGPointMake(CGRectGetMidX(rect), CGRectGetMidY(rect));
+        // A touch at the text's middle finds a view laid over it that takes touches (a sheet, the keyboard). A
+        // view that takes no touches (a label, a picture) is passed by, so the view a touch finds may lie beneath
+        // the text (a count laid over a map): that one covers nothing.
+        auto top = window.hitTest(middle, nullptr);
         bool covered = top && top.get() != &view && !view.isDescendantOfView(top.get()) &&
                        !top->isDescendantOfView(&view) && !drawnOver(view, *top);
+        // Whatever it does with touches, a view drawn later that paints over the text's middle hides it (a
+        // picture flying over a list, a view with touches off). It paints over the middle and around it, half the
+        // text's height across: a line drawn through the text (an old price struck out) leaves it readable.
+        const double reach = std::min(rect.size.width, rect.size.height) / 4;
+        const CGPoint around[] = {middle, CGPointMake(middle.x, middle.y - reach), CGPointMake(middle.x, middle.y + reach),
+                                  CGPointMake(middle.x - reach, middle.y), CGPointMake(middle.x + reach, middle.y)};
+        auto over = std::lower_bound(painters.begin(), painters.end(), overFrom,
+                                     [](const Painter& painter, size_t at) { return painter.at < at; });
+        for (; !covered && over != painters.end(); ++over)
+            covered = std::all_of(std::begin(around), std::end(around), [&](CGPoint point) {
+                return CGRectContainsPoint(over->area, point) &&
+                       CGRectContainsPoint(over->view->bounds(), over->view->convertPointFromView(point, nullptr)) &&
+                       driverPointInSight(*over->view, point) && driverDrawsAt(*over->view, over->alpha, point);
+            });
         if (!covered) shown.push_back({&view, text, rect, cell});
     };
+    size_t next = 0;  // the view's place in that order: the walk below meets the visible views in the same order
     std::function<void(const UIView&, const UIView*)> visit = [&](const UIView& view, const UIView* cell) {
         if (!visible(view)) return;
+        const size_t overFrom = ownViewsEnd[next++];
         if (dynamic_cast<const UITableViewCell*>(&view)) cell = &view;
         if (!Driver::textOf(view).empty())
-            add(view, driverTextAsRead(view, known), view.convertRectToView(view.bounds(), nullptr), driverViewInSight(view), cell);
+            add(view, driverTextAsRead(view, known), view.convertRectToView(view.bounds(), nullptr),
+                driverViewInSight(view), cell, overFrom);
         else
             for (const auto& [drawn, rect] : drawnTexts(view, true, known)) {
                 CGRect at = view.convertRectToView(rect, nullptr);
-                add(view, drawn, at, driverPointInSight(view, driverMiddle(at)), cell);
+                add(view, drawn, at, driverPointInSight(view, driverMiddle(at)), cell, overFrom);
             }
         for (const auto& sub : view.subviews()) visit(*sub, cell);
     };

@@ -21,6 +21,7 @@
 #include "platform/ui/FitCheck.h"
 #include "platform/ui/UIFont.h"
 #include "platform/ui/UIImage.h"
+#include "platform/ui/UIImageView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UIPickerView.h"
@@ -1141,4 +1142,53 @@ TEST_F(DriverTest, ALabelLaidOverAViewBesideItIsSeen) {
     ASSERT_EQ(run("shown\n"), 0) << err.str();
     EXPECT_NE(out.str().find("\"303 stores in this region\" UILabel (40 10 240 20)"), std::string::npos) << out.str();
     EXPECT_EQ(out.str().find("Beneath the sheet"), std::string::npos) << out.str();
+}
+
+// What is drawn over a label hides it, whatever it does with touches: an opaque view with touches off or a picture
+// (which takes none) laid over it, though a touch there passes on to the map beneath. A see-through view laid over
+// it, or a picture beside its middle, hides nothing.
+TEST_F(DriverTest, ALabelUnderAViewDrawnOverItIsNotSeenThoughTheViewTakesNoTouches) {
+    ASSERT_EQ(run("window 320 300\n"), 0) << err.str();
+    auto window = driver.window();
+    auto holder = std::make_shared<UIView>(CGRectMake(0, 0, 320, 300));
+    window->addSubview(holder);
+    holder->addSubview(std::make_shared<UIView>(CGRectMake(0, 0, 320, 300)));  // the map, taking touches
+    addLabel(holder, CGRectMake(40, 10, 240, 20), "Under the blank view");
+    addLabel(holder, CGRectMake(40, 60, 240, 20), "Under the picture");
+    addLabel(holder, CGRectMake(40, 110, 240, 20), "Under the clear view");
+    addLabel(holder, CGRectMake(40, 160, 240, 20), "Beside the picture");
+    auto blank = std::make_shared<UIView>(CGRectMake(0, 0, 320, 40));
+    blank->setBackgroundColor(UIColor::whiteColor());
+    blank->setUserInteractionEnabled(false);
+    holder->addSubview(blank);
+    const auto dark = UIImage::imageWithBitmap(Bitmap{10, 10, std::vector<uint32_t>(100, 0xFF000000)});
+    auto picture = std::make_shared<UIImageView>(CGRectMake(0, 50, 320, 40));
+    picture->setImage(dark);
+    holder->addSubview(picture);
+    auto clear = std::make_shared<UIView>(CGRectMake(0, 100, 320, 40));
+    clear->setUserInteractionEnabled(false);
+    holder->addSubview(clear);
+    auto aside = std::make_shared<UIImageView>(CGRectMake(0, 150, 60, 40));  // over the label's start, not its middle
+    aside->setImage(dark);
+    holder->addSubview(aside);
+    out.str("");
+    ASSERT_EQ(run("shown\n"), 0) << err.str();
+    EXPECT_EQ(out.str().find("Under the blank view"), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("Under the picture"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("Under the clear view"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("Beside the picture"), std::string::npos) << out.str();
+}
+
+// A line laid over a text's middle (an old price struck out by a thin view drawn over it) leaves it readable.
+TEST_F(DriverTest, ATextStruckOutByALineDrawnOverItIsSeen) {
+    ASSERT_EQ(run("window 320 300\n"), 0) << err.str();
+    auto window = driver.window();
+    addLabel(window, CGRectMake(200, 10, 80, 20), "75,25");
+    auto line = std::make_shared<UIView>(CGRectMake(200, 19.5, 80, 1));
+    line->setBackgroundColor(UIColor::blackColor());
+    line->setUserInteractionEnabled(false);
+    window->addSubview(line);
+    out.str("");
+    ASSERT_EQ(run("shown\n"), 0) << err.str();
+    EXPECT_NE(out.str().find("\"75,25\" UILabel"), std::string::npos) << out.str();
 }

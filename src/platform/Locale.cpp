@@ -73,6 +73,25 @@ std::optional<Locale> Locale::make(std::string_view identifier) {
     return locale;
 }
 
+std::optional<Locale> Locale::withMainCountry(std::string_view identifier) {
+    auto locale = make(identifier);
+    if (!locale || !locale->countryCode().empty()) return locale;
+    icu::Locale likely = icuLocale(locale->identifier_);
+    UErrorCode status = U_ZERO_ERROR;
+    likely.addLikelySubtags(status);
+    if (U_FAILURE(status) || !*likely.getCountry()) return locale;
+    // A script the identifier names stays ("sr_Latn" is not "sr_RS"); one ICU only adds ("Latn" for "de") is the
+    // language's default anyway. Keywords ("@currency=EUR") stay too.
+    const icu::Locale given = icuLocale(locale->identifier_);
+    std::string id = likely.getLanguage();
+    if (*given.getScript()) id += std::string("_") + given.getScript();
+    id += std::string("_") + likely.getCountry();
+    if (*given.getVariant()) id += std::string("_") + given.getVariant();
+    const std::string& name = locale->identifier_;
+    if (auto at = name.find('@'); at != std::string::npos) id += name.substr(at);
+    return make(id);
+}
+
 std::string Locale::languageCode() const { return icuLocale(identifier_).getLanguage(); }
 std::string Locale::countryCode() const { return icuLocale(identifier_).getCountry(); }
 

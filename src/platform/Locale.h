@@ -18,6 +18,11 @@ public:
     // A locale only when ICU knows the identifier's language (so "xx" or "" give none).
     static std::optional<Locale> make(std::string_view identifier);
 
+    // The locale a language is written in at home: a bare language takes its main country ("de" → "de_DE",
+    // "fr" → "fr_FR"), as ICU's likely subtags name it; an identifier with a country keeps it. None when ICU
+    // knows no such language.
+    static std::optional<Locale> withMainCountry(std::string_view identifier);
+
     const std::string& identifier() const { return identifier_; }  // canonical form, "de_CH"
     std::string languageCode() const;                                // "de"
     std::string countryCode() const;                                 // "CH", empty when none

@@ -1291,7 +1291,10 @@ void AppDelegate::applyShopToProfile(uint32_t shopId, bool select) {
         withLUser([weak = std::weak_ptr<AppDelegate>(self()), shopId](const std::shared_ptr<User>& user) {
             auto app = weak.lock();
             if (!app || !user || user->selectedShopId() != shopId || user->language().empty()) return;
-            ZDRLocalization::sharedLocalization().setLocaleIdentifier(user->language());
+            // The profile keeps the shop's language, not its country: the language is written as at home ("de" as
+            // in Germany, 89,99), not as the bare code's fallback locale writes it.
+            auto home = platform::Locale::withMainCountry(user->language());
+            ZDRLocalization::sharedLocalization().setLocaleIdentifier(home ? home->identifier() : user->language());
             app->sayShopConfigFailure(app->config()->updateConfig());
         });
         return;

@@ -49,6 +49,37 @@ TEST(LocaleTest, IdentifiersAndEnglishNames) {
     EXPECT_EQ(Locale("").identifier(), "en_US");
 }
 
+// A profile that keeps a language but no country writes amounts as that language does at home: German with a
+// decimal comma, not the Swiss point.
+TEST(LocaleTest, BareLanguageTakesItsMainCountry) {
+    struct Row {
+        const char* id;
+        const char* made;  // null: no locale
+    } rows[] = {
+        {"de", "de_DE"},          {"fr", "fr_FR"},         {"en", "en_US"},   {"de_CH", "de_CH"},
+        {"fr-CH", "fr_CH"},       {"sr_Latn", "sr_Latn_RS"}, {"de@currency=CHF", "de_DE@currency=CHF"},
+        {"xx", nullptr},          {"", nullptr},
+    };
+    for (const auto& row : rows) {
+        auto locale = Locale::withMainCountry(row.id);
+        if (row.made) {
+            ASSERT_TRUE(locale) << row.id;
+            EXPECT_EQ(locale->identifier(), row.made) << row.id;
+        } else {
+            EXPECT_FALSE(locale) << row.id;
+        }
+    }
+    auto amount = [](const char* id) {
+        NumberFormatter money(NumberFormatter::Style::Currency, *Locale::withMainCountry(id));
+        money.setCurrencyCode("EUR");
+        money.setCurrencySymbol("Euro");
+        return money.format(89.99);
+    };
+    EXPECT_EQ(amount("de"), "89,99\u00A0Euro");
+    EXPECT_EQ(amount("de_CH"), "Euro\u00A089.99");
+    EXPECT_EQ(amount("fr"), "89,99\u00A0Euro");
+}
+
 TEST(LocaleTest, CurrentLocaleIsSettableAndFollowsTheEnvironment) {
     Locale::resetCurrent();
     {

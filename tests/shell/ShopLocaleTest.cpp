@@ -108,7 +108,9 @@ TEST_F(ShopLocaleTest, AShopTheListNoLongerOffersSpeaksTheProfilesLanguage) {
     loc().setLocaleIdentifier(std::nullopt);  // a new start: the device's language
     delegate->setLanguageWithShopId(1);
     readProfile();
-    EXPECT_EQ(loc().localeIdentifier().value_or(""), "de");
+    // The profile keeps no country: the language is written as at home (German amounts with a decimal comma).
+    EXPECT_EQ(loc().localeIdentifier().value_or(""), "de_DE");
+    EXPECT_EQ(loc().locale().identifier(), "de_DE");
     EXPECT_EQ(loc().localizedStringForKey("error"), "Fehler");
     // Another shop the list does not offer is no language of the profile's.
     loc().setLocaleIdentifier(std::nullopt);

@@ -192,7 +192,10 @@ TEST_F(ZoomScreenTest, ATileDamagedOnTheDiskIsFetchedAgain) {
             for (std::filesystem::recursive_directory_iterator it(data.path(), error), end; !error && it != end;
                  it.increment(error))
                 // The store writes a temporary file beside the object and renames it: only the renamed one stays.
+                // Only the stores' object file ("<key>.dat") is the tile's: another copy of its bytes (a download
+                // on its way) is not what the next load reads.
                 if (it->is_regular_file(error) && !AtomicFile::isTemporaryName(it->path().filename().string()) &&
+                    it->path().extension() == ".dat" &&
                     it->file_size(error) == whole.size() && contents(it->path()) == whole)
                     file = it->path();
             return !file.empty();

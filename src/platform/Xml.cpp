@@ -85,6 +85,25 @@ bool xmlDeclaresWideEncodingOverNarrowBytes(std::string_view text) {
     return false;
 }
 
+// Whether the text names its own encoding: a byte-order mark, 16- or 32-bit bytes the parser tells by their
+// first characters, or an encoding in its XML declaration. Such a text is read as it says, whatever the
+// transport named.
+bool namesItsOwnEncoding(std::string_view text) {
+    for (std::string_view mark : {std::string_view("\xEF\xBB\xBF"), std::string_view("\xFE\xFF"),
+                                  std::string_view("\xFF\xFE")})
+        if (text.substr(0, mark.size()) == mark) return true;
+    if (text.size() >= 2 && (text[0] == '\0' || text[1] == '\0')) return true;
+    if (text.substr(0, 5) != "<?xml") return false;
+    std::string_view declaration = text.substr(0, text.find("?>"));
+    return declaration.find("encoding") != std::string_view::npos;
+}
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (auto& c : out) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
 int depthOf(const xmlNode* node, int depth, int limit) {
     if (depth > limit) return depth;
     int deepest = depth;
@@ -97,7 +116,8 @@ int depthOf(const xmlNode* node, int depth, int limit) {
 }
 }  // namespace
 
-std::unique_ptr<XmlDocument> XmlDocument::parse(std::string_view text, std::string* error, const XmlLimits& limits) {
+std::unique_ptr<XmlDocument> XmlDocument::parse(std::string_view text, std::string* error, const XmlLimits& limits,
+                                                std::string_view transportCharset) {
     auto fail = [&](std::string why) -> std::unique_ptr<XmlDocument> {
         if (error) *error = std::move(why);
         return nullptr;
@@ -116,8 +136,13 @@ std::unique_ptr<XmlDocument> XmlDocument::parse(std::string_view text, std::stri
     int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     // The document's own byte-order mark or declaration names its encoding (UTF-8 when it names none): a
     // settings file or a reply in ISO 8859-1 or UTF-16 is read as what it says it is, not refused as broken
-    // UTF-8. What the tree answers is UTF-8 whatever the document's encoding.
-    const char* encoding = xmlDeclaresWideEncodingOverNarrowBytes(text) ? "UTF-8" : nullptr;
+    // UTF-8. A text that names none is read in the charset it came under, when that is a narrow one (a shop's
+    // reply sent as "text/xml; charset=ISO-8859-1" without a declaration holds Latin-1 names, not broken
+    // UTF-8). What the tree answers is UTF-8 whatever the document's encoding.
+    const std::string transport = namesItsOwnEncoding(text) ? std::string() : xml::narrowCharsetNamed(transportCharset);
+    const char* encoding = xmlDeclaresWideEncodingOverNarrowBytes(text) ? "UTF-8"
+                           : transport.empty()                          ? nullptr
+                                                                        : transport.c_str();
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt, text.data(), int(text.size()), nullptr, encoding, options);
     std::string reason;
     if (!doc) {
@@ -176,6 +201,53 @@ std::string XmlDocument::toString(bool indent) const {
 }
 
 namespace xml {
+
+std::string narrowCharsetNamed(std::string_view name) {
+    const std::string n = upper(name);
+    if (n == "UTF-8" || n == "UTF8") return "UTF-8";
+    if (n == "LATIN1" || n == "LATIN-1") return "ISO-8859-1";
+    // The number after a prefix: one or two digits, nothing else.
+    auto numberAfter = [&](std::string_view prefix) -> int {
+        if (n.size() <= prefix.size() || n.size() > prefix.size() + 2 || n.compare(0, prefix.size(), prefix) != 0) return -1;
+        int number = 0;
+        for (size_t i = prefix.size(); i < n.size(); ++i) {
+            if (n[i] < '0' || n[i] > '9') return -1;
+            number = number * 10 + (n[i] - '0');
+        }
+        return n[prefix.size()] == '0' ? -1 : number;
+    };
+    for (std::string_view prefix : {"ISO-8859-", "ISO8859-", "ISO_8859-"}) {
+        int part = numberAfter(prefix);
+        // There is no part 12.
+        if (part >= 1 && part <= 16 && part != 12) return "ISO-8859-" + std::to_string(part);
+    }
+    for (std::string_view prefix : {"WINDOWS-", "CP"}) {
+        if (n.size() != prefix.size() + 4 || n.compare(0, prefix.size(), prefix) != 0) continue;
+        std::string_view code = std::string_view(n).substr(prefix.size());
+        if (code.substr(0, 3) == "125" && code[3] >= '0' && code[3] <= '8') return "WINDOWS-" + std::string(code);
+    }
+    return {};
+}
+
+std::string charsetOfContentType(std::string_view contentType) {
+    auto trim = [](std::string_view s) {
+        while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+        while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+        return s;
+    };
+    size_t semicolon = contentType.find(';');
+    while (semicolon != std::string_view::npos) {
+        contentType.remove_prefix(semicolon + 1);
+        semicolon = contentType.find(';');
+        std::string_view parameter = trim(contentType.substr(0, semicolon));
+        size_t eq = parameter.find('=');
+        if (eq == std::string_view::npos || upper(trim(parameter.substr(0, eq))) != "CHARSET") continue;
+        std::string_view value = trim(parameter.substr(eq + 1));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        return std::string(value);
+    }
+    return {};
+}
 
 std::string name(const _xmlNode* node) { return node && node->name ? reinterpret_cast<const char*>(node->name) : ""; }
 

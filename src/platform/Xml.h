@@ -24,9 +24,12 @@ struct XmlLimits {
 // with a DOCTYPE refused, size, depth and attributes per element bounded. Owns the libxml2 tree.
 class XmlDocument {
 public:
-    // Parses `text`; on failure returns null and, when `error` is given, a readable reason.
+    // Parses `text`; on failure returns null and, when `error` is given, a readable reason. `transportCharset`
+    // is the charset the text came under (a reply's Content-Type): it is read in that charset when the text
+    // names none itself (no byte-order mark, no encoding in its declaration), and only when it is one of the
+    // charsets `xml::narrowCharsetNamed` takes; any other name is passed over.
     static std::unique_ptr<XmlDocument> parse(std::string_view text, std::string* error = nullptr,
-                                              const XmlLimits& limits = {});
+                                              const XmlLimits& limits = {}, std::string_view transportCharset = {});
     static std::unique_ptr<XmlDocument> parseFile(const std::string& path, std::string* error = nullptr,
                                                   const XmlLimits& limits = {});
     // A new empty document (version 1.0) for building.
@@ -46,6 +49,14 @@ private:
 };
 
 namespace xml {
+// The parser's name for a charset named by a peer (case-insensitive; "ISO-8859-1", "iso8859-15", "latin1",
+// "windows-1252", "cp1250", "utf-8"), or empty. Only 8-bit charsets that write ASCII as ASCII are taken:
+// the checks made on a document's bytes before it is parsed (tags, attributes, a DOCTYPE) read it as ASCII,
+// so a charset in which other bytes spell markup (UTF-16, UTF-7, EBCDIC) could slip markup past them.
+std::string narrowCharsetNamed(std::string_view name);
+// The charset parameter of a Content-Type value ("text/xml; charset=\"ISO-8859-1\""), as named; empty without one.
+std::string charsetOfContentType(std::string_view contentType);
+
 // Small helpers over libxml2 nodes, shared by the readers of configuration, property lists and SOAP replies.
 // The local name of an element ("Envelope" for "soap:Envelope").
 std::string name(const _xmlNode* node);

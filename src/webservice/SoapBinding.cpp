@@ -127,8 +127,8 @@ void redactTree(xmlNode* node) {
 
 // ---- logging helpers ----
 
-std::string redactSoapText(std::string_view text) {
-    auto doc = parseSoapReply(text);
+std::string redactSoapText(std::string_view text, std::string_view charset) {
+    auto doc = parseSoapReply(text, nullptr, charset);
     if (!doc) return "(" + std::to_string(text.size()) + " bytes, not XML)";
     xmlNode* root = doc->root();
     if (root && isSecretElement(root)) xmlNodeSetContent(root, BAD_CAST kRedacted);
@@ -478,6 +478,8 @@ bool SoapBindingOperation::answerChallenge(const platform::HttpResponse& respons
 
 void SoapBindingOperation::didReceiveResponse(const platform::HttpResponse& response) {
     status_ = response.status;
+    auto contentType = response.header("Content-Type");
+    charset_ = contentType ? platform::xml::charsetOfContentType(*contentType) : std::string();
     log("ResponseStatus: " + std::to_string(response.status) + "\n");
     log("ResponseHeaders:\n" + redactHeaders(response.headers));
 
@@ -536,7 +538,7 @@ void SoapBindingOperation::finish(const ErrorPtr&) {
 void SoapBindingOperation::connectionDidFinishLoading() {
     if (finished_ || cancelled_) return;
     std::string_view text(reinterpret_cast<const char*>(responseData_.data()), responseData_.size());
-    log("ResponseBody:\n" + redactSoapText(text));
+    log("ResponseBody:\n" + redactSoapText(text, charset_));
     parseReply();
     if (status_ >= 400) failWithTheStatusUnlessAnswered();
     finish(response_->error());
@@ -563,7 +565,7 @@ void SoapBindingOperation::parseReply() {
     }
     ErrorPtr parseError;
     std::string_view text(reinterpret_cast<const char*>(responseData_.data()), responseData_.size());
-    auto doc = parseSoapReply(text, &parseError);
+    auto doc = parseSoapReply(text, &parseError, charset_);
     if (!doc || !doc->root()) {
         response_->setError(makeError(xmlDomain, kBadReplyXmlCode, kBadReplyXmlMessage, {}, parseError));
         return;

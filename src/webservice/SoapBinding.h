@@ -212,6 +212,7 @@ private:
     // When the call must have ended (the binding's time-out after its first request); none without time-out.
     std::optional<std::chrono::steady_clock::time_point> deadlineAt_;
     int status_ = 0;  // of the answer being read
+    std::string charset_;  // the charset its Content-Type named, as named (parseSoapReply decides whether to use it)
     bool challenged_ = false;
     bool cancelled_ = false;
     bool finished_ = false;
@@ -220,7 +221,7 @@ private:
 
 // For logs: the XML text with the values of secrets (passwords, session ids, the login's result) replaced by
 // "(redacted)"; a text that is not XML is reduced to its size.
-std::string redactSoapText(std::string_view text);
+std::string redactSoapText(std::string_view text, std::string_view charset = {});
 // For logs: the header fields, one "name: value" a line, with cookies and credentials redacted.
 std::string redactHeaders(const platform::HttpHeaders& headers);
 // The text of an HTTP status for error messages ("not found", "service unavailable").

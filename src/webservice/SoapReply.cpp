@@ -2,9 +2,10 @@
 
 namespace webservice {
 
-std::unique_ptr<platform::XmlDocument> parseSoapReply(std::string_view text, platform::ErrorPtr* error) {
+std::unique_ptr<platform::XmlDocument> parseSoapReply(std::string_view text, platform::ErrorPtr* error,
+                                                      std::string_view charset) {
     std::string why;
-    auto doc = platform::XmlDocument::parse(text, &why, soapReplyLimits());
+    auto doc = platform::XmlDocument::parse(text, &why, soapReplyLimits(), charset);
     if (!doc && error)
         *error = platform::makeError(kSoapMappingErrorDomain, kSoapMappingBadDocument, "Unacceptable SOAP reply: " + why);
     return doc;

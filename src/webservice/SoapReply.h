@@ -17,8 +17,10 @@ inline platform::XmlLimits soapReplyLimits() {
 }
 
 // Parses a reply; null with an error of kSoapMappingErrorDomain (kSoapMappingBadDocument) when it is not
-// acceptable XML.
-std::unique_ptr<platform::XmlDocument> parseSoapReply(std::string_view text, platform::ErrorPtr* error = nullptr);
+// acceptable XML. `charset` is the one its Content-Type named (read only when the reply names none and it is a
+// narrow one: `XmlDocument::parse`).
+std::unique_ptr<platform::XmlDocument> parseSoapReply(std::string_view text, platform::ErrorPtr* error = nullptr,
+                                                      std::string_view charset = {});
 
 // Parses `text` and reads its root element as a value of `declared` (xsi:type on the root may name a
 // derived class). Null with an error when the text or the message is malformed.

@@ -84,6 +84,75 @@ TEST(XmlTest, ReadsADocumentInTheEncodingItNames) {
     }
 }
 
+TEST(XmlTest, ReadsATextInTheNarrowCharsetItCameUnder) {
+    // Mended fault: a reply whose charset only its Content-Type named was read as UTF-8, so its Latin-1 names
+    // were refused as broken.
+    const std::string latin1 = "<a k=\"M\xFCller\">M\xFCller</a>";
+    struct Row {
+        const char* charset;
+        std::string text;
+        const char* expected;  // null: refused
+    } rows[] = {
+        {"ISO-8859-1", latin1, "M\xC3\xBCller"},
+        {"iso8859-15", "<a k=\"\xA4\">\xA4</a>", "\xE2\x82\xAC"},  // the euro sign of Latin-9
+        {"windows-1252", "<a k=\"\x80\">\x80</a>", "\xE2\x82\xAC"},
+        {"latin1", latin1, "M\xC3\xBCller"},
+        {"UTF-8", "<a k=\"M\xC3\xBCller\">M\xC3\xBCller</a>", "M\xC3\xBCller"},
+        // The text's own naming goes first: a declaration, a byte-order mark.
+        {"ISO-8859-1", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a k=\"M\xC3\xBCller\">M\xC3\xBCller</a>", "M\xC3\xBCller"},
+        {"ISO-8859-1", "\xEF\xBB\xBF<a k=\"M\xC3\xBCller\">M\xC3\xBCller</a>", "M\xC3\xBCller"},
+        // A charset outside the narrow ones is passed over: the text is read as UTF-8, as before.
+        {"UTF-16", latin1, nullptr},
+        {"UTF-7", "<a k=\"x\">+ADw-b/+AD4-</a>", nullptr},
+        {"IBM037", latin1, nullptr},
+        {"ISO-8859-1\"><x", latin1, nullptr},
+        {"", latin1, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.charset) + ": " + row.text);
+        std::string error;
+        auto doc = XmlDocument::parse(row.text, &error, {}, row.charset);
+        if (!row.expected) {
+            // UTF-7's text is well-formed as ASCII: it is read, its markup stays text.
+            if (doc) EXPECT_EQ(xml::firstElement(doc->root()), nullptr);
+            else EXPECT_FALSE(error.empty());
+            continue;
+        }
+        ASSERT_TRUE(doc) << error;
+        EXPECT_EQ(xml::text(doc->root()), row.expected);
+        EXPECT_EQ(xml::attribute(doc->root(), "k"), row.expected);
+    }
+}
+
+TEST(XmlTest, NamesOnlyNarrowCharsetsFromAContentType) {
+    struct Row {
+        const char* contentType;
+        const char* named;
+        const char* taken;
+    } rows[] = {
+        {"text/xml; charset=ISO-8859-1", "ISO-8859-1", "ISO-8859-1"},
+        {"text/xml;charset=\"iso-8859-1\"", "iso-8859-1", "ISO-8859-1"},
+        {"application/soap+xml; action=x; Charset = windows-1250 ", "windows-1250", "WINDOWS-1250"},
+        {"text/xml; charset=ISO_8859-16", "ISO_8859-16", "ISO-8859-16"},
+        {"text/xml; charset=cp1258", "cp1258", "WINDOWS-1258"},
+        {"text/xml; charset=utf8", "utf8", "UTF-8"},
+        {"text/xml", "", ""},
+        {"text/xml; charset=UTF-16", "UTF-16", ""},
+        {"text/xml; charset=ISO-8859-12", "ISO-8859-12", ""},
+        {"text/xml; charset=ISO-8859-17", "ISO-8859-17", ""},
+        {"text/xml; charset=ISO-8859-01", "ISO-8859-01", ""},
+        {"text/xml; charset=windows-1259", "windows-1259", ""},
+        {"text/xml; charset=windows-874", "windows-874", ""},
+        {"text/xml; charset=ISO-2022-JP", "ISO-2022-JP", ""},
+        {"text/xml; charset=\"", "\"", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.contentType);
+        EXPECT_EQ(xml::charsetOfContentType(row.contentType), row.named);
+        EXPECT_EQ(xml::narrowCharsetNamed(xml::charsetOfContentType(row.contentType)), row.taken);
+    }
+}
+
 namespace {
 std::string elementWithAttributes(int count, const std::string& name = "e") {
     std::string s = "<" + name;

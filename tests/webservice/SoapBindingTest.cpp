@@ -611,6 +611,54 @@ TEST(SoapBindingRaw, TheReplyBodyIsReadByLocalNameAndTheFaultByTheBodysPrefix) {
     EXPECT_EQ(seenCookie, "route=a7; lang=de");
 }
 
+TEST(SoapBindingRaw, AReplyIsReadInTheCharsetItsContentTypeNames) {
+    // Mended fault: a Latin-1 reply whose charset only the header named was read as UTF-8 and refused.
+    std::mutex mutex;
+    std::string contentType;
+    testsupport::RawHttpServer server([&](int fd, const testsupport::RawHttpServer::Request&) {
+        std::string type;
+        {
+            std::lock_guard lock(mutex);
+            type = contentType;
+        }
+        testsupport::RawHttpServer::respond(fd, 500,
+                                            "<s:Envelope xmlns:s='http://schemas.xmlsoap.org/soap/envelope/'><s:Body>"
+                                            "<s:Fault><faultcode>s:Server</faultcode><faultstring>Ung\xFCltig f\xFCr M\xFCller"
+                                            "</faultstring></s:Fault></s:Body></s:Envelope>",
+                                            type);
+    });
+    struct Case {
+        const char* contentType;
+        const char* faultstring;  // null: the reply is refused as unreadable
+    } cases[] = {
+        {"text/xml; charset=ISO-8859-1", "Ung\xC3\xBCltig f\xC3\xBCr M\xC3\xBCller"},
+        {"application/soap+xml; charset=\"windows-1252\"", "Ung\xC3\xBCltig f\xC3\xBCr M\xC3\xBCller"},
+        {"text/xml", nullptr},
+        {"text/xml; charset=UTF-16", nullptr},  // not a narrow charset: read as UTF-8, as without one
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.contentType);
+        {
+            std::lock_guard lock(mutex);
+            contentType = c.contentType;
+        }
+        auto binding = LoginBinding::makeWithAddress(server.url("/login"));
+        auto recorder = std::make_shared<BindingRecorder>();
+        binding->loginAsyncUsingParametersZDR(loginMessage("demo", "x"), recorder);
+        ASSERT_TRUE(recorder->waitForEnd());
+        auto parts = recorder->parts();
+        if (!c.faultstring) {
+            EXPECT_TRUE(parts.empty());
+            ASSERT_TRUE(recorder->response->error());
+            continue;
+        }
+        ASSERT_EQ(parts.size(), 1u);
+        auto fault = std::dynamic_pointer_cast<SOAPFault>(parts[0]);
+        ASSERT_TRUE(fault);
+        EXPECT_EQ(fault->faultstring().value_or(""), c.faultstring);
+    }
+}
+
 TEST(SoapBindingRaw, ADrippingReplyEndsAtTheCallsDeadline) {
     // Mended fault: the time-out was only an idle time-out, so a server sending a byte now and then kept a
     // login spinning for ever. A byte every 50 ms here, and a time-out of 0.3 s for the whole call.

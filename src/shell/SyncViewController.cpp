@@ -340,6 +340,12 @@ bool SyncViewController::loginHoldsForShop(uint32_t shop) {
 void SyncViewController::viewDidAppear(bool animated) {
     SC_ASSERT_MAIN_THREAD();
     ScreenViewController::viewDidAppear(animated);
+    if (activityView_) activityView_->startAnimating();
+    startSyncRequest();
+    UIApplication::shared().setIdleTimerDisabled(true);
+}
+
+void SyncViewController::startSyncRequest() {
     auto self = std::dynamic_pointer_cast<webservice::ResponseHandler>(selfPtr());
     const uint32_t shop = syncShopId();
     syncRequestLoader_ = loginHoldsForShop(shop)
@@ -347,9 +353,7 @@ void SyncViewController::viewDidAppear(bool animated) {
                              : std::make_shared<webservice::SyncRequestLoader>(self, shop);
     syncRequestLoader_->setSuppressAlertDialog(true);
     syncRequestLoader_->setSuppressGlassPane(true);
-    if (activityView_) activityView_->startAnimating();
     syncRequestLoader_->execute();
-    UIApplication::shared().setIdleTimerDisabled(true);
 }
 
 void SyncViewController::viewWillDisappear(bool animated) {
@@ -609,7 +613,7 @@ void SyncViewController::alertViewDidDismissWithButtonIndex(UIAlertView& alert, 
         if (auto flow = SyncFlow::current()) flow->abortWithTransitionType(1);
     } else if (retryAlertView_.get() == &alert) {
         retryAlertView_.reset();
-        if (syncRequestLoader_) syncRequestLoader_->execute();
+        startSyncRequest();
     }
 }
 

@@ -110,6 +110,10 @@ protected:
     void finishWithoutIndicator();
     // Whether the remembered login belongs to `shop`, so that its sync may log in again after a failure.
     static bool loginHoldsForShop(uint32_t shop);
+    // Makes a new loader for the shop's sync and runs it: at the screen's appearance and for every retry. A
+    // loader (and the wrapper's re-login) keeps what its last run ended with, so a retry run by the same one
+    // reported the earlier failure, or a logout, in place of its own.
+    void startSyncRequest();
     // The part of the flow's next step after a completed sync (the customer's form runs its own first).
     virtual void completed();
 

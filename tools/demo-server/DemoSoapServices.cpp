@@ -396,7 +396,29 @@ const std::map<std::string, SoapReplyMode> kReplyModesByName = {
     {"html", SoapReplyMode::HtmlPage},
     {"notxml", SoapReplyMode::NotXml},   {"chunked", SoapReplyMode::Chunked}, {"empty", SoapReplyMode::Empty},
     {"stall", SoapReplyMode::Stall},     {"drop", SoapReplyMode::DropReply}, {"nototal", SoapReplyMode::NoTotal},
+    {"latin1", SoapReplyMode::Latin1},
 };
+
+// The UTF-8 text in ISO 8859-1; a character beyond it becomes a character reference, which any charset reads.
+std::string latin1FromUtf8(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            out += char(c);
+            ++i;
+            continue;
+        }
+        int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        uint32_t code = c & (length == 4 ? 0x07 : length == 3 ? 0x0F : 0x1F);
+        for (int k = 1; k < length && i + size_t(k) < text.size(); ++k)
+            code = (code << 6) | (static_cast<unsigned char>(text[i + size_t(k)]) & 0x3F);
+        i += size_t(length);
+        if (code <= 0xFF) out += char(code);
+        else out += "&#" + std::to_string(code) + ";";
+    }
+    return out;
+}
 
 std::string replyModeName(SoapReplyMode mode) {
     for (const auto& [name, each] : kReplyModesByName)
@@ -433,6 +455,21 @@ void DemoSoapServices::addRoutes(httplib::Server& server) {
             return;
         }
         res.set_content("the answer of " + operation + " call " + std::to_string(nth) + " from now will be lost\n", "text/plain");
+    });
+    server.Post("/demo/refuse-logins", [this](const httplib::Request& req, httplib::Response& res) {
+        int count = -1;
+        try {
+            count = req.has_param("count") ? std::stoi(req.get_param_value("count")) : 1;
+        } catch (const std::exception&) {
+            count = -1;
+        }
+        if (count < 0) {
+            res.status = 400;
+            res.set_content("count must be a whole number from 0\n", "text/plain");
+            return;
+        }
+        refuseLogins(count);
+        res.set_content("the next " + std::to_string(count) + " logins will be refused\n", "text/plain");
     });
     server.Post("/demo/misbehave", [this](const httplib::Request& req, httplib::Response& res) {
         auto it = kReplyModesByName.find(req.has_param("reply") ? req.get_param_value("reply") : "");
@@ -571,6 +608,11 @@ void DemoSoapServices::setSessionLifetime(std::chrono::milliseconds lifetime) {
 void DemoSoapServices::expireSessions() {
     std::lock_guard lock(mutex_);
     sessions_.clear();
+}
+
+void DemoSoapServices::refuseLogins(int count) {
+    std::lock_guard lock(mutex_);
+    loginsToRefuse_ = std::max(count, 0);
 }
 
 void DemoSoapServices::setShops(std::vector<DemoShop> shops) {
@@ -775,6 +817,14 @@ void DemoSoapServices::serve(const std::string& service, const httplib::Request&
         case SoapReplyMode::Stall:
             stall(stallTime, arrived);
             break;
+        case SoapReplyMode::Latin1: {
+            static const std::string kDeclared = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+            if (answer.body.rfind(kDeclared, 0) == 0) answer.body.replace(0, kDeclared.size(), "<?xml version=\"1.0\"?>");
+            answer.body = latin1FromUtf8(answer.body);
+            const size_t semicolon = answer.contentType.find(';');
+            answer.contentType = answer.contentType.substr(0, semicolon) + "; charset=ISO-8859-1";
+            break;
+        }
         case SoapReplyMode::NoTotal: {
             static const std::regex kTotal(" total=\"[^\"]*\"");
             answer.body = std::regex_replace(answer.body, kTotal, "");
@@ -879,12 +929,17 @@ DemoSoapServices::Answer DemoSoapServices::login(const _xmlNode* operation) {
     std::string name = childText(operation, "username").value_or("");
     std::string password = childText(operation, "password").value_or("");
     std::optional<DemoUser> user;
+    bool refused = false;
     {
         std::lock_guard lock(mutex_);
         for (const auto& u : users_)
             if (u.name == name) user = u;
+        if (loginsToRefuse_ > 0) {
+            --loginsToRefuse_;
+            refused = true;
+        }
     }
-    bool ok = user && verifyPassword(*user, password);
+    bool ok = !refused && user && verifyPassword(*user, password);
     std::fill(password.begin(), password.end(), '\0');
     if (!ok) return authenticationFault("Wrong user name or password.");
     std::string session = randomBytes(16);

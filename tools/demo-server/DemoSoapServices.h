@@ -35,6 +35,7 @@ enum class SoapReplyMode {
     Stall,      // waits (up to the stall time, or until released) before the normal answer
     DropReply,  // does the work (an order is placed), sends the head and hangs up: the reply is lost
     NoTotal,    // the normal answer with its summary's total attribute left out
+    Latin1,     // the normal answer in ISO 8859-1, named only by its Content-Type (no encoding declared)
 };
 
 // The user of a session and the state of one checkout.
@@ -140,6 +141,10 @@ public:
     void setSessionLifetime(std::chrono::milliseconds lifetime);
     // Every session ends: the next call with one gets the authentication fault.
     void expireSessions();
+    // The next `count` logins are refused as a wrong password, whatever they send (0 ends a refusal still
+    // pending), as a shop that locked an account or changed its password meanwhile. Also
+    // "POST /demo/refuse-logins?count=N" on the loopback port.
+    void refuseLogins(int count);
     void setShops(std::vector<DemoShop> shops);
     // The checkout prices each shop's articles as `catalogue` serves them to the sync (names, prices with their
     // scale steps, VAT rates). By default it is the built-in demo catalogue, the one the demo server serves; a
@@ -236,6 +241,7 @@ private:
     std::chrono::milliseconds sessionLifetime_{30 * 60 * 1000};
     std::vector<DemoUser> users_;
     std::map<std::string, Session> sessions_;      // by session id bytes
+    int loginsToRefuse_ = 0;                        // under mutex_
     std::map<std::string, Checkout> checkouts_;    // by checkout id bytes
     std::map<std::string, int64_t> rebatePoints_;  // by user: the points accounts
     std::vector<PlacedOrder> orders_;

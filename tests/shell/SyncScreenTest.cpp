@@ -159,12 +159,54 @@ TEST_F(SyncScreenTest, AFailedFirstSyncOffersARetryAndTheRetrySucceeds) {
     // The message is the application's text for the code, never the server's markup.
     EXPECT_EQ(alert->message(), "<sync_server_error>");
     EXPECT_EQ(alert->buttonTitles(), std::vector<std::string>{ZDRLocalizedString("retry")});
+    auto firstTry = s->syncRequestLoader();
     alert->pressButton(0);
     settle();
-    EXPECT_EQ(loaders.host->syncStarts, 2);  // the same loader runs again; the screen stays
+    EXPECT_EQ(loaders.host->syncStarts, 2);  // a loader of its own runs the retry; the screen stays
+    EXPECT_NE(s->syncRequestLoader(), firstTry);
     EXPECT_TRUE(flow.flow->moves.empty());
     finishSync();
     EXPECT_EQ(flow.flow->moves, std::vector<std::string>{"next 1"});
+}
+
+// Mended fault: a retry ran the failed try's loader again, whose re-login belonged to the login the shop's refusal
+// had ended: the retry reported a logout the user never made instead of its own failure.
+TEST_F(SyncScreenTest, ARetryAfterARefusedReLoginTellsItsOwnFailure) {
+    std::atomic<int> logins{0};
+    testsupport::RawHttpServer loginService([&](int fd, const testsupport::RawHttpServer::Request&) {
+        ++logins;
+        testsupport::RawHttpServer::respond(
+            fd, 500,
+            "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+            "<soap:Fault><faultcode>soap:Client</faultcode><faultstring>Wrong user name or password.</faultstring>"
+            "<detail><ex:authenticationException xmlns:ex=\"urn:com/quorvane/xml\"/></detail></soap:Fault>"
+            "</soap:Body></soap:Envelope>",
+            "text/xml; charset=utf-8");
+    });
+    loaders.host->loginURL_ = loginService.url("/soap/login");
+    loaders.host->loggedIn_ = true;
+    loaders.host->username_ = "demo";
+    loaders.host->password_ = "demo-pass";
+    auto s = show();
+    failSync(4);
+    // The re-login is refused: the shop's reason, and the user logged out (as the application's logout, which
+    // forgets the remembered login).
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !UIAlertBase::shownAlerts().empty(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(logins, 1);
+    EXPECT_FALSE(loaders.host->loggedIn_);
+    loaders.host->username_.reset();
+    loaders.host->password_.reset();
+    auto alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert());
+    ASSERT_TRUE(alert);
+    alert->pressButton(0);
+    settle();
+    // The retry, logged out, runs the sync alone and tells the sync's own failure.
+    EXPECT_EQ(loaders.host->syncStarts, 2);
+    failSync(6);
+    alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), "<sync_server_error>");
+    EXPECT_EQ(logins, 1);
 }
 
 // A logged-in user's failed sync logs in again and is repeated, the remembered credentials going with the synced

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <fstream>
+#include <filesystem>
 #include <thread>
 #include <regex>
 #include "DemoServer.h"
@@ -835,4 +836,38 @@ TEST(SoapBindingRaw, WhatComesOverTheWireIsReadOrNamedAsItIs) {
         EXPECT_EQ(loaderFailureTextKey(*error), c.textKey) << error->description();
         EXPECT_TRUE(PlaceOrderLoader::outcomeIsUnknown(error)) << error->description();
     }
+}
+
+TEST(SoapBindingRaw, AThousandSmallAnswersInAFewBatchesEndEachCallOnceAndLeaveNoConnectionOpen) {
+    std::atomic<int> served{0};
+    testsupport::RawHttpServer server([&](int fd, const testsupport::RawHttpServer::Request&) {
+        ++served;
+        testsupport::RawHttpServer::respond(
+            fd, 200,
+            "<soap:Envelope xmlns:soap='http://schemas.xmlsoap.org/soap/envelope/'><soap:Body><t:loginResponse "
+            "xmlns:t='urn:com/quorvane/xml'><result>AAE=</result></t:loginResponse></soap:Body></soap:Envelope>",
+            "text/xml; charset=ISO-8859-1");
+    });
+    auto openFiles = [] {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+        return n;
+    };
+    const size_t before = openFiles();
+    auto binding = LoginBinding::makeWithAddress(server.url("/login"));
+    for (int batch = 0; batch < 20; ++batch) {
+        std::vector<std::shared_ptr<BindingRecorder>> recorders;
+        for (int i = 0; i < 50; ++i) {
+            recorders.push_back(std::make_shared<BindingRecorder>());
+            binding->loginAsyncUsingParametersZDR(loginMessage("demo", "x"), recorders.back());
+        }
+        for (auto& r : recorders) {
+            ASSERT_TRUE(r->waitForEnd());
+            ASSERT_EQ(r->calls, 1);
+            ASSERT_EQ(r->parts().size(), 1u);
+        }
+    }
+    EXPECT_EQ(served, 1000);
+    RunLoop::runUntil([&] { return openFiles() <= before + 4; }, std::chrono::seconds(5));
+    EXPECT_LE(openFiles(), before + 4);
 }

@@ -3,9 +3,9 @@
 # lost before they come back: the user is told that lines deleted since may be back. The basket's store is cut short
 # by 20 bytes between two starts; the second start has no room in the documents folder for its salvage (the articles
 # told kept), then room again: the drill, kept in the copy, goes into the basket once more and its line is deleted.
-# Then the record of deletions beside the store is lost: removed (salvage-basket-deletions-lost) or damaged by a line
-# that is no key (salvage-french-deletions-lost, the French shop). The third start brings the kept articles back,
-# the drill among them, and says so in the shop's language besides the loss of the article the cut took.
+# Then the record of deletions beside the store is lost: removed (salvage-basket-deletions-lost) or damaged, its keys
+# overwritten (salvage-french-deletions-lost, the French shop). The third start brings the kept articles back, the
+# drill among them, and says so in the shop's language besides the loss of the article the cut took.
 # The second start's documents folder is a small file system of its own, as in salvage-basket-deleted.sh.
 #   salvage-basket-deletions-lost.sh SHOPCLIENT DEMO_SERVER SOURCE_DIR DEVICE OUT_DIR [french]
 set -euo pipefail
@@ -62,7 +62,8 @@ has "$out/second.log" "cannot be written now" "the salvage refused for want of r
 ls "$store".unsalvaged-* >/dev/null 2>&1 || fail "the copy is not kept for a later salvage" "$out/second.log"
 [ -s "$store.opened-since-kept" ] || fail "the drill's deletion is not remembered beside the store" "$out/second.log"
 if [ "$shop" = french ]; then
-  echo "-zz" >>"$store.opened-since-kept"
+  # Every key's hex digits overwritten: no line names a key any more.
+  sed -i 's/[0-9a-f]/z/g' "$store.opened-since-kept"
 else
   rm "$store.opened-since-kept"
 fi
@@ -71,7 +72,7 @@ fi
   fail "the third start failed" "$out/third.log"
 has "$out/third.log" "basket: kept articles back, the drill too, told" "the third start"
 if [ "$shop" = french ]; then
-  has "$out/third.log" "lines of $store.opened-since-kept cannot be read" "the damaged record logged"
+  has "$out/third.log" "33.dat.opened-since-kept cannot be read" "the damaged record logged"
 else
   has "$out/third.log" "is missing): a record deleted since may come back" "the lost record logged"
 fi

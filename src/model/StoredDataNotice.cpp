@@ -50,7 +50,12 @@ const char* StoredDataNotice::titleKey(Kind kind) {
         case Kind::FavoritesBroughtBack:
         case Kind::ListsBroughtBack:
         case Kind::OrdersBroughtBack:
-        case Kind::PaymentMethodsBroughtBack: return "stored_data_brought_back";
+        case Kind::PaymentMethodsBroughtBack:
+        case Kind::BasketBackDeletionsUnknown:
+        case Kind::FavoritesBackDeletionsUnknown:
+        case Kind::ListsBackDeletionsUnknown:
+        case Kind::OrdersBackDeletionsUnknown:
+        case Kind::PaymentMethodsBackDeletionsUnknown: return "stored_data_brought_back";
         case Kind::FavoritesNotSaved:
         case Kind::ListsNotSaved:
         case Kind::AccountRecordsNotSaved: return "quantity_not_saved";
@@ -81,6 +86,11 @@ const char* StoredDataNotice::messageKey(Kind kind) {
         case Kind::ListsBroughtBack: return "stored_lists_brought_back";
         case Kind::OrdersBroughtBack: return "stored_orders_brought_back";
         case Kind::PaymentMethodsBroughtBack: return "stored_payment_methods_brought_back";
+        case Kind::BasketBackDeletionsUnknown: return "stored_basket_back_deletions_unknown";
+        case Kind::FavoritesBackDeletionsUnknown: return "stored_favorites_back_deletions_unknown";
+        case Kind::ListsBackDeletionsUnknown: return "stored_lists_back_deletions_unknown";
+        case Kind::OrdersBackDeletionsUnknown: return "stored_orders_back_deletions_unknown";
+        case Kind::PaymentMethodsBackDeletionsUnknown: return "stored_payment_methods_back_deletions_unknown";
         case Kind::FavoritesNotSaved: return "favorites_not_saved";
         case Kind::ListsNotSaved: return "lists_not_saved";
         case Kind::AccountRecordsNotSaved: return "account_records_not_saved";
@@ -92,12 +102,13 @@ const char* StoredDataNotice::messageKey(Kind kind) {
 void StoredDataNotice::lost(const ZDRDomainRepair::DeviceDataLoss& loss) {
     SC_ASSERT_MAIN_THREAD();
     // By family: lost whole, lost in part (a store that kept its whole records must not be told as lost whole), kept
-    // aside for a later start, brought back.
+    // aside for a later start, brought back, brought back with what was deleted since perhaps back too.
     using Records = ZDRDomainRepair::DeviceDataLoss::Records;
-    auto pick = [&](Kind whole, Kind part, Kind keptAside, Kind broughtBack) {
+    auto pick = [&](Kind whole, Kind part, Kind keptAside, Kind broughtBack, Kind deletionsUnknown) {
         switch (loss.records) {
             case Records::KeptAside: return keptAside;
             case Records::BroughtBack: return broughtBack;
+            case Records::BackDeletionsUnknown: return deletionsUnknown;
             case Records::Lost: break;
         }
         return loss.partly ? part : whole;
@@ -105,24 +116,27 @@ void StoredDataNotice::lost(const ZDRDomainRepair::DeviceDataLoss& loss) {
     Kind kind;
     switch (loss.resourceId) {
         case kResourceBasketPosition:
-            kind = pick(Kind::BasketLost, Kind::BasketPartlyLost, Kind::BasketKeptAside, Kind::BasketBroughtBack);
+            kind = pick(Kind::BasketLost, Kind::BasketPartlyLost, Kind::BasketKeptAside, Kind::BasketBroughtBack,
+                        Kind::BasketBackDeletionsUnknown);
             break;
         case kResourceFavoriteArticle:
             kind = pick(Kind::FavoritesLost, Kind::FavoritesPartlyLost, Kind::FavoritesKeptAside,
-                        Kind::FavoritesBroughtBack);
+                        Kind::FavoritesBroughtBack, Kind::FavoritesBackDeletionsUnknown);
             break;
         case kResourceShoppingList:
-            kind = pick(Kind::ListsLost, Kind::ListsPartlyLost, Kind::ListsKeptAside, Kind::ListsBroughtBack);
+            kind = pick(Kind::ListsLost, Kind::ListsPartlyLost, Kind::ListsKeptAside, Kind::ListsBroughtBack,
+                        Kind::ListsBackDeletionsUnknown);
             break;
         // The orders placed on this device are listed from these records alone: without a word the orders
         // screen would only read empty.
         case kResourceOrder:
-            kind = pick(Kind::OrdersLost, Kind::OrdersPartlyLost, Kind::OrdersKeptAside, Kind::OrdersBroughtBack);
+            kind = pick(Kind::OrdersLost, Kind::OrdersPartlyLost, Kind::OrdersKeptAside, Kind::OrdersBroughtBack,
+                        Kind::OrdersBackDeletionsUnknown);
             break;
         // Cards entered on the device exist nowhere else.
         case kResourcePaymentMethod:
             kind = pick(Kind::PaymentMethodsLost, Kind::PaymentMethodsPartlyLost, Kind::PaymentMethodsKeptAside,
-                        Kind::PaymentMethodsBroughtBack);
+                        Kind::PaymentMethodsBroughtBack, Kind::PaymentMethodsBackDeletionsUnknown);
             break;
         default: return;  // the stores' log line names it; what the shop sends again (addresses, its records)
     }

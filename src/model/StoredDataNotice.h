@@ -50,6 +50,12 @@ public:
         ListsBroughtBack,
         OrdersBroughtBack,
         PaymentMethodsBroughtBack,
+        // Records back while what was deleted since they were kept is not known: some deleted may be back too.
+        BasketBackDeletionsUnknown,
+        FavoritesBackDeletionsUnknown,
+        ListsBackDeletionsUnknown,
+        OrdersBackDeletionsUnknown,
+        PaymentMethodsBackDeletionsUnknown,
         FavoritesNotSaved,
         ListsNotSaved,
         // An order, an address or a payment method the store refused (the lists untouched).

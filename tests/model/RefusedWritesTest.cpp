@@ -582,4 +582,31 @@ TEST_F(RefusedWritesTest, AStoreThatKeptItsWholeRecordsIsToldAsPartlyLost) {
     ZDRDomainRepair::forgetDeviceDataLosses();
 }
 
+// Records brought back while what was deleted since is not known are told in words of their own, for each family that
+// keeps its deletions while a copy waits, under the title of records brought back.
+TEST_F(RefusedWritesTest, RecordsBackWithoutTheirDeletionsKnownAreToldSo) {
+    using K = StoredDataNotice::Kind;
+    using Records = ZDRDomainRepair::DeviceDataLoss::Records;
+    std::vector<K> told;
+    auto notice = StoredDataNotice::watch(nullptr, nullptr, [&](K kind) { told.push_back(kind); });
+    const struct {
+        uint32_t resourceId;
+        K kind;
+        const char* key;
+    } cases[] = {
+        {33, K::BasketBackDeletionsUnknown, "stored_basket_back_deletions_unknown"},
+        {35, K::FavoritesBackDeletionsUnknown, "stored_favorites_back_deletions_unknown"},
+        {21, K::ListsBackDeletionsUnknown, "stored_lists_back_deletions_unknown"},
+    };
+    for (const auto& c : cases) ZDRDomainRepair::noteDeviceDataLost({4711, c.resourceId, false, Records::BackDeletionsUnknown});
+    EXPECT_TRUE(platform::RunLoop::runUntil([&] { return told.size() >= std::size(cases); }));
+    ASSERT_EQ(told.size(), std::size(cases));
+    for (size_t i = 0; i < told.size(); ++i) {
+        EXPECT_EQ(told[i], cases[i].kind) << i;
+        EXPECT_STREQ(StoredDataNotice::messageKey(cases[i].kind), cases[i].key);
+        EXPECT_STREQ(StoredDataNotice::titleKey(cases[i].kind), "stored_data_brought_back");
+    }
+    ZDRDomainRepair::forgetDeviceDataLosses();
+}
+
 }  // namespace

@@ -119,8 +119,10 @@ struct DeviceDataLoss {
     bool partly = false;  // the whole records of a damaged store were kept, the rest is lost
     // A damaged store whose whole records could not be written into a new one (no room): they are KeptAside in the
     // copy set aside and come back at the store's first opening in a later run, which notes them BroughtBack when
-    // every record came back (otherwise a loss, partly or not).
-    enum class Records { Lost, KeptAside, BroughtBack } records = Records::Lost;
+    // every record came back (otherwise a loss, partly or not). BackDeletionsUnknown: records came back while the
+    // record of what was deleted since they were kept is lost or damaged, so some deleted since may be back too
+    // (told beside a loss of the rest, or in place of BroughtBack).
+    enum class Records { Lost, KeptAside, BroughtBack, BackDeletionsUnknown } records = Records::Lost;
 };
 void noteDeviceDataLost(const DeviceDataLoss& loss);
 std::vector<DeviceDataLoss> deviceDataLosses();

@@ -228,6 +228,33 @@ off_t afterLastLine(int fd, off_t size) {
     return 0;
 }
 
+// The room reserved first, as for an appended line (a file system that cannot reserve it writes it as it comes).
+int reserve(int fd, off_t from, size_t size) {
+    const auto& hook = *ZDRHashDatabase::reservationHook();
+    const int error = hook ? hook(fd, from, from + int64_t(size)) : ::posix_fallocate(fd, from, off_t(size));
+    return error == EOPNOTSUPP || error == EINVAL ? 0 : error;
+}
+
+// `bytes` written to a file beside `path`, flushed, and renamed over it (the folder flushed too): 0 or the error.
+int writeWhole(const std::string& path, const std::string& bytes) {
+    const std::string temporary = path + ".tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return errno;
+    int error = reserve(fd, 0, bytes.size());
+    for (size_t written = 0; !error && written < bytes.size();) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + written, bytes.size() - written, off_t(written));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) error = n < 0 ? errno : EIO;
+        else written += size_t(n);
+    }
+    if (!error && ::fdatasync(fd) != 0) error = errno;
+    ::close(fd);
+    if (!error && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+    if (error) ::unlink(temporary.c_str());
+    else if (!ZDRAtomicFile::syncFolderOf(path)) error = EIO;
+    return error;
+}
+
 std::string hexOf(std::string_view bytes) {
     static const char digits[] = "0123456789abcdef";
     std::string hex;
@@ -261,12 +288,17 @@ ZDRKVDatabase::Deletions ZDRKVDatabase::readDeletions(const std::string& path) {
     // Not blocking, so that a pipe in its place does not hold the store's opening; looked at before it is read, so
     // that a link to a device or a huge file is not read whole into memory.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno != ENOENT && errno != ENOTDIR) {
+        SC_LOG_ERR(path + " cannot be opened (" + std::strerror(errno) + "): refused unread; the deletions it holds "
+                   "are not known");
+        read.refused = true;
+    }
     if (fd < 0) return read;
     struct stat info {};
     std::string text, refused;
     if (::fstat(fd, &info) != 0) refused = std::string("cannot be looked at (") + std::strerror(errno) + ")";
     else if (!S_ISREG(info.st_mode)) refused = "is no regular file";
-    else if (info.st_size > kMaxDeletionsFileSize) refused = "holds " + std::to_string(info.st_size) + " bytes";
+    else if (info.st_size > deletionsFileCap()) refused = "holds " + std::to_string(info.st_size) + " bytes";
     char buffer[65536];
     while (refused.empty()) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -274,11 +306,12 @@ ZDRKVDatabase::Deletions ZDRKVDatabase::readDeletions(const std::string& path) {
         if (n < 0) refused = std::string("cannot be read (") + std::strerror(errno) + ")";
         if (n <= 0) break;
         text.append(buffer, size_t(n));
-        if (int64_t(text.size()) > kMaxDeletionsFileSize) refused = "grew past " + std::to_string(text.size()) + " bytes";
+        if (int64_t(text.size()) > deletionsFileCap()) refused = "grew past " + std::to_string(text.size()) + " bytes";
     }
     ::close(fd);
     if (!refused.empty()) {
-        SC_LOG_ERR(path + " " + refused + ": refused unread; the copies kept beside its store come back whole");
+        SC_LOG_ERR(path + " " + refused + ": refused unread; the deletions it holds are not known");
+        read.refused = true;
         return read;
     }
     read.found = true;
@@ -287,6 +320,10 @@ ZDRKVDatabase::Deletions ZDRKVDatabase::readDeletions(const std::string& path) {
     size_t start = 0;
     for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
         const std::string_view line = std::string_view(text).substr(start, end - start);
+        if (line == "?") {
+            read.marked = true;
+            continue;
+        }
         const auto key = line.empty() ? std::nullopt : bytesOfHex(line.substr(1));
         if (!key || (line.front() != '-' && line.front() != '+')) {
             ++read.unreadable;
@@ -303,23 +340,34 @@ ZDRKVDatabase::Deletions ZDRKVDatabase::readDeletions(const std::string& path) {
     return read;
 }
 
-void ZDRKVDatabase::rememberDeletionsIn(const std::string& path) {
+void ZDRKVDatabase::rememberDeletionsIn(const std::string& path, bool earlierKnown) {
     namespace fs = std::filesystem;
     // A pipe, a device or a link to one (or to nothing) is no record of deletions, and writing to it could block
-    // or go astray: an empty file takes its place (its name also marks the store as opened since the keep).
+    // or go astray: a file written anew takes its place (its name also marks the store as opened since the keep),
+    // marked "?", since the deletions it stood for are not known.
+    bool lost = !earlierKnown;
     std::error_code ec;
     const auto kind = fs::symlink_status(path, ec).type();
     if (kind != fs::file_type::not_found && kind != fs::file_type::none && !fs::is_regular_file(fs::status(path, ec))) {
         fs::remove(path, ec);
-        const int fd = ec ? -1 : ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) ::close(fd);
-        if (fd < 0 || !ZDRAtomicFile::syncFolderOf(path))
-            SC_LOG_ERR(path + " is no regular file and cannot be made anew" + (ec ? ": " + ec.message() : ""));
-        else
-            SC_LOG_ERR(path + " was no regular file: made anew, empty; the deletions it stood for are not known");
+        if (ec) SC_LOG_ERR(path + " is no regular file and cannot be made anew: " + ec.message());
+        else lost = true;
     }
     deletions_ = readDeletions(path);
     deletionsPath_ = path;
+    const bool fileMarked = deletions_.marked;
+    if (lost) deletions_.marked = true;
+    // Marked at once, not only at the next deletion: a later run must know the record is not whole even if
+    // nothing more is deleted in this one. A record read in part is written anew (its damaged lines were no keys).
+    if (deletionsLost() && !fileMarked) {
+        deletionsError_.clear();
+        if (rewriteDeletions(""))
+            SC_LOG_ERR(path + " written anew, marked as not whole: the deletions it stood for are not all known");
+        else
+            SC_LOG_ERR("Cannot mark " + path + " as not whole: " + deletionsError_);
+        deletionsError_.clear();
+        deletionsDiskFull_ = false;
+    }
 }
 
 std::vector<std::string> ZDRKVDatabase::keysRemovedBy(const ZDRKVKeyForms& key, bool allVariants) {
@@ -398,24 +446,51 @@ void ZDRKVDatabase::settleDeletions() {
 }
 
 void ZDRKVDatabase::rewriteDeletionsIfGone() {
-    if (!deletionsPath_ || (deletions_.deleted.empty() && deletions_.stored.empty())) return;
+    if (!deletionsPath_ || (deletions_.deleted.empty() && deletions_.stored.empty() && !deletionsLost())) return;
     if (::access(deletionsPath_->c_str(), F_OK) == 0) return;
     deletionsError_.clear();
     if (!appendDeletions("")) SC_LOG_ERR("Cannot write anew the deletions made in " + db_->path() + ": " + deletionsError_);
 }
 
+bool ZDRKVDatabase::rewriteDeletions(const std::string& newLines) {
+    const std::string& path = *deletionsPath_;
+    std::string lines = deletionsLost() ? "?\n" : "";
+    for (const auto& key : deletions_.deleted) lines += "-" + hexOf(key) + "\n";
+    for (const auto& key : deletions_.stored) lines += "+" + hexOf(key) + "\n";
+    lines += newLines;
+    deletionsDiskFull_ = false;
+    if (int64_t(lines.size()) > deletionsFileCap()) {
+        deletionsError_ = "the deletion cannot be noted in " + path + " (it would hold " +
+                          std::to_string(lines.size()) + " bytes, more than the " +
+                          std::to_string(deletionsFileCap()) + " a record of deletions may hold)";
+        return false;
+    }
+    // Whole or not at all: a crash while it is written leaves the old record, not a part of the new one.
+    if (const int error = writeWhole(path, lines)) {
+        deletionsDiskFull_ = error == ENOSPC || error == EDQUOT;
+        deletionsError_ = "the deletion cannot be noted in " + path + " (" + std::strerror(error) + ")";
+        return false;
+    }
+    // The file now holds what is remembered: no damaged line, and the "?" when anything was lost before.
+    deletions_.marked = deletionsLost();
+    deletions_.refused = false;
+    deletions_.unreadable = 0;
+    deletions_.found = true;
+    return true;
+}
+
 bool ZDRKVDatabase::appendDeletions(const std::string& newLines) {
     const std::string& path = *deletionsPath_;
     // A side file removed while the store is open (by hand, a cleaning tool) is written anew with every deletion
-    // remembered so far, not only the new one.
+    // remembered so far, not only the new one; so is one refused unread, which the next run would refuse again.
+    const bool remembered = !deletions_.deleted.empty() || !deletions_.stored.empty() || deletionsLost();
     const bool made = ::access(path.c_str(), F_OK) != 0;
-    std::string lines;
-    if (made) {
-        for (const auto& key : deletions_.deleted) lines += "-" + hexOf(key) + "\n";
-        for (const auto& key : deletions_.stored) lines += "+" + hexOf(key) + "\n";
-        if (!lines.empty()) SC_LOG_ERR(path + " is gone: written anew with the deletions remembered before");
+    if (made && remembered) {
+        SC_LOG_ERR(path + " is gone: written anew with the deletions remembered before");
+        return rewriteDeletions(newLines);
     }
-    lines += newLines;
+    if (deletions_.refused) return rewriteDeletions(newLines);
+    const std::string& lines = newLines;
     deletionsDiskFull_ = false;
     auto fail = [&](const std::string& why) {
         deletionsError_ = "the deletion cannot be noted in " + path + " (" + why + ")";
@@ -434,17 +509,19 @@ bool ZDRKVDatabase::appendDeletions(const std::string& newLines) {
     }
     // A line cut off by the end of an earlier process (the room reserved below still zeros, or a line without its
     // end) would run into the next line, and make that one unreadable too: cut back to the last whole line.
-    const off_t end = error || info.st_size > kMaxDeletionsFileSize ? info.st_size : afterLastLine(fd, info.st_size);
+    const off_t end = error || info.st_size > deletionsFileCap() ? info.st_size : afterLastLine(fd, info.st_size);
+    // Past the cap the next run would refuse the record and know none of its deletions: written anew from what is
+    // remembered instead, which holds each key once however often it was deleted and stored again.
+    if (!error && end + int64_t(lines.size()) > deletionsFileCap()) {
+        ::close(fd);
+        return rewriteDeletions(newLines);
+    }
     if (end < info.st_size) {
         if (::ftruncate(fd, end) != 0) error = errno;
         else SC_LOG_WNG(path + " ended in a line cut off (" + std::to_string(info.st_size - end) + " bytes): cut");
     }
     // The room first (a file system that cannot reserve it writes it as it comes), so that no line is half written.
-    if (!error) {
-        const auto& hook = *ZDRHashDatabase::reservationHook();
-        error = hook ? hook(fd, end, end + int64_t(lines.size())) : ::posix_fallocate(fd, end, off_t(lines.size()));
-    }
-    if (error == EOPNOTSUPP || error == EINVAL) error = 0;
+    if (!error) error = reserve(fd, end, lines.size());
     size_t written = 0;
     while (!error && written < lines.size()) {
         const ssize_t n = ::pwrite(fd, lines.data() + written, lines.size() - written, end + off_t(written));

@@ -72,21 +72,31 @@ public:
     // every variant it listed (those stored again since are named with "+"). A call that fails after its "-" lines
     // names its keys with "+" (the user was told nothing was deleted); inside a transaction a "+" waits for its end
     // and is written only for a key the store then holds, so a store rolled back does not undo a deletion.
+    // A line "?" says that deletions were lost before it (the file refused, damaged, or gone and made anew): the
+    // file is then written anew from what is remembered, the "?" first, and every later reading knows it is not whole.
     struct Deletions {
         std::set<std::string> deleted;  // keys deleted and not stored again since
         std::set<std::string> stored;   // variants stored again since their index was deleted
-        bool found = false;             // the side file was there
+        bool found = false;             // the side file was there and read
+        bool refused = false;           // it was there but refused unread (no regular file, past the cap, unreadable)
+        bool marked = false;            // it holds a "?" line
         size_t unreadable = 0;          // lines that are no key (a damaged file); a torn last line is not counted
         bool contains(std::string_view key) const { return deleted.count(std::string(key)) > 0; }
+        // Every deletion it stood for is known: read whole, no line damaged, no earlier loss marked.
+        bool complete() const { return found && !marked && unreadable == 0; }
     };
-    // A side file that is no regular file (a pipe, a link to a device) or larger than kMaxDeletionsFileSize is
-    // refused unread (logged) and counts as missing: the copies are brought back whole.
+    // A side file that is no regular file (a pipe, a link to a device) or larger than deletionsFileCap() is
+    // refused unread (logged): `refused`, nothing known of it.
     static Deletions readDeletions(const std::string& path);
-    static constexpr int64_t kMaxDeletionsFileSize = 16 << 20;
+    // The most bytes a side file may hold, for its reader and its writer alike: a deletion whose line would take
+    // it past the cap writes it anew from what is remembered, and is refused when even that does not fit, so that
+    // no record is written that the next run would refuse.
+    static constexpr int64_t deletionsFileCap() { return 16 << 20; }
     // From now on every deletion is remembered in the side file at `path` (made when missing, and made anew when
     // it is no regular file) before it is made; a deletion that cannot be remembered (no room) fails, the record
-    // untouched, and deletionsError() says why (cleared as a transaction begins or ends).
-    void rememberDeletionsIn(const std::string& path);
+    // untouched, and deletionsError() says why (cleared as a transaction begins or ends). `earlierKnown` false: the
+    // record of the deletions made before is lost (the side file was gone while copies waited), so it is marked "?".
+    void rememberDeletionsIn(const std::string& path, bool earlierKnown = true);
     bool remembersDeletions() const { return deletionsPath_.has_value(); }
     // The side file written anew when it was removed while the store is open (called as the store closes).
     void rewriteDeletionsIfGone();
@@ -152,6 +162,11 @@ private:
     void settleDeletions();
     bool countsAsDeleted(const std::string& key, const std::optional<std::string>& index) const;
     bool appendDeletions(const std::string& newLines);
+    // The side file written anew, whole, from what is remembered ("?" first when deletions were lost), and
+    // `newLines` after it: for one that is gone, was refused unread, or that the new lines would take past the cap.
+    bool rewriteDeletions(const std::string& newLines);
+    // What is remembered could not be read whole: a rewrite keeps the "?" that says so.
+    bool deletionsLost() const { return deletions_.refused || deletions_.marked || deletions_.unreadable > 0; }
     // The keys a deletion of `key` removes: its record, and for a base with variants its index and every variant
     // the index lists now.
     std::vector<std::string> keysRemovedBy(const ZDRKVKeyForms& key, bool allVariants);

@@ -330,20 +330,32 @@ bool ZDRTCKVStore::bringBackKeptAside(ZDRKVDatabase& db, uint32_t domainId, uint
                                       const std::vector<std::string>& copies, bool openedSinceKept) {
     const std::string& path = db.hashDatabase().path();
     const auto deletions = ZDRKVDatabase::readDeletions(remadeMark(path));
-    if (openedSinceKept && !deletions.found)
+    // A record of deletions missing (while the store was opened since), refused, damaged or marked as not whole: a
+    // record deleted since may come back with the copies, and the user is told so with them. The copies still come
+    // back: leaving them out would lose every record the user did not delete.
+    const bool deletionsUnknown = !deletions.complete() && (openedSinceKept || deletions.found || deletions.refused);
+    if (openedSinceKept && !deletions.found && !deletions.refused)
         SC_LOG_ERR("The deletions made in " + path + " since copies of it were kept are not known (" +
-                   remadeMark(path) + " is missing): a record deleted since comes back with them");
+                   remadeMark(path) + " is missing): a record deleted since may come back with them");
     else if (deletions.unreadable > 0)
         SC_LOG_ERR(std::to_string(deletions.unreadable) + " lines of " + remadeMark(path) + " cannot be read: the "
                    "records whose deletion they held come back with the copies of " + path + " kept aside");
+    else if (deletions.marked)
+        SC_LOG_ERR(remadeMark(path) + " is marked as not whole: records deleted in " + path + " before it was made "
+                   "anew may come back with the copies kept aside");
+    else if (deletions.refused)
+        SC_LOG_ERR("The deletions made in " + path + " since copies of it were kept are not known (" +
+                   remadeMark(path) + " refused): a record deleted since may come back with them");
     for (const auto& copy : copies) {
         std::string error;
         auto whole = ZDRHashDatabase::wholeRecordsOf(copy, &error);
         if (!whole) {
-            // Never to give a record: not tried again. Nothing is told: the store itself is whole, and a file of
-            // this name that is no store at all may never have been one this store kept.
+            // Never to give a record: not tried again. Told as lost: the user was told its records were kept and
+            // would come back, and only this name marks a copy kept so. The older damaged copies stay (it may
+            // still be a stray file).
             SC_LOG_ERR("Kept copy " + copy + " of " + path + " cannot be salvaged: " + error + "; every record it "
                        "held is lost, the store itself is untouched" + retire(path, copy, true));
+            ZDRDomainRepair::noteDeviceDataLost({domainId, resourceId, false});
             continue;
         }
         auto merged = db.mergeSalvaged(whole->records, deletions);
@@ -367,9 +379,11 @@ bool ZDRTCKVStore::bringBackKeptAside(ZDRKVDatabase& db, uint32_t domainId, uint
                    " stored again since, which stay), " +
                    (uncounted ? std::string("an unknown number") : std::to_string(counts.lost)) + " lost" +
                    (counts.damage.empty() ? std::string() : " (" + counts.damage + ")") + retire(path, copy));
-        if (counts.partLost())
-            ZDRDomainRepair::noteDeviceDataLost({domainId, resourceId, counts.kept > 0});
-        else
+        // Told also when this merge added nothing: an earlier one whose copy could not be retired may have.
+        if (counts.partLost()) ZDRDomainRepair::noteDeviceDataLost({domainId, resourceId, counts.kept > 0});
+        if (deletionsUnknown)
+            ZDRDomainRepair::noteDeviceDataLost({domainId, resourceId, false, Records::BackDeletionsUnknown});
+        else if (!counts.partLost())
             ZDRDomainRepair::noteDeviceDataLost({domainId, resourceId, false, Records::BroughtBack});
     }
     return true;
@@ -584,12 +598,15 @@ ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, const ZDRResource& reso
     const ZDRHashDatabaseTuning tuning = tuningFor(descriptor.recordSize());
     // The store's file there while copies wait: it was opened since they were kept (the keep took the file).
     bool openedSinceKept = false;
+    // Opened since, and yet its record of deletions gone: what was deleted before this opening is not known.
+    bool deletionsKnown = true;
     if (!checked_.count(path)) {
         ZDRDomainRepair::finishWriteBack(path);
         if (auto copies = keptAsideCopies(path); !copies.empty()) {
             keptAside_[path] = std::move(copies);
             std::error_code ec;
             openedSinceKept = std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+            deletionsKnown = !openedSinceKept || std::filesystem::exists(std::filesystem::symlink_status(remadeMark(path), ec));
         }
         noteIfMissing(path, domainId, resource);
     }
@@ -637,7 +654,8 @@ ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, const ZDRResource& reso
         }
     }
     // While copies wait, what is deleted from the store is remembered beside it, so that it does not come back.
-    if (opened == ZDRHashDatabase::OpenResult::Opened && markRemade(path)) db->rememberDeletionsIn(remadeMark(path));
+    if (opened == ZDRHashDatabase::OpenResult::Opened && markRemade(path))
+        db->rememberDeletionsIn(remadeMark(path), deletionsKnown);
     auto* raw = db.get();
     dbs_.emplace(id, std::move(db));
     return raw;

@@ -132,11 +132,12 @@ private:
     static bool markRemade(const std::string& path);
     // Merges the whole records of every copy kept aside (ZDRKVDatabase::mergeSalvaged; a record stored since stays,
     // one deleted since, as remembered beside the store, stays deleted; `openedSinceKept`: the store's file was
-    // there, so a missing record of its deletions is logged, and the copies are brought back whole),
-    // newest copy first, and sets each aside as damaged copies are once it is in and the store flushed to the disk,
-    // or once it proves unreadable (logged, not told: the store is whole, and the file may be a stray one; it is not
-    // tried again, and older damaged copies stay); one log line a copy. The records back are told
-    // (DeviceDataLoss::Records::BroughtBack), or, when some were lost with the damage, the loss. False, the merge of
+    // there, so a missing record of its deletions means they are not known), newest copy first, and sets each aside
+    // as damaged copies are once it is in and the store flushed to the disk, or once it proves unreadable (logged
+    // and told lost, since its records were told kept; it is not tried again, and older damaged copies stay); one
+    // log line a copy. The records back are told (DeviceDataLoss::Records::BroughtBack), or, when some were lost
+    // with the damage, the loss; when the record of deletions is missing, refused, damaged or marked "?", also
+    // that what was deleted since may be back (Records::BackDeletionsUnknown, in place of BroughtBack). False, the merge of
     // the copy that failed left for the next run, when a write failed: the handle then refuses writes (the caller
     // closes it, which rolls that merge back, and opens the store again).
     bool bringBackKeptAside(ZDRKVDatabase& db, uint32_t domainId, uint32_t resourceId,

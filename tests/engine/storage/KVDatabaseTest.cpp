@@ -405,23 +405,22 @@ TEST_F(KVDatabaseTest, ARefusedRememberDoesNotOutliveItsCommand) {
 }
 
 // Mended fault: a record of deletions that is a pipe held the store's opening for ever, and one that is a link to a
-// device or a huge file was read whole into memory. Such a file is refused unread, as if missing; one that is no
-// regular file is made anew, so that the deletions from now on are remembered.
+// device or a huge file was read whole into memory. Such a file is refused unread; it is written anew, marked "?"
+// (what it held is not known), so that the deletions from now on are remembered and the next run knows it is not whole.
 TEST_F(KVDatabaseTest, ARecordOfDeletionsThatIsNoFileIsRefusedAndMadeAnew) {
     namespace fs = std::filesystem;
     struct Case {
         const char* name;
         std::function<void(const std::string& path)> make;
-        bool madeAnew;
     };
     const Case cases[] = {
-        {"a pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, true},
-        {"a link to a device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, true},
-        {"a link to nothing", [&](const std::string& p) { fs::create_symlink(dir / "nowhere", p); }, true},
+        {"a pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"a link to a device", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }},
+        {"a link to nothing", [&](const std::string& p) { fs::create_symlink(dir / "nowhere", p); }},
         {"a huge file", [](const std::string& p) {
              std::ofstream(p) << "-61\n";
-             fs::resize_file(p, ZDRKVDatabase::kMaxDeletionsFileSize + 1);  // sparse: no room taken
-         }, false},
+             fs::resize_file(p, ZDRKVDatabase::deletionsFileCap() + 1);  // sparse: no room taken
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -441,7 +440,102 @@ TEST_F(KVDatabaseTest, ARecordOfDeletionsThatIsNoFileIsRefusedAndMadeAnew) {
         }
         EXPECT_TRUE(opening.get());
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(side)));
-        EXPECT_EQ(ZDRKVDatabase::readDeletions(side).contains(plain("a").record), c.madeAnew);
+        const auto read = ZDRKVDatabase::readDeletions(side);
+        EXPECT_TRUE(read.contains(plain("a").record));
+        EXPECT_TRUE(read.marked);
+        EXPECT_FALSE(read.complete());
     }
     EXPECT_FALSE(fs::exists(dir / "nowhere"));
+}
+
+namespace {
+std::string hexLine(char sign, const std::string& key) {
+    static const char digits[] = "0123456789abcdef";
+    std::string line(1, sign);
+    for (unsigned char c : key) line += {digits[c >> 4], digits[c & 15]};
+    return line + "\n";
+}
+}  // namespace
+
+// Mended fault: the reader refused a record of deletions past its cap, but the writer appended without one: a long
+// wait for the copies grew the record past it, and the next run knew none of the deletions (the records deleted came
+// back). The writer now holds the same cap: a line that would pass it writes the record anew from what is remembered
+// (each key once), and a deletion that does not fit even so is refused, the record kept, as on a full disk.
+TEST_F(KVDatabaseTest, ARecordOfDeletionsStaysWithinTheCapItsReaderTakes) {
+    const std::string side = dir / "1.dat.deletions";
+    const int64_t cap = ZDRKVDatabase::deletionsFileCap();
+    const struct {
+        const char* name;
+        bool distinctKeys;  // fills the record with keys each named once: what is remembered does not fit either
+    } cases[] = {{"one key deleted and stored again over and over", false}, {"keys each deleted once", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string filled;
+        bool kDeleted = false;  // the last line of "k" a "-"
+        for (uint32_t n = 0; int64_t(filled.size()) < cap - 64; ++n) {
+            const std::string key = c.distinctKeys ? plain("k" + std::to_string(n)).record : plain("k").record;
+            kDeleted = c.distinctKeys || n % 2 == 0;
+            filled += hexLine(kDeleted ? '-' : '+', key);
+        }
+        std::ofstream(side, std::ios::trunc) << filled;
+        ASSERT_TRUE(ZDRKVDatabase::readDeletions(side).complete());
+        ASSERT_TRUE(put(plain("a"), "a"));
+        db->rememberDeletionsIn(side);
+        int refused = 0;
+        for (int i = 0; i < 20; ++i) {  // past the cap on the way
+            ASSERT_TRUE(put(plain("x" + std::to_string(i)), "x"));
+            if (db->remove(plain("x" + std::to_string(i)), false)) continue;
+            ++refused;
+            EXPECT_NE(db->deletionsError(), "");
+        }
+        EXPECT_EQ(refused > 0, c.distinctKeys);
+        EXPECT_LE(int64_t(std::filesystem::file_size(side)), cap);
+        const auto read = ZDRKVDatabase::readDeletions(side);
+        EXPECT_TRUE(read.complete());
+        EXPECT_EQ(read.contains(plain("x19").record), !c.distinctKeys);
+        if (c.distinctKeys) {
+            EXPECT_EQ(get(plain("x19")), "x");  // its deletion refused, the record kept
+        } else {
+            EXPECT_EQ(read.contains(plain("k").record), kDeleted);
+        }
+        std::filesystem::remove(side);
+        reopen();
+    }
+}
+
+// A record of deletions read in part (a damaged line), or lost while copies waited (`earlierKnown` false), is
+// written anew marked "?" at once, and every later rewrite (the record removed while the store is open) keeps the
+// mark, so that no later run takes it for whole; a record read whole is not marked.
+TEST_F(KVDatabaseTest, ARecordOfDeletionsNotReadWholeStaysMarked) {
+    namespace fs = std::filesystem;
+    const std::string side = dir / "1.dat.deletions";
+    const struct {
+        const char* name;
+        std::string before;  // the side file's bytes; none: missing
+        bool earlierKnown;
+        bool marked;
+    } cases[] = {
+        {"read whole", hexLine('-', plain("b").record), true, false},
+        {"a damaged line", hexLine('-', plain("b").record) + "-zz\n", true, true},
+        {"lost while copies waited", "", false, true},
+        {"marked by an earlier run", "?\n" + hexLine('-', plain("b").record), true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(side);
+        if (!c.before.empty()) std::ofstream(side) << c.before;
+        reopen();
+        db->rememberDeletionsIn(side, c.earlierKnown);
+        EXPECT_EQ(ZDRKVDatabase::readDeletions(side).marked, c.marked) << "at the opening";
+        ASSERT_TRUE(put(plain("a"), "a"));
+        ASSERT_TRUE(db->remove(plain("a"), false));
+        fs::remove(side);
+        db->rewriteDeletionsIfGone();
+        const auto read = ZDRKVDatabase::readDeletions(side);
+        EXPECT_EQ(read.marked, c.marked);
+        EXPECT_EQ(read.complete(), !c.marked);
+        EXPECT_EQ(read.unreadable, 0u);
+        EXPECT_TRUE(read.contains(plain("a").record));
+        EXPECT_EQ(read.contains(plain("b").record), !c.before.empty());
+    }
 }

@@ -1015,9 +1015,10 @@ TEST_F(TCKVStoreTest, ASalvageThatCannotBeWrittenIsBroughtBackAtALaterStart) {
 }
 
 // A copy kept aside whose records are all whole is told as brought back; one that gives no record (its header
-// damaged since, or a stray file of that name) is logged, set aside as a damaged copy and never tried again. It is
-// not told: the store it lies beside is whole, and the older damaged copy kept for inspection stays.
-TEST_F(TCKVStoreTest, ACopyKeptAsideIsToldBackOrLoggedOnce) {
+// damaged since, or a stray file of that name) is logged, set aside as a damaged copy and never tried again; the older
+// damaged copy kept for inspection stays. Mended fault: such a copy was dropped without a word, although the user had
+// been told its records were kept and would come back: it is told as lost.
+TEST_F(TCKVStoreTest, ACopyKeptAsideIsToldBackOrLostOnce) {
     namespace fs = std::filesystem;
     using Records = ZDRDomainRepair::DeviceDataLoss::Records;
     const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
@@ -1027,7 +1028,7 @@ TEST_F(TCKVStoreTest, ACopyKeptAsideIsToldBackOrLoggedOnce) {
         const char* name;
         bool headerDamaged;
         std::optional<Records> told;
-    } cases[] = {{"every record whole", false, Records::BroughtBack}, {"its header damaged", true, std::nullopt}};
+    } cases[] = {{"every record whole", false, Records::BroughtBack}, {"its header damaged", true, Records::Lost}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         startEmptyWith(10, "list ");
@@ -1323,6 +1324,57 @@ TEST_F(TCKVStoreTest, AStoreEmptiedWhileACopyWaitsKeepsOutWhatItHeld) {
     EXPECT_EQ(get(numeric, id32(50)), std::nullopt);
     EXPECT_EQ(get(numeric, id32(2)), "old 2");
     EXPECT_EQ(allKeys(numeric).size(), 9u);  // 1, 2 and 4 to 10 (31 cut off)
+}
+
+// Mended fault: a record of deletions removed, damaged or grown past what its reader takes while a copy waited let
+// the records deleted since come back with the copy without a word. They still come back (leaving the copy out
+// would lose what the user kept), but the user is told that what was deleted since may be back; with the record
+// whole, only that the copy is back. A record lost before a merge that fails is made anew marked "?", so the start
+// that finally merges still knows.
+TEST_F(TCKVStoreTest, CopiesBackWithoutTheirDeletionsKnownAreToldSo) {
+    namespace fs = std::filesystem;
+    using Records = ZDRDomainRepair::DeviceDataLoss::Records;
+    const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
+    const std::string record = file.string() + ".opened-since-kept";
+    const struct {
+        const char* name;
+        std::function<void()> damage;
+        bool mergeFailsOnce;
+        bool known;
+        bool deletedBack;  // the record deleted since (2) comes back: its line is lost with the rest
+    } cases[] = {
+        {"the record whole", [] {}, false, true, false},
+        {"the record removed", [&] { fs::remove(record); }, false, false, true},
+        {"a line damaged", [&] { std::ofstream(record, std::ios::app) << "-zz\n"; }, false, false, false},
+        {"past the cap", [&] { fs::resize_file(record, ZDRKVDatabase::deletionsFileCap() + 1); }, false, false, true},
+        {"removed, then a merge that fails", [&] { fs::remove(record); }, true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startWithACopyKeptAside(file);
+        ASSERT_TRUE(erase(2)->isAckedOK());
+        stop();
+        c.damage();
+        if (c.mergeFailsOnce) {
+            *ZDRTCKVStore::mergeFlushHook() = [](const std::string&) { return EIO; };
+            start();
+            (void)get(numeric, id32(3));
+            *ZDRTCKVStore::mergeFlushHook() = nullptr;
+            stop();
+            EXPECT_TRUE(ZDRKVDatabase::readDeletions(record).marked);
+        }
+        ZDRDomainRepair::forgetDeviceDataLosses();
+        start();
+        EXPECT_EQ(get(numeric, id32(3)), "old 3");
+        EXPECT_EQ(get(numeric, id32(2)), c.deletedBack ? std::optional<std::string>("old 2") : std::nullopt);
+        std::vector<Records> told;
+        for (const auto& loss : ZDRDomainRepair::deviceDataLosses()) told.push_back(loss.records);
+        // The record the cut took (31) is told as a partial loss either way.
+        const std::vector<Records> expected =
+            c.known ? std::vector<Records>{Records::Lost} : std::vector<Records>{Records::Lost, Records::BackDeletionsUnknown};
+        EXPECT_EQ(told, expected);
+        EXPECT_FALSE(fs::exists(record));
+    }
 }
 
 // Mended fault: emptying a store whose walk met a broken record part way removed the records walked before it, then

@@ -90,6 +90,8 @@ protected:
 
 private:
     void processRequest(const std::shared_ptr<ZDRStorageCommand>& command);
+    // Answers a request for a resource other than the engine's own in the engine's internal domain: failed.
+    bool refusedInInternalDomain(ZDRStorageCommand& command);
     void processResult(const std::shared_ptr<ZDRStorageCommand>& command);
     void sendCommand(const std::shared_ptr<ZDRStorageCommand>& command);
     // A load or state for a blocking sender, read and answered here without the hop to the key-value store when

@@ -572,7 +572,7 @@ void ZDRObjectFiles::removeLeftoverStaging(const std::string& storeDir) {
     std::error_code ec;
     // A swap by two renames ended between them: the store is at "<store>.old" alone, and goes back (its sync did
     // not commit, which its sync state tells).
-    if (fs::exists(old, ec) && !fs::exists(storeDir, ec)) {
+    if (fs::is_directory(old, ec) && !fs::exists(storeDir, ec)) {
         if (::rename(old.c_str(), storeDir.c_str()) == 0) {
             SC_LOG_WNG("The store " + storeDir + " was found only at " + old + " (a swap that did not end): put back");
             (void)ZDRAtomicFile::syncFolderOf(storeDir);

@@ -139,7 +139,12 @@ bool ZDRStore::refusedInInternalDomain(ZDRStorageCommand& command) {
     if (command.domainId() != ZDRDomain::kInternalDomainId || !resource ||
         resource->id() == ZDRStorage::kInternalResourceId)
         return false;
-    SC_LOG_ERR("Refused: " + resource->name() + " asked for in the engine's internal domain (no shop registered)");
+    {
+        platform::MutexLock lock(refusedLock_);
+        if (refusedInInternal_.insert(resource->id()).second)
+            SC_LOG_ERR("Refused: " + resource->name() +
+                       " asked for in the engine's internal domain (no shop registered); not logged again this run");
+    }
     command.ackNOK(makeStorageError(kZDRStorageErrorNotFound,
                                     "No shop is registered: " + resource->name() + " has no domain to be stored in"));
     return true;

@@ -3,6 +3,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -129,6 +130,9 @@ private:
     const std::shared_ptr<platform::Clock> clock_;
 
     // Sub-stores: replaced (the key-value store) on "StoreMain", read by quit() from other threads.
+    // The resources refused in the internal domain so far: each is named in the log once a run.
+    platform::Mutex refusedLock_;
+    std::set<uint32_t> refusedInInternal_ SC_GUARDED_BY(refusedLock_);
     mutable platform::Mutex subStoresMutex_;
     std::shared_ptr<ZDRHTTPFetchStore> httpStore_ SC_GUARDED_BY(subStoresMutex_);
     std::shared_ptr<ZDRMetaStore> metaStore_ SC_GUARDED_BY(subStoresMutex_);

@@ -439,6 +439,12 @@ bool ZDRHashDatabase::vanish() {
 }
 
 bool ZDRHashDatabase::forEachKey(const std::function<bool(std::string_view)>& visitor) {
+    // The library ends a walk with no key both at the last record and at a broken one; only its code tells the two
+    // apart ("no record" at the end). A handle it took for broken (a write refused for want of room) keeps the code
+    // of that failure whatever happens next, so a walk on it could not tell its end from damage: it is not made, and
+    // the failure that broke the handle (a full disk, not damage of the file) stays what errorCode() and diskFull()
+    // answer.
+    if (cut_ || refusesWrites()) return false;
     bool ok = false;
     if (!mapped([&] { ok = tchdbiterinit(H(hdb_)); }) || !ok) return false;
     int size = 0;
@@ -446,7 +452,7 @@ bool ZDRHashDatabase::forEachKey(const std::function<bool(std::string_view)>& vi
     for (;;) {
         void* key = nullptr;
         if (!mapped([&] { key = tchdbiternext(H(hdb_), &size); })) return false;  // cut off part way
-        if (!key) return true;
+        if (!key) return tchdbecode(H(hdb_)) == TCENOREC;
         ZDRHashRecord record(key, size_t(size));
         if (!visitor(record.view())) return true;
     }

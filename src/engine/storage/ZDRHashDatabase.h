@@ -90,9 +90,11 @@ public:
     bool out(std::string_view key);
     bool vanish();
 
-    // Visits every key in the library's order until the visitor answers false. Answers false when the
-    // iteration could not start, or met the file cut short part way. The visitor must not change the database;
-    // collect first, then change.
+    // Visits every key in the library's order until the visitor answers false. Answers true when it reached the last
+    // record or the visitor stopped it; false when it did not, the keys visited then being a part only: the walk
+    // could not start, met a broken record (errorCode() a damage code), met the file cut short part way, or was not
+    // made because the handle refuses writes after a failed one (errorCode() and diskFull() still name that failure:
+    // a full disk is no damage of the file). The visitor must not change the database; collect first, then change.
     bool forEachKey(const std::function<bool(std::string_view key)>& visitor);
 
     bool transactionBegin();

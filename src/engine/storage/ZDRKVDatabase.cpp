@@ -543,9 +543,7 @@ std::optional<std::vector<std::string>> ZDRKVDatabase::keys(bool skipIndexRecord
         if (!(skipIndexRecords && isIndexRecord(key))) keys.emplace_back(key);
         return true;
     });
-    // The library ends a walk the same way whether it reached the last record or met a broken one; only its code
-    // tells the end ("no record") from damage.
-    if (!walked || db_->errorCode() != ZDRHashDatabase::notFoundCode()) {
+    if (!walked) {
         SC_LOG_ERR("Cannot list the records of " + db_->path() + " (library error " + std::to_string(db_->errorCode()) +
                    ", after " + std::to_string(keys.size()) + " keys)");
         return std::nullopt;

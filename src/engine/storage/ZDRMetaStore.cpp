@@ -60,14 +60,24 @@ std::unordered_set<std::string> filesFoundByMetaStoreWalk(const std::string& sto
     return found;
 }
 
-// Every key of a database; collected before anything changes it.
-std::vector<std::string> allKeys(ZDRHashDatabase& db) {
+// Every key of a database; collected before anything changes it. None when the walk did not reach the last record
+// (a broken one, or a handle that refuses after a full disk): a part of the keys is never taken for all of them, the
+// log says why, and the damage (errorCode()) sets the file aside after the command.
+std::optional<std::vector<std::string>> allKeys(ZDRHashDatabase& db) {
     std::vector<std::string> keys;
-    db.forEachKey([&](std::string_view key) {
+    const bool walked = db.forEachKey([&](std::string_view key) {
         keys.emplace_back(key);
         return true;
     });
-    return keys;
+    if (walked) return keys;
+    SC_LOG_ERR("Cannot list the records of " + db.path() + " (" + db.errorMessage() + ", after " +
+               std::to_string(keys.size()) + " keys)");
+    return std::nullopt;
+}
+// What a command that could not list a file's records answers: the full disk named as such, not as damage.
+platform::ErrorPtr walkFailure(ZDRHashDatabase& db, const std::string& what) {
+    return storageFailure("Cannot list the records of " + db.path() + " (" + what + "): " + db.errorMessage(),
+                          db.diskFull());
 }
 
 std::vector<ZDRIdentPtr> keysOf(const auto& dictionary) {
@@ -156,7 +166,14 @@ ZDRHashDatabase::OpenResult ZDRMetaStore::openDatabase(const std::string& path, 
 
 void ZDRMetaStore::raiseVersionFrom(ZDRHashDatabase& db) {
     uint64_t largest = 0;
-    for (const auto& key : allKeys(db)) {
+    // Every key the walk reaches counts, also when it stops at damage (the file then goes aside after the command,
+    // and the counter is carried over from what was read).
+    std::vector<std::string> keys;
+    db.forEachKey([&](std::string_view key) {
+        keys.emplace_back(key);
+        return true;
+    });
+    for (const auto& key : keys) {
         auto record = db.get(key);
         auto value = record ? metarecord::typedVersionFrom(record->view()) : std::nullopt;
         if (value) largest = std::max(largest, value->version);
@@ -501,7 +518,8 @@ void ZDRMetaStore::deleteAll(ZDRStorageCommand& base) {
     const ZDRResource& resource = *command.resource();
     if (hasSizeLimits(resource)) {
         if (ZDRHashDatabase* db = database(command.domainId(), MetaType::Access)) {
-            for (const auto& key : allKeys(*db))
+            // Access records that cannot be listed stay; a prune forgets those whose objects are gone.
+            for (const auto& key : allKeys(*db).value_or(std::vector<std::string>{}))
                 if (metarecord::resourceIdOf(key) == resource.id())
                     write(fileId(command.domainId(), MetaType::Access), *db, key, std::nullopt);
         }
@@ -688,7 +706,10 @@ void ZDRMetaStore::prune(ZDRStorageCommand& base) {
             else ages.push_back(limit);
         }
     }
-    std::vector<std::string> keys = allKeys(*access);
+    auto listed = allKeys(*access);
+    // Counted from a part of the records, the element limits would keep too much or drop too much: no prune.
+    if (!listed) return;
+    std::vector<std::string> keys = std::move(*listed);
     forgetGoneObjectFiles(*access, domainId, limited, keys);
     if (!elementLimit.empty()) {
         std::map<uint32_t, std::vector<uint32_t>> times;
@@ -763,10 +784,13 @@ void ZDRMetaStore::loadModified(ZDRStorageCommand& base) {
     ZDRHashDatabase* changes = database(domainId, MetaType::Changes);
     if (!changes) return command.ackNOK(storageFailure("Unable to open changes DB (loadModified)."));
 
+    // A part of the changes is no upload: the rest would be taken for sent when it is committed.
+    const auto changed = allKeys(*changes);
+    if (!changed) return command.ackNOK(walkFailure(*changes, "loadModified"));
     commitVersions_[domainId] = version_->version();
     std::map<uint32_t, std::vector<ZDRIdentPtr>> updated, deleted;
     auto resources = command.resourceById();
-    for (const auto& key : allKeys(*changes)) {
+    for (const auto& key : *changed) {
         auto id = metarecord::resourceIdOf(key);
         auto record = changes->get(key);
         auto value = record ? metarecord::typedVersionFrom(record->view()) : std::nullopt;
@@ -816,8 +840,15 @@ void ZDRMetaStore::commitModified(ZDRStorageCommand& base) {
     }
     const uint64_t changesId = fileId(domainId, MetaType::Changes), orderId = fileId(domainId, MetaType::Order);
     auto resources = command.resourceById();
+    const auto changed = allKeys(*changes);
+    if (!changed) {
+        // The upload cannot be recorded: its changes stay, and are sent again.
+        commitDeletes_.erase(domainId);
+        commitVersions_.erase(domainId);
+        return command.ackNOK(walkFailure(*changes, "commitModified"));
+    }
     std::map<uint32_t, std::vector<ZDRIdentPtr>> madeGlobal;
-    for (const auto& key : allKeys(*changes)) {
+    for (const auto& key : *changed) {
         auto record = changes->get(key);
         auto value = record ? metarecord::typedVersionFrom(record->view()) : std::nullopt;
         if (value && value->version <= committed) write(changesId, *changes, key, std::nullopt);  // part of the upload
@@ -883,9 +914,15 @@ void ZDRMetaStore::deleteStores(ZDRStorageCommand& base) {
     ZDRHashDatabase* access = database(domainId, MetaType::Access);
     ZDRHashDatabase* changes = database(domainId, MetaType::Changes);
     ZDRHashDatabase* order = database(domainId, MetaType::Order);
+    platform::ErrorPtr unlisted;
     auto removeOf = [&](ZDRHashDatabase* db, MetaType type, uint32_t id) {
         if (!db) return;
-        for (const auto& key : allKeys(*db))
+        auto keys = allKeys(*db);
+        if (!keys) {
+            if (!unlisted) unlisted = walkFailure(*db, "deleteStores");
+            return;
+        }
+        for (const auto& key : *keys)
             if (metarecord::resourceIdOf(key) == id) write(fileId(domainId, type), *db, key, std::nullopt);
     };
     for (const auto& resource : *list) {
@@ -895,6 +932,7 @@ void ZDRMetaStore::deleteStores(ZDRStorageCommand& base) {
         if (resource->maintainInsertionOrder()) removeOf(order, MetaType::Order, resource->id());
         if (hasSizeLimits(*resource)) removeOf(access, MetaType::Access, resource->id());
     }
+    if (unlisted) return command.ackNOK(unlisted);
     if (writeFailed_)
         return command.ackNOK(storageFailure("The records of the deleted stores cannot all be removed (deleteStores)",
                                              writeFailedForSpace_));

@@ -503,13 +503,24 @@ ZDRObjectFiles::Status ZDRObjectFiles::commitStaging(const std::string& storeDir
     if (!swapped && errno == ENOENT && ::access(staging.c_str(), F_OK) == 0) {
         swapped = ::rename(staging.c_str(), storeDir.c_str()) == 0;  // no store yet
     } else if (!swapped && (errno == EINVAL || errno == ENOSYS)) {
-        // A file system without the exchange: two renames (a crash between them leaves the domain's commit
-        // unfinished, which its sync state shows and the next start repairs).
-        const std::string old = storeDir + ".old";
+        // A file system without the exchange: two renames. Between them only "<store>.old" holds the store; an end of
+        // the process there is undone at the store's first use (removeLeftoverStaging puts it back), and a second
+        // rename that fails puts it back at once, so the old store or the new one is always found.
+        const std::string old = oldPathFor(storeDir);
         removeTree(old);
-        swapped = (::rename(storeDir.c_str(), old.c_str()) == 0 || errno == ENOENT) &&
-                  ::rename(staging.c_str(), storeDir.c_str()) == 0;
-        if (swapped) removeTree(old);
+        const bool movedAside = ::rename(storeDir.c_str(), old.c_str()) == 0;
+        swapped = (movedAside || errno == ENOENT) && ::rename(staging.c_str(), storeDir.c_str()) == 0;
+        if (!swapped && movedAside) {
+            const int failure = errno;
+            if (::rename(old.c_str(), storeDir.c_str()) != 0)
+                SC_LOG_ERR("Cannot put the store " + storeDir + " back from " + old + ": " + std::strerror(errno) +
+                           "; its first use puts it back");
+            errno = failure;
+        }
+        if (swapped) {
+            (void)ZDRAtomicFile::syncFolderOf(storeDir);  // the new store in place before the old one goes
+            removeTree(old);
+        }
     }
     if (!swapped) SC_LOG_ERR("Cannot put the staged store " + staging + " in place: " + std::strerror(errno));
     // The exchange flushed before the sync state says the commit is done (that state is flushed): after a power
@@ -557,8 +568,23 @@ void ZDRObjectFiles::abortStaging(const std::string& storeDir) {
 void ZDRObjectFiles::removeLeftoverStaging(const std::string& storeDir) {
     if (isStaging(storeDir)) return;
     std::unique_lock dirLock(directoryLock(storeDir));
-    const std::string staging = stagingPathFor(storeDir);
+    const std::string staging = stagingPathFor(storeDir), old = oldPathFor(storeDir);
     std::error_code ec;
+    // A swap by two renames ended between them: the store is at "<store>.old" alone, and goes back (its sync did
+    // not commit, which its sync state tells).
+    if (fs::is_directory(old, ec) && !fs::exists(storeDir, ec)) {
+        if (::rename(old.c_str(), storeDir.c_str()) == 0) {
+            SC_LOG_WNG("The store " + storeDir + " was found only at " + old + " (a swap that did not end): put back");
+            (void)ZDRAtomicFile::syncFolderOf(storeDir);
+        } else {
+            SC_LOG_ERR("Cannot put the store " + storeDir + " back from " + old + ": " + std::strerror(errno));
+        }
+    }
+    // One that ended after them: the old content is left.
+    if (fs::exists(old, ec) && fs::exists(storeDir, ec)) {
+        SC_LOG_WNG("Removing " + old + ", the old content of a swap that did not end");
+        removeTree(old);
+    }
     if (!fs::exists(staging, ec)) return;
     SC_LOG_WNG("Removing the staging directory " + staging + " of a sync that did not end");
     removeTree(staging);

@@ -54,6 +54,8 @@ public:
 
     static std::string pathFor(const std::string& storeDir, const Key& key, bool hasVariants);
     static std::string stagingPathFor(const std::string& storeDir) { return storeDir + ".staging"; }
+    // Where a swap without the file system's exchange keeps the old content between its two renames.
+    static std::string oldPathFor(const std::string& storeDir) { return storeDir + ".old"; }
 
     // A file that is there but cannot be read whole, or is no regular file, is Failed.
     Status load(const std::string& storeDir, const Key& key, bool hasVariants, ZDRData& data, uint32_t& mtime);
@@ -88,7 +90,8 @@ public:
     Status commitStaging(const std::string& storeDir);
     // Drops the staged content.
     void abortStaging(const std::string& storeDir);
-    // Removes a staging directory that a crash left behind (nothing is staging for the store now).
+    // Removes a staging directory that a crash left behind (nothing is staging for the store now), and finishes a swap
+    // by two renames that it cut: the store found only at oldPathFor() is put back, an old content beside it removed.
     void removeLeftoverStaging(const std::string& storeDir);
 
     // Tests: called with the staging directory before its file system is flushed at a commit; an empty function

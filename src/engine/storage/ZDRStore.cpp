@@ -1,8 +1,11 @@
 #include "engine/storage/ZDRStore.h"
+#include "engine/core/ZDRDomain.h"
 #include "engine/actors/ZDRBlockingSender.h"
 #include "engine/storage/ZDRFileStore.h"
 #include "engine/storage/ZDRHTTPFetchStore.h"
 #include "engine/storage/ZDRMetaStore.h"
+#include "engine/storage/ZDRObjectFiles.h"
+#include "engine/storage/ZDRStorage.h"
 #include "engine/storage/ZDRStorageCommand.h"
 #include "engine/core/ZDRStorageError.h"
 #include "engine/storage/ZDRTCKVStore.h"
@@ -128,7 +131,27 @@ void ZDRStore::answerFailed(const std::shared_ptr<ZDRMessage>& message, const st
 
 // Requests
 
+// The engine's internal domain holds its own records only. Its number is also what "no domain" reads as where no shop
+// is registered yet (a start that chose none): a shop's resource asked for there would read or write the internal
+// domain's folder as if it were the shop's. Such a request fails, named, and nothing is read or stored.
+bool ZDRStore::refusedInInternalDomain(ZDRStorageCommand& command) {
+    const auto& resource = command.resource();
+    if (command.domainId() != ZDRDomain::kInternalDomainId || !resource ||
+        resource->id() == ZDRStorage::kInternalResourceId)
+        return false;
+    {
+        platform::MutexLock lock(refusedLock_);
+        if (refusedInInternal_.insert(resource->id()).second)
+            SC_LOG_ERR("Refused: " + resource->name() +
+                       " asked for in the engine's internal domain (no shop registered); not logged again this run");
+    }
+    command.ackNOK(makeStorageError(kZDRStorageErrorNotFound,
+                                    "No shop is registered: " + resource->name() + " has no domain to be stored in"));
+    return true;
+}
+
 void ZDRStore::processRequest(const std::shared_ptr<ZDRStorageCommand>& command) {
+    if (refusedInInternalDomain(*command)) return sendResult(command);
     switch (command->type()) {
         case kZDRStorageCommandLoad:
         case kZDRStorageCommandLoadState:
@@ -179,6 +202,7 @@ void ZDRStore::processRequest(const std::shared_ptr<ZDRStorageCommand>& command)
 }
 
 bool ZDRStore::loadOnCallingThread(ZDRStorageCommandLoad& command) {
+    if (refusedInInternalDomain(command)) return true;
     const auto& resource = command.resource();
     if (!resource || !command.key() || !resource->storageDescriptor() ||
         resource->storageDescriptor()->storageType() != ZDRStorageDescriptor::kStorageTypeKeyValue ||
@@ -746,7 +770,11 @@ void ZDRStore::finishDeleteStores(const std::shared_ptr<ZDRStorageCommand>& comm
             for (const auto& resource : *resources) {
                 if (!resource) continue;
                 uint32_t storeId = resource->storageDescriptor() ? resource->storageDescriptor()->storeId() : resource->id();
-                ok = remove(pathConfig_->storeDirPathForDomain(domainId, storeId)) && ok;
+                const std::string dir = pathConfig_->storeDirPathForDomain(domainId, storeId);
+                // Also what an interrupted sync left beside it: a staged copy, or the old content of a swap by two
+                // renames, which the store's next first use would otherwise put back in place of the deleted store.
+                for (const auto& path : {dir, ZDRObjectFiles::stagingPathFor(dir), ZDRObjectFiles::oldPathFor(dir)})
+                    ok = remove(path) && ok;
             }
             if (!ok) command->ackNOK(storageFailure("Cannot delete store"));
         } else if (!remove(pathConfig_->resourcesDirPathForDomain(domainId))) {

@@ -3,6 +3,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -90,6 +91,8 @@ protected:
 
 private:
     void processRequest(const std::shared_ptr<ZDRStorageCommand>& command);
+    // Answers a request for a resource other than the engine's own in the engine's internal domain: failed.
+    bool refusedInInternalDomain(ZDRStorageCommand& command);
     void processResult(const std::shared_ptr<ZDRStorageCommand>& command);
     void sendCommand(const std::shared_ptr<ZDRStorageCommand>& command);
     // A load or state for a blocking sender, read and answered here without the hop to the key-value store when
@@ -127,6 +130,9 @@ private:
     const std::shared_ptr<platform::Clock> clock_;
 
     // Sub-stores: replaced (the key-value store) on "StoreMain", read by quit() from other threads.
+    // The resources refused in the internal domain so far: each is named in the log once a run.
+    platform::Mutex refusedLock_;
+    std::set<uint32_t> refusedInInternal_ SC_GUARDED_BY(refusedLock_);
     mutable platform::Mutex subStoresMutex_;
     std::shared_ptr<ZDRHTTPFetchStore> httpStore_ SC_GUARDED_BY(subStoresMutex_);
     std::shared_ptr<ZDRMetaStore> metaStore_ SC_GUARDED_BY(subStoresMutex_);

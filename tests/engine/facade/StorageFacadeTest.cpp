@@ -9,6 +9,7 @@
 
 #include "FacadeTestSupport.h"
 #include "engine/storage/ZDRHTTPFetchStore.h"
+#include "engine/storage/ZDRObjectFiles.h"
 #include "engine/storage/ZDRTCKVStore.h"
 #include "platform/Exception.h"
 #include "platform/RunLoop.h"
@@ -415,6 +416,51 @@ TEST_F(StorageFacadeTest, DeletingStoresAnswersQueuedWorkAndRemovesTheDirectorie
     EXPECT_TRUE(storage().deleteResourcesSynchronously(std::nullopt, 77));
     EXPECT_TRUE(storage().deleteResourcesSynchronously(std::nullopt, kDomain));
     EXPECT_FALSE(std::filesystem::exists(engine.config->pathConfig()->resourcesDirPathForDomain(kDomain)));
+}
+
+// Mended fault: a store deleted while an interrupted sync had left its staged copy, or the old content of a swap by
+// two renames, beside it kept them; the store's next first use put such an old content back in place of the deleted
+// store. The deletion removes them with the store.
+TEST_F(StorageFacadeTest, DeletingAStoreRemovesWhatAnInterruptedSwapLeftBesideIt) {
+    namespace fs = std::filesystem;
+    engine.start();
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kFiles, kDomain, facadeKey(1), TextRecord("y")));
+    const std::string store = engine.storeDir(kFiles);
+    for (const auto& beside : {ZDRObjectFiles::stagingPathFor(store), ZDRObjectFiles::oldPathFor(store)}) {
+        fs::create_directories(beside + "/0/0");
+        std::ofstream(beside + "/0/0/left.dat") << "left";
+    }
+    EXPECT_TRUE(storage().deleteResourcesSynchronously(std::vector<uint32_t>{kFiles}, kDomain));
+    for (const auto& path : {store, ZDRObjectFiles::stagingPathFor(store), ZDRObjectFiles::oldPathFor(store)})
+        EXPECT_FALSE(fs::exists(path)) << path;
+}
+
+// Mended fault: a start that registered no shop asked for the shop's resources in domain -1, the number the engine's
+// own internal domain has, and so read and wrote the shop's records in the engine's folder. Such a request fails,
+// named, and stores nothing; the engine's own records there are kept as before.
+TEST_F(StorageFacadeTest, AShopResourceIsNotStoredInTheInternalDomain) {
+    namespace fs = std::filesystem;
+    ZDRStorage::registerSerializableClass(textClass());
+    engine.start();
+    constexpr uint32_t internal = ZDRStorage::kInternalDomainId;
+    platform::ErrorPtr error;
+    for (uint32_t resource : {kKV, kFiles}) {
+        SCOPED_TRACE(resource);
+        EXPECT_FALSE(storage().storeInstanceSynchronously(resource, internal, facadeKey(1), TextRecord("x"), std::nullopt, &error));
+        ASSERT_TRUE(error);
+        EXPECT_NE(error->message().find("No shop is registered"), std::string::npos) << error->message();
+        error.reset();
+        EXPECT_EQ(storage().loadInstanceSynchronously(resource, internal, facadeKey(1), &error), nullptr);
+        ASSERT_TRUE(error);
+        EXPECT_NE(error->message().find("No shop is registered"), std::string::npos) << error->message();
+        EXPECT_FALSE(fs::exists(engine.storeDir(resource, internal)));
+    }
+    storage().loadInstance(kKV, internal, facadeKey(1), recorder, nullptr);
+    ASSERT_TRUE(recorder->waitFor(1));
+    EXPECT_EQ(recorder->events()[0].kind, "loadFailed");
+    // The engine's own records there are kept as before.
+    ASSERT_TRUE(storage().storeSerializable("greeting", TextRecord("hi"), std::nullopt, nullptr, "TextRecord"));
+    EXPECT_EQ(textOf(storage().loadSerializable("greeting")), "hi");
 }
 
 TEST_F(StorageFacadeTest, NamedObjects) {

@@ -211,6 +211,71 @@ TEST(HashDatabaseTest, ACallMeetingAFileCutShortWhileOpenFailsInsteadOfEndingThe
     }
 }
 
+// Mended faults: a walk that met a broken record ended as one that reached the last, and its callers took the keys
+// walked so far for all of them; and after a write refused for want of room the library keeps that failure's code,
+// so a walk could not tell its end from damage and a full disk read as a damaged file. A walk now answers whether it
+// reached the end; on a handle that refuses writes it is not made, and the full disk stays its named cause.
+TEST(HashDatabaseTest, AWalkAnswersWhetherItReachedTheLastRecord) {
+    const struct {
+        const char* name;
+        std::function<void(const std::string& path, std::unique_ptr<ZDRHashDatabase>& db)> apply;
+        bool walked;
+        bool damage;
+        bool diskFull;
+    } cases[] = {
+        {"a sound file", [](const std::string&, std::unique_ptr<ZDRHashDatabase>&) {}, true, false, false},
+        {"a broken record part way",
+         [](const std::string& path, std::unique_ptr<ZDRHashDatabase>& db) {
+             db.reset();
+             std::string bytes;
+             {
+                 std::ifstream in(path, std::ios::binary);
+                 bytes.assign(std::istreambuf_iterator<char>(in), {});
+             }
+             // The head of the record, from its mark (0xc8) to its key, zeroed.
+             const auto at = bytes.find("marked key");
+             ASSERT_NE(at, std::string::npos);
+             const auto head = bytes.rfind('\xc8', at);
+             ASSERT_TRUE(head != std::string::npos && at - head <= 22);
+             std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary);
+             out.seekp(std::streamoff(head));
+             out << std::string(at - head, '\0');
+             out.close();
+             db = openDb(path);
+         },
+         false, true, false},
+        {"a handle refusing writes after a full disk",
+         [](const std::string&, std::unique_ptr<ZDRHashDatabase>& db) {
+             *ZDRHashDatabase::reservationHook() = [](int, int64_t, int64_t) { return ENOSPC; };
+             EXPECT_FALSE(db->put("large", std::string(8 << 20, 'x')));
+             *ZDRHashDatabase::reservationHook() = nullptr;
+             EXPECT_TRUE(db->diskFull());
+             EXPECT_TRUE(db->refusesWrites());
+         },
+         false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir / "1.dat";
+        auto db = openDb(path);
+        for (int i = 0; i < 200; ++i) ASSERT_TRUE(db->put("k" + std::to_string(i), "value " + std::to_string(i)));
+        ASSERT_TRUE(db->put("marked key", "marked"));
+        for (int i = 200; i < 400; ++i) ASSERT_TRUE(db->put("k" + std::to_string(i), "value " + std::to_string(i)));
+        c.apply(path, db);
+        ASSERT_TRUE(db);
+        size_t visited = 0;
+        EXPECT_EQ(db->forEachKey([&](std::string_view) { return ++visited, true; }), c.walked);
+        if (c.walked) {
+            EXPECT_EQ(visited, 401u);
+        }
+        EXPECT_EQ(ZDRDomainRepair::isDamageCode(db->errorCode()), c.damage) << db->errorMessage();
+        EXPECT_EQ(db->diskFull(), c.diskFull);
+        // Stopped by its visitor, a walk is no failure.
+        EXPECT_EQ(db->forEachKey([](std::string_view) { return false; }), c.walked);
+    }
+}
+
 // Mended fault: the salvage took every zero byte at a file's end for the zeros a file cut while open is filled
 // with, so a whole last record whose value ends in zeros (a basket line's article number does) was counted lost
 // from a file damaged elsewhere. Only a cut known to the store ends the walk early.

@@ -454,6 +454,45 @@ TEST_F(MetaStoreTest, ChangesTheFullDiskRefusedAreRecordedOnceThereIsRoom) {
     for (uint32_t id : {1u, 5001u, 9000u}) EXPECT_EQ(state(ordered, id), "Lu") << id;
 }
 
+// Mended fault: a walk of a meta file that met a broken record ended as one that had listed every record: the upload
+// was loaded from a part of the local changes, as if complete. The load fails now, named, and not as a full disk;
+// the file goes aside as damaged (its loss told, the domain marked for a full sync) and the next load answers.
+TEST_F(MetaStoreTest, AChangesFileWhoseRecordsCannotAllBeListedFailsTheLoadOfTheUpload) {
+    std::vector<uint32_t> ids = idsFrom(1, 100);
+    ids.push_back(0x7a6b5c4d);
+    for (uint32_t id : idsFrom(200, 100)) ids.push_back(id);
+    stored(ordered, ids);
+    settle();
+    stop();
+    const std::string changes = paths->resourcesFilePathForDomainWithFormat(kDomain, "changes.dat");
+    {
+        std::string bytes;
+        {
+            std::ifstream in(changes, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        // The record's head, from its mark (0xc8) to its key, zeroed: the header still matches the file.
+        const auto at = bytes.find(std::string("\x03\0\0\0\x4d\x5c\x6b\x7a", 8));
+        ASSERT_NE(at, std::string::npos);
+        const auto head = bytes.rfind('\xc8', at);
+        ASSERT_TRUE(head != std::string::npos && at - head <= 22);
+        std::fstream out(changes, std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp(std::streamoff(head));
+        out << std::string(at - head, '\0');
+    }
+    testsupport::LogCapture log;
+    start();
+    auto load = run(std::make_shared<ZDRStorageCommandLoadModified>(resourceMap(), kDomain));
+    ASSERT_FALSE(load->isAckedOK()) << "answered with part of the changes";
+    ASSERT_TRUE(load->error());
+    EXPECT_FALSE(isDiskFull(load->error()));
+    EXPECT_NE(load->error()->description().find("changes.dat"), std::string::npos) << load->error()->description();
+    settle();
+    EXPECT_TRUE(log.contains("not yet sent to the server are lost"));
+    EXPECT_TRUE(ZDRDomainRepair::fullSyncMark(*paths, kDomain));
+    EXPECT_TRUE(run(std::make_shared<ZDRStorageCommandLoadModified>(resourceMap(), kDomain))->isAckedOK());
+}
+
 TEST_F(MetaStoreTest, TheVersionCounterSurvivesARestart) {
     stored(ordered, {1, 2});
     settle();

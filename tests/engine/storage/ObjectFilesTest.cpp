@@ -132,6 +132,26 @@ TEST_F(ObjectFilesTest, TwoThreadsOnOneObjectNeverSeeATornFile) {
 // Mended fault: the staged store was exchanged into place without flushing its folder, so a power cut after the
 // sync state said the commit was done could bring the old store back under it. The folder is flushed with the new
 // store in place, whether it replaced one or there was none yet.
+// Mended fault: where the file system has no exchange, a swap is two renames, and an end of the process between them
+// left the store under neither name: its first use found no store. It puts the store back from "<store>.old" then, and
+// removes an old content left beside a store that is in place.
+TEST_F(ObjectFilesTest, AStoreASwapLeftAtItsOldNameIsPutBackAtItsFirstUse) {
+    const std::string old = ZDRObjectFiles::oldPathFor(store), staging = ZDRObjectFiles::stagingPathFor(store);
+    for (const bool storeInPlace : {false, true}) {
+        SCOPED_TRACE(storeInPlace ? "after the second rename" : "between the two renames");
+        fs::remove_all(store);
+        ASSERT_TRUE(files.store(store, key("old"), false, false, bytes("old")));
+        fs::rename(store, old);
+        ASSERT_TRUE(files.store(staging, key("new"), false, false, bytes("new")));  // what the sync staged
+        if (storeInPlace) fs::rename(staging, store);
+        files.removeLeftoverStaging(store);
+        EXPECT_EQ(load(key("old")), storeInPlace ? std::nullopt : std::optional<std::string>("old"));
+        EXPECT_EQ(load(key("new")), storeInPlace ? std::optional<std::string>("new") : std::nullopt);
+        EXPECT_FALSE(fs::exists(old));
+        EXPECT_FALSE(fs::exists(staging));
+    }
+}
+
 TEST_F(ObjectFilesTest, ACommittedStagingIsFlushedInItsFolder) {
     const std::string staged = ZDRObjectFiles::pathFor(store, key("new"), false);
     for (const bool storeBefore : {true, false}) {

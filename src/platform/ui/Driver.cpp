@@ -92,15 +92,9 @@ bool driverPointInSight(const UIView& view, CGPoint point) {
     return true;
 }
 
-// What an alert or action sheet says: its title, message and buttons, the empty ones left out.
-std::vector<std::string> driverAlertTexts(const UIAlertBase& alert) {
-    std::vector<std::string> texts;
-    for (const std::string& text : {alert.title(), alert.boxMessage()})
-        if (!text.empty()) texts.push_back(text);
-    for (const auto& button : alert.buttonTitles())
-        if (!button.empty()) texts.push_back(button);
-    return texts;
-}
+// What an alert or action sheet says, as its box draws it: its title, message and buttons, the empty ones left
+// out. Read from the drawing, not from what was set: what a person reads is what the box last drew.
+std::vector<std::string> driverAlertTexts(UIAlertBase& alert) { return alert.textsAsDrawn(); }
 
 CGPoint driverMiddle(const CGRect& rect) { return CGPointMake(CGRectGetMidX(rect), CGRectGetMidY(rect)); }
 

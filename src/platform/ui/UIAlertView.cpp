@@ -3,7 +3,9 @@
 #include <cmath>
 #include <optional>
 #include "platform/RunLoop.h"
+#include "platform/ui/CALayer.h"
 #include "platform/ui/CGContext.h"
+#include "platform/ui/FitCheck.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UIFont.h"
@@ -190,6 +192,14 @@ public:
         room_ = room;
         auto alert = alert_.lock();
         if (!alert) return {};
+        // A delegate may change the title, the message or the buttons while the alert is shown (a count going
+        // up): the box is drawn again then, or it would go on showing the old words at the same size.
+        Shown now{alert->title(), alert->boxMessage(), alert->buttonTitles(), alert->cancelButtonIndex(),
+                  alert->destructiveButtonIndex()};
+        if (!(now == drawnFor_)) {
+            drawnFor_ = std::move(now);
+            setNeedsDisplay();
+        }
         BoxLayout l = layoutBox(alert->title(), alert->boxMessage(), alert->numberOfButtons(), room_);
         setFrame(CGRectMake(frame().origin.x, frame().origin.y, kBoxWidth, l.height));
         return l;
@@ -251,8 +261,15 @@ public:
     }
 
 private:
+    struct Shown {
+        std::string title, message;
+        std::vector<std::string> buttons;
+        long cancel = -1, destructive = -1;
+        bool operator==(const Shown&) const = default;
+    };
     std::weak_ptr<UIAlertBase> alert_;
     double room_ = INFINITY;  // the height the box may take
+    Shown drawnFor_;          // what the box was last fitted to show
 };
 
 std::shared_ptr<UIView> UIAlertBase::view() {
@@ -262,6 +279,16 @@ std::shared_ptr<UIView> UIAlertBase::view() {
     std::static_pointer_cast<AlertBoxView>(view_)->fit(window ? window->bounds().size.height
                                                               : UIScreen::mainScreen()->bounds().size.height);
     return view_;
+}
+
+std::vector<std::string> UIAlertBase::textsAsDrawn() {
+    SC_ASSERT_MAIN_THREAD();
+    auto box = view();
+    box->layer()->displayIfNeeded();
+    std::vector<std::string> texts;
+    for (const auto& run : drawnTextRuns(*box))
+        if (std::string text = drawnTextAsRead(*box, run); !text.empty()) texts.push_back(std::move(text));
+    return texts;
 }
 
 std::shared_ptr<const UIImage> UIAlertBase::snapshotWithShownAlerts(UIView& under, double scale) {

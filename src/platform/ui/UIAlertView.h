@@ -88,6 +88,10 @@ public:
     // top last, each centred on a dimmed screen; the plain picture of the view when there is neither. Scale 0:
     // the main screen's.
     static std::shared_ptr<const UIImage> snapshotWithShownAlerts(UIView& under, double scale = 0);
+    // What the box shows a person, as its drawing draws it over the key window (drawn first when what it shows
+    // changed): the title, the message as cut to the room it has, the buttons, each as far as it is drawn whole
+    // (a cut one with its ellipsis); blank ones left out. What the driver reads of an alert.
+    std::vector<std::string> textsAsDrawn();
     // The message the box shows (alerts have one).
     virtual std::string boxMessage() const { return {}; }
 

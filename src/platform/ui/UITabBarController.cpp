@@ -13,6 +13,9 @@ namespace platform {
 
 UITabBarButton::UITabBarButton(std::shared_ptr<UITabBarItem> item, std::function<void()> onTap)
     : item_(std::move(item)), onTap_(std::move(onTap)) {
+    // The icon is drawn in the middle of the button: a bar that changes its width (a phone turned) draws it anew
+    // where the button now is, at its size, not where the last width put it.
+    setContentMode(UIViewContentMode::Redraw);
     setOpaque(false);
     setBackgroundColor(UIColor::clearColor());
     label_ = std::make_shared<UILabel>();

@@ -74,6 +74,41 @@ TEST_F(DarkAlertTest, PictureOfAnAlertWithButtons) {
     uitest::writePicture(*window, "alert-dark-buttons");
 }
 
+// A delegate changes what a shown alert says (a count going up, a title saying the step): the box shows the new words.
+// It drew them only when its height or the screen changed, so a text of the same height kept the old words in the
+// picture, and the driver, reading what was set, agreed with neither.
+TEST_F(DarkAlertTest, AnAlertWhoseTextsChangeWhileShownIsDrawnAnew) {
+    uitest::usePangoText();
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    window->setBackgroundColor(UIColor::whiteColor());
+    auto alert = std::make_shared<UIAlertView>("Schritt 1 von 3", "3 von 10 Artikeln geladen", nullptr, "Abbrechen");
+    alert->show();
+    ASSERT_TRUE(uitest::writePicture(*window, "alert-changing-first"));
+    EXPECT_EQ(alert->textsAsDrawn(),
+              (std::vector<std::string>{"Schritt 1 von 3", "3 von 10 Artikeln geladen", "Abbrechen"}));
+    const double height = alert->view()->frame().size.height;
+    const struct {
+        const char* picture;
+        std::string title, message;
+    } changes[] = {
+        {"alert-changing-message", "Schritt 1 von 3", "4 von 10 Artikeln geladen"},
+        {"alert-changing-title", "Schritt 2 von 3", "4 von 10 Artikeln geladen"},
+        {"alert-changing-both", "Schritt 3 von 3", "10 von 10 Artikeln geladen"},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.picture);
+        alert->setTitle(c.title);
+        alert->setMessage(c.message);
+        // What the driver reads and what the picture shows are the same new words.
+        EXPECT_EQ(alert->textsAsDrawn(), (std::vector<std::string>{c.title, c.message, "Abbrechen"}));
+        ASSERT_TRUE(uitest::writePicture(*window, c.picture));
+        std::vector<std::string> drawn;
+        for (const auto& run : drawnTextRuns(*alert->view())) drawn.push_back(run.text);
+        EXPECT_EQ(drawn, (std::vector<std::string>{c.title, c.message, "Abbrechen"}));
+        EXPECT_EQ(alert->view()->frame().size.height, height);
+    }
+}
+
 // A message too long for the screen (a list's name of 254 characters in it, on a phone turned to landscape) keeps
 // the lines the box has room for, its start and its end (what the user is asked to do) with the middle of the name
 // cut out at an ellipsis, so that the box stays on the screen: centred, it had put its title and first lines above

@@ -652,6 +652,10 @@ TEST_F(DriverTest, ATextOutOfAClippingViewsSightIsNotSeen) {
                              "\"Wirklich?\""),
               std::string::npos)
         << err.str();
+    // Changed while shown, it is read as its box draws it now: the new words, not the old.
+    alert->setMessage("Wirklich jetzt abmelden?");
+    EXPECT_EQ(run("expect alert \"Wirklich jetzt abmelden?\"\n"), 0) << err.str();
+    EXPECT_EQ(run("expect alert \"Wirklich abmelden?\"\n"), 1);
     UIAlertBase::dismissAllSilently();
     err.str("");
     EXPECT_EQ(run("expect alert OK\n"), 1);

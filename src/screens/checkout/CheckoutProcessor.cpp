@@ -457,7 +457,8 @@ void CheckoutProcessor::onRequestFailed(const platform::ErrorPtr& error) {
     }
     if (request == Request::Summary || request == Request::BillRenewal) renewDeliveryInformationAfterRefusal(error);
     if (request == Request::BillRenewal) {
-        if (from != kNoState && state() != kNoState) billNotRenewed(error);
+        // A cancel (none) comes from the flow's end; the bill's notice stays on a summary still shown.
+        if (error && from != kNoState && state() != kNoState) billNotRenewed(error);
         return;
     }
     if (request == Request::PlaceOrder) {
@@ -584,7 +585,7 @@ void CheckoutProcessor::billNotRenewed(const platform::ErrorPtr& error) {
     SC_ASSERT_MAIN_THREAD();
     // Nothing was placed, the basket and any pending order are as they were; the bill stays out of date, so a
     // later Send asks again rather than ordering on it.
-    std::string said = error && currentLoader_ ? currentLoader_->messageFromError(error) : std::string();
+    std::string said = currentLoader_ ? currentLoader_->messageFromError(error) : std::string();
     std::string message = (said.empty() ? "" : said + " ") + ZDRLocalizedString("bill_not_renewed");
     auto alert = std::make_shared<platform::UIAlertView>(ZDRLocalizedString("error"), message, nullptr,
                                                          ZDRLocalizedString("ok"));

@@ -264,7 +264,7 @@ private:
     void showBillAgain();
     // The renewal's bill is shown: the user reads it (and whether the shop took the voucher) before sending.
     void billRenewed();
-    // The renewal failed (`error` none: cancelled): nothing was sent, the refused bill stays out of date.
+    // The renewal failed: nothing was sent, the refused bill stays out of date.
     void billNotRenewed(const platform::ErrorPtr& error);
     void showAlert(const char* titleKey, const char* messageKey);
     // A checkout asked while the account's address management runs: true when that management was ended so the

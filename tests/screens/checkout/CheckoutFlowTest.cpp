@@ -908,6 +908,29 @@ TEST_F(CheckoutFlowTest, ABillRenewalThatFailsSendsNoOrderAndSaysSo) {
     }
 }
 
+// A checkout ended while its bill is being renewed ends quietly: the renewal's cancel is no failure to tell.
+TEST_F(CheckoutFlowTest, ACheckoutEndedDuringABillRenewalTellsNoFailure) {
+    auto summary = walkToTheSummary("DEMO10");
+    ASSERT_NE(summary, nullptr);
+    server.soapServices().setVoucherValid(false);
+    summary->sendButtonAction();
+    auto refusal = waitForAlertTitled("error");
+    ASSERT_NE(refusal, nullptr);
+    refusal->pressButton(refusal->cancelButtonIndex());
+    advance(1);
+    RunLoop::runUntil([&] { return !busy(); }, std::chrono::seconds(20));
+    server.soapServices().misbehaveNext(demo::SoapReplyMode::Stall, "getSummary");
+    summary->sendButtonAction();
+    ASSERT_TRUE(busy());
+    platform::UIAlertBase::clearHistory();
+    processor->abort();
+    server.soapServices().releaseStalls();
+    advance(1);
+    EXPECT_EQ(processor->state(), CommonProcessor::kNoState);
+    EXPECT_TRUE(platform::UIAlertView::history().empty());
+    EXPECT_TRUE(server.soapServices().orders().empty());
+}
+
 // A fault of the shop's own side (SOAP 1.1 "Server", 1.2 "Receiver") may come after the shop acted, and so may
 // an error page, an answer that cannot be read or a redirect (a SOAP call follows none, and it is not the shop's
 // word on the order): the order is told as possibly placed, never as refused or not sent, and stays pending;

@@ -317,6 +317,11 @@ void DemoSoapServices::setDeliveryMethodOffered(uint8_t methodId, bool offered) 
     else withdrawnMethods_.insert(id);
 }
 
+void DemoSoapServices::setVoucherValid(bool valid) {
+    std::lock_guard lock(mutex_);
+    voucherWithdrawn_ = !valid;
+}
+
 void DemoSoapServices::setVatRate(uint32_t shopDomainId, std::optional<int32_t> perMille) {
     std::lock_guard lock(mutex_);
     if (perMille) vatRates_[shopDomainId] = *perMille;
@@ -544,6 +549,16 @@ void DemoSoapServices::addRoutes(httplib::Server& server) {
         res.set_content("the checkout of shop " + std::to_string(shop) + " bills article " + std::to_string(article) + " at " +
                             (cents ? std::to_string(*cents) + " cents" : std::string("the catalogue's price")) + "\n",
                         "text/plain");
+    });
+    server.Post("/demo/voucher", [this](const httplib::Request& req, httplib::Response& res) {
+        const std::string valid = req.get_param_value("valid");
+        if (valid != "0" && valid != "1") {
+            res.status = 400;
+            res.set_content("valid=0|1 is needed\n", "text/plain");
+            return;
+        }
+        setVoucherValid(valid == "1");
+        res.set_content(std::string("the voucher DEMO10 is ") + (valid == "1" ? "taken" : "withdrawn") + "\n", "text/plain");
     });
     server.Get("/demo/orders", [this](const httplib::Request&, httplib::Response& res) {
         std::string text;
@@ -1070,7 +1085,13 @@ DemoSoapServices::Answer DemoSoapServices::getSummary(const _xmlNode* operation)
     }
     if (delivered.empty()) return clientFault("The shop no longer offers any article of this order.");
     // Ten per cent, rounded half up to the cent.
-    int64_t voucherReduction = childText(operation, "voucher").value_or("") == "DEMO10" ? (subTotal + 5) / 10 : 0;
+    bool voucherTaken = false;
+    {
+        std::lock_guard lock(mutex_);
+        voucherTaken = !voucherWithdrawn_;
+    }
+    int64_t voucherReduction =
+        voucherTaken && childText(operation, "voucher").value_or("") == "DEMO10" ? (subTotal + 5) / 10 : 0;
     // The user's rebate points pay what is left after the voucher, as far as they go (a point is a cent); a
     // checkout already placed keeps what it redeemed, the balance having paid it.
     auto named = childBytes(operation, "checkoutId");
@@ -1130,10 +1151,12 @@ DemoSoapServices::Answer DemoSoapServices::getSummary(const _xmlNode* operation)
         if (it != checkouts_.end() && it->second.user == *user) {
             checkoutId = it->first;
             if (!it->second.orderAnswer)
-                it->second = {*user, *lines, delivered, total, std::nullopt, address, pointsRedeemed, pointsEarned};
+                it->second = {*user, *lines, delivered, total, std::nullopt, address, pointsRedeemed, pointsEarned,
+                              voucherReduction};
         } else {
             checkoutId = randomBytes(12);
-            checkouts_[checkoutId] = {*user, *lines, delivered, total, std::nullopt, address, pointsRedeemed, pointsEarned};
+            checkouts_[checkoutId] = {*user,   *lines,         delivered,    total,           std::nullopt,
+                                      address, pointsRedeemed, pointsEarned, voucherReduction};
         }
     }
     std::string body = "<CheckoutService:getSummaryResponse><CheckoutService:result checkoutId=\"" + b64(checkoutId) +
@@ -1187,6 +1210,9 @@ DemoSoapServices::Answer DemoSoapServices::placeOrder(const _xmlNode* operation)
     }
     if (!lines || *lines != checkout.lines)
         return fault11("Client", "The order has changed. Please check the summary again.", "modelChangedException");
+    // The voucher the summary took off must still be taken: the shop may have ended it since.
+    if (checkout.voucherReduction > 0 && voucherWithdrawn_)
+        return fault11("Client", "The voucher is no longer valid. Please check the summary again.", "modelChangedException");
     // The points the summary redeemed must still be held: another order may have spent them since.
     auto account = rebatePoints_.find(*user);
     if (checkout.pointsRedeemed > 0 && (account == rebatePoints_.end() || account->second < checkout.pointsRedeemed))

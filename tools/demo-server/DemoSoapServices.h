@@ -163,6 +163,11 @@ public:
     // "Unknown delivery method." fault, as when the shop drops a method during a customer's checkout. Also
     // "POST /demo/delivery-method?id=<1..3>&offered=0|1" on the loopback port.
     void setDeliveryMethodOffered(uint8_t methodId, bool offered);
+    // Whether the shop still takes its voucher "DEMO10" (it does at the start). Withdrawn, a summary asked with
+    // it takes nothing off, and an order whose summary took it off is refused as changed ("The voucher is no
+    // longer valid. Please check the summary again."), as when a promotion ends between the customer's bill and
+    // the order. Also "POST /demo/voucher?valid=0|1" on the loopback port.
+    void setVoucherValid(bool valid);
 
     std::vector<PlacedOrder> orders() const;
     // The user's rebate points; none for a user without a points account.
@@ -199,6 +204,7 @@ private:
         std::optional<std::string> orderAnswer;  // the placeOrder answer, once placed
         std::optional<DemoAddress> deliveryAddress;
         int64_t pointsRedeemed = 0, pointsEarned = 0;
+        int64_t voucherReduction = 0;  // what the summary took off for the voucher
     };
     // The delivery address of an order request: the whole address it carries, else the one of the user's book
     // its id names; none when it names none. False (with `why`) for a carried address without name, ZIP or town.
@@ -258,6 +264,7 @@ private:
     std::map<uint32_t, int32_t> vatRates_;
     std::map<std::pair<uint32_t, uint32_t>, int64_t> checkoutPrices_;  // by (shop, article)
     std::set<std::string> withdrawnMethods_;  // the ids of the delivery methods no longer offered
+    bool voucherWithdrawn_ = false;           // "DEMO10" no longer taken
     uint32_t nextOrderNumber_ = 100001;
 };
 

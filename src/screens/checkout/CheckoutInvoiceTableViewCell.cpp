@@ -134,6 +134,8 @@ CheckoutInvoiceTableViewCell::FittedCaption CheckoutInvoiceTableViewCell::fitted
                                                                                       double width) {
     static const std::string kSoftHyphen = "\u00AD";
     static const std::string kEllipsis = "\u2026";
+    static const std::string kTimes = "\u00D7";
+    static const std::string kMinus = "\u2212";
     auto font = CheckoutFormLook::labelFont(true);
     FittedCaption fitted{caption, font};
     if (caption.empty() || width <= 0) return fitted;
@@ -154,14 +156,33 @@ CheckoutInvoiceTableViewCell::FittedCaption CheckoutInvoiceTableViewCell::fitted
         }
         piece += caption[i];
         const bool afterBlank = caption[i] == ' ' && (i + 1 == caption.size() || caption[i + 1] != ' ');
+        // A minus right after the quantity's sign ("×-3") is the count's own sign, not a hyphen to break after.
+        const bool signOfCount = i >= kTimes.size() && caption.compare(i - kTimes.size(), kTimes.size(), kTimes) == 0;
         const bool inWordHyphen = caption[i] == '-' && i > 0 && caption[i - 1] != ' ' && i + 1 < caption.size() &&
-                                  caption[i + 1] != ' ' && caption[i + 1] != '-';
+                                  caption[i + 1] != ' ' && caption[i + 1] != '-' && !signOfCount;
         if (afterBlank || inWordHyphen) {
             pieces.push_back(std::move(piece));
             piece.clear();
         }
     }
     if (!piece.empty()) pieces.push_back(std::move(piece));
+    // A quantity ("× 3", "× -3" on a credit line) is one piece: broken after its "×", the count would stand alone
+    // on the next line and read as an amount, and its sign would be lost on the line above.
+    auto isQuantity = [&](const std::string& text) {
+        if (text.compare(0, kTimes.size(), kTimes) != 0) return false;
+        size_t at = text.find_first_not_of(' ', kTimes.size());
+        if (at == std::string::npos) return false;
+        const char c = text[at];
+        return (c >= '0' && c <= '9') || c == '-' || c == '+' || text.compare(at, kMinus.size(), kMinus) == 0;
+    };
+    for (size_t i = 0; i + 1 < pieces.size(); ++i) {
+        const bool bareTimes = pieces[i].compare(0, kTimes.size(), kTimes) == 0 &&
+                               pieces[i].find_first_not_of(' ', kTimes.size()) == std::string::npos;
+        if (bareTimes && isQuantity(pieces[i] + pieces[i + 1])) {
+            pieces[i] += pieces[i + 1];
+            pieces.erase(pieces.begin() + std::ptrdiff_t(i) + 1);
+        }
+    }
     // A piece as drawn: without its soft hyphens, and with a hyphen for the one it ends with when a line ends there.
     auto endsSoft = [&](const std::string& text) {
         return text.size() >= kSoftHyphen.size() && text.compare(text.size() - kSoftHyphen.size(), kSoftHyphen.size(), kSoftHyphen) == 0;
@@ -197,6 +218,8 @@ CheckoutInvoiceTableViewCell::FittedCaption CheckoutInvoiceTableViewCell::fitted
     }
     // Lines filled piece by piece as the label wraps them; a line that ends after a hyphen or at a soft hyphen is
     // ended here, the label breaking the others between words itself.
+    // A quantity whose "×" would still end the line while its count would not starts the next line here, whole:
+    // the label would break it at its blank.
     std::string out, line;
     for (const auto& next : pieces) {
         if (line.empty() || widthOf(drawn(line + next, true), *fitted.font) <= width) {
@@ -204,8 +227,16 @@ CheckoutInvoiceTableViewCell::FittedCaption CheckoutInvoiceTableViewCell::fitted
             continue;
         }
         const bool soft = endsSoft(line);
-        out += drawn(line, true);
-        if (soft || line.back() == '-') out += '\n';
+        std::string ended = drawn(line, true);
+        const size_t blank = next.find(' ');
+        if (isQuantity(next) && blank != std::string::npos && blank + 1 < next.size() &&
+            widthOf(drawn(line + next.substr(0, blank), true), *fitted.font) <= width) {
+            while (!ended.empty() && ended.back() == ' ') ended.pop_back();
+            ended += '\n';
+        } else if (soft || line.back() == '-') {
+            ended += '\n';
+        }
+        out += ended;
         line = next;
     }
     fitted.text = out + drawn(line, false);

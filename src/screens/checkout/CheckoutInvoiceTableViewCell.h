@@ -45,7 +45,9 @@ public:
     // broken after a hyphen inside it ("Schraubendreher-" / "Set") or at a soft hyphen, which then shows as a
     // hyphen ("Elektro-" / "werkzeuge"; soft hyphens elsewhere are not drawn); elsewhere it wraps between words.
     // A word longer than the whole column is drawn smaller (down to 11 points), and one still too long is cut
-    // with an ellipsis: a name is never broken inside a word without a hyphen. Unchanged when it needs none of it.
+    // with an ellipsis: a name is never broken inside a word without a hyphen. A quantity ("× 3", "× -3" on a
+    // credit line, "×-3") is never broken: its count keeps its sign and stays beside its "×". Unchanged when it
+    // needs none of it.
     struct FittedCaption {
         std::string text;
         platform::UIFontPtr font;

@@ -323,6 +323,9 @@ void CheckoutProcessor::send(Request request, uint32_t fromState) {
         orderSummaryMissingError();
         return;
     }
+    // The shop refused an order for the bill shown: no order leaves on it again. Send asks for a new bill, which
+    // the user reads before sending.
+    if (request == Request::PlaceOrder && model_->billIsOutOfDate()) request = Request::BillRenewal;
     // Nothing is billed that the user did not see: a total the bill cannot show (the divisor leaves none of it)
     // keeps the order back.
     if (request == Request::PlaceOrder && model_->summary()->total() &&
@@ -356,6 +359,11 @@ void CheckoutProcessor::send(Request request, uint32_t fromState) {
             break;
         case Request::Summary:
             currentLoader_ = webservice::GetSummaryLoader::wrappedLoaderWithResponseHandler(handler, model);
+            break;
+        case Request::BillRenewal:
+            currentLoader_ = webservice::GetSummaryLoader::wrappedLoaderWithResponseHandler(handler, model);
+            // Its failure is told by the flow, which says that no order was sent.
+            currentLoader_->setSuppressAlertDialog(true);
             break;
         case Request::PlaceOrder:
             currentLoader_ = webservice::PlaceOrderLoader::wrappedLoaderWithResponseHandler(handler, model);
@@ -402,6 +410,7 @@ void CheckoutProcessor::onRequestCompleted(const std::shared_ptr<platform::Objec
     }
     if (from == kNoState || state() == kNoState) return;  // the flow ended meanwhile
     if (request == Request::DeliveryMethods) return;      // the lists are renewed; the user stays where they are
+    if (request == Request::BillRenewal) return billRenewed();
     perform(moveOnCompleted(from));
     if (request == Request::Summary) {
         // A code the shop did not accept is told, not passed over: the summary is priced without it.
@@ -446,14 +455,22 @@ void CheckoutProcessor::onRequestFailed(const platform::ErrorPtr& error) {
                    (error ? error->description() : std::string("cancelled")));
         return;
     }
-    if (request == Request::Summary) renewDeliveryInformationAfterRefusal(error);
+    if (request == Request::Summary || request == Request::BillRenewal) renewDeliveryInformationAfterRefusal(error);
+    if (request == Request::BillRenewal) {
+        // A cancel (none) comes from the flow's end; the bill's notice stays on a summary still shown.
+        if (error && from != kNoState && state() != kNoState) billNotRenewed(error);
+        return;
+    }
     if (request == Request::PlaceOrder) {
         // Judged even when the flow has ended. Only the shop's refusal answers for an order sent earlier under
         // this checkout id; a send that did not reach the shop says nothing about it.
         bool refused = webservice::PlaceOrderLoader::isRefusalByTheShop(error);
         bool unknown = !refused && webservice::PlaceOrderLoader::outcomeIsUnknown(error);
+        std::string said = currentLoader_ ? currentLoader_->messageFromError(error) : std::string();
         if (refused) {
             model_->orderWasRefused();
+            // What the shop refused is the order on this bill: the bill is out of date, and Send renews it.
+            model_->billWasRefused(said);
             renewDeliveryInformationAfterRefusal(error);
         } else if (!unknown)
             model_->orderDidNotReachTheShop();
@@ -478,9 +495,12 @@ void CheckoutProcessor::onRequestFailed(const platform::ErrorPtr& error) {
                                           : "order_still_pending";
                 orderOutcomeUnknownAlert((message.empty() ? "" : message + " ") + ZDRLocalizedString(pending));
             } else if (currentLoader_) {
-                auto alert = std::make_shared<platform::UIAlertView>(currentLoader_->titleFromError(error),
-                                                                     currentLoader_->messageFromError(error), nullptr,
-                                                                     ZDRLocalizedString("ok"));
+                if (refused) {
+                    said += (said.empty() ? "" : " ") + ZDRLocalizedString("bill_refused_send_renews");
+                    showBillAgain();
+                }
+                auto alert = std::make_shared<platform::UIAlertView>(currentLoader_->titleFromError(error), said,
+                                                                     nullptr, ZDRLocalizedString("ok"));
                 alert->show();
             }
         }
@@ -534,6 +554,42 @@ void CheckoutProcessor::endAfterLogoutWhileOrdering(bool mayHaveBeenPlaced) {
     // the next checkout asks the shop about it first.
     abort();
     showAlert("info", mayHaveBeenPlaced ? "order_logout_may_be_placed" : "order_logout_not_placed");
+}
+
+void CheckoutProcessor::showBillAgain() {
+    SC_ASSERT_MAIN_THREAD();
+    for (const auto& entry : processorStack().entries())
+        if (entry->state() == kStateSummary)
+            if (auto summary = std::dynamic_pointer_cast<CheckoutSummaryViewController>(entry->viewController()))
+                summary->billChanged();
+}
+
+void CheckoutProcessor::billRenewed() {
+    SC_ASSERT_MAIN_THREAD();
+    showBillAgain();
+    // One alert: the new bill, and when the shop no longer takes the code typed, that it is priced without it.
+    std::string message = ZDRLocalizedString("bill_renewed");
+    const auto& summary = model_->summary();
+    auto code = model_->voucher();
+    if (summary && code && summary->voucherReduction().value_or(0) == 0) {
+        std::string voucher = ZDRLocalizedString("voucher_not_accepted");
+        if (auto at = voucher.find("%@"); at != std::string::npos) voucher.replace(at, 2, *code);
+        message = voucher + " " + message;
+    }
+    auto alert = std::make_shared<platform::UIAlertView>(ZDRLocalizedString("bill_renewed_title"), message, nullptr,
+                                                         ZDRLocalizedString("ok"));
+    alert->show();
+}
+
+void CheckoutProcessor::billNotRenewed(const platform::ErrorPtr& error) {
+    SC_ASSERT_MAIN_THREAD();
+    // Nothing was placed, the basket and any pending order are as they were; the bill stays out of date, so a
+    // later Send asks again rather than ordering on it.
+    std::string said = currentLoader_ ? currentLoader_->messageFromError(error) : std::string();
+    std::string message = (said.empty() ? "" : said + " ") + ZDRLocalizedString("bill_not_renewed");
+    auto alert = std::make_shared<platform::UIAlertView>(ZDRLocalizedString("error"), message, nullptr,
+                                                         ZDRLocalizedString("ok"));
+    alert->show();
 }
 
 // ---- Alerts

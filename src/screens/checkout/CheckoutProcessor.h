@@ -93,8 +93,10 @@ public:
     // information, which follows once the shop has answered. DeliveryMethods: the delivery information asked
     // again, quietly, after the shop refused a summary or an order (a delivery method or address it no longer
     // offers is named by such a refusal): it renews the model's lists, so the steps offer what the shop offers
-    // now when the user goes back to them, and moves nothing.
-    enum class Request { None, DeliveryInformation, Summary, PlaceOrder, EarlierOrder, DeliveryMethods };
+    // now when the user goes back to them, and moves nothing. BillRenewal: the summary asked again at Send, in
+    // place of the order, when the shop refused an order for the bill shown (the bill is out of date): the new
+    // bill is shown and the order leaves only when the user sends it; a renewal that fails sends nothing.
+    enum class Request { None, DeliveryInformation, Summary, PlaceOrder, EarlierOrder, DeliveryMethods, BillRenewal };
 
     // What the flow does on an event.
     struct Move {
@@ -149,7 +151,7 @@ public:
     void sendGetDeliveryInformationRequest();
     void sendGetSummaryRequest();
     // Refused (with the alert "order_summary_missing") without a summary and its checkout id: an order is
-    // never sent from an empty bill.
+    // never sent from an empty bill. A bill the shop refused an order for is renewed instead (BillRenewal).
     void sendPlaceOrderRequest();
     const std::shared_ptr<webservice::AsyncLoader>& currentLoader() const { return currentLoader_; }
     // Whether the flow's summary screen has its terms accepted (false without a summary screen).
@@ -258,6 +260,12 @@ private:
     void renewDeliveryInformationAfterRefusal(const platform::ErrorPtr& error);
     // The placeOrder sent before a logout did not confirm the order: the flow ends, saying what is known.
     void endAfterLogoutWhileOrdering(bool mayHaveBeenPlaced);
+    // The flow's summary screen shows the bill as the model holds it now (a refusal's notice, a renewed bill).
+    void showBillAgain();
+    // The renewal's bill is shown: the user reads it (and whether the shop took the voucher) before sending.
+    void billRenewed();
+    // The renewal failed: nothing was sent, the refused bill stays out of date.
+    void billNotRenewed(const platform::ErrorPtr& error);
     void showAlert(const char* titleKey, const char* messageKey);
     // A checkout asked while the account's address management runs: true when that management was ended so the
     // checkout can start, false (having told the user why, where it waits) when it cannot.

@@ -44,6 +44,11 @@ void CheckoutSummaryViewController::updatedBasketValue(const std::optional<Decim
     if (tableView()) tableView()->reloadData();
 }
 
+void CheckoutSummaryViewController::billChanged() {
+    SC_ASSERT_MAIN_THREAD();
+    if (tableView()) tableView()->reloadData();
+}
+
 bool CheckoutSummaryViewController::termsAndConditionsAreAccepted() const {
     SC_ASSERT_MAIN_THREAD();
     return values_->valueForKey("termsAndConditionsAreAccepted").toBool();
@@ -128,14 +133,21 @@ CheckoutDataSourceConfiguration CheckoutSummaryViewController::dataSourceConfigu
     // in when the basket showed another, then what differs from the basket.
     differences_ = invoiceDifferences();
     notices_.clear();
+    const bool outOfDate = model() && model()->billIsOutOfDate();
+    if (outOfDate) {
+        const std::string& reason = *model()->billRefusal();
+        notices_.push_back(formatWithObjects(ZDRLocalizedString("bill_out_of_date_notice"),
+                                             {reason.empty() ? ZDRLocalizedString("bill_out_of_date_no_reason") : reason}));
+    }
     if (std::string currency = billCurrencyNotice(); !currency.empty()) notices_.push_back(currency);
     for (const auto& difference : differences_) notices_.push_back(CheckoutInvoiceDifferences::text(difference));
     const long noticeSections = notices_.empty() ? 0 : 1;
     form.numberOfSectionsInTableView = int32_t(2 + noticeSections);
     auto& row = form.cellConfiguration;
     if (noticeSections == 1 && path.section == 0) {
-        form.titleForHeaderInSection =
-            ZDRLocalizedString(differences_.empty() ? "summary_bill_currency" : "summary_prices_differ");
+        form.titleForHeaderInSection = ZDRLocalizedString(outOfDate               ? "bill_out_of_date"
+                                                          : differences_.empty() ? "summary_bill_currency"
+                                                                                 : "summary_prices_differ");
         form.numberOfRowsInSection = int32_t(notices_.size());
         row.cellClass = &checkoutCellClass<CheckoutInvoiceNoticeTableViewCell>("CheckoutInvoiceNoticeTableViewCell");
         row.label = size_t(path.row) < notices_.size() ? notices_[size_t(path.row)] : "";

@@ -14,9 +14,9 @@
 
 class RShop;
 
-// The last step before the order: notices first, in a section of their own only when there are any (the
-// currency the bill is in when the basket shows its prices in another, the amounts of the bill that differ from
-// the basket the user saw), a link to the terms and conditions, a switch to accept them
+// The last step before the order: notices first, in a section of their own only when there are any (that the
+// shop refused the order for this bill, so Send asks for a new one; the currency the bill is in when the basket
+// shows its prices in another; the amounts of the bill that differ from the basket the user saw), a link to the terms and conditions, a switch to accept them
 // (mandatory), and the bill of the summary reply (the model's "summary", not selectable). Send places the order when the terms
 // are accepted; otherwise the switch's row is marked and an alert says why. Back keeps the summary the shop
 // sent (a summary kept from an earlier bill, firstSummary, is put back only when there is one), so a later
@@ -32,6 +32,9 @@ public:
     void viewWillDisappear(bool animated) override;
     // The notices are held against the basket as it shows now: the rows again.
     void updatedBasketValue(const std::optional<Decimal>& value, Basket& basket) override;
+    // The model's bill changed under the screen (the shop refused the order for it, or sent a new one): shown
+    // again with its notices.
+    void billChanged();
     void sendButtonAction() override;
     void backButtonAction() override;
 

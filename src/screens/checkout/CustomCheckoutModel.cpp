@@ -22,6 +22,7 @@ void CustomCheckoutModel::clear() {
     summary_.reset();
     firstSummary_.reset();
     acceptanceMessage_.reset();
+    billRefusal_.reset();
     partDeliverySelected_ = false;
     deliveryDate_.reset();
     redeemRebatePoints_ = false;
@@ -44,6 +45,11 @@ void CustomCheckoutModel::deletePaymentMethod(const std::shared_ptr<RPaymentMeth
     auto selected = selectedPaymentMethodId();
     if (selected && method->id_() == usercoding::dataOf(*selected)) setSelectedPaymentMethodId(std::nullopt);
     host()->deletePaymentMethod(method);
+}
+
+void CustomCheckoutModel::setSummary(std::shared_ptr<webservice::types_Summary> summary) {
+    if (summary != summary_) billRefusal_.reset();
+    summary_ = std::move(summary);
 }
 
 std::optional<std::string> CustomCheckoutModel::voucher() const {

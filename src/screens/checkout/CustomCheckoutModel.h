@@ -48,6 +48,15 @@ public:
     void setRedeemRebatePoints(bool redeem) { redeemRebatePoints_ = redeem; }
     bool hasQuantityDifference() const { return false; }
 
+    // ---- A bill the shop refused an order for
+    // The shop refused the order sent from the summary shown (a voucher it ended, a price it changed): that bill
+    // is out of date and no order is sent from it; Send asks the shop for a new one first, which the user reads
+    // before sending. `reason`: the shop's word, as the user was told it. Another summary from the shop makes the
+    // bill current again, and so does the end of the checkout (clear()).
+    void billWasRefused(std::string reason) { billRefusal_ = std::move(reason); }
+    bool billIsOutOfDate() const { return billRefusal_.has_value(); }
+    const std::optional<std::string>& billRefusal() const { return billRefusal_; }
+
     // ---- The late steps (consignment, linked delivery, payment, quantity differences)
     // The remote user's lists. What the consignment step stores is kept here for the order; the order messages
     // of the shop's services carry none of it.
@@ -89,7 +98,8 @@ public:
     bool partDeliverySelected() const override { return partDeliverySelected_; }
     // An empty code is none.
     std::optional<std::string> voucher() const override;
-    void setSummary(std::shared_ptr<webservice::types_Summary> summary) override { summary_ = std::move(summary); }
+    // Another summary than the one held ends a refusal of the bill.
+    void setSummary(std::shared_ptr<webservice::types_Summary> summary) override;
     void updateWithSoapFullfillments(
         const std::vector<std::shared_ptr<webservice::CheckoutService_FullfillmentEntry>>& entries) override;
     void setAcceptanceMessage(std::optional<std::string> message) override { acceptanceMessage_ = std::move(message); }
@@ -102,6 +112,7 @@ private:
     std::optional<std::string> voucher_;
     std::shared_ptr<webservice::types_Summary> summary_, firstSummary_;
     std::optional<std::string> acceptanceMessage_;
+    std::optional<std::string> billRefusal_;  // the shop's word on the order it refused for the summary held
     bool partDeliverySelected_ = false;
     std::optional<platform::Date> deliveryDate_;
     int32_t dateButtons_ = 3;

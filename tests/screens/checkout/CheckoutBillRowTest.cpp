@@ -347,6 +347,36 @@ TEST_F(CheckoutBillRowTest, ANameLongerThanItsColumnIsNeverBrokenInsideAWord) {
     }
 }
 
+// A line's quantity is drawn whole, on the line of its count: "× 3" is not broken after its "×", and the count
+// of a credit line keeps its sign ("× -3", "× −3"), also written without a blank ("×-3", where the minus is no
+// hyphen to break after). Otherwise the count stood alone below, read as an amount, and lost its sign.
+TEST_F(CheckoutBillRowTest, AQuantityIsDrawnWholeWithItsSign) {
+    struct Case {
+        const char* name;
+        double column;
+        const char* shown;
+        const char* quantity;  // as one drawn line ends
+    };
+    const Case cases[] = {
+        {"Gutschrift Akkubohrer \xC3\x97 -3", 120, "Gutschrift Akkubohrer\n\xC3\x97 -3", "\xC3\x97 -3"},
+        {"Gutschrift Akkubohrer \xC3\x97-3", 120, "Gutschrift Akkubohrer \xC3\x97-3", "\xC3\x97-3"},
+        {"Gutschrift \xC3\x97 \u2212" "3", 120, "Gutschrift\n\xC3\x97 \u2212" "3", "\xC3\x97 \u2212" "3"},
+        {"Akkubohrer-Gutschrift \xC3\x97 -3", 120, "Akkubohrer-\nGutschrift\n\xC3\x97 -3", "\xC3\x97 -3"},
+        {"Akkubohrer 18 V \xC3\x97 12", 120, "Akkubohrer 18 V \xC3\x97 12", "\xC3\x97 12"},  // broken before "V"
+        {"Gutschrift Akkubohrer \xC3\x97 -3", 190, "Gutschrift Akkubohrer \xC3\x97 -3", "\xC3\x97 -3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + std::string(" in ") + std::to_string(int(c.column)));
+        auto fitted = CheckoutInvoiceTableViewCell::fittedCaption(c.name, c.column);
+        EXPECT_EQ(fitted.text, c.shown);
+        auto layout = platform::TextLayout::make(fitted.text, *fitted.font, platform::CGSizeMake(c.column, 0),
+                                                 platform::NSLineBreakMode::WordWrap);
+        ASSERT_FALSE(layout.lines.empty());
+        EXPECT_TRUE(layout.lines.back().text.ends_with(c.quantity)) << layout.lines.back().text;
+        EXPECT_EQ(layout.lines.size(), CheckoutInvoiceTableViewCell::captionLines(c.name, c.column));
+    }
+}
+
 // A six-figure bill drawn on the phone in German and French: the amount column takes the room of the widest
 // amount, and each article's name stands in what is left, whole words on every line it draws. Pictures:
 // "checkout-bill-six-figures-<language>.png".

@@ -794,6 +794,143 @@ TEST_F(CheckoutFlowTest, AnOrderTheShopRefusedIsNotPendingAndItsFaultIsTold) {
     EXPECT_EQ(processor->state(), P::kStateSummary);
 }
 
+// The shop ended the voucher between the bill and the order: it refuses the order. The bill shown is out of date
+// from then on, and says so; Send asks for a new bill instead of sending the order again, and tells the user the
+// new bill (priced without the voucher) is to be checked; only the next Send places the order, at that bill.
+TEST_F(CheckoutFlowTest, AnOrderRefusedForItsBillIsSentOnlyFromANewBillTheUserSaw) {
+    auto summary = walkToTheSummary("DEMO10");
+    ASSERT_NE(summary, nullptr);
+    const auto refusedBill = processor->checkoutModel()->summary();
+    ASSERT_GT(refusedBill->voucherReduction().value_or(0), 0);
+    server.soapServices().setVoucherValid(false);
+    platform::UIAlertBase::clearHistory();
+    summary->sendButtonAction();
+    auto refusal = waitForAlertTitled("error");
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_EQ(refusal->message(), ZDRLocalizedString("The voucher is no longer valid. Please check the summary again.") +
+                                      " " + ZDRLocalizedString("bill_refused_send_renews"));
+    EXPECT_TRUE(server.soapServices().orders().empty());
+    EXPECT_FALSE(host.pendingOrder());
+    EXPECT_TRUE(processor->checkoutModel()->billIsOutOfDate());
+    // The summary says it, first, while it shows the refused bill.
+    EXPECT_EQ(summary->titleForHeader(0), ZDRLocalizedString("bill_out_of_date"));
+    EXPECT_NE(summary->cellConfigurationForRowAtIndexPath(platform::NSIndexPath::indexPathForRow(0, 0))
+                  .label.find(ZDRLocalizedString("The voucher is no longer valid. Please check the summary again.")),
+              std::string::npos);
+    refusal->pressButton(refusal->cancelButtonIndex());
+    advance(1);  // the delivery information is asked again, quietly
+    RunLoop::runUntil([&] { return !busy(); }, std::chrono::seconds(20));
+
+    // Send: a new bill, not an order.
+    platform::UIAlertBase::clearHistory();
+    summary->sendButtonAction();
+    auto renewed = waitForAlertTitled("bill_renewed_title");
+    ASSERT_NE(renewed, nullptr);
+    EXPECT_NE(renewed->message().find("DEMO10"), std::string::npos);  // the code is no longer taken
+    EXPECT_NE(renewed->message().find(ZDRLocalizedString("bill_renewed")), std::string::npos);
+    EXPECT_EQ(platform::UIAlertView::history().size(), 1u);
+    EXPECT_TRUE(server.soapServices().orders().empty());
+    EXPECT_EQ(processor->state(), P::kStateSummary);
+    const auto bill = processor->checkoutModel()->summary();
+    ASSERT_NE(bill, refusedBill);
+    EXPECT_FALSE(processor->checkoutModel()->billIsOutOfDate());
+    EXPECT_EQ(bill->voucherReduction().value_or(0), 0);
+    EXPECT_EQ(*bill->total(), *bill->subTotal() + bill->deliveryCosts().value_or(0));
+    EXPECT_NE(summary->titleForHeader(0), ZDRLocalizedString("bill_out_of_date"));
+    renewed->pressButton(renewed->cancelButtonIndex());
+
+    // The next Send places the order at the bill the user read.
+    summary->sendButtonAction();
+    ASSERT_NE(waitFor<CustomCheckoutOrderAcknowledgeViewController>(), nullptr);
+    ASSERT_EQ(server.soapServices().orders().size(), 1u);
+    EXPECT_EQ(server.soapServices().orders()[0].total, int64_t(*bill->total()));
+    EXPECT_EQ(host.basketEmptied, 1);
+}
+
+// A renewal of a refused bill that fails sends no order on the refused bill: the user is told that no order went
+// and the basket is as it was; the bill stays out of date, nothing is pending, and a later Send asks again.
+// Lost answers: the shop made the new bill twice (the first answer lost, and the re-login's repeat too).
+TEST_F(CheckoutFlowTest, ABillRenewalThatFailsSendsNoOrderAndSaysSo) {
+    enum class Trouble { AnswerLostTwice, ShopUnreachable, ErrorPage };
+    for (Trouble trouble : {Trouble::AnswerLostTwice, Trouble::ShopUnreachable, Trouble::ErrorPage}) {
+        SCOPED_TRACE(int(trouble));
+        server.soapServices().setVoucherValid(true);
+        const size_t before = server.soapServices().orders().size();
+        auto summary = walkToTheSummary("DEMO10");
+        ASSERT_NE(summary, nullptr);
+        server.soapServices().setVoucherValid(false);
+        summary->sendButtonAction();
+        auto refusal = waitForAlertTitled("error");
+        ASSERT_NE(refusal, nullptr);
+        refusal->pressButton(refusal->cancelButtonIndex());
+        advance(1);
+        RunLoop::runUntil([&] { return !busy(); }, std::chrono::seconds(20));
+        const auto refusedBill = processor->checkoutModel()->summary();
+        const auto refusedId = processor->checkoutModel()->checkoutId();
+
+        if (trouble == Trouble::AnswerLostTwice)
+            server.soapServices().misbehaveNext(demo::SoapReplyMode::DropReply, "getSummary", 2);
+        if (trouble == Trouble::ErrorPage)
+            server.soapServices().misbehaveNext(demo::SoapReplyMode::HtmlPage, "getSummary", 2, 503);
+        if (trouble == Trouble::ShopUnreachable) {
+            ASSERT_GT(server.setUnreachable(), 0);
+        }
+        platform::UIAlertBase::clearHistory();
+        summary->sendButtonAction();
+        auto failed = waitForAlertTitled("error", refusal);
+        ASSERT_NE(failed, nullptr);
+        EXPECT_TRUE(failed->message().ends_with(ZDRLocalizedString("bill_not_renewed"))) << failed->message();
+        EXPECT_EQ(platform::UIAlertView::history().size(), 1u);  // not the loader's alert besides
+        EXPECT_TRUE(env.alerts->shown.empty());
+        EXPECT_EQ(server.soapServices().orders().size(), before);
+        EXPECT_FALSE(host.pendingOrder());
+        EXPECT_EQ(host.basketEmptied, 0);
+        EXPECT_EQ(processor->state(), P::kStateSummary);
+        EXPECT_EQ(processor->checkoutModel()->summary(), refusedBill);
+        EXPECT_EQ(processor->checkoutModel()->checkoutId(), refusedId);
+        EXPECT_TRUE(processor->checkoutModel()->billIsOutOfDate());
+        failed->pressButton(failed->cancelButtonIndex());
+        if (trouble == Trouble::ShopUnreachable) server.setReachable();
+
+        // Later, the shop answering: Send renews the bill, and the Send after it orders once.
+        summary->sendButtonAction();
+        auto renewed = waitForAlertTitled("bill_renewed_title");
+        ASSERT_NE(renewed, nullptr);
+        EXPECT_EQ(server.soapServices().orders().size(), before);
+        renewed->pressButton(renewed->cancelButtonIndex());
+        summary->sendButtonAction();
+        ASSERT_NE(waitFor<CustomCheckoutOrderAcknowledgeViewController>(), nullptr);
+        ASSERT_EQ(server.soapServices().orders().size(), before + 1);
+        EXPECT_EQ(server.soapServices().orders().back().total, int64_t(*processor->checkoutModel()->summary()->total()));
+        processor->abort();
+        advance(1);
+        host.basketEmptied = 0;
+    }
+}
+
+// A checkout ended while its bill is being renewed ends quietly: the renewal's cancel is no failure to tell.
+TEST_F(CheckoutFlowTest, ACheckoutEndedDuringABillRenewalTellsNoFailure) {
+    auto summary = walkToTheSummary("DEMO10");
+    ASSERT_NE(summary, nullptr);
+    server.soapServices().setVoucherValid(false);
+    summary->sendButtonAction();
+    auto refusal = waitForAlertTitled("error");
+    ASSERT_NE(refusal, nullptr);
+    refusal->pressButton(refusal->cancelButtonIndex());
+    advance(1);
+    RunLoop::runUntil([&] { return !busy(); }, std::chrono::seconds(20));
+    server.soapServices().misbehaveNext(demo::SoapReplyMode::Stall, "getSummary");
+    summary->sendButtonAction();
+    ASSERT_TRUE(busy());
+    platform::UIAlertBase::clearHistory();
+    processor->abort();
+    server.soapServices().releaseStalls();
+    advance(1);
+    EXPECT_EQ(processor->state(), CommonProcessor::kNoState);
+    EXPECT_TRUE(platform::UIAlertView::history().empty());
+    EXPECT_TRUE(server.soapServices().orders().empty());
+}
+
 // A fault of the shop's own side (SOAP 1.1 "Server", 1.2 "Receiver") may come after the shop acted, and so may
 // an error page, an answer that cannot be read or a redirect (a SOAP call follows none, and it is not the shop's
 // word on the order): the order is told as possibly placed, never as refused or not sent, and stays pending;

@@ -114,6 +114,7 @@ TEST(DemoBundleTest, TheShopServersReasonsReadInEveryShopLanguage) {
         "Your session has expired. Please log in again.",
         "The order has changed. Please check the summary again.",
         "Your rebate points have changed. Please check the summary again.",
+        "The voucher is no longer valid. Please check the summary again.",
         "The shop no longer offers any article of this order.",
         "The delivery address needs a name, a ZIP code and a town.",
         "The order is empty.",

@@ -18,6 +18,11 @@
 // every load); a failed sync returns to the previous shop's domain, a successful one makes the new shop
 // current.
 //
+// Before a shop is registered (and after a failed first sync) the private domain, and a shared or user domain
+// the shop configurations have not named, is -1: "no shop yet", the answer callers test for. The engine's own
+// internal domain has the same number: a caller does not hand it to the engine for a shop resource (the
+// engine refuses one there all the same, as not found).
+//
 // The domain numbers are atomics: the lookups run on any thread while the main thread and the sync reader
 // thread change them. The resource-to-kind map is built once, in the constructor.
 class DefaultShopDomainModel : public ShopDomainModel {

@@ -30,6 +30,8 @@ TEST(ShopDomainModelTest, ResourcesMapToTheDomainOfTheirKind) {
     for (uint32_t id : {kResourceUser, kResourceOrder, kResourceBasketPosition, kResourceFavoriteArticle})
         EXPECT_EQ(model.domainIdForResourceId(id), 4711u) << id;
     EXPECT_EQ(model.domainIdForResourceId(kResourceIcon), kNoDomainId);  // shared, not yet known
+    EXPECT_EQ(model.domainIdForResourceId(9999), kNoDomainId);           // on no list: private
+    EXPECT_EQ(model.searchDomainIdForResourceIds({kResourceArticle}), kNoDomainId);
 
     EXPECT_TRUE(model.syncDomainIdsForShopId(kNoDomainId).empty());
     EXPECT_EQ(model.syncDomainIdsForShopId(7), std::vector<uint32_t>{7});
@@ -88,6 +90,21 @@ TEST(ShopDomainModelTest, AFailedFirstSyncLeavesNoPrivateDomain) {
     model.resourceMangerSyncFailedWithShopId(*engine.rm, 5);
     EXPECT_FALSE(engine.registered(5));
     EXPECT_EQ(model.domainIdForResourceId(kResourceArticle), kNoDomainId);
+    EXPECT_EQ(model.searchDomainIdForResourceIds({}), kNoDomainId);
+}
+
+// "No shop yet" (-1) is also the number of the engine's own internal domain: a shop record asked for then is not
+// found (the engine refuses the shop's resources there). Once a shop is registered its domain is asked.
+TEST(ShopDomainModelTest, BeforeAShopIsRegisteredTheShopsRecordIsNotFound) {
+    ModelEnvironment env;
+    DemoShop shop;
+    auto a = shop.open();
+    EXPECT_EQ(a.ra->domainIdForResourceId(kResourceShop), kNoDomainId);
+    EXPECT_FALSE(a.ra->loadShop());
+    a.domains->setCurrentShopId(demo::kDemoShopId);
+    a.ra->updateDomainsWithShopId(demo::kDemoShopId);
+    EXPECT_EQ(a.ra->domainIdForResourceId(kResourceShop), demo::kDemoShopId);
+    a.ra->shutDown();
 }
 
 }  // namespace

@@ -232,6 +232,11 @@ private:
                              const std::shared_ptr<ShoppingList>& list);
     void shoppingListsCame(uint64_t asked, std::optional<List<ShoppingList>> loaded);
     void ordersCame(uint64_t asked, std::optional<List<Order>> loaded);
+    // Moves the orders kept under their bare ids to their shops' keys, and drops a bare record its shop's record
+    // replaced (see ordersCame).
+    void moveBareOrders(List<Order>& held);
+    // Deletes the bare record of an order once its record under `keyed` is stored; its note goes with it.
+    void retireBareOrder(const ZDRData& bare, const ZDRData& keyed);
     void addressesCame(uint64_t asked, std::optional<List<RAddress>> loaded);
     void paymentMethodsCame(uint64_t asked, std::optional<List<RPaymentMethod>> loaded);
     // What the calls answer for a new list's id: the id chosen and whether its write was taken, or that the

@@ -253,6 +253,10 @@ private:
     std::map<std::pair<uint32_t, uint32_t>, int64_t> checkoutPrices_;  // by (shop, article)
     std::set<std::string> withdrawnMethods_;  // the ids of the delivery methods no longer offered
     uint32_t nextOrderNumber_ = 100001;
+    // Numbered per shop (/demo/order-numbers?per-shop=1): each shop's first order is DEMO-100001, as two shops
+    // with servers of their own number them alike.
+    bool perShopOrderNumbers_ = false;
+    std::map<uint32_t, uint32_t> shopOrderNumbers_;
 };
 
 }  // namespace demo

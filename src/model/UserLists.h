@@ -106,9 +106,10 @@ public:
         // longer offered counts as no note: an order of a shop the server dropped is listed in every shop, as it
         // could never be listed again otherwise (its shop cannot be chosen).
         std::function<std::optional<std::vector<uint32_t>>()> offeredShops;
-        // Which shop took each order the device keeps (the order id's bytes to the shop's id), kept across
-        // restarts (the user defaults' "orderShops"). An order none is known for (kept before the shops were
-        // noted) is listed in every shop. Without them the notes live as long as this object. The notes are
+        // Which shop took each order the device keeps (the order's stored key to the shop's id), kept across
+        // restarts (the user defaults' "orderShops"). An order kept under its shop's key names its shop itself;
+        // for one an earlier version kept under its bare id the note is all there is (it moves the order to its
+        // shop's key at the next read). A bare order none is known for is listed in every shop. Without them the notes live as long as this object. The notes are
         // saved once per change (an account update of many orders writes them once); those of orders the
         // device no longer keeps go.
         std::function<std::map<std::string, uint32_t>()> loadOrderShops;

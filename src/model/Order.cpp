@@ -109,8 +109,40 @@ void Order::writeToWriter(ZDRWriter& writer) const {
     writeOptionalText(writer, displayState_);
 }
 
+namespace {
+constexpr std::string_view kShopKeyMark("\0shp", 4);
+constexpr size_t kShopKeyHead = kShopKeyMark.size() + 4;
+}  // namespace
+
+ZDRData Order::storedKey(const ZDRData& orderId, std::optional<uint32_t> shop) {
+    if (!shop) return orderId;
+    std::string key(kShopKeyMark);
+    for (int shift = 24; shift >= 0; shift -= 8) key.push_back(char((*shop >> shift) & 0xFF));
+    key.append(orderId.view());
+    return ZDRData::copyOf(std::string_view(key));
+}
+
+std::optional<ZDRData> Order::storedKey() const {
+    if (!orderId_) return std::nullopt;
+    return storedKey(*orderId_, shopId_);
+}
+
+// A key that does not start with the mark and a whole shop id is a bare order id (an order id of that form
+// cannot come from a shop: it would have been stored under a shop's key).
 void Order::setStoredKey(const ZDRIdentPtr& key) {
-    if (auto bytes = std::dynamic_pointer_cast<const ZDRIdentByteArray>(key)) orderId_ = bytes->data();
+    auto bytes = std::dynamic_pointer_cast<const ZDRIdentByteArray>(key);
+    if (!bytes) return;
+    const ZDRData& data = bytes->data();
+    const std::string_view view = data.view();
+    if (view.size() > kShopKeyHead && view.substr(0, kShopKeyMark.size()) == kShopKeyMark) {
+        uint32_t shop = 0;
+        for (size_t i = kShopKeyMark.size(); i < kShopKeyHead; ++i) shop = (shop << 8) | uint8_t(view[i]);
+        shopId_ = shop;
+        orderId_ = ZDRData::copyOf(view.substr(kShopKeyHead));
+        return;
+    }
+    shopId_.reset();
+    orderId_ = data;
 }
 
 int32_t Order::orderStateFromSoapOrderState(int32_t soapState) {

@@ -14,8 +14,10 @@ class types_QuantityDifference;
 
 // A placed order as the device keeps it: its positions with the order's name, date, state, payment method,
 // warehouse and the shop's text for its state. Orders come from the checkout service as SOAP orders and are
-// stored as records of the order resource (22), keyed by the order id, which is not part of the record: the
-// resource access gives it back after a load (setStoredKey) and lists orders newest first.
+// stored as records of the order resource (22), keyed by the shop that took the order and the order id (see
+// storedKey), neither of which is part of the record: the resource access gives the key back after a load
+// (setStoredKey) and lists orders newest first. Two shops may number their orders alike, so an order kept under
+// its bare id (as earlier versions kept every order) names no shop.
 //
 // Record: the position list, a BOOL and the name (1-byte length), a BOOL (always YES when written) and the
 // i64 milliseconds of the date, the state byte, then BOOL-flagged payment method id, warehouse id (u8 length
@@ -51,6 +53,14 @@ public:
 
     const std::optional<ZDRData>& orderId() const { return orderId_; }
     void setOrderId(std::optional<ZDRData> id) { orderId_ = std::move(id); }
+    // The shop that took the order; none for an order kept under its bare id.
+    const std::optional<uint32_t>& shopId() const { return shopId_; }
+    void setShopId(std::optional<uint32_t> shop) { shopId_ = shop; }
+    // The key of an order of `shop`: "\0shp", the shop id as 4 bytes big-endian, then the order id's bytes; the
+    // bare order id without a shop.
+    static ZDRData storedKey(const ZDRData& orderId, std::optional<uint32_t> shop);
+    // This order's key (none without an order id).
+    std::optional<ZDRData> storedKey() const;
     const std::optional<std::string>& name() const { return name_; }
     int32_t state() const { return state_; }
     const std::optional<ZDRData>& paymentMethodId() const { return paymentMethodId_; }
@@ -73,6 +83,7 @@ public:
 
 private:
     std::optional<ZDRData> orderId_;
+    std::optional<uint32_t> shopId_;
     std::optional<std::string> name_;
     int32_t state_ = kStateCancelled;
     std::optional<ZDRData> paymentMethodId_, warehouseId_;

@@ -62,10 +62,11 @@ bool isKeptLocalOrder(const Order& order, const std::vector<std::pair<std::optio
 std::optional<ZDRData> present(const ZDRData& id) { return id.size() ? std::optional<ZDRData>(id) : std::nullopt; }
 std::optional<ZDRData> present(const std::optional<ZDRData>& id) { return id && id->size() ? id : std::nullopt; }
 
-// The id a record is stored under: lists, addresses and payment methods their id, orders their order id.
+// The id a record is stored under: lists, addresses and payment methods their id, orders their shop's key of
+// their order id (the bare order id for an order that names no shop).
 template <class T>
 std::optional<ZDRData> recordId(const T& record) {
-    if constexpr (requires { record.orderId(); }) return present(record.orderId());
+    if constexpr (requires { record.orderId(); }) return present(record.orderId()) ? record.storedKey() : std::nullopt;
     else if constexpr (requires { record.id_(); }) return present(record.id_());
     else return std::nullopt;
 }
@@ -252,6 +253,15 @@ constexpr const char* kEditedListsKey = "shoppingListsEditedOnDevice";
 constexpr const char* kOrderShopsKey = "orderShops";
 
 std::string orderShopKey(const ZDRData& id) { return std::string(id.view()); }
+
+// Whether an account update of `shop` leaves the order alone as another shop's. An order kept under its shop's
+// key says whose it is (before the shop is known every such order is another's); one kept under its bare id is
+// another's when its note (among `notedElsewhere`) says so.
+bool isAnotherShopsOrder(const Order& order, uint32_t shop, const std::set<std::string>& notedElsewhere) {
+    if (order.shopId()) return shop == kNoSelectedShop || *order.shopId() != shop;
+    auto id = recordId(order);
+    return id && notedElsewhere.count(orderShopKey(*id));
+}
 
 void sortByName(std::vector<ShoppingListPtr>& lists) {
     std::stable_sort(lists.begin(), lists.end(), [](const ShoppingListPtr& a, const ShoppingListPtr& b) {
@@ -754,8 +764,59 @@ void UserLists::ordersCame(uint64_t asked, std::optional<List<Order>> loaded) {
     auto held = orders_;
     if (!takeRead(held, ordersRead_, asked, std::move(loaded), marks_[kOrdersFamily], "The stored orders could not be read"))
         return;
+    moveBareOrders(*held);
     sortNewestFirst(*held);
     setOrders(std::move(*held));
+}
+
+// Earlier versions kept every order under its bare id, and two shops numbering their orders alike overwrote each
+// other's. Such an order goes to the key of the shop its note names (one without a note stays: whose it is cannot
+// be told, and it is listed in every shop). It is written under the shop's key first; the bare record is deleted
+// only once that record is there (retireBareOrder), so an end of the application between the two leaves both.
+// Such a pair (or a bare record without a note beside an order of the same id that names its shop, which
+// storeOrder replaced) is one order: the bare record goes.
+void UserLists::moveBareOrders(List<Order>& held) {
+    std::vector<std::pair<ZDRData, ZDRData>> retired;  // bare id, the key that replaces it
+    for (auto it = held.begin(); it != held.end();) {
+        const auto order = *it;
+        if (order->shopId() || !order->orderId()) {
+            ++it;
+            continue;
+        }
+        const ZDRData bare = *order->orderId();
+        auto& shops = orderShops();
+        const auto note = shops.find(orderShopKey(bare));
+        const auto twin = std::find_if(held.begin(), held.end(), [&](const std::shared_ptr<Order>& other) {
+            return other->shopId() && other->orderId() == order->orderId() &&
+                   (note == shops.end() || *other->shopId() == note->second);
+        });
+        if (twin != held.end()) {
+            retired.emplace_back(bare, *(*twin)->storedKey());
+            it = held.erase(it);
+            continue;
+        }
+        ++it;
+        if (note == shops.end()) continue;
+        order->setShopId(note->second);
+        const ZDRData keyed = *order->storedKey();
+        writeRecord(keyed, order, named(*order));
+        retired.emplace_back(bare, keyed);
+    }
+    for (const auto& [bare, keyed] : retired) retireBareOrder(bare, keyed);
+}
+
+void UserLists::retireBareOrder(const ZDRData& bare, const ZDRData& keyed) {
+    auto ra = access();
+    if (!ra) return;
+    ra->calls().run(
+        [bare, keyed](ResourceAccess& stores) {
+            // Without the shop's record the bare one is the only record of the order.
+            return stores.loadOrderSynchronouslyWithId(keyed) && stores.deleteOrderSynchronouslyWithId(bare);
+        },
+        std::weak_ptr<UserLists*>(self_),
+        [note = orderShopKey(bare)](UserLists*& lists, bool gone) {
+            if (gone) lists->dropOrderShops({note});
+        });
 }
 
 UserLists::List<Order> UserLists::orders() {
@@ -794,7 +855,7 @@ void UserLists::saveOrderShops() {
 void UserLists::dropOrderShops(const std::vector<std::string>& ids) {
     std::set<std::string> held;
     for (const auto& order : orders_.value_or(List<Order>{}))
-        if (order->orderId()) held.insert(orderShopKey(*order->orderId()));
+        if (auto id = recordId(*order)) held.insert(orderShopKey(*id));
     bool changed = false;
     for (const auto& id : ids)
         if (!held.count(id)) changed |= orderShops().erase(id) > 0;
@@ -819,11 +880,15 @@ std::function<bool(const Order&)> UserLists::isOfAnotherShop() {
     if (choice.selected == kNoSelectedShop) return [](const Order&) { return false; };
     return [this, choice = std::move(choice)](const Order& order) {
         if (!order.orderId()) return false;
-        auto& shops = orderShops();
-        auto at = shops.find(orderShopKey(*order.orderId()));
-        if (at == shops.end() || at->second == choice.selected) return false;
+        // An order kept under its shop's key names its shop; one kept under its bare id has at most a note.
+        std::optional<uint32_t> taker = order.shopId();
+        if (!taker) {
+            auto& shops = orderShops();
+            if (auto at = shops.find(orderShopKey(*order.orderId())); at != shops.end()) taker = at->second;
+        }
+        if (!taker || *taker == choice.selected) return false;
         const auto& offered = choice.offered;
-        return !offered || std::find(offered->begin(), offered->end(), at->second) != offered->end();
+        return !offered || std::find(offered->begin(), offered->end(), *taker) != offered->end();
     };
 }
 
@@ -848,19 +913,22 @@ void UserLists::replaceOrders(List<Order> orders, bool keepLocalOrders) {
     // all). Their ids are read here, where the notes are. Before the shop is known every noted order stays: whose
     // they are cannot be told.
     std::set<std::string> otherShops;
+    const uint32_t shop = selectedShop();
     if (keepLocalOrders) {
-        const uint32_t shop = selectedShop();
         for (const auto& [id, taker] : orderShops())
             if (taker != shop) otherShops.insert(id);
         bool noted = false;
-        for (const auto& order : orders)
+        for (const auto& order : orders) {
+            // Kept under the shop's key: another shop numbering its orders alike keeps its own.
+            if (shop != kNoSelectedShop) order->setShopId(shop);
             if (auto id = recordId(*order)) {
                 otherShops.erase(orderShopKey(*id));
                 noted |= noteOrderShop(*id, true);
             }
+        }
         if (noted) saveOrderShops();
         for (const auto& held : orders_.value_or(List<Order>{}))
-            if (isKeptLocalOrder(*held, updateKeys) || (held->orderId() && otherShops.count(orderShopKey(*held->orderId()))))
+            if (isKeptLocalOrder(*held, updateKeys) || isAnotherShopsOrder(*held, shop, otherShops))
                 orders.push_back(held);
     } else {
         forgetOrderShops();
@@ -870,7 +938,7 @@ void UserLists::replaceOrders(List<Order> orders, bool keepLocalOrders) {
         // The call answers the ids it deleted, whose notes go (the orders the update dropped, the local copies
         // the shop's own replaced; a logout's clearing has forgotten all notes already).
         ra->calls().run(
-            [keepLocalOrders, updateKeys, otherShops](ResourceAccess& stores) {
+            [keepLocalOrders, updateKeys, otherShops, shop](ResourceAccess& stores) {
                 std::vector<std::string> deleted;
                 if (!keepLocalOrders) {
                     stores.deleteAllOrdersSynchronously();
@@ -883,11 +951,12 @@ void UserLists::replaceOrders(List<Order> orders, bool keepLocalOrders) {
                     SC_LOG_WNG("The stored orders could not be read: the account's orders are written beside them");
                     return deleted;
                 }
-                for (const auto& order : *stored)
-                    if (order && order->orderId() && !isKeptLocalOrder(*order, updateKeys) &&
-                        !otherShops.count(orderShopKey(*order->orderId())) &&
-                        stores.deleteOrderSynchronouslyWithId(*order->orderId()))
-                        deleted.push_back(orderShopKey(*order->orderId()));
+                for (const auto& order : *stored) {
+                    auto id = order ? recordId(*order) : std::nullopt;
+                    if (id && !isKeptLocalOrder(*order, updateKeys) && !isAnotherShopsOrder(*order, shop, otherShops) &&
+                        stores.deleteOrderSynchronouslyWithId(*id))
+                        deleted.push_back(orderShopKey(*id));
+                }
                 return deleted;
             },
             std::weak_ptr<UserLists*>(self_),
@@ -923,9 +992,35 @@ void UserLists::storeOrder(const std::shared_ptr<Order>& order) {
         SC_LOG_WNG("An order without id is stored under a local id");
         order->setOrderId(id);
     }
+    // Kept under the key of the shop that took it. Stored again before the shop is known (the profile not read
+    // yet), it keeps the shop of the order of its id held.
+    const uint32_t shop = selectedShop();
+    auto held = orders_;
+    if (!order->shopId()) {
+        if (shop != kNoSelectedShop) {
+            order->setShopId(shop);
+        } else if (held) {
+            for (const auto& other : *held)
+                if (other->shopId() && other->orderId() == order->orderId()) order->setShopId(other->shopId());
+        }
+    }
+    id = recordId(*order);
+    // The order kept under its bare id by earlier versions (noted for this shop, or for none) is this one's
+    // earlier record: it goes once this record is stored.
+    std::vector<ZDRData> bareTwins;
+    if (order->shopId() && held) {
+        for (const auto& other : *held) {
+            if (other->shopId() || other->orderId() != order->orderId()) continue;
+            const auto note = orderShops().find(orderShopKey(*other->orderId()));
+            if (note == orderShops().end() || note->second == *order->shopId()) bareTwins.push_back(*other->orderId());
+        }
+    }
     if (noteOrderShop(*id, true)) saveOrderShops();
     writeRecord(*id, order, named(*order));
-    auto held = orders_;
+    for (const auto& bare : bareTwins) {
+        changeHeld(held, ordersRead_, bare, std::shared_ptr<Order>());
+        retireBareOrder(bare, *id);
+    }
     changeHeld(held, ordersRead_, *id, order);
     sortNewestFirst(*held);
     setOrders(std::move(*held));

@@ -106,9 +106,10 @@ public:
         // longer offered counts as no note: an order of a shop the server dropped is listed in every shop, as it
         // could never be listed again otherwise (its shop cannot be chosen).
         std::function<std::optional<std::vector<uint32_t>>()> offeredShops;
-        // Which shop took each order the device keeps (the order id's bytes to the shop's id), kept across
-        // restarts (the user defaults' "orderShops"). An order none is known for (kept before the shops were
-        // noted) is listed in every shop. Without them the notes live as long as this object. The notes are
+        // Which shop took each order the device keeps (the order's stored key to the shop's id), kept across
+        // restarts (the user defaults' "orderShops"). An order kept under its shop's key names its shop itself;
+        // for one an earlier version kept under its bare id the note is all there is (it moves the order to its
+        // shop's key at the next read). A bare order none is known for is listed in every shop. Without them the notes live as long as this object. The notes are
         // saved once per change (an account update of many orders writes them once); those of orders the
         // device no longer keeps go.
         std::function<std::map<std::string, uint32_t>()> loadOrderShops;
@@ -232,6 +233,11 @@ private:
                              const std::shared_ptr<ShoppingList>& list);
     void shoppingListsCame(uint64_t asked, std::optional<List<ShoppingList>> loaded);
     void ordersCame(uint64_t asked, std::optional<List<Order>> loaded);
+    // Moves the orders kept under their bare ids to their shops' keys, and drops a bare record its shop's record
+    // replaced (see ordersCame).
+    void moveBareOrders(List<Order>& held);
+    // Deletes the bare record of an order once its record under `keyed` is stored; its note goes with it.
+    void retireBareOrder(const ZDRData& bare, const ZDRData& keyed);
     void addressesCame(uint64_t asked, std::optional<List<RAddress>> loaded);
     void paymentMethodsCame(uint64_t asked, std::optional<List<RPaymentMethod>> loaded);
     // What the calls answer for a new list's id: the id chosen and whether its write was taken, or that the

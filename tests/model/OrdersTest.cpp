@@ -1,6 +1,7 @@
 // Orders: the record layout against fixtures of an independent writer (write_position_fixtures.py), damaged
 // records, the SOAP state mapping, ids too long for the record, and orders stored and listed newest first.
 #include <gtest/gtest.h>
+#include <map>
 
 #include "ModelTestSupport.h"
 #include "PositionTestSupport.h"
@@ -218,6 +219,33 @@ TEST_F(OrdersTest, StoredOrdersComeBackNewestFirstWithTheirIds) {
     auto one = a.ra->loadOrderSynchronouslyWithId(orderBytes("middle"));
     ASSERT_TRUE(one);
     EXPECT_EQ(orderText(one->orderId()), "middle");
+    a.ra->shutDown();
+}
+
+// An order's key names its shop: "\0shp", the shop id big-endian, the order id. Two shops' orders of one number
+// are two records; a key without the mark (an earlier version's bare id) names no shop.
+TEST_F(OrdersTest, AnOrdersKeyNamesItsShop) {
+    EXPECT_EQ(Order::storedKey(orderBytes("1001"), 0x01020304u).view(), std::string_view("\0shp\1\2\3\4" "1001", 12));
+    EXPECT_EQ(Order::storedKey(orderBytes("1001"), std::nullopt).view(), "1001");
+
+    modeltest::ModelEnvironment env;
+    modeltest::DemoShop shop;
+    auto a = shop.open();
+    for (auto [shopId, name] : {std::pair{1u, "drill"}, {2u, "hammer"}}) {
+        Order order(orderBytes("1001"), std::string(name), {article(1, 1)}, platform::Date(1000), Order::kStateClosed,
+                    std::nullopt);
+        order.setShopId(shopId);
+        ASSERT_TRUE(a.ra->storeOrderSynchronouslyWithId(*order.storedKey(), order));
+    }
+    Order bare(std::nullopt, std::string("old"), {article(1, 1)}, platform::Date(500), Order::kStateClosed, std::nullopt);
+    ASSERT_TRUE(a.ra->storeOrderSynchronouslyWithId(orderBytes(std::string_view("\0shp", 4)), bare));  // too short to name a shop
+    auto orders = a.ra->loadAllOrdersSynchronously();
+    ASSERT_TRUE(orders && orders->size() == 3);
+    std::map<std::string, std::string> found;  // name → shop and id
+    for (const auto& o : *orders)
+        found[o->name().value_or("-")] = (o->shopId() ? std::to_string(*o->shopId()) : "none") + " " + orderText(o->orderId());
+    EXPECT_EQ(found, (std::map<std::string, std::string>{
+                         {"drill", "1 1001"}, {"hammer", "2 1001"}, {"old", "none " + std::string("\0shp", 4)}}));
     a.ra->shutDown();
 }
 

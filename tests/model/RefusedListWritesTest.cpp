@@ -710,4 +710,49 @@ TEST_F(RefusedListWritesTest, AnAccountUpdateDuringTheReadIsAppliedWhenTheReadHa
     EXPECT_EQ(afterRestart(refusedListsFamilies()[3], ""), "card-1:- p1:by invoice");
 }
 
+// An order an earlier version kept under its bare id moves to the key of its shop. While the store refuses that
+// record the bare one, the device's only record of the order, stays with its note; the next load moves it.
+TEST_F(RefusedListWritesTest, ABareOrderStaysUntilItsShopsRecordIsStored) {
+    const ZDRData bare = refusedListsId("DE-1");
+    const ZDRData keyed = Order::storedKey(bare, 1u);
+    // What the stores hold, asked as the test's own check.
+    auto stored = [this](const ZDRData& key) {
+        platform::threadcheck::MainThreadWaitAllowance checking("ABareOrderStaysUntilItsShopsRecordIsStored check");
+        return bool(access.ra->loadOrderSynchronouslyWithId(key));
+    };
+    {
+        platform::threadcheck::MainThreadWaitAllowance earlier("ABareOrderStaysUntilItsShopsRecordIsStored earlier version");
+        ASSERT_TRUE(access.ra->storeOrderSynchronouslyWithId(
+            bare, Order(bare, std::string("moved"), {}, platform::Date(1000), Order::kStateClosed, std::nullopt)));
+    }
+    std::map<std::string, uint32_t> notes{{"DE-1", 1}};
+    UserLists::Environment environment;
+    environment.ra = [this] { return access.ra; };
+    environment.hasUserAccount = [] { return false; };
+    environment.shopId = [] { return 1u; };
+    environment.loadOrderShops = [&notes] { return notes; };
+    environment.saveOrderShops = [&notes](const std::map<std::string, uint32_t>& shops) { notes = shops; };
+    lists = std::make_shared<UserLists>(environment);
+    auto loaded = [this] {
+        lists->loadOrders();
+        ASSERT_TRUE(platform::RunLoop::runUntil([this] { return !lists->isLoadingOrders(); }));
+        answered();
+    };
+    refusing->refuseNext(1);
+    loaded();
+    EXPECT_TRUE(stored(bare));
+    EXPECT_FALSE(stored(keyed));
+    EXPECT_EQ(notes.count("DE-1"), 1u);
+    ASSERT_EQ(lists->orders().size(), 1u);
+    EXPECT_EQ(lists->orders().front()->name(), "moved");
+    EXPECT_TRUE(lists->hasUnsavedChanges());
+
+    loaded();
+    EXPECT_FALSE(stored(bare));
+    EXPECT_TRUE(stored(keyed));
+    EXPECT_EQ(notes.count("DE-1"), 0u);
+    ASSERT_EQ(lists->orders().size(), 1u);
+    EXPECT_FALSE(lists->hasUnsavedChanges());
+}
+
 }  // namespace

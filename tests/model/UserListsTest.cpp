@@ -445,7 +445,7 @@ TEST_F(UserListsTest, AnAccountUpdateKeepsAnOrderOnlyTheDeviceHoldsUntilTheShopN
 
 // A login kept across a change of shops: each shop lists the orders it took (its pending one too), never the
 // other's, and the other's come back with their shop, after a restart as well. An account update of one shop
-// replaces that shop's orders only; an order kept before the shops were noted is listed in both; a logout's
+// replaces that shop's orders only; without the notes each order names its shop by its key; a logout's
 // clearing takes the orders of every shop.
 TEST_F(UserListsTest, EachShopListsTheOrdersItTook) {
     auto order = [](const std::string& id, double date, int32_t state) {
@@ -497,12 +497,14 @@ TEST_F(UserListsTest, EachShopListsTheOrdersItTook) {
     shopId = 2;
     EXPECT_EQ(orderNames(), Names{"FR-2"});
 
-    orderShops.clear();  // as kept by a version that noted no shops
+    // Without the notes each order still names its shop by its key.
+    orderShops.clear();
     open();
     userListsArrived();
-    EXPECT_EQ(orderNames(), (Names{"FR-2", "DE-1"}));
+    EXPECT_EQ(orderNames(), Names{"FR-2"});
+    shopId = 1;
+    EXPECT_EQ(orderNames(), Names{"DE-1"});
     shopId = 2;
-    EXPECT_EQ(orderNames(), (Names{"FR-2", "DE-1"}));
 
     lists->storeOrder(order("FR-3", 4000, Order::kStateClosed));
     lists->clearOrders();
@@ -716,9 +718,14 @@ TEST_F(UserListsTest, TheShopsOfOrdersTheDeviceNoLongerKeepsAreForgotten) {
         platform::RunLoop::main()->runPending();
         ASSERT_TRUE(platform::RunLoop::runUntil([this] { return !lists->isLoadingOrders(); }));
     };
+    // Each noted order as "shop:id" (an order stored under its shop's key is noted by that key).
     auto noted = [this] {
         std::set<std::string> ids;
-        for (const auto& [id, shop] : orderShops) ids.insert(id);
+        for (const auto& [key, shop] : orderShops) {
+            auto order = std::make_shared<Order>();
+            order->setStoredKey(ZDRIdentByteArray::make(key.data(), key.size()));
+            ids.insert((order->shopId() ? std::to_string(*order->shopId()) + ":" : "") + std::string(order->orderId()->view()));
+        }
         return ids;
     };
     using Ids = std::set<std::string>;
@@ -733,22 +740,101 @@ TEST_F(UserListsTest, TheShopsOfOrdersTheDeviceNoLongerKeepsAreForgotten) {
     const std::string localId = std::string(placed->orderId()->view());
     lists->updateOrders({closedOrder("A-1", 1000), closedOrder("A-2", 2000)});
     settled();
-    EXPECT_EQ(noted(), (Ids{"A-1", "A-2", "FR-1", localId}));
+    EXPECT_EQ(noted(), (Ids{"1:A-1", "1:A-2", "2:FR-1", "1:" + localId}));
 
     auto shopsCopy = std::make_shared<Order>(ZDRData::copyOf(std::string_view("A-3")), "placed", std::vector<PositionPtr>{article(7, 1)},
                                              platform::Date(3000.5), Order::kStateClosed, std::nullopt);
     lists->updateOrders({closedOrder("A-2", 2000), shopsCopy});
     settled();
-    EXPECT_EQ(noted(), (Ids{"A-2", "A-3", "FR-1"}));
+    EXPECT_EQ(noted(), (Ids{"1:A-2", "1:A-3", "2:FR-1"}));
 
     lists->updateOrders({closedOrder("A-3", 3000.5)});
     lists->storeOrder(closedOrder("A-2", 2000));  // before the stores have answered the update
     settled();
-    EXPECT_EQ(noted(), (Ids{"A-2", "A-3", "FR-1"}));
+    EXPECT_EQ(noted(), (Ids{"1:A-2", "1:A-3", "2:FR-1"}));
 
     lists->clearOrders();
     settled();
     EXPECT_EQ(noted(), Ids{});
+}
+
+std::shared_ptr<Order> numberedOrder(const std::string& id, const std::string& name, double date) {
+    return std::make_shared<Order>(ZDRData::copyOf(std::string_view(id)), name, std::vector<PositionPtr>{article(7, 1)},
+                                   platform::Date(date), Order::kStateClosed, std::nullopt);
+}
+
+// Two shops number their orders alike: each keeps its own order of that number, across a restart, an account
+// update and a deletion in the other shop.
+TEST_F(UserListsTest, TwoShopsNumberingTheirOrdersAlikeKeepBothHistories) {
+    using Names = std::vector<std::string>;
+    userListsArrived();
+    shopId = 1;
+    lists->storeOrder(numberedOrder("1001", "drill", 1000));
+    shopId = 2;
+    lists->storeOrder(numberedOrder("1001", "hammer", 2000));
+    EXPECT_EQ(orderNames(), Names{"hammer"});
+    open();
+    userListsArrived();
+    EXPECT_EQ(orderNames(), Names{"hammer"});
+    shopId = 1;
+    EXPECT_EQ(orderNames(), Names{"drill"});
+
+    shopId = 2;
+    lists->updateOrders({numberedOrder("1001", "hammer (sent)", 2000), numberedOrder("1002", "saw", 3000)});
+    ASSERT_TRUE(platform::RunLoop::runUntil([this] { return !lists->isLoadingOrders(); }));
+    lists->deleteOrder(lists->orders().back());  // the hammer
+    open();
+    userListsArrived();
+    EXPECT_EQ(orderNames(), Names{"saw"});
+    shopId = 1;
+    EXPECT_EQ(orderNames(), Names{"drill"});
+    ASSERT_TRUE(access.ra->loadOrderSynchronouslyWithId(Order::storedKey(ZDRData::copyOf(std::string_view("1001")), 1u)));
+    EXPECT_FALSE(access.ra->loadOrderSynchronouslyWithId(ZDRData::copyOf(std::string_view("1001"))));
+}
+
+// Orders kept under their bare ids by an earlier version go to the key of the shop their note names, the bare
+// record deleted once the shop's is stored; one without a note stays where it is, listed in every shop. An end of
+// the application between the two steps left both records: the order is listed once and the bare record goes.
+TEST_F(UserListsTest, AnOrderKeptUnderItsBareIdMovesToItsShopsKey) {
+    using Names = std::vector<std::string>;
+    auto bare = [](const char* id) { return ZDRData::copyOf(std::string_view(id)); };
+    auto keyed = [&](const char* id, uint32_t shop) { return Order::storedKey(bare(id), shop); };
+    auto settled = [this] {
+        access.ra->calls().drain();
+        platform::RunLoop::main()->runPending();
+        access.ra->calls().drain();
+    };
+    ASSERT_TRUE(access.ra->storeOrderSynchronouslyWithId(bare("DE-1"), *numberedOrder("DE-1", "moved", 1000)));
+    ASSERT_TRUE(access.ra->storeOrderSynchronouslyWithId(bare("DE-2"), *numberedOrder("DE-2", "half moved", 2000)));
+    ASSERT_TRUE(access.ra->storeOrderSynchronouslyWithId(keyed("DE-2", 1), *numberedOrder("DE-2", "half moved", 2000)));
+    ASSERT_TRUE(access.ra->storeOrderSynchronouslyWithId(bare("FR-1"), *numberedOrder("FR-1", "other shop", 3000)));
+    ASSERT_TRUE(access.ra->storeOrderSynchronouslyWithId(bare("OLD-1"), *numberedOrder("OLD-1", "no note", 500)));
+    orderShops = {{"DE-1", 1}, {"DE-2", 1}, {"FR-1", 2}};
+    open();
+    shopId = 1;
+    userListsArrived();
+    EXPECT_EQ(orderNames(), (Names{"half moved", "moved", "no note"}));
+    settled();
+    for (const char* id : {"DE-1", "DE-2", "FR-1"}) {
+        EXPECT_FALSE(access.ra->loadOrderSynchronouslyWithId(bare(id))) << id;
+        EXPECT_FALSE(orderShops.count(id)) << id;
+    }
+    EXPECT_TRUE(access.ra->loadOrderSynchronouslyWithId(keyed("DE-1", 1)));
+    EXPECT_TRUE(access.ra->loadOrderSynchronouslyWithId(keyed("FR-1", 2)));
+    EXPECT_TRUE(access.ra->loadOrderSynchronouslyWithId(bare("OLD-1")));
+
+    open();
+    userListsArrived();
+    EXPECT_EQ(orderNames(), (Names{"half moved", "moved", "no note"}));
+    shopId = 2;
+    EXPECT_EQ(orderNames(), (Names{"other shop", "no note"}));
+    // Placed again in a shop, the bare record is that order's earlier one: it is listed once, and goes.
+    lists->storeOrder(numberedOrder("OLD-1", "no note (closed)", 500));
+    EXPECT_EQ(orderNames(), (Names{"other shop", "no note (closed)"}));
+    settled();
+    EXPECT_FALSE(access.ra->loadOrderSynchronouslyWithId(bare("OLD-1")));
+    shopId = 1;
+    EXPECT_EQ(orderNames(), (Names{"half moved", "moved"}));
 }
 
 }  // namespace

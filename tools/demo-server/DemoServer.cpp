@@ -135,7 +135,8 @@ int DemoServer::listenLocked(int port) {
         res.set_content(why + "\n", "text/plain");
     });
     // The shop list changed at the server, served from the next sync on: "name<id>=TEXT" renames a built-in shop,
-    // "drop=<id>" leaves it out (the start's "/shops" answer stays the built-in list).
+    // "drop=<id>" leaves it out, "add<id>=TEXT" (below) lists another (the start's "/shops" answer stays the
+    // built-in list).
     server->Post("/demo/shop-list", [this](const httplib::Request& req, httplib::Response& res) {
         std::vector<DemoShop> entries;
         for (DemoShop shop : builtInShops()) {
@@ -143,6 +144,13 @@ int DemoServer::listenLocked(int port) {
             if (req.has_param("drop") && req.get_param_value("drop") == id) continue;
             if (req.has_param("name" + id)) shop.name = req.get_param_value("name" + id);
             entries.push_back(std::move(shop));
+        }
+        // "add<id>=TEXT" lists one more shop of that id and name (German, in Austria), whose sync is the demo
+        // shop's bundle configuration's: a shop to choose besides the ones that stay.
+        for (const auto& [key, value] : req.params) {
+            if (key.rfind("add", 0) != 0 || key.size() == 3 || key.size() > 12) continue;
+            if (key.find_first_not_of("0123456789", 3) != std::string::npos) continue;
+            entries.push_back({int32_t(std::stol(key.substr(3))), 0, "AT", "de", value, std::string("demoShop")});
         }
         const size_t shops = entries.size();
         entries.push_back({int32_t(kDemoSharedDomainId), 1, "", "", "Shared", std::nullopt});

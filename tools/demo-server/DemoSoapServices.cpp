@@ -560,6 +560,19 @@ void DemoSoapServices::addRoutes(httplib::Server& server) {
         setVoucherValid(valid == "1");
         res.set_content(std::string("the voucher DEMO10 is ") + (valid == "1" ? "taken" : "withdrawn") + "\n", "text/plain");
     });
+    // Orders numbered per shop (per-shop=1) or across the shops (per-shop=0, as at the start).
+    server.Post("/demo/order-numbers", [this](const httplib::Request& req, httplib::Response& res) {
+        const std::string value = req.has_param("per-shop") ? req.get_param_value("per-shop") : std::string();
+        if (value != "0" && value != "1") {
+            res.status = 400;
+            res.set_content("per-shop=1 or per-shop=0\n", "text/plain");
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        perShopOrderNumbers_ = value == "1";
+        res.set_content(perShopOrderNumbers_ ? "orders numbered per shop\n" : "orders numbered across the shops\n",
+                        "text/plain");
+    });
     server.Get("/demo/orders", [this](const httplib::Request&, httplib::Response& res) {
         std::string text;
         for (const auto& order : orders())
@@ -1197,6 +1210,7 @@ DemoSoapServices::Answer DemoSoapServices::placeOrder(const _xmlNode* operation)
     std::optional<DemoAddress> address;
     if (!requestedDeliveryAddress(operation, *user, &address, &why)) return clientFault(why);
     const std::string language = shopLanguage(operation);
+    const uint32_t shop = shopDomain(operation);
     std::lock_guard lock(mutex_);
     auto it = checkoutId ? checkouts_.find(*checkoutId) : checkouts_.end();
     if (it == checkouts_.end() || it->second.user != *user)
@@ -1219,7 +1233,8 @@ DemoSoapServices::Answer DemoSoapServices::placeOrder(const _xmlNode* operation)
         return fault11("Client", "Your rebate points have changed. Please check the summary again.", "modelChangedException");
     if (account != rebatePoints_.end()) account->second += checkout.pointsEarned - checkout.pointsRedeemed;
     PlacedOrder order;
-    order.number = "DEMO-" + std::to_string(nextOrderNumber_++);
+    uint32_t& number = perShopOrderNumbers_ ? shopOrderNumbers_.try_emplace(shop, 100001).first->second : nextOrderNumber_;
+    order.number = "DEMO-" + std::to_string(number++);
     order.user = *user;
     order.checkoutId = *checkoutId;
     order.lines = checkout.delivered;

@@ -266,6 +266,10 @@ private:
     std::set<std::string> withdrawnMethods_;  // the ids of the delivery methods no longer offered
     bool voucherWithdrawn_ = false;           // "DEMO10" no longer taken
     uint32_t nextOrderNumber_ = 100001;
+    // Numbered per shop (/demo/order-numbers?per-shop=1): each shop's first order is DEMO-100001, as two shops
+    // with servers of their own number them alike.
+    bool perShopOrderNumbers_ = false;
+    std::map<uint32_t, uint32_t> shopOrderNumbers_;
 };
 
 }  // namespace demo

@@ -221,7 +221,11 @@ std::string AccountController::detailTextForType(int type) const {
         case kRowShopSelection: {
             auto shops = account ? account->shopConfigurationModel() : nullptr;
             auto shop = shops && account ? shops->selectableShopForId(account->shopId()) : std::nullopt;
-            return shop ? shop->name : std::string();
+            if (shop) return shop->name;
+            // A shop the list no longer offers is not shown as the shop in use (its name is no longer known):
+            // the row says it is gone, so the user knows to choose another.
+            if (shops && account && account->shopId() != User::kNoShop) return localized("account_shop_not_offered");
+            return std::string();
         }
         case kRowSynchronize: {
             Date last = lastSyncRun();

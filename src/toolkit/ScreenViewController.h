@@ -61,6 +61,12 @@ public:
     // How many subscriptions the screen keeps (for tests and diagnostics).
     size_t subscriptionCount() const { return subscriptions_.size(); }
 
+    // Turns the interface to an orientation, answering whether it turned; the application installs its own at
+    // launch and removes it at its end (the toolkit does not reach the application object itself). Without one no
+    // screen turns the interface.
+    using InterfaceTurner = std::function<bool(platform::UIInterfaceOrientation)>;
+    static void setInterfaceTurner(InterfaceTurner turner);
+
 protected:
     // Keeps the subscription until the screen goes away or endSubscriptions() is called.
     void keep(platform::Subscription subscription);
@@ -83,6 +89,10 @@ protected:
 
 private:
     void dropSubscriptions();
+    // On a later turn after the screen appeared: a screen that does not allow the interface's orientation turns
+    // it to the device's when it allows that, else to the first it allows; the interface that such a screen
+    // turned away from the device turns back to the device's once a screen that allows it appears.
+    void turnToAllowedOrientation();
 
     std::vector<platform::Subscription> subscriptions_;
     ScreenServices services_;

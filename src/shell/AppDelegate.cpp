@@ -1299,6 +1299,8 @@ std::optional<std::string> AppDelegate::keptShopLocale(uint32_t shopId, const st
     auto entry = kept->find(std::to_string(shopId));
     if (entry == kept->end() || !entry->second.isString()) return std::nullopt;
     const std::string& identifier = entry->second.string();
+    // A shop of no country kept its bare language, formatted as that language's fallback locale while offered.
+    if (identifier == language) return identifier;
     if (identifier.size() != language.size() + 3 || identifier.compare(0, language.size(), language) != 0 ||
         identifier[language.size()] != '_')
         return std::nullopt;

@@ -164,6 +164,7 @@ TEST_F(ShopLocaleTest, TheSelectedShopsLocaleIsKeptAcrossStarts) {
         const char* identifier;
     } cases[] = {
         {"the kept locale", std::nullopt, "de_AT"},
+        {"a shop of no country: its bare language", platform::Value(platform::Value::Dictionary{{"3", platform::Value("de")}}), "de"},
         {"another shop's entry", platform::Value(platform::Value::Dictionary{{"1", platform::Value("de_CH")}}), "de_DE"},
         {"an entry of another language", platform::Value(platform::Value::Dictionary{{"3", platform::Value("fr_FR")}}), "de_DE"},
         {"a damaged entry", platform::Value(platform::Value::Dictionary{{"3", platform::Value(int64_t(7))}}), "de_DE"},

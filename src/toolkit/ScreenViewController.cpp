@@ -6,6 +6,7 @@
 #include "platform/MainLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIWindow.h"
 
 using namespace platform;
 
@@ -68,22 +69,28 @@ void ScreenViewController::viewDidAppear(bool animated) {
 void ScreenViewController::turnToAllowedOrientation() {
     SC_ASSERT_MAIN_THREAD();
     const auto& turner = installedTurner();
-    if (!turner || appearanceState() != UIAppearanceState::Appeared) return;
+    if (!turner || appearanceState() != UIAppearanceState::Appeared || !isViewLoaded()) return;
+    // What the interface allows is what the screen deciding for the window allows (a navigation or tab controller
+    // asks the screen it shows): a screen inside another that allows more, or in a popover, turns nothing.
+    auto window = view()->window();
+    auto decider = window ? UIViewController::decidingController(window->rootViewController()) : nullptr;
+    if (!decider) return;
+    auto allows = [&decider](UIInterfaceOrientation o) { return decider->shouldAutorotateToInterfaceOrientation(o); };
     const UIInterfaceOrientation current = interfaceOrientation();
     const auto held = heldOrientation();
     std::optional<UIInterfaceOrientation> target;
-    if (!shouldAutorotateToInterfaceOrientation(current)) {
-        if (held && shouldAutorotateToInterfaceOrientation(*held)) {
+    if (!allows(current)) {
+        if (held && allows(*held)) {
             target = held;
         } else {
             for (auto candidate : {UIInterfaceOrientation::Portrait, UIInterfaceOrientation::LandscapeLeft,
                                    UIInterfaceOrientation::LandscapeRight, UIInterfaceOrientation::PortraitUpsideDown})
-                if (shouldAutorotateToInterfaceOrientation(candidate)) {
+                if (allows(candidate)) {
                     target = candidate;
                     break;
                 }
         }
-    } else if (held && *held != current && current == turnedAwayTo() && shouldAutorotateToInterfaceOrientation(*held)) {
+    } else if (held && *held != current && current == turnedAwayTo() && allows(*held)) {
         target = held;
     }
     if (!target || *target == current) return;

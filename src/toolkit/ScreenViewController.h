@@ -89,9 +89,10 @@ protected:
 
 private:
     void dropSubscriptions();
-    // On a later turn after the screen appeared: a screen that does not allow the interface's orientation turns
-    // it to the device's when it allows that, else to the first it allows; the interface that such a screen
-    // turned away from the device turns back to the device's once a screen that allows it appears.
+    // On a later turn after the screen appeared: when the screen deciding for its window (itself, or the one
+    // that shows it) does not allow the interface's orientation, turns it to the device's when that is allowed,
+    // else to the first allowed; an interface so turned away from the device turns back to the device's once a
+    // screen appears whose window allows it.
     void turnToAllowedOrientation();
 
     std::vector<platform::Subscription> subscriptions_;

@@ -247,6 +247,10 @@ bool AppDelegate::applicationDidFinishLaunching() {
     installed() = me;
     ModelServices::setShared(me);
     platform::UIApplication::shared().setDelegate(me);
+    // A screen that allows only some orientations turns the interface to one of them as it appears.
+    ScreenViewController::setInterfaceTurner([](platform::UIInterfaceOrientation orientation) {
+        return platform::UIApplication::shared().rotateInterface(orientation);
+    });
     ZDRAdditions::installConditionalCenterSuppression();
     step("centerSuppression");
 
@@ -438,6 +442,7 @@ void AppDelegate::applicationWillTerminate() {
     ShopNavigator::setRouterSource(nullptr);
     ZDRAdditions::setTabBarURLSource(nullptr);
     ZDRAdditions::uninstallConditionalCenterSuppression();
+    ScreenViewController::setInterfaceTurner(nullptr);
     // The next delegate of this process (a test's) installs its own loss watcher.
     basketStoreNotice_.reset();
     storedDataNotice_.reset();
@@ -1271,6 +1276,39 @@ std::string AppDelegate::localeIdentifierForShop(const Shop& shop) {
     return country.empty() ? language : language + "_" + country;
 }
 
+// The selected shop's locale, kept across starts in the defaults ("shopLocale": its id, as text, to its
+// "language_COUNTRY"), so that a shop the list stops offering keeps the country the profile cannot hold. One
+// entry: a new selected shop replaces the last.
+void AppDelegate::keepShopLocale(uint32_t shopId, const std::string& identifier) {
+    auto defaults = platform::UserDefaults::standard();
+    if (!defaults || identifier.empty()) return;
+    const std::string key = std::to_string(shopId);
+    auto kept = defaults->dictionaryForKey(kShopLocaleKey);
+    if (kept && kept->size() == 1 && kept->begin()->first == key && kept->begin()->second.isString() &&
+        kept->begin()->second.string() == identifier)
+        return;
+    defaults->setObject(platform::Value(platform::Value::Dictionary{{key, platform::Value(identifier)}}), kShopLocaleKey);
+}
+
+// Taken only for that shop and only while it speaks the profile's language: an entry of another shop, one
+// damaged, or one whose language the profile no longer holds is no locale of this shop's.
+std::optional<std::string> AppDelegate::keptShopLocale(uint32_t shopId, const std::string& language) {
+    auto defaults = platform::UserDefaults::standard();
+    auto kept = defaults ? defaults->dictionaryForKey(kShopLocaleKey) : std::nullopt;
+    if (!kept || language.empty()) return std::nullopt;
+    auto entry = kept->find(std::to_string(shopId));
+    if (entry == kept->end() || !entry->second.isString()) return std::nullopt;
+    const std::string& identifier = entry->second.string();
+    // A shop of no country kept its bare language, formatted as that language's fallback locale while offered.
+    if (identifier == language) return identifier;
+    if (identifier.size() != language.size() + 3 || identifier.compare(0, language.size(), language) != 0 ||
+        identifier[language.size()] != '_')
+        return std::nullopt;
+    for (size_t i = language.size() + 1; i < identifier.size(); ++i)
+        if (!std::isupper(static_cast<unsigned char>(identifier[i]))) return std::nullopt;
+    return identifier;
+}
+
 std::optional<Shop> AppDelegate::selectableShop(uint32_t shopId) {
     if (selectableShops_) return selectableShops_(shopId);
     return shopConfigurationModel()->selectableShopForId(shopId);
@@ -1291,10 +1329,15 @@ void AppDelegate::applyShopToProfile(uint32_t shopId, bool select) {
         withLUser([weak = std::weak_ptr<AppDelegate>(self()), shopId](const std::shared_ptr<User>& user) {
             auto app = weak.lock();
             if (!app || !user || user->selectedShopId() != shopId || user->language().empty()) return;
-            // The profile keeps the shop's language, not its country: the language is written as at home ("de" as
-            // in Germany, 89,99), not as the bare code's fallback locale writes it.
-            auto home = platform::Locale::withMainCountry(user->language());
-            ZDRLocalization::sharedLocalization().setLocaleIdentifier(home ? home->identifier() : user->language());
+            // The locale kept for the selected shop when it was last offered ("de_AT" stays Austrian); without one
+            // (kept by an earlier version), the language as at home ("de" as in Germany, 89,99), not as the bare
+            // code's fallback locale writes it.
+            if (auto kept = keptShopLocale(shopId, user->language())) {
+                ZDRLocalization::sharedLocalization().setLocaleIdentifier(*kept);
+            } else {
+                auto home = platform::Locale::withMainCountry(user->language());
+                ZDRLocalization::sharedLocalization().setLocaleIdentifier(home ? home->identifier() : user->language());
+            }
             app->sayShopConfigFailure(app->config()->updateConfig());
         });
         return;
@@ -1303,7 +1346,10 @@ void AppDelegate::applyShopToProfile(uint32_t shopId, bool select) {
         auto app = weak.lock();
         if (!app || !user) return;
         user->setShop(select ? std::optional<uint32_t>(shopId) : std::nullopt, shop.language, shop.shopConfig);
-        ZDRLocalization::sharedLocalization().setLocaleIdentifier(localeIdentifierForShop(shop));
+        const std::string identifier = localeIdentifierForShop(shop);
+        ZDRLocalization::sharedLocalization().setLocaleIdentifier(identifier);
+        // Kept for the profile's own shop only: a shop merely tried in the start flow leaves nothing behind.
+        if (user->selectedShopId() == shopId) keepShopLocale(shopId, identifier);
         app->sayShopConfigFailure(app->config()->updateConfig());
         app->followURLScheme();
     });

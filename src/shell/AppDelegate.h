@@ -369,6 +369,11 @@ public:
     void didLogout();
     // "de" and "ch" give "de_CH"; without a country the language alone.
     static std::string localeIdentifierForShop(const Shop& shop);
+    // The defaults key of the selected shop's locale, kept across starts.
+    static constexpr const char* kShopLocaleKey = "shopLocale";
+    // Keeps the locale of the profile's selected shop; answers the one kept for this shop in this language.
+    static void keepShopLocale(uint32_t shopId, const std::string& identifier);
+    static std::optional<std::string> keptShopLocale(uint32_t shopId, const std::string& language);
 
     // ---- ConfigHost
     std::optional<std::string> localUserShopConfig() override;

@@ -1,10 +1,46 @@
 #include "toolkit/ScreenViewController.h"
+#include <optional>
 #include "config/BackgroundView.h"
 #include "model/SyncNotifications.h"
 #include "platform/RunLoop.h"
+#include "platform/MainLoop.h"
 #include "platform/ThreadChecker.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIWindow.h"
 
 using namespace platform;
+
+namespace {
+
+ScreenViewController::InterfaceTurner& installedTurner() {
+    static ScreenViewController::InterfaceTurner turner;
+    return turner;
+}
+
+// The orientation a screen last turned the interface to away from how the device is held (Unknown: none, or the
+// interface has since followed the device).
+UIInterfaceOrientation& turnedAwayTo() {
+    static UIInterfaceOrientation orientation = UIInterfaceOrientation::Unknown;
+    return orientation;
+}
+
+std::optional<UIInterfaceOrientation> heldOrientation() {
+    switch (UIDevice::currentDevice().orientation()) {
+        case UIDeviceOrientation::Portrait: return UIInterfaceOrientation::Portrait;
+        case UIDeviceOrientation::PortraitUpsideDown: return UIInterfaceOrientation::PortraitUpsideDown;
+        case UIDeviceOrientation::LandscapeLeft: return UIInterfaceOrientation::LandscapeLeft;
+        case UIDeviceOrientation::LandscapeRight: return UIInterfaceOrientation::LandscapeRight;
+        default: return std::nullopt;  // face up or down, unknown: no way it is held
+    }
+}
+
+}  // namespace
+
+void ScreenViewController::setInterfaceTurner(InterfaceTurner turner) {
+    SC_ASSERT_MAIN_THREAD();
+    installedTurner() = std::move(turner);
+    turnedAwayTo() = UIInterfaceOrientation::Unknown;
+}
 
 ScreenViewController::ScreenViewController() { SC_ASSERT_MAIN_THREAD(); }
 
@@ -26,6 +62,40 @@ void ScreenViewController::viewWillAppear(bool animated) {
 void ScreenViewController::viewDidAppear(bool animated) {
     SC_ASSERT_MAIN_THREAD();
     UIViewController::viewDidAppear(animated);
+    // Not inside the appearance: the turn calls the screens' rotation methods, which expect a settled tree.
+    if (installedTurner()) MainLoop::post(weak_from_this(), [this] { turnToAllowedOrientation(); });
+}
+
+void ScreenViewController::turnToAllowedOrientation() {
+    SC_ASSERT_MAIN_THREAD();
+    const auto& turner = installedTurner();
+    if (!turner || appearanceState() != UIAppearanceState::Appeared || !isViewLoaded()) return;
+    // What the interface allows is what the screen deciding for the window allows (a navigation or tab controller
+    // asks the screen it shows): a screen inside another that allows more, or in a popover, turns nothing.
+    auto window = view()->window();
+    auto decider = window ? UIViewController::decidingController(window->rootViewController()) : nullptr;
+    if (!decider) return;
+    auto allows = [&decider](UIInterfaceOrientation o) { return decider->shouldAutorotateToInterfaceOrientation(o); };
+    const UIInterfaceOrientation current = interfaceOrientation();
+    const auto held = heldOrientation();
+    std::optional<UIInterfaceOrientation> target;
+    if (!allows(current)) {
+        if (held && allows(*held)) {
+            target = held;
+        } else {
+            for (auto candidate : {UIInterfaceOrientation::Portrait, UIInterfaceOrientation::LandscapeLeft,
+                                   UIInterfaceOrientation::LandscapeRight, UIInterfaceOrientation::PortraitUpsideDown})
+                if (allows(candidate)) {
+                    target = candidate;
+                    break;
+                }
+        }
+    } else if (held && *held != current && current == turnedAwayTo() && allows(*held)) {
+        target = held;
+    }
+    if (!target || *target == current) return;
+    // The application asks the screens that decide; one that refuses leaves the interface as it is.
+    if (turner(*target)) turnedAwayTo() = target == held ? UIInterfaceOrientation::Unknown : *target;
 }
 
 void ScreenViewController::viewWillDisappear(bool animated) {

@@ -61,6 +61,12 @@ public:
     // How many subscriptions the screen keeps (for tests and diagnostics).
     size_t subscriptionCount() const { return subscriptions_.size(); }
 
+    // Turns the interface to an orientation, answering whether it turned; the application installs its own at
+    // launch and removes it at its end (the toolkit does not reach the application object itself). Without one no
+    // screen turns the interface.
+    using InterfaceTurner = std::function<bool(platform::UIInterfaceOrientation)>;
+    static void setInterfaceTurner(InterfaceTurner turner);
+
 protected:
     // Keeps the subscription until the screen goes away or endSubscriptions() is called.
     void keep(platform::Subscription subscription);
@@ -83,6 +89,11 @@ protected:
 
 private:
     void dropSubscriptions();
+    // On a later turn after the screen appeared: when the screen deciding for its window (itself, or the one
+    // that shows it) does not allow the interface's orientation, turns it to the device's when that is allowed,
+    // else to the first allowed; an interface so turned away from the device turns back to the device's once a
+    // screen appears whose window allows it.
+    void turnToAllowedOrientation();
 
     std::vector<platform::Subscription> subscriptions_;
     ScreenServices services_;

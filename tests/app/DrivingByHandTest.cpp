@@ -88,7 +88,7 @@ TEST_F(DrivingByHandTest, ASlipCostsItsLineAndSaysWhy) {
     for (const char* expected : {
              "stdin:1: unknown command 'wiat'",
              "stdin:3: sync not started: the sync flow runs already (the shop choice); it goes on",
-             "stdin:4: unknown condition 'idel'; known: expired, fetched, idle, loaded, pictures, still",
+             "stdin:4: unknown condition 'idel'; known: expired, fetched, idle, landscape, loaded, pictures, still, stored, upright",
              // What is still busy: the shop choice, or a screen still on its way.
              "stdin:5: timed out after 0.200000 s waiting for the condition idle (still: ",
              "stdin:8: sync not started: the sync flow runs already (the login); it goes on",

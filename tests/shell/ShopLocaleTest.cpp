@@ -108,7 +108,7 @@ TEST_F(ShopLocaleTest, AShopTheListNoLongerOffersSpeaksTheProfilesLanguage) {
     loc().setLocaleIdentifier(std::nullopt);  // a new start: the device's language
     delegate->setLanguageWithShopId(1);
     readProfile();
-    // The profile keeps no country: the language is written as at home (German amounts with a decimal comma).
+    // The locale kept for it across starts (German amounts with a decimal comma).
     EXPECT_EQ(loc().localeIdentifier().value_or(""), "de_DE");
     EXPECT_EQ(loc().locale().identifier(), "de_DE");
     EXPECT_EQ(loc().localizedStringForKey("error"), "Fehler");
@@ -117,6 +117,67 @@ TEST_F(ShopLocaleTest, AShopTheListNoLongerOffersSpeaksTheProfilesLanguage) {
     delegate->setLanguageWithShopId(99);
     readProfile();
     EXPECT_FALSE(loc().localeIdentifier());
+}
+
+// The selected shop's locale is kept across starts ("shopLocale", by the shop's id), so that a shop the list no
+// longer offers keeps its country (the Austrian shop stays Austrian, not German as its language's home). Only the
+// profile's own shop keeps one: a shop tried in the start flow and left keeps none, and the shop chosen after it
+// speaks its own locale, not the first one's; an entry of another shop, or a damaged one, is not taken.
+TEST_F(ShopLocaleTest, TheSelectedShopsLocaleIsKeptAcrossStarts) {
+    auto delegate = launch();
+    delegate->setSelectableShops([](uint32_t id) -> std::optional<Shop> {
+        if (id == 1) return Shop(1, "Demo-Shop", "de", "DE", "demoShop");
+        if (id == 2) return Shop(2, "Boutique", "fr", "CH", "demoShop");
+        if (id == 3) return Shop(3, "Werkstatt", "de", "AT", "demoShop");
+        return std::nullopt;
+    });
+    auto kept = [] { return platform::UserDefaults::standard()->dictionaryForKey(AppDelegate::kShopLocaleKey); };
+    // A first start: the Austrian shop tried and left, the French one chosen; nothing is kept before a shop is the
+    // profile's.
+    delegate->setLanguageWithShopId(3);
+    readProfile();
+    EXPECT_EQ(loc().localeIdentifier().value_or(""), "de_AT");
+    delegate->setLanguageWithShopId(2);
+    readProfile();
+    EXPECT_EQ(loc().localeIdentifier().value_or(""), "fr_CH");
+    EXPECT_FALSE(kept());
+    // Its sync selects the Austrian shop after all: its locale is kept, one entry.
+    delegate->setSelectedShopId(3);
+    readProfile();
+    ASSERT_TRUE(kept());
+    EXPECT_EQ(*kept(), (platform::Value::Dictionary{{"3", platform::Value("de_AT")}}));
+    // A shop switch tried in the flow (the German shop) and left: the Austrian shop's entry stays.
+    delegate->setLanguageWithShopId(1);
+    readProfile();
+    EXPECT_EQ(*kept(), (platform::Value::Dictionary{{"3", platform::Value("de_AT")}}));
+    delegate->setLanguageWithShopId(3);
+    readProfile();
+
+    // The server drops the Austrian shop; later starts under what the defaults hold.
+    delegate->setSelectableShops([](uint32_t id) -> std::optional<Shop> {
+        if (id == 1) return Shop(1, "Demo-Shop", "de", "DE", "demoShop");
+        return std::nullopt;
+    });
+    struct Case {
+        const char* what;
+        std::optional<platform::Value> entry;
+        const char* identifier;
+    } cases[] = {
+        {"the kept locale", std::nullopt, "de_AT"},
+        {"a shop of no country: its bare language", platform::Value(platform::Value::Dictionary{{"3", platform::Value("de")}}), "de"},
+        {"another shop's entry", platform::Value(platform::Value::Dictionary{{"1", platform::Value("de_CH")}}), "de_DE"},
+        {"an entry of another language", platform::Value(platform::Value::Dictionary{{"3", platform::Value("fr_FR")}}), "de_DE"},
+        {"a damaged entry", platform::Value(platform::Value::Dictionary{{"3", platform::Value(int64_t(7))}}), "de_DE"},
+        {"an entry that is no locale", platform::Value(platform::Value::Dictionary{{"3", platform::Value("de_at;x")}}), "de_DE"},
+        {"no dictionary", platform::Value("de_AT"), "de_DE"},
+    };
+    for (const auto& c : cases) {
+        if (c.entry) platform::UserDefaults::standard()->setObject(*c.entry, AppDelegate::kShopLocaleKey);
+        loc().setLocaleIdentifier(std::nullopt);  // a new start: the device's language
+        delegate->setLanguageWithShopId(3);
+        readProfile();
+        EXPECT_EQ(loc().localeIdentifier().value_or(""), c.identifier) << c.what;
+    }
 }
 
 // The texts of a regional code: its language's table, else English; a key no table of that language has is

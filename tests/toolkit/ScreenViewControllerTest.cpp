@@ -10,6 +10,8 @@
 #include "platform/RunLoop.h"
 #include "platform/Thread.h"
 #include "platform/ThreadChecker.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIWindow.h"
 #include "toolkit/ScreenViewController.h"
 #include "ToolkitTestSupport.h"
 
@@ -172,4 +174,73 @@ TEST_F(ScreenViewControllerTest, AScreenMadeOrDestroyedOffTheMainThreadIsReporte
     engine.join();
     threadcheck::setFailureHandler(previous);
     EXPECT_EQ(rules, (std::vector<std::string>{"main thread", "main thread"}));
+}
+
+namespace {
+
+// A screen that allows the orientations of its mask only.
+class OrientedScreen : public ScreenViewController {
+public:
+    explicit OrientedScreen(unsigned mask) : mask_(mask) {}
+    unsigned supportedInterfaceOrientations() const override { return mask_; }
+
+private:
+    unsigned mask_;
+};
+
+}  // namespace
+
+// A screen that does not allow the interface's orientation turns it as it appears (a turn later): to the way the
+// device is held when it allows that, else to the first orientation it allows. The interface such a screen turned
+// away from the device turns back once a screen that allows the device's orientation appears; an interface turned
+// otherwise (not by a screen) stays. Without the application's turner nothing turns.
+TEST_F(ScreenViewControllerTest, AScreenTurnsTheInterfaceToAnOrientationItAllows) {
+    using O = UIInterfaceOrientation;
+    using D = UIDeviceOrientation;
+    const unsigned landscape = UIInterfaceOrientationMaskLandscape, portrait = UIInterfaceOrientationMaskPortrait,
+                   any = UIInterfaceOrientationMaskAllButUpsideDown;
+    struct Case {
+        const char* what;
+        bool turner;
+        D held;
+        O start;  // the interface before the first screen shows
+        unsigned first;
+        O whileFirst;
+        unsigned second;
+        O whileSecond;
+    } cases[] = {
+        {"landscape only on an upright phone, then upright again", true, D::Portrait, O::Portrait, landscape,
+         O::LandscapeLeft, any, O::Portrait},
+        {"landscape only on a phone held landscape-right", true, D::LandscapeRight, O::LandscapeRight, landscape,
+         O::LandscapeRight, any, O::LandscapeRight},
+        {"upright only on a phone held sideways, then sideways again", true, D::LandscapeLeft, O::LandscapeLeft,
+         portrait, O::Portrait, any, O::LandscapeLeft},
+        {"a screen that allows the interface leaves it", true, D::Portrait, O::Portrait, any, O::Portrait, landscape,
+         O::LandscapeLeft},
+        {"an interface turned by no screen stays", true, D::Portrait, O::LandscapeRight, any, O::LandscapeRight, any,
+         O::LandscapeRight},
+        {"no turner: nothing turns", false, D::Portrait, O::Portrait, landscape, O::Portrait, any, O::Portrait},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UIApplication::shared().reset();
+        UIDevice::currentDevice().setOrientation(c.held);
+        UIApplication::shared().setStatusBarOrientation(c.start);
+        if (c.turner)
+            ScreenViewController::setInterfaceTurner([](O to) { return UIApplication::shared().rotateInterface(to, 0); });
+        auto window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+        window->makeKeyAndVisible();
+        window->setRootViewController(std::make_shared<OrientedScreen>(c.first));
+        turn();
+        turn();
+        EXPECT_EQ(UIApplication::shared().statusBarOrientation(), c.whileFirst);
+        window->setRootViewController(std::make_shared<OrientedScreen>(c.second));
+        turn();
+        turn();
+        EXPECT_EQ(UIApplication::shared().statusBarOrientation(), c.whileSecond);
+        window->setRootViewController(nullptr);
+        window.reset();
+        ScreenViewController::setInterfaceTurner(nullptr);
+    }
+    UIApplication::shared().reset();
 }

@@ -217,6 +217,25 @@ void registerGestureCommands(Driver& driver) {
             UIDevice::currentDevice().setOrientation(orientation);
             d.settle();
         });
+    // The interface's orientation, which follows the device when the screens allow it and may turn by itself (a
+    // screen that allows only some orientations appears): a journey waits for it instead of hoping it turned.
+    auto interfaceIs = [](bool landscape) {
+        return std::function<std::string()>([landscape]() -> std::string {
+            const auto orientation = UIScreen::mainScreen()->statusBarOrientation();
+            const bool holds = landscape ? UIInterfaceOrientationIsLandscape(orientation)
+                                         : orientation == UIInterfaceOrientation::Portrait;
+            if (holds) return {};
+            switch (orientation) {
+                case UIInterfaceOrientation::Portrait: return "the interface is upright";
+                case UIInterfaceOrientation::PortraitUpsideDown: return "the interface is upside down";
+                case UIInterfaceOrientation::LandscapeLeft:
+                case UIInterfaceOrientation::LandscapeRight: return "the interface is landscape";
+                default: return "the interface's orientation is unknown";
+            }
+        });
+    };
+    driver.registerCondition("landscape", interfaceIs(true));
+    driver.registerCondition("upright", interfaceIs(false));
     driver.registerCommand("pick", "pick ROW [COMPONENT]  (the frontmost picker wheel turned to the row)",
                            [](Driver& d, const Driver::Arguments& a) {
                                expectCount(a, 1, 2, "pick", "ROW [COMPONENT]");

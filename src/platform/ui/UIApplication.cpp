@@ -32,14 +32,6 @@ void collectVisible(const std::shared_ptr<UIViewController>& c, std::vector<std:
     if (auto presented = c->presentedViewController()) collectVisible(presented, out);
 }
 
-// The controller that decides whether the window's interface turns: the last full-screen controller presented.
-std::shared_ptr<UIViewController> deciding(const std::shared_ptr<UIViewController>& root) {
-    auto c = root;
-    while (c && c->presentedViewController() && !c->presentedViewController()->formSheetContainerView())
-        c = c->presentedViewController();
-    return c;
-}
-
 // The windows that fill the screen take the interface's shape: portrait bounds, turned for landscape. What a
 // window shows is laid out, touched and pictured in its own points, so a window left portrait under a landscape
 // interface would cut off all that reaches past its side. A window of another size (the keyboard's, one a test
@@ -129,7 +121,7 @@ bool UIApplication::rotateInterface(UIInterfaceOrientation orientation, double d
     for (auto& window : UIWindow::allWindows()) {
         auto root = window->rootViewController();
         if (!root || window->isHidden()) continue;
-        auto decider = deciding(root);
+        auto decider = UIViewController::decidingController(root);
         if (!decider->shouldAutorotateToInterfaceOrientation(orientation)) return false;
         collectVisible(root, visible);
     }

@@ -158,6 +158,13 @@ unsigned UIViewController::supportedInterfaceOrientations() const {
                                                                          : UIInterfaceOrientationMaskAllButUpsideDown;
 }
 
+std::shared_ptr<UIViewController> UIViewController::decidingController(const std::shared_ptr<UIViewController>& root) {
+    auto c = root;
+    while (c && c->presentedViewController() && !c->presentedViewController()->formSheetContainerView())
+        c = c->presentedViewController();
+    return c;
+}
+
 UIInterfaceOrientation UIViewController::interfaceOrientation() const {
     SC_ASSERT_MAIN_THREAD();
     return UIScreen::mainScreen()->statusBarOrientation();

@@ -116,6 +116,9 @@ public:
     virtual void willAnimateRotationToInterfaceOrientation(UIInterfaceOrientation to, double duration) { (void)to; (void)duration; }
     virtual void didRotateFromInterfaceOrientation(UIInterfaceOrientation from) { (void)from; }
     UIInterfaceOrientation interfaceOrientation() const;
+    // The controller that decides whether the interface of the window whose root this is turns: the last
+    // full-screen controller presented over it (a form sheet does not decide), else the root itself.
+    static std::shared_ptr<UIViewController> decidingController(const std::shared_ptr<UIViewController>& root);
 
     // Title and items.
     const std::string& title() const { return title_; }

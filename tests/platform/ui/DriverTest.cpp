@@ -96,7 +96,7 @@ TEST_F(DriverTest, ErrorsNameTheLineAndStop) {
         {"window 100 100\nadd label tag=1.5\n",
          "script:2: tag must be a whole number between -9223372036854775808 and 9223372036854775807, not '1.5'\n"},
         {"sleep 1e300\n", "script:1: the time must be between 0 and 86400 seconds, not '1e300'\n"},
-        {"wait condition ready 1\n", "script:1: unknown condition 'ready'; known: still\n"},
+        {"wait condition ready 1\n", "script:1: unknown condition 'ready'; known: landscape, still, upright\n"},
         {"window 100 100\nwait alert 0.5\n", "script:2: timed out after 0.500000 s waiting for an alert\n"},
         {"frobnicate\n", "script:1: unknown command 'frobnicate' (help lists the commands)\n"},
     };
@@ -122,7 +122,7 @@ TEST_F(DriverTest, ApplicationHooksAndConditions) {
     // An unknown condition lists the ones there are.
     err.str("");
     EXPECT_EQ(run("wait condition ready\n"), 1);
-    EXPECT_EQ(err.str(), "script:1: unknown condition 'ready'; known: still, sync-finished\n");
+    EXPECT_EQ(err.str(), "script:1: unknown condition 'ready'; known: landscape, still, sync-finished, upright\n");
 }
 
 // The application leaves for the background and comes back through the application object, which tells its

@@ -13,6 +13,7 @@
 #include "platform/ClassRegistry.h"
 #include "platform/Directories.h"
 #include "platform/RunLoop.h"
+#include "platform/ThreadChecker.h"
 #include "shell/AppStartProcessor.h"
 #include "shell/ShopConfigurationModel.h"
 
@@ -29,13 +30,12 @@ public:
     std::vector<uint32_t> starts;
 };
 
-// The demo's selectable shops: the catalogue's shop in German, a second one in French, and the shared domain.
+// The demo's selectable shops as the demo server offers them (the catalogue's shop in German, the Swiss one in
+// French, each with its own configuration), and the shared domain.
 std::string seedShopList() {
-    return demo::shopConfigurationsRecord({
-        {int32_t(demo::kDemoShopId), 0, "DE", "de", "Demo-Shop", "demoShop"},
-        {int32_t(demo::kDemoSecondShopId), 0, "CH", "fr", "Boutique de démonstration", "demoShop"},
-        {int32_t(demo::kDemoSharedDomainId), 1, "", "", "Shared", std::nullopt},
-    });
+    std::vector<demo::DemoShop> shops = demo::builtInShops();
+    shops.push_back({int32_t(demo::kDemoSharedDomainId), 1, "", "", "Shared", std::nullopt});
+    return demo::shopConfigurationsRecord(shops);
 }
 
 using SeedDataBundleTest = DelegateFixture;
@@ -54,7 +54,11 @@ TEST_F(SeedDataBundleTest, FirstStartWithoutServerFindsTheSeededShops) {
         delegate = std::make_shared<TestAppDelegate>(navigators.back().get());
         delegate->applicationConfig()->setLoopbackPort(uint16_t(server.port()));
         ASSERT_TRUE(delegate->applicationDidFinishLaunching());
-        ASSERT_TRUE(delegate->ra()->loadShopConfigurationsSynchronously());
+        {
+            // The writer reads the fetched list back at once, as no screen of the application does.
+            platform::threadcheck::MainThreadWaitAllowance allowance("seed writer");
+            ASSERT_TRUE(delegate->ra()->loadShopConfigurationsSynchronously());
+        }
         terminate();
         std::filesystem::create_directories(target);
         for (const char* name : {"resources", "sync", "idx"}) {
@@ -79,7 +83,8 @@ TEST_F(SeedDataBundleTest, FirstStartWithoutServerFindsTheSeededShops) {
     ASSERT_EQ(shops.size(), 2u);
     EXPECT_EQ(shops[0].language, "de");
     EXPECT_EQ(shops[1].language, "fr");
-    EXPECT_EQ(shops[1].shopConfig, "demoShop");
+    EXPECT_EQ(shops[0].shopConfig, "demoShop");
+    EXPECT_EQ(shops[1].shopConfig, "demoShopSwiss");
     EXPECT_EQ(delegate->shopConfigurationModel()->sharedSyncDomainId(), demo::kDemoSharedDomainId);
 }
 

@@ -107,7 +107,7 @@ TEST(DemoShops, TheShopConfigurationsRecordReadsBack) {
         std::optional<std::string> config;
     };
     const Expected expected[] = {{1, 0, "DE", "de", "Demo-Shop", "demoShop"},
-                                 {2, 0, "CH", "fr", "Boutique de démonstration", "demoShop"},
+                                 {2, 0, "CH", "fr", "Boutique de démonstration", "demoShopSwiss"},
                                  {7, 1, "", "", "shared", std::nullopt},
                                  {2, 0, "FR", "fr", std::string(255, 'x'), "frShop"}};
     for (const auto& e : expected) {

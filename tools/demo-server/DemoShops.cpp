@@ -9,7 +9,8 @@ using bytes::putU32;
 
 std::vector<DemoShop> builtInShops() {
     return {DemoShop{int32_t(kDemoShopId), 0, "DE", "de", "Demo-Shop", std::string("demoShop")},
-            DemoShop{int32_t(kDemoSecondShopId), 0, "CH", "fr", "Boutique de démonstration", std::string("demoShop")}};
+            DemoShop{int32_t(kDemoSecondShopId), 0, "CH", "fr", "Boutique de démonstration",
+                     std::string("demoShopSwiss")}};
 }
 
 std::string languageOfShop(uint32_t shop) {

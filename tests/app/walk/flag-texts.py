@@ -10,7 +10,8 @@ shown by two different kinds of view on one screen: worth a look), spacing (on t
 "!" without the no-break space before it, which keeps it from starting a line), spelling (on the German shop, which
 sells in Germany, a word in its Swiss spelling: "ss" where German writes "ß", as "Strasse", "vergrössern",
 "Schliessen"), country (on the German shop, a Swiss telephone number "+41 ..." or company number "CHE-...": its
-contact, imprint and stores are in Germany; the maker's own numbers, which its contact list gives, excepted),
+contact, imprint and stores are in Germany; on the Swiss shop, a German one, "+49 ..." or "HRB ...", its company
+being in Zurich; the maker's own numbers, which its contact list gives, excepted),
 apostrophe (on the French shop, the typographic apostrophe "’" where its texts write "'"), failed (a step of the
 walk the driver could not take: the screen after it may not be the one named). Exit status 1 when anything but
 "twice" is flagged. The currency chooser lists the shop's other currencies by right."""
@@ -93,6 +94,8 @@ SWISS_SS = re.compile(r"(?i)(?:strasse|grösse|grösser|gross(?!ist)|schliess|fu
                       r"gemäss|mäss|massband|massstab|\bmass\b|spass|fliess|giess|stoss|bloss)")
 # The German shop sells in Germany: a Swiss telephone or company number on its screens is another country's data.
 SWISS_NUMBER = re.compile(r"\+41[\s\d]|\bCHE-\d")
+# The Swiss shop's company is in Zurich: a German telephone or company number on its screens is the German shop's.
+GERMAN_NUMBER = re.compile(r"\+49[\s\d]|\bHRB\s?\d")
 
 
 def maker_values():
@@ -143,6 +146,8 @@ def judge(text, cls):
     if args.shop == "de" and screen != "shops" and SWISS_SS.search(text):
         flag("spelling", text, cls)
     if args.shop == "de" and SWISS_NUMBER.search(text) and text not in MAKER:
+        flag("country", text, cls)
+    if args.shop == "fr" and GERMAN_NUMBER.search(text) and text not in MAKER:
         flag("country", text, cls)
     if args.shop == "fr" and "\u2019" in text:
         flag("apostrophe", text, cls)

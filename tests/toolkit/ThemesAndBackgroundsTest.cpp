@@ -109,7 +109,13 @@ TEST_F(ThemesAndBackgroundsTest, MissingFullScreenImageFallsBackToTheColour) {
         auto view = background("app");
         EXPECT_TRUE(sameColor(view->backgroundColor(), rgb(255, 0, 0))) << picture;
         EXPECT_EQ(view->subviews().size(), 2u) << picture;  // the two decorations, no empty full-screen view
-        background("app");
+        auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 460));
+        window->addSubview(background("app"));
+        UIView::runUpdatePass();
+        auto shot = window->snapshotImage(1);
+        ASSERT_TRUE(shot);
+        EXPECT_TRUE(shot->writePNG(toolkittest::pictureDir() + "/app-background-without-" + picture));
+        EXPECT_EQ(shot->bitmap().rgbaAt(5, 5).r, 255);  // the colour, not an empty screen
         const std::string named = "\"appBackgroundViewImage\" names the picture \"" + std::string(picture) + "\"";
         auto lines = log.lines();
         EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(named) != std::string::npos; }),

@@ -51,8 +51,11 @@ std::string trimmedImageName(const std::string& text) {
 // The clear colour in any space: nothing shows through it.
 bool isClear(const UIColorPtr& color) { return color && color->colorSpaceModel() != platform::CGColorSpaceModel::Pattern && color->alpha() == 0; }
 
-std::shared_ptr<UIImageView> imageViewNamed(const std::string& name) {
-    return std::make_shared<UIImageView>(UIImage::imageNamed(name));
+// An image view of the picture that the entry names; empty (and named in the log) when the bundle lacks it.
+std::shared_ptr<UIImageView> imageViewNamed(const std::string& entry, const std::string& name) {
+    auto image = UIImage::imageNamed(name);
+    if (!image) ConfigLook::nameMissingImage(entry, name);
+    return std::make_shared<UIImageView>(image);
 }
 
 }  // namespace
@@ -71,10 +74,12 @@ void BackgroundView::updatePrefix(std::string prefix) {
 }
 
 std::shared_ptr<UIView> BackgroundView::backgroundView(const std::string& prefix) const {
-    auto name = ConfigLook().string(kScopeShop, combinedKey("BackgroundViewImage", prefix));
-    if (!name) return nullptr;
+    // A picture the bundle lacks would leave the screen without any background (the colour and pattern are not
+    // drawn beside it); the entry is then taken as absent, so the colour, pattern and images below apply.
+    auto image = ConfigLook().image(kScopeShop, combinedKey("BackgroundViewImage", prefix));
+    if (!image) return nullptr;
     double side = ZDRDeviceHardware::isIpad() ? 1024 : platform::UIScreen::mainScreen()->bounds().size.height;
-    auto view = imageViewNamed(*name);
+    auto view = std::make_shared<UIImageView>(image);
     view->setFrame(CGRectMake(0, 0, side, side));
     return view;
 }
@@ -129,7 +134,8 @@ UIColorPtr BackgroundView::findColor(const std::string& prefix) const {
 
 std::shared_ptr<UIView> BackgroundView::findView(const std::string& prefix) const {
     ConfigLook look;
-    auto name = look.string(kScopeShop, combinedKey("BackgroundImage", prefix));
+    const std::string imageKey = combinedKey("BackgroundImage", prefix);
+    auto name = look.string(kScopeShop, imageKey);
     if (!name) return nullptr;
     int32_t count = look.integer(kScopeShop, combinedKey("BackgroundImageNumber", prefix)).value_or(0);
     const bool hasObjectPlaceholder = name->find("%@") != std::string::npos;
@@ -137,10 +143,10 @@ std::shared_ptr<UIView> BackgroundView::findView(const std::string& prefix) cons
     if (count >= 1) {
         // The name is data: its one conversion takes the index as text, nothing else is read.
         std::string index = std::to_string(randomIndexBelow(static_cast<size_t>(count)));
-        return imageViewNamed(ZDRAdditions::stringWithFormat(*name, {index}));
+        return imageViewNamed(imageKey, ZDRAdditions::stringWithFormat(*name, {index}));
     }
     if (!hasObjectPlaceholder && !isPDF) {
-        auto view = imageViewNamed(*name);
+        auto view = imageViewNamed(imageKey, *name);
         view->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth | platform::UIViewAutoresizingFlexibleHeight);
         view->setContentMode(platform::UIViewContentMode::Bottom);
         view->setBackgroundColor(UIColor::clearColor());
@@ -165,10 +171,10 @@ std::shared_ptr<UIView> BackgroundView::findView(const std::string& prefix) cons
     auto container = std::make_shared<UIView>(bounds());
     container->setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth | platform::UIViewAutoresizingFlexibleHeight);
     container->setBackgroundColor(UIColor::clearColor());
-    auto left = imageViewNamed(ZDRAdditions::stringWithFormat(*name, {"left"}));
+    auto left = imageViewNamed(imageKey, ZDRAdditions::stringWithFormat(*name, {"left"}));
     left->setFrame(CGRectMake(0, 0, left->frame().size.width, left->frame().size.height));
     left->setAutoresizingMask(platform::UIViewAutoresizingFlexibleRightMargin);
-    auto right = imageViewNamed(ZDRAdditions::stringWithFormat(*name, {"right"}));
+    auto right = imageViewNamed(imageKey, ZDRAdditions::stringWithFormat(*name, {"right"}));
     double rightWidth = right->frame().size.width;
     right->setFrame(CGRectMake(bounds().size.width - rightWidth, 0, rightWidth, right->frame().size.height));
     right->setAutoresizingMask(platform::UIViewAutoresizingFlexibleLeftMargin);
@@ -197,7 +203,7 @@ void BackgroundView::addRandomElements() {
     const auto& names = randomImageNames();
     if (names.empty()) return;
     for (int i = 0; i < 2; ++i) {
-        auto view = imageViewNamed(names[randomIndexBelow(names.size())]);
+        auto view = imageViewNamed(combinedKey("RandomImgs", prefix_), names[randomIndexBelow(names.size())]);
         double x = backgroundRandom() * bounds().size.width;
         double y = backgroundRandom() * bounds().size.height;
         view->setCenter(platform::CGPointMake(x, y));

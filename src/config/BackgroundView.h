@@ -23,7 +23,7 @@ public:
 
     // Removes the content and builds it again from the configuration.
     void loadView();
-    // The full-screen image view of "<prefix>BackgroundViewImage", or none.
+    // The full-screen image view of "<prefix>BackgroundViewImage", or none (also when it names no readable picture).
     std::shared_ptr<platform::UIView> backgroundView(const std::string& prefix) const;
     // "<prefix>BackgroundColor", else the pattern of "<prefix>BackgroundPattern", else none.
     platform::UIColorPtr findColor(const std::string& prefix) const;

@@ -37,8 +37,13 @@ public:
     std::optional<ZDRShopConfigRect> rect(int scope, std::string_view name) const;
     platform::UIFontPtr font(int scope, std::string_view name) const;
     platform::UIFontPtr fontOrDefault(int scope, std::string_view name) const;
-    // The bundle image named by the string entry; none when the entry is absent or names no image.
+    // The bundle image named by the string entry; none when the entry is absent or names no image (a name the
+    // bundle has no readable picture of is named in the log).
     platform::UIImagePtr image(int scope, std::string_view name) const;
+
+    // Names in the log, once a process for each entry and picture, a picture the configuration names that the
+    // bundle lacks or cannot read: the look goes on without it, and whoever mends the bundle learns which file.
+    static void nameMissingImage(std::string_view entry, const std::string& imageName);
 
 private:
     std::shared_ptr<const ZDRShopConfig> config_;

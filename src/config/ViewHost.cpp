@@ -1,6 +1,9 @@
 #include "config/ViewHost.h"
+#include <set>
 #include "config/ConfigLook.h"
 #include "config/ZDRShopConfig.h"
+#include "platform/Log.h"
+#include "platform/Mutex.h"
 
 namespace config {
 
@@ -13,6 +16,9 @@ std::shared_ptr<ViewToolkit>& toolkitSlot() {
     static std::shared_ptr<ViewToolkit> toolkit;
     return toolkit;
 }
+// The pictures named missing so far, by entry and picture.
+platform::Mutex namedImagesMutex;
+std::set<std::string> namedMissingImages SC_GUARDED_BY(namedImagesMutex);
 }  // namespace
 
 std::string ViewHost::applicationURL(const std::string& path) {
@@ -103,7 +109,19 @@ platform::UIFontPtr ConfigLook::fontOrDefault(int scope, std::string_view name) 
 
 platform::UIImagePtr ConfigLook::image(int scope, std::string_view name) const {
     auto imageName = string(scope, name);
-    return imageName && !imageName->empty() ? platform::UIImage::imageNamed(*imageName) : nullptr;
+    if (!imageName) return nullptr;
+    auto image = imageName->empty() ? nullptr : platform::UIImage::imageNamed(*imageName);
+    if (!image) nameMissingImage(name, *imageName);
+    return image;
+}
+
+void ConfigLook::nameMissingImage(std::string_view entry, const std::string& imageName) {
+    {
+        platform::MutexLock lock(namedImagesMutex);
+        if (!namedMissingImages.insert(std::string(entry) + '\n' + imageName).second) return;
+    }
+    SC_LOG_WNG("shop configuration: \"" + std::string(entry) + "\" names the picture \"" + imageName +
+               "\", which the bundle lacks or cannot read; shown without it");
 }
 
 }  // namespace config

@@ -103,11 +103,13 @@ ErrorPtr ZDRApplicationConfig::parseWithBuf(std::string_view text, int32_t envir
     if (!doc)
         return makeError(kApplicationConfigErrorDomain, kApplicationConfigNotXml,
                          std::string("\"") + kFileName + "\": " + why);
-    if (platform::xml::name(doc->root()) != "application") {
-        SC_LOG_WNG(std::string("\"") + kFileName + "\" has no \"application\" root; no service URLs configured");
-        loaded_ = true;
-        return nullptr;
-    }
+    // Another document in the file's place (a shop configuration copied over it, say) is not an application
+    // configuration without addresses: taken as loaded, the application would start with no service address and
+    // no start configuration, every sync failing without a word about the cause. It fails like a damaged file.
+    if (platform::xml::name(doc->root()) != "application")
+        return makeError(kApplicationConfigErrorDomain, kApplicationConfigNotApplication,
+                         std::string("\"") + kFileName + "\" is another document: its root is \"" +
+                             platform::xml::name(doc->root()) + "\", not \"application\"");
     // An xsi:type that names no suitable type leaves that value empty (the binding logs it with its line); the
     // rest of the file is read, so a typo under an environment not in use costs nothing.
     auto application = ZDRApplicationConfiguration_application::deserializeNode(doc->root());

@@ -18,6 +18,7 @@ enum ApplicationConfigErrorCode : long {
     kApplicationConfigNotXml = 3,           // not well-formed, a DOCTYPE, too large or too deep, no root
     kApplicationConfigNoEnvironment = 4,    // the environment chosen has no element in the file
     kApplicationConfigInvalidType = 5,      // (no longer given: an unusable xsi:type leaves its value empty)
+    kApplicationConfigNotApplication = 6,   // another document: its root is not "application"
 };
 
 // The service addresses of the running environment and the shop configuration to start with, from the

@@ -47,12 +47,14 @@ std::shared_ptr<UIButton> emptyNavBarButton() {
     return button;
 }
 
-// The item's images of the normal, highlighted and selected states on the button.
+// The item's images of the normal, highlighted and selected states on the button. A state whose picture the
+// bundle lacks (its suffix configured, its file not there) is given none, so it shows the normal picture: set as
+// an empty picture, the button would vanish while pressed or while its popover is open.
 void setStateImages(UIButton& button, const platform::UIImagePtr& normal, const std::string& name,
                     const std::optional<std::string>& title, const platform::UIFontPtr& font) {
     button.setImage(normal, platform::UIControlStateNormal);
     for (auto state : {platform::UIControlStateHighlighted, platform::UIControlStateSelected})
-        button.setImage(ZDRConfiguredButtonUtil::imageForItem(name, title, state, font), state);
+        if (auto image = ZDRConfiguredButtonUtil::imageForItem(name, title, state, font)) button.setImage(image, state);
 }
 
 }  // namespace

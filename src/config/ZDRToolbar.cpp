@@ -269,8 +269,10 @@ void ZDRToolbar::setIcon(const std::string& icon, UIButton& button, const std::o
     button.setFrame(frame);
     button.setImage(normal, platform::UIControlStateNormal);
     if (hasControlStates) {
-        button.setImage(imageForItem(icon, text, platform::UIControlStateHighlighted), platform::UIControlStateHighlighted);
-        button.setImage(imageForItem(icon, text, platform::UIControlStateSelected), platform::UIControlStateSelected);
+        // A state whose picture the bundle lacks is given none and shows the normal picture: an empty one would
+        // make the button vanish while pressed or selected.
+        for (auto state : {platform::UIControlStateHighlighted, platform::UIControlStateSelected})
+            if (auto image = imageForItem(icon, text, state)) button.setImage(image, state);
     } else {
         button.setImage(normal, platform::UIControlStateHighlighted);
         button.setImage(normal, platform::UIControlStateSelected);

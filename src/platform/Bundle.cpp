@@ -181,7 +181,7 @@ std::shared_ptr<const StringTable> Bundle::stringTable(std::string_view table, s
         }
         if (!exists(path)) continue;
         std::string error;
-        auto read = StringsFile::readFile(path, &error);
+        auto read = readStringTable(path, &error);
         std::shared_ptr<const StringTable> loaded;
         if (read) loaded = std::make_shared<const StringTable>(std::move(*read));
         else log::write(LogLevel::Warning, "bundle: " + error);
@@ -190,6 +190,15 @@ std::shared_ptr<const StringTable> Bundle::stringTable(std::string_view table, s
         if (loaded) return loaded;
     }
     return nullptr;
+}
+
+std::optional<StringTable> Bundle::readStringTable(const std::string& path, std::string* error) {
+    auto table = StringsFile::readFile(path, error);
+    if (table && table->empty()) {
+        if (error) *error = path + ": string table without a single text (emptied or cut off)";
+        return std::nullopt;
+    }
+    return table;
 }
 
 std::string Bundle::localizedStringForKey(std::string_view key, std::string_view value, std::string_view table) const {

@@ -54,9 +54,13 @@ public:
                                                std::string_view localization = {}) const;
 
     // The string table `table`.strings (the default table "Localizable" for an empty name) of the localisation,
-    // or of the first preferred localisation that has one; none when there is no such file or it is malformed
-    // (logged). Tables are read once and kept.
+    // or of the first preferred localisation that has a readable one (a malformed or empty file is logged and
+    // passed over); none when there is none. Tables are read once and kept.
     std::shared_ptr<const StringTable> stringTable(std::string_view table, std::string_view localization = {}) const;
+    // Reads one string table file. A file without a single entry (emptied, cut to nothing, only comments) fails
+    // like a malformed one, so the reader falls back as for a damaged table instead of showing every text by its
+    // key; `error` names the file and why.
+    static std::optional<StringTable> readStringTable(const std::string& path, std::string* error);
     // The text for `key` from the table; when missing, `value` unless it is empty, else the key.
     std::string localizedStringForKey(std::string_view key, std::string_view value = {},
                                       std::string_view table = {}) const;

@@ -450,6 +450,20 @@ TEST_F(ConfiguredBarTest, SwitchesTheDemoShopsLeaveUnset) {
                        "home_r.png");
              EXPECT_EQ(ZDRConfiguredButtonUtil::imageNameForItem("home", platform::UIControlStateDisabled), "home.png");
          }},
+        {"state suffixes whose pictures the bundle lacks: pressed and selected show the normal picture",
+         R"(<string name="navBarIconStateHighlighted" value="_h"/><string name="navBarIconStateSelected" value="_s"/>)",
+         [this] {
+             writeImage("home.png", 40, 30);
+             writeImage("home_h.png", 41, 30);  // the selected state's "home_s.png" is not there
+             auto button = ZDRConfiguredButtonUtil::defaultButton("home");
+             auto normal = button->imageForState(platform::UIControlStateNormal);
+             ASSERT_TRUE(normal);
+             ASSERT_TRUE(button->imageForState(platform::UIControlStateHighlighted));
+             EXPECT_EQ(button->imageForState(platform::UIControlStateHighlighted)->size().width, 41);
+             EXPECT_EQ(button->imageForState(platform::UIControlStateSelected), normal);
+             button->setSelected(true);
+             EXPECT_EQ(button->currentImage(), normal);
+         }},
         {"title button: its font and colours",
          R"(<font name="navBarTitleFont" type="boldSystemFont" size="19"/>)"
          R"(<color name="navBarTextColor" red="255" green="0" blue="0"/>)"

@@ -164,12 +164,18 @@ TEST(ZDRApplicationConfigTest, UnresolvableTypeLeavesOnlyThatValueEmpty) {
     }
 }
 
-TEST(ZDRApplicationConfigTest, OtherRootLoadsWithEveryValueNone) {
+// Another document in the file's place fails the load, named, like a damaged file: taken as loaded, the
+// application would start with no address and no start configuration.
+TEST(ZDRApplicationConfigTest, AnotherDocumentIsNotLoaded) {
     Source source{"<configuration><production><syncurl>http://s</syncurl></production></configuration>", std::nullopt};
     auto config = source.make();
-    EXPECT_FALSE(config->updateLocalConfig());
-    EXPECT_TRUE(config->isLoaded());
+    auto error = config->updateLocalConfig();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), config::kApplicationConfigNotApplication);
+    EXPECT_NE(error->message().find("\"configuration\", not \"application\""), std::string::npos) << error->message();
+    EXPECT_FALSE(config->isLoaded());
     EXPECT_FALSE(config->syncurl());
+    EXPECT_FALSE(config->fallbackShopConfig());
 }
 
 TEST(ZDRApplicationConfigTest, ParseTakesTheFilesShopModeWhenNoEnvironmentIsGiven) {

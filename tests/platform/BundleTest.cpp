@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include "platform/Bundle.h"
 #include "platform/Locale.h"
 #include "support/LogCapture.h"
@@ -116,4 +117,23 @@ TEST_F(BundleTest, BrokenInfoPlistGivesAnEmptyDictionary) {
     Bundle::setMainBundlePath(dir.string());
     EXPECT_EQ(Bundle::main()->bundleIdentifier(), "");
     EXPECT_TRUE(log.contains((dir / "Info.plist").string() + " is missing or damaged")) << ::testing::PrintToString(log.lines());
+}
+
+// A language's table emptied (a write cut off, a full disk) or holding only comments counts as damaged: the next
+// preferred language's table answers, and the log names the file, instead of every text showing as its key.
+TEST_F(BundleTest, AnEmptyStringTableFallsBackToTheNextLanguage) {
+    testsupport::TempDir dir("shopclient-bundle");
+    std::filesystem::copy(kFixture, dir.path(), std::filesystem::copy_options::recursive);
+    for (const char* content : {"", "/* nothing yet */\n"}) {
+        {
+            std::ofstream out(std::filesystem::path(dir.path()) / "de.lproj" / "Localizable.strings", std::ios::trunc);
+            out << content;
+        }
+        testsupport::LogCapture log;
+        Bundle copy(dir.path());
+        EXPECT_EQ(copy.localizedStringForKey("only.english"), "Only in English") << content;
+        EXPECT_TRUE(log.contains("de.lproj/Localizable.strings: string table without a single text")) << content;
+        std::string error;
+        EXPECT_FALSE(Bundle::readStringTable(dir.path() + "/de.lproj/Localizable.strings", &error)) << content;
+    }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <fstream>
 #include "ToolkitTestSupport.h"
+#include "support/LogCapture.h"
 #include "config/BackgroundView.h"
 #include "config/ConfigClasses.h"
 #include "config/CustomPopoverBackgroundView.h"
@@ -88,6 +90,37 @@ TEST_F(ThemesAndBackgroundsTest, FullScreenImageStandsAlone) {
     ASSERT_EQ(view->subviews().size(), 1u);
     EXPECT_EQ(view->subviews()[0]->frame(), CGRectMake(0, 0, 480, 480));  // the phone screen's height
     EXPECT_FALSE(view->backgroundColor());
+}
+
+// A full-screen picture the bundle lacks (or cannot read) would leave the screen with no background at all: the
+// entry counts as absent, the colour and decorations apply, and the log names the entry and the file once.
+TEST_F(ThemesAndBackgroundsTest, MissingFullScreenImageFallsBackToTheColour) {
+    std::filesystem::copy_file(toolkittest::demoBundleDir() + "/basket.png", fixtureDir() / "basket.png");
+    {
+        std::ofstream cut(fixtureDir() / "cut.png", std::ios::binary);
+        cut << "\x89PNG\r\n\x1a\n";  // a picture cut off after its signature
+    }
+    Bundle::setMainBundlePath(fixtures.path());
+    for (const char* picture : {"gone.png", "cut.png"}) {
+        loadBody(std::string("<string name=\"appBackgroundViewImage\" value=\"") + picture + "\"/>" +
+                 R"(<color name="appBackgroundColor" red="255" green="0" blue="0"/>
+                    <string name="appRandomImgs" value="basket.png"/>)");
+        testsupport::LogCapture log;
+        auto view = background("app");
+        EXPECT_TRUE(sameColor(view->backgroundColor(), rgb(255, 0, 0))) << picture;
+        EXPECT_EQ(view->subviews().size(), 2u) << picture;  // the two decorations, no empty full-screen view
+        auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 460));
+        window->addSubview(background("app"));
+        UIView::runUpdatePass();
+        auto shot = window->snapshotImage(1);
+        ASSERT_TRUE(shot);
+        EXPECT_TRUE(shot->writePNG(toolkittest::pictureDir() + "/app-background-without-" + picture));
+        EXPECT_EQ(shot->bitmap().rgbaAt(5, 5).r, 255);  // the colour, not an empty screen
+        const std::string named = "\"appBackgroundViewImage\" names the picture \"" + std::string(picture) + "\"";
+        auto lines = log.lines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(named) != std::string::npos; }),
+                  1) << picture << ": named once";
+    }
 }
 
 TEST_F(ThemesAndBackgroundsTest, ColourByShopIdThenPrefixThenNone) {

@@ -133,6 +133,17 @@ TEST_F(ToolbarTest, IconNamesAndUrls) {
     EXPECT_EQ(bar->iconNameForButton("shop", UIControlStateDisabled), "tb_shop.png");
     EXPECT_EQ(bar->urlForButton(0), "demo://info/overview");
     EXPECT_EQ(bar->urlForButton(1), "demo://more");
+
+    // A state whose picture the bundle lacks shows the normal picture, not none.
+    std::filesystem::copy_file(toolkittest::demoBundleDir() + "/shop.png", fixtureDir() / "tb_shop.png");
+    Bundle::setMainBundlePath(fixtures.path());
+    auto button = UIButton::buttonWithType(UIButtonType::Custom);
+    bar->setIcon("shop", *button, true);
+    auto normal = button->imageForState(UIControlStateNormal);
+    ASSERT_TRUE(normal);
+    EXPECT_EQ(button->imageForState(UIControlStateSelected), normal);  // "tb_shop_on.png" is not there
+    ASSERT_TRUE(button->imageForState(UIControlStateHighlighted));  // no suffix: the same file
+    EXPECT_EQ(button->imageForState(UIControlStateHighlighted)->pngData(), normal->pngData());
 }
 
 TEST_F(ToolbarTest, DemoToolbarWithBasketTotal) {

@@ -86,9 +86,9 @@ std::optional<platform::StringTable> ZDRLocalization::dictionaryFromStringsResou
     const bool isEnglish = path && english == path;
     if (path) {
         std::string error;
-        if (auto parsed = platform::StringsFile::readFile(*path, &error)) return parsed;
-        // A damaged table of the language counts as missing: its texts come from the English table, not as their
-        // keys. What is answered here is kept until the language changes, so the file is read and named once.
+        if (auto parsed = platform::Bundle::readStringTable(*path, &error)) return parsed;
+        // A damaged or empty table of the language counts as missing: its texts come from the English table, not
+        // as their keys. What is answered here is kept until the language changes, so the file is read and named once.
         SC_LOG_WNG("cannot read the string table " + error +
                    (isEnglish || !english ? "; its texts are shown by their keys"
                                           : "; its texts are taken from the English table"));
@@ -104,7 +104,7 @@ std::optional<platform::StringTable> ZDRLocalization::dictionaryFromStringsResou
         return std::nullopt;
     }
     std::string error;
-    auto parsed = platform::StringsFile::readFile(*english, &error);
+    auto parsed = platform::Bundle::readStringTable(*english, &error);
     if (parsed) return parsed;
     SC_LOG_WNG("cannot read the string table " + error + "; its texts are shown by their keys");
     return platform::StringTable{};

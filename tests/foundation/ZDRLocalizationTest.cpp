@@ -88,15 +88,21 @@ TEST_F(ZDRLocalizationTest, FormatsFromTablesFillOnlyObjects) {
 // A damaged table (cut off) counts as missing: the English texts, not the keys; the file is read and named in the
 // log once, not at every text asked for. Both damaged: the keys, named once too.
 TEST_F(ZDRLocalizationTest, MalformedTableCountsAsMissing) {
-    put("es.lproj/Localizable.strings", "\"hello\" = ");
     std::vector<std::string> lines;
     platform::log::setSink([&](platform::LogLevel, const std::string& line) { lines.push_back(line); });
-    loc().setLocaleIdentifier(std::string("es"));
-    EXPECT_EQ(ZDRLocalizedString("hello"), "Hello");
-    EXPECT_EQ(ZDRLocalizedString("hello"), "Hello");
-    EXPECT_EQ(ZDRLocalizedString("other"), "other");
-    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
-    EXPECT_NE(lines[0].find(dir_ + "/es.lproj/Localizable.strings"), std::string::npos) << lines[0];
+    // Cut off mid-entry, emptied, or left with nothing but a comment: none holds a text of the language.
+    for (const char* content : {"\"hello\" = ", "", "/* Spanish */\n"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(content)));
+        put("es.lproj/Localizable.strings", content);
+        lines.clear();
+        loc().setLocaleIdentifier(std::nullopt);
+        loc().setLocaleIdentifier(std::string("es"));
+        EXPECT_EQ(ZDRLocalizedString("hello"), "Hello");
+        EXPECT_EQ(ZDRLocalizedString("hello"), "Hello");
+        EXPECT_EQ(ZDRLocalizedString("other"), "other");
+        ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+        EXPECT_NE(lines[0].find(dir_ + "/es.lproj/Localizable.strings"), std::string::npos) << lines[0];
+    }
 
     put("en.lproj/Localizable.strings", "\"hello\" = \"Hel");
     lines.clear();

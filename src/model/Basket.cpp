@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <typeinfo>
 #include <utility>
+#include "engine/storage/ZDRDomainRepair.h"
 #include "model/AggregateUtil.h"
 #include "model/AggregateServices.h"
 #include "model/RUser.h"
@@ -79,6 +80,17 @@ struct Basket::StoredQuantities {
 
 std::shared_ptr<Basket> Basket::make(std::shared_ptr<ResourceManagerBinding> binding, AccessSource access) {
     std::shared_ptr<Basket> basket(new Basket(std::move(binding), std::move(access)));
+    // Losses noted before are of stores this basket has not read yet: its load brings what they kept.
+    std::vector<ZDRDomainRepair::DeviceDataLoss> before;
+    basket->watchingLosses_ = ZDRDomainRepair::watchLosses(
+        [weak = std::weak_ptr<Basket>(basket)](const ZDRDomainRepair::DeviceDataLoss& loss) {
+            using Records = ZDRDomainRepair::DeviceDataLoss::Records;
+            // Kept aside, the records come back at a later start and leave what is stored since as it is; brought
+            // back, they were read at the store's opening, before a load.
+            if (loss.resourceId != kResourceBasketPosition || loss.records != Records::Lost) return;
+            platform::MainLoop::post(weak, [](Basket& held) { held.storeLost(); });
+        },
+        before);
     basket->reload();
     return basket;
 }
@@ -91,6 +103,7 @@ Basket::Basket(std::shared_ptr<ResourceManagerBinding> binding, AccessSource acc
       valueListeners_(std::make_unique<ZDRListeners<BasketValueListener>>()) {}
 
 Basket::~Basket() {
+    ZDRDomainRepair::unwatchLosses(watchingLosses_);
     // A late report of the calculator reaches nobody.
     if (valueCalculator_) valueCalculator_->setDelegate({});
 }
@@ -127,7 +140,16 @@ void Basket::reloadWithNotification(bool notify) {
     if (unsavedEmptying_)
         for (const auto& line : positions_) kept.push_back(line->ident());
     // Every other change so far is queued before the load, so the load reads it: those lines can go.
-    letLinesGo(kept);
+    // A reload while a load is out adds to what that load let go (the later copy of a line winning): a loss heard
+    // meanwhile concerns them all.
+    if (!loading_) {
+        letGo_.clear();
+        lostWhileLoading_ = false;
+    }
+    for (auto& line : letLinesGo(kept)) {
+        std::erase_if(letGo_, [&](const PositionPtr& earlier) { return ZDRIdentEqual()(earlier->ident(), line->ident()); });
+        letGo_.push_back(std::move(line));
+    }
     loading_ = true;
     const uint64_t load = ++load_;
     storedQuantities_ = std::make_shared<StoredQuantities>();
@@ -158,12 +180,16 @@ void Basket::reloadWithNotification(bool notify) {
 
 // Every line but the kept ones is announced with quantity 0 and let go, with its article quantity and a
 // batch's records.
-void Basket::letLinesGo(const std::vector<ZDRIdentPtr>& kept) {
+std::vector<PositionPtr> Basket::letLinesGo(const std::vector<ZDRIdentPtr>& kept) {
     auto former = std::exchange(positions_, {});
-    std::vector<PositionPtr> gone;
+    std::vector<PositionPtr> gone, copies;
     for (auto& line : former) {
-        if (containsIdent(kept, line->ident())) positions_.push_back(std::move(line));
-        else gone.push_back(std::move(line));
+        if (containsIdent(kept, line->ident())) {
+            positions_.push_back(std::move(line));
+        } else {
+            copies.push_back(line->positionWithNumber(line->number()));
+            gone.push_back(std::move(line));
+        }
     }
     initArticleQuantities();
     setRebuildIndexForIdLookup();
@@ -172,6 +198,7 @@ void Basket::letLinesGo(const std::vector<ZDRIdentPtr>& kept) {
         notifyUpdated(line);
     }
     clearChangedPositions();
+    return copies;
 }
 
 void Basket::whenLoaded(std::function<void()> then) {
@@ -206,6 +233,25 @@ void Basket::mergeStoredLines(std::vector<PositionPtr> stored) {
     loading_ = false;
     storedQuantities_.reset();
     heldStoredLines_.reset();
+    const bool lost = std::exchange(lostWhileLoading_, false);
+    auto letGo = std::exchange(letGo_, {});
+    if (lost) {
+        // What the basket held before the load stands for what the store lost of it, in the order it was shown.
+        std::vector<PositionPtr> whole;
+        std::vector<bool> used(stored.size(), false);
+        for (auto& line : letGo) {
+            bool found = false;
+            for (size_t i = 0; i < stored.size() && !found; ++i)
+                if (!used[i] && ZDRIdentEqual()(stored[i]->ident(), line->ident())) {
+                    used[i] = found = true;
+                    whole.push_back(std::move(stored[i]));
+                }
+            if (!found) whole.push_back(std::move(line));
+        }
+        for (size_t i = 0; i < stored.size(); ++i)
+            if (!used[i]) whole.push_back(std::move(stored[i]));
+        stored = std::move(whole);
+    }
     const auto limit = Position::maxNumberPerArticle();
     auto removed = std::exchange(removedWhileLoading_, {});
     auto kept = std::exchange(keptWhileLoading_, {});
@@ -237,6 +283,7 @@ void Basket::mergeStoredLines(std::vector<PositionPtr> stored) {
     for (const auto& line : positions_) notifyUpdated(line);
     notifyPositionListenersChanged();
     computeTotal();
+    if (lost) storeLost();
     auto waiting = std::exchange(afterLoad_, {});
     for (auto& then : waiting) platform::MainLoop::post(std::move(then));
 }
@@ -519,6 +566,7 @@ void Basket::endMutating() {
     queueWrites(std::move(deletions));
     if (heldStoredLines_) mergeStoredLines(std::move(*heldStoredLines_));
     else computeTotal();
+    writeBackAfterBatchIfAsked();
     reloadAfterBatchIfAsked();
 }
 
@@ -536,12 +584,37 @@ void Basket::cancelMutating() {
     queueWrites(std::move(stores));
     if (heldStoredLines_) mergeStoredLines(std::move(*heldStoredLines_));
     else computeTotal();
+    writeBackAfterBatchIfAsked();
     reloadAfterBatchIfAsked();
 }
 
 void Basket::reloadAfterBatchIfAsked() {
     if (!std::exchange(reloadAfterBatch_, false)) return;
     reload();
+}
+
+void Basket::storeLost() {
+    SC_ASSERT_MAIN_THREAD();
+    // While a load is out the lines in memory are those changed since (their writes are queued already): the
+    // load's answer puts back what it let go and the store lost.
+    if (loading_) {
+        lostWhileLoading_ = true;
+        return;
+    }
+    if (isMutating()) {
+        writeBackAfterBatch_ = true;
+        return;
+    }
+    if (positions_.empty()) return;
+    SC_LOG_WNG("The basket's store lost records: the " + std::to_string(positions_.size()) +
+               " lines the basket holds are written again");
+    std::vector<LineWrite> writes;
+    for (const auto& line : positions_) writes.push_back(writeOf(line));
+    queueWrites(std::move(writes));
+}
+
+void Basket::writeBackAfterBatchIfAsked() {
+    if (std::exchange(writeBackAfterBatch_, false)) storeLost();
 }
 
 // ---- Quantities per article

@@ -92,6 +92,13 @@ public:
 // asked in a loop. While something is marked, lastStoreError() names it; once all is written it clears and the
 // listeners hear basketChangesStored.
 //
+// A store of the basket found damaged (or gone) while the basket is held loses the lines it could not keep, though
+// memory holds them: the basket hears of the loss (ZDRDomainRepair::watchLosses) and writes every line it holds,
+// as it holds it then, into the store made anew, so that neither the next sync nor the next start takes away what
+// the user sees. Inside a batch it does so at the batch's end. A loss heard while the stored lines are read (the
+// load itself may find the damage) puts the lines the load let go back where the store no longer holds them (what
+// the user changed meanwhile winning as above), and then writes every line.
+//
 // The basket reaches the engine through the binding the resource access keeps (so a reset of the stores moves
 // it to the new engine) and the resource access through the access source it is made with; without one it
 // stores nothing and says so.
@@ -230,6 +237,9 @@ private:
     Basket(std::shared_ptr<ResourceManagerBinding> binding, AccessSource access);
     // The reload asked for during the batch just ended, if any.
     void reloadAfterBatchIfAsked();
+    // A store of the basket lost records: every line in memory is written again (at the batch's end in one).
+    void storeLost();
+    void writeBackAfterBatchIfAsked();
 
     using ChangedPositions = ZDROrderedDictionary<ZDRIdentPtr, uint32_t, ZDRIdentHash, ZDRIdentEqual>;
     struct StoredQuantities;
@@ -262,8 +272,8 @@ private:
     platform::ErrorPtr unsavedError(const platform::ErrorPtr& reason) const;
     LineWrite writeOf(const PositionPtr& line) const;
     LineWrite deletionOf(const ZDRIdentPtr& ident, uint32_t articleId = 0);
-    // Announces every line but the kept ones with quantity 0 and lets it go.
-    void letLinesGo(const std::vector<ZDRIdentPtr>& kept = {});
+    // Announces every line but the kept ones with quantity 0 and lets it go; answers copies of them as they were.
+    std::vector<PositionPtr> letLinesGo(const std::vector<ZDRIdentPtr>& kept = {});
     void storedLinesCame(uint64_t load, std::optional<std::vector<PositionPtr>> stored);
     void mergeStoredLines(std::vector<PositionPtr> stored);
     void adjustArticleQuantity(const PositionPtr& line, uint32_t before, uint32_t after);
@@ -294,6 +304,13 @@ private:
     std::optional<std::vector<PositionPtr>> heldStoredLines_;
     // A reload asked for during a batch (a sync ended while the basket is edited), run once the batch ends.
     bool reloadAfterBatch_ = false;
+    // A loss of the basket's store heard during a batch, written back at its end; the watch of the losses.
+    bool writeBackAfterBatch_ = false;
+    // The lines a load let go, as they were (all written before it), and whether a loss of the store was heard
+    // while it was out: then those the store no longer holds come back from these, and all is written again.
+    std::vector<PositionPtr> letGo_;
+    bool lostWhileLoading_ = false;
+    uint64_t watchingLosses_ = 0;
     std::vector<std::function<void()>> afterLoad_;
     std::unique_ptr<ZDRListeners<BasketPositionListener>> basketPositionListeners_;
     std::unique_ptr<ZDRListeners<BasketValueListener>> valueListeners_;

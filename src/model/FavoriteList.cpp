@@ -1,10 +1,12 @@
 #include "model/FavoriteList.h"
 #include <algorithm>
+#include "engine/storage/ZDRDomainRepair.h"
 #include "model/ResourceAccess.h"
 #include "model/ResourceAccessCalls.h"
 #include "model/ResourceIds.h"
 #include "model/ResourceManagerBinding.h"
 #include "platform/Log.h"
+#include "platform/MainLoop.h"
 #include "platform/ThreadChecker.h"
 
 FavoriteList::FavoriteList() : MutablePositionList(std::optional<std::string>("favorites")) {}
@@ -13,6 +15,17 @@ FavoriteList::FavoriteList(std::shared_ptr<ResourceManagerBinding> binding, Acce
     : FavoriteList() {
     binding_ = std::move(binding);
     accessProvider_ = std::move(access);
+    if (accessProvider_) {
+        std::vector<ZDRDomainRepair::DeviceDataLoss> before;  // of stores not read yet: the load brings what they kept
+        watchingLosses_ = ZDRDomainRepair::watchLosses(
+            [weak = std::weak_ptr<FavoriteList*>(self_)](const ZDRDomainRepair::DeviceDataLoss& loss) {
+                if (loss.resourceId != kResourceFavoriteArticle ||
+                    loss.records != ZDRDomainRepair::DeviceDataLoss::Records::Lost)
+                    return;
+                platform::MainLoop::post(weak, [](FavoriteList*& list) { list->storeLost(); });
+            },
+            before);
+    }
     auto ra = this->access();
     auto manager = binding_ ? binding_->manager() : nullptr;
     if (!ra || !manager) return;
@@ -30,6 +43,18 @@ FavoriteList::FavoriteList(std::shared_ptr<ResourceManagerBinding> binding, Acce
 FavoriteList::FavoriteList(const std::vector<PositionPtr>& positions) : FavoriteList() {
     for (const auto& position : positions)
         if (position && position->positionArticleId()) addArticlePosition(position, true);
+}
+
+FavoriteList::~FavoriteList() {
+    if (watchingLosses_) ZDRDomainRepair::unwatchLosses(watchingLosses_);
+}
+
+void FavoriteList::storeLost() {
+    SC_ASSERT_MAIN_THREAD();
+    if (loading_ || count() == 0) return;
+    SC_LOG_WNG("The favourites' store lost records: the " + std::to_string(count()) +
+               " favourites the list holds are stored again");
+    for (const auto& favourite : positions()) store(favourite);
 }
 
 std::shared_ptr<ResourceAccess> FavoriteList::access() const { return accessProvider_ ? accessProvider_() : nullptr; }

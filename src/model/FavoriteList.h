@@ -37,6 +37,10 @@ public:
 // added meanwhile, a favourite removed meanwhile does not come back (its stored record is deleted), and an
 // article added meanwhile that was stored already keeps one record.
 //
+// A store of the favourites found damaged (or gone) while the list is held loses what it could not keep, though the
+// list holds it: the list hears of the loss (ZDRDomainRepair::watchLosses) and stores every favourite it holds again
+// (while the stored ones are still read, the load brings what the store kept).
+//
 // The list keeps the resource manager binding, not the engine: after a reset of the stores it writes to the
 // new engine. Main thread.
 class FavoriteList : public MutablePositionList {
@@ -51,6 +55,7 @@ public:
     FavoriteList(std::shared_ptr<ResourceManagerBinding> binding, AccessProvider access = {});
     // The article positions among the given ones; nothing is stored.
     explicit FavoriteList(const std::vector<PositionPtr>& positions);
+    ~FavoriteList() override;
 
     // Always "favorites".
     std::string name() const override { return "favorites"; }
@@ -90,6 +95,8 @@ private:
     };
     void writeAnswered(uint64_t call, const UnsavedFavorite& sent, bool done, bool retry);
     void unsavedChanged();
+    // A store of the favourites lost records: every favourite held is stored again.
+    void storeLost();
 
     std::shared_ptr<ResourceManagerBinding> binding_;
     bool loading_ = false;
@@ -101,5 +108,6 @@ private:
     // The stores' answers reach the list through this while it exists.
     std::shared_ptr<FavoriteList*> self_ = std::make_shared<FavoriteList*>(this);
     AccessProvider accessProvider_;
+    uint64_t watchingLosses_ = 0;  // the watch of the stores' losses, for a list that stores
     ZDRListeners<FavoriteListListener> listeners_;
 };

@@ -1,13 +1,20 @@
 // The basket over a real engine on a temporary data directory: adding, changing and removing lines, limits,
-// the article quantities, edit-mode batches, the total, and what a restart finds in the store.
+// the article quantities, edit-mode batches, the total, what a restart finds in the store, and what a store damaged
+// while the basket (or the favourites) is held keeps.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "ModelTestSupport.h"
 #include "PositionTestSupport.h"
+#include "engine/storage/ZDRDomainRepair.h"
+#include "engine/storage/ZDRHashDatabase.h"
 #include "model/Basket.h"
 #include "model/BulkRecordSource.h"
+#include "model/FavoriteList.h"
 #include "model/ListPosition.h"
 #include "model/RUser.h"
 #include "model/User.h"
@@ -471,6 +478,117 @@ TEST_F(BasketTest, APlacedOrderLeavesWhatWasPutInWhileItWasSent) {
     basket->emptyOrderedLines(*again);
     EXPECT_EQ(basket->count(), 0u);
     EXPECT_EQ(stored(), "");
+}
+
+// How the damage of the basket's store is found while the basket is held (each in a data directory of its own), and
+// what the basket holds then.
+enum class LossFoundBy { AnotherReader, ItsReload, AnotherReaderDuringAnEdit };
+struct LossCase {
+    const char* name;
+    LossFoundBy foundBy;
+    const char* held;
+};
+void PrintTo(const LossCase& c, std::ostream* out) { *out << c.name; }
+
+// The stores' check for a file cut short while open, on a clock that stands still until the test moves it, so
+// that the damage is found at the command the test chooses.
+class HeldStoreLossTest : public BasketTest {
+protected:
+    void SetUp() override {
+        *ZDRHashDatabase::fileCheckClockHook() = [now = now_] { return now->load(); };
+        BasketTest::SetUp();
+    }
+    void TearDown() override {
+        BasketTest::TearDown();
+        *ZDRHashDatabase::fileCheckClockHook() = nullptr;
+        ZDRDomainRepair::forgetDeviceDataLosses();
+    }
+    // The store's file ("33.dat" the basket's, "35.dat" the favourites') is cut inside the record written last
+    // (article 3's); the next command of the store finds it cut short, salvages the whole records into a new store
+    // and notes the rest lost.
+    void cutTheLastLineOff(const std::string& fileName = "33.dat") {
+        writesAnswered();
+        std::filesystem::path file;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(env.path()))
+            if (entry.path().filename() == fileName) file = entry.path();
+        ASSERT_FALSE(file.empty());
+        std::ifstream in(file, std::ios::binary);
+        const std::string bytes(std::istreambuf_iterator<char>(in), {});
+        const size_t key = bytes.rfind("AAAAAw==");  // article 3's key in its record, the last one written
+        ASSERT_NE(key, std::string::npos);
+        std::filesystem::resize_file(file, key + 3);
+        *now_ += ZDRHashDatabase::kFileCheckIntervalMs;
+        ZDRDomainRepair::forgetDeviceDataLosses();
+    }
+    std::shared_ptr<std::atomic<int64_t>> now_ = std::make_shared<std::atomic<int64_t>>(0);
+};
+class BasketStoreLossTest : public HeldStoreLossTest, public ::testing::WithParamInterface<LossCase> {};
+
+// Mended fault: the basket's store found damaged while the app ran was told "partly lost", yet the basket went on
+// showing every line, and the lines the store lost vanished at the next reload (a sync's end) or start. The basket
+// hears the loss and writes back what it holds: found by another reader, by its own reload (what the user added
+// while it was out adding to the line put back), or during an edit (written at its end).
+TEST_P(BasketStoreLossTest, ALossOfTheStoreIsWrittenBackFromTheBasketHeld) {
+    const LossCase& c = GetParam();
+    for (uint32_t id = 1; id <= 3; ++id) basket->updatePositionQuantityWithPosition(article(id, id));
+    cutTheLastLineOff();
+    testsupport::LogCapture log;
+    switch (c.foundBy) {
+        case LossFoundBy::AnotherReader: EXPECT_EQ(stored(), "1:1 2:2"); break;
+        case LossFoundBy::ItsReload:
+            basket->reload();
+            basket->increasePositionQuantityWithPosition(article(3, 1));
+            ASSERT_TRUE(platform::RunLoop::runUntil([&] { return basket->isLoaded(); }));
+            break;
+        case LossFoundBy::AnotherReaderDuringAnEdit:
+            basket->beginMutatingWithNotificationsStrategy(1);
+            basket->updatePositionQuantityWithPosition(article(1, 5));
+            EXPECT_EQ(stored(), "1:1 2:2");
+            basket->endMutating();
+            break;
+    }
+    const auto losses = ZDRDomainRepair::deviceDataLosses();
+    ASSERT_EQ(losses.size(), 1u);
+    EXPECT_TRUE(losses[0].partly);
+    writesAnswered();
+    EXPECT_TRUE(log.contains("The basket's store lost records")) << testing::PrintToString(log.lines());
+    EXPECT_EQ(basketContents(*basket), c.held);
+    EXPECT_FALSE(basket->lastStoreError());
+    EXPECT_EQ(stored(), c.held);
+    restart();
+    EXPECT_EQ(basketContents(*basket), c.held);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FoundBy, BasketStoreLossTest,
+    ::testing::Values(LossCase{"another reader", LossFoundBy::AnotherReader, "1:1 2:2 3:3"},
+                      LossCase{"its reload, a line raised while it is out", LossFoundBy::ItsReload, "1:1 2:2 3:4"},
+                      LossCase{"another reader during an edit", LossFoundBy::AnotherReaderDuringAnEdit, "1:5 2:2 3:3"}));
+
+// The same for the favourites: those the store lost while the list was held are stored again from it.
+TEST_F(HeldStoreLossTest, AFavouritesStoreLossIsWrittenBackFromTheListHeld) {
+    auto favouritesOf = [&](const FavoriteList& list) {
+        std::string text;
+        for (const auto& p : list.positions())
+            text += (text.empty() ? "" : " ") + std::to_string(p->positionArticleId().value_or(0));
+        return text;
+    };
+    auto loadedFavourites = [&] {
+        auto list = std::make_shared<FavoriteList>(binding, [this] { return access.ra; });
+        EXPECT_TRUE(platform::RunLoop::runUntil([&] { return list->isLoaded(); }));
+        return list;
+    };
+    auto held = loadedFavourites();
+    for (uint32_t id = 1; id <= 3; ++id) held->addArticlePosition(article(id, 1));
+    cutTheLastLineOff("35.dat");
+    testsupport::LogCapture log;
+    EXPECT_EQ(favouritesOf(*loadedFavourites()), "1 2");
+    ASSERT_EQ(ZDRDomainRepair::deviceDataLosses().size(), 1u);
+    writesAnswered();
+    EXPECT_TRUE(log.contains("The favourites' store lost records")) << testing::PrintToString(log.lines());
+    EXPECT_FALSE(held->lastStoreError());
+    EXPECT_EQ(favouritesOf(*held), "1 2 3");
+    EXPECT_EQ(favouritesOf(*loadedFavourites()), "1 2 3");
 }
 
 }  // namespace

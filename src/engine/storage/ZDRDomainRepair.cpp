@@ -425,7 +425,8 @@ namespace {
 struct Losses {
     std::mutex mutex;
     std::vector<DeviceDataLoss> noted;
-    std::function<void(const DeviceDataLoss&)> observer;
+    // By token, in the order installed: the notice that tells the user and the holders of the lost records.
+    std::map<uint64_t, std::function<void(const DeviceDataLoss&)>> observers;
     uint64_t token = 0;  // of the observer installed last
 };
 Losses& losses() {
@@ -435,13 +436,13 @@ Losses& losses() {
 }  // namespace
 
 void noteDeviceDataLost(const DeviceDataLoss& loss) {
-    std::function<void(const DeviceDataLoss&)> observer;
+    std::vector<std::function<void(const DeviceDataLoss&)>> observers;
     {
         std::lock_guard lock(losses().mutex);
         losses().noted.push_back(loss);
-        observer = losses().observer;
+        for (const auto& [token, observer] : losses().observers) observers.push_back(observer);
     }
-    if (observer) observer(loss);  // outside the lock: the observer may ask for the losses
+    for (const auto& observer : observers) observer(loss);  // outside the lock: an observer may ask for the losses
 }
 
 std::vector<DeviceDataLoss> deviceDataLosses() {
@@ -451,14 +452,15 @@ std::vector<DeviceDataLoss> deviceDataLosses() {
 
 uint64_t watchLosses(std::function<void(const DeviceDataLoss&)> observer, std::vector<DeviceDataLoss>& before) {
     std::lock_guard lock(losses().mutex);
-    losses().observer = std::move(observer);
+    const uint64_t token = ++losses().token;
+    losses().observers.emplace(token, std::move(observer));
     before = losses().noted;
-    return ++losses().token;
+    return token;
 }
 
 void unwatchLosses(uint64_t token) {
     std::lock_guard lock(losses().mutex);
-    if (losses().token == token) losses().observer = nullptr;
+    losses().observers.erase(token);
 }
 
 void forgetDeviceDataLosses() {

@@ -126,8 +126,10 @@ struct DeviceDataLoss {
 };
 void noteDeviceDataLost(const DeviceDataLoss& loss);
 std::vector<DeviceDataLoss> deviceDataLosses();
-// Installs the one watcher of later losses (in place of any other); answers its token, and in `before` the losses
-// noted before it. unwatchLosses removes it while it is still the one installed.
+// Installs a watcher of later losses beside any others (the notice that tells the user, and each holder of records
+// in memory that writes them back into the store made anew); answers its token, and in `before` the losses noted
+// before it. unwatchLosses removes the watcher of that token. A watcher may hear a loss once more after it is
+// removed, when the loss was being told as it was.
 uint64_t watchLosses(std::function<void(const DeviceDataLoss&)> observer, std::vector<DeviceDataLoss>& before);
 void unwatchLosses(uint64_t token);
 // Forgets the losses noted (a new engine starts over the stores as they are now).

@@ -1,4 +1,5 @@
 #include "screens/account/AccountListNameController.h"
+#include "foundation/ZDRLocalization.h"
 #include "model/ShoppingList.h"
 #include "model/UserListServices.h"
 #include "platform/ThreadChecker.h"
@@ -75,6 +76,22 @@ void AccountListNameController::save() {
                                       localized("ok"))
             ->show();
         return;
+    }
+    if (!newList_ && shoppingList_) {
+        // An account update (a sync that got through while this screen was open) may have replaced or dropped
+        // the list: the name goes to the list held now, so that the copy the screen was opened with brings back
+        // neither the shop's old positions nor a list the shop no longer has.
+        auto current = SaveListPickerRollController::currentCopyOf(services(), shoppingList_);
+        if (!current) {
+            textField_->resignFirstResponder();
+            std::make_shared<UIAlertView>(
+                localized("list_selection"),
+                ZDRLocalization::sharedLocalization().localizedFormat("list_no_longer_there", {shoppingList_->name()}),
+                nullptr, localized("ok"))
+                ->show();
+            return;
+        }
+        shoppingList_ = std::move(current);
     }
     if (shoppingList_) shoppingList_->setName(name);
     else shoppingList_ = std::make_shared<ShoppingList>(name);

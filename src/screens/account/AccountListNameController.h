@@ -19,7 +19,9 @@ class UIPopoverController;
 // none: an empty list is made) is named and stored. Rename ("account/renameList/…", or a list given without
 // "newList" = "YES"): the given list gets the new name. Save (or the return key) trims blanks and line breaks at
 // both ends; an empty name and the name of an existing writable list (exactly, case and all) are refused with an
-// alert, and the screen stays with the typed text. Cancel stores nothing. Main thread only.
+// alert, and the screen stays with the typed text. A rename names the list as the lists hold it now (an account
+// update may have replaced it since the screen opened); one gone or read-only meanwhile is named in an alert
+// ("list_no_longer_there") and nothing is stored. Cancel stores nothing. Main thread only.
 class AccountListNameController : public ScreenViewController,
                                   public platform::UITableViewDataSource,
                                   public platform::UITableViewDelegate,

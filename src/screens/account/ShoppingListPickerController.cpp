@@ -69,6 +69,14 @@ void ShoppingListPickerController::save() {
             held = list;
     if (!held) {
         log::write(LogLevel::Info, "nothing added: the chosen list is not among the writable lists");
+        // Gone or read-only since the wheel read it (an account update, a deletion elsewhere): said, so that the
+        // user does not take the articles for kept.
+        if (chosen)
+            std::make_shared<UIAlertView>(
+                localized("list_selection"),
+                ZDRLocalization::sharedLocalization().localizedFormat("list_no_longer_there", {chosen->name()}), nullptr,
+                localized("ok"))
+                ->show();
         return;
     }
     addPositionsTo(held);

@@ -1,10 +1,12 @@
 // Naming a shopping list: what a typed name becomes, which names are refused (and how), the new-list and the
 // rename modes, and the return key that saves as the save button does.
 #include "model/ArticlePosition.h"
+#include "foundation/ZDRData.h"
 #include "model/ShoppingList.h"
 #include "model/UserLists.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/account/AccountListNameController.h"
+#include "screens/ReadablePicture.h"
 #include "screens/account/AccountScreensFixture.h"
 #include "screens/common/PositionListObject.h"
 
@@ -140,6 +142,58 @@ TEST_F(ListNameTest, ANewListKeepsItsPositionsAndARenameRefusesTheListsOwnName) 
     rename->textField()->setText("Drills and bits");
     rename->save();
     EXPECT_EQ(names(), std::vector<std::string>{"Drills and bits"});
+}
+
+// The account update a sync brings (after the network failed and a retry got through) may arrive while a rename
+// is open: the new name goes to the list as the update left it, never onto the copy the screen was opened with,
+// which would bring back the shop's old positions or a list the shop dropped.
+TEST_F(ListNameTest, ARenameAfterAnAccountUpdateNamesTheListAsTheUpdateLeftIt) {
+    screenstest::useFontMetrics();
+    launchSynced();
+    auto lists = delegate->userLists();
+    auto shopVersion = [](const char* id, const char* name, uint32_t article) {
+        auto list = std::make_shared<ShoppingList>(std::string(name));
+        list->setId_(ZDRData::copyOf(std::string_view(id)));
+        list->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(article, 1));
+        return list;
+    };
+    lists->updateShoppingLists({shopVersion("shop-1", "Werkstatt", 1), shopVersion("shop-2", "Keller", 5)});
+    ASSERT_TRUE(RunLoop::runUntil([&] { return lists->shoppingLists().size() == 2u; }, std::chrono::seconds(5)));
+    auto heldNamed = [&](const std::string& name) -> std::shared_ptr<ShoppingList> {
+        for (const auto& list : lists->shoppingLists())
+            if (list->name() == name) return list;
+        return nullptr;
+    };
+    auto workshop = open({{"positionList", PositionListObject::value(heldNamed("Werkstatt"))}}, true);
+    auto cellar = open({{"positionList", PositionListObject::value(heldNamed("Keller"))}}, true);
+
+    // The update: the workshop list holds another article now, the cellar list is gone.
+    lists->updateShoppingLists({shopVersion("shop-1", "Werkstatt", 2)});
+    RunLoop::main()->runPending();
+
+    UIAlertBase::clearHistory();
+    workshop->textField()->setText("Werkstatt neu");
+    workshop->save();
+    EXPECT_TRUE(UIAlertBase::history().empty());
+    auto renamed = heldNamed("Werkstatt neu");
+    ASSERT_TRUE(renamed);
+    ASSERT_EQ(renamed->count(), 1u);
+    auto line = std::dynamic_pointer_cast<ArticlePosition>(renamed->positions().front());
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->articleId(), 2u);  // the update's article, not the old one
+
+    cellar->textField()->setText("Keller neu");
+    cellar->save();
+    ASSERT_FALSE(UIAlertBase::history().empty());
+    EXPECT_EQ(UIAlertBase::history().back().title, "Liste wählen");
+    EXPECT_EQ(cellar->textField()->text(), "Keller neu");  // the typed name stays; the screen too
+    auto window = delegate->window();
+    window->layoutIfNeeded();
+    auto image = UIAlertBase::snapshotWithShownAlerts(*window);
+    ASSERT_TRUE(image && image->writePNG(screenstest::pictureDir() + "/list-rename-after-update-phone.png"));
+    screenstest::expectReadable(*window, "list-rename-after-update-phone.png");
+    UIAlertBase::dismissAllSilently();
+    EXPECT_EQ(names(), std::vector<std::string>{"Werkstatt neu"});  // no list brought back
 }
 
 }  // namespace

@@ -313,6 +313,25 @@ TEST_F(ListPickerTest, TheChosenListTakesThePositionsAlthoughAnotherListCameBefo
     EXPECT_TRUE(articlesOf("Attic").empty());
 }
 
+// The chosen list may be gone when the user saves (an account update dropped it, or it was deleted elsewhere):
+// the user is told that nothing was added, never left taking the articles for kept.
+TEST_F(ListPickerTest, AChosenListGoneMeanwhileIsNamedAndTakesNothing) {
+    launchSynced();
+    auto cellar = storedList("Cellar", {});
+    storedList("Balcony", {{1, 1}});
+    auto picker = show(std::make_shared<RecordingPresenter>(), {2});
+    picker->pickerView()->selectRowByUser(1, 0);
+    EXPECT_EQ(picker->pickerView()->titleForRow(1, 0), "Cellar");
+    delegate->userLists()->deleteShoppingList(cellar);
+    UIAlertBase::clearHistory();
+    picker->save();
+    EXPECT_EQ(lastAlert(), "Liste wählen: Die Liste „Cellar“ gibt es nicht mehr oder sie kann nicht mehr geändert werden. "
+                           "Bitte wählen Sie eine andere Liste.");
+    UIAlertBase::dismissAllSilently();
+    EXPECT_EQ(articlesOf("Balcony"), std::vector<uint32_t>{1});
+    EXPECT_TRUE(articlesOf("Cellar").empty());
+}
+
 TEST_F(ListPickerTest, ANewListNeedsANameAndAnExistingNameAsksFirst) {
     launchSynced();
     storedList("Balcony", {{1, 1}});

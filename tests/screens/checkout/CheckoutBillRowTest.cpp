@@ -480,6 +480,41 @@ TEST_F(CheckoutBillRowTest, ASixFigureBillOnThePhoneKeepsEveryWordOfItsNamesWhol
     }
 }
 
+// A credit line beside a six-figure line on the phone, its name's long word cut: its amount has the reductions'
+// "−", and the word after the cut stands on a line of its own. Picture: "checkout-bill-credit-de.png".
+TEST_F(CheckoutBillRowTest, ACreditLineWithACutNameReadsRightOnThePhone) {
+    struct DrawnFonts {
+        DrawnFonts() { platform::TextMeasurer::setCurrent(platform::TextMeasurer::pango()); }
+        ~DrawnFonts() { platform::TextMeasurer::setCurrent(platform::TextMeasurer::fixed()); }
+    } drawnFonts;
+    auto credit = summary(590, {{"Schlagschrauber \xC3\x97 1000", 11999000},
+                                {"Gutschrift Schlagschraubersatzkofferinhalt-Akku \xC3\x97 -1", -2700}},
+                          {{190, 1915400}}, 900);
+    credit->setSubTotal(11996300);
+    credit->setTotal(11995990);
+    auto cell = billIn("de", credit);
+    ASSERT_TRUE(cell);
+    std::istringstream script("screenshot " + screenstest::pictureDir() + "/checkout-bill-credit-de.png\nexpect legible\nexpect fitted\n");
+    std::ostringstream out, err;
+    platform::Driver driver(out, err);
+    EXPECT_EQ(driver.run(script, "bill"), 0) << err.str() << out.str();
+    ASSERT_EQ(cell->positionAmounts().size(), 2u);
+    EXPECT_EQ(cell->positionAmounts()[1]->text(), "\u2212" "27.00 EUR");
+    EXPECT_EQ(cell->voucherReductionAmount()->text(), "\u2212" "9.00 EUR");
+    const auto& name = *cell->positionLabels()[1];
+    auto layout = platform::TextLayout::make(name.text(), *name.font(), platform::CGSizeMake(name.frame().size.width, 0),
+                                             platform::NSLineBreakMode::WordWrap);
+    bool cut = false;
+    for (const auto& line : layout.lines) {
+        const size_t at = line.text.find("\u2026");
+        if (at == std::string::npos) continue;
+        cut = true;
+        EXPECT_EQ(line.text.find_first_not_of(' ', at + 3), std::string::npos) << line.text;
+    }
+    EXPECT_TRUE(cut) << name.text();
+    EXPECT_NE(name.text().find("\nAkku"), std::string::npos) << name.text();
+}
+
 // A bill of eight figures on a phone: its amount column takes the room the captions need, and a caption of one
 // word ("Zwischensumme") is drawn smaller to stand whole, never cut to "Zwischensum…".
 TEST_F(CheckoutBillRowTest, ACaptionBesideAVeryWideAmountIsDrawnWhole) {

@@ -15,6 +15,11 @@ public:
     virtual bool hasVoucherReduction() = 0;
     virtual bool hasRebatePointReduction() = 0;
 
+    // An amount's text with the one minus sign the bill and the basket show: a minus the formatter wrote at the
+    // start or right before the number ("-", "−", with a direction mark around it) becomes "−" right before the
+    // number, after a currency written first ("Euro −27,00", "−27.00 EUR"). Any other text is returned as it is.
+    static std::string withMinusSign(std::string text);
+
     // The delegate in force (never null: a plain one when none is installed). Held weakly.
     static std::shared_ptr<CheckoutInvoiceDelegate> current();
     static void setCurrent(std::weak_ptr<CheckoutInvoiceDelegate> delegate);

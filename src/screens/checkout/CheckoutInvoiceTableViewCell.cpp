@@ -216,13 +216,17 @@ CheckoutInvoiceTableViewCell::FittedCaption CheckoutInvoiceTableViewCell::fitted
         const bool blank = !p.empty() && p.back() == ' ';
         p = cut + kEllipsis + (blank ? " " : "");
     }
-    // Lines filled piece by piece as the label wraps them; a line that ends after a hyphen or at a soft hyphen is
-    // ended here, the label breaking the others between words itself.
+    // Lines filled piece by piece as the label wraps them; a line that ends after a hyphen, at a soft hyphen or
+    // with a word cut short (which has no blank to keep the next word apart) is ended here, the label breaking the
+    // others between words itself.
     // A quantity whose "×" would still end the line while its count would not starts the next line here, whole:
     // the label would break it at its blank.
     std::string out, line;
+    auto endsCut = [&](const std::string& text) {
+        return text.size() >= kEllipsis.size() && text.compare(text.size() - kEllipsis.size(), kEllipsis.size(), kEllipsis) == 0;
+    };
     for (const auto& next : pieces) {
-        if (line.empty() || widthOf(drawn(line + next, true), *fitted.font) <= width) {
+        if (line.empty() || (!endsCut(line) && widthOf(drawn(line + next, true), *fitted.font) <= width)) {
             line += next;
             continue;
         }
@@ -233,7 +237,9 @@ CheckoutInvoiceTableViewCell::FittedCaption CheckoutInvoiceTableViewCell::fitted
             widthOf(drawn(line + next.substr(0, blank), true), *fitted.font) <= width) {
             while (!ended.empty() && ended.back() == ' ') ended.pop_back();
             ended += '\n';
-        } else if (soft || line.back() == '-') {
+        } else if (soft || line.back() != ' ') {
+            // A line ended after a hyphen, or by a word cut with an ellipsis, has no blank for the label to break
+            // at: drawn as it stands the next word would be glued on ("Schlagschrau…Akku").
             ended += '\n';
         }
         out += ended;
@@ -276,7 +282,8 @@ CheckoutInvoiceTableViewCell::Bill CheckoutInvoiceTableViewCell::billOf(const Va
         return vatCaption(how, long(CheckoutKeyPath::read(line, "perMill").toInt()));
     });
     auto delegate = CheckoutInvoiceDelegate::current();
-    auto text = [&](const Value& amount) { return delegate->textFromAmount(amount); };
+    // A credit line, a bill below nothing: its minus is the reductions' "−", however the delegate wrote it.
+    auto text = [&](const Value& amount) { return CheckoutInvoiceDelegate::withMinusSign(delegate->textFromAmount(amount)); };
     bill.subTotal = text(read("subTotal"));
     if (bill.hasShipping) bill.shipping = text(read("deliveryCosts"));
     if (bill.hasVoucherReduction) bill.voucherReduction = reductionText(*delegate, read("voucherReduction"));

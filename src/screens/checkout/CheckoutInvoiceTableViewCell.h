@@ -13,7 +13,8 @@ enum class CheckoutBillVat;
 // summary's priced lines, the VAT lines (vatCaption: whether the VAT is added or included, and the rate), a rule,
 // the total and a note on the rebate points the order earns. Everything is read from the summary
 // at the record's target and key path (key paths "<keyPath>.subTotal" and so on), every time the row is set up,
-// so a reused cell shows what its summary holds; every amount is the invoice delegate's text.
+// so a reused cell shows what its summary holds; every amount is the invoice delegate's text, a negative one (a
+// credit line) with the reductions' "−" right before its number (CheckoutInvoiceDelegate::withMinusSign).
 // Each priced line and each VAT line is a row of its own, a caption and its amount: a long article name wraps
 // within the caption column and its amount stays beside the name's first line, the lines below moving down.
 // The height grows by one line height per line of the bill, a wrapped name counting each of its lines (a
@@ -45,7 +46,8 @@ public:
     // broken after a hyphen inside it ("Schraubendreher-" / "Set") or at a soft hyphen, which then shows as a
     // hyphen ("Elektro-" / "werkzeuge"; soft hyphens elsewhere are not drawn); elsewhere it wraps between words.
     // A word longer than the whole column is drawn smaller (down to 11 points), and one still too long is cut
-    // with an ellipsis: a name is never broken inside a word without a hyphen. A quantity ("× 3", "× -3" on a
+    // with an ellipsis, the word after it starting the next line ("Schlagsc…" / "Akku", never "Schlagsc…Akku"):
+    // a name is never broken inside a word without a hyphen. A quantity ("× 3", "× -3" on a
     // credit line, "×-3") is never broken: its count keeps its sign and stays beside its "×". Unchanged when it
     // needs none of it.
     struct FittedCaption {

@@ -684,7 +684,8 @@ std::string CheckoutProcessor::textFromAmount(const platform::Value& amount) {
     // An amount the divisor leaves none of shows nothing, as a missing price does (sendable only once shown).
     auto divided = AggregateUtil::dividedPrice(value, host->priceDivisor());
     if (!divided) return {};
-    return AggregateUtil::formattedMoney(host->currencyText(false), divided->rounded());
+    // A negative amount (a credit line) signed as the bill's reductions are, whatever the shop's locale writes.
+    return CheckoutInvoiceDelegate::withMinusSign(AggregateUtil::formattedMoney(host->currencyText(false), divided->rounded()));
 }
 
 bool CheckoutProcessor::hasVoucherReduction() {

@@ -12,6 +12,7 @@
 #include "model/ModelServices.h"
 #include "model/RShop.h"
 #include "model/User.h"
+#include "screens/checkout/CheckoutInvoiceDelegate.h"
 #include "screens/checkout/CheckoutProcessor.h"
 #include "screens/checkout/CustomCheckoutModel.h"
 #include "platform/ThreadChecker.h"
@@ -80,7 +81,9 @@ std::vector<CheckoutInvoiceDifference> CheckoutSummaryViewController::invoiceDif
     money.converted = amountsAreConverted(shop.get(), basket->valueCurrencyIndex());
     money.unpricedText = ZDRLocalizedString("summary_no_price");
     money.grossCaption = ZDRLocalizedString("summary_goods_with_vat");
-    money.basketText = [basketCurrency](const Decimal& amount) { return AggregateUtil::formattedMoney(basketCurrency, amount); };
+    money.basketText = [basketCurrency](const Decimal& amount) {
+        return CheckoutInvoiceDelegate::withMinusSign(AggregateUtil::formattedMoney(basketCurrency, amount));
+    };
     money.billText = [processor](int64_t amount) {
         return processor ? processor->textFromAmount(platform::Value(amount)) : std::to_string(amount);
     };

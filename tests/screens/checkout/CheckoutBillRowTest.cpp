@@ -2,6 +2,7 @@
 // one row per line, each amount beside its own name however the names wrap; a reused cell showing another
 // summary; and a picture of a long bill drawn through the driver.
 #include "CheckoutFormTestSupport.h"
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -337,6 +338,11 @@ TEST_F(CheckoutBillRowTest, ANameLongerThanItsColumnIsNeverBrokenInsideAWord) {
         {"Elek\u00ADtro \xC3\x97 2", 120, "Elektro \xC3\x97 2", 15},
         {"Schlagschrauber \xC3\x97 2", 60, "Schlagsc\u2026 \xC3\x97 2", 11},  // 99 points even at 11
         {"Akkubohrer 18 V \xC3\x97 12", 120, "Akkubohrer 18 V \xC3\x97 12", 15},
+        // A word cut short keeps the next apart, though no blank followed it: the hyphen it was cut before, a
+        // soft hyphen, or the blank it had.
+        {"Schlagschrauber-Akku \xC3\x97 2", 60, "Schlagsc\u2026\nAkku \xC3\x97 2", 11},
+        {"Schlag\u00ADschrauber\u00ADakku \xC3\x97 2", 60, "Schlag-\nschraube\u2026\nakku \xC3\x97 2", 11},
+        {"Schlagschrauber Akku \xC3\x97 2", 60, "Schlagsc\u2026 Akku \xC3\x97 2", 11},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -344,6 +350,15 @@ TEST_F(CheckoutBillRowTest, ANameLongerThanItsColumnIsNeverBrokenInsideAWord) {
         EXPECT_EQ(fitted.text, c.shown);
         EXPECT_EQ(fitted.font->pointSize(), c.size);
         EXPECT_EQ(drawnLines(fitted.text, *fitted.font, c.column), CheckoutInvoiceTableViewCell::captionLines(c.name, c.column));
+        // No drawn line goes on after an ellipsis: the word after it stands on a line of its own.
+        auto layout = platform::TextLayout::make(fitted.text, *fitted.font, platform::CGSizeMake(c.column, 0),
+                                                 platform::NSLineBreakMode::WordWrap);
+        for (const auto& line : layout.lines) {
+            const size_t cut = line.text.find("\u2026");
+            if (cut != std::string::npos) {
+                EXPECT_EQ(line.text.find_first_not_of(' ', cut + 3), std::string::npos) << line.text;
+            }
+        }
     }
 }
 
@@ -375,6 +390,52 @@ TEST_F(CheckoutBillRowTest, AQuantityIsDrawnWholeWithItsSign) {
         EXPECT_TRUE(layout.lines.back().text.ends_with(c.quantity)) << layout.lines.back().text;
         EXPECT_EQ(layout.lines.size(), CheckoutInvoiceTableViewCell::captionLines(c.name, c.column));
     }
+}
+
+// A negative amount reads as the reductions do, with one "−" right before its number, whatever sign and marks
+// the formatter wrote and wherever it puts the currency; a hyphen that is no sign stays.
+TEST_F(CheckoutBillRowTest, ANegativeAmountHasTheMinusOfTheReductions) {
+    const std::pair<const char*, const char*> texts[] = {
+        {"Euro -27,00", "Euro \u2212" "27,00"},
+        {"-27.00 EUR", "\u2212" "27.00 EUR"},
+        {"-\xE2\x82\xAC" "27.00", "\xE2\x82\xAC\u2212" "27.00"},
+        {"\u200E-27,00 CHF", "\u2212" "27,00 CHF"},
+        {"CHF\u00A0\u200E-1\u2019079.00", "CHF\u00A0\u2212" "1\u2019079.00"},
+        {"Euro \u2212" "27,00", "Euro \u2212" "27,00"},
+        {"Euro 27,00", "Euro 27,00"},
+        {"SFr.- 27,00", "SFr.- 27,00"},
+        {"", ""},
+    };
+    for (const auto& [written, shown] : texts) EXPECT_EQ(CheckoutInvoiceDelegate::withMinusSign(written), shown) << written;
+
+    // As the shop's locale formats money, in each language and currency placement the formatter knows.
+    for (const char* locale : {"de_DE", "de_CH", "fr_FR", "fr_CH", "it_CH", "en_US", "en_GB", "sv_SE", "he_IL"}) {
+        for (auto style : {platform::NumberFormatter::Style::Decimal, platform::NumberFormatter::Style::Currency}) {
+            platform::NumberFormatter formatter(style, platform::Locale(locale));
+            const std::string text = CheckoutInvoiceDelegate::withMinusSign(formatter.format(-27.5));
+            SCOPED_TRACE(std::string(locale) + ": " + text);
+            const size_t minus = text.find("\u2212");
+            ASSERT_NE(minus, std::string::npos);
+            EXPECT_EQ(text.find("\u2212", minus + 1), std::string::npos);
+            EXPECT_EQ(text.find('-'), std::string::npos);
+            // Right before the number, no mark of direction left beside it (one around a currency stays).
+            EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(text[minus + 3])));
+            for (const char* mark : {"\u200E", "\u200F", "\u061C"})
+                EXPECT_FALSE(minus >= 3 && text.compare(minus - 3, 3, mark) == 0);
+        }
+    }
+
+    // On the bill: a credit line, its VAT and a total below nothing, beside the voucher's reduction.
+    auto credit = summary(590, {{"Akkubohrer", 9000}, {"Gutschrift Akkubohrer \xC3\x97 -3", -2700}}, {{190, -431}}, 900);
+    credit->setTotal(-1200);
+    auto cell = billIn("de", credit);
+    ASSERT_TRUE(cell);
+    ASSERT_EQ(cell->positionAmounts().size(), 2u);
+    EXPECT_EQ(cell->positionAmounts()[0]->text(), "90.00 EUR");
+    EXPECT_EQ(cell->positionAmounts()[1]->text(), "\u2212" "27.00 EUR");
+    EXPECT_EQ(cell->vatAmounts()[0]->text(), "\u2212" "4.31 EUR");
+    EXPECT_EQ(cell->totalAmount()->text(), "\u2212" "12.00 EUR");
+    EXPECT_EQ(cell->voucherReductionAmount()->text(), "\u2212" "9.00 EUR");
 }
 
 // A six-figure bill drawn on the phone in German and French: the amount column takes the room of the widest
@@ -417,6 +478,41 @@ TEST_F(CheckoutBillRowTest, ASixFigureBillOnThePhoneKeepsEveryWordOfItsNamesWhol
             drawnLines(label->text(), *label->font(), label->frame().size.width);
         }
     }
+}
+
+// A credit line beside a six-figure line on the phone, its name's long word cut: its amount has the reductions'
+// "−", and the word after the cut stands on a line of its own. Picture: "checkout-bill-credit-de.png".
+TEST_F(CheckoutBillRowTest, ACreditLineWithACutNameReadsRightOnThePhone) {
+    struct DrawnFonts {
+        DrawnFonts() { platform::TextMeasurer::setCurrent(platform::TextMeasurer::pango()); }
+        ~DrawnFonts() { platform::TextMeasurer::setCurrent(platform::TextMeasurer::fixed()); }
+    } drawnFonts;
+    auto credit = summary(590, {{"Schlagschrauber \xC3\x97 1000", 11999000},
+                                {"Gutschrift Schlagschraubersatzkofferinhalt-Akku \xC3\x97 -1", -2700}},
+                          {{190, 1915400}}, 900);
+    credit->setSubTotal(11996300);
+    credit->setTotal(11995990);
+    auto cell = billIn("de", credit);
+    ASSERT_TRUE(cell);
+    std::istringstream script("screenshot " + screenstest::pictureDir() + "/checkout-bill-credit-de.png\nexpect legible\nexpect fitted\n");
+    std::ostringstream out, err;
+    platform::Driver driver(out, err);
+    EXPECT_EQ(driver.run(script, "bill"), 0) << err.str() << out.str();
+    ASSERT_EQ(cell->positionAmounts().size(), 2u);
+    EXPECT_EQ(cell->positionAmounts()[1]->text(), "\u2212" "27.00 EUR");
+    EXPECT_EQ(cell->voucherReductionAmount()->text(), "\u2212" "9.00 EUR");
+    const auto& name = *cell->positionLabels()[1];
+    auto layout = platform::TextLayout::make(name.text(), *name.font(), platform::CGSizeMake(name.frame().size.width, 0),
+                                             platform::NSLineBreakMode::WordWrap);
+    bool cut = false;
+    for (const auto& line : layout.lines) {
+        const size_t at = line.text.find("\u2026");
+        if (at == std::string::npos) continue;
+        cut = true;
+        EXPECT_EQ(line.text.find_first_not_of(' ', at + 3), std::string::npos) << line.text;
+    }
+    EXPECT_TRUE(cut) << name.text();
+    EXPECT_NE(name.text().find("\nAkku"), std::string::npos) << name.text();
 }
 
 // A bill of eight figures on a phone: its amount column takes the room the captions need, and a caption of one

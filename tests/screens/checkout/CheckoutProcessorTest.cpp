@@ -140,6 +140,12 @@ TEST_F(CheckoutProcessorTest, AmountsAreShownAsEveryScreenShowsMoney) {
         {platform::Value(int64_t(121433)), 100, "de_CH", "Swiss franc 1’214.33"},
         {platform::Value(209.98), 1, "de_CH", "Swiss franc 209.98"},
         {platform::Value(), 100, "en_US", "Swiss franc 0.00"},  // an absent amount counts as 0
+        // A credit line's amount has the minus of the bill's reductions in every shop language.
+        {platform::Value(int64_t(-2700)), 100, "de_DE", "Swiss franc \u2212" "27,00"},
+        {platform::Value(int64_t(-121433)), 100, "de_CH", "Swiss franc \u2212" "1\u2019214.33"},
+        {platform::Value(int64_t(-2310)), 100, "fr_FR", "Swiss franc \u2212" "23,10"},
+        {platform::Value(int64_t(-2310)), 100, "en_US", "Swiss franc \u2212" "23.10"},
+        {platform::Value(int64_t(-2310)), 100, "sv_SE", "Swiss franc \u2212" "23,10"},
         // A divisor too long to be carried as a ratio divides all the same, as it divides the basket's prices
         // (AggregateUtilTest: the same amount is 0.92 there; the bill once showed it undivided).
         {platform::Value(int64_t(9223372030412324865)), 1e19f, "en_US", "Swiss franc 0.92"},

@@ -5,6 +5,7 @@
 #include <set>
 #include "config/ViewHost.h"
 #include "config/ZDRShopConfig.h"
+#include "engine/storage/ZDRDomainRepair.h"
 #include "model/ModelServices.h"
 #include "foundation/ZDRBase64Util.h"
 #include "model/ResourceAccess.h"
@@ -13,6 +14,7 @@
 #include "model/User.h"
 #include "model/ZDRIdGenerator.h"
 #include "platform/Log.h"
+#include "platform/MainLoop.h"
 #include "platform/ThreadChecker.h"
 #include "platform/UserDefaults.h"
 
@@ -168,7 +170,8 @@ void readBehindWrites(const std::shared_ptr<ResourceAccess>& ra, UserListsFamily
 // what the store kept.
 template <class T, class Marks>
 bool takeRead(std::optional<std::vector<std::shared_ptr<T>>>& held, UserListsFamilyRead& read, uint64_t asked,
-              std::optional<std::vector<std::shared_ptr<T>>> loaded, const Marks& marks, const char* unreadable) {
+              std::optional<std::vector<std::shared_ptr<T>>> loaded, const Marks& marks, const char* unreadable,
+              bool storeLost = false) {
     if (asked != read.asked) return false;
     read.loading = false;
     auto edits = std::move(read.edits);
@@ -201,6 +204,11 @@ bool takeRead(std::optional<std::vector<std::shared_ptr<T>>>& held, UserListsFam
         if (!unsaved.deletion)
             if (auto record = firstWithId(current, std::optional<ZDRData>(unsaved.key))) list.push_back(record);
     }
+    // The store lost records while this read was out: those memory holds that the read does not bring stand for
+    // them (a record removed meanwhile is no longer held).
+    if (storeLost)
+        for (const auto& record : current)
+            if (auto id = recordId(*record); id && !firstWithId(list, id)) list.push_back(record);
     held = std::move(list);
     return true;
 }
@@ -342,7 +350,68 @@ UserLists::Environment UserLists::Environment::of(std::weak_ptr<ModelServices> s
     return env;
 }
 
-UserLists::UserLists(Environment environment) : env_(std::move(environment)) {}
+UserLists::UserLists(Environment environment) : env_(std::move(environment)) {
+    // Losses noted before are of stores not read yet: their loads bring what the stores kept.
+    std::vector<ZDRDomainRepair::DeviceDataLoss> before;
+    watchingLosses_ = ZDRDomainRepair::watchLosses(
+        [weak = std::weak_ptr<UserLists*>(self_)](const ZDRDomainRepair::DeviceDataLoss& loss) {
+            // Kept aside, the records come back at a later start; brought back, they were read at the store's
+            // opening, before a load.
+            if (loss.records != ZDRDomainRepair::DeviceDataLoss::Records::Lost) return;
+            Family family;
+            switch (loss.resourceId) {
+                case kResourceShoppingList: family = kListsFamily; break;
+                case kResourceOrder: family = kOrdersFamily; break;
+                case kResourcePaymentMethod: family = kPaymentMethodsFamily; break;
+                default: return;  // the addresses are the account's: the shop sends them again
+            }
+            platform::MainLoop::post(weak, [family](UserLists*& lists) { lists->storeLost(family); });
+        },
+        before);
+}
+
+UserLists::~UserLists() { ZDRDomainRepair::unwatchLosses(watchingLosses_); }
+
+// ---- A store that lost records while they are held
+
+void UserLists::storeLost(Family family) {
+    SC_ASSERT_MAIN_THREAD();
+    const UserListsFamilyRead& read = family == kListsFamily    ? shoppingListsRead_
+                                      : family == kOrdersFamily ? ordersRead_
+                                                                : paymentMethodsRead_;
+    // While a read is out the records in memory are the changes made since (written already): its answer lays
+    // the held set over what it brings, then all is written.
+    if (read.loading) {
+        lostWhileLoading_[family] = true;
+        return;
+    }
+    auto ra = access();
+    if (!ra) return;
+    switch (family) {
+        case kListsFamily:
+            writeHeldAgain(shoppingLists_);
+            // A new list written by the call that chose its id lost that record too: written again under that id.
+            for (const auto& awaiting : awaitingIds_)
+                if (!awaiting.unread) writeListAwaitingId(ra, awaiting.slot, awaiting.list);
+            break;
+        case kOrdersFamily: writeHeldAgain(orders_); break;
+        case kPaymentMethodsFamily: writeHeldAgain(paymentMethods_); break;
+        default: break;
+    }
+}
+
+template <class T>
+void UserLists::writeHeldAgain(const std::optional<List<T>>& held) {
+    if (!held || held->empty()) return;
+    SC_LOG_WNG("A store of the user's records lost some: the " + std::to_string(held->size()) +
+               " records held of it are written again");
+    for (const auto& record : *held)
+        if (auto id = record ? recordId(*record) : std::nullopt) writeRecord(*id, record, named(*record));
+}
+
+void UserLists::writeBackAfterRead(Family family, const UserListsFamilyRead& read) {
+    if (!read.loading && std::exchange(lostWhileLoading_[family], false)) storeLost(family);
+}
 
 // ---- Writes, and the ones the store refused
 
@@ -471,21 +540,26 @@ void UserLists::loadShoppingLists() {
 }
 
 void UserLists::shoppingListsCame(uint64_t asked, std::optional<List<ShoppingList>> loaded) {
-    if (!takeRead(shoppingLists_, shoppingListsRead_, asked, std::move(loaded), marks_[kListsFamily],
-                  "The stored shopping lists could not be read"))
+    const bool taken = takeRead(shoppingLists_, shoppingListsRead_, asked, std::move(loaded), marks_[kListsFamily],
+                                "The stored shopping lists could not be read", lostWhileLoading_[kListsFamily]);
+    if (!taken) {
+        writeBackAfterRead(kListsFamily, shoppingListsRead_);
         return;
+    }
     keepListsAwaitingIds();
     sortByName(*shoppingLists_);
     if (pendingServerLists_ && !shoppingListsRead_.known) {
         // Applied now, the account's set would replace stored lists this read could not bring.
         SC_LOG_WNG("The account's shopping lists wait until the stored lists can be read");
     } else if (pendingServerLists_) {
-        // The account update that waited for the device's lists (it tells the listeners).
+        // The account update that waited for the device's lists (it tells the listeners) writes the whole family.
+        lostWhileLoading_[kListsFamily] = false;
         auto serverLists = std::move(*pendingServerLists_);
         pendingServerLists_.reset();
         applyServerLists(std::move(serverLists));
         return;
     }
+    writeBackAfterRead(kListsFamily, shoppingListsRead_);
     shoppingListsListeners_.notifyListeners([](ShoppingListsListener& l) { l.shoppingListsDidChange(); });
 }
 
@@ -762,11 +836,15 @@ void UserLists::loadOrders() {
 
 void UserLists::ordersCame(uint64_t asked, std::optional<List<Order>> loaded) {
     auto held = orders_;
-    if (!takeRead(held, ordersRead_, asked, std::move(loaded), marks_[kOrdersFamily], "The stored orders could not be read"))
+    if (!takeRead(held, ordersRead_, asked, std::move(loaded), marks_[kOrdersFamily], "The stored orders could not be read",
+                  lostWhileLoading_[kOrdersFamily])) {
+        writeBackAfterRead(kOrdersFamily, ordersRead_);
         return;
+    }
     moveBareOrders(*held);
     sortNewestFirst(*held);
     setOrders(std::move(*held));
+    writeBackAfterRead(kOrdersFamily, ordersRead_);  // under their shops' keys, the bare ones moved
 }
 
 // Earlier versions kept every order under its bare id, and two shops numbering their orders alike overwrote each
@@ -1180,8 +1258,11 @@ void UserLists::loadPaymentMethods() {
 
 void UserLists::paymentMethodsCame(uint64_t asked, std::optional<List<RPaymentMethod>> loaded) {
     if (!takeRead(paymentMethods_, paymentMethodsRead_, asked, std::move(loaded), marks_[kPaymentMethodsFamily],
-                  "The stored payment methods could not be read"))
+                  "The stored payment methods could not be read", lostWhileLoading_[kPaymentMethodsFamily])) {
+        writeBackAfterRead(kPaymentMethodsFamily, paymentMethodsRead_);
         return;
+    }
+    writeBackAfterRead(kPaymentMethodsFamily, paymentMethodsRead_);  // before an update's set is applied over it
     if (pendingPaymentMethods_ && !paymentMethodsRead_.known) {
         // Applied now, the account's set would replace the stored cards this read could not bring.
         SC_LOG_WNG("The account's payment methods wait until the stored ones can be read");

@@ -73,6 +73,13 @@ struct UserListsIdHash {
 // account update of a family stands for its marks: it writes the whole family. While something is marked,
 // lastStoreError() names it; once all is written it clears, and the store listeners hear both.
 //
+// A store of the shopping lists, the orders or the payment methods found damaged (or gone) while the records are
+// held loses those it could not keep, though memory holds them: the lists hear of the loss
+// (ZDRDomainRepair::watchLosses) and write each record of that family held in memory, as held then, into the store
+// made anew (orders under their shop's key; a new list whose id is being chosen under the id its calls chose), so
+// that neither the next load nor the next start takes away what the user sees. A loss heard while the family is
+// read lays the records held that the read does not bring over what it brings, and then writes every record.
+//
 // What it reads of the application comes through its Environment, handed in by its maker; of() reads each from
 // the given services at the time of the call (the resource access changes with a reset of the stores), and
 // nothing once they have gone. Main thread only.
@@ -120,6 +127,7 @@ public:
     };
 
     explicit UserLists(Environment environment);
+    ~UserLists() override;
 
     // Plain replacements of a family held in memory: nothing is stored, nobody is told.
     void setShoppingLists(List<ShoppingList> lists) { shoppingLists_ = std::move(lists); }
@@ -240,6 +248,13 @@ private:
     void retireBareOrder(const ZDRData& bare, const ZDRData& keyed);
     void addressesCame(uint64_t asked, std::optional<List<RAddress>> loaded);
     void paymentMethodsCame(uint64_t asked, std::optional<List<RPaymentMethod>> loaded);
+    // The store of a family lost records while memory holds them: each record held is written again (while the
+    // family is read, once the read has come and what it lacks of the held set is laid over it).
+    void storeLost(Family family);
+    template <class T>
+    void writeHeldAgain(const std::optional<List<T>>& held);
+    // After a family's read came: a loss heard while it was out is written back now that none is.
+    void writeBackAfterRead(Family family, const UserListsFamilyRead& read);
     // What the calls answer for a new list's id: the id chosen and whether its write was taken, or that the
     // stored lists could not be read (no id is chosen then).
     struct NewListIdAnswer {
@@ -300,6 +315,9 @@ private:
     std::optional<List<ShoppingList>> pendingServerLists_;
     std::optional<List<RPaymentMethod>> pendingPaymentMethods_;
     std::array<Marks, kFamilyCount> marks_;
+    // Per family, a loss of its store heard while its read was out; the watch of the losses.
+    std::array<bool, kFamilyCount> lostWhileLoading_{};
+    uint64_t watchingLosses_ = 0;
     platform::ErrorPtr lastStoreError_;
     // New lists shown at once whose ids are being chosen on the store calls. Each slot holds the id once the
     // calls have chosen it; only the calls read or write it (a later write or deletion of the list finds its

@@ -1,12 +1,18 @@
 // The user-side lists over a real resource access: shopping lists merged with the server's set (kept, added,
 // dropped, the device's own kept) across a restart, orders replaced as a set, listeners, and the favourites
-// added, kept across a restart and removed.
+// added, kept across a restart and removed; what a store damaged while the lists hold its family keeps.
 #include <gtest/gtest.h>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
 #include "ModelTestSupport.h"
 #include "PositionTestSupport.h"
+#include "engine/storage/ZDRDomainRepair.h"
+#include "engine/storage/ZDRHashDatabase.h"
+#include "foundation/ZDRBase64Util.h"
 #include "model/FavoriteList.h"
 #include "model/ListPosition.h"
 #include "model/ShoppingList.h"
@@ -16,6 +22,7 @@
 #include "model/ZDRIdGenerator.h"
 #include "platform/ClassRegistry.h"
 #include "platform/RunLoop.h"
+#include "support/LogCapture.h"
 
 using namespace modeltest;
 using namespace positiontest;
@@ -65,6 +72,10 @@ protected:
     void open() {
         if (access.ra) access.ra->shutDown();
         access = shop.open(binding);
+        lists = std::make_shared<UserLists>(environment());
+    }
+    // What the lists read of the application: the fixture's own fields.
+    UserLists::Environment environment() {
         UserLists::Environment e;
         e.ra = [this] { return access.ra; };
         e.rememberLastSelectedShoppingList = [this](const ZDRData& id) { lastSelected = id; };
@@ -77,7 +88,7 @@ protected:
         e.loadOrderShops = [this] { return orderShops; };  // kept across a restart, as the user defaults do
         e.saveOrderShops = [this](const std::map<std::string, uint32_t>& shops) { orderShops = shops, ++orderShopSaves; };
         e.offeredShops = [this] { return offeredShops; };
-        lists = std::make_shared<UserLists>(e);
+        return e;
     }
     // The names of the orders listed now, as listed.
     std::vector<std::string> orderNames() {
@@ -836,5 +847,140 @@ TEST_F(UserListsTest, AnOrderKeptUnderItsBareIdMovesToItsShopsKey) {
     shopId = 1;
     EXPECT_EQ(orderNames(), (Names{"half moved", "moved"}));
 }
+
+
+// A store of a family of the user lists cut short inside its last record while the lists hold every record, found
+// by another reader of the store (the family read whole, then written back at once) or by the family's own read
+// (written back once its answer came, what it lacks laid over it from memory).
+struct HeldFamilyLossCase {
+    const char* name;
+    const char* fileName;  // the family's store
+    bool foundByItsOwnRead;
+};
+void PrintTo(const HeldFamilyLossCase& c, std::ostream* out) { *out << c.name; }
+
+class UserListsStoreLossTest : public UserListsTest, public ::testing::WithParamInterface<HeldFamilyLossCase> {
+protected:
+    // The stores' check for a file cut short while open, on a clock that stands still until the test moves it.
+    void SetUp() override {
+        *ZDRHashDatabase::fileCheckClockHook() = [now = now_] { return now->load(); };
+        UserListsTest::SetUp();
+    }
+    void TearDown() override {
+        UserListsTest::TearDown();
+        *ZDRHashDatabase::fileCheckClockHook() = nullptr;
+        ZDRDomainRepair::forgetDeviceDataLosses();
+    }
+    void writesAnswered() {
+        EXPECT_TRUE(platform::RunLoop::runUntil([&] { return access.ra->calls().pending() == 0; }));
+        platform::RunLoop::main()->runPending();
+    }
+    // Three records of the family ("record 1" … "record 3"), the third written last.
+    void storeThree(UserLists& into) {
+        const bool lists = std::string(GetParam().fileName) == "21.dat";
+        const bool orders = std::string(GetParam().fileName) == "22.dat";
+        for (int n = 1; n <= 3; ++n) {
+            const std::string name = "record " + std::to_string(n);
+            if (lists) {
+                into.storeShoppingList(std::make_shared<ShoppingList>(name));
+            } else if (orders) {
+                into.storeOrder(numberedOrder("100" + std::to_string(n), name, 1000.0 * n));
+            } else {
+                auto card = std::make_shared<RCreditCard>();
+                card->setId_(ZDRData::copyOf(std::string_view(name)));
+                into.storePaymentMethod(card);
+            }
+            writesAnswered();  // one after the other, so that the third is the store's last record
+        }
+    }
+    // The names of the family's records `of` holds, in name order.
+    std::string namesOf(UserLists& of) {
+        std::vector<std::string> out;
+        const std::string file = GetParam().fileName;
+        if (file == "21.dat")
+            for (const auto& l : of.shoppingLists()) out.push_back(l->name());
+        else if (file == "22.dat")
+            for (const auto& o : of.orders()) out.push_back(o->name().value_or("-"));
+        else
+            for (const auto& m : of.paymentMethods()) out.push_back(std::string(m->id_().view()));
+        std::sort(out.begin(), out.end());
+        std::string text;
+        for (const auto& name : out) text += (text.empty() ? "" : ", ") + name;
+        return text;
+    }
+    // What the store holds now, read by lists of their own over the same access.
+    std::string stored() {
+        reader = std::make_shared<UserLists>(environment());
+        reader->shoppingLists(), reader->orders(), reader->paymentMethods();
+        EXPECT_TRUE(platform::RunLoop::runUntil([this] {
+            return !reader->isLoadingShoppingLists() && !reader->isLoadingOrders() && !reader->isLoadingPaymentMethods();
+        }));
+        return namesOf(*reader);
+    }
+    // The family's store file is cut inside the record of the third (its key, as the store keeps it, in base64); the
+    // store's next command finds it cut short, salvages the whole records into a new store and notes the rest lost.
+    void cutTheThirdOff(const ZDRData& thirdKey) {
+        std::filesystem::path file;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(env.path()))
+            if (entry.path().filename() == GetParam().fileName) file = entry.path();
+        ASSERT_FALSE(file.empty());
+        std::ifstream in(file, std::ios::binary);
+        const std::string bytes(std::istreambuf_iterator<char>(in), {});
+        const size_t key = bytes.rfind(ZDRBase64Util::encodeBase64WithData(thirdKey));
+        ASSERT_NE(key, std::string::npos);
+        std::filesystem::resize_file(file, key + 3);
+        *now_ += ZDRHashDatabase::kFileCheckIntervalMs;
+        ZDRDomainRepair::forgetDeviceDataLosses();
+    }
+    ZDRData thirdKey() {
+        const std::string file = GetParam().fileName;
+        if (file == "21.dat") return *lists->shoppingLists().back()->id_();
+        if (file == "22.dat") return *lists->orders().front()->storedKey();  // newest first
+        return ZDRData::copyOf(std::string_view("record 3"));
+    }
+    std::shared_ptr<UserLists> reader;
+    std::shared_ptr<std::atomic<int64_t>> now_ = std::make_shared<std::atomic<int64_t>>(0);
+};
+
+// Mended fault: a store of the shopping lists, the orders or the payment methods found damaged while the app ran
+// was told "partly lost", yet the screens went on showing every record, and the records the store lost vanished at
+// the next load or start. The lists hear the loss and write back each record of the family they hold.
+TEST_P(UserListsStoreLossTest, ALossOfTheStoreIsWrittenBackFromTheRecordsHeld) {
+    const HeldFamilyLossCase& c = GetParam();
+    shopId = 4;  // the orders go under this shop's key
+    userListsArrived();
+    storeThree(*lists);
+    cutTheThirdOff(thirdKey());
+    testsupport::LogCapture log;
+    if (c.foundByItsOwnRead) {
+        lists->loadShoppingLists(), lists->loadOrders(), lists->loadPaymentMethods();
+        userListsArrived();
+    } else {
+        EXPECT_EQ(stored(), "record 1, record 2");
+    }
+    const auto losses = ZDRDomainRepair::deviceDataLosses();
+    ASSERT_EQ(losses.size(), 1u);
+    EXPECT_TRUE(losses[0].partly);
+    writesAnswered();
+    EXPECT_TRUE(log.contains("records held of it are written again")) << testing::PrintToString(log.lines());
+    EXPECT_EQ(namesOf(*lists), "record 1, record 2, record 3");
+    EXPECT_FALSE(lists->lastStoreError());
+    EXPECT_EQ(stored(), "record 1, record 2, record 3");
+    if (std::string(c.fileName) == "22.dat") {  // under the shop's key, none under the bare id
+        EXPECT_FALSE(access.ra->loadOrderSynchronouslyWithId(ZDRData::copyOf(std::string_view("1003"))));
+    }
+    open();
+    userListsArrived();
+    EXPECT_EQ(namesOf(*lists), "record 1, record 2, record 3");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, UserListsStoreLossTest,
+    ::testing::Values(HeldFamilyLossCase{"shopping lists, another reader", "21.dat", false},
+                      HeldFamilyLossCase{"shopping lists, their own read", "21.dat", true},
+                      HeldFamilyLossCase{"orders, another reader", "22.dat", false},
+                      HeldFamilyLossCase{"orders, their own read", "22.dat", true},
+                      HeldFamilyLossCase{"payment methods, another reader", "24.dat", false},
+                      HeldFamilyLossCase{"payment methods, their own read", "24.dat", true}));
 
 }  // namespace

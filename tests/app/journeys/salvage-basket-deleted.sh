@@ -4,8 +4,9 @@
 # (the user is told the articles are kept), then room again: the user puts the drill, kept in the copy, into the
 # basket once more and deletes its line. The third start brings the kept articles back, but not the drill.
 # The second start's documents folder is a small file system of its own in a mount namespace of the application's
-# own (as in disk-salvage-lists-full.sh); the application reads its script in parts from a pipe, and the space is
-# given back between the parts; what the folder holds at the end is copied back for the third start.
+# own (salvage-full-second-start.sh, as in disk-salvage-lists-full.sh); the application reads its script in parts
+# from a pipe, and the space is given back between the parts; what the folder holds at the end is copied back for
+# the third start.
 #   salvage-basket-deleted.sh SHOPCLIENT DEMO_SERVER SOURCE_DIR DEVICE OUT_DIR
 set -euo pipefail
 app=$1 server_bin=$2 src=$3 device=$4 out=$5
@@ -21,38 +22,8 @@ has "$out/first.log" "basket: three articles" "the first start"
 [ -s "$store" ] || fail "the basket's store is not where the journey cuts it" "$out/first.log"
 truncate -s -20 "$store"
 
-unshare --mount --propagation private bash -c '
-  set -e
-  documents=$1 app=$2 demo_server_port=$3 parts=$4 src=$5
-  . "$src/tests/app/journeys/helpers.sh"
-  journey_name=salvage-basket-deleted
-  held=$(mktemp -d)
-  cp -a "$documents/." "$held/"
-  mount -t tmpfs -o size=$(( $(du -sk "$held" | cut -f1) + 2048 ))k,mode=0700 salvage-basket-deleted "$documents"
-  cp -a "$held/." "$documents/"
-  rm -rf "$held"
-  dd if=/dev/zero of="$documents/filler" bs=4096 2>/dev/null || true
-  # 128 KiB left: room for a record, not for a new store (its buckets alone take 256 KiB).
-  truncate -s -131072 "$documents/filler"
-  touch "$documents/mounted"
-  status=0
-  (
-    start_piped_app "$app" "$parts" "$JOURNEY_OUT/second.log"
-    run_part 2-start-full
-    rm -f "$documents/filler"
-    run_part 3-drill-deleted
-    exec 3>&-
-    wait "$app_pid"
-  ) || status=$?
-  rm -f "$documents/filler" "$documents/mounted"
-  kept=$(mktemp -d)
-  cp -a "$documents/." "$kept/"
-  umount "$documents"
-  find "$documents" -mindepth 1 -delete
-  cp -a "$kept/." "$documents/"
-  rm -rf "$kept"
-  exit $status
-' full "$documents" "$app" "$demo_server_port" "$parts" "$src" >"$out/second-shell.log" 2>&1 ||
+unshare --mount --propagation private bash "$src/tests/app/journeys/salvage-full-second-start.sh" salvage-basket-deleted "$documents" \
+  "$app" "$demo_server_port" "$parts" "$src" >"$out/second-shell.log" 2>&1 ||
   fail "the second start failed (or the documents folder could not be mounted full)" "$out/second-shell.log"
 [ ! -e "$documents/mounted" ] || fail "the full file system was not the application's own"
 has "$out/second.log" "cannot be written now" "the salvage refused for want of room"

@@ -24,38 +24,8 @@ has "$out/first.log" "basket: three articles" "the first start"
 [ -s "$store" ] || fail "the basket's store is not where the journey cuts it" "$out/first.log"
 truncate -s -20 "$store"
 
-unshare --mount --propagation private bash -c '
-  set -e
-  documents=$1 app=$2 demo_server_port=$3 parts=$4 src=$5 name=$6
-  . "$src/tests/app/journeys/helpers.sh"
-  journey_name=$name
-  held=$(mktemp -d)
-  cp -a "$documents/." "$held/"
-  mount -t tmpfs -o size=$(( $(du -sk "$held" | cut -f1) + 2048 ))k,mode=0700 "$name" "$documents"
-  cp -a "$held/." "$documents/"
-  rm -rf "$held"
-  dd if=/dev/zero of="$documents/filler" bs=4096 2>/dev/null || true
-  # 128 KiB left: room for a record, not for a new store (its buckets alone take 256 KiB).
-  truncate -s -131072 "$documents/filler"
-  touch "$documents/mounted"
-  status=0
-  (
-    start_piped_app "$app" "$parts" "$JOURNEY_OUT/second.log"
-    run_part 2-start-full
-    rm -f "$documents/filler"
-    run_part 3-drill-deleted
-    exec 3>&-
-    wait "$app_pid"
-  ) || status=$?
-  rm -f "$documents/filler" "$documents/mounted"
-  kept=$(mktemp -d)
-  cp -a "$documents/." "$kept/"
-  umount "$documents"
-  find "$documents" -mindepth 1 -delete
-  cp -a "$kept/." "$documents/"
-  rm -rf "$kept"
-  exit $status
-' full "$documents" "$app" "$demo_server_port" "$parts" "$src" "$name" >"$out/second-shell.log" 2>&1 ||
+unshare --mount --propagation private bash "$src/tests/app/journeys/salvage-full-second-start.sh" "$name" "$documents" \
+  "$app" "$demo_server_port" "$parts" "$src" >"$out/second-shell.log" 2>&1 ||
   fail "the second start failed (or the documents folder could not be mounted full)" "$out/second-shell.log"
 [ ! -e "$documents/mounted" ] || fail "the full file system was not the application's own"
 has "$out/second.log" "cannot be written now" "the salvage refused for want of room"

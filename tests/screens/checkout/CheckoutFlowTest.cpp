@@ -179,6 +179,22 @@ protected:
         EXPECT_EQ(processor->state(), P::kStateSummary);
     }
     // Walks from the start to the summary, accepting the terms there.
+    // The summary of a bill taking DEMO10, the voucher then withdrawn and the order refused for it: the refusal
+    // dismissed, the summary waits with its bill out of date (none when a step did not come).
+    std::shared_ptr<CheckoutSummaryViewController> walkToARefusedBill(
+        std::shared_ptr<platform::UIAlertView>* refusalShown = nullptr) {
+        auto summary = walkToTheSummary("DEMO10");
+        if (!summary) return nullptr;
+        server.soapServices().setVoucherValid(false);
+        summary->sendButtonAction();
+        auto refusal = waitForAlertTitled("error");
+        if (!refusal) return nullptr;
+        if (refusalShown) *refusalShown = refusal;
+        refusal->pressButton(refusal->cancelButtonIndex());
+        advance(1);
+        RunLoop::runUntil([&] { return !busy(); }, std::chrono::seconds(20));
+        return summary;
+    }
     std::shared_ptr<CheckoutSummaryViewController> walkToTheSummary(const std::string& voucherCode = {}) {
         processor->startWithTransitionType(P::kStartCheckout, navigation);
         return walkOnToTheSummary(voucherCode);
@@ -856,15 +872,9 @@ TEST_F(CheckoutFlowTest, ABillRenewalThatFailsSendsNoOrderAndSaysSo) {
         SCOPED_TRACE(int(trouble));
         server.soapServices().setVoucherValid(true);
         const size_t before = server.soapServices().orders().size();
-        auto summary = walkToTheSummary("DEMO10");
+        std::shared_ptr<platform::UIAlertView> refusal;
+        auto summary = walkToARefusedBill(&refusal);
         ASSERT_NE(summary, nullptr);
-        server.soapServices().setVoucherValid(false);
-        summary->sendButtonAction();
-        auto refusal = waitForAlertTitled("error");
-        ASSERT_NE(refusal, nullptr);
-        refusal->pressButton(refusal->cancelButtonIndex());
-        advance(1);
-        RunLoop::runUntil([&] { return !busy(); }, std::chrono::seconds(20));
         const auto refusedBill = processor->checkoutModel()->summary();
         const auto refusedId = processor->checkoutModel()->checkoutId();
 
@@ -910,15 +920,8 @@ TEST_F(CheckoutFlowTest, ABillRenewalThatFailsSendsNoOrderAndSaysSo) {
 
 // A checkout ended while its bill is being renewed ends quietly: the renewal's cancel is no failure to tell.
 TEST_F(CheckoutFlowTest, ACheckoutEndedDuringABillRenewalTellsNoFailure) {
-    auto summary = walkToTheSummary("DEMO10");
+    auto summary = walkToARefusedBill();
     ASSERT_NE(summary, nullptr);
-    server.soapServices().setVoucherValid(false);
-    summary->sendButtonAction();
-    auto refusal = waitForAlertTitled("error");
-    ASSERT_NE(refusal, nullptr);
-    refusal->pressButton(refusal->cancelButtonIndex());
-    advance(1);
-    RunLoop::runUntil([&] { return !busy(); }, std::chrono::seconds(20));
     server.soapServices().misbehaveNext(demo::SoapReplyMode::Stall, "getSummary");
     summary->sendButtonAction();
     ASSERT_TRUE(busy());

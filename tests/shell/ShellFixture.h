@@ -66,7 +66,10 @@ protected:
         EXPECT_TRUE(delegate->applicationDidFinishLaunching());
         return delegate;
     }
-    // Launched with the loopback services on a demo server's port, its resource access made and the shop chosen.
+    // Launched with the loopback services on a demo server's port, its resource access made and the shop chosen
+    // when it can be: only a shop the stored shop list offers (or the profile holds already) is chosen, so on a
+    // first launch none is. The start-up flow begins at the next turn of the main loop; it loads the list and
+    // registers the domains of the profile's shop (none yet: the engine's internal one) over any registered before.
     std::shared_ptr<TestAppDelegate> launchOnDemoServer(uint16_t port, uint32_t shopId) {
         navigators.push_back(std::make_unique<platform::URLNavigator>());
         delegate = std::make_shared<TestAppDelegate>(navigators.back().get());

@@ -21,6 +21,7 @@
 #include "screens/catalog/ShopTileLoader.h"
 #include "screens/catalog/ZDRZoomifyURLUtil.h"
 #include "screens/catalog/ZoomifyViewController.h"
+#include "shell/AppStartProcessor.h"
 #include "shell/ShellFixture.h"
 #include "support/RawHttpServer.h"
 
@@ -47,12 +48,18 @@ protected:
         DelegateFixture::SetUp();
         registerScreensClasses(platform::ClassRegistry::shared());
         ASSERT_GT(server.start(0), 0);
+        // The start-up flow never begins. On this first launch the shop list is not in yet, so the demo shop is not
+        // chosen; the flow, at the first turn of the main loop, would load the list, register the domains of the
+        // profile's shop (none: the engine's internal domain, where tiles are refused) over those registered
+        // here, and cover the window with its own screens. The screens here need only the shop's domains.
+        AppStartProcessor::setStartHold([](std::function<void()>) {});
         launchOnDemoServer(uint16_t(server.port()), demo::kDemoShopId);
         ASSERT_NE(delegate->ra(), nullptr);
         delegate->ra()->updateDomainsWithShopId(demo::kDemoShopId);
     }
     void TearDown() override {
         DelegateFixture::TearDown();
+        AppStartProcessor::setStartHold(nullptr);
         server.stop();
     }
     std::string drill() const { return "http://127.0.0.1:" + std::to_string(server.port()) + "/local/zoom/drill/"; }

@@ -376,6 +376,14 @@ UserLists::~UserLists() { ZDRDomainRepair::unwatchLosses(watchingLosses_); }
 
 void UserLists::storeLost(Family family) {
     SC_ASSERT_MAIN_THREAD();
+    // Where the shop's sync holds these records both ways, the sync and a logout write their stores too: memory may
+    // still hold a record one of them deleted (or a logged-out account's), which a write-back would bring back or
+    // hand to the next user. The sync brings back what the shop holds; nothing is written from memory.
+    if (env_.isBidiSynchronized && env_.isBidiSynchronized()) {
+        SC_LOG_WNG("A store of the user's records lost some: the shop's sync brings them back");
+        lostWhileLoading_[family] = false;
+        return;
+    }
     const UserListsFamilyRead& read = family == kListsFamily    ? shoppingListsRead_
                                       : family == kOrdersFamily ? ordersRead_
                                                                 : paymentMethodsRead_;

@@ -974,6 +974,29 @@ TEST_P(UserListsStoreLossTest, ALossOfTheStoreIsWrittenBackFromTheRecordsHeld) {
     EXPECT_EQ(namesOf(*lists), "record 1, record 2, record 3");
 }
 
+// Where the sync holds the records both ways it writes their stores too (a record deleted on another device, the
+// user domain emptied at a logout): memory is not written back over what the sync left.
+TEST_P(UserListsStoreLossTest, WhereTheSyncHoldsTheRecordsTheLossIsLeftToIt) {
+    const HeldFamilyLossCase& c = GetParam();
+    shopId = 4;
+    bidiSynchronized = true;
+    userListsArrived();
+    storeThree(*lists);
+    cutTheThirdOff(thirdKey());
+    testsupport::LogCapture log;
+    if (c.foundByItsOwnRead) {
+        lists->loadShoppingLists(), lists->loadOrders(), lists->loadPaymentMethods();
+        userListsArrived();
+    } else {
+        EXPECT_EQ(stored(), "record 1, record 2");
+    }
+    ASSERT_EQ(ZDRDomainRepair::deviceDataLosses().size(), 1u);
+    writesAnswered();
+    EXPECT_TRUE(log.contains("the shop's sync brings them back")) << testing::PrintToString(log.lines());
+    EXPECT_FALSE(log.contains("records held of it are written again"));
+    EXPECT_EQ(stored(), "record 1, record 2");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Families, UserListsStoreLossTest,
     ::testing::Values(HeldFamilyLossCase{"shopping lists, another reader", "21.dat", false},

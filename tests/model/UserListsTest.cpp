@@ -938,6 +938,19 @@ protected:
         if (file == "22.dat") return *lists->orders().front()->storedKey();  // newest first
         return ZDRData::copyOf(std::string_view("record 3"));
     }
+    // Three records of the family stored, the store cut inside the third, and the cut found: by the family's own
+    // read, or by another reader (which finds the first two).
+    void storeThreeAndLoseTheThird() {
+        userListsArrived();
+        storeThree(*lists);
+        cutTheThirdOff(thirdKey());
+        if (GetParam().foundByItsOwnRead) {
+            lists->loadShoppingLists(), lists->loadOrders(), lists->loadPaymentMethods();
+            userListsArrived();
+        } else {
+            EXPECT_EQ(stored(), "record 1, record 2");
+        }
+    }
     std::shared_ptr<UserLists> reader;
     std::shared_ptr<std::atomic<int64_t>> now_ = std::make_shared<std::atomic<int64_t>>(0);
 };
@@ -948,16 +961,8 @@ protected:
 TEST_P(UserListsStoreLossTest, ALossOfTheStoreIsWrittenBackFromTheRecordsHeld) {
     const HeldFamilyLossCase& c = GetParam();
     shopId = 4;  // the orders go under this shop's key
-    userListsArrived();
-    storeThree(*lists);
-    cutTheThirdOff(thirdKey());
     testsupport::LogCapture log;
-    if (c.foundByItsOwnRead) {
-        lists->loadShoppingLists(), lists->loadOrders(), lists->loadPaymentMethods();
-        userListsArrived();
-    } else {
-        EXPECT_EQ(stored(), "record 1, record 2");
-    }
+    storeThreeAndLoseTheThird();
     const auto losses = ZDRDomainRepair::deviceDataLosses();
     ASSERT_EQ(losses.size(), 1u);
     EXPECT_TRUE(losses[0].partly);
@@ -977,19 +982,10 @@ TEST_P(UserListsStoreLossTest, ALossOfTheStoreIsWrittenBackFromTheRecordsHeld) {
 // Where the sync holds the records both ways it writes their stores too (a record deleted on another device, the
 // user domain emptied at a logout): memory is not written back over what the sync left.
 TEST_P(UserListsStoreLossTest, WhereTheSyncHoldsTheRecordsTheLossIsLeftToIt) {
-    const HeldFamilyLossCase& c = GetParam();
     shopId = 4;
     bidiSynchronized = true;
-    userListsArrived();
-    storeThree(*lists);
-    cutTheThirdOff(thirdKey());
     testsupport::LogCapture log;
-    if (c.foundByItsOwnRead) {
-        lists->loadShoppingLists(), lists->loadOrders(), lists->loadPaymentMethods();
-        userListsArrived();
-    } else {
-        EXPECT_EQ(stored(), "record 1, record 2");
-    }
+    storeThreeAndLoseTheThird();
     ASSERT_EQ(ZDRDomainRepair::deviceDataLosses().size(), 1u);
     writesAnswered();
     EXPECT_TRUE(log.contains("the shop's sync brings them back")) << testing::PrintToString(log.lines());

@@ -427,7 +427,7 @@ struct Losses {
     std::vector<DeviceDataLoss> noted;
     // By token, in the order installed: the notice that tells the user and the holders of the lost records.
     std::map<uint64_t, std::function<void(const DeviceDataLoss&)>> observers;
-    uint64_t token = 0;  // of the observer installed last
+    uint64_t token = 0;  // the last one given
 };
 Losses& losses() {
     static auto* held = new Losses;  // never destroyed: a store thread may note one while the process ends

@@ -30,6 +30,15 @@
 using Move = CheckoutProcessor::Move;
 using Request = CheckoutProcessor::Request;
 
+namespace {
+// The notice that the shop did not take the voucher code typed.
+std::string voucherNotAcceptedText(const std::string& code) {
+    std::string text = ZDRLocalizedString("voucher_not_accepted");
+    if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, code);
+    return text;
+}
+}  // namespace
+
 // ---- The tables
 
 CheckoutProcessor::Move CheckoutProcessor::moveOnNext(uint32_t state, uint32_t type) {
@@ -572,9 +581,7 @@ void CheckoutProcessor::billRenewed() {
     const auto& summary = model_->summary();
     auto code = model_->voucher();
     if (summary && code && summary->voucherReduction().value_or(0) == 0) {
-        std::string voucher = ZDRLocalizedString("voucher_not_accepted");
-        if (auto at = voucher.find("%@"); at != std::string::npos) voucher.replace(at, 2, *code);
-        message = voucher + " " + message;
+        message = voucherNotAcceptedText(*code) + " " + message;
     }
     auto alert = std::make_shared<platform::UIAlertView>(ZDRLocalizedString("bill_renewed_title"), message, nullptr,
                                                          ZDRLocalizedString("ok"));
@@ -647,9 +654,7 @@ void CheckoutProcessor::earlierOrderFoundAlert(const std::string& orderName) {
 
 void CheckoutProcessor::voucherNotAcceptedAlert(const std::string& code) {
     SC_ASSERT_MAIN_THREAD();
-    std::string message = ZDRLocalizedString("voucher_not_accepted");
-    if (auto at = message.find("%@"); at != std::string::npos) message.replace(at, 2, code);
-    auto alert = std::make_shared<platform::UIAlertView>(ZDRLocalizedString("info"), message,
+    auto alert = std::make_shared<platform::UIAlertView>(ZDRLocalizedString("info"), voucherNotAcceptedText(code),
                                                          std::dynamic_pointer_cast<platform::UIAlertViewDelegate>(shared_from_this()),
                                                          ZDRLocalizedString("ok"));
     alert->show();

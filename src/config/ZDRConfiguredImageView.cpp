@@ -4,6 +4,7 @@
 #include "config/ConfiguredDataObject.h"
 #include "config/ZDRConfigurationElement.h"
 #include "config/ZDRElementConfiguration.h"
+#include "config/ZDRShopConfig.h"
 #include "foundation/ZDRFormat.h"
 #include "platform/ui/TextMeasurer.h"
 
@@ -17,8 +18,14 @@ platform::Mutex& imagesMutex() {
     static platform::Mutex m;
     return m;
 }
-std::optional<platform::UIImagePtr>& placeholderSlot() {
-    static std::optional<platform::UIImagePtr> p;
+// The placeholder with the count of configurations loaded when it was read: it is the configuration's entry, so
+// another configuration (another shop's, or the profile's after the fallback read at launch) is asked again.
+struct Placeholder {
+    uint64_t loads = 0;
+    platform::UIImagePtr image;
+};
+std::optional<Placeholder>& placeholderSlot() {
+    static std::optional<Placeholder> p;
     return p;
 }
 std::map<std::string, platform::UIImagePtr>& flagImages() {
@@ -75,8 +82,10 @@ void ZDRConfiguredImageView::updateImage() {
         image = image->stretchableImageWithLeftCapWidth(image_->leftCapWidth(), image_->topCapHeight());
     if (!image) {
         platform::MutexLock lock(imagesMutex());
-        if (!placeholderSlot()) placeholderSlot() = ConfigLook().image(kScopeShop, "placeholderImageName");
-        image = *placeholderSlot();
+        uint64_t loads = ZDRShopConfig::loadCount();
+        if (!placeholderSlot() || placeholderSlot()->loads != loads)
+            placeholderSlot() = Placeholder{loads, ConfigLook().image(kScopeShop, "placeholderImageName")};
+        image = placeholderSlot()->image;
     }
     current_ = image;
     valid_ = true;

@@ -22,7 +22,8 @@ public:
     void updateImage();
     const platform::UIImagePtr& currentImage() const { return current_; }
 
-    // The placeholder is read once per process from the shop string "placeholderImageName".
+    // The placeholder is read from the shop string "placeholderImageName" once per configuration loaded (again
+    // after the configuration in force has moved); this forgets it at once.
     static void forgetPlaceholder();
 
 private:

@@ -524,6 +524,36 @@ TEST_F(ConfiguredViewsTest, FlagsWithoutImageKeepTheirSlotOnlyWhenFixed) {
     }
 }
 
+// An image element without a picture shows the placeholder of the configuration in force: another shop's
+// configuration, or one without a placeholder before it, does not leave the earlier answer in place.
+TEST_F(ConfiguredViewsTest, PlaceholderFollowsTheConfigurationInForce) {
+    configtest::FixtureDir dir;
+    dir.write("none.xml", "<?xml version=\"1.0\"?><shop><body/></shop>");
+    dir.write("stars.xml", "<?xml version=\"1.0\"?><shop><body><string name=\"placeholderImageName\" "
+                           "value=\"star.png\"/></body></shop>");
+    dir.write("baskets.xml", "<?xml version=\"1.0\"?><shop><body><string name=\"placeholderImageName\" "
+                             "value=\"basket.png\"/></body></shop>");
+    struct Case {
+        const char* configuration;
+        double width;  // of the placeholder shown; 0 for none
+    } cases[] = {{"none", 0}, {"stars", 44}, {"baskets", 80}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.configuration);
+        host->name = c.configuration;
+        host->config = std::make_shared<ZDRShopConfig>(host, [&dir](const std::string& f) { return dir.locate(f); });
+        ASSERT_FALSE(host->config->lastError());
+        auto configuration = std::make_shared<ZDRElementConfigurationImage>();
+        configuration->setKeyPath("icon");
+        configuration->setRect(CGRectMake(0, 0, 40, 40));
+        auto object = hammer();
+        object->values.erase("icon");
+        ZDRConfiguredImageView view(configuration);
+        view.setConfigurationElement(std::make_shared<ZDRConfigurationElement>(configuration, object));
+        view.update();
+        EXPECT_EQ(view.image() ? view.image()->size().width : 0, c.width);
+    }
+}
+
 // The dispatcher keeps views weakly: a cell that goes away drops out, and an update for its object afterwards
 // does nothing (it used to reach a released view).
 TEST_F(ConfiguredViewsTest, DispatcherForgetsViewsThatWentAway) {

@@ -1,5 +1,8 @@
 #include "config/BackgroundView.h"
+#include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <random>
 #include "config/ConfigLook.h"
 #include "config/ThemeHelper.h"
@@ -46,6 +49,40 @@ std::string trimmedImageName(const std::string& text) {
     auto first = text.find_first_not_of(blanks);
     if (first == std::string::npos) return {};
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// The name of the numbered picture: the configured name is a format for the index as a whole number, and the
+// flags, width and precision of its first conversion count ("ground_%02d.png" names "ground_01.png" for index 1).
+// Only the index is ever read: any other conversion is left empty, and a conversion that is no integer one takes
+// the index as text.
+std::string numberedImageName(const std::string& format, size_t index) {
+    for (size_t i = 0; i + 1 < format.size(); ++i) {
+        if (format[i] != '%') continue;
+        if (format[i + 1] == '%') {
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        while (j < format.size() && std::strchr("-+ 0#", format[j])) ++j;
+        size_t widthStart = j;
+        while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j]))) ++j;
+        size_t width = j - widthStart;
+        size_t precision = 0;
+        if (j < format.size() && format[j] == '.') {
+            size_t precisionStart = ++j;
+            while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j]))) ++j;
+            precision = j - precisionStart;
+        }
+        std::string spec = format.substr(i, j - i);
+        while (j < format.size() && std::strchr("hlqzjt", format[j])) ++j;
+        if (j >= format.size() || !std::strchr("diuoxX", format[j]) || width > 2 || precision > 2) break;
+        char conversion = format[j] == 'i' ? 'd' : format[j];
+        char number[160];
+        std::snprintf(number, sizeof number, (spec + "ll" + conversion).c_str(), static_cast<long long>(index));
+        return ZDRAdditions::stringWithFormat(format.substr(0, i), {}) + number +
+               ZDRAdditions::stringWithFormat(format.substr(j + 1), {});
+    }
+    return ZDRAdditions::stringWithFormat(format, {std::to_string(index)});
 }
 
 // The clear colour in any space: nothing shows through it.
@@ -141,9 +178,7 @@ std::shared_ptr<UIView> BackgroundView::findView(const std::string& prefix) cons
     const bool hasObjectPlaceholder = name->find("%@") != std::string::npos;
     const bool isPDF = name->find(".pdf") != std::string::npos;
     if (count >= 1) {
-        // The name is data: its one conversion takes the index as text, nothing else is read.
-        std::string index = std::to_string(randomIndexBelow(static_cast<size_t>(count)));
-        return imageViewNamed(imageKey, ZDRAdditions::stringWithFormat(*name, {index}));
+        return imageViewNamed(imageKey, numberedImageName(*name, randomIndexBelow(static_cast<size_t>(count))));
     }
     if (!hasObjectPlaceholder && !isPDF) {
         auto view = imageViewNamed(imageKey, *name);

@@ -24,14 +24,9 @@ UIInterfaceOrientation& turnedAwayTo() {
     return orientation;
 }
 
+// The interface orientation of the way the device is held (face up or down, unknown: none).
 std::optional<UIInterfaceOrientation> heldOrientation() {
-    switch (UIDevice::currentDevice().orientation()) {
-        case UIDeviceOrientation::Portrait: return UIInterfaceOrientation::Portrait;
-        case UIDeviceOrientation::PortraitUpsideDown: return UIInterfaceOrientation::PortraitUpsideDown;
-        case UIDeviceOrientation::LandscapeLeft: return UIInterfaceOrientation::LandscapeLeft;
-        case UIDeviceOrientation::LandscapeRight: return UIInterfaceOrientation::LandscapeRight;
-        default: return std::nullopt;  // face up or down, unknown: no way it is held
-    }
+    return interfaceOrientationForDevice(UIDevice::currentDevice().orientation());
 }
 
 }  // namespace

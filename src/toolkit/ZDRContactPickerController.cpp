@@ -53,6 +53,13 @@ bool ZDRContactPickerController::personViewControllerShouldPerformDefaultAction(
     return false;
 }
 
+void ZDRContactPickerController::setDesiredAddressBookProperties(std::vector<ABPropertyID> properties) {
+    SC_ASSERT_MAIN_THREAD();
+    desired_.clear();
+    for (ABPropertyID p : properties)
+        if (std::find(desired_.begin(), desired_.end(), p) == desired_.end()) desired_.push_back(p);
+}
+
 ABPropertyID ZDRContactPickerController::successorForProperty(ABPropertyID property) const {
     SC_ASSERT_MAIN_THREAD();
     if (desired_.empty()) return kABInvalidPropertyId;

@@ -39,7 +39,9 @@ public:
     std::shared_ptr<ZDRContactPickerControllerDelegate> contactPickerDelegate() const { return delegate_.lock(); }
     void setContactPickerDelegate(std::weak_ptr<ZDRContactPickerControllerDelegate> d) { delegate_ = std::move(d); }
     const std::vector<platform::ABPropertyID>& desiredAddressBookProperties() const { return desired_; }
-    void setDesiredAddressBookProperties(std::vector<platform::ABPropertyID> properties) { desired_ = std::move(properties); }
+    // Each property is kept at its first place only: the walk finds a property's successor by its first place, so
+    // a property named again would send it back there and it would never end.
+    void setDesiredAddressBookProperties(std::vector<platform::ABPropertyID> properties);
     const std::map<platform::ABPropertyID, platform::Value>& selectedValues() const { return selected_; }
     const platform::ABRecordRef& selectedPerson() const { return person_; }
 

@@ -140,6 +140,22 @@ TEST_F(ContactPickerTest, SeveralAddressesAreChosenOnTheCardAndTheWalkGoesOn) {
     settle();
 }
 
+// A property named twice would send the walk back to the one after its first place for ever (first name, last name,
+// first name: the main thread never came back); the list keeps each property at its first place.
+TEST_F(ContactPickerTest, APropertyNamedTwiceIsAskedForOnce) {
+    auto picker = ZDRContactPickerController::make();
+    picker->setDesiredAddressBookProperties(
+        {kABPersonFirstNameProperty, kABPersonLastNameProperty, kABPersonFirstNameProperty, kABPersonLastNameProperty});
+    ASSERT_EQ(picker->desiredAddressBookProperties(),
+              (std::vector<ABPropertyID>{kABPersonFirstNameProperty, kABPersonLastNameProperty}));
+    picker.reset();
+    auto shown = present({kABPersonLastNameProperty, kABPersonFirstNameProperty, kABPersonLastNameProperty});
+    ASSERT_TRUE(shown.lock()->peoplePickerNavigationController()->selectPerson(0));
+    EXPECT_EQ(delegate->log, (std::vector<std::string>{"person Kim Lee", "value 1 Lee", "value 0 Kim", "finish"}));
+    dismissModalContactPickerController(*parent, shown.lock(), false);
+    settle();
+}
+
 TEST_F(ContactPickerTest, CancellingReportsNoValues) {
     auto picker = present({kABPersonFirstNameProperty});
     picker.lock()->peoplePickerNavigationController()->cancel();

@@ -211,10 +211,16 @@ TEST_F(ScreenViewControllerTest, AScreenTurnsTheInterfaceToAnOrientationItAllows
     } cases[] = {
         {"landscape only on an upright phone, then upright again", true, D::Portrait, O::Portrait, landscape,
          O::LandscapeLeft, any, O::Portrait},
-        {"landscape only on a phone held landscape-right", true, D::LandscapeRight, O::LandscapeRight, landscape,
-         O::LandscapeRight, any, O::LandscapeRight},
-        {"upright only on a phone held sideways, then sideways again", true, D::LandscapeLeft, O::LandscapeLeft,
-         portrait, O::Portrait, any, O::LandscapeLeft},
+        // The device's sides are named from the other end than the interface's: a device held landscape-left
+        // shows its interface landscape-right, and the other way round.
+        {"landscape only on a phone held landscape-right", true, D::LandscapeRight, O::LandscapeLeft, landscape,
+         O::LandscapeLeft, any, O::LandscapeLeft},
+        {"upright only on a phone held landscape-left, then sideways again", true, D::LandscapeLeft,
+         O::LandscapeRight, portrait, O::Portrait, any, O::LandscapeRight},
+        {"upright only on a phone held landscape-right, then sideways again", true, D::LandscapeRight,
+         O::LandscapeLeft, portrait, O::Portrait, any, O::LandscapeLeft},
+        {"landscape only on an upright interface of a phone held landscape-left", true, D::LandscapeLeft,
+         O::Portrait, landscape, O::LandscapeRight, any, O::LandscapeRight},
         {"a screen that allows the interface leaves it", true, D::Portrait, O::Portrait, any, O::Portrait, landscape,
          O::LandscapeLeft},
         {"an interface turned by no screen stays", true, D::Portrait, O::LandscapeRight, any, O::LandscapeRight, any,

@@ -309,22 +309,24 @@ std::shared_ptr<const UIImage> UIAlertBase::snapshotWithShownAlerts(UIView& unde
         keys->setFrame(keyboard->frame());
         stage->addSubview(keys);
     }
-    std::vector<std::pair<std::shared_ptr<UIView>, std::shared_ptr<UIView>>> borrowed;  // box, its former superview
-    for (auto& alert : shown) {
+    // Only the alert on top is seen, over one dimming: the ones under it wait hidden until it goes (its panel is
+    // translucent, so a lower box drawn beneath would show its words through it).
+    std::shared_ptr<UIView> box, former;
+    if (!shown.empty()) {
         auto dim = std::make_shared<UIView>(frame);
         dim->setBackgroundColor(UIColor::colorWithWhite(0, 0.4));
         dim->setOpaque(false);
         stage->addSubview(dim);
-        auto box = alert->view();
+        box = shown.back()->view();
         std::static_pointer_cast<AlertBoxView>(box)->fit(frame.size.height);
-        borrowed.emplace_back(box, box->superview());
+        former = box->superview();
         CGRect b = box->frame();
         box->setFrame(CGRectMake(std::round((frame.size.width - b.size.width) / 2),
                                  std::round((frame.size.height - b.size.height) / 2), b.size.width, b.size.height));
         stage->addSubview(box);
     }
     auto result = stage->snapshotImage(scale);
-    for (auto& [box, former] : borrowed) {
+    if (box) {
         box->removeFromSuperview();
         if (former) former->addSubview(box);
     }

@@ -84,9 +84,9 @@ public:
     // title, the message and the buttons in the dark look (white on deep blue, so a white spinner shows); subviews added to it are drawn with it. Pictures only: nothing
     // in it is touched.
     std::shared_ptr<UIView> view();
-    // A picture of the view (a window) with the keyboard, when shown, and the shown alerts over it, the one on
-    // top last, each centred on a dimmed screen; the plain picture of the view when there is neither. Scale 0:
-    // the main screen's.
+    // A picture of the view (a window) with the keyboard, when shown, and the alert on top over it, centred on a
+    // dimmed screen (the alerts under it are hidden until it goes); the plain picture of the view when there is
+    // neither. Scale 0: the main screen's.
     static std::shared_ptr<const UIImage> snapshotWithShownAlerts(UIView& under, double scale = 0);
     // What the box shows a person, as its drawing draws it over the key window (drawn first when what it shows
     // changed): the title, the message as cut to the room it has, the buttons, each as far as it is drawn whole

@@ -173,8 +173,7 @@ void UIDevice::setOrientation(UIDeviceOrientation orientation) {
     if (orientation == orientation_) return;
     orientation_ = orientation;
     NotificationCenter::defaultCenter().post(UIDeviceOrientationDidChangeNotification);
-    int value = static_cast<int>(orientation);
-    if (value >= 1 && value <= 4) UIApplication::shared().rotateInterface(static_cast<UIInterfaceOrientation>(value));
+    if (auto interface = interfaceOrientationForDevice(orientation)) UIApplication::shared().rotateInterface(*interface);
 }
 
 std::string UIDevice::model() const { return UIScreen::mainScreen()->profile().isTablet() ? "iPad" : "iPhone"; }

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 #include "platform/Value.h"
@@ -32,9 +33,23 @@ inline constexpr const char* UIApplicationDidChangeStatusBarOrientationNotificat
 
 enum class UIApplicationState : int { Active = 0, Inactive = 1, Background = 2 };
 
-// Device orientations, as the platform numbers them (the first five match the interface orientations).
+// Device orientations, as the platform numbers them (the first five match the interface orientations by number).
+// The device names its landscape sides by where its top points, the interface by where its top edge lies, so
+// the names cross: a device held landscape-left shows the interface landscape-right.
 enum class UIDeviceOrientation : int { Unknown = 0, Portrait = 1, PortraitUpsideDown = 2, LandscapeLeft = 3,
                                        LandscapeRight = 4, FaceUp = 5, FaceDown = 6 };
+
+// The interface orientation that matches the device held so; none for face up, face down and unknown, where
+// the way it is held says nothing about the interface.
+inline std::optional<UIInterfaceOrientation> interfaceOrientationForDevice(UIDeviceOrientation orientation) {
+    switch (orientation) {
+        case UIDeviceOrientation::Portrait: return UIInterfaceOrientation::Portrait;
+        case UIDeviceOrientation::PortraitUpsideDown: return UIInterfaceOrientation::PortraitUpsideDown;
+        case UIDeviceOrientation::LandscapeLeft: return UIInterfaceOrientation::LandscapeRight;
+        case UIDeviceOrientation::LandscapeRight: return UIInterfaceOrientation::LandscapeLeft;
+        default: return std::nullopt;
+    }
+}
 
 class UIApplicationDelegate {
 public:

@@ -74,6 +74,36 @@ TEST_F(DarkAlertTest, PictureOfAnAlertWithButtons) {
     uitest::writePicture(*window, "alert-dark-buttons");
 }
 
+// An alert shown over another (a failure while a question is up) is the one a person sees and answers: the picture
+// shows it alone over one dimming, as the lower one will be once it goes. Each alert drew its own dimming and box, so
+// the screen went darker with every alert and the lower alert's words showed through the top one's panel.
+TEST_F(DarkAlertTest, OfStackedAlertsOnlyTheTopOneIsSeen) {
+    uitest::usePangoText();
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    window->setBackgroundColor(UIColor::whiteColor());
+    auto lower = std::make_shared<UIAlertView>("Warenkorb senden?",
+                                               "Der Warenkorb mit 12 Artikeln wird an die Filiale gesendet. Die "
+                                               "Bestellung ist danach verbindlich.",
+                                               nullptr, "Abbrechen", std::vector<std::string>{"Senden"});
+    auto top = std::make_shared<UIAlertView>("Fehler", "Keine Verbindung.", nullptr, "OK");
+    top->show();
+    auto alone = uitest::writePicture(*window, "alert-top-alone");
+    top->dismissWithClickedButtonIndex(0, false);
+    lower->show();
+    top->show();
+    auto stacked = uitest::writePicture(*window, "alert-stacked");
+    ASSERT_TRUE(alone && stacked);
+    EXPECT_TRUE(alone->bitmap().pixels == stacked->bitmap().pixels);
+    // The top one gone, the lower one is seen again, whole.
+    top->dismissWithClickedButtonIndex(0, false);
+    auto uncovered = uitest::writePicture(*window, "alert-stacked-uncovered");
+    lower->dismissWithClickedButtonIndex(0, false);
+    lower->show();
+    auto lowerAlone = uitest::writePicture(*window, "alert-lower-alone");
+    ASSERT_TRUE(uncovered && lowerAlone);
+    EXPECT_TRUE(uncovered->bitmap().pixels == lowerAlone->bitmap().pixels);
+}
+
 // A delegate changes what a shown alert says (a count going up, a title saying the step): the box shows the new words.
 // It drew them only when its height or the screen changed, so a text of the same height kept the old words in the
 // picture, and the driver, reading what was set, agreed with neither.

@@ -106,16 +106,39 @@ private:
 };
 
 // A price record: kind (0 plain, 1 promotion, 2 rebate, 3 scale, 4 warehouse) and VAT, then by kind; a
-// warehouse price holds its default record first.
+// warehouse price holds its default record, an optional per-unit price, and per warehouse an optional record.
+// The shop bills a customer the price of the customer's warehouse. The demo's customers are given none at login,
+// so a client shows them the first warehouse's price (a rake's rebate in the north): that one, or the default
+// where the first warehouse has no price of its own, is what the checkout bills.
 bool readPrice(RecordReader& in, DemoPricedArticle& article, int depth = 0) {
     auto kind = in.number(1), vat = in.number(1);
     if (!kind || !vat || depth > 4) return false;
     article.vatPerMille = int32_t(*vat);
-    if (*kind == 4) return readPrice(in, article, depth + 1);
+    if (*kind == 4) {
+        if (!readPrice(in, article, depth + 1)) return false;
+        auto hasPerUnit = in.number(1);
+        if (!hasPerUnit || (*hasPerUnit && !in.number(4))) return false;
+        auto count = in.number(1);
+        if (!count) return false;
+        for (uint64_t i = 0; i < *count; ++i) {
+            auto own = in.number(1);
+            if (!own) return false;
+            if (!*own) continue;
+            DemoPricedArticle warehouse;
+            if (!readPrice(in, warehouse, depth + 1)) return false;
+            if (i == 0) article = std::move(warehouse);
+        }
+        return true;  // the per-unit prices that follow are not billed
+    }
     auto price = in.number(4);
     if (!price || *kind > 3) return false;
     article.price = int64_t(*price);
     article.steps.clear();
+    // A rebate's old price and comment are shown, not billed; read past them so that a record around it goes on.
+    if (*kind == 2) {
+        auto oldPrice = in.number(4), hasComment = in.number(1);
+        if (!oldPrice || !hasComment || (*hasComment && !in.text1())) return false;
+    }
     if (*kind == 3) {
         auto count = in.number(1);
         if (!count) return false;

@@ -137,6 +137,30 @@ TEST(DemoCatalogueTest, DepartmentDetailsSpeakTheShopsLanguage) {
     }
 }
 
+// The checkout bills what the catalogue shows the demo's customers. They have no warehouse of their own, so a
+// client shows the first warehouse's price where an article is priced per warehouse: the rake's rebate in the
+// north (18.99, 20.89 in the French shop), never the default the south keeps; a price of the other kinds is read
+// past whole, so the articles after a rebate or a scale keep their own prices.
+TEST(DemoCatalogueTest, TheCheckoutBillsTheFirstWarehousesPrice) {
+    const demo::DemoCatalogue c = demo::DemoCatalogue::builtIn();
+    struct Case { uint32_t shop; uint32_t article; int64_t quantity; int64_t cents; };
+    const Case cases[] = {
+        {demo::kDemoShopId, 16, 1, 1899},        // rake: the north's rebate
+        {demo::kDemoSecondShopId, 16, 1, 2089},
+        {demo::kDemoShopId, 5, 1, 5999},         // orbital sander: the north has no price of its own, the default
+        {demo::kDemoShopId, 27, 2, 2199},        // solar light: a default scale
+        {demo::kDemoShopId, 3, 1, 4999},         // angle grinder: a rebate with its comment
+        {demo::kDemoShopId, 9, 50, 399},         // wood screws: a scale
+        {demo::kDemoShopId, 1, 1, 8999},
+    };
+    for (const auto& [shop, article, quantity, cents] : cases) {
+        SCOPED_TRACE(std::to_string(shop) + "/" + std::to_string(article));
+        auto articles = demo::pricedArticles(c, shop);
+        ASSERT_TRUE(articles.count(article));
+        EXPECT_EQ(articles.at(article).unitPrice(quantity), cents);
+    }
+}
+
 // The edition without the hand tools: it and its "Measuring" deleted, its parent listing it no more and counting
 // its articles no more; its articles stay. From the later edition, the hammer's price and the spirit level come back.
 TEST(DemoCatalogueTest, TheEditionWithoutADepartmentTakesItOutWhole) {

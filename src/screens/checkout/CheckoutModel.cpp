@@ -289,14 +289,14 @@ std::optional<SoapData> CheckoutModel::unconfirmedCheckoutId() const {
 bool CheckoutModel::orderIsBeingSent(std::optional<int64_t> total) {
     SC_ASSERT_MAIN_THREAD();
     sendingAgain_ = false;
+    sender_ = host_->username();
     if (!checkoutId_ || !order_) return true;
     if (auto pending = host_->pendingOrder(); pending && pending->checkoutId == *checkoutId_) {
         sendingAgain_ = true;
         // Sent again under the same id: if the shop has it, it has the terms of the first send.
         if (pending->total) total = pending->total;
     }
-    return host_->setPendingOrder(
-        CheckoutModelHost::PendingOrder{*checkoutId_, basketKey(*order_), host_->username(), total});
+    return host_->setPendingOrder(CheckoutModelHost::PendingOrder{*checkoutId_, basketKey(*order_), sender_, total});
 }
 
 std::optional<int64_t> CheckoutModel::unconfirmedOrderTotal() const {
@@ -308,8 +308,9 @@ std::optional<int64_t> CheckoutModel::unconfirmedOrderTotal() const {
 
 void CheckoutModel::orderWasRefused() {
     SC_ASSERT_MAIN_THREAD();
-    auto pending = host_->pendingOrder();
-    if (pending && checkoutId_ && pending->checkoutId == *checkoutId_) host_->setPendingOrder(std::nullopt);
+    // The record of the user who sent it, whoever is logged in by the time the shop's word comes.
+    auto pending = host_->pendingOrderOf(sender_);
+    if (pending && checkoutId_ && pending->checkoutId == *checkoutId_) host_->forgetPendingOrderOf(sender_);
 }
 
 void CheckoutModel::orderDidNotReachTheShop() {
@@ -334,7 +335,7 @@ void CheckoutModel::earlierOrderAnswered(const SoapData& checkoutId, const std::
         return;
     }
     if (!order) {
-        host_->setPendingOrder(std::nullopt);
+        host_->forgetPendingOrderOf(pending->user);
         return;
     }
     // As after a placed order: the mark goes once the store holds the order.
@@ -344,7 +345,7 @@ void CheckoutModel::earlierOrderAnswered(const SoapData& checkoutId, const std::
             SC_LOG_WNG("An earlier order the shop holds was not stored: it stays marked as pending");
             return;
         }
-        if (host->pendingOrder() == pending) host->setPendingOrder(std::nullopt);
+        if (host->pendingOrderOf(pending->user) == pending) host->forgetPendingOrderOf(pending->user);
     });
 }
 
@@ -367,14 +368,15 @@ void CheckoutModel::finalizeWithSoapOrder(std::shared_ptr<webservice::types_Orde
     // The shop has answered for the order, but its mark goes only once the order and the emptied basket are
     // stored: if either is lost (a full disk, then a restart), the ordered lines may come back, and the mark
     // makes their next checkout ask the shop about this order instead of placing it again.
-    auto sent = host_->pendingOrder();
+    // The sender's record: the answer may come after a logout, or once another user is logged in.
+    auto sent = host_->pendingOrderOf(sender_);
     if (!sent) return;
     host_->whenStoreWritesAnswered([host = host_, sent](bool stored) {
         if (!stored) {
             SC_LOG_WNG("A placed order or the emptied basket was not stored: the order stays marked as pending");
             return;
         }
-        if (host->pendingOrder() == sent) host->setPendingOrder(std::nullopt);
+        if (host->pendingOrderOf(sent->user) == sent) host->forgetPendingOrderOf(sent->user);
     });
 }
 

@@ -221,5 +221,8 @@ private:
     platform::Subscription logout_, storedAddresses_;
     uint64_t storedAddressesNotices_ = 0;  // the host's news of reloads so far
     bool sendingAgain_ = false;  // the order being sent was sent before under its checkout id, outcome unknown
+    // The user the order last sent went under: its record is that user's, whoever is logged in when the shop's
+    // answer comes (kept past the end of the checkout, which a logout brings).
+    std::string sender_;
     std::function<bool()> keepCheckoutOnLogout_;
 };

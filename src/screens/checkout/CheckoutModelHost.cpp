@@ -210,17 +210,17 @@ public:
         return isoCode ? currency->iso() : currency->string();
     }
 
-    // The order whose outcome is unknown, in the user defaults under a key of the shop: written at once, so that
-    // it outlives a crash. A record under the bare key was written before the records had their shop; it counts
-    // as the shop's the user is in, as it did then, until this shop's record replaces it.
-    std::string pendingOrderKey() { return std::string(kPendingOrderKey) + "." + std::to_string(shopId()); }
-    std::optional<PendingOrder> pendingOrder() override {
-        auto defaults = platform::UserDefaults::standard();
-        auto stored = defaults->dictionaryForKey(pendingOrderKey());
-        if (!stored) stored = defaults->dictionaryForKey(kPendingOrderKey);
+    // The order whose outcome is unknown, in the user defaults under a key of the shop and its user: written at
+    // once, so that it outlives a crash. A record under the shop's key alone, or under the bare key, was written
+    // before the records had their user (or their shop); it counts as its user's (the bare one as the shop's the
+    // user is in, as it did then) until that user's own record replaces it.
+    std::string shopPendingOrderKey() { return std::string(kPendingOrderKey) + "." + std::to_string(shopId()); }
+    std::string pendingOrderKey(const std::string& user) { return shopPendingOrderKey() + "." + user; }
+    static std::optional<PendingOrder> storedPendingOrder(const std::string& key) {
+        auto stored = platform::UserDefaults::standard()->dictionaryForKey(key);
         if (!stored) return std::nullopt;
-        auto field = [&](const char* key) {
-            auto it = stored->find(key);
+        auto field = [&](const char* name) {
+            auto it = stored->find(name);
             return it != stored->end() ? it->second : platform::Value();
         };
         auto id = field("checkoutId");
@@ -231,21 +231,37 @@ public:
                             total.type() == platform::Value::Type::Integer ? std::optional<int64_t>(total.toInt())
                                                                              : std::nullopt};
     }
-    bool setPendingOrder(std::optional<PendingOrder> pending) override {
-        auto defaults = platform::UserDefaults::standard();
-        if (!pending) {
-            bool removed = defaults->removeObjectForKey(pendingOrderKey());
-            return defaults->removeObjectForKey(kPendingOrderKey) && removed;
-        }
+    std::vector<std::string> earlierPendingOrderKeys() { return {shopPendingOrderKey(), kPendingOrderKey}; }
+    std::optional<PendingOrder> pendingOrderOf(const std::string& user) override {
+        if (auto own = storedPendingOrder(pendingOrderKey(user))) return own;
+        for (const auto& key : earlierPendingOrderKeys())
+            if (auto earlier = storedPendingOrder(key); earlier && earlier->user == user) return earlier;
+        return std::nullopt;
+    }
+    // The records of the user under the earlier keys go once the user's own key answers for them; another
+    // user's stay there.
+    bool forgetEarlierPendingOrdersOf(const std::string& user) {
+        bool removed = true;
+        for (const auto& key : earlierPendingOrderKeys())
+            if (auto earlier = storedPendingOrder(key); earlier && earlier->user == user)
+                removed = platform::UserDefaults::standard()->removeObjectForKey(key) && removed;
+        return removed;
+    }
+    bool keepPendingOrder(const PendingOrder& pending) override {
         platform::Value::Dictionary stored;
-        stored["checkoutId"] = platform::Value(platform::Value::Bytes(pending->checkoutId.begin(), pending->checkoutId.end()));
-        stored["basket"] = platform::Value(pending->basket);
-        stored["user"] = platform::Value(pending->user);
-        if (pending->total) stored["total"] = platform::Value(*pending->total);
+        stored["checkoutId"] = platform::Value(platform::Value::Bytes(pending.checkoutId.begin(), pending.checkoutId.end()));
+        stored["basket"] = platform::Value(pending.basket);
+        stored["user"] = platform::Value(pending.user);
+        if (pending.total) stored["total"] = platform::Value(*pending.total);
         // Only a record on disk survives a crash; the defaults keep an unwritten change in memory alone.
-        if (!defaults->setObject(platform::Value(std::move(stored)), pendingOrderKey())) return false;
-        // The bare key's record was read as this one; it must not come back in its place once this one goes.
-        return defaults->removeObjectForKey(kPendingOrderKey);
+        if (!platform::UserDefaults::standard()->setObject(platform::Value(std::move(stored)), pendingOrderKey(pending.user)))
+            return false;
+        // An earlier key's record was read as this one; it must not come back in its place once this one goes.
+        return forgetEarlierPendingOrdersOf(pending.user);
+    }
+    bool forgetPendingOrderOf(const std::string& user) override {
+        bool removed = platform::UserDefaults::standard()->removeObjectForKey(pendingOrderKey(user));
+        return forgetEarlierPendingOrdersOf(user) && removed;
     }
     std::string username() override { return webservice::LoaderHost::shared()->username().value_or(""); }
 

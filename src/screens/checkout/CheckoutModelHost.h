@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 #include "platform/Subscription.h"
 #include "toolkit/services/ScreenServices.h"
@@ -99,10 +100,12 @@ public:
     // before a restart is still asked for under its checkout id, never placed a second time. The application
     // keeps it in the user defaults; this base keeps it in memory. setPendingOrder answers whether the record is
     // kept (false: the defaults' file could not be written).
-    // One record per shop, read and written for the shop of shopId(): the basket goes along when the user
-    // chooses another shop, and a checkout id belongs to the shop that gave it. Sent there, the other shop's id
-    // would have an order "sent again" that this shop never received (or one answered by the other shop's
-    // order), and the record of the first shop's order would be lost with it.
+    // One record per shop and user, read and written for the shop of shopId(): the basket goes along when the
+    // user chooses another shop, and a checkout id belongs to the shop that gave it. Sent there, the other shop's
+    // id would have an order "sent again" that this shop never received (or one answered by the other shop's
+    // order), and the record of the first shop's order would be lost with it. The basket also stays when one
+    // user logs out and another logs in: the next user's order must not take the place of the first user's
+    // record, or the first user's same basket would be placed a second time.
     struct PendingOrder {
         SoapData checkoutId;
         std::string basket;
@@ -112,16 +115,24 @@ public:
         std::optional<int64_t> total;
         bool operator==(const PendingOrder&) const = default;
     };
-    virtual std::optional<PendingOrder> pendingOrder() {
-        auto it = pendingOrders_.find(shopId());
+    // The record of that user's order in this shop.
+    virtual std::optional<PendingOrder> pendingOrderOf(const std::string& user) {
+        auto it = pendingOrders_.find({shopId(), user});
         return it != pendingOrders_.end() ? std::optional<PendingOrder>(it->second) : std::nullopt;
     }
-    virtual bool setPendingOrder(std::optional<PendingOrder> pending) {
-        if (pending)
-            pendingOrders_[shopId()] = std::move(*pending);
-        else
-            pendingOrders_.erase(shopId());
+    // Kept under the record's user, in the place of that user's earlier record; the other users' stay.
+    virtual bool keepPendingOrder(const PendingOrder& pending) {
+        pendingOrders_[{shopId(), pending.user}] = pending;
         return true;
+    }
+    virtual bool forgetPendingOrderOf(const std::string& user) {
+        pendingOrders_.erase({shopId(), user});
+        return true;
+    }
+    // The logged-in user's record; a record given is kept under its user, none forgets the logged-in user's.
+    std::optional<PendingOrder> pendingOrder() { return pendingOrderOf(username()); }
+    bool setPendingOrder(std::optional<PendingOrder> pending) {
+        return pending ? keepPendingOrder(*pending) : forgetPendingOrderOf(username());
     }
     // The name of the user whose session the requests carry ("" when none is remembered).
     virtual std::string username() { return {}; }
@@ -149,6 +160,6 @@ public:
     static std::shared_ptr<CheckoutModelHost> forServices(ScreenServices services);
 
 private:
-    std::map<uint32_t, PendingOrder> pendingOrders_;  // by shop
+    std::map<std::pair<uint32_t, std::string>, PendingOrder> pendingOrders_;  // by shop and user
     AddressMarks addressMarks_;
 };

@@ -686,6 +686,52 @@ TEST_F(CheckoutFlowTest, AnOrderLostInOneShopIsNotAnsweredForInAnother) {
     EXPECT_EQ(host.pendingOrder(), pending);
 }
 
+// Two users on one device, whose basket stays at a logout: demo's order is lost in its answer, then kim logs in
+// and orders. Kim's order is kim's own, and demo's record outlives it: back in, demo's same basket is asked about
+// under the checkout the shop holds, never placed a second time.
+TEST_F(CheckoutFlowTest, AnOrderLostForOneUserIsStillAskedAboutAfterAnotherUserOrders) {
+    auto loginAs = [&](const std::string& user, const std::string& password) {
+        env.host->sessionId_.reset();
+        env.host->username_ = user;
+        env.host->password_ = password;
+        host.username_ = user;
+        auto login = std::make_shared<webservice::LoginRequestLoader>(std::weak_ptr<webservice::ResponseHandler>(),
+                                                                      user, password, 1);
+        login->execute();
+        ASSERT_TRUE(RunLoop::runUntil([&] { return env.host->sessionId_.has_value(); }, std::chrono::seconds(20)));
+        RunLoop::runUntil([&] { return !login->isExecuting(); }, std::chrono::seconds(5));
+    };
+    host.username_ = "demo";
+    const std::string first = loseTheAnswerOfAnOrder();
+    ASSERT_FALSE(first.empty());
+    const auto pending = host.pendingOrder();
+    ASSERT_TRUE(pending);
+
+    loginAs("kim", "kim-pass");
+    EXPECT_FALSE(host.pendingOrder());
+    auto summary = walkToTheSummary();
+    ASSERT_NE(summary, nullptr);
+    EXPECT_NE(processor->checkoutModel()->checkoutId(), pending->checkoutId);
+    summary->sendButtonAction();
+    ASSERT_NE(waitFor<CustomCheckoutOrderAcknowledgeViewController>(), nullptr);
+    ASSERT_EQ(server.soapServices().orders().size(), 2u);
+    EXPECT_EQ(server.soapServices().orders()[1].user, "kim");
+    EXPECT_FALSE(host.pendingOrder());
+    processor->abort();
+    advance(1);
+
+    loginAs("demo", "demo-pass");
+    EXPECT_EQ(host.pendingOrder(), pending);
+    summary = walkToTheSummary();
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(processor->checkoutModel()->checkoutId(), pending->checkoutId);
+    summary->sendButtonAction();
+    ASSERT_NE(waitFor<CustomCheckoutOrderAcknowledgeViewController>(), nullptr);
+    EXPECT_EQ(server.soapServices().orders().size(), 2u);
+    EXPECT_EQ(processor->checkoutModel()->orderName(), first);
+    EXPECT_FALSE(host.pendingOrder());
+}
+
 // After a lost answer the user changes the basket and checks out: the shop is asked about the first order
 // before anything else, the user hears that it holds it and finds it among the orders, and its articles are
 // ordered again only when the user goes on.

@@ -25,6 +25,7 @@ class FakeModelHost : public CheckoutModelHost {
 public:
     bool loggedIn_ = true;
     uint32_t shopId_ = 1;
+    std::string username_;  // the user whose session the requests carry
     std::optional<SoapData> sessionId_;
     std::shared_ptr<webservice::types_Order> basket = demoOrder();
     int basketEmptied = 0;
@@ -50,15 +51,16 @@ public:
 
     bool loggedIn() override { return loggedIn_; }
     uint32_t shopId() override { return shopId_; }
+    std::string username() override { return username_; }
     // The session the loaders' host holds unless the test sets one.
     std::optional<SoapData> sessionId() override {
         return sessionId_ ? sessionId_ : webservice::LoaderHost::shared()->sessionId();
     }
     std::shared_ptr<webservice::types_Order> basketOrder() override { return basket; }
     void emptyBasket(const webservice::types_Order*) override { ++basketEmptied; }
-    bool setPendingOrder(std::optional<PendingOrder> pending) override {
-        if (pending && !pendingOrderWritable) return false;
-        return CheckoutModelHost::setPendingOrder(std::move(pending));
+    bool keepPendingOrder(const PendingOrder& pending) override {
+        if (!pendingOrderWritable) return false;
+        return CheckoutModelHost::keepPendingOrder(pending);
     }
     void storeOrder(const webservice::types_Order& order) override { storedOrders.push_back(order.name().value_or("")); }
     bool storeWritesFail = false;  // true: the store refuses the order's and the basket's writes (a full disk)

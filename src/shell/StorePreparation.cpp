@@ -158,7 +158,7 @@ StorePreparation::Result StorePreparation::prepare(bool syncCancelled) {
                 reset(false);
                 result = kFirstStart;
             } else if (defaults->objectForKey(kMigrationCompletedKey).isNone() || info.state == ZDRSyncInfo::kReset ||
-                       damagedStoreFound() || syncedDomainNeedsFullSync()) {
+                       damagedStoreFound() || syncedDomainNeedsFullSync() || selectedShopsStoresGone(info)) {
                 // A catalogue synced once whose sync state is gone went with it as often as not (a cleaner empties
                 // the caches folder): kept as usable, the shop would stay empty and unsearchable until it expired.
                 result = kSyncNeeded;
@@ -255,6 +255,21 @@ bool StorePreparation::syncedDomainNeedsFullSync() {
         }
     }
     return false;
+}
+
+// The selected shop's whole store folder gone while its sync state says committed (a cleaner or a person deleted
+// it): the list of the stores the domain made went with it, so syncedDomainNeedsFullSync cannot tell, and the
+// engine learns it only as it opens each store, after the main screens showed an empty catalogue. Only the
+// selected shop's folder counts: another shop's is synced when that shop is chosen again.
+bool StorePreparation::selectedShopsStoresGone(const ZDRSyncInfo& info) {
+    if (info.state != ZDRSyncInfo::kCommitted) return false;
+    auto user = host_.localUser();
+    if (!user || user->selectedShopId() == User::kNoShop) return false;
+    const std::string folder = caches("resources/" + std::to_string(user->selectedShopId()));
+    if (!isDirectoryMissingOrEmptyAtPath(folder)) return false;
+    SC_LOG_ERR("The stores of shop " + std::to_string(user->selectedShopId()) + " (" + folder +
+               ") are gone while its catalogue counts as synced; the start syncs it");
+    return true;
 }
 
 void StorePreparation::setMetaFileAside(const std::string& path, const std::string& domainName,

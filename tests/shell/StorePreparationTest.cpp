@@ -381,6 +381,10 @@ TEST_F(StorePreparationFixture, TheSelectedShopsStoreFolderGoneMakesTheStartSync
     UserDefaults::standard()->setBool(true, "migrationFromOrvo2.0IsCompleted");
     StorePreparation::updateSyncExpirationDate(3600);
     host.user->setSelectedShopId(1);
+    const std::string state = ZDRCorePathConfig().syncStatePathForDomain(1);
+    std::filesystem::create_directories(std::filesystem::path(state).parent_path());
+    const uint8_t committed[16] = {5, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 20, 0, 0, 0};
+    std::ofstream(state, std::ios::binary).write(reinterpret_cast<const char*>(committed), sizeof committed);
     const std::string folder = ZDRFileUtil::pathForCacheFilename("resources/1");
     touch(folder + "/1/1.store");
     EXPECT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
@@ -390,9 +394,9 @@ TEST_F(StorePreparationFixture, TheSelectedShopsStoreFolderGoneMakesTheStartSync
     EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
     std::filesystem::create_directories(folder);
     EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
-    // Never synced (a first start's shop, or its state reset): the sync state decides, as before.
-    host.syncInfo = {0, ZDRSyncInfo::kReset, 0};
-    EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
+    // No committed sync of the shop on disk (never synced, or its state gone with it): nothing to say here.
+    std::filesystem::remove(state);
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
     EXPECT_TRUE(host.events.empty());
 }
 

@@ -158,7 +158,7 @@ StorePreparation::Result StorePreparation::prepare(bool syncCancelled) {
                 reset(false);
                 result = kFirstStart;
             } else if (defaults->objectForKey(kMigrationCompletedKey).isNone() || info.state == ZDRSyncInfo::kReset ||
-                       damagedStoreFound() || syncedDomainNeedsFullSync()) {
+                       damagedStoreFound() || syncedDomainNeedsFullSync() || selectedShopsStoresGone()) {
                 // A catalogue synced once whose sync state is gone went with it as often as not (a cleaner empties
                 // the caches folder): kept as usable, the shop would stay empty and unsearchable until it expired.
                 result = kSyncNeeded;
@@ -255,6 +255,31 @@ bool StorePreparation::syncedDomainNeedsFullSync() {
         }
     }
     return false;
+}
+
+// The selected shop's whole store folder gone while its sync state on disk says committed (a cleaner or a person
+// deleted it): the list of the stores the domain made went with it, so syncedDomainNeedsFullSync cannot tell, and
+// the engine learns it only as it opens each store, after the main screens showed an empty catalogue. Only the
+// selected shop's folder counts: another shop's is synced when that shop is chosen again.
+bool StorePreparation::selectedShopsStoresGone() {
+    namespace fs = std::filesystem;
+    auto user = host_.localUser();
+    if (!user || user->selectedShopId() == User::kNoShop) return false;
+    const std::string shop = std::to_string(user->selectedShopId());
+    const fs::path state = ZDRCorePathConfig().syncStatePathForDomain(user->selectedShopId());
+    std::error_code error;
+    uint8_t bytes[16] = {};
+    if (!fs::is_regular_file(state, error) || fs::file_size(state, error) != sizeof bytes ||
+        !std::ifstream(state, std::ios::binary).read(reinterpret_cast<char*>(bytes), sizeof bytes))
+        return false;
+    int32_t stateValue = 0;
+    std::memcpy(&stateValue, bytes + 8, 4);
+    if (stateValue != ZDRSyncInfo::kCommitted) return false;
+    const std::string folder = caches("resources/" + shop);
+    if (!isDirectoryMissingOrEmptyAtPath(folder)) return false;
+    SC_LOG_ERR("The stores of shop " + shop + " (" + folder +
+               ") are gone while its catalogue counts as synced; the start syncs it");
+    return true;
 }
 
 void StorePreparation::setMetaFileAside(const std::string& path, const std::string& domainName,

@@ -126,6 +126,8 @@ private:
     // Whether a domain with a sync state needs a full sync: marked for one (ZDRDomainRepair::markForFullSync), its
     // last commit cut off, or a store it made deleted.
     static bool syncedDomainNeedsFullSync();
+    // Whether the selected shop's store folder is missing or empty while its sync state on disk is committed.
+    bool selectedShopsStoresGone();
     // Sets a damaged meta file ("access.dat", "changes.dat", "order.dat") of the domain's folder aside, saying what
     // is lost, and marks the domain for a full sync.
     static void setMetaFileAside(const std::string& path, const std::string& domainName, const std::string& damage);

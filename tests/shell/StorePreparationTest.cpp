@@ -371,6 +371,35 @@ TEST_F(StorePreparationFixture, ASyncedDomainThatNeedsAFullSyncMakesTheStartSync
     EXPECT_TRUE(host.events.empty());
 }
 
+// Mended fault: the selected shop's whole store folder deleted between two starts (its sync state kept, committed)
+// opened the main screens on an empty catalogue: the list of the stores the domain made went with the folder, so
+// nothing said a store was gone before the engine opened them. A committed shop whose folder is gone or empty
+// makes the start sync; another shop's folder does not.
+TEST_F(StorePreparationFixture, TheSelectedShopsStoreFolderGoneMakesTheStartSync) {
+    UserDefaults::standard()->setInteger(2, "serializationVersionMajor");
+    UserDefaults::standard()->setInteger(170, "serializationVersionMinor");
+    UserDefaults::standard()->setBool(true, "migrationFromOrvo2.0IsCompleted");
+    StorePreparation::updateSyncExpirationDate(3600);
+    host.user->setSelectedShopId(1);
+    const std::string state = ZDRCorePathConfig().syncStatePathForDomain(1);
+    std::filesystem::create_directories(std::filesystem::path(state).parent_path());
+    const uint8_t committed[16] = {5, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 20, 0, 0, 0};
+    std::ofstream(state, std::ios::binary).write(reinterpret_cast<const char*>(committed), sizeof committed);
+    const std::string folder = ZDRFileUtil::pathForCacheFilename("resources/1");
+    touch(folder + "/1/1.store");
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
+    std::filesystem::remove_all(ZDRFileUtil::pathForCacheFilename("resources/2"));
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
+    std::filesystem::create_directories(folder);
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
+    // No committed sync of the shop on disk (never synced, or its state gone with it): nothing to say here.
+    std::filesystem::remove(state);
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
+    EXPECT_TRUE(host.events.empty());
+}
+
 // Mended fault: a damaged meta file of a domain was only found, never set aside: the meta store opens it only for
 // what it records, which a sync need not touch, so every start found it again, synced, and the interface that
 // opened after the sync started over into one more sync, without end. It is set aside at the start that finds

@@ -144,6 +144,13 @@ void misbehave(int fd, const Raw::Request& request, const std::atomic<bool>& sto
                      "    <env:Text xml:lang=\"de\">Der Shop ist wegen Inventur geschlossen.</env:Text>\n   </env:Reason>\n"
                      "  </env:Fault>\n </env:Body>\n</env:Envelope>\n",
                      "application/soap+xml; charset=utf-8");
+    } else if (path == "/fault-trace") {
+        // A fault as a .NET service words it: the exception's class before the reason, the stack trace after it.
+        Raw::respond(fd, 500,
+                     envelope("<soap:Fault><faultcode>soap:Server</faultcode><faultstring>System.Web.Services.Protocols."
+                              "SoapException: Der Shop ist wegen Inventur geschlossen.\n   at Shop.Orders.Check(Order o)"
+                              "\r\n   at Shop.Orders.Place(String session)</faultstring></soap:Fault>"),
+                     kXml);
     } else if (path == "/bare-fault") {
         Raw::respond(fd, 500, envelope("<soap:Fault><faultcode>soap:Server</faultcode></soap:Fault>"), kXml);
     } else if (path == "/foreign") {
@@ -183,6 +190,10 @@ const Case kCases[] = {
     // Mended faults: the reason was lost to a general server error (the type), then shown between blank lines.
     {"/fault12-indented", "Der Shop ist wegen Inventur geschlossen.", "Der Shop ist wegen Inventur geschlossen.",
      "failed: shop fault (SOAP -1:"},
+    // Mended fault: the exception's class and the server's stack trace were shown to the user, and the log line
+    // ran over several lines.
+    {"/fault-trace", "Der Shop ist wegen Inventur geschlossen.", "Der Shop ist wegen Inventur geschlossen.",
+     "failed: shop fault (SOAP -1: System.Web.Services.Protocols.SoapException: Der Shop ist wegen Inventur geschlossen."},
     {"/bare-fault", "Der Shop hat die Anfrage abgelehnt.", "The shop refused the request.",
      "failed: shop fault (SOAP -1)"},
     {"/huge", "Die Antwort des Shops konnte nicht gelesen werden. Bitte versuchen Sie es später erneut.",
@@ -261,6 +272,8 @@ TEST(LoaderFailureTest, EachKindOfFailureHasItsOwnTextAndLogLine) {
             ASSERT_EQ(failures.size(), 1u);
             EXPECT_EQ(failures[0].rfind("WNG ", 0), 0u) << failures[0];
             EXPECT_NE(failures[0].find(c.logged), std::string::npos) << failures[0];
+            // One line: a server's text cannot break it up, nor start a line that reads as another entry.
+            EXPECT_EQ(failures[0].find_first_of("\r\n"), std::string::npos) << failures[0];
             EXPECT_EQ(failures[0].find("demo-pass"), std::string::npos) << failures[0];
         }
     }

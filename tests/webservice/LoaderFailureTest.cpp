@@ -385,6 +385,35 @@ TEST(LoaderFailureTest, ARefusedStatusIsWordedByTheServiceThatGaveIt) {
     }
 }
 
+// A checkout call in an application whose configuration names no checkout service: nothing is sent, and the user
+// reads that the service's address is missing, not that the network is; an order so ended was never sent.
+TEST(LoaderFailureTest, ACheckoutCallWithoutAServiceAddressNamesTheAddressAndSendsNothing) {
+    platform::UIView::setAnimationsEnabled(false);
+    for (const char* language : {"de", "en", "fr"}) {
+        SCOPED_TRACE(language);
+        LoaderEnvironment env(false);
+        auto host = hostSpeaking(language, env);
+        ASSERT_TRUE(host);
+        ASSERT_TRUE(host->table.count("service_address_not_valid"));
+        for (const std::optional<std::string>& address : {std::optional<std::string>(), std::optional<std::string>("")}) {
+            host->checkoutURL_ = address;
+            env.alerts->shown.clear();
+            auto model = std::make_shared<FakeCheckoutModel>();
+            auto handler = std::make_shared<Recorder>();
+            auto loader = std::make_shared<PlaceOrderLoader>(handler, model);
+            loader->execute();
+            ASSERT_TRUE(RunLoop::runUntil([&] { return !env.alerts->shown.empty(); }, std::chrono::seconds(5)));
+            EXPECT_EQ(env.alerts->shown.front().message, host->table.at("service_address_not_valid"));
+            env.alerts->press();
+            ASSERT_TRUE(RunLoop::runUntil([&] { return !loader->isExecuting(); }, std::chrono::seconds(5)));
+            ASSERT_EQ(handler->outcomes.size(), 1u);
+            EXPECT_FALSE(PlaceOrderLoader::outcomeIsUnknown(handler->error));
+            EXPECT_TRUE(model->calls.empty());
+        }
+    }
+    platform::UIView::setAnimationsEnabled(true);
+}
+
 // A logout the shop refuses for its session (the session had run out, or the shop ended it) has done what the
 // user asked: the user is logged out here, with no alert that speaks of a failed login. A logout that did not
 // reach the shop, or that its server failed, is told and changes nothing.

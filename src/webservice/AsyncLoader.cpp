@@ -171,11 +171,13 @@ std::string describeLoaderFailure(const platform::Error& error) {
             const platform::Value& value = error.userInfo()[key];
             if (!value.isString() || (error.hasMessage() && value.string() == error.message())) continue;
             std::string said = value.string().substr(0, 200);
-            for (auto& c : said)
-                if (c == '\n' || c == '\r') c = ' ';
             text += std::string(", ") + key + " \"" + said + "\"";
         }
     }
+    // One line: a text from the server (a fault's reason over several lines, with its stack trace) neither breaks
+    // the line up nor starts a line of its own that would read as another entry.
+    for (auto& c : text)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
     return text + ")";
 }
 

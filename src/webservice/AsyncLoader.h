@@ -148,7 +148,8 @@ public:
     std::shared_ptr<ResponseHandler> responseHandler() const { return handler_.lock(); }
     void setResponseHandler(std::weak_ptr<ResponseHandler> handler) { handler_ = std::move(handler); }
     bool logXMLInOut() const { return logXMLInOut_; }
-    void setLogXMLInOut(bool on) { logXMLInOut_ = on; }
+    // A wrapper hands the switch on to the loaders it chains: they make the calls.
+    virtual void setLogXMLInOut(bool on) { logXMLInOut_ = on; }
     bool isExecuting() const { return state_ != State::Idle; }
     State state() const { return state_; }
     const platform::ErrorPtr& finishingError() const { return finishingError_; }

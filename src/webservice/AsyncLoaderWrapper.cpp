@@ -55,6 +55,12 @@ void AsyncLoaderWrapper::setSuppressGlassPane(bool suppress) {
     if (successLoader_) successLoader_->setSuppressGlassPane(suppress);
 }
 
+void AsyncLoaderWrapper::setLogXMLInOut(bool on) {
+    AsyncLoader::setLogXMLInOut(on);
+    for (const auto& loader : {mainLoader_, errorLoader_, successLoader_})
+        if (loader) loader->setLogXMLInOut(on);
+}
+
 void AsyncLoaderWrapper::fatal() {
     phase_ = failedPhase_ = kMain;
     onError(loaderError(kLoaderErrorFatal));

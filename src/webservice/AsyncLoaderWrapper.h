@@ -37,6 +37,8 @@ public:
     bool isWrapper() const override { return true; }
     void setSuppressAlertDialog(bool suppress) override;
     void setSuppressGlassPane(bool suppress) override;
+    // The traffic log of every call of the chain: the main loader's and the re-login's (the wrapper makes none).
+    void setLogXMLInOut(bool on) override;
 
     void onPreExecute() override;
     void onCancelled() override;

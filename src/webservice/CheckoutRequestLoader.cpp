@@ -66,8 +66,12 @@ void CheckoutRequestLoader::fillOrderRequest(M& message, const CheckoutLoaderMod
 void CheckoutRequestLoader::onPreExecute() {
     if (!isExecuting()) return;
     if (!url_ || url_->empty()) {
-        // No service to post to: end the run instead of waiting for a call that cannot be made.
-        onError(platform::makeError(platform::kHttpErrorDomain, 0, "No checkout service address is configured"));
+        // No service to post to: end the run instead of waiting for a call that cannot be made. It fails as an
+        // address the HTTP client cannot use would (with the address it had): the user reads that the service's
+        // address is missing, not that the network is, and an order so ended is known never to have been sent.
+        onError(platform::makeError(platform::kHttpErrorDomain, long(platform::HttpErrorCode::BadUrl),
+                                    "No checkout service address is configured",
+                                    platform::Value(platform::Value::Dictionary{{"url", platform::Value(url_.value_or(""))}})));
         return;
     }
     auto model = model_.lock();

@@ -28,7 +28,8 @@ private:
 //
 // A reply wrapper without its result is a failure ("RESULT") that leaves the model as it was (a placed order
 // without result must not empty the basket); a summary without a checkout id clears the previous one. Without a
-// checkout URL, or without a model when the request is built, the run fails at once. A cancelled call, or one
+// checkout URL (the HTTP client's BadUrl, as for an address it cannot use), or without a model when the request
+// is built, the run fails at once, nothing sent. A cancelled call, or one
 // running when the loader is destroyed, has its connection cancelled; its late completion changes nothing.
 class CheckoutRequestLoader : public AsyncLoader, public CheckoutBindingResponseDelegate {
 public:

@@ -45,16 +45,19 @@ public:
     }
 };
 
-// A fault as the user reads it: its reason without the white space a server's indented XML puts around it, which
-// would show as blank lines and keep the string tables from knowing the reason. None when there is nothing to
-// take off; the error itself travels as it came.
+// A fault as the user reads it: its reason without the exception's class name and the stack trace a server
+// framework puts around it (neither says anything to a customer), and without the white space a server's
+// indented XML puts around it, which would show as blank lines; either would keep the string tables from knowing
+// the reason. None when there is nothing to take off; the error itself travels as it came (the log keeps it whole).
 platform::ErrorPtr withReasonTrimmed(const platform::Error& error) {
     const platform::Value& reason = error.userInfo()["faultstring"];
     if (!reason.isString()) return nullptr;
     const std::string& text = reason.string();
+    const std::string simple = SOAPFault::simpleFaultString(text);
     constexpr const char* kBlank = " \t\r\n";
-    const size_t first = text.find_first_not_of(kBlank);
-    std::string trimmed = first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(kBlank) - first + 1);
+    const size_t first = simple.find_first_not_of(kBlank);
+    std::string trimmed =
+        first == std::string::npos ? std::string() : simple.substr(first, simple.find_last_not_of(kBlank) - first + 1);
     if (trimmed == text) return nullptr;
     platform::Value::Dictionary info = error.userInfo().dictionary();
     info["faultstring"] = platform::Value(trimmed);

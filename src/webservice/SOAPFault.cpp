@@ -119,8 +119,11 @@ std::shared_ptr<SOAPFault> SOAPFault::deserializeNode(const _xmlNode* fault) {
 
 std::optional<std::string> SOAPFault::simpleFaultString() const {
     if (!faultstring_) return std::nullopt;
+    return simpleFaultString(*faultstring_);
+}
+
+std::string SOAPFault::simpleFaultString(std::string text) {
     static const std::string prefix = "System.Web.Services.Protocols.SoapException: ";
-    std::string text = *faultstring_;
     for (size_t at; (at = text.find(prefix)) != std::string::npos;) text.erase(at, prefix.size());
     if (size_t trace = text.find("\n   at "); trace != std::string::npos) text.resize(trace);
     return text;

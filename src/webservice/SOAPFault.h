@@ -43,6 +43,9 @@ public:
 
     // The reason without the server's exception prefix and stack trace.
     std::optional<std::string> simpleFaultString() const;
+    // The same of any reason: every "System.Web.Services.Protocols.SoapException: " taken out, and the text cut
+    // before its first "\n   at " (where such a server's stack trace begins).
+    static std::string simpleFaultString(std::string reason);
 
     platform::Value valueForKey(std::string_view key) const override;
 

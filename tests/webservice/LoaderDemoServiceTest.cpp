@@ -13,6 +13,7 @@
 #include <fstream>
 #include <regex>
 #include "LoaderTestSupport.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "support/TimeZone.h"
 #include "webservice/CheckoutRequestLoader.h"
@@ -757,5 +758,34 @@ TEST_F(LoaderDemoServiceTest, TheShopDatesByItsLocalDay) {
         const std::string orderDay = attribute(placed, " date=\"([^\"]*)\" state="), firstDelivery = attribute(summary, "fullfillment date=\"([^\"]*)\"");
         EXPECT_TRUE(orderDay == today || orderDay == localDay(0)) << orderDay << " is not " << today;
         EXPECT_TRUE(firstDelivery == inTwoDays || firstDelivery == localDay(2)) << firstDelivery << " is not " << inTwoDays;
+    }
+}
+
+// The traffic log, off unless a developer turns it on, is turned on on the loader the caller holds: for a checkout
+// call that is the wrapper, and its switch reaches the call and the re-login it runs, every envelope logged
+// without the password or the session.
+TEST_F(LoaderDemoServiceTest, TheTrafficLogTurnedOnOnAWrappedCallLogsEachCallOfItsChain) {
+    auto login = std::make_shared<LoginRequestLoader>(handler, "demo", "demo-pass", 1);
+    ASSERT_EQ(run(login, handler), std::vector<std::string>{"completed"});
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        server.soapServices().expireSessions();
+        testsupport::LogCapture log;
+        auto summary = GetSummaryLoader::wrappedLoaderWithResponseHandler(handler, model);
+        summary->setLogXMLInOut(on);
+        EXPECT_EQ(run(summary, handler), std::vector<std::string>{"completed"});
+        std::string sent;
+        for (const auto& line : log.lines()) {
+            if (line.find("OutputBody:") != std::string::npos) sent += line;
+            EXPECT_EQ(line.find("demo-pass"), std::string::npos) << line;
+        }
+        // The summary refused for its expired session, the re-login, the summary again; nothing when off.
+        auto count = [&](const std::string& what) {
+            size_t n = 0;
+            for (size_t at = 0; (at = sent.find(what, at)) != std::string::npos; at += what.size()) ++n;
+            return n;
+        };
+        EXPECT_EQ(count("<CheckoutService:getSummary"), on ? 2u : 0u) << sent;
+        EXPECT_EQ(count("<LoginService:login"), on ? 1u : 0u) << sent;
     }
 }

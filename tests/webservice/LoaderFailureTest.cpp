@@ -144,6 +144,13 @@ void misbehave(int fd, const Raw::Request& request, const std::atomic<bool>& sto
                      "    <env:Text xml:lang=\"de\">Der Shop ist wegen Inventur geschlossen.</env:Text>\n   </env:Reason>\n"
                      "  </env:Fault>\n </env:Body>\n</env:Envelope>\n",
                      "application/soap+xml; charset=utf-8");
+    } else if (path == "/fault-trace") {
+        // A fault as a .NET service words it: the exception's class before the reason, the stack trace after it.
+        Raw::respond(fd, 500,
+                     envelope("<soap:Fault><faultcode>soap:Server</faultcode><faultstring>System.Web.Services.Protocols."
+                              "SoapException: Der Shop ist wegen Inventur geschlossen.\n   at Shop.Orders.Check(Order o)"
+                              "\r\n   at Shop.Orders.Place(String session)</faultstring></soap:Fault>"),
+                     kXml);
     } else if (path == "/bare-fault") {
         Raw::respond(fd, 500, envelope("<soap:Fault><faultcode>soap:Server</faultcode></soap:Fault>"), kXml);
     } else if (path == "/foreign") {
@@ -183,6 +190,10 @@ const Case kCases[] = {
     // Mended faults: the reason was lost to a general server error (the type), then shown between blank lines.
     {"/fault12-indented", "Der Shop ist wegen Inventur geschlossen.", "Der Shop ist wegen Inventur geschlossen.",
      "failed: shop fault (SOAP -1:"},
+    // Mended fault: the exception's class and the server's stack trace were shown to the user, and the log line
+    // ran over several lines.
+    {"/fault-trace", "Der Shop ist wegen Inventur geschlossen.", "Der Shop ist wegen Inventur geschlossen.",
+     "failed: shop fault (SOAP -1: System.Web.Services.Protocols.SoapException: Der Shop ist wegen Inventur geschlossen."},
     {"/bare-fault", "Der Shop hat die Anfrage abgelehnt.", "The shop refused the request.",
      "failed: shop fault (SOAP -1)"},
     {"/huge", "Die Antwort des Shops konnte nicht gelesen werden. Bitte versuchen Sie es später erneut.",
@@ -261,6 +272,8 @@ TEST(LoaderFailureTest, EachKindOfFailureHasItsOwnTextAndLogLine) {
             ASSERT_EQ(failures.size(), 1u);
             EXPECT_EQ(failures[0].rfind("WNG ", 0), 0u) << failures[0];
             EXPECT_NE(failures[0].find(c.logged), std::string::npos) << failures[0];
+            // One line: a server's text cannot break it up, nor start a line that reads as another entry.
+            EXPECT_EQ(failures[0].find_first_of("\r\n"), std::string::npos) << failures[0];
             EXPECT_EQ(failures[0].find("demo-pass"), std::string::npos) << failures[0];
         }
     }
@@ -370,6 +383,35 @@ TEST(LoaderFailureTest, ARefusedStatusIsWordedByTheServiceThatGaveIt) {
             EXPECT_EQ(host->messageFromAsyncLoaderError(platform::Error("CheckoutBindingResponseHTTP", status)), c.checkout);
         }
     }
+}
+
+// A checkout call in an application whose configuration names no checkout service: nothing is sent, and the user
+// reads that the service's address is missing, not that the network is; an order so ended was never sent.
+TEST(LoaderFailureTest, ACheckoutCallWithoutAServiceAddressNamesTheAddressAndSendsNothing) {
+    platform::UIView::setAnimationsEnabled(false);
+    for (const char* language : {"de", "en", "fr"}) {
+        SCOPED_TRACE(language);
+        LoaderEnvironment env(false);
+        auto host = hostSpeaking(language, env);
+        ASSERT_TRUE(host);
+        ASSERT_TRUE(host->table.count("service_address_not_valid"));
+        for (const std::optional<std::string>& address : {std::optional<std::string>(), std::optional<std::string>("")}) {
+            host->checkoutURL_ = address;
+            env.alerts->shown.clear();
+            auto model = std::make_shared<FakeCheckoutModel>();
+            auto handler = std::make_shared<Recorder>();
+            auto loader = std::make_shared<PlaceOrderLoader>(handler, model);
+            loader->execute();
+            ASSERT_TRUE(RunLoop::runUntil([&] { return !env.alerts->shown.empty(); }, std::chrono::seconds(5)));
+            EXPECT_EQ(env.alerts->shown.front().message, host->table.at("service_address_not_valid"));
+            env.alerts->press();
+            ASSERT_TRUE(RunLoop::runUntil([&] { return !loader->isExecuting(); }, std::chrono::seconds(5)));
+            ASSERT_EQ(handler->outcomes.size(), 1u);
+            EXPECT_FALSE(PlaceOrderLoader::outcomeIsUnknown(handler->error));
+            EXPECT_TRUE(model->calls.empty());
+        }
+    }
+    platform::UIView::setAnimationsEnabled(true);
 }
 
 // A logout the shop refuses for its session (the session had run out, or the shop ended it) has done what the

@@ -401,7 +401,7 @@ const std::map<std::string, SoapReplyMode> kReplyModesByName = {
     {"html", SoapReplyMode::HtmlPage},
     {"notxml", SoapReplyMode::NotXml},   {"chunked", SoapReplyMode::Chunked}, {"empty", SoapReplyMode::Empty},
     {"stall", SoapReplyMode::Stall},     {"drop", SoapReplyMode::DropReply}, {"nototal", SoapReplyMode::NoTotal},
-    {"latin1", SoapReplyMode::Latin1},
+    {"latin1", SoapReplyMode::Latin1},   {"tracefault", SoapReplyMode::TraceFault},
 };
 
 // The UTF-8 text in ISO 8859-1; a character beyond it becomes a character reference, which any charset reads.
@@ -829,6 +829,12 @@ void DemoSoapServices::serve(const std::string& service, const httplib::Request&
             break;
         case SoapReplyMode::ClientFault:
             answer = clientFault("The demo service refused the request.");
+            break;
+        case SoapReplyMode::TraceFault:
+            answer = fault11("Server",
+                             "System.Web.Services.Protocols.SoapException: The demo service refused the request.\n"
+                             "   at Demo.Checkout.Refuse(String operation)\n   at Demo.Checkout.Answer(Request request)",
+                             "demoFaultException");
             break;
         case SoapReplyMode::HtmlPage:
             res.status = status;

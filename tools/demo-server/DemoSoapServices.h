@@ -36,6 +36,8 @@ enum class SoapReplyMode {
     DropReply,  // does the work (an order is placed), sends the head and hangs up: the reply is lost
     NoTotal,    // the normal answer with its summary's total attribute left out
     Latin1,     // the normal answer in ISO 8859-1, named only by its Content-Type (no encoding declared)
+    TraceFault,  // a SOAP 1.1 fault (status 500) as a .NET service words it: its exception class before the
+                 // reason, its stack trace after
 };
 
 // The user of a session and the state of one checkout.

@@ -145,10 +145,7 @@ void ShoppingListPickerController::saveNew(const std::string& typed) {
         return;
     }
     if (indexForName(name) < 0) {
-        auto list = std::make_shared<ShoppingList>(name);
-        for (const auto& position : positions_)
-            if (position) list->updatePositionQuantityWithPosition(position->positionWithNumber(position->number()));
-        if (auto userLists = services().userLists()) userLists->storeShoppingList(list);
+        storeNewList(name);
         return;
     }
     pendingName_ = name;
@@ -160,6 +157,14 @@ void ShoppingListPickerController::saveNew(const std::string& typed) {
     questionAlert_->show();
 }
 
+void ShoppingListPickerController::storeNewList(const std::string& name) {
+    SC_ASSERT_MAIN_THREAD();
+    auto list = std::make_shared<ShoppingList>(name);
+    for (const auto& position : positions_)
+        if (position) list->updatePositionQuantityWithPosition(position->positionWithNumber(position->number()));
+    if (auto userLists = services().userLists()) userLists->storeShoppingList(list);
+}
+
 void ShoppingListPickerController::alertViewClickedButtonAtIndex(UIAlertView& alert, long index) {
     switch (alert.tag()) {
         case kNewListAlertTag:
@@ -168,7 +173,12 @@ void ShoppingListPickerController::alertViewClickedButtonAtIndex(UIAlertView& al
             break;
         case kExistingListAlertTag:
             questionAlert_.reset();
-            if (index == 1) save(indexForName(pendingName_));
+            if (index != 1) break;
+            // The list of that name may have gone while the question was open (deleted on another device, dropped
+            // by an account update): the articles then go into a new list of the name the user gave, rather
+            // than nowhere.
+            if (const long existing = indexForName(pendingName_); existing >= 0) save(existing);
+            else storeNewList(pendingName_);
             break;
         case kRefusedNameAlertTag:
             questionAlert_.reset();

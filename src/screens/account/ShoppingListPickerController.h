@@ -61,6 +61,8 @@ public:
     void save(long index);
     // The new list named with the alert's text.
     void saveNew(const std::string& typed);
+    // A new list of the name holding the positions, stored.
+    void storeNewList(const std::string& name);
     void loadNew();
     void dismissAndLoadNew();
     void showNewListAlert(const std::string& message);

@@ -426,3 +426,39 @@ TEST_F(ListPickerTest, WithoutWritableListsTheNewListEntryStartsAtOnceOrThePrese
 }
 
 }  // namespace
+
+// The list the user agreed to add to may go while the question is open (deleted on another device, dropped by
+// an account update): the articles are kept in a list of the name the user gave, never dropped without a word.
+TEST_F(ListPickerTest, AListGoneWhileTheExistingNameIsAskedAboutStillTakesTheArticles) {
+    launchSynced();
+    fillBasket();
+    auto balcony = storedList("Balcony", {{1, 1}});
+    auto picker = show(std::make_shared<RecordingPresenter>(), {2, 6});
+    picker->loadNew();
+    auto alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert());
+    ASSERT_NE(alert, nullptr);
+    alert->setTextFieldAtIndex(0, "Balcony");
+    press(1);
+    ASSERT_EQ(UIAlertBase::topAlert()->title(), "Liste vorhanden");
+    delegate->userLists()->deleteShoppingList(balcony);
+    press(1);
+    EXPECT_EQ(articlesOf("Balcony"), (std::vector<uint32_t>{2, 6}));
+
+    // The save-to-list screen says the list is gone and stays with the name typed; saved again, the basket goes
+    // into a new list of that name.
+    auto garden = storedList("Garden", {{6, 1}});
+    auto screen = open();
+    screen->textField()->setText("Garden");
+    screen->save();
+    ASSERT_EQ(UIAlertBase::topAlert()->title(), "Liste vorhanden");
+    delegate->userLists()->deleteShoppingList(garden);
+    press(1);
+    EXPECT_EQ(lastAlert(), "Liste wählen: Die Liste „Garden“ gibt es nicht mehr oder sie kann nicht mehr geändert werden. "
+                           "Bitte wählen Sie eine andere Liste.");
+    UIAlertBase::dismissAllSilently();
+    EXPECT_TRUE(isOpen(*screen));
+    EXPECT_EQ(screen->textField()->text(), "Garden");
+    screen->save();
+    EXPECT_TRUE(closes(*screen));
+    EXPECT_EQ(stored()["Garden"], (Quantities{{1, 2}, {6, 1}}));
+}

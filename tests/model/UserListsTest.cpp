@@ -849,6 +849,36 @@ TEST_F(UserListsTest, AnOrderKeptUnderItsBareIdMovesToItsShopsKey) {
 }
 
 
+// An order an earlier version kept under its bare id without a note may be of any shop. Another shop's order of
+// the same number, of another date, is another order: the earlier one is kept, whether that order is placed now or
+// was stored before the lists were read.
+TEST_F(UserListsTest, ABareOrderWithoutANoteStaysBesideAnotherShopsOrderOfItsNumber) {
+    using Names = std::vector<std::string>;
+    auto bare = [](const char* id) { return ZDRData::copyOf(std::string_view(id)); };
+    auto settled = [this] {
+        access.ra->calls().drain();
+        platform::RunLoop::main()->runPending();
+        access.ra->calls().drain();
+    };
+    ASSERT_TRUE(access.ra->storeOrderSynchronouslyWithId(bare("OLD-1"), *numberedOrder("OLD-1", "old drill", 500)));
+    ASSERT_TRUE(access.ra->storeOrderSynchronouslyWithId(bare("OLD-2"), *numberedOrder("OLD-2", "old saw", 600)));
+    auto stored = numberedOrder("OLD-2", "new saw", 7000);
+    stored->setShopId(2u);
+    ASSERT_TRUE(access.ra->storeOrderSynchronouslyWithId(*stored->storedKey(), *stored));
+    open();
+    shopId = 2;
+    userListsArrived();
+    EXPECT_EQ(orderNames(), (Names{"new saw", "old saw", "old drill"}));
+    lists->storeOrder(numberedOrder("OLD-1", "new drill", 9000));
+    EXPECT_EQ(orderNames(), (Names{"new drill", "new saw", "old saw", "old drill"}));
+    settled();
+    EXPECT_TRUE(access.ra->loadOrderSynchronouslyWithId(bare("OLD-1")));
+    EXPECT_TRUE(access.ra->loadOrderSynchronouslyWithId(bare("OLD-2")));
+    open();
+    userListsArrived();
+    EXPECT_EQ(orderNames(), (Names{"new drill", "new saw", "old saw", "old drill"}));
+}
+
 // A store of a family of the user lists cut short inside its last record while the lists hold every record, found
 // by another reader of the store (the family read whole, then written back at once) or by the family's own read
 // (written back once its answer came, what it lacks laid over it from memory).

@@ -171,9 +171,11 @@ void Basket::reloadWithNotification(bool notify) {
             auto lines = store.loadAllBasketPositionsSynchronouslyWithResourceManager(manager);
             if (!lines) return std::nullopt;
             stored->take(*lines);
+            // The basket stores no line of quantity 0 (that quantity removes a line): one found stored (another
+            // version's, or damaged) would be a row of nothing, sent with an order as a position of 0.
             std::vector<PositionPtr> kept;
             for (auto& line : *lines)
-                if (line && line->ident()) kept.push_back(std::move(line));
+                if (line && line->ident() && line->number() > 0) kept.push_back(std::move(line));
             return kept;
         },
         weak_from_this(), [load](Basket& basket, std::optional<std::vector<PositionPtr>> stored) {

@@ -481,6 +481,25 @@ TEST_F(BasketTest, APlacedOrderLeavesWhatWasPutInWhileItWasSent) {
     EXPECT_EQ(stored(), "");
 }
 
+// A line of quantity 0 is never stored by the basket (a quantity of 0 removes the line); one found stored (written by
+// another version, or damaged) is left out: it would be a row of nothing, counted in the tab and sent with the order
+// as a position of 0.
+TEST_F(BasketTest, AStoredLineOfQuantityZeroIsLeftOut) {
+    basket->updatePositionQuantityWithPosition(article(1, 2));
+    writesAnswered();
+    auto zero = article(5, 0);
+    ASSERT_TRUE(access.ra->storeBasketPositionSynchronouslyWithId(zero->ident(), *zero, binding->manager()));
+    basket->reload();
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return basket->isLoaded(); }));
+    EXPECT_EQ(basketContents(*basket), "1:2");
+    EXPECT_EQ(basket->count(), 1u);
+    EXPECT_EQ(basket->soapOrder()->position().size(), 1u);
+    // Added again, the article's line holds what was added.
+    basket->increasePositionQuantityWithPosition(article(5, 3));
+    writesAnswered();
+    EXPECT_EQ(stored(), "1:2 5:3");
+}
+
 // How the damage of the basket's store is found while the basket is held (each in a data directory of its own), and
 // what the basket holds then.
 enum class LossFoundBy { AnotherReader, ItsReload, AnotherReaderDuringAnEdit };

@@ -184,7 +184,8 @@ void Basket::reloadWithNotification(bool notify) {
 }
 
 // Every line but the kept ones is announced with quantity 0 and let go, with its article quantity and a
-// batch's records.
+// batch's records. A copy of each, as it was, is kept for a loss heard while the load is out (the line itself
+// is set to 0 for its listeners); at 500 lines the copies are within the noise of a reload (bench/model_basket).
 std::vector<PositionPtr> Basket::letLinesGo(const std::vector<ZDRIdentPtr>& kept) {
     auto former = std::exchange(positions_, {});
     std::vector<PositionPtr> gone, copies;

@@ -88,7 +88,10 @@ std::shared_ptr<Basket> Basket::make(std::shared_ptr<ResourceManagerBinding> bin
             // Kept aside, the records come back at a later start and leave what is stored since as it is; brought
             // back, they were read at the store's opening, before a load.
             if (loss.resourceId != kResourceBasketPosition || loss.records != Records::Lost) return;
-            platform::MainLoop::post(weak, [](Basket& held) { held.storeLost(); });
+            platform::MainLoop::post(weak, [](Basket& held) {
+                held.wroteBackLastLoss_ = held.wholeHeld_;
+                held.storeLost();
+            });
         },
         before);
     basket->reload();
@@ -168,9 +171,11 @@ void Basket::reloadWithNotification(bool notify) {
             auto lines = store.loadAllBasketPositionsSynchronouslyWithResourceManager(manager);
             if (!lines) return std::nullopt;
             stored->take(*lines);
+            // The basket stores no line of quantity 0 (that quantity removes a line): one found stored (another
+            // version's, or damaged) would be a row of nothing, sent with an order as a position of 0.
             std::vector<PositionPtr> kept;
             for (auto& line : *lines)
-                if (line && line->ident()) kept.push_back(std::move(line));
+                if (line && line->ident() && line->number() > 0) kept.push_back(std::move(line));
             return kept;
         },
         weak_from_this(), [load](Basket& basket, std::optional<std::vector<PositionPtr>> stored) {
@@ -179,7 +184,8 @@ void Basket::reloadWithNotification(bool notify) {
 }
 
 // Every line but the kept ones is announced with quantity 0 and let go, with its article quantity and a
-// batch's records.
+// batch's records. A copy of each, as it was, is kept for a loss heard while the load is out (the line itself
+// is set to 0 for its listeners); at 500 lines the copies are within the noise of a reload (bench/model_basket).
 std::vector<PositionPtr> Basket::letLinesGo(const std::vector<ZDRIdentPtr>& kept) {
     auto former = std::exchange(positions_, {});
     std::vector<PositionPtr> gone, copies;
@@ -215,7 +221,11 @@ void Basket::storedLinesCame(uint64_t load, std::optional<std::vector<PositionPt
         loading_ = false;
         storedQuantities_.reset();
         storeFailed(unreadable());
+        // What it let go stays away, unless a loss heard meanwhile puts it back: else memory holds only the
+        // changes made since.
+        const bool stillWhole = wholeHeld_ && lostWhileLoading_;
         mergeStoredLines({});
+        wholeHeld_ = stillWhole;
         return;
     }
     if (isMutating()) {
@@ -235,6 +245,7 @@ void Basket::mergeStoredLines(std::vector<PositionPtr> stored) {
     heldStoredLines_.reset();
     const bool lost = std::exchange(lostWhileLoading_, false);
     auto letGo = std::exchange(letGo_, {});
+    wholeHeld_ = true;
     if (lost) {
         // What the basket held before the load stands for what the store lost of it, in the order it was shown.
         std::vector<PositionPtr> whole;

@@ -61,6 +61,18 @@ bool isKeptLocalOrder(const Order& order, const std::vector<std::pair<std::optio
     return std::find(update.begin(), update.end(), own) == update.end();
 }
 
+// Whether an order kept under its bare id by an earlier version is the earlier record of `keyed`, an order of the
+// same number kept under its shop's key: its note names that shop, or, without a note, it is of the same date. A
+// bare order without a note may be another shop's order of that number (shops number alike): the date, which
+// stays while the order's state and name change, tells the same order from another one.
+bool isBareRecordOf(const Order& bare, const Order& keyed, const std::map<std::string, uint32_t>& notes,
+                    const std::string& note) {
+    if (bare.shopId() || !keyed.shopId() || !bare.orderId() || bare.orderId() != keyed.orderId()) return false;
+    const auto noted = notes.find(note);
+    if (noted != notes.end()) return noted->second == *keyed.shopId();
+    return userListsOrderMillis(bare) == userListsOrderMillis(keyed);
+}
+
 std::optional<ZDRData> present(const ZDRData& id) { return id.size() ? std::optional<ZDRData>(id) : std::nullopt; }
 std::optional<ZDRData> present(const std::optional<ZDRData>& id) { return id && id->size() ? id : std::nullopt; }
 
@@ -365,7 +377,7 @@ UserLists::UserLists(Environment environment) : env_(std::move(environment)) {
                 case kResourcePaymentMethod: family = kPaymentMethodsFamily; break;
                 default: return;  // the addresses are the account's: the shop sends them again
             }
-            platform::MainLoop::post(weak, [family](UserLists*& lists) { lists->storeLost(family); });
+            platform::MainLoop::post(weak, [family](UserLists*& lists) { lists->heardLoss(family); });
         },
         before);
 }
@@ -373,6 +385,25 @@ UserLists::UserLists(Environment environment) : env_(std::move(environment)) {
 UserLists::~UserLists() { ZDRDomainRepair::unwatchLosses(watchingLosses_); }
 
 // ---- A store that lost records while they are held
+
+void UserLists::heardLoss(Family family) {
+    const UserListsFamilyRead& read = family == kListsFamily    ? shoppingListsRead_
+                                      : family == kOrdersFamily ? ordersRead_
+                                                                : paymentMethodsRead_;
+    // A read out while the family is known lays the held set over what it brings; a first read out knows none.
+    const bool bidi = env_.isBidiSynchronized && env_.isBidiSynchronized();
+    wroteBackLastLoss_[family] = !bidi && read.known && access();
+    storeLost(family);
+}
+
+bool UserLists::wroteBackLastLoss(uint32_t resourceId) const {
+    switch (resourceId) {
+        case kResourceShoppingList: return wroteBackLastLoss_[kListsFamily];
+        case kResourceOrder: return wroteBackLastLoss_[kOrdersFamily];
+        case kResourcePaymentMethod: return wroteBackLastLoss_[kPaymentMethodsFamily];
+        default: return false;
+    }
+}
 
 void UserLists::storeLost(Family family) {
     SC_ASSERT_MAIN_THREAD();
@@ -859,8 +890,9 @@ void UserLists::ordersCame(uint64_t asked, std::optional<List<Order>> loaded) {
 // other's. Such an order goes to the key of the shop its note names (one without a note stays: whose it is cannot
 // be told, and it is listed in every shop). It is written under the shop's key first; the bare record is deleted
 // only once that record is there (retireBareOrder), so an end of the application between the two leaves both.
-// Such a pair (or a bare record without a note beside an order of the same id that names its shop, which
-// storeOrder replaced) is one order: the bare record goes.
+// Such a pair (or a bare record without a note beside an order of the same id and date that names its shop, which
+// storeOrder replaced) is one order: the bare record goes. A bare record without a note beside another date is
+// another order (another shop's of the same number) and stays.
 void UserLists::moveBareOrders(List<Order>& held) {
     std::vector<std::pair<ZDRData, ZDRData>> retired;  // bare id, the key that replaces it
     for (auto it = held.begin(); it != held.end();) {
@@ -873,8 +905,7 @@ void UserLists::moveBareOrders(List<Order>& held) {
         auto& shops = orderShops();
         const auto note = shops.find(orderShopKey(bare));
         const auto twin = std::find_if(held.begin(), held.end(), [&](const std::shared_ptr<Order>& other) {
-            return other->shopId() && other->orderId() == order->orderId() &&
-                   (note == shops.end() || *other->shopId() == note->second);
+            return isBareRecordOf(*order, *other, shops, orderShopKey(bare));
         });
         if (twin != held.end()) {
             retired.emplace_back(bare, *(*twin)->storedKey());
@@ -1091,15 +1122,13 @@ void UserLists::storeOrder(const std::shared_ptr<Order>& order) {
         }
     }
     id = recordId(*order);
-    // The order kept under its bare id by earlier versions (noted for this shop, or for none) is this one's
-    // earlier record: it goes once this record is stored.
+    // The order kept under its bare id by earlier versions (noted for this shop, or for none and of this date) is
+    // this one's earlier record: it goes once this record is stored.
     std::vector<ZDRData> bareTwins;
     if (order->shopId() && held) {
-        for (const auto& other : *held) {
-            if (other->shopId() || other->orderId() != order->orderId()) continue;
-            const auto note = orderShops().find(orderShopKey(*other->orderId()));
-            if (note == orderShops().end() || note->second == *order->shopId()) bareTwins.push_back(*other->orderId());
-        }
+        for (const auto& other : *held)
+            if (other->orderId() && isBareRecordOf(*other, *order, orderShops(), orderShopKey(*other->orderId())))
+                bareTwins.push_back(*other->orderId());
     }
     if (noteOrderShop(*id, true)) saveOrderShops();
     writeRecord(*id, order, named(*order));

@@ -849,6 +849,36 @@ TEST_F(UserListsTest, AnOrderKeptUnderItsBareIdMovesToItsShopsKey) {
 }
 
 
+// An order an earlier version kept under its bare id without a note may be of any shop. Another shop's order of
+// the same number, of another date, is another order: the earlier one is kept, whether that order is placed now or
+// was stored before the lists were read.
+TEST_F(UserListsTest, ABareOrderWithoutANoteStaysBesideAnotherShopsOrderOfItsNumber) {
+    using Names = std::vector<std::string>;
+    auto bare = [](const char* id) { return ZDRData::copyOf(std::string_view(id)); };
+    auto settled = [this] {
+        access.ra->calls().drain();
+        platform::RunLoop::main()->runPending();
+        access.ra->calls().drain();
+    };
+    ASSERT_TRUE(access.ra->storeOrderSynchronouslyWithId(bare("OLD-1"), *numberedOrder("OLD-1", "old drill", 500)));
+    ASSERT_TRUE(access.ra->storeOrderSynchronouslyWithId(bare("OLD-2"), *numberedOrder("OLD-2", "old saw", 600)));
+    auto stored = numberedOrder("OLD-2", "new saw", 7000);
+    stored->setShopId(2u);
+    ASSERT_TRUE(access.ra->storeOrderSynchronouslyWithId(*stored->storedKey(), *stored));
+    open();
+    shopId = 2;
+    userListsArrived();
+    EXPECT_EQ(orderNames(), (Names{"new saw", "old saw", "old drill"}));
+    lists->storeOrder(numberedOrder("OLD-1", "new drill", 9000));
+    EXPECT_EQ(orderNames(), (Names{"new drill", "new saw", "old saw", "old drill"}));
+    settled();
+    EXPECT_TRUE(access.ra->loadOrderSynchronouslyWithId(bare("OLD-1")));
+    EXPECT_TRUE(access.ra->loadOrderSynchronouslyWithId(bare("OLD-2")));
+    open();
+    userListsArrived();
+    EXPECT_EQ(orderNames(), (Names{"new drill", "new saw", "old saw", "old drill"}));
+}
+
 // A store of a family of the user lists cut short inside its last record while the lists hold every record, found
 // by another reader of the store (the family read whole, then written back at once) or by the family's own read
 // (written back once its answer came, what it lacks laid over it from memory).
@@ -951,16 +981,30 @@ protected:
             EXPECT_EQ(stored(), "record 1, record 2");
         }
     }
+    // What the notice tells of the family's loss: written back whole, or lost in part.
+    StoredDataNotice::Kind toldOfTheLoss(bool writtenBack) {
+        using K = StoredDataNotice::Kind;
+        const std::string file = GetParam().fileName;
+        if (file == "21.dat") return writtenBack ? K::ListsWrittenBack : K::ListsPartlyLost;
+        if (file == "22.dat") return writtenBack ? K::OrdersWrittenBack : K::OrdersPartlyLost;
+        return writtenBack ? K::PaymentMethodsWrittenBack : K::PaymentMethodsPartlyLost;
+    }
+    std::vector<StoredDataNotice::Kind> told;
+    std::shared_ptr<StoredDataNotice> watchLosses() {
+        return StoredDataNotice::watch(nullptr, lists, [this](StoredDataNotice::Kind kind) { told.push_back(kind); });
+    }
     std::shared_ptr<UserLists> reader;
     std::shared_ptr<std::atomic<int64_t>> now_ = std::make_shared<std::atomic<int64_t>>(0);
 };
 
 // Mended fault: a store of the shopping lists, the orders or the payment methods found damaged while the app ran
 // was told "partly lost", yet the screens went on showing every record, and the records the store lost vanished at
-// the next load or start. The lists hear the loss and write back each record of the family they hold.
+// the next load or start. The lists hear the loss and write back each record of the family they hold, and the user
+// is told that nothing is lost.
 TEST_P(UserListsStoreLossTest, ALossOfTheStoreIsWrittenBackFromTheRecordsHeld) {
     const HeldFamilyLossCase& c = GetParam();
     shopId = 4;  // the orders go under this shop's key
+    auto notice = watchLosses();
     testsupport::LogCapture log;
     storeThreeAndLoseTheThird();
     const auto losses = ZDRDomainRepair::deviceDataLosses();
@@ -971,6 +1015,9 @@ TEST_P(UserListsStoreLossTest, ALossOfTheStoreIsWrittenBackFromTheRecordsHeld) {
     EXPECT_EQ(namesOf(*lists), "record 1, record 2, record 3");
     EXPECT_FALSE(lists->lastStoreError());
     EXPECT_EQ(stored(), "record 1, record 2, record 3");
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !told.empty(); }));
+    EXPECT_EQ(told, std::vector<StoredDataNotice::Kind>{toldOfTheLoss(true)});
+    EXPECT_STREQ(StoredDataNotice::titleKey(told[0]), "stored_data_brought_back");
     if (std::string(c.fileName) == "22.dat") {  // under the shop's key, none under the bare id
         EXPECT_FALSE(access.ra->loadOrderSynchronouslyWithId(ZDRData::copyOf(std::string_view("1003"))));
     }
@@ -984,6 +1031,7 @@ TEST_P(UserListsStoreLossTest, ALossOfTheStoreIsWrittenBackFromTheRecordsHeld) {
 TEST_P(UserListsStoreLossTest, WhereTheSyncHoldsTheRecordsTheLossIsLeftToIt) {
     shopId = 4;
     bidiSynchronized = true;
+    auto notice = watchLosses();
     testsupport::LogCapture log;
     storeThreeAndLoseTheThird();
     ASSERT_EQ(ZDRDomainRepair::deviceDataLosses().size(), 1u);
@@ -991,6 +1039,8 @@ TEST_P(UserListsStoreLossTest, WhereTheSyncHoldsTheRecordsTheLossIsLeftToIt) {
     EXPECT_TRUE(log.contains("the shop's sync brings them back")) << testing::PrintToString(log.lines());
     EXPECT_FALSE(log.contains("records held of it are written again"));
     EXPECT_EQ(stored(), "record 1, record 2");
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !told.empty(); }));
+    EXPECT_EQ(told, std::vector<StoredDataNotice::Kind>{toldOfTheLoss(false)});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -446,6 +446,7 @@ std::unique_ptr<ZDRMMap> ZDRMMap::makeWithEmptyFileAtPath(const std::string& pat
     if (ptr == MAP_FAILED) {
         platform::log::write(platform::LogLevel::Error, std::string("mmap error (") + std::strerror(errno) + ")");
         ::close(fd);
+        ::unlink(path.c_str());  // its reserved zeros as well
         return nullptr;
     }
     return std::unique_ptr<ZDRMMap>(new ZDRMMap(fd, static_cast<uint8_t*>(ptr), capacity));

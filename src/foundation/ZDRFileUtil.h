@@ -82,7 +82,8 @@ public:
     // file gives an object of size 0 with nothing mapped. None on failure (logged).
     static std::unique_ptr<ZDRMMap> makeWithFileAtPath(const std::string& path, bool readOnly);
     // Creates (or truncates) the file with exactly `capacity` bytes (at least 1), its parent directories too,
-    // and maps it writable. None on failure (logged).
+    // and maps it writable. None on failure (logged); a file it made that cannot be given its blocks or mapped is
+    // removed again, so that no file of zeros stands where the content was to be written.
     static std::unique_ptr<ZDRMMap> makeWithEmptyFileAtPath(const std::string& path, uint32_t capacity);
     ~ZDRMMap();
     ZDRMMap(const ZDRMMap&) = delete;

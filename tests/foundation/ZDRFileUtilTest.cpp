@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -290,3 +291,30 @@ TEST(ZDRFileUtilOnTinyDisk, MapsNoFileLargerThanTheDiskHolds) {
     EXPECT_FALSE(map);
     EXPECT_FALSE(fs::exists(path));
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+namespace {
+// In a child process: the address space limited to what the process holds now and 8 MB more, so that the blocks
+// of a 32 MB file are reserved but the file cannot be mapped. Exits 0 when no map was made and no file is left,
+// 1 when a file is left, 2 when the map was made after all (the limit did not hold: nothing shown).
+void mapWithTooLittleAddressSpace(const std::string& path) {
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(8) << 20);
+    ::setrlimit(RLIMIT_AS, &limit);
+    auto map = ZDRMMap::makeWithEmptyFileAtPath(path, 32u << 20);
+    const bool left = fs::exists(path);
+    fs::remove_all(fs::path(path).parent_path());
+    std::_Exit(map ? 2 : left ? 1 : 0);
+}
+}  // namespace
+
+// Mended fault: a file whose blocks were reserved but that could not be mapped stayed behind, 32 MB of zeros at
+// the path the search writes its next index to and moves into place from.
+TEST(ZDRMMapDeathTest, AFileThatCannotBeMappedIsNotLeftBehind) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testsupport::TempDir dir("zdrmmap-space");
+    EXPECT_EXIT(mapWithTooLittleAddressSpace(dir / "index"), ::testing::ExitedWithCode(0), "mmap error");
+}
+#endif

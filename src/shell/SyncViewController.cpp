@@ -199,6 +199,7 @@ void SyncViewController::loadView() {
         label->setTextColor(UIColor::whiteColor());
         label->setText(localized("progress"));
         label->sizeToFit();
+        progressLabel_ = label;
         std::vector<std::shared_ptr<UIBarButtonItem>> items = {
             std::make_shared<UIBarButtonItem>(std::static_pointer_cast<UIView>(label)),
             std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::FixedSpace)};
@@ -303,9 +304,23 @@ std::shared_ptr<UIView> SyncViewController::backgroundView() {
 
 // ---- Appearance
 
+// The flow comes back to this screen for the shop chosen after the "list changed" question, whose language it
+// put in force meanwhile: the words the screen was built with are said again in the language in force.
+void SyncViewController::sayOwnWords() {
+    setTitle(localized("sync"));
+    if (progressLabel_ && progressLabel_->text() != localized("progress")) {
+        progressLabel_->setText(localized("progress"));
+        progressLabel_->sizeToFit();
+        if (toolbar_) toolbar_->setNeedsLayout();
+    }
+    if (cancelButton_) cancelButton_->setTitle(localized("cancel"));
+    if (cancelBtn_) cancelBtn_->setTitle(localized("cancel"));
+}
+
 void SyncViewController::viewWillAppear(bool animated) {
     SC_ASSERT_MAIN_THREAD();
     ScreenViewController::viewWillAppear(animated);
+    sayOwnWords();
     if (auto navigation = navigationController()) navigation->setNavigationBarHidden(flag("syncNavigationbarHide"), false);
     if (progressView_) progressView_->setProgress(0);
     // The earlier background (and its splash) go; a new one lies at the back.

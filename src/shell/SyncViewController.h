@@ -119,6 +119,8 @@ protected:
 
 private:
     void prepareMovie();
+    // Sets the title, the toolbar's label and the cancel buttons' titles in the language in force.
+    void sayOwnWords();
     // Listens to the sync's notifications, from the engine's threads, on the main loop until the screen goes.
     void observeSync();
     // Whether a notification belongs to this screen's sync.
@@ -139,6 +141,7 @@ private:
     std::shared_ptr<platform::UILabel> textView_;
     std::shared_ptr<platform::UIProgressView> progressView_;
     std::shared_ptr<platform::UIToolbar> toolbar_;
+    std::shared_ptr<platform::UILabel> progressLabel_;
     std::shared_ptr<platform::UIBarButtonItem> cancelButton_;
     std::shared_ptr<ZDRButton> cancelBtn_;
     bool syncButtonBottomRight_ = false;

@@ -415,6 +415,34 @@ TEST_F(SyncScreenTest, TheProgressBarIsLaidOutWithTheView) {
     EXPECT_DOUBLE_EQ(within().size.width, before + 160);
 }
 
+// After the "list changed" question the flow goes back to this screen for the shop then chosen, whose language is
+// put in force over the shop choice: the screen's own words (its title, the toolbar's label, the cancel button)
+// speak it when it shows again, as its messages do, not the language of the shop it was made for.
+TEST_F(SyncScreenTest, ShownAgainForAnotherShopItSpeaksThatShopsLanguage) {
+    platform::Bundle::setMainBundlePath(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo");
+    auto& localization = ZDRLocalization::sharedLocalization();
+    localization.setLocaleIdentifier("de_DE");
+    auto s = show();
+    EXPECT_EQ(s->title(), "Abgleich");
+    // The shop choice over it, another shop chosen there, and back.
+    navigation->pushViewController(std::make_shared<UIViewController>(), false);
+    settle();
+    localization.setLocaleIdentifier("fr_FR");
+    flow.flow->shop = 8;
+    navigation->popViewControllerAnimated(false);
+    settle();
+    EXPECT_EQ(s->title(), "Synchro");
+    ASSERT_TRUE(s->cancelButton());
+    EXPECT_EQ(s->cancelButton()->title(), "Annuler");
+    ASSERT_TRUE(s->toolbar());
+    bool progressSaid = false;
+    for (const auto& item : s->toolbar()->items())
+        if (auto label = std::dynamic_pointer_cast<UILabel>(item->customView())) progressSaid |= label->text() == "Progression";
+    EXPECT_TRUE(progressSaid);
+    localization.setLocaleIdentifier(std::nullopt);
+    platform::Bundle::setMainBundlePath("");
+}
+
 TEST_F(SyncScreenTest, PictureOfAnUpdate) {
     platform::Bundle::setMainBundlePath(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo");
     configure("<color name=\"navigationTint\" red=\"0\" green=\"84\" blue=\"147\"/>"

@@ -21,7 +21,8 @@ double arrowPosition(double side, float offset) {
 
 }  // namespace
 
-CustomPopoverBackgroundView::CustomPopoverBackgroundView(const platform::CGRect& frame) : UIView(frame) {
+CustomPopoverBackgroundView::CustomPopoverBackgroundView(const platform::CGRect& frame)
+    : UIPopoverBackgroundView(frame) {
     ConfigLook look;
     top_ = look.image(kScopeShop, "popoverTopArrowImage");
     left_ = look.image(kScopeShop, "popoverLeftArrowImage");

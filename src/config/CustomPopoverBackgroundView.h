@@ -1,16 +1,15 @@
 #pragma once
 #include <memory>
 #include "platform/ui/UIImageView.h"
-#include "platform/ui/UIView.h"
+#include "platform/ui/UIPopoverController.h"
 
 namespace config {
 
 // The frame and arrow of popovers drawn from configured images ("popoverTopArrowImage", "popoverLeftArrowImage",
 // "popoverBottomArrowImage", "popoverRightArrowImage", and the stretchable "popoverBgImage"). A popover whose
-// background view class is "CustomPopoverBackgroundView" makes one; whoever presents the popover hands it the
-// arrow's direction and offset (the popover's popoverArrowDirection). Reads the view host's configuration once,
-// when made. Main thread only.
-class CustomPopoverBackgroundView : public platform::UIView {
+// background view class is "CustomPopoverBackgroundView" makes one and tells it the arrow's direction and offset.
+// Reads the view host's configuration once, when made. Main thread only.
+class CustomPopoverBackgroundView : public platform::UIPopoverBackgroundView {
 public:
     // The platform's popover arrow directions.
     enum ArrowDirection : unsigned { kUp = 1, kDown = 2, kLeft = 4, kRight = 8 };
@@ -20,10 +19,15 @@ public:
 
     explicit CustomPopoverBackgroundView(const platform::CGRect& frame = platform::CGRectZero);
 
-    double arrowOffset() const { return arrowOffset_; }
-    void setArrowOffset(double offset);
-    unsigned arrowDirection() const { return arrowDirection_; }
-    void setArrowDirection(unsigned direction);
+    double arrowOffset() const override { return arrowOffset_; }
+    void setArrowOffset(double offset) override;
+    unsigned arrowDirection() const override { return arrowDirection_; }
+    void setArrowDirection(unsigned direction) override;
+    double arrowBase() const override { return kArrowBase; }
+    double arrowHeight() const override { return kArrowHeight; }
+    platform::UIEdgeInsets contentViewInsets() const override {
+        return platform::UIEdgeInsetsMake(kContentViewInset, kContentViewInset, kContentViewInset, kContentViewInset);
+    }
     const std::shared_ptr<platform::UIImageView>& arrowImageView() const { return arrow_; }
     const std::shared_ptr<platform::UIImageView>& popoverBackgroundImageView() const { return background_; }
 

@@ -274,6 +274,74 @@ TEST_F(ThemesAndBackgroundsTest, PopoverArrowPlacement) {
         ClassRegistry::shared().create("CustomPopoverBackgroundView")));
 }
 
+// In a popover the configured frame is told where the arrow points and how far along its side: the arrow picture
+// touches the anchor at its middle, and the content lies inside the frame's ground, clear of the arrow.
+TEST_F(ThemesAndBackgroundsTest, PopoverFramePointsItsArrowAtTheAnchor) {
+    using config::CustomPopoverBackgroundView;
+    loadBody(R"(<string name="popoverTopArrowImage" value="shop.png"/><string name="popoverLeftArrowImage" value="basket.png"/>
+                <string name="popoverBottomArrowImage" value="shop.png"/><string name="popoverBgImage" value="basket.png"/>)");
+    config::registerConfigClasses();
+    useTablet();
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 768, 1024));
+    window->makeKeyAndVisible();
+    struct Case {
+        const char* name;
+        CGRect anchor;  // in the window
+        unsigned directions;
+        unsigned arrow;
+    };
+    const Case cases[] = {
+        {"below a button in the middle", CGRectMake(300, 100, 40, 40), UIPopoverArrowDirectionAny, UIPopoverArrowDirectionUp},
+        {"below a button at the right side", CGRectMake(700, 20, 60, 44), UIPopoverArrowDirectionUp, UIPopoverArrowDirectionUp},
+        {"above a button low down", CGRectMake(100, 900, 40, 40), UIPopoverArrowDirectionAny, UIPopoverArrowDirectionDown},
+        {"right of a button", CGRectMake(20, 500, 40, 40), UIPopoverArrowDirectionLeft, UIPopoverArrowDirectionLeft},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto anchor = std::make_shared<UIView>(c.anchor);
+        window->addSubview(anchor);
+        auto content = std::make_shared<UIViewController>();
+        content->setContentSizeForViewInPopover(CGSizeMake(300, 200));
+        auto popover = std::make_shared<UIPopoverController>(content);
+        popover->setPopoverBackgroundViewClass("CustomPopoverBackgroundView");
+        ASSERT_TRUE(popover->presentPopoverFromRect(anchor->bounds(), anchor, c.directions, false));
+        window->layoutIfNeeded();
+        ASSERT_EQ(popover->popoverArrowDirection(), c.arrow);
+        auto ground = std::dynamic_pointer_cast<CustomPopoverBackgroundView>(popover->backgroundView());
+        ASSERT_TRUE(ground);
+        EXPECT_EQ(ground->arrowDirection(), c.arrow);
+        auto frame = popover->popoverView();
+        EXPECT_EQ(ground->frame(), frame->bounds());
+        CGRect arrow = ground->arrowImageView()->convertRectToView(ground->arrowImageView()->bounds(), nullptr);
+        CGRect inner = ground->popoverBackgroundImageView()->convertRectToView(
+            ground->popoverBackgroundImageView()->bounds(), nullptr);
+        CGRect shown = content->view()->convertRectToView(content->view()->bounds(), nullptr);
+        // The content keeps its size, lies on the frame's ground and leaves the arrow uncovered.
+        EXPECT_EQ(shown.size, CGSizeMake(300, 200));
+        EXPECT_EQ(CGRectUnion(inner, shown), inner) << inner << " " << shown;
+        EXPECT_FALSE(CGRectIntersectsRect(arrow, shown)) << arrow << " " << shown;
+        // The arrow's tip touches the anchor's side, its middle on the anchor's middle.
+        const CGRect& a = c.anchor;
+        switch (c.arrow) {
+        case UIPopoverArrowDirectionUp:
+            EXPECT_EQ(arrow.origin.y, a.origin.y + a.size.height);
+            EXPECT_NEAR(CGRectGetMidX(arrow), CGRectGetMidX(a), 0.5);
+            break;
+        case UIPopoverArrowDirectionDown:
+            EXPECT_EQ(arrow.origin.y + arrow.size.height, a.origin.y);
+            EXPECT_NEAR(CGRectGetMidX(arrow), CGRectGetMidX(a), 0.5);
+            break;
+        default:
+            EXPECT_EQ(arrow.origin.x, a.origin.x + a.size.width);
+            EXPECT_NEAR(CGRectGetMidY(arrow), CGRectGetMidY(a), 0.5);
+            break;
+        }
+        popover->dismissPopoverAnimated(false);
+        anchor->removeFromSuperview();
+        turn();
+    }
+}
+
 TEST_F(ThemesAndBackgroundsTest, ConfiguredBarButtonPictures) {
     // "barButtonBgPressed" names no picture: the pressed state keeps what it had.
     loadBody(R"(<string name="barButtonBg" value="basket.png"/><string name="barButtonBgPressed" value="missing.png"/>

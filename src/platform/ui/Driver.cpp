@@ -1416,14 +1416,15 @@ void Driver::registerBuiltins() {
     // texts in sight only (a hidden label, a row scrolled away or a title under a sheet is not shown), labels'
     // and drawn ones alike, each once per place.
     registerCommand("shown", "shown  (prints every text in sight, one a line as \"TEXT\" CLASS (x y w h), then those "
-                             "of the alerts shown as \"TEXT\" CLASS (alert))",
+                             "of the alert on top as \"TEXT\" CLASS (alert))",
                     [](Driver& d, const Arguments& a) {
         expectArgs(a, 0, 0, "shown");
         for (const auto& seen : shownTexts(*d.window(), driverKnownUnfitted()))
             d.out_ << quoted(seen.text) << " " << seen.view->className() << " (" << seen.rect.origin.x << " "
                    << seen.rect.origin.y << " " << seen.rect.size.width << " " << seen.rect.size.height << ")\n";
-        // The alerts and action sheets over the window are read too: their title, message and buttons.
-        for (const auto& alert : UIAlertBase::shownAlerts())
+        // The alert or action sheet over the window is read too: its title, message and buttons. Only the top
+        // one is drawn; those under it wait hidden until it goes.
+        if (auto alert = UIAlertBase::topAlert())
             for (const auto& text : driverAlertTexts(*alert))
                 d.out_ << quoted(text) << " " << alert->className() << " (alert)\n";
     }, Kind::Looks);

@@ -102,6 +102,13 @@ bool UIPopoverController::presentPopoverFromRect(const CGRect& rect, const std::
         else {
             background_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
             frame_->insertSubviewAtIndex(background_, 0);
+            // The ground draws the frame, arrow and all: the dark rim would show around the arrow.
+            if (std::dynamic_pointer_cast<UIPopoverBackgroundView>(background_)) {
+                frame_->setBackgroundColor(UIColor::clearColor());
+                frame_->setOpaque(false);
+                frame_->layer()->setCornerRadius(0);
+                frame_->layer()->setShadowOpacity(0);
+            }
         }
     }
     attachContent();
@@ -145,26 +152,35 @@ void UIPopoverController::place() {
     CGRect area = window->bounds();
     area.origin.y += UIScreen::mainScreen()->statusBarHeight();
     area.size.height -= UIScreen::mainScreen()->statusBarHeight();
-    // The content gets its own size; the frame's border comes around it.
-    CGSize size = popoverContentSize();
-    size.width += 2 * kBorder;
-    size.height += 2 * kBorder;
-    double a = kArrowHeight, m = kMargin;
+    // The content gets its own size. A ground of the popover background view class draws the frame and the arrow
+    // itself: the frame holds the arrow and reaches the anchor, and the content keeps inside the ground's insets
+    // and off the arrow. The plain frame is a border around the content, the arrow's room left between.
+    auto ground = std::dynamic_pointer_cast<UIPopoverBackgroundView>(background_);
+    UIEdgeInsets insets = UIEdgeInsetsMake(kBorder, kBorder, kBorder, kBorder);
+    double gap = kArrowHeight, arrowIn = 0;
+    if (ground) {
+        insets = ground->contentViewInsets();
+        gap = 0;
+        arrowIn = std::max(0.0, ground->arrowHeight());
+    }
+    CGSize content = popoverContentSize();
+    CGSize size = CGSizeMake(content.width + insets.left + insets.right, content.height + insets.top + insets.bottom);
+    double m = kMargin;
     struct Side {
         UIPopoverArrowDirection dir;
         double room;  // space on that side
     };
-    double below = area.origin.y + area.size.height - (anchor_.origin.y + anchor_.size.height) - a - m;
-    double above = anchor_.origin.y - area.origin.y - a - m;
-    double right = area.origin.x + area.size.width - (anchor_.origin.x + anchor_.size.width) - a - m;
-    double left = anchor_.origin.x - area.origin.x - a - m;
+    double below = area.origin.y + area.size.height - (anchor_.origin.y + anchor_.size.height) - gap - m;
+    double above = anchor_.origin.y - area.origin.y - gap - m;
+    double right = area.origin.x + area.size.width - (anchor_.origin.x + anchor_.size.width) - gap - m;
+    double left = anchor_.origin.x - area.origin.x - gap - m;
     const Side sides[] = {{UIPopoverArrowDirectionUp, below}, {UIPopoverArrowDirectionDown, above},
                           {UIPopoverArrowDirectionLeft, right}, {UIPopoverArrowDirectionRight, left}};
     const Side* chosen = nullptr;
     for (auto& s : sides) {
         if (!(allowed_ & s.dir)) continue;
         bool vertical = s.dir == UIPopoverArrowDirectionUp || s.dir == UIPopoverArrowDirectionDown;
-        double need = vertical ? size.height : size.width;
+        double need = (vertical ? size.height : size.width) + arrowIn;
         if (s.room >= need) {
             chosen = &s;
             break;
@@ -173,6 +189,13 @@ void UIPopoverController::place() {
     }
     arrow_ = chosen->dir;
     bool vertical = arrow_ == UIPopoverArrowDirectionUp || arrow_ == UIPopoverArrowDirectionDown;
+    // The arrow's room comes on its side of the frame, so the content moves off it.
+    if (arrow_ == UIPopoverArrowDirectionUp) insets.top += arrowIn;
+    else if (arrow_ == UIPopoverArrowDirectionDown) insets.bottom += arrowIn;
+    else if (arrow_ == UIPopoverArrowDirectionLeft) insets.left += arrowIn;
+    else insets.right += arrowIn;
+    if (vertical) size.height += arrowIn;
+    else size.width += arrowIn;
     double w = vertical ? size.width : std::min(size.width, std::max(0.0, chosen->room));
     double h = vertical ? std::min(size.height, std::max(0.0, chosen->room)) : size.height;
     w = std::min(w, area.size.width - 2 * m);
@@ -180,16 +203,27 @@ void UIPopoverController::place() {
     double x, y;
     if (vertical) {
         x = CGRectGetMidX(anchor_) - w / 2;
-        y = arrow_ == UIPopoverArrowDirectionUp ? anchor_.origin.y + anchor_.size.height + a : anchor_.origin.y - a - h;
+        y = arrow_ == UIPopoverArrowDirectionUp ? anchor_.origin.y + anchor_.size.height + gap
+                                                : anchor_.origin.y - gap - h;
     } else {
         y = CGRectGetMidY(anchor_) - h / 2;
-        x = arrow_ == UIPopoverArrowDirectionLeft ? anchor_.origin.x + anchor_.size.width + a : anchor_.origin.x - a - w;
+        x = arrow_ == UIPopoverArrowDirectionLeft ? anchor_.origin.x + anchor_.size.width + gap
+                                                  : anchor_.origin.x - gap - w;
     }
     x = std::clamp(x, area.origin.x + m, std::max(area.origin.x + m, area.origin.x + area.size.width - m - w));
     y = std::clamp(y, area.origin.y + m, std::max(area.origin.y + m, area.origin.y + area.size.height - m - h));
     frame_->setFrame(CGRectMake(x, y, w, h));
     if (background_) background_->setFrame(frame_->bounds());
-    content_->view()->setFrame(CGRectInset(frame_->bounds(), kBorder, kBorder));
+    if (ground) {
+        // Kept at the window's side, the frame no longer centres on the anchor: the arrow moves along its side
+        // to where the anchor's middle is.
+        ground->setArrowDirection(arrow_);
+        ground->setArrowOffset(vertical ? CGRectGetMidX(anchor_) - (x + w / 2) : CGRectGetMidY(anchor_) - (y + h / 2));
+    }
+    CGRect inside = UIEdgeInsetsInsetRect(frame_->bounds(), insets);
+    inside.size.width = std::max(0.0, inside.size.width);
+    inside.size.height = std::max(0.0, inside.size.height);
+    content_->view()->setFrame(inside);
 }
 
 void UIPopoverController::dismissPopoverAnimated(bool animated) {

@@ -19,6 +19,25 @@ enum UIPopoverArrowDirection : unsigned {
 
 class UIPopoverController;
 
+// The ground a popover draws its frame and arrow with: a view of the class a popover is given as its
+// popoverBackgroundViewClass derives from this to be told where the arrow goes. The popover lays it over its
+// whole frame, the arrow included; it tells it the side the arrow points from (one of the four directions) and
+// the offset of the anchor's middle from the middle of that side (positive to the right or down), and places the
+// content inside contentViewInsets, with arrowHeight more on the arrow's side, so the content leaves the arrow
+// and the frame's rim uncovered. The sizes are the drawing's own, the same for every view of a class.
+class UIPopoverBackgroundView : public UIView {
+public:
+    using UIView::UIView;
+    virtual double arrowOffset() const = 0;
+    virtual void setArrowOffset(double offset) = 0;
+    virtual unsigned arrowDirection() const = 0;
+    virtual void setArrowDirection(unsigned direction) = 0;
+    // The arrow's width along its side, and how far it reaches out from the frame.
+    virtual double arrowBase() const = 0;
+    virtual double arrowHeight() const = 0;
+    virtual UIEdgeInsets contentViewInsets() const = 0;
+};
+
 class UIPopoverControllerDelegate {
 public:
     virtual ~UIPopoverControllerDelegate() = default;
@@ -31,7 +50,10 @@ public:
 // A popover on a tablet: the content controller's view in a frame (UIPopoverView) with an arrow that points at
 // a rectangle of a view or at a bar button item. The frame is placed on the side the first allowed arrow
 // direction gives room for (up: below the rectangle, down: above, left: to the right, right: to the left), and
-// kept inside the window; when the interface turns it is placed again at its anchor. The content appears when the popover is presented and disappears when it is
+// kept inside the window; when the interface turns it is placed again at its anchor. Without a background view
+// class the frame is a dark rim of kBorder around the content, kArrowHeight off the anchor; with a
+// UIPopoverBackgroundView the frame is that view, its arrow touching the anchor, and the content sits within its
+// insets (a background view of any other class fills the plain frame, beneath the content). The content appears when the popover is presented and disappears when it is
 // dismissed (did-disappear on a later turn with animation). A touch that begins outside it (the window asks
 // touchOutside) asks the delegate and dismisses, and goes no further; touches on the passthrough views do not. On a phone presenting is refused, as the platform
 // does. The popover keeps itself alive while it is visible; it goes when the screen whose view holds its anchor

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "ControllerTestSupport.h"
+#include "platform/ClassRegistry.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UINavigationBar.h"
@@ -182,6 +183,64 @@ TEST_F(AlertPopoverApplicationTest, APopoverGoesWithTheScreenThatPresentedIt) {
     settle();
     EXPECT_FALSE(onCover->isPopoverVisible());
     EXPECT_TRUE(UIPopoverController::visiblePopovers().empty());
+}
+
+// A ground drawing the frame and arrow itself, with a rim of its own on each side.
+class RimmedGround : public UIPopoverBackgroundView {
+public:
+    double arrowOffset() const override { return offset; }
+    void setArrowOffset(double o) override { offset = o; }
+    unsigned arrowDirection() const override { return direction; }
+    void setArrowDirection(unsigned d) override { direction = d; }
+    double arrowBase() const override { return 30; }
+    double arrowHeight() const override { return 15; }
+    UIEdgeInsets contentViewInsets() const override { return UIEdgeInsetsMake(6, 7, 8, 9); }
+    double offset = 0;
+    unsigned direction = 0;
+};
+
+// A popover whose background view class draws the frame is told where the arrow points, the frame takes in the
+// arrow, whose tip touches the anchor, and the content sits inside the ground's insets, off the arrow's side.
+TEST_F(AlertPopoverApplicationTest, APopoverTellsItsGroundWhereTheArrowPoints) {
+    ClassRegistry::shared().add<RimmedGround>("RimmedGround");
+    auto root = tabletRoot();
+    auto content = std::make_shared<UIViewController>();
+    content->setContentSizeForViewInPopover(CGSizeMake(320, 200));
+    auto popover = std::make_shared<UIPopoverController>(content);
+    popover->setPopoverBackgroundViewClass("RimmedGround");
+    struct Case {
+        CGRect anchor;  // in the window, whose first 20 points the status bar takes
+        UIPopoverArrowDirection arrow;
+        CGRect frame, content;
+        double offset;
+    };
+    const Case cases[] = {
+        // Below, kept 10 points inside the window's left side: the arrow moves left of the middle.
+        {CGRectMake(100, 100, 40, 40), UIPopoverArrowDirectionUp, CGRectMake(10, 140, 336, 229),
+         CGRectMake(7, 21, 320, 200), 120 - (10 + 168)},
+        {CGRectMake(400, 900, 40, 40), UIPopoverArrowDirectionDown, CGRectMake(252, 671, 336, 229),
+         CGRectMake(7, 6, 320, 200), 0},
+    };
+    for (const auto& c : cases) {
+        auto anchor = std::make_shared<UIView>(CGRectMake(c.anchor.origin.x, c.anchor.origin.y - 20, 40, 40));
+        root->view()->addSubview(anchor);
+        ASSERT_TRUE(popover->presentPopoverFromRect(anchor->bounds(), anchor, UIPopoverArrowDirectionUp |
+                                                    UIPopoverArrowDirectionDown, false));
+        auto ground = std::dynamic_pointer_cast<RimmedGround>(popover->backgroundView());
+        ASSERT_TRUE(ground);
+        EXPECT_EQ(popover->popoverArrowDirection(), c.arrow);
+        EXPECT_EQ(ground->direction, static_cast<unsigned>(c.arrow));
+        EXPECT_DOUBLE_EQ(ground->offset, c.offset);
+        EXPECT_EQ(popover->popoverView()->frame(), c.frame);
+        EXPECT_EQ(ground->frame(), CGRectMake(0, 0, 336, 229));
+        EXPECT_EQ(content->view()->frame(), c.content);
+        // No dark rim of the plain frame around the ground's arrow.
+        EXPECT_EQ(popover->popoverView()->backgroundColor()->alpha(), 0);
+        popover->dismissPopoverAnimated(false);
+        anchor->removeFromSuperview();
+        settle();
+    }
+    ClassRegistry::shared().unregisterClass("RimmedGround");
 }
 
 // The device turns while a popover shows: it points again at its anchor where the turned layout put it, whole

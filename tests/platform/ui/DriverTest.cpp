@@ -656,6 +656,20 @@ TEST_F(DriverTest, ATextOutOfAClippingViewsSightIsNotSeen) {
     alert->setMessage("Wirklich jetzt abmelden?");
     EXPECT_EQ(run("expect alert \"Wirklich jetzt abmelden?\"\n"), 0) << err.str();
     EXPECT_EQ(run("expect alert \"Wirklich abmelden?\"\n"), 1);
+    // An alert shown over it hides it until it goes: only the top one is read.
+    auto over = std::make_shared<UIAlertView>("Keine Verbindung", "", nullptr, "Schließen", std::vector<std::string>{});
+    over->show();
+    out.str("");
+    ASSERT_EQ(run("shown\n"), 0) << err.str();
+    EXPECT_NE(out.str().find("\"Keine Verbindung\" UIAlertView (alert)\n\"Schließen\" UIAlertView (alert)\n"),
+              std::string::npos)
+        << out.str();
+    EXPECT_EQ(out.str().find("Bestätigung"), std::string::npos) << out.str();
+    over->pressButton(0);
+    out.str("");
+    ASSERT_EQ(run("shown\n"), 0) << err.str();
+    EXPECT_NE(out.str().find("\"Bestätigung\" UIAlertView (alert)\n"), std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find("Keine Verbindung"), std::string::npos) << out.str();
     UIAlertBase::dismissAllSilently();
     err.str("");
     EXPECT_EQ(run("expect alert OK\n"), 1);

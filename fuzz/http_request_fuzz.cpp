@@ -52,6 +52,7 @@ public:
         if (it == objects_.end()) done(nullptr, platform::makeError("ZDRStorageError", 100000, "not found"));
         else done(it->second, nullptr);
     }
+    bool holdsResourceInDomain(uint32_t, uint32_t domainId) const override { return domainId == 12; }
 
 private:
     std::map<uint32_t, ZDRResourcePtr> resources_;

@@ -23,4 +23,8 @@ public:
     // other processes on the device, and an external resource's key is a URL that a client chooses, so a
     // fetch would let any client make the device load arbitrary addresses.
     virtual void loadStoredInstance(uint32_t resourceId, uint32_t domainId, ZDRIdentPtr key, LoadCallback done) = 0;
+    // Whether the domain is registered and the resource is one of its own: only then is anything loaded. Any
+    // program names the domain and the resource, and a load opens the store it names, which makes its folder
+    // and file when they are not there and keeps them open for the run.
+    virtual bool holdsResourceInDomain(uint32_t resourceId, uint32_t domainId) const = 0;
 };

@@ -195,6 +195,12 @@ void ZDRResourceHTTPHandler::startResponse() {
 
 void ZDRResourceHTTPHandler::load(const ZDRResourcePtr& resource, uint32_t domainId, const ZDRIdentPtr& key, int fallbacks) {
     auto storage = std::static_pointer_cast<ZDRHTTPStorage>(context());
+    // A domain the engine does not keep, or a resource that is not the domain's (a fallback's too), holds
+    // nothing: looking there would make the store it names.
+    if (!storage->holdsResourceInDomain(resource->id(), domainId)) {
+        answer(nullptr, nullptr, resource->id(), key->identifier());
+        return;
+    }
     std::weak_ptr<ZDRHTTPHandler> weak = shared_from_this();
     auto taken = std::make_shared<std::atomic<bool>>(false);  // the first delivery of this load counts
     storage->loadStoredInstance(

@@ -1,4 +1,5 @@
 #include "engine/storage/ZDRStorage.h"
+#include <algorithm>
 #include <array>
 #include <map>
 #include "engine/actors/ZDRBlockingSender.h"
@@ -312,6 +313,13 @@ private:
 void ZDRStorage::loadStoredInstance(uint32_t resourceId, uint32_t domainId, ZDRIdentPtr key, LoadCallback done) {
     auto command = std::make_shared<ZDRStorageCommandLoadStored>(std::move(key), domainId, resourceForId(resourceId));
     sendAsynchronously(std::move(command), resourceId, std::make_shared<CallbackDelegate>(std::move(done)), nullptr);
+}
+
+bool ZDRStorage::holdsResourceInDomain(uint32_t resourceId, uint32_t domainId) const {
+    auto domain = config_->domainForId(domainId);
+    if (!domain) return false;
+    const auto& ids = domain->resourceIds();
+    return std::find(ids.begin(), ids.end(), resourceId) != ids.end();
 }
 
 void ZDRStorage::pruneDomain(uint32_t domainId) {

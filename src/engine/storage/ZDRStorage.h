@@ -186,6 +186,7 @@ public:
     // What the stores hold for the key, without fetching, fallbacks or refreshes (the local HTTP server's
     // load). The callback runs on "StoreMain".
     void loadStoredInstance(uint32_t resourceId, uint32_t domainId, ZDRIdentPtr key, LoadCallback done) override;
+    bool holdsResourceInDomain(uint32_t resourceId, uint32_t domainId) const override;
     // Prunes the domain's old objects by the resources' size limits; nothing is reported back.
     void pruneDomain(uint32_t domainId);
 

@@ -100,6 +100,7 @@ public:
         done(object, error);
         done(object, error);  // a fresher copy following the stored one is not answered again
     }
+    bool holdsResourceInDomain(uint32_t, uint32_t) const override { return true; }
     void setDelayed(const std::string& address, bool delayed) {
         std::lock_guard lock(mutex_);
         if (delayed) delayed_.insert(address);

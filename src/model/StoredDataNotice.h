@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -87,6 +88,10 @@ public:
     explicit StoredDataNotice(Tell tell) : tell_(std::move(tell)) {}
     ~StoredDataNotice() override;
 
+    // Whether a loss heard is still to be decided on (its turn waits behind the holders'): a driver waiting for
+    // the application to settle waits for its notice too.
+    bool deciding() const { return deciding_->load() > 0; }
+
     // The localisation keys of a kind's title and message.
     static const char* titleKey(Kind kind);
     static const char* messageKey(Kind kind);
@@ -110,5 +115,7 @@ private:
     std::weak_ptr<FavoriteList> favorites_;
     std::vector<Kind> lostTold_;
     uint64_t watching_ = 0;  // the loss observer installed (ZDRDomainRepair::watchLosses)
+    // Losses heard and not yet decided on; counted on the thread that notes a loss, so shared with its observer.
+    std::shared_ptr<std::atomic<int>> deciding_ = std::make_shared<std::atomic<int>>(0);
     platform::Subscription favoritesListening_, listsListening_, listsChanging_;
 };

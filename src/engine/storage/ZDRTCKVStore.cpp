@@ -410,12 +410,13 @@ void ZDRTCKVStore::noteIfMissing(const std::string& path, uint32_t domainId, con
     const auto beside = ZDRDomainRepair::madeStoresBeside(domainDir);
     const bool keptBeside = std::find(beside.begin(), beside.end(), name) != beside.end();
     // The whole folder gone takes its list with it (and another store may have made the folder anew in this run
-    // already): the copy beside it tells what was made there.
-    bool known = keptBeside && !fs::exists(fs::symlink_status(fs::path(domainDir) / "stores.made", ec));
+    // already): the copy beside it tells what was made there, and the list is written anew from it.
+    const bool listInside = fs::exists(fs::symlink_status(fs::path(domainDir) / "stores.made", ec));
+    bool known = keptBeside && !listInside;
     for (const auto& line : ZDRDomainRepair::madeStores(domainDir)) known = known || line == name;
     // Listed for every domain once its file is made: the start reads the list to learn, before anything opens a
     // store, that one is gone.
-    if (!known || !keptBeside) unlisted_.insert(path);
+    if (!known || !keptBeside || !listInside) unlisted_.insert(path);
     if (fs::exists(pathConfig_->syncStatePathForDomain(domainId), ec)) {
         if (!missing || !ZDRDomainRepair::hasCommittedSync(*pathConfig_, domainId)) return;
         SC_LOG_ERR("Missing file " + path + ": the store of " + everyRecordOf(resource.name(), domainId) +

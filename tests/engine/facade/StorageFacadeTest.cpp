@@ -475,6 +475,19 @@ TEST_F(StorageFacadeTest, TheDeviceDataFolderDeletedBetweenRunsIsToldLost) {
     EXPECT_EQ(storage().loadInstanceSynchronously(kKV, kDomain, facadeKey(1)), nullptr);
     EXPECT_TRUE(lostResources().empty());  // once only
 
+    // The list inside the folder made anew names the stores made in the one before.
+    EXPECT_EQ(ZDRDomainRepair::madeStores(folder), (std::vector<std::string>{"1/1.dat", "4/4.dat"}));
+    // Stores listed by a build that kept no copy beside the folder get one at their next opening.
+    const std::string beside = ZDRDomainRepair::madeStoresBesidePath(folder);
+    ASSERT_TRUE(fs::remove(beside));
+    restart();
+    EXPECT_EQ(storage().loadInstanceSynchronously(kKV, kDomain, facadeKey(1)), nullptr);
+    EXPECT_EQ(ZDRDomainRepair::madeStoresBeside(folder), (std::vector<std::string>{"1/1.dat", "4/4.dat"}));
+    restart();
+    fs::remove_all(folder);
+    EXPECT_EQ(storage().loadInstanceSynchronously(kVariants, kDomain, facadeKey(1)), nullptr);
+    EXPECT_EQ(lostResources(), std::set<uint32_t>{kVariants});
+
     // Deleted on purpose by the engine: nothing lost to tell.
     ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, facadeKey(1), TextRecord("im Korb")));
     EXPECT_TRUE(storage().deleteResourcesSynchronously(std::nullopt, kDomain));

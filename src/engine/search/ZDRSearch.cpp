@@ -310,8 +310,17 @@ void ZDRSearch::compactDomainIndexes(uint32_t domainId) {
 bool ZDRSearch::writeTempDomainIndexes(uint32_t domainId) {
     for (uint32_t resourceId : searchableResourceIds(domainId)) {
         auto index = indexFor(domainId, resourceId);
-        if (!index || !index->hasChanged()) continue;
         std::string path = config_->pathConfig()->tempIndexPathForDomain(domainId, resourceId);
+        if (!index || !index->hasChanged()) {
+            // moveTempDomainIndexes puts every temporary file in place: one left by a sync that failed (or was
+            // killed) after writing it holds that sync's contents, not the ones in place.
+            int32_t error = 0;
+            if (ZDRFileUtil::fileExistsAtPath(path) && !ZDRFileUtil::deleteFileAtPath(path, &error)) {
+                SC_LOG_ERR("Stale search index " + path + " not removed (error " + std::to_string(error) + ")");
+                return false;
+            }
+            continue;
+        }
         uint32_t size = index->calcWriteSize();
         auto map = ZDRMMap::makeWithEmptyFileAtPath(path, size);
         if (!map) return false;

@@ -85,7 +85,8 @@ public:
 //                 belongs to another domain, is skipped with a log line); clearResourceIndexes for cleared
 //                 resources
 //   domain end:   compactDomainIndexes(d); writeTempDomainIndexes(d) (false: the index files could not be
-//                 written); moveTempDomainIndexes(d) (false: not moved; true: the new contents are in place
+//                 written; a temporary file of an unchanged index, left by a failed sync, is removed);
+//                 moveTempDomainIndexes(d) (false: not moved; true: the new contents are in place
 //                 and from now on searched); endDomainSync(d) drops the exchange's reference
 //   on failure:   resetIndexes(domains): the indexes are read afresh from their files
 // Searches keep answering from the contents last put in place throughout, also during a full sync.

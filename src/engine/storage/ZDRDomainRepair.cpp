@@ -3,6 +3,7 @@
 #include <openssl/rand.h>
 #include <tcutil.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -397,18 +398,39 @@ std::vector<std::string> madeStores(const std::string& domainDir) {
     return bytes ? wholeLines(std::string(bytes->view())) : std::vector<std::string>();
 }
 
+std::string madeStoresBesidePath(const std::string& domainDir) {
+    std::filesystem::path folder(domainDir);
+    if (folder.filename().empty()) folder = folder.parent_path();
+    return folder.string() + ".stores.made";
+}
+
+std::vector<std::string> madeStoresBeside(const std::string& domainDir) {
+    auto bytes = ZDRFileUtil::readFileAtPath(madeStoresBesidePath(domainDir));
+    return bytes ? wholeLines(std::string(bytes->view())) : std::vector<std::string>();
+}
+
 bool noteStoreMade(const std::string& domainDir, const std::string& store, std::string* error) {
     std::lock_guard lock(madeStoresMutex());
-    auto stores = madeStores(domainDir);
-    for (const auto& known : stores)
-        if (known == store) return true;
-    stores.push_back(store);
+    const std::string path = (std::filesystem::path(domainDir) / "stores.made").string();
+    std::error_code ec;
+    const bool listInside = std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+    const auto beside = madeStoresBeside(domainDir);
+    // No list inside: a new folder, or one made anew after the whole folder was deleted, whose stores the copy
+    // beside names.
+    auto stores = listInside ? madeStores(domainDir) : beside;
+    const bool listed = listInside && std::find(stores.begin(), stores.end(), store) != stores.end();
+    if (!listed && std::find(stores.begin(), stores.end(), store) == stores.end()) stores.push_back(store);
     std::string text;
     for (const auto& line : stores) text += line + "\n";
-    const std::string path = (std::filesystem::path(domainDir) / "stores.made").string();
     int code = 0;
-    if (ZDRAtomicFile::writeFile(path, text.data(), text.size(), ZDRAtomicFile::Durability::Ordered, &code)) return true;
-    if (error) *error = path + ": " + std::strerror(code);
+    if (!listed && !ZDRAtomicFile::writeFile(path, text.data(), text.size(), ZDRAtomicFile::Durability::Ordered, &code)) {
+        if (error) *error = path + ": " + std::strerror(code);
+        return false;
+    }
+    if (stores == beside) return true;
+    const std::string copy = madeStoresBesidePath(domainDir);
+    if (ZDRAtomicFile::writeFile(copy, text.data(), text.size(), ZDRAtomicFile::Durability::Ordered, &code)) return true;
+    if (error) *error = copy + ": " + std::strerror(code);
     return false;
 }
 

@@ -104,6 +104,13 @@ std::vector<std::string> madeStores(const std::string& domainDir);
 // one, so a failed write (a full disk) leaves the old list as it was and names no store that was never made. False
 // with `error` set when it cannot be written; the store is then added when it is next opened in a later run.
 bool noteStoreMade(const std::string& domainDir, const std::string& store, std::string* error = nullptr);
+// The same list kept beside the domain's folder ("<domain>.stores.made" in the folder that holds it), written with the
+// one inside: when the whole folder is deleted, its list goes with it, and only this copy still tells that stores
+// were made there (and so are lost, not new). A folder made anew starts its list from this copy, so that the stores
+// not opened in that run are told lost when they are. noteStoreMade writes it also for a store the list inside names
+// already (listed by a build that kept no copy beside). Removed with the folder where the engine deletes it on purpose.
+std::vector<std::string> madeStoresBeside(const std::string& domainDir);
+std::string madeStoresBesidePath(const std::string& domainDir);
 
 // Whether the domain's sync state says a sync was committed (whatever the marks say). Read only: a damaged state
 // is left to the sync, which sets it aside.

@@ -1,6 +1,7 @@
 #include "engine/storage/ZDRStore.h"
 #include "engine/core/ZDRDomain.h"
 #include "engine/actors/ZDRBlockingSender.h"
+#include "engine/storage/ZDRDomainRepair.h"
 #include "engine/storage/ZDRFileStore.h"
 #include "engine/storage/ZDRHTTPFetchStore.h"
 #include "engine/storage/ZDRMetaStore.h"
@@ -779,6 +780,9 @@ void ZDRStore::finishDeleteStores(const std::shared_ptr<ZDRStorageCommand>& comm
             if (!ok) command->ackNOK(storageFailure("Cannot delete store"));
         } else if (!remove(pathConfig_->resourcesDirPathForDomain(domainId))) {
             command->ackNOK(storageFailure("Cannot delete store (all stores)"));
+        } else {
+            // Deleted on purpose: the list of its stores kept beside it would tell them lost at their next opening.
+            remove(ZDRDomainRepair::madeStoresBesidePath(pathConfig_->resourcesDirPathForDomain(domainId)));
         }
     }
     sendResult(command);

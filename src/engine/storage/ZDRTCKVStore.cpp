@@ -392,7 +392,8 @@ bool ZDRTCKVStore::bringBackKeptAside(ZDRKVDatabase& db, uint32_t domainId, uint
 // A store's file that is not there when it is first opened in a run was deleted, unless the store is new. Every
 // domain keeps the names of the stores made in it in "stores.made" beside them (stores made before that file was
 // kept are added the first time they are opened; not those of records fetched from an address, which come back
-// when asked for). A store of a domain that holds a committed sync was made by that sync (every sync opens all
+// when asked for), and in a copy of that list beside the domain's folder, which tells the stores lost when the
+// whole folder was deleted. A store of a domain that holds a committed sync was made by that sync (every sync opens all
 // of its domain's stores). The device's own data is never synced: a store named in "stores.made" and missing was
 // deleted. Either way one line says what is gone; a synced domain's next sync is a full
 // one, which brings the records back; the device's own data is told to the user.
@@ -405,12 +406,17 @@ void ZDRTCKVStore::noteIfMissing(const std::string& path, uint32_t domainId, con
     if (resource.url() || resource.bulkURL()) return;
     const fs::path file(path);
     const std::string name = (file.parent_path().filename() / file.filename()).string();
-    bool known = false;
-    for (const auto& line : ZDRDomainRepair::madeStores(file.parent_path().parent_path().string()))
-        known = known || line == name;
+    const std::string domainDir = file.parent_path().parent_path().string();
+    const auto beside = ZDRDomainRepair::madeStoresBeside(domainDir);
+    const bool keptBeside = std::find(beside.begin(), beside.end(), name) != beside.end();
+    // The whole folder gone takes its list with it (and another store may have made the folder anew in this run
+    // already): the copy beside it tells what was made there, and the list is written anew from it.
+    const bool listInside = fs::exists(fs::symlink_status(fs::path(domainDir) / "stores.made", ec));
+    bool known = keptBeside && !listInside;
+    for (const auto& line : ZDRDomainRepair::madeStores(domainDir)) known = known || line == name;
     // Listed for every domain once its file is made: the start reads the list to learn, before anything opens a
     // store, that one is gone.
-    if (!known) unlisted_.insert(path);
+    if (!known || !keptBeside || !listInside) unlisted_.insert(path);
     if (fs::exists(pathConfig_->syncStatePathForDomain(domainId), ec)) {
         if (!missing || !ZDRDomainRepair::hasCommittedSync(*pathConfig_, domainId)) return;
         SC_LOG_ERR("Missing file " + path + ": the store of " + everyRecordOf(resource.name(), domainId) +

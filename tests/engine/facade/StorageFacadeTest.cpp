@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "FacadeTestSupport.h"
+#include "engine/storage/ZDRDomainRepair.h"
 #include "engine/storage/ZDRHTTPFetchStore.h"
 #include "engine/storage/ZDRObjectFiles.h"
 #include "engine/storage/ZDRTCKVStore.h"
@@ -433,6 +434,67 @@ TEST_F(StorageFacadeTest, DeletingAStoreRemovesWhatAnInterruptedSwapLeftBesideIt
     EXPECT_TRUE(storage().deleteResourcesSynchronously(std::vector<uint32_t>{kFiles}, kDomain));
     for (const auto& path : {store, ZDRObjectFiles::stagingPathFor(store), ZDRObjectFiles::oldPathFor(store)})
         EXPECT_FALSE(fs::exists(path)) << path;
+}
+
+// Mended fault: the device's own data (the basket, the lists) deleted as a whole folder between two runs went
+// untold, while the deletion of a single store of it was told: the list of the stores made lived inside the folder
+// and went with it. A copy of the list beside the folder tells the loss of each store at its next opening; a fresh
+// installation, and a folder the engine deletes on purpose, tell none.
+TEST_F(StorageFacadeTest, TheDeviceDataFolderDeletedBetweenRunsIsToldLost) {
+    namespace fs = std::filesystem;
+    const std::string folder = engine.config->pathConfig()->resourcesDirPathForDomain(kDomain);
+    auto lostResources = [] {
+        std::set<uint32_t> ids;
+        for (const auto& loss : ZDRDomainRepair::deviceDataLosses()) ids.insert(loss.resourceId);
+        return ids;
+    };
+    auto restart = [&] {
+        ASSERT_TRUE(engine.shutDown());
+        ZDRDomainRepair::forgetDeviceDataLosses();
+        engine.start();
+    };
+    engine.config->registerResource(makeResource(kVariants));
+    ZDRDomainRepair::forgetDeviceDataLosses();
+    engine.start();
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, facadeKey(1), TextRecord("im Korb")));
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kVariants, kDomain, facadeKey(1), TextRecord("auf der Liste")));
+    EXPECT_TRUE(lostResources().empty());  // a fresh installation has lost nothing
+
+    testsupport::LogCapture log;
+    restart();
+    fs::remove_all(folder);
+    EXPECT_EQ(storage().loadInstanceSynchronously(kKV, kDomain, facadeKey(1)), nullptr);
+    EXPECT_EQ(lostResources(), std::set<uint32_t>{kKV});
+    EXPECT_TRUE(log.contains("Missing file"));
+    // A store not opened in that run is told when it is, in a later one.
+    restart();
+    EXPECT_TRUE(lostResources().empty());
+    EXPECT_EQ(storage().loadInstanceSynchronously(kVariants, kDomain, facadeKey(1)), nullptr);
+    EXPECT_EQ(lostResources(), std::set<uint32_t>{kVariants});
+    restart();
+    EXPECT_EQ(storage().loadInstanceSynchronously(kKV, kDomain, facadeKey(1)), nullptr);
+    EXPECT_TRUE(lostResources().empty());  // once only
+
+    // The list inside the folder made anew names the stores made in the one before.
+    EXPECT_EQ(ZDRDomainRepair::madeStores(folder), (std::vector<std::string>{"1/1.dat", "4/4.dat"}));
+    // Stores listed by a build that kept no copy beside the folder get one at their next opening.
+    const std::string beside = ZDRDomainRepair::madeStoresBesidePath(folder);
+    ASSERT_TRUE(fs::remove(beside));
+    restart();
+    EXPECT_EQ(storage().loadInstanceSynchronously(kKV, kDomain, facadeKey(1)), nullptr);
+    EXPECT_EQ(ZDRDomainRepair::madeStoresBeside(folder), (std::vector<std::string>{"1/1.dat", "4/4.dat"}));
+    restart();
+    fs::remove_all(folder);
+    EXPECT_EQ(storage().loadInstanceSynchronously(kVariants, kDomain, facadeKey(1)), nullptr);
+    EXPECT_EQ(lostResources(), std::set<uint32_t>{kVariants});
+
+    // Deleted on purpose by the engine: nothing lost to tell.
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, facadeKey(1), TextRecord("im Korb")));
+    EXPECT_TRUE(storage().deleteResourcesSynchronously(std::nullopt, kDomain));
+    restart();
+    EXPECT_EQ(storage().loadInstanceSynchronously(kKV, kDomain, facadeKey(1)), nullptr);
+    EXPECT_EQ(storage().loadInstanceSynchronously(kVariants, kDomain, facadeKey(1)), nullptr);
+    EXPECT_TRUE(lostResources().empty());
 }
 
 // Mended fault: a start that registered no shop asked for the shop's resources in domain -1, the number the engine's

@@ -359,4 +359,34 @@ TEST_F(SearchServiceTest, UnwritableTemporaryFileIsReportedAsFailure) {
     EXPECT_TRUE(ids("abc").empty());
 }
 
+// A sync that failed (or was killed) after writing its indexes to their temporary files left them behind; the next
+// sync, which writes only the indexes it changed, put the failed sync's index of an unchanged resource in place.
+TEST_F(SearchServiceTest, TemporaryIndexesOfAFailedSyncAreNotPutInPlaceByTheNext) {
+    begin();
+    feed({{1, "alt"}});
+    feed({{1, "handbuch"}}, {}, kDocuments);
+    endDomain();
+    for (bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed after writing" : "failed after writing");
+        begin();
+        feed({{2, "verworfen"}});
+        feed({{2, "verworfen"}}, {}, kDocuments);
+        search_->compactDomainIndexes(kDomain);
+        ASSERT_TRUE(search_->writeTempDomainIndexes(kDomain));
+        search_->endDomainSync(kDomain);
+        if (killed) search_ = ZDRSearch::make(config_);
+        else search_->resetIndexes({kDomain});
+        // The next sync changes the articles only.
+        begin();
+        feed({{3, "neu"}});
+        endDomain();
+        EXPECT_EQ(ids("neu"), std::vector<uint32_t>{3});
+        EXPECT_TRUE(ids("verworfen", kArticles).empty());
+        EXPECT_TRUE(ids("verworfen", kDocuments).empty());
+        EXPECT_EQ(ids("handbuch", kDocuments), std::vector<uint32_t>{1});
+        EXPECT_FALSE(std::filesystem::exists(config_->pathConfig()->tempIndexPathForDomain(kDomain, kDocuments)));
+        sync({}, {3});
+    }
+}
+
 }  // namespace

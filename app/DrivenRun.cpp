@@ -116,8 +116,6 @@ std::string applicationIsBusyWith(AppDelegate& app) {
             why += ", waiting for an answer to the alert \"" + (alert->message().empty() ? alert->title() : alert->message()) + "\"";
         return why;
     }
-    // A stored data loss heard is told once the basket and the lists have written back what they hold.
-    if (app.storedDataNoticeDeciding()) return "a loss of stored data is being looked at";
     // The basket's total (its tab, the tablet's bar) is worked out after its lines change: not settled until it is in.
     if (auto basket = app.basket(); basket && !basket->valueIsSettled())
         return "the basket's total is being worked out";

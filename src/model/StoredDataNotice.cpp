@@ -22,13 +22,9 @@ std::shared_ptr<StoredDataNotice> StoredDataNotice::watch(const std::shared_ptr<
     std::vector<ZDRDomainRepair::DeviceDataLoss> before;
     // The holders, watching beside the notice, each hear a loss on a turn posted as it is noted: the notice's turn
     // posts its decision behind theirs, so it reads what they did with it (the main loop runs in the order posted).
-    auto hear = [weak, deciding = notice->deciding_](const ZDRDomainRepair::DeviceDataLoss& loss) {
-        deciding->fetch_add(1);
-        platform::MainLoop::post(weak, [weak, loss, deciding](StoredDataNotice&) {
-            platform::MainLoop::post(weak, [loss, deciding](StoredDataNotice& n) {
-                deciding->fetch_sub(1);
-                n.lost(loss);
-            });
+    auto hear = [weak](const ZDRDomainRepair::DeviceDataLoss& loss) {
+        platform::MainLoop::post(weak, [weak, loss](StoredDataNotice&) {
+            platform::MainLoop::post(weak, [loss](StoredDataNotice& n) { n.lost(loss); });
         });
     };
     notice->watching_ = ZDRDomainRepair::watchLosses(hear, before);

@@ -1,5 +1,4 @@
 #pragma once
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -88,10 +87,6 @@ public:
     explicit StoredDataNotice(Tell tell) : tell_(std::move(tell)) {}
     ~StoredDataNotice() override;
 
-    // Whether a loss heard is still to be decided on (its turn waits behind the holders'): a driver waiting for
-    // the application to settle waits for its notice too.
-    bool deciding() const { return deciding_->load() > 0; }
-
     // The localisation keys of a kind's title and message.
     static const char* titleKey(Kind kind);
     static const char* messageKey(Kind kind);
@@ -115,7 +110,5 @@ private:
     std::weak_ptr<FavoriteList> favorites_;
     std::vector<Kind> lostTold_;
     uint64_t watching_ = 0;  // the loss observer installed (ZDRDomainRepair::watchLosses)
-    // Losses heard and not yet decided on; counted on the thread that notes a loss, so shared with its observer.
-    std::shared_ptr<std::atomic<int>> deciding_ = std::make_shared<std::atomic<int>>(0);
     platform::Subscription favoritesListening_, listsListening_, listsChanging_;
 };

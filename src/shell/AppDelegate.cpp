@@ -1696,8 +1696,6 @@ void AppDelegate::watchStoredData() {
     }
 }
 
-bool AppDelegate::storedDataNoticeDeciding() const { return storedDataNotice_ && storedDataNotice_->deciding(); }
-
 void AppDelegate::deviceDataNotKept() {
     SC_ASSERT_MAIN_THREAD();
     deviceDataRefused_ = true;

@@ -374,8 +374,6 @@ public:
     // Keeps the locale of the profile's selected shop; answers the one kept for this shop in this language.
     static void keepShopLocale(uint32_t shopId, const std::string& identifier);
     static std::optional<std::string> keptShopLocale(uint32_t shopId, const std::string& language);
-    // Whether the run's stored-data notice still has a loss to decide on (main thread).
-    bool storedDataNoticeDeciding() const;
 
     // ---- ConfigHost
     std::optional<std::string> localUserShopConfig() override;

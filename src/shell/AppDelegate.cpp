@@ -1681,7 +1681,7 @@ void AppDelegate::watchStoredData() {
             });
     }
     if (!storedDataNotice_) {
-        storedDataNotice_ = StoredDataNotice::watch(basket(), lists().favoriteList(), userLists(), [](StoredDataNotice::Kind kind) {
+        storedDataNotice_ = StoredDataNotice::watch(lists().favoriteList(), userLists(), [](StoredDataNotice::Kind kind) {
             auto alert = std::make_shared<platform::UIAlertView>(ZDRLocalizedString(StoredDataNotice::titleKey(kind)),
                                                                  ZDRLocalizedString(StoredDataNotice::messageKey(kind)),
                                                                  nullptr, ZDRLocalizedString("ok"));

@@ -46,6 +46,11 @@ const char* StoredDataNotice::titleKey(Kind kind) {
         case Kind::ListsPartlyLost:
         case Kind::OrdersPartlyLost:
         case Kind::PaymentMethodsPartlyLost: return "stored_data_lost";
+        case Kind::BasketWrittenBack:
+        case Kind::FavoritesWrittenBack:
+        case Kind::ListsWrittenBack:
+        case Kind::OrdersWrittenBack:
+        case Kind::PaymentMethodsWrittenBack:
         case Kind::BasketKeptAside:
         case Kind::FavoritesKeptAside:
         case Kind::ListsKeptAside:
@@ -60,12 +65,7 @@ const char* StoredDataNotice::titleKey(Kind kind) {
         case Kind::FavoritesBackDeletionsUnknown:
         case Kind::ListsBackDeletionsUnknown:
         case Kind::OrdersBackDeletionsUnknown:
-        case Kind::PaymentMethodsBackDeletionsUnknown:
-        case Kind::BasketWrittenBack:
-        case Kind::FavoritesWrittenBack:
-        case Kind::ListsWrittenBack:
-        case Kind::OrdersWrittenBack:
-        case Kind::PaymentMethodsWrittenBack: return "stored_data_brought_back";
+        case Kind::PaymentMethodsBackDeletionsUnknown: return "stored_data_brought_back";
         case Kind::FavoritesNotSaved:
         case Kind::ListsNotSaved:
         case Kind::AccountRecordsNotSaved: return "quantity_not_saved";

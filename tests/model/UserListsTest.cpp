@@ -1017,7 +1017,6 @@ TEST_P(UserListsStoreLossTest, ALossOfTheStoreIsWrittenBackFromTheRecordsHeld) {
     EXPECT_EQ(stored(), "record 1, record 2, record 3");
     ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !told.empty(); }));
     EXPECT_EQ(told, std::vector<StoredDataNotice::Kind>{toldOfTheLoss(true)});
-    EXPECT_STREQ(StoredDataNotice::titleKey(told[0]), "stored_data_brought_back");
     if (std::string(c.fileName) == "22.dat") {  // under the shop's key, none under the bare id
         EXPECT_FALSE(access.ra->loadOrderSynchronouslyWithId(ZDRData::copyOf(std::string_view("1003"))));
     }

@@ -88,10 +88,7 @@ std::shared_ptr<Basket> Basket::make(std::shared_ptr<ResourceManagerBinding> bin
             // Kept aside, the records come back at a later start and leave what is stored since as it is; brought
             // back, they were read at the store's opening, before a load.
             if (loss.resourceId != kResourceBasketPosition || loss.records != Records::Lost) return;
-            platform::MainLoop::post(weak, [](Basket& held) {
-                held.wroteBackLastLoss_ = held.wholeHeld_;
-                held.storeLost();
-            });
+            platform::MainLoop::post(weak, [](Basket& held) { held.storeLost(); });
         },
         before);
     basket->reload();
@@ -221,11 +218,7 @@ void Basket::storedLinesCame(uint64_t load, std::optional<std::vector<PositionPt
         loading_ = false;
         storedQuantities_.reset();
         storeFailed(unreadable());
-        // What it let go stays away, unless a loss heard meanwhile puts it back: else memory holds only the
-        // changes made since.
-        const bool stillWhole = wholeHeld_ && lostWhileLoading_;
         mergeStoredLines({});
-        wholeHeld_ = stillWhole;
         return;
     }
     if (isMutating()) {
@@ -245,7 +238,6 @@ void Basket::mergeStoredLines(std::vector<PositionPtr> stored) {
     heldStoredLines_.reset();
     const bool lost = std::exchange(lostWhileLoading_, false);
     auto letGo = std::exchange(letGo_, {});
-    wholeHeld_ = true;
     if (lost) {
         // What the basket held before the load stands for what the store lost of it, in the order it was shown.
         std::vector<PositionPtr> whole;

@@ -130,10 +130,6 @@ public:
     void reloadWithNotification(bool notify);
     // False while stored lines are being read: the basket in memory holds only what was changed since.
     bool isLoaded() const { return !loading_; }
-    // Whether the last loss of the basket's store heard was written back whole: the basket then held every line
-    // the user had (a load had brought the stored ones, or a load out lays those it let go over what it brings),
-    // so the store lost nothing the write-back does not bring back. False while no loss was heard.
-    bool wroteBackLastLoss() const { return wroteBackLastLoss_; }
     // `then` runs on a later turn once the stored lines are in (on the next turn when they are in already).
     void whenLoaded(std::function<void()> then);
     // Announces every line with quantity 0, lets them go, queues the deletion of every stored line and tells
@@ -314,10 +310,6 @@ private:
     // while it was out: then those the store no longer holds come back from these, and all is written again.
     std::vector<PositionPtr> letGo_;
     bool lostWhileLoading_ = false;
-    // The lines in memory (with those a load out let go) are every line stored: a load has brought them, and no
-    // failed load has dropped what it let go since.
-    bool wholeHeld_ = false;
-    bool wroteBackLastLoss_ = false;
     uint64_t watchingLosses_ = 0;
     std::vector<std::function<void()>> afterLoad_;
     std::unique_ptr<ZDRListeners<BasketPositionListener>> basketPositionListeners_;

@@ -22,10 +22,7 @@ FavoriteList::FavoriteList(std::shared_ptr<ResourceManagerBinding> binding, Acce
                 if (loss.resourceId != kResourceFavoriteArticle ||
                     loss.records != ZDRDomainRepair::DeviceDataLoss::Records::Lost)
                     return;
-                platform::MainLoop::post(weak, [](FavoriteList*& list) {
-                    list->wroteBackLastLoss_ = list->wholeHeld_ && !list->loading_;
-                    list->storeLost();
-                });
+                platform::MainLoop::post(weak, [](FavoriteList*& list) { list->storeLost(); });
             },
             before);
     }
@@ -73,7 +70,6 @@ void FavoriteList::storedFavoritesCame(const std::optional<std::vector<PositionP
         SC_LOG_WNG("The stored favourites could not be read");
         return;
     }
-    wholeHeld_ = true;
     uint32_t at = 0;
     for (const auto& favourite : *stored) {
         auto articleId = favourite ? favourite->positionArticleId() : std::nullopt;

@@ -69,10 +69,6 @@ public:
     bool hasArticlePositionWithId(uint32_t articleId) const;
     // False while the stored favourites are still being read.
     bool isLoaded() const { return !loading_; }
-    // Whether the last loss of the favourites' store heard was written back whole: the list then held every
-    // favourite stored (their read had come), so the store lost nothing the write-back does not bring back. False
-    // while no loss was heard.
-    bool wroteBackLastLoss() const { return wroteBackLastLoss_; }
     // Names the favourites the store has not taken yet (and why); none once everything is written.
     const platform::ErrorPtr& lastStoreError() const { return lastStoreError_; }
     bool hasUnsavedChanges() const { return !marks_.empty(); }
@@ -104,8 +100,6 @@ private:
 
     std::shared_ptr<ResourceManagerBinding> binding_;
     bool loading_ = false;
-    bool wholeHeld_ = false;  // the stored favourites were read: the list holds every one
-    bool wroteBackLastLoss_ = false;
     std::vector<uint32_t> removedWhileLoading_;
     // What the store refused, and the latest store call out per key (an answer counts only while no later call
     // of its key is out).

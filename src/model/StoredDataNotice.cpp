@@ -5,13 +5,10 @@
 #include "platform/MainLoop.h"
 #include "platform/ThreadChecker.h"
 
-std::shared_ptr<StoredDataNotice> StoredDataNotice::watch(const std::shared_ptr<Basket>& basket,
-                                                          const std::shared_ptr<FavoriteList>& favorites,
+std::shared_ptr<StoredDataNotice> StoredDataNotice::watch(const std::shared_ptr<FavoriteList>& favorites,
                                                           const std::shared_ptr<UserLists>& lists, Tell tell) {
     SC_ASSERT_MAIN_THREAD();
     auto notice = std::make_shared<StoredDataNotice>(std::move(tell));
-    notice->basket_ = basket;
-    notice->favorites_ = favorites;
     if (favorites) notice->favoritesListening_ = favorites->addFavoriteListListener(notice);
     if (lists) {
         notice->lists_ = lists;
@@ -20,15 +17,13 @@ std::shared_ptr<StoredDataNotice> StoredDataNotice::watch(const std::shared_ptr<
     }
     std::weak_ptr<StoredDataNotice> weak = notice;
     std::vector<ZDRDomainRepair::DeviceDataLoss> before;
-    // The holders, watching beside the notice, each hear a loss on a turn posted as it is noted: the notice's turn
-    // posts its decision behind theirs, so it reads what they did with it (the main loop runs in the order posted).
-    auto hear = [weak](const ZDRDomainRepair::DeviceDataLoss& loss) {
-        platform::MainLoop::post(weak, [weak, loss](StoredDataNotice&) {
+    notice->watching_ = ZDRDomainRepair::watchLosses(
+        [weak](const ZDRDomainRepair::DeviceDataLoss& loss) {
             platform::MainLoop::post(weak, [loss](StoredDataNotice& n) { n.lost(loss); });
-        });
-    };
-    notice->watching_ = ZDRDomainRepair::watchLosses(hear, before);
-    for (const auto& loss : before) hear(loss);
+        },
+        before);
+    for (const auto& loss : before)
+        platform::MainLoop::post(weak, [loss](StoredDataNotice& n) { n.lost(loss); });
     return notice;
 }
 
@@ -46,11 +41,6 @@ const char* StoredDataNotice::titleKey(Kind kind) {
         case Kind::ListsPartlyLost:
         case Kind::OrdersPartlyLost:
         case Kind::PaymentMethodsPartlyLost: return "stored_data_lost";
-        case Kind::BasketWrittenBack:
-        case Kind::FavoritesWrittenBack:
-        case Kind::ListsWrittenBack:
-        case Kind::OrdersWrittenBack:
-        case Kind::PaymentMethodsWrittenBack:
         case Kind::BasketKeptAside:
         case Kind::FavoritesKeptAside:
         case Kind::ListsKeptAside:
@@ -86,11 +76,6 @@ const char* StoredDataNotice::messageKey(Kind kind) {
         case Kind::ListsPartlyLost: return "stored_lists_partly_lost";
         case Kind::OrdersPartlyLost: return "stored_orders_partly_lost";
         case Kind::PaymentMethodsPartlyLost: return "stored_payment_methods_partly_lost";
-        case Kind::BasketWrittenBack: return "stored_basket_written_back";
-        case Kind::FavoritesWrittenBack: return "stored_favorites_written_back";
-        case Kind::ListsWrittenBack: return "stored_lists_written_back";
-        case Kind::OrdersWrittenBack: return "stored_orders_written_back";
-        case Kind::PaymentMethodsWrittenBack: return "stored_payment_methods_written_back";
         case Kind::BasketKeptAside: return "stored_basket_kept_aside";
         case Kind::FavoritesKeptAside: return "stored_favorites_kept_aside";
         case Kind::ListsKeptAside: return "stored_lists_kept_aside";
@@ -119,66 +104,45 @@ void StoredDataNotice::lost(const ZDRDomainRepair::DeviceDataLoss& loss) {
     // By family: lost whole, lost in part (a store that kept its whole records must not be told as lost whole), kept
     // aside for a later start, brought back, brought back with what was deleted since perhaps back too.
     using Records = ZDRDomainRepair::DeviceDataLoss::Records;
-    const bool writtenBack = this->writtenBack(loss);
-    auto pick = [&](Kind whole, Kind part, Kind keptAside, Kind broughtBack, Kind deletionsUnknown, Kind rewritten) {
+    auto pick = [&](Kind whole, Kind part, Kind keptAside, Kind broughtBack, Kind deletionsUnknown) {
         switch (loss.records) {
             case Records::KeptAside: return keptAside;
             case Records::BroughtBack: return broughtBack;
             case Records::BackDeletionsUnknown: return deletionsUnknown;
             case Records::Lost: break;
         }
-        if (writtenBack) return rewritten;
         return loss.partly ? part : whole;
     };
     Kind kind;
     switch (loss.resourceId) {
         case kResourceBasketPosition:
             kind = pick(Kind::BasketLost, Kind::BasketPartlyLost, Kind::BasketKeptAside, Kind::BasketBroughtBack,
-                        Kind::BasketBackDeletionsUnknown, Kind::BasketWrittenBack);
+                        Kind::BasketBackDeletionsUnknown);
             break;
         case kResourceFavoriteArticle:
             kind = pick(Kind::FavoritesLost, Kind::FavoritesPartlyLost, Kind::FavoritesKeptAside,
-                        Kind::FavoritesBroughtBack, Kind::FavoritesBackDeletionsUnknown, Kind::FavoritesWrittenBack);
+                        Kind::FavoritesBroughtBack, Kind::FavoritesBackDeletionsUnknown);
             break;
         case kResourceShoppingList:
             kind = pick(Kind::ListsLost, Kind::ListsPartlyLost, Kind::ListsKeptAside, Kind::ListsBroughtBack,
-                        Kind::ListsBackDeletionsUnknown, Kind::ListsWrittenBack);
+                        Kind::ListsBackDeletionsUnknown);
             break;
         // The orders placed on this device are listed from these records alone: without a word the orders
         // screen would only read empty.
         case kResourceOrder:
             kind = pick(Kind::OrdersLost, Kind::OrdersPartlyLost, Kind::OrdersKeptAside, Kind::OrdersBroughtBack,
-                        Kind::OrdersBackDeletionsUnknown, Kind::OrdersWrittenBack);
+                        Kind::OrdersBackDeletionsUnknown);
             break;
         // Cards entered on the device exist nowhere else.
         case kResourcePaymentMethod:
             kind = pick(Kind::PaymentMethodsLost, Kind::PaymentMethodsPartlyLost, Kind::PaymentMethodsKeptAside,
-                        Kind::PaymentMethodsBroughtBack, Kind::PaymentMethodsBackDeletionsUnknown,
-                        Kind::PaymentMethodsWrittenBack);
+                        Kind::PaymentMethodsBroughtBack, Kind::PaymentMethodsBackDeletionsUnknown);
             break;
         default: return;  // the stores' log line names it; what the shop sends again (addresses, its records)
     }
     if (std::find(lostTold_.begin(), lostTold_.end(), kind) != lostTold_.end()) return;
     lostTold_.push_back(kind);
     if (tell_) tell_(kind);
-}
-
-bool StoredDataNotice::writtenBack(const ZDRDomainRepair::DeviceDataLoss& loss) const {
-    if (loss.records != ZDRDomainRepair::DeviceDataLoss::Records::Lost) return false;
-    switch (loss.resourceId) {
-        case kResourceBasketPosition: {
-            auto basket = basket_.lock();
-            return basket && basket->wroteBackLastLoss();
-        }
-        case kResourceFavoriteArticle: {
-            auto favorites = favorites_.lock();
-            return favorites && favorites->wroteBackLastLoss();
-        }
-        default: {
-            auto lists = lists_.lock();
-            return lists && lists->wroteBackLastLoss(loss.resourceId);
-        }
-    }
 }
 
 void StoredDataNotice::favoritesStoreChanged(const platform::ErrorPtr& unsaved) {

@@ -2,7 +2,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-#include "model/Basket.h"
 #include "model/FavoriteList.h"
 #include "model/UserLists.h"
 #include "platform/Subscription.h"
@@ -20,10 +19,6 @@ struct DeviceDataLoss;
 // also tells, at every account update or logout that does it, that shop lists the user had changed on the
 // device were kept as lists of the device (UserLists::updateShoppingLists), so that a list of the account's name
 // beside the account's own version does not appear unexplained.
-//
-// A loss of records that their holder in memory (the basket, the favourites, the user lists) held whole and wrote
-// back is told as such ("...WrittenBack"), not as a loss: the holders hear each loss on the turn the notice hears
-// it, and the notice decides its text on a turn after theirs, from what each says it wrote back.
 //
 // Main thread only; the losses, noted on a store's thread, come in through the main loop.
 class StoredDataNotice : public FavoriteListListener,
@@ -43,12 +38,6 @@ public:
         ListsPartlyLost,
         OrdersPartlyLost,
         PaymentMethodsPartlyLost,
-        // A damaged or lost store whose records were all held in memory and written back: nothing is lost.
-        BasketWrittenBack,
-        FavoritesWrittenBack,
-        ListsWrittenBack,
-        OrdersWrittenBack,
-        PaymentMethodsWrittenBack,
         // A damaged store whose whole records wait in a copy, to come back at a later start once there is room.
         BasketKeptAside,
         FavoritesKeptAside,
@@ -76,14 +65,9 @@ public:
     using Tell = std::function<void(Kind kind)>;
 
     // Listens until the returned notice is let go; the losses noted before are told on a later turn.
-    // `basket`, `favorites` and `lists` may be none (a loss of what none holds is told as a loss).
-    static std::shared_ptr<StoredDataNotice> watch(const std::shared_ptr<Basket>& basket,
-                                                   const std::shared_ptr<FavoriteList>& favorites,
-                                                   const std::shared_ptr<UserLists>& lists, Tell tell);
+    // `favorites` and `lists` may be none.
     static std::shared_ptr<StoredDataNotice> watch(const std::shared_ptr<FavoriteList>& favorites,
-                                                   const std::shared_ptr<UserLists>& lists, Tell tell) {
-        return watch(nullptr, favorites, lists, std::move(tell));
-    }
+                                                   const std::shared_ptr<UserLists>& lists, Tell tell);
     explicit StoredDataNotice(Tell tell) : tell_(std::move(tell)) {}
     ~StoredDataNotice() override;
 
@@ -100,14 +84,10 @@ public:
 private:
     void tellOncePerSpell(const platform::ErrorPtr& unsaved, bool& told, Kind kind);
     void lost(const ZDRDomainRepair::DeviceDataLoss& loss);
-    // Whether the holder of the loss's records wrote them all back.
-    bool writtenBack(const ZDRDomainRepair::DeviceDataLoss& loss) const;
 
     Tell tell_;
     bool favoritesTold_ = false, listsTold_ = false, accountRecordsTold_ = false;
-    std::weak_ptr<UserLists> lists_;  // asked which family a refusal is of, and what it wrote back
-    std::weak_ptr<Basket> basket_;
-    std::weak_ptr<FavoriteList> favorites_;
+    std::weak_ptr<UserLists> lists_;  // asked which family a refusal is of
     std::vector<Kind> lostTold_;
     uint64_t watching_ = 0;  // the loss observer installed (ZDRDomainRepair::watchLosses)
     platform::Subscription favoritesListening_, listsListening_, listsChanging_;

@@ -377,7 +377,7 @@ UserLists::UserLists(Environment environment) : env_(std::move(environment)) {
                 case kResourcePaymentMethod: family = kPaymentMethodsFamily; break;
                 default: return;  // the addresses are the account's: the shop sends them again
             }
-            platform::MainLoop::post(weak, [family](UserLists*& lists) { lists->heardLoss(family); });
+            platform::MainLoop::post(weak, [family](UserLists*& lists) { lists->storeLost(family); });
         },
         before);
 }
@@ -385,25 +385,6 @@ UserLists::UserLists(Environment environment) : env_(std::move(environment)) {
 UserLists::~UserLists() { ZDRDomainRepair::unwatchLosses(watchingLosses_); }
 
 // ---- A store that lost records while they are held
-
-void UserLists::heardLoss(Family family) {
-    const UserListsFamilyRead& read = family == kListsFamily    ? shoppingListsRead_
-                                      : family == kOrdersFamily ? ordersRead_
-                                                                : paymentMethodsRead_;
-    // A read out while the family is known lays the held set over what it brings; a first read out knows none.
-    const bool bidi = env_.isBidiSynchronized && env_.isBidiSynchronized();
-    wroteBackLastLoss_[family] = !bidi && read.known && access();
-    storeLost(family);
-}
-
-bool UserLists::wroteBackLastLoss(uint32_t resourceId) const {
-    switch (resourceId) {
-        case kResourceShoppingList: return wroteBackLastLoss_[kListsFamily];
-        case kResourceOrder: return wroteBackLastLoss_[kOrdersFamily];
-        case kResourcePaymentMethod: return wroteBackLastLoss_[kPaymentMethodsFamily];
-        default: return false;
-    }
-}
 
 void UserLists::storeLost(Family family) {
     SC_ASSERT_MAIN_THREAD();

@@ -209,11 +209,6 @@ public:
 
     // Names the records the stores have not taken yet (and why); none once everything is written.
     const platform::ErrorPtr& lastStoreError() const { return lastStoreError_; }
-    // Whether the last loss heard of the store of `resourceId` (shopping lists, orders, payment methods) was
-    // written back whole: memory then held every record of that family (its read had come whole), so the store
-    // lost nothing the write-back does not bring back. False while no loss was heard, and where the sync holds the
-    // family both ways (nothing is written from memory there).
-    bool wroteBackLastLoss(uint32_t resourceId) const;
     bool hasUnsavedChanges() const override;
     // Which of the unsaved records are shopping lists, and which the account's other records (orders, addresses,
     // payment methods): the user is told the one that failed, not "the lists" for an order.
@@ -256,8 +251,6 @@ private:
     // The store of a family lost records while memory holds them: each record held is written again (while the
     // family is read, once the read has come and what it lacks of the held set is laid over it).
     void storeLost(Family family);
-    // The loss heard: whether memory holds the whole family to write back, then the write-back.
-    void heardLoss(Family family);
     template <class T>
     void writeHeldAgain(const std::optional<List<T>>& held);
     // After a family's read came: a loss heard while it was out is written back now that none is.
@@ -324,7 +317,6 @@ private:
     std::array<Marks, kFamilyCount> marks_;
     // Per family, a loss of its store heard while its read was out; the watch of the losses.
     std::array<bool, kFamilyCount> lostWhileLoading_{};
-    std::array<bool, kFamilyCount> wroteBackLastLoss_{};
     uint64_t watchingLosses_ = 0;
     platform::ErrorPtr lastStoreError_;
     // New lists shown at once whose ids are being chosen on the store calls. Each slot holds the id once the

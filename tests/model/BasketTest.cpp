@@ -17,7 +17,6 @@
 #include "model/FavoriteList.h"
 #include "model/ListPosition.h"
 #include "model/RUser.h"
-#include "model/StoredDataNotice.h"
 #include "model/User.h"
 #include "model/ResourceAccessCalls.h"
 #include "model/SyncNotifications.h"
@@ -548,12 +547,8 @@ class BasketStoreLossTest : public HeldStoreLossTest, public ::testing::WithPara
 // showing every line, and the lines the store lost vanished at the next reload (a sync's end) or start. The basket
 // hears the loss and writes back what it holds: found by another reader, by its own reload (what the user added
 // while it was out adding to the line put back), or during an edit (written at its end).
-//
-// The user is told that nothing is lost, not that the basket was partly lost.
 TEST_P(BasketStoreLossTest, ALossOfTheStoreIsWrittenBackFromTheBasketHeld) {
     const LossCase& c = GetParam();
-    std::vector<StoredDataNotice::Kind> told;
-    auto notice = StoredDataNotice::watch(basket, nullptr, nullptr, [&](StoredDataNotice::Kind kind) { told.push_back(kind); });
     for (uint32_t id = 1; id <= 3; ++id) basket->updatePositionQuantityWithPosition(article(id, id));
     cutTheLastLineOff();
     testsupport::LogCapture log;
@@ -579,26 +574,8 @@ TEST_P(BasketStoreLossTest, ALossOfTheStoreIsWrittenBackFromTheBasketHeld) {
     EXPECT_EQ(basketContents(*basket), c.held);
     EXPECT_FALSE(basket->lastStoreError());
     EXPECT_EQ(stored(), c.held);
-    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !told.empty(); }));
-    EXPECT_EQ(told, std::vector<StoredDataNotice::Kind>{StoredDataNotice::Kind::BasketWrittenBack});
     restart();
     EXPECT_EQ(basketContents(*basket), c.held);
-}
-
-// A basket whose stored lines could not be read holds only what was changed since: a loss of its store is told as
-// a loss, not as written back.
-TEST_F(HeldStoreLossTest, ALossOfLinesTheBasketNeverReadIsToldAsALoss) {
-    auto unread = Basket::make(binding, [] { return std::shared_ptr<ResourceAccess>(); });
-    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return unread->isLoaded(); }));
-    unread->updatePositionQuantityWithPosition(article(1, 1));
-    std::vector<StoredDataNotice::Kind> told;
-    auto notice = StoredDataNotice::watch(unread, nullptr, nullptr, [&](StoredDataNotice::Kind kind) { told.push_back(kind); });
-    ZDRDomainRepair::DeviceDataLoss loss{4711, 33};
-    loss.partly = true;
-    ZDRDomainRepair::noteDeviceDataLost(loss);
-    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !told.empty(); }));
-    EXPECT_EQ(told, std::vector<StoredDataNotice::Kind>{StoredDataNotice::Kind::BasketPartlyLost});
-    EXPECT_FALSE(unread->wroteBackLastLoss());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -621,8 +598,6 @@ TEST_F(HeldStoreLossTest, AFavouritesStoreLossIsWrittenBackFromTheListHeld) {
         return list;
     };
     auto held = loadedFavourites();
-    std::vector<StoredDataNotice::Kind> told;
-    auto notice = StoredDataNotice::watch(held, nullptr, [&](StoredDataNotice::Kind kind) { told.push_back(kind); });
     for (uint32_t id = 1; id <= 3; ++id) held->addArticlePosition(article(id, 1));
     cutTheLastLineOff("35.dat");
     testsupport::LogCapture log;
@@ -633,8 +608,6 @@ TEST_F(HeldStoreLossTest, AFavouritesStoreLossIsWrittenBackFromTheListHeld) {
     EXPECT_FALSE(held->lastStoreError());
     EXPECT_EQ(favouritesOf(*held), "1 2 3");
     EXPECT_EQ(favouritesOf(*loadedFavourites()), "1 2 3");
-    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !told.empty(); }));
-    EXPECT_EQ(told, std::vector<StoredDataNotice::Kind>{StoredDataNotice::Kind::FavoritesWrittenBack});
 }
 
 }  // namespace

@@ -505,8 +505,7 @@ TEST_F(RefusedWritesTest, TheUserIsToldOfRefusedFavouritesAndOfLostStoresOnce) {
     favourites->addArticlePosition(article(6, 1));
     answered();
     using K = StoredDataNotice::Kind;
-    // The favourites' loss came while the list held every favourite (none): nothing of them is lost.
-    EXPECT_EQ(told, (std::vector<K>{K::BasketLost, K::FavoritesWrittenBack, K::OrdersLost, K::PaymentMethodsLost,
+    EXPECT_EQ(told, (std::vector<K>{K::BasketLost, K::FavoritesLost, K::OrdersLost, K::PaymentMethodsLost,
                                     K::FavoritesNotSaved, K::FavoritesNotSaved}));
     EXPECT_STREQ(StoredDataNotice::messageKey(K::FavoritesNotSaved), "favorites_not_saved");
     EXPECT_STREQ(StoredDataNotice::messageKey(K::OrdersLost), "stored_orders_lost");

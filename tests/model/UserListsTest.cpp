@@ -981,30 +981,16 @@ protected:
             EXPECT_EQ(stored(), "record 1, record 2");
         }
     }
-    // What the notice tells of the family's loss: written back whole, or lost in part.
-    StoredDataNotice::Kind toldOfTheLoss(bool writtenBack) {
-        using K = StoredDataNotice::Kind;
-        const std::string file = GetParam().fileName;
-        if (file == "21.dat") return writtenBack ? K::ListsWrittenBack : K::ListsPartlyLost;
-        if (file == "22.dat") return writtenBack ? K::OrdersWrittenBack : K::OrdersPartlyLost;
-        return writtenBack ? K::PaymentMethodsWrittenBack : K::PaymentMethodsPartlyLost;
-    }
-    std::vector<StoredDataNotice::Kind> told;
-    std::shared_ptr<StoredDataNotice> watchLosses() {
-        return StoredDataNotice::watch(nullptr, lists, [this](StoredDataNotice::Kind kind) { told.push_back(kind); });
-    }
     std::shared_ptr<UserLists> reader;
     std::shared_ptr<std::atomic<int64_t>> now_ = std::make_shared<std::atomic<int64_t>>(0);
 };
 
 // Mended fault: a store of the shopping lists, the orders or the payment methods found damaged while the app ran
 // was told "partly lost", yet the screens went on showing every record, and the records the store lost vanished at
-// the next load or start. The lists hear the loss and write back each record of the family they hold, and the user
-// is told that nothing is lost.
+// the next load or start. The lists hear the loss and write back each record of the family they hold.
 TEST_P(UserListsStoreLossTest, ALossOfTheStoreIsWrittenBackFromTheRecordsHeld) {
     const HeldFamilyLossCase& c = GetParam();
     shopId = 4;  // the orders go under this shop's key
-    auto notice = watchLosses();
     testsupport::LogCapture log;
     storeThreeAndLoseTheThird();
     const auto losses = ZDRDomainRepair::deviceDataLosses();
@@ -1015,8 +1001,6 @@ TEST_P(UserListsStoreLossTest, ALossOfTheStoreIsWrittenBackFromTheRecordsHeld) {
     EXPECT_EQ(namesOf(*lists), "record 1, record 2, record 3");
     EXPECT_FALSE(lists->lastStoreError());
     EXPECT_EQ(stored(), "record 1, record 2, record 3");
-    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !told.empty(); }));
-    EXPECT_EQ(told, std::vector<StoredDataNotice::Kind>{toldOfTheLoss(true)});
     if (std::string(c.fileName) == "22.dat") {  // under the shop's key, none under the bare id
         EXPECT_FALSE(access.ra->loadOrderSynchronouslyWithId(ZDRData::copyOf(std::string_view("1003"))));
     }
@@ -1030,7 +1014,6 @@ TEST_P(UserListsStoreLossTest, ALossOfTheStoreIsWrittenBackFromTheRecordsHeld) {
 TEST_P(UserListsStoreLossTest, WhereTheSyncHoldsTheRecordsTheLossIsLeftToIt) {
     shopId = 4;
     bidiSynchronized = true;
-    auto notice = watchLosses();
     testsupport::LogCapture log;
     storeThreeAndLoseTheThird();
     ASSERT_EQ(ZDRDomainRepair::deviceDataLosses().size(), 1u);
@@ -1038,8 +1021,6 @@ TEST_P(UserListsStoreLossTest, WhereTheSyncHoldsTheRecordsTheLossIsLeftToIt) {
     EXPECT_TRUE(log.contains("the shop's sync brings them back")) << testing::PrintToString(log.lines());
     EXPECT_FALSE(log.contains("records held of it are written again"));
     EXPECT_EQ(stored(), "record 1, record 2");
-    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return !told.empty(); }));
-    EXPECT_EQ(told, std::vector<StoredDataNotice::Kind>{toldOfTheLoss(false)});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,27 +8,14 @@ so the white titles of the buttons stand on the green.
 
     tools/demo-bundle/make_bar_buttons.py [data/demo]
 """
-import struct
 import sys
-import zlib
 from pathlib import Path
+from plain_png import png
 
 SIDE = 30
 DARK = (20, 110, 60)
 LIGHT = (60, 160, 100)
 RADIUS = 5
-
-
-def png(width, height, pixel):
-    rows = b""
-    for y in range(height):
-        rows += b"\x00" + b"".join(bytes(pixel(x + 0.5, y + 0.5)) for x in range(width))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
 
 
 def in_rounded_box(x, y, left):

@@ -4,10 +4,9 @@ down, 23 x 60 points at scale 2, on a transparent ground, as plain PNG without a
 
     tools/demo-bundle/make_sync_arrow.py [data/demo]
 """
-import struct
 import sys
-import zlib
 from pathlib import Path
+from plain_png import png
 
 W, H = 46, 120
 GREY = (60, 60, 60)
@@ -17,18 +16,6 @@ def inside(x, y):
     shaft = abs(x - W / 2) <= 5 and 6 <= y <= H - 40
     head = y >= H - 46 and y <= H - 4 and abs(x - W / 2) <= (H - 4 - y) * 0.55
     return shaft or head
-
-
-def png(width, height, pixel):
-    rows = b""
-    for y in range(height):
-        rows += b"\x00" + b"".join(bytes(pixel(x + 0.5, y + 0.5)) for x in range(width))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
 
 
 def main():

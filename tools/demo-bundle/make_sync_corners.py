@@ -6,25 +6,12 @@ as plain PNG without any imaging library.
 
     tools/demo-bundle/make_sync_corners.py [data/demo]
 """
-import struct
 import sys
-import zlib
 from pathlib import Path
+from plain_png import png
 
 SIDE = 120
 BLUE = (0, 84, 147)
-
-
-def png(width, height, pixel):
-    rows = b""
-    for y in range(height):
-        rows += b"\x00" + b"".join(bytes(pixel(x + 0.5, y + 0.5)) for x in range(width))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
 
 
 def corner(mirrored):

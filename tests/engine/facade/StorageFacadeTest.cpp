@@ -597,9 +597,14 @@ TEST_F(StorageFacadeTest, CreatingTheStorageStartsEveryStoreThreadAndReleasingIt
                                                    "StoreFile_1", "StoreHTTPFetch", "http_fetch_conn"};
     auto before = threadNames();
     engine.start();
-    // Each thread names itself when it starts.
-    for (const auto& name : storeThreads)
-        EXPECT_TRUE(eventually([&] { return threadNames().count(name) == before.count(name) + 1; })) << name;
+    // Each thread names itself when it starts. The connection thread of an earlier test's fetch store is not
+    // joined and may end meanwhile, so for that one only its being there counts.
+    for (const auto& name : storeThreads) {
+        const bool unjoined = name == "http_fetch_conn";
+        EXPECT_TRUE(eventually([&] {
+            return unjoined ? threadNames().count(name) >= 1 : threadNames().count(name) == before.count(name) + 1;
+        })) << name;
+    }
 
     ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, facadeKey(1), TextRecord("x")));
     std::weak_ptr<ZDRStore> store = storage().store();

@@ -262,19 +262,10 @@ bool StorePreparation::syncedDomainNeedsFullSync() {
 // the engine learns it only as it opens each store, after the main screens showed an empty catalogue. Only the
 // selected shop's folder counts: another shop's is synced when that shop is chosen again.
 bool StorePreparation::selectedShopsStoresGone() {
-    namespace fs = std::filesystem;
     auto user = host_.localUser();
     if (!user || user->selectedShopId() == User::kNoShop) return false;
     const std::string shop = std::to_string(user->selectedShopId());
-    const fs::path state = ZDRCorePathConfig().syncStatePathForDomain(user->selectedShopId());
-    std::error_code error;
-    uint8_t bytes[16] = {};
-    if (!fs::is_regular_file(state, error) || fs::file_size(state, error) != sizeof bytes ||
-        !std::ifstream(state, std::ios::binary).read(reinterpret_cast<char*>(bytes), sizeof bytes))
-        return false;
-    int32_t stateValue = 0;
-    std::memcpy(&stateValue, bytes + 8, 4);
-    if (stateValue != ZDRSyncInfo::kCommitted) return false;
+    if (!ZDRDomainRepair::hasCommittedSync(ZDRCorePathConfig(), user->selectedShopId())) return false;
     const std::string folder = caches("resources/" + shop);
     if (!isDirectoryMissingOrEmptyAtPath(folder)) return false;
     SC_LOG_ERR("The stores of shop " + shop + " (" + folder +

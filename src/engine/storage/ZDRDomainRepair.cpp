@@ -418,8 +418,9 @@ bool noteStoreMade(const std::string& domainDir, const std::string& store, std::
     // No list inside: a new folder, or one made anew after the whole folder was deleted, whose stores the copy
     // beside names.
     auto stores = listInside ? madeStores(domainDir) : beside;
-    const bool listed = listInside && std::find(stores.begin(), stores.end(), store) != stores.end();
-    if (!listed && std::find(stores.begin(), stores.end(), store) == stores.end()) stores.push_back(store);
+    const bool named = std::find(stores.begin(), stores.end(), store) != stores.end();
+    const bool listed = listInside && named;
+    if (!named) stores.push_back(store);
     std::string text;
     for (const auto& line : stores) text += line + "\n";
     int code = 0;

@@ -14,6 +14,7 @@
 #include "platform/Exception.h"
 #include "platform/Log.h"
 #include "platform/Mutex.h"
+#include <sched.h>
 
 namespace {
 
@@ -236,10 +237,13 @@ bool ZDRStore::readForBlockingRequester(const std::shared_ptr<ZDRStorageCommand>
     // took half as long as the rest of the read. A caller woken onto a processor of its own runs meanwhile; one
     // that must wait for this thread's processor still waits for the look. It is made before this thread takes
     // its next message, and the store's other threads look for themselves, so no later command meets the file
-    // unlooked-at.
+    // unlooked-at. The answer's wake-up most often puts the caller on this thread's processor (it parked there
+    // while this thread was woken): this thread steps aside first, so such a caller runs before the look rather
+    // than after it; alone on its processor the step costs a system call and nothing else.
     ZDRTCKVStore* kv = kvStoreHere_;
     if (!kv || !kv->readHere(*command, ZDRTCKVStore::FileLook::AfterAnswer)) return false;
     processResult(command);
+    ::sched_yield();
     kv->lookAtFileAfterRead(*command);
     return true;
 }

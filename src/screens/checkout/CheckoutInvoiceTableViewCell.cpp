@@ -118,12 +118,16 @@ std::string CheckoutInvoiceTableViewCell::vatCaption(CheckoutBillVat how, long p
 }
 
 std::string CheckoutInvoiceTableViewCell::reductionText(CheckoutInvoiceDelegate& delegate, const Value& amount) {
-    double value = amount.toDouble();
-    std::string text = delegate.textFromAmount(value < 0 ? Value(-value) : amount);
-    // The minus stands before the number, after a currency written first ("Euro −21.00").
-    size_t number = text.find_first_of("0123456789");
-    text.insert(number == std::string::npos ? 0 : number, "\u2212");
-    return text;
+    // The amount taken off, negative whichever sign the shop sent, written by the delegate's formatter: its minus
+    // where that formatter puts it ("Euro −21.00"), none for a reduction the cents round away, and no text for an
+    // amount it shows none of. Whole amounts stay whole, so exact.
+    Value negative = amount;
+    if (amount.type() == Value::Type::Integer) {
+        if (int64_t value = amount.toInt(); value > 0) negative = Value(-value);
+    } else if (double value = amount.toDouble(); value > 0) {
+        negative = Value(-value);
+    }
+    return CheckoutInvoiceDelegate::withMinusSign(delegate.textFromAmount(negative));
 }
 
 double CheckoutInvoiceTableViewCell::captionWidth(double contentWidth, double amountWidth) {

@@ -39,8 +39,9 @@ public:
     // or holds it in them ("incl. VAT 8.0%"); "VAT 8.0%" for a bill that does not tell. The rate is a percentage
     // in the shop's number format with one fraction digit, left out for a rate of 0.
     static std::string vatCaption(CheckoutBillVat how, long perMill);
-    // A reduction's text: the delegate's text of its size with a minus sign before the number ("Euro −85.14",
-    // "−85.14 EUR"), whatever the sign the shop gives it.
+    // A reduction's text: the delegate's text of the amount taken off as a negative amount, whatever the sign the
+    // shop gives it, with the bill's one minus before the number ("Euro −85.14", "−85.14 EUR"); "Euro 0.00" for
+    // one that rounds to nothing, empty when the delegate shows no amount.
     static std::string reductionText(CheckoutInvoiceDelegate& delegate, const platform::Value& amount);
     // A caption as the column shows it, and the font it is drawn in. A word too long for the line it starts is
     // broken after a hyphen inside it ("Schraubendreher-" / "Set") or at a soft hyphen, which then shows as a

@@ -559,7 +559,10 @@ TEST_F(CheckoutBillRowTest, AReusedCellShowsTheReductionsOfTheSummaryItShows) {
     EXPECT_EQ(CheckoutInvoiceTableViewCell::reductionText(*delegate, platform::Value(-8514)), "\u221285.14 EUR");
     // With the currency written first, the minus stands before the number.
     class CurrencyFirst : public BillEuroDelegate {
-        std::string textFromAmount(const platform::Value& amount) override { return "Euro " + BillEuroDelegate::textFromAmount(amount).substr(0, 5); }
+        std::string textFromAmount(const platform::Value& amount) override {
+            std::string text = BillEuroDelegate::textFromAmount(amount);
+            return "Euro " + text.substr(0, text.find(' '));
+        }
     } currencyFirst;
     EXPECT_EQ(CheckoutInvoiceTableViewCell::reductionText(currencyFirst, platform::Value(2100)), "Euro \u221221.00");
 }

@@ -9,6 +9,7 @@
 #include "platform/Error.h"
 #include "platform/Locale.h"
 #include "screens/ScreensTestSupport.h"
+#include "screens/checkout/CheckoutInvoiceTableViewCell.h"
 #include "screens/checkout/CheckoutProcessor.h"
 #include "screens/checkout/CustomCheckoutModel.h"
 #include "screens/checkout/CustomCheckoutProcessor.h"
@@ -172,6 +173,38 @@ TEST_F(CheckoutProcessorTest, AmountsAreShownAsEveryScreenShowsMoney) {
     customer->checkoutModel()->setSummary(summary);
     EXPECT_TRUE(customer->hasVoucherReduction());
     EXPECT_FALSE(customer->hasRebatePointReduction());
+}
+
+// A reduction is written as the shop's formatter writes the amount taken off, whichever sign the shop sent it
+// with: the minus where that formatter puts it, no "−0.00" for a reduction the cents round away, no lone minus
+// for an amount the divisor leaves none of.
+TEST_F(CheckoutProcessorTest, AReductionIsTheNegativeAmountAsTheFormatterWritesIt) {
+    struct Case {
+        int64_t amount;
+        float divisor;
+        const char* locale;
+        const char* text;
+    };
+    const Case cases[] = {
+        {2100, 100, "de_DE", "Swiss franc \u2212" "21,00"},
+        {-2100, 100, "de_DE", "Swiss franc \u2212" "21,00"},
+        {121433, 100, "de_CH", "Swiss franc \u2212" "1\u2019214.33"},
+        {-2310, 100, "fr_FR", "Swiss franc \u2212" "23,10"},
+        {2310, 100, "en_US", "Swiss franc \u2212" "23.10"},
+        {2310, 100, "sv_SE", "Swiss franc \u2212" "23,10"},
+        {4, 1000, "de_DE", "Swiss franc 0,00"},
+        {-4, 1000, "fr_FR", "Swiss franc 0,00"},
+        {5, 1000, "en_US", "Swiss franc \u2212" "0.01"},
+        {1000, 1e-30f, "en_US", ""},
+    };
+    auto processor = checkouttest::processorWith<CheckoutProcessor>(fakeHost);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + " " + std::to_string(c.amount));
+        platform::Locale::setCurrent(platform::Locale(c.locale));
+        host.divisor = c.divisor;
+        EXPECT_EQ(CheckoutInvoiceTableViewCell::reductionText(*processor, platform::Value(c.amount)), c.text);
+    }
+    platform::Locale::resetCurrent();
 }
 
 TEST_F(CheckoutProcessorTest, EachAlertShowsItsLocalisedTextsAndOneOkButton) {

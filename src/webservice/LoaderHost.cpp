@@ -95,6 +95,7 @@ std::string LoaderHost::titleFromAsyncLoaderError(const platform::Error& error) 
 
 std::string LoaderHost::messageFromAsyncLoaderError(const platform::Error& error) {
     const LoaderFailure failure = loaderFailureOf(error);
+    if (isLoaderOwnFailure(error)) return localizedString(loaderFailureTextKey(error));
     if (failure == LoaderFailure::Other || failure == LoaderFailure::Cancelled)
         return projectHooks()->messageFromAsyncLoaderError(&error);
     if (failure != LoaderFailure::ShopFault) return localizedString(loaderFailureTextKey(error));

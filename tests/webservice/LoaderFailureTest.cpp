@@ -542,10 +542,50 @@ TEST(LoaderFailureTest, TheProjectHooksStillWordTheFaultsTheyKnow) {
     // The generic hooks answer the reason of an authentication fault as a key of the string table.
     EXPECT_EQ(env.host->messageFromAsyncLoaderError(*fault),
               config::ProjectManager().messageFromAsyncLoaderError(fault.get()));
-    // Errors the loader layer does not word (the sync engine's, its own programming errors) are the hooks'.
-    auto other = loaderError(kLoaderErrorFatal);
+    // Errors the loader layer does not word (the sync engine's) are the hooks'.
+    auto other = platform::makeError(config::kSynchronizerErrorDomain, 7);
     EXPECT_EQ(loaderFailureOf(*other), LoaderFailure::Other);
     EXPECT_EQ(env.host->messageFromAsyncLoaderError(*other), config::ProjectManager().messageFromAsyncLoaderError(other.get()));
+}
+
+// Mended fault: a loader that failed of itself (a checkout loader whose model was gone, a wrapper event out of
+// phase, the report of a call it no longer waited for) was told to the user as a missing network connection,
+// which sent the user looking for a fault that was not there.
+TEST(LoaderFailureTest, ALoadersOwnFailureIsNotToldAsAMissingNetwork) {
+    struct Language {
+        const char* name;
+        const char* text;
+    } const kLanguages[] = {
+        {"de", "Die App konnte diese Anfrage nicht ausführen. Bitte versuchen Sie es erneut oder informieren Sie den "
+               "Shop, wenn es wieder geschieht."},
+        {"en", "The application could not carry out this request. Please try again, or tell the shop if it happens again."},
+        {"fr", "L'application n'a pas pu mener à bien cette demande. Veuillez réessayer ou en informer la boutique si "
+               "cela se reproduit."},
+    };
+    platform::UIView::setAnimationsEnabled(false);
+    for (const auto& language : kLanguages) {
+        SCOPED_TRACE(language.name);
+        LoaderEnvironment env(false);
+        auto host = hostSpeaking(language.name, env);
+        ASSERT_TRUE(host);
+        host->checkoutURL_ = "http://127.0.0.1:9/soap/checkout";
+        for (const char* domain : {kLoaderErrorParameters, kLoaderErrorFatal, kLoaderErrorBindingOperation}) {
+            EXPECT_EQ(host->messageFromAsyncLoaderError(*loaderError(domain)), language.text) << domain;
+            EXPECT_EQ(loaderFailureTextKey(*loaderError(domain)), "request_not_carried_out") << domain;
+        }
+        // As the user meets it: a summary asked for a checkout that has gone meanwhile.
+        auto handler = std::make_shared<Recorder>();
+        std::shared_ptr<FakeCheckoutModel> gone;
+        auto loader = std::make_shared<GetSummaryLoader>(handler, gone, host);
+        loader->setUrl(host->checkoutURL_);
+        loader->execute();
+        ASSERT_TRUE(RunLoop::runUntil([&] { return !env.alerts->shown.empty(); }, std::chrono::seconds(5)));
+        EXPECT_EQ(env.alerts->shown.front().message, language.text);
+        env.alerts->press();
+        ASSERT_TRUE(RunLoop::runUntil([&] { return !loader->isExecuting(); }, std::chrono::seconds(5)));
+        EXPECT_EQ(handler->outcomes, std::vector<std::string>{"failed PARAMETERS"});
+    }
+    platform::UIView::setAnimationsEnabled(true);
 }
 
 }  // namespace

@@ -151,6 +151,18 @@ void misbehave(int fd, const Raw::Request& request, const std::atomic<bool>& sto
                               "SoapException: Der Shop ist wegen Inventur geschlossen.\n   at Shop.Orders.Check(Order o)"
                               "\r\n   at Shop.Orders.Place(String session)</faultstring></soap:Fault>"),
                      kXml);
+    } else if (path == "/empty-reason-fault") {
+        Raw::respond(fd, 500, envelope("<soap:Fault><faultcode>soap:Server</faultcode><faultstring/></soap:Fault>"), kXml);
+    } else if (path == "/blank-reason-fault") {
+        Raw::respond(fd, 500,
+                     envelope("<soap:Fault><faultcode>soap:Server</faultcode><faultstring>\n    \n</faultstring></soap:Fault>"),
+                     kXml);
+    } else if (path == "/trace-only-fault") {
+        // Nothing but a .NET exception's class and its stack trace.
+        Raw::respond(fd, 500,
+                     envelope("<soap:Fault><faultcode>soap:Server</faultcode><faultstring>System.Web.Services.Protocols."
+                              "SoapException: \n   at Shop.Orders.Place(String session)</faultstring></soap:Fault>"),
+                     kXml);
     } else if (path == "/bare-fault") {
         Raw::respond(fd, 500, envelope("<soap:Fault><faultcode>soap:Server</faultcode></soap:Fault>"), kXml);
     } else if (path == "/foreign") {
@@ -546,6 +558,49 @@ TEST(LoaderFailureTest, TheProjectHooksStillWordTheFaultsTheyKnow) {
     auto other = platform::makeError(config::kSynchronizerErrorDomain, 7);
     EXPECT_EQ(loaderFailureOf(*other), LoaderFailure::Other);
     EXPECT_EQ(env.host->messageFromAsyncLoaderError(*other), config::ProjectManager().messageFromAsyncLoaderError(other.get()));
+}
+
+// Hooks as a shop's own are often written: every fault is worded by its reason, looked up in the string table.
+struct ReasonWordingHooks : config::ProjectManager {
+    std::string messageFromAsyncLoaderError(const platform::Error* error) override {
+        if (auto reason = soapFaultString(error)) return localized(*reason);
+        return localized("no_network_connection");
+    }
+};
+
+struct ReasonWordingHost : TableHost {
+    std::shared_ptr<config::ProjectManager> hooks = std::make_shared<ReasonWordingHooks>();
+    std::shared_ptr<config::ProjectManager> projectHooks() override { return hooks; }
+};
+
+// Mended fault: a fault whose reason held nothing to read (empty, blank, or only a server framework's exception
+// class and stack trace) was shown in an alert without any text, when the hooks word every fault by its reason.
+TEST(LoaderFailureTest, AFaultWithoutAReasonToReadIsToldAsTheShopsRefusal) {
+    std::atomic<bool> stopping{false};
+    Raw server([&](int fd, const Raw::Request& request) { misbehave(fd, request, stopping); });
+    platform::UIView::setAnimationsEnabled(false);
+    LoaderEnvironment env(false);
+    auto host = std::make_shared<ReasonWordingHost>();
+    host->window_ = env.host->window_;
+    auto table = platform::StringsFile::readFile(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo/de.lproj/Localizable.strings");
+    ASSERT_TRUE(table);
+    host->table = *table;
+    LoaderHost::setShared(host);
+    for (const char* path : {"/empty-reason-fault", "/blank-reason-fault", "/trace-only-fault", "/bare-fault", "/fault"}) {
+        SCOPED_TRACE(path);
+        auto handler = std::make_shared<Recorder>();
+        auto loader = std::make_shared<QuickLoginLoader>(handler, server.url(path));
+        env.alerts->shown.clear();
+        loader->execute();
+        ASSERT_TRUE(RunLoop::runUntil([&] { return !env.alerts->shown.empty(); }, std::chrono::seconds(20)));
+        EXPECT_EQ(env.alerts->shown.front().message, std::string_view(path) == "/fault"
+                                                         ? "Der Shop ist wegen Inventur geschlossen."
+                                                         : "Der Shop hat die Anfrage abgelehnt.");
+        env.alerts->press();
+        ASSERT_TRUE(RunLoop::runUntil([&] { return !loader->isExecuting(); }, std::chrono::seconds(5)));
+    }
+    platform::UIView::setAnimationsEnabled(true);
+    stopping = true;
 }
 
 // Mended fault: a loader that failed of itself (a checkout loader whose model was gone, a wrapper event out of

@@ -75,6 +75,11 @@ const char* syncFailureName(const platform::Error& error) {
 
 }  // namespace
 
+bool isLoaderOwnFailure(const platform::Error& error) {
+    const std::string& domain = error.domain();
+    return domain == kLoaderErrorParameters || domain == kLoaderErrorFatal || domain == kLoaderErrorBindingOperation;
+}
+
 LoaderFailure loaderFailureOf(const platform::Error& error) {
     const std::string& domain = error.domain();
     const long code = error.code();
@@ -153,8 +158,12 @@ std::string loaderFailureTextKey(const platform::Error& error) {
             if (isBindingDomain(error.domain(), "ResponseHTTP") && error.domain() != kLoginServiceDescription.httpErrorDomain)
                 return "session_not_accepted";
             return "authentication_failed";
-        case LoaderFailure::Cancelled:
-        case LoaderFailure::Other: break;
+        case LoaderFailure::Other:
+            // The loader's own failure, before or after the call: neither the network nor the shop is at fault,
+            // and the project hooks would word it as a missing connection.
+            if (isLoaderOwnFailure(error)) return "request_not_carried_out";
+            break;
+        case LoaderFailure::Cancelled: break;
     }
     return {};
 }

@@ -50,8 +50,8 @@ platform::ErrorPtr loaderError(const char* domain);
 //   "<Service>BindingResponseHTTP" 401 or 403: refused before the service read the request. "LOGGEDOUT" -1: the
 //   user logged out (or in as someone else) while a re-login renewed the earlier login; nothing of it is kept.
 // - Cancelled: "HttpClient" 2 Cancelled: the call was stopped by the application.
-// - Other: anything else: the sync engine's errors ("ZDRSynchronizer", "SYNCNOTSTARTED"), "PARAMETERS",
-//   "FATAL", "BINDINGOPERATION".
+// - Other: anything else: the sync engine's errors ("ZDRSynchronizer", "SYNCNOTSTARTED"), and the loaders' own
+//   failures "PARAMETERS", "FATAL", "BINDINGOPERATION" (isLoaderOwnFailure), which blame neither network nor shop.
 enum class LoaderFailure {
     NoConnection,
     TimedOut,
@@ -75,8 +75,12 @@ const char* loaderFailureName(LoaderFailure failure);
 // "service_temporarily_unavailable_error", "service_redirected" ("service_redirect_loop" for TooManyRedirects),
 // "authentication_failed" ("logged_out_during_request" for "LOGGEDOUT", "session_not_accepted" for a 401 or 403
 // of a service other than the login, which checks no user name or password), "shop_refused_request" for a fault
-// without a text of its own); empty for the kinds whose text the project hooks give (Other, Cancelled).
+// without a text of its own, "request_not_carried_out" for a loader's own failure); empty for the kinds whose
+// text the project hooks give (Cancelled, and Other but for a loader's own failure).
 std::string loaderFailureTextKey(const platform::Error& error);
+// A failure of the loader itself ("PARAMETERS", "FATAL", "BINDINGOPERATION"): a request it could not build, a
+// wrapper event out of phase, the report of a call it no longer waited for.
+bool isLoaderOwnFailure(const platform::Error& error);
 // One log line's worth: the kind, then the error's domain, code and description (with its causes), e.g.
 // "time-out (HttpClient 3: The request took longer than its deadline.)"; within "no connection", a BadUrl reads
 // "bad address", a HostNotFound "host not found" and a ConnectionLost "connection broke off"; a TooManyRedirects

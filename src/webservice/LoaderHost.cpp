@@ -45,6 +45,8 @@ public:
     }
 };
 
+constexpr const char* kBlank = " \t\r\n";
+
 // A fault as the user reads it: its reason without the exception's class name and the stack trace a server
 // framework puts around it (neither says anything to a customer), and without the white space a server's
 // indented XML puts around it, which would show as blank lines; either would keep the string tables from knowing
@@ -54,7 +56,6 @@ platform::ErrorPtr withReasonTrimmed(const platform::Error& error) {
     if (!reason.isString()) return nullptr;
     const std::string& text = reason.string();
     const std::string simple = SOAPFault::simpleFaultString(text);
-    constexpr const char* kBlank = " \t\r\n";
     const size_t first = simple.find_first_not_of(kBlank);
     std::string trimmed =
         first == std::string::npos ? std::string() : simple.substr(first, simple.find_last_not_of(kBlank) - first + 1);
@@ -95,6 +96,7 @@ std::string LoaderHost::titleFromAsyncLoaderError(const platform::Error& error) 
 
 std::string LoaderHost::messageFromAsyncLoaderError(const platform::Error& error) {
     const LoaderFailure failure = loaderFailureOf(error);
+    if (isLoaderOwnFailure(error)) return localizedString(loaderFailureTextKey(error));
     if (failure == LoaderFailure::Other || failure == LoaderFailure::Cancelled)
         return projectHooks()->messageFromAsyncLoaderError(&error);
     if (failure != LoaderFailure::ShopFault) return localizedString(loaderFailureTextKey(error));
@@ -104,8 +106,11 @@ std::string LoaderHost::messageFromAsyncLoaderError(const platform::Error& error
     const platform::ErrorPtr trimmed = withReasonTrimmed(error);
     const platform::Error& fault = trimmed ? *trimmed : error;
     auto hooks = projectHooks();
+    // Hooks that word every fault by its reason word one without a reason to read (blank, or only the exception
+    // class and stack trace taken off above) as nothing: an alert without a text.
     std::string text = hooks->messageFromAsyncLoaderError(&fault);
-    if (text != hooks->messageFromAsyncLoaderError(nullptr)) return text;
+    if (text.find_first_not_of(kBlank) != std::string::npos && text != hooks->messageFromAsyncLoaderError(nullptr))
+        return text;
     const platform::Value& reason = fault.userInfo()["faultstring"];
     if (reason.isString() && !reason.string().empty()) return reason.string();
     return localizedString(loaderFailureTextKey(error));

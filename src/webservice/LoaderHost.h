@@ -85,8 +85,8 @@ public:
     // (or, of a service other than the login, a refused session). A shop fault gets the hooks' text when they have one for it, else the
     // shop's own reason ("faultstring"), else "shop_refused_request"; the hooks and the text see the reason
     // without the white space around it, and without a server framework's exception class and stack trace
-    // (SOAPFault::simpleFaultString). Other errors (the sync engine's, the loaders' own programming errors)
-    // get the hooks' text.
+    // (SOAPFault::simpleFaultString). A loader's own failure (isLoaderOwnFailure) gets "request_not_carried_out":
+    // neither the network nor the shop is to blame. Other errors (the sync engine's) get the hooks' text.
     virtual std::string titleFromAsyncLoaderError(const platform::Error& error);
     virtual std::string messageFromAsyncLoaderError(const platform::Error& error);
     virtual int errorTypeFromAsyncLoaderError(const platform::Error& error);

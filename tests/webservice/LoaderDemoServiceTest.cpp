@@ -312,6 +312,34 @@ TEST_F(LoaderDemoServiceTest, ASessionRefusedWithAnHttpStatusAtPlaceOrderLogsInA
     }
 }
 
+// The session ran out, so the order is refused and sent again after the re-login; the shop places it and its
+// answer is lost. That repeat's failure leaves the order of unknown outcome (not a send refused for its session,
+// after which nothing was placed), and the next confirm gets the order the shop placed, not a second one.
+TEST_F(LoaderDemoServiceTest, AnOrderWhoseAnswerIsLostAfterTheReLoginIsHeldOnce) {
+    ASSERT_EQ(run(std::make_shared<LoginRequestLoader>(handler, "demo", "demo-pass", 1), handler),
+              std::vector<std::string>{"completed"});
+    ASSERT_EQ(run(GetSummaryLoader::wrappedLoaderWithResponseHandler(handler, model), handler),
+              std::vector<std::string>{"completed"});
+    const size_t before = server.soapServices().orders().size();
+    server.soapServices().expireSessions();
+    ASSERT_TRUE(server.soapServices().dropAnswer("placeOrder", 2));  // the first is refused for its session
+    auto send = PlaceOrderLoader::wrappedLoaderWithResponseHandler(handler, model);
+    EXPECT_EQ(run(send, handler), std::vector<std::string>{"failed HttpClient"});
+    ASSERT_TRUE(handler->error);
+    EXPECT_TRUE(failedAfterReLogin(*handler->error));
+    EXPECT_FALSE(failedInReLogin(*handler->error));
+    EXPECT_TRUE(PlaceOrderLoader::outcomeIsUnknown(handler->error));
+    EXPECT_FALSE(PlaceOrderLoader::isRefusalByTheShop(handler->error));
+    EXPECT_FALSE(model->placed);
+    ASSERT_EQ(server.soapServices().orders().size(), before + 1);
+
+    EXPECT_EQ(run(PlaceOrderLoader::wrappedLoaderWithResponseHandler(handler, model), handler),
+              std::vector<std::string>{"completed"});
+    ASSERT_EQ(server.soapServices().orders().size(), before + 1);
+    ASSERT_TRUE(model->placed);
+    EXPECT_EQ(model->placed->name().value_or(""), server.soapServices().orders().back().number);
+}
+
 // The session ran out, the order is refused for it, and the re-login that should renew the session fails: this
 // send placed nothing, so it is no order of unknown outcome; and a fault that refuses the login is no refusal
 // of the order, so the record of an order sent earlier under the same checkout id, whose answer was lost, is

@@ -151,6 +151,18 @@ void misbehave(int fd, const Raw::Request& request, const std::atomic<bool>& sto
                               "SoapException: Der Shop ist wegen Inventur geschlossen.\n   at Shop.Orders.Check(Order o)"
                               "\r\n   at Shop.Orders.Place(String session)</faultstring></soap:Fault>"),
                      kXml);
+    } else if (path == "/empty-reason-fault") {
+        Raw::respond(fd, 500, envelope("<soap:Fault><faultcode>soap:Server</faultcode><faultstring/></soap:Fault>"), kXml);
+    } else if (path == "/blank-reason-fault") {
+        Raw::respond(fd, 500,
+                     envelope("<soap:Fault><faultcode>soap:Server</faultcode><faultstring>\n    \n</faultstring></soap:Fault>"),
+                     kXml);
+    } else if (path == "/trace-only-fault") {
+        // Nothing but a .NET exception's class and its stack trace.
+        Raw::respond(fd, 500,
+                     envelope("<soap:Fault><faultcode>soap:Server</faultcode><faultstring>System.Web.Services.Protocols."
+                              "SoapException: \n   at Shop.Orders.Place(String session)</faultstring></soap:Fault>"),
+                     kXml);
     } else if (path == "/bare-fault") {
         Raw::respond(fd, 500, envelope("<soap:Fault><faultcode>soap:Server</faultcode></soap:Fault>"), kXml);
     } else if (path == "/foreign") {
@@ -542,10 +554,93 @@ TEST(LoaderFailureTest, TheProjectHooksStillWordTheFaultsTheyKnow) {
     // The generic hooks answer the reason of an authentication fault as a key of the string table.
     EXPECT_EQ(env.host->messageFromAsyncLoaderError(*fault),
               config::ProjectManager().messageFromAsyncLoaderError(fault.get()));
-    // Errors the loader layer does not word (the sync engine's, its own programming errors) are the hooks'.
-    auto other = loaderError(kLoaderErrorFatal);
+    // Errors the loader layer does not word (the sync engine's) are the hooks'.
+    auto other = platform::makeError(config::kSynchronizerErrorDomain, 7);
     EXPECT_EQ(loaderFailureOf(*other), LoaderFailure::Other);
     EXPECT_EQ(env.host->messageFromAsyncLoaderError(*other), config::ProjectManager().messageFromAsyncLoaderError(other.get()));
+}
+
+// Hooks as a shop's own are often written: every fault is worded by its reason, looked up in the string table.
+struct ReasonWordingHooks : config::ProjectManager {
+    std::string messageFromAsyncLoaderError(const platform::Error* error) override {
+        if (auto reason = soapFaultString(error)) return localized(*reason);
+        return localized("no_network_connection");
+    }
+};
+
+struct ReasonWordingHost : TableHost {
+    std::shared_ptr<config::ProjectManager> hooks = std::make_shared<ReasonWordingHooks>();
+    std::shared_ptr<config::ProjectManager> projectHooks() override { return hooks; }
+};
+
+// Mended fault: a fault whose reason held nothing to read (empty, blank, or only a server framework's exception
+// class and stack trace) was shown in an alert without any text, when the hooks word every fault by its reason.
+TEST(LoaderFailureTest, AFaultWithoutAReasonToReadIsToldAsTheShopsRefusal) {
+    std::atomic<bool> stopping{false};
+    Raw server([&](int fd, const Raw::Request& request) { misbehave(fd, request, stopping); });
+    platform::UIView::setAnimationsEnabled(false);
+    LoaderEnvironment env(false);
+    auto host = std::make_shared<ReasonWordingHost>();
+    host->window_ = env.host->window_;
+    auto table = platform::StringsFile::readFile(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo/de.lproj/Localizable.strings");
+    ASSERT_TRUE(table);
+    host->table = *table;
+    LoaderHost::setShared(host);
+    for (const char* path : {"/empty-reason-fault", "/blank-reason-fault", "/trace-only-fault", "/bare-fault", "/fault"}) {
+        SCOPED_TRACE(path);
+        auto handler = std::make_shared<Recorder>();
+        auto loader = std::make_shared<QuickLoginLoader>(handler, server.url(path));
+        env.alerts->shown.clear();
+        loader->execute();
+        ASSERT_TRUE(RunLoop::runUntil([&] { return !env.alerts->shown.empty(); }, std::chrono::seconds(20)));
+        EXPECT_EQ(env.alerts->shown.front().message, std::string_view(path) == "/fault"
+                                                         ? "Der Shop ist wegen Inventur geschlossen."
+                                                         : "Der Shop hat die Anfrage abgelehnt.");
+        env.alerts->press();
+        ASSERT_TRUE(RunLoop::runUntil([&] { return !loader->isExecuting(); }, std::chrono::seconds(5)));
+    }
+    platform::UIView::setAnimationsEnabled(true);
+    stopping = true;
+}
+
+// Mended fault: a loader that failed of itself (a checkout loader whose model was gone, a wrapper event out of
+// phase, the report of a call it no longer waited for) was told to the user as a missing network connection,
+// which sent the user looking for a fault that was not there.
+TEST(LoaderFailureTest, ALoadersOwnFailureIsNotToldAsAMissingNetwork) {
+    struct Language {
+        const char* name;
+        const char* text;
+    } const kLanguages[] = {
+        {"de", "Die App konnte diese Anfrage nicht ausführen. Bitte versuchen Sie es erneut oder informieren Sie den "
+               "Shop, wenn es wieder geschieht."},
+        {"en", "The application could not carry out this request. Please try again, or tell the shop if it happens again."},
+        {"fr", "L'application n'a pas pu mener à bien cette demande. Veuillez réessayer ou en informer la boutique si "
+               "cela se reproduit."},
+    };
+    platform::UIView::setAnimationsEnabled(false);
+    for (const auto& language : kLanguages) {
+        SCOPED_TRACE(language.name);
+        LoaderEnvironment env(false);
+        auto host = hostSpeaking(language.name, env);
+        ASSERT_TRUE(host);
+        host->checkoutURL_ = "http://127.0.0.1:9/soap/checkout";
+        for (const char* domain : {kLoaderErrorParameters, kLoaderErrorFatal, kLoaderErrorBindingOperation}) {
+            EXPECT_EQ(host->messageFromAsyncLoaderError(*loaderError(domain)), language.text) << domain;
+            EXPECT_EQ(loaderFailureTextKey(*loaderError(domain)), "request_not_carried_out") << domain;
+        }
+        // As the user meets it: a summary asked for a checkout that has gone meanwhile.
+        auto handler = std::make_shared<Recorder>();
+        std::shared_ptr<FakeCheckoutModel> gone;
+        auto loader = std::make_shared<GetSummaryLoader>(handler, gone, host);
+        loader->setUrl(host->checkoutURL_);
+        loader->execute();
+        ASSERT_TRUE(RunLoop::runUntil([&] { return !env.alerts->shown.empty(); }, std::chrono::seconds(5)));
+        EXPECT_EQ(env.alerts->shown.front().message, language.text);
+        env.alerts->press();
+        ASSERT_TRUE(RunLoop::runUntil([&] { return !loader->isExecuting(); }, std::chrono::seconds(5)));
+        EXPECT_EQ(handler->outcomes, std::vector<std::string>{"failed PARAMETERS"});
+    }
+    platform::UIView::setAnimationsEnabled(true);
 }
 
 }  // namespace

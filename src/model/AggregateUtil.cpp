@@ -138,9 +138,9 @@ Decimal AggregateUtil::roundedAmount(const DecimalFraction& amount) {
     const Decimal four = amount.rounded();
     const Decimal cents = amount.rounded(2);
     if (four.isNaN() || cents.isNaN() || four.rounded(2) == cents) return four;
-    // Rounded up to the half cent in magnitude: one unit of the fourth place back toward zero.
+    // Rounded onto the half cent the exact amount stays short of: one unit of the fourth place back toward it.
     const Decimal unit = Decimal::fromUnits(1, Decimal::kOne);
-    return four > Decimal(0) ? four - unit : four + unit;
+    return four.rounded(2) > cents ? four - unit : four + unit;
 }
 
 namespace {

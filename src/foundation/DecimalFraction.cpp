@@ -1,4 +1,5 @@
 #include "foundation/DecimalFraction.h"
+#include <algorithm>
 
 namespace {
 
@@ -100,14 +101,18 @@ DecimalFraction DecimalFraction::operator+(const DecimalFraction& other) const {
     return DecimalFraction(sum, denominator);
 }
 
-Decimal DecimalFraction::rounded() const {
+Decimal DecimalFraction::rounded(int places) const {
     if (nan_) return Decimal::notANumber();
+    places = std::clamp(places, 0, Decimal::kScale);
+    int128 step = 1;  // 10^(4 - places): the rounded units are whole steps
+    for (int i = places; i < Decimal::kScale; ++i) step *= 10;
+    const int128 one = int128(Decimal::kOne) / step;
     // Integer part and remainder apart, so that scaling the remainder by 10^4 cannot overflow needlessly.
     int128 whole = numerator_ / denominator_;
     int128 rest = magnitude(numerator_ % denominator_);
     int128 denominator = denominator_;
     int128 scaledRest;
-    while (__builtin_mul_overflow(rest, int128(Decimal::kOne), &scaledRest)) {
+    while (__builtin_mul_overflow(rest, one, &scaledRest)) {
         rest /= 2;
         denominator /= 2;
     }
@@ -115,7 +120,8 @@ Decimal DecimalFraction::rounded() const {
     int128 remainder = scaledRest % denominator;
     if (remainder >= denominator - remainder) fraction += 1;  // halves away from zero
     int128 units;
-    if (__builtin_mul_overflow(whole, int128(Decimal::kOne), &units)) return Decimal::notANumber();
+    if (__builtin_mul_overflow(whole, one, &units)) return Decimal::notANumber();
     units += numerator_ < 0 ? -fraction : fraction;
+    if (__builtin_mul_overflow(units, step, &units)) return Decimal::notANumber();
     return Decimal::fromUnitsChecked(units);
 }

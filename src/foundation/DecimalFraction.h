@@ -40,7 +40,10 @@ public:
     }
 
     // The one rounding: to Decimal's four places, halves away from zero.
-    Decimal rounded() const;
+    Decimal rounded() const { return rounded(Decimal::kScale); }
+    // The same to `places` fraction digits (0 to 4), from the exact value: 4.68495 to two places is 4.68, where
+    // rounding the four-place 4.6850 again would give 4.69.
+    Decimal rounded(int places) const;
 
 private:
     DecimalFraction(__int128 numerator, __int128 denominator);

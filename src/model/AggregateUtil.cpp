@@ -131,7 +131,16 @@ DecimalFraction AggregateUtil::exactPriceForQuantity(const RPrice* price, uint64
 }
 
 Decimal AggregateUtil::billedTotalPrice(const RPrice* price, uint64_t quantity) {
-    return (aggregateUtilUnitPrice(price, quantity, false, false) * int64_t(std::min<uint64_t>(quantity, INT64_MAX))).rounded();
+    return roundedAmount(aggregateUtilUnitPrice(price, quantity, false, false) * int64_t(std::min<uint64_t>(quantity, INT64_MAX)));
+}
+
+Decimal AggregateUtil::roundedAmount(const DecimalFraction& amount) {
+    const Decimal four = amount.rounded();
+    const Decimal cents = amount.rounded(2);
+    if (four.isNaN() || cents.isNaN() || four.rounded(2) == cents) return four;
+    // Rounded onto the half cent the exact amount stays short of: one unit of the fourth place back toward it.
+    const Decimal unit = Decimal::fromUnits(1, Decimal::kOne);
+    return four.rounded(2) > cents ? four - unit : four + unit;
 }
 
 namespace {
@@ -157,11 +166,11 @@ DecimalFraction aggregateUtilUnitPrice(const RPrice* price, uint64_t quantity, b
 }  // namespace
 
 Decimal AggregateUtil::priceForQuantity(const RPrice* price, uint64_t quantity, bool old) {
-    return exactPriceForQuantity(price, quantity, old).rounded();
+    return roundedAmount(exactPriceForQuantity(price, quantity, old));
 }
 
 Decimal AggregateUtil::totalPrice(const RPrice* price, uint64_t quantity, bool old) {
-    return (exactPriceForQuantity(price, quantity, old) * int64_t(std::min<uint64_t>(quantity, INT64_MAX))).rounded();
+    return roundedAmount(exactPriceForQuantity(price, quantity, old) * int64_t(std::min<uint64_t>(quantity, INT64_MAX)));
 }
 
 DecimalFraction AggregateUtil::dividedPrice(uint32_t price, uint8_t vat) {
@@ -294,7 +303,7 @@ std::optional<std::string> AggregateUtil::formattedPricePerUnit(const RPrice* pr
     if (!price) return std::nullopt;
     uint32_t perUnit = price->warehousePricesPerUnitAtIndex(RecordContext::warehouseChoice().preferredWarehouseIndex);
     // The per-unit price carries the record's own VAT rate, like every other price the record shows.
-    return formattedUnlessMissing(dividedPrice(perUnit, price->vat()).rounded());
+    return formattedUnlessMissing(roundedAmount(dividedPrice(perUnit, price->vat())));
 }
 
 std::vector<std::string> AggregateUtil::priceLines(AggregateObject& aggregate, std::string_view keyPath) {

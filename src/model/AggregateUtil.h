@@ -39,7 +39,11 @@ public:
     // The unit price for a quantity in display terms (VAT, divisor, currency), exact: whoever multiplies it by
     // a quantity rounds the product once. 0 without a record.
     static DecimalFraction exactPriceForQuantity(const RPrice* price, uint64_t quantity, bool old = false);
-    // The unit price, rounded once to four places.
+    // An exact amount to four places for whoever shows it to the cent later: rounded once, except that a value
+    // just below a half cent (4.68495) keeps to the fourth place below it (4.6849), not the half (4.6850) that
+    // would then show a cent the amount does not reach. Its two places are always the exact amount's.
+    static Decimal roundedAmount(const DecimalFraction& amount);
+    // The unit price, rounded once to four places (roundedAmount).
     static Decimal priceForQuantity(const RPrice* price, uint64_t quantity, bool old = false);
     // The unit price times the quantity, rounded once, after the product: a line of the basket, a total price.
     static Decimal totalPrice(const RPrice* price, uint64_t quantity, bool old = false);

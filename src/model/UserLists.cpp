@@ -283,6 +283,18 @@ bool isAnotherShopsOrder(const Order& order, uint32_t shop, const std::set<std::
     return id && notedElsewhere.count(orderShopKey(*id));
 }
 
+// Whether an account update leaves alone an order an earlier version kept under its bare id without a note
+// (`noted` holds every note's id). Whose it is cannot be told, and it is the user's only record of it: it stays
+// unless the update brings that order itself (its number and date), whose record under the shop's key replaces it.
+// Before the shop is known an update's own orders are kept under their bare ids: the update's set replaces them.
+bool isUnclaimedBareOrder(const Order& order, uint32_t shop, const std::set<std::string>& noted,
+                          const std::vector<std::pair<ZDRData, int64_t>>& updateIds) {
+    if (shop == kNoSelectedShop || order.shopId() || !order.orderId() || noted.count(orderShopKey(*order.orderId())))
+        return false;
+    const std::pair<ZDRData, int64_t> own(*order.orderId(), userListsOrderMillis(order));
+    return std::find(updateIds.begin(), updateIds.end(), own) == updateIds.end();
+}
+
 void sortByName(std::vector<ShoppingListPtr>& lists) {
     std::stable_sort(lists.begin(), lists.end(), [](const ShoppingListPtr& a, const ShoppingListPtr& b) {
         return a->caseInsensitiveNameCompare(*b) < 0;
@@ -998,7 +1010,9 @@ void UserLists::updateOrders(List<Order> orders) { replaceOrders(std::move(order
 // The server's set replaces the stored one: orders it no longer names must not come back on the next load. It
 // is the whole family: what was marked is covered by it. An order the device keeps under a local id (the shop
 // named none when it was placed) is the user's only record of it: an update keeps it until the update itself
-// holds an order of the same name and date (the shop's record of it, under the shop's id). Whether such orders
+// holds an order of the same name and date (the shop's record of it, under the shop's id). So is an order an
+// earlier version kept under its bare id without a note, which may be any shop's: it goes only when the update
+// brings it (isUnclaimedBareOrder). Whether such orders
 // are stored is decided on the calls, from what is stored then, so that one whose read has not arrived yet is
 // kept as well; memory then learns of it from a read asked behind the update.
 void UserLists::replaceOrders(List<Order> orders, bool keepLocalOrders) {
@@ -1010,23 +1024,29 @@ void UserLists::replaceOrders(List<Order> orders, bool keepLocalOrders) {
     // An update is the selected shop's set: the orders other shops took stay (a logout's clearing takes them
     // all). Their ids are read here, where the notes are. Before the shop is known every noted order stays: whose
     // they are cannot be told.
-    std::set<std::string> otherShops;
+    std::set<std::string> otherShops, noted;
+    std::vector<std::pair<ZDRData, int64_t>> updateIds;
+    for (const auto& order : orders)
+        if (order->orderId()) updateIds.emplace_back(*order->orderId(), userListsOrderMillis(*order));
     const uint32_t shop = selectedShop();
     if (keepLocalOrders) {
-        for (const auto& [id, taker] : orderShops())
+        for (const auto& [id, taker] : orderShops()) {
+            noted.insert(id);
             if (taker != shop) otherShops.insert(id);
-        bool noted = false;
+        }
+        bool notesChanged = false;
         for (const auto& order : orders) {
             // Kept under the shop's key: another shop numbering its orders alike keeps its own.
             if (shop != kNoSelectedShop) order->setShopId(shop);
             if (auto id = recordId(*order)) {
                 otherShops.erase(orderShopKey(*id));
-                noted |= noteOrderShop(*id, true);
+                notesChanged |= noteOrderShop(*id, true);
             }
         }
-        if (noted) saveOrderShops();
+        if (notesChanged) saveOrderShops();
         for (const auto& held : orders_.value_or(List<Order>{}))
-            if (isKeptLocalOrder(*held, updateKeys) || isAnotherShopsOrder(*held, shop, otherShops))
+            if (isKeptLocalOrder(*held, updateKeys) || isAnotherShopsOrder(*held, shop, otherShops) ||
+                isUnclaimedBareOrder(*held, shop, noted, updateIds))
                 orders.push_back(held);
     } else {
         forgetOrderShops();
@@ -1036,7 +1056,7 @@ void UserLists::replaceOrders(List<Order> orders, bool keepLocalOrders) {
         // The call answers the ids it deleted, whose notes go (the orders the update dropped, the local copies
         // the shop's own replaced; a logout's clearing has forgotten all notes already).
         ra->calls().run(
-            [keepLocalOrders, updateKeys, otherShops, shop](ResourceAccess& stores) {
+            [keepLocalOrders, updateKeys, otherShops, noted, updateIds, shop](ResourceAccess& stores) {
                 std::vector<std::string> deleted;
                 if (!keepLocalOrders) {
                     stores.deleteAllOrdersSynchronously();
@@ -1052,7 +1072,7 @@ void UserLists::replaceOrders(List<Order> orders, bool keepLocalOrders) {
                 for (const auto& order : *stored) {
                     auto id = order ? recordId(*order) : std::nullopt;
                     if (id && !isKeptLocalOrder(*order, updateKeys) && !isAnotherShopsOrder(*order, shop, otherShops) &&
-                        stores.deleteOrderSynchronouslyWithId(*id))
+                        !isUnclaimedBareOrder(*order, shop, noted, updateIds) && stores.deleteOrderSynchronouslyWithId(*id))
                         deleted.push_back(orderShopKey(*id));
                 }
                 return deleted;

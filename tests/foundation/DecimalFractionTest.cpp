@@ -27,3 +27,22 @@ TEST(DecimalFractionTest, ChainsStayExactUntilTheOneRounding) {
     EXPECT_TRUE(DecimalFraction(0).isZero());
     EXPECT_EQ(DecimalFraction(2).timesRatio(1, 4), DecimalFraction(1).timesRatio(1, 2));
 }
+
+// Rounded to fewer places from the exact value, not from its four places: 4.68495 is 4.68 to the cent.
+TEST(DecimalFractionTest, RoundedToFewerPlacesFromTheExactValue) {
+    struct Case {
+        const char* name;
+        DecimalFraction value;
+        int places;
+        const char* rounded;
+    } cases[] = {
+        {"just below a half cent", DecimalFraction(435).timesRatio(1077, 100000), 2, "4.68"},
+        {"a half cent, away from zero", DecimalFraction(5385).timesRatio(1, 1000), 2, "5.39"},
+        {"a negative half cent", DecimalFraction(-5385).timesRatio(1, 1000), 2, "-5.39"},
+        {"just below a negative half cent", DecimalFraction(-435).timesRatio(1077, 100000), 2, "-4.68"},
+        {"to whole units", DecimalFraction(5).timesRatio(1, 2), 0, "3"},
+        {"places beyond four are four", DecimalFraction(1).timesRatio(1, 3), 9, "0.3333"},
+        {"not a number stays", DecimalFraction::notANumber(), 2, "NaN"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.value.rounded(c.places).toString(), c.rounded) << c.name;
+}

@@ -255,6 +255,38 @@ TEST_F(AggregateUtilTest, TotalsAreRoundedOnceAfterTheQuantity) {
     EXPECT_EQ(AggregateUtil::totalPrice(price.get(), 1000).toString(), "21529.23");
 }
 
+// The chain's exact value is rounded to the cent once: kept to four places first, a value just below a half cent
+// (4.68495) would become one (4.6850) and then round up to a cent the price does not reach. So for the unit
+// price, the total and the billed line alike.
+TEST_F(AggregateUtilTest, AValueJustBelowAHalfCentRoundsDown) {
+    struct Case {
+        const char* name;
+        uint32_t price;
+        uint8_t vat;
+        uint32_t currency;  // EUR, or CHF at 1.17
+        uint64_t quantity;
+        const char* shown;
+    } cases[] = {
+        {"4.35 at 7.7 % VAT is 4.68495", 435, 77, 0, 1, "4.68"},
+        {"0.31 at 1.17 is 0.264957...", 31, 0, 1, 1, "0.26"},
+        {"twice 4.35 at 7.7 % VAT is 9.3699", 435, 77, 0, 2, "9.37"},
+        {"4.35 at 7.7 % VAT, 1000 pieces", 435, 77, 0, 1000, "4,684.95"},
+    };
+    services->shop = shopWithCurrencies({RCurrency("EUR", std::nullopt, 1.0f), RCurrency("CHF", std::nullopt, 1.17f)});
+    for (const auto& c : cases) {
+        services->setEntries("<float name=\"priceDivisor\" value=\"100\"/>",
+                             c.vat ? "<boolean name=\"showPrivateAccountVat\" value=\"true\"/>" : "");
+        services->user->setCurrencyIndex(c.currency);
+        auto price = std::make_shared<const RPrice>(c.price, c.vat);
+        EXPECT_EQ(AggregateUtil::formattedTotalPrice(price.get(), c.quantity, false), c.shown) << c.name;
+        if (c.quantity == 1) {
+            EXPECT_EQ(AggregateUtil::formattedPrice(price.get(), 1, false), c.shown) << c.name;
+            EXPECT_EQ(AggregateUtil::formattedAmount(AggregateUtil::billedTotalPrice(price.get(), 1)),
+                      c.vat ? "4.35" : c.shown) << c.name;
+        }
+    }
+}
+
 // The divisor divides as it was written, however small or long; where the quotient is beyond what an amount of
 // money holds, the price is missing (nothing shown, no line), never "NaN".
 TEST_F(AggregateUtilTest, EveryDivisorGivesAFinitePriceOrNone) {

@@ -879,6 +879,38 @@ TEST_F(UserListsTest, ABareOrderWithoutANoteStaysBesideAnotherShopsOrderOfItsNum
     EXPECT_EQ(orderNames(), (Names{"new drill", "new saw", "old saw", "old drill"}));
 }
 
+// An order an earlier version kept under its bare id without a note may be of any shop: an account update of one
+// shop keeps it unless the update brings that order itself (its number and date), whose record under the shop's
+// key then replaces the bare one. Another order of that number is another shop's and leaves it be.
+TEST_F(UserListsTest, AnAccountUpdateKeepsABareOrderWithoutANoteItDoesNotBring) {
+    using Names = std::vector<std::string>;
+    auto bare = [](const char* id) { return ZDRData::copyOf(std::string_view(id)); };
+    auto settled = [this] {
+        access.ra->calls().drain();
+        platform::RunLoop::main()->runPending();
+        ASSERT_TRUE(platform::RunLoop::runUntil([this] { return !lists->isLoadingOrders(); }));
+        access.ra->calls().drain();
+    };
+    for (auto [id, name, date] : {std::tuple{"OLD-1", "old drill", 500.0}, {"OLD-2", "old saw", 600.0}, {"OLD-3", "old nail", 700.0}})
+        ASSERT_TRUE(access.ra->storeOrderSynchronouslyWithId(bare(id), *numberedOrder(id, name, date)));
+    open();
+    shopId = 1;
+    userListsArrived();
+    // OLD-2 is brought as it was (the shop's record of it); OLD-3 of another date is another order of that number.
+    lists->updateOrders({numberedOrder("A-1", "new", 9000), numberedOrder("OLD-2", "old saw (sent)", 600),
+                         numberedOrder("OLD-3", "new nail", 8000)});
+    settled();
+    EXPECT_EQ(orderNames(), (Names{"new", "new nail", "old nail", "old saw (sent)", "old drill"}));
+    EXPECT_TRUE(access.ra->loadOrderSynchronouslyWithId(bare("OLD-1")));
+    EXPECT_FALSE(access.ra->loadOrderSynchronouslyWithId(bare("OLD-2")));
+    EXPECT_TRUE(access.ra->loadOrderSynchronouslyWithId(bare("OLD-3")));
+    open();
+    userListsArrived();
+    EXPECT_EQ(orderNames(), (Names{"new", "new nail", "old nail", "old saw (sent)", "old drill"}));
+    shopId = 2;
+    EXPECT_EQ(orderNames(), (Names{"old nail", "old drill"}));
+}
+
 // A store of a family of the user lists cut short inside its last record while the lists hold every record, found
 // by another reader of the store (the family read whole, then written back at once) or by the family's own read
 // (written back once its answer came, what it lacks laid over it from memory).

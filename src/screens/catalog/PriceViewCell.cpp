@@ -102,7 +102,7 @@ void PriceViewCell::widen(const std::string& text, const UIFontPtr& font) {
 
 std::string PriceViewCell::textForVat(uint8_t vat, uint32_t price, const UIFontPtr& font) {
     SC_ASSERT_MAIN_THREAD();
-    std::string text = AggregateUtil::formattedAmount(AggregateUtil::dividedPrice(price, vat).rounded());
+    std::string text = AggregateUtil::formattedAmount(AggregateUtil::roundedAmount(AggregateUtil::dividedPrice(price, vat)));
     widen(text, font);
     return text;
 }

@@ -690,7 +690,7 @@ std::string CheckoutProcessor::textFromAmount(const platform::Value& amount) {
     auto divided = AggregateUtil::dividedPrice(value, host->priceDivisor());
     if (!divided) return {};
     // A negative amount (a credit line) signed as the bill's reductions are, whatever the shop's locale writes.
-    return CheckoutInvoiceDelegate::withMinusSign(AggregateUtil::formattedMoney(host->currencyText(false), divided->rounded()));
+    return CheckoutInvoiceDelegate::withMinusSign(AggregateUtil::formattedMoney(host->currencyText(false), AggregateUtil::roundedAmount(*divided)));
 }
 
 bool CheckoutProcessor::hasVoucherReduction() {

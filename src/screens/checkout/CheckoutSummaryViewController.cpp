@@ -74,7 +74,7 @@ std::vector<CheckoutInvoiceDifference> CheckoutSummaryViewController::invoiceDif
     money.inBasketCurrency = [divisor](int64_t amount) -> std::optional<Decimal> {
         auto value = AggregateUtil::dividedPrice(DecimalFraction(amount), divisor);
         if (!value) return std::nullopt;
-        Decimal shown = AggregateUtil::shownAmount(AggregateUtil::exchangedPrice(*value).rounded());
+        Decimal shown = AggregateUtil::shownAmount(AggregateUtil::roundedAmount(AggregateUtil::exchangedPrice(*value)));
         if (shown.isNaN()) return std::nullopt;
         return shown;
     };

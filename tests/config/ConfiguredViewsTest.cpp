@@ -639,4 +639,64 @@ TEST_F(ConfiguredViewsTest, ConditionsAreWorkedOutAgainWhenTheObjectIsUpdatedOrR
     EXPECT_FALSE(elementView<ZDRConfiguredBadge>(*again)->configurationElement()->condition()->conditionValue());
 }
 
+// A badge rounds its corners by "cornerRoundness" (a part of its height), shines with "shining" and draws its
+// text and frame larger by "scaleFactor"; left out, it is the rounded-end badge of the demo's cells. Each used to
+// be read and then drawn as if left out.
+TEST_F(ConfiguredViewsTest, BadgeRoundsShinesAndScalesAsConfigured) {
+    configtest::FixtureDir dir;
+    auto badge = [](int x, const std::string& attributes) {
+        return R"(<configuredElement xsi:type="ZDRShopConfiguration:configuredBadge" keyPath="basketQuantity"
+            ZDRrendered="true" showFrame="true" )" + attributes + R"(><rect x=")" + std::to_string(x) +
+               R"(" y="8" width="60" height="40"/><color red="255" green="255" blue="255"/>
+            <insetColor red="0" green="90" blue="160"/><frameColor red="255" green="255" blue="255"/>
+            <font type="boldSystemFont" size="16"/></configuredElement>)";
+    };
+    dir.write("badges.xml", R"(<shop xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"
+        xmlns:ZDRShopConfiguration="urn:com.quorvane.shop"><body><catalog><cellConfiguration name="badges">)" +
+                                badge(10, "") + badge(90, R"(cornerRoundness="0.1")") + badge(170, R"(shining="true")") +
+                                badge(250, R"(scaleFactor="1.5")") + R"(</cellConfiguration></catalog></body></shop>)");
+    host->name = "badges";
+    host->config = std::make_shared<ZDRShopConfig>(host, [&dir](const std::string& f) { return dir.locate(f); });
+    ASSERT_FALSE(host->config->lastError());
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 56));
+    auto cell = std::make_shared<ZDRConfiguredContainerView>(CGRectMake(0, 0, 320, 56));
+    cell->setBackgroundColor(UIColor::whiteColor());
+    auto object = hammer();
+    object->values["basketQuantity"] = 12;
+    dispatcher->registerObject(object, ZDRConfigurationContainer::configurationWithName("badges"), cell);
+    window->addSubview(cell);
+    UIView::runUpdatePass();
+    std::vector<ZDRConfiguredBadge*> badges;
+    for (auto& sub : cell->subviews())
+        if (auto b = dynamic_cast<ZDRConfiguredBadge*>(sub.get())) badges.push_back(b);
+    ASSERT_EQ(badges.size(), 4u);
+    auto picture = window->snapshotImage(2);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->writePNG(pictureDir() + "/configured-badges.png"));
+    auto frameOf = [&](size_t i) { return badges[i]->frame(); };
+    // The red of the picture at a point of the window (two pixels a point).
+    auto redAt = [&](double x, double y) { return picture->bitmap().rgbaAt(int(2 * x), int(2 * y)).r; };
+
+    // Three points in from a corner: the rounded end leaves the cell's white there, a radius of 4 the inset blue.
+    const auto plain = frameOf(0), rounded = frameOf(1);
+    EXPECT_GT(redAt(plain.origin.x + 3, plain.origin.y + 3), 200);
+    EXPECT_LT(redAt(rounded.origin.x + 3, rounded.origin.y + 3), 60);
+    EXPECT_NEAR(ZDRConfiguredBadge::cornerRadius(40, 0.1f), 4, 1e-5);
+    for (float roundness : {0.0f, -1.0f, 0.5f, 3.0f, std::nanf("")})
+        EXPECT_EQ(ZDRConfiguredBadge::cornerRadius(40, roundness), 20) << roundness;
+
+    // The shine lightens the upper half only: above the text the shining badge is lighter than the plain one,
+    // below it as dark.
+    const auto shining = frameOf(2);
+    EXPECT_LT(redAt(plain.origin.x + 12, plain.origin.y + 6), 20);
+    EXPECT_GT(redAt(shining.origin.x + 12, shining.origin.y + 6), 60);
+    EXPECT_LT(redAt(shining.origin.x + 12, shining.origin.y + 34), 20);
+
+    // Scaled by one and a half, the text is larger and the badge, sized to it, wider.
+    EXPECT_GT(frameOf(3).size.width, plain.size.width + 5);
+    EXPECT_EQ(ZDRConfiguredBadge::drawingScale(0), 1);
+    EXPECT_EQ(ZDRConfiguredBadge::drawingScale(-2), 1);
+    EXPECT_EQ(ZDRConfiguredBadge::drawingScale(1e9f), 10);
+}
+
 }  // namespace

@@ -699,4 +699,47 @@ TEST_F(ConfiguredViewsTest, BadgeRoundsShinesAndScalesAsConfigured) {
     EXPECT_EQ(ZDRConfiguredBadge::drawingScale(1e9f), 10);
 }
 
+// A cap wider or taller than the picture (300 typed for 30) is taken as the largest the picture has: before, the
+// picture was squeezed into a sliver and an image, or a button that a person still had to find, showed blank.
+TEST_F(ConfiguredViewsTest, CapsBeyondThePictureStillShowIt) {
+    configtest::FixtureDir dir;
+    dir.write("caps.xml", R"(<shop xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"
+        xmlns:ZDRShopConfiguration="urn:com.quorvane.shop"><body><catalog><cellConfiguration name="caps">
+      <configuredElement xsi:type="ZDRShopConfiguration:configuredImage" keyPath="icon" leftCapWidth="-7"
+                         topCapHeight="2000000000"><rect x="10" y="5" width="50" height="120"/></configuredElement>
+      <configuredElement xsi:type="ZDRShopConfiguration:configuredButton" keyPath="basketIcon" leftCapWidth="30000"
+                         topCapHeight="1"><rect x="100" y="5" width="60" height="36"/></configuredElement>
+    </cellConfiguration></catalog></body></shop>)");
+    host->name = "caps";
+    host->config = std::make_shared<ZDRShopConfig>(host, [&dir](const std::string& f) { return dir.locate(f); });
+    ASSERT_FALSE(host->config->lastError());
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 200, 130));
+    auto cell = std::make_shared<ZDRConfiguredContainerView>(CGRectMake(0, 0, 200, 130));
+    cell->setBackgroundColor(UIColor::whiteColor());
+    dispatcher->registerObject(hammer(), ZDRConfigurationContainer::configurationWithName("caps"), cell);
+    window->addSubview(cell);
+    UIView::runUpdatePass();
+    auto picture = window->snapshotImage(2);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->writePNG(pictureDir() + "/configured-caps.png"));
+    // The picture's coloured pixels within an element's rectangle (window points, two pixels a point).
+    auto coloured = [&](CGRect r) {
+        int count = 0;
+        for (int y = int(2 * r.origin.y); y < int(2 * (r.origin.y + r.size.height)); ++y)
+            for (int x = int(2 * r.origin.x); x < int(2 * (r.origin.x + r.size.width)); ++x)
+                if (auto p = picture->bitmap().rgbaAt(x, y); std::min({p.r, p.g, p.b}) < 200) ++count;
+        return count;
+    };
+    EXPECT_GT(coloured(CGRectMake(10, 5, 50, 120)), 200);
+    EXPECT_GT(coloured(CGRectMake(100, 5, 60, 36)), 200);
+
+    auto icon = UIImage::imageNamed("shop.png");
+    ASSERT_TRUE(icon);
+    const int width = int(icon->size().width), height = int(icon->size().height);
+    auto stretched = stretchableWithinImage(icon, 30000, 5);
+    EXPECT_EQ(std::make_pair(stretched->leftCapWidth(), stretched->topCapHeight()), std::make_pair(width - 1, 5));
+    stretched = stretchableWithinImage(icon, 3, 2000000000);
+    EXPECT_EQ(std::make_pair(stretched->leftCapWidth(), stretched->topCapHeight()), std::make_pair(3, height - 1));
+}
+
 }  // namespace

@@ -742,4 +742,55 @@ TEST_F(ConfiguredViewsTest, CapsBeyondThePictureStillShowIt) {
     EXPECT_EQ(std::make_pair(stretched->leftCapWidth(), stretched->topCapHeight()), std::make_pair(3, height - 1));
 }
 
+// A cell that changes its size (a turn of the device widens every row) draws its elements again where their
+// resizing flags moved them: it used to keep its drawing, the name cut at its old width and the badge at its old
+// place.
+TEST_F(ConfiguredViewsTest, AResizedCellDrawsItsElementsWhereTheyMoved) {
+    configtest::FixtureDir dir;
+    dir.write("flex.xml", R"(<shop xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"
+        xmlns:ZDRShopConfiguration="urn:com.quorvane.shop"><body><catalog><cellConfiguration name="flex">
+      <configuredElement xsi:type="ZDRShopConfiguration:configuredLabel" keyPath="name" ZDRrendered="true"
+                         flexibleWidth="true" lineBreakMode="TailTruncation">
+        <rect x="10" y="5" width="200" height="30"/><color red="0" green="0" blue="0"/>
+        <font type="systemFont" size="14"/></configuredElement>
+      <configuredElement xsi:type="ZDRShopConfiguration:configuredBadge" keyPath="basketQuantity" ZDRrendered="true"
+                         flexibleLeft="true" flexibleTop="true">
+        <rect x="270" y="5" width="40" height="24"/><color red="255" green="255" blue="255"/>
+        <insetColor red="0" green="120" blue="0"/><font type="boldSystemFont" size="12"/></configuredElement>
+    </cellConfiguration></catalog></body></shop>)");
+    host->name = "flex";
+    host->config = std::make_shared<ZDRShopConfig>(host, [&dir](const std::string& f) { return dir.locate(f); });
+    ASSERT_FALSE(host->config->lastError());
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 480, 60));
+    window->setBackgroundColor(UIColor::whiteColor());
+    auto cell = std::make_shared<ZDRConfiguredContainerView>(CGRectMake(0, 0, 320, 40));
+    cell->setBackgroundColor(UIColor::whiteColor());
+    auto object = hammer();
+    object->values["name"] = "Claw hammer, hardened steel head, with a long name";
+    dispatcher->registerObject(object, ZDRConfigurationContainer::configurationWithName("flex"), cell);
+    window->addSubview(cell);
+    UIView::runUpdatePass();
+    ASSERT_TRUE(window->snapshotImage(2));
+    cell->setFrame(CGRectMake(0, 0, 480, 60));
+    UIView::runUpdatePass();
+    auto picture = window->snapshotImage(2);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->writePNG(pictureDir() + "/configured-resized-cell.png"));
+    // Pixels of a kind within a rectangle of the window (points; two pixels a point).
+    auto count = [&](CGRect r, auto&& kind) {
+        int n = 0;
+        for (int y = int(2 * r.origin.y); y < int(2 * (r.origin.y + r.size.height)); ++y)
+            for (int x = int(2 * r.origin.x); x < int(2 * (r.origin.x + r.size.width)); ++x)
+                if (kind(picture->bitmap().rgbaAt(x, y))) ++n;
+        return n;
+    };
+    auto dark = [](const auto& p) { return p.r < 100 && p.g < 100 && p.b < 100; };
+    auto green = [](const auto& p) { return p.g > 90 && p.r < 60 && p.b < 60; };
+    // The name runs on past its old width; the badge stands at the new right edge, 20 points lower, and no
+    // longer at its old place.
+    EXPECT_GT(count(CGRectMake(215, 5, 140, 30), dark), 100);
+    EXPECT_GT(count(CGRectMake(430, 25, 40, 24), green), 100);
+    EXPECT_EQ(count(CGRectMake(270, 0, 40, 24), green), 0);
+}
+
 }  // namespace

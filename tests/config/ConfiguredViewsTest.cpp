@@ -6,6 +6,7 @@
 #include "config/ConfiguredDataObject.h"
 #include "config/ObservingDispatcher.h"
 #include "config/ViewHost.h"
+#include "config/CustomPopoverBackgroundView.h"
 #include "config/ZDRConfigurationContainer.h"
 #include "config/ZDRConfigurationElement.h"
 #include "config/ZDRConfiguredButton.h"
@@ -791,6 +792,36 @@ TEST_F(ConfiguredViewsTest, AResizedCellDrawsItsElementsWhereTheyMoved) {
     EXPECT_GT(count(CGRectMake(215, 5, 140, 30), dark), 100);
     EXPECT_GT(count(CGRectMake(430, 25, 40, 24), green), 100);
     EXPECT_EQ(count(CGRectMake(270, 0, 40, 24), green), 0);
+}
+
+// A popover frame or bar button picture smaller than its caps (a button's 30 by 30 against the frame's 91 by 98,
+// a pattern 4 wide against a bar button's 20) has its caps made smaller: drawing the frame with them read beyond
+// the picture and brought the process down.
+TEST_F(ConfiguredViewsTest, APopoverFramePictureSmallerThanItsCapsIsStretchedWhole) {
+    configtest::FixtureDir dir;
+    dir.write("frame.xml", R"(<shop><body><string name="popoverBgImage" value="bar_button.png"/>
+        <string name="barButtonBg" value="navbar_pattern.png"/></body></shop>)");
+    host->name = "frame";
+    host->config = std::make_shared<ZDRShopConfig>(host, [&dir](const std::string& f) { return dir.locate(f); });
+    ASSERT_FALSE(host->config->lastError());
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 220));
+    window->setBackgroundColor(UIColor::whiteColor());
+    auto frame = std::make_shared<CustomPopoverBackgroundView>(CGRectMake(10, 10, 300, 200));
+    window->addSubview(frame);
+    frame->setArrowDirection(UIPopoverArrowDirectionUp);
+    UIView::runUpdatePass();
+    auto picture = window->snapshotImage(2);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->writePNG(pictureDir() + "/popover-small-frame-picture.png"));
+    // The middle of the frame is the picture's middle, stretched.
+    const auto middle = picture->bitmap().rgbaAt(2 * 160, 2 * 120);
+    EXPECT_LT(std::min({middle.r, middle.g, middle.b}), 200);
+
+    CustomPopoverBackgroundView::setCustomButtonAppearance();
+    auto button = UIBarButtonItem::appearanceBackgroundImage(false);
+    ASSERT_TRUE(button);
+    EXPECT_LE(button->capInsets().left + button->capInsets().right, button->size().width - 1);
+    UIBarButtonItem::resetAppearance();
 }
 
 }  // namespace

@@ -19,6 +19,24 @@ double arrowPosition(double side, float offset) {
     return std::max(std::min(position, side - 40), 5.0);
 }
 
+// The picture with the frame's caps, made smaller where the picture is: caps that together come to more than its
+// side (a popover frame of 80 by 30 points against caps of 91 and 98) read beyond the picture, and the frame is
+// drawn as scattered corners round an empty middle. Each pair shrinks alike until a point is left to stretch.
+platform::UIImagePtr resizableWithinImage(const platform::UIImagePtr& image, platform::UIEdgeInsets caps) {
+    if (!image) return nullptr;
+    const auto size = image->size();
+    auto fit = [](double& first, double& second, double side) {
+        const double room = std::max(0.0, std::floor(side) - 1);
+        if (first + second <= room) return;
+        const double share = room / (first + second);
+        first = std::floor(first * share);
+        second = std::floor(second * share);
+    };
+    fit(caps.left, caps.right, size.width);
+    fit(caps.top, caps.bottom, size.height);
+    return image->resizableImageWithCapInsets(caps);
+}
+
 }  // namespace
 
 CustomPopoverBackgroundView::CustomPopoverBackgroundView(const platform::CGRect& frame)
@@ -29,7 +47,7 @@ CustomPopoverBackgroundView::CustomPopoverBackgroundView(const platform::CGRect&
     bottom_ = look.image(kScopeShop, "popoverBottomArrowImage");
     right_ = look.image(kScopeShop, "popoverRightArrowImage");
     auto background = look.image(kScopeShop, "popoverBgImage");
-    if (background) background = background->resizableImageWithCapInsets(platform::UIEdgeInsetsMake(49, 46, 49, 45));
+    background = resizableWithinImage(background, platform::UIEdgeInsetsMake(49, 46, 49, 45));
     background_ = std::make_shared<platform::UIImageView>(background);
     arrow_ = std::make_shared<platform::UIImageView>(platform::CGRectZero);
     addSubview(background_);
@@ -40,7 +58,7 @@ void CustomPopoverBackgroundView::setCustomButtonAppearance() {
     ConfigLook look;
     // Buttons keep 10 points at either end, back buttons 13 on the arrow side; the middle stretches.
     auto set = [&look](const char* name, const platform::UIEdgeInsets& caps, auto setter) {
-        if (auto image = look.image(kScopeShop, name)) setter(image->resizableImageWithCapInsets(caps));
+        if (auto image = look.image(kScopeShop, name)) setter(resizableWithinImage(image, caps));
     };
     const auto button = platform::UIEdgeInsetsMake(0, 10, 0, 10), back = platform::UIEdgeInsetsMake(0, 13, 0, 10);
     using Item = platform::UIBarButtonItem;

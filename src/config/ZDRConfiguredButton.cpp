@@ -93,7 +93,7 @@ platform::UIImagePtr ZDRConfiguredButton::imageWithName(const std::string& name,
     } else {
         image = image->resizedImageWithContentMode(platform::UIViewContentMode::ScaleAspectFit, size,
                                                    platform::CGInterpolationQuality::High);
-        if (image) image = image->stretchableImageWithLeftCapWidth(leftCap, topCap);
+        image = stretchableWithinImage(image, leftCap, topCap);
     }
     if (image) {
         platform::MutexLock lock(cacheMutex());

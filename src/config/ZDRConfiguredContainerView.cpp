@@ -7,7 +7,12 @@
 
 namespace config {
 
-ZDRConfiguredContainerView::ZDRConfiguredContainerView(const platform::CGRect& frame) : platform::UIView(frame) {}
+// The rendered elements are drawn into the container's own surface at their frames: when the container's size
+// changes (a turn of the device widens every cell), the elements that follow it move and the surface must be
+// drawn again, not kept with the elements where they stood.
+ZDRConfiguredContainerView::ZDRConfiguredContainerView(const platform::CGRect& frame) : platform::UIView(frame) {
+    setContentMode(platform::UIViewContentMode::Redraw);
+}
 
 void ZDRConfiguredContainerView::setConfiguration(std::shared_ptr<ZDRConfigurationContainer> container) {
     SC_ASSERT_MAIN_THREAD();

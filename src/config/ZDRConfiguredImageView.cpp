@@ -1,4 +1,6 @@
 #include "config/ZDRConfiguredImageView.h"
+#include <algorithm>
+#include <cmath>
 #include "platform/Mutex.h"
 #include "config/ConfigLook.h"
 #include "config/ConfiguredDataObject.h"
@@ -9,6 +11,16 @@
 #include "platform/ui/TextMeasurer.h"
 
 namespace config {
+
+platform::UIImagePtr stretchableWithinImage(const platform::UIImagePtr& image, int leftCap, int topCap) {
+    if (!image) return nullptr;
+    const auto size = image->size();
+    auto within = [](int cap, double side) {
+        const double largest = std::max(0.0, std::floor(side) - 1);
+        return cap > largest ? int(largest) : cap;
+    };
+    return image->stretchableImageWithLeftCapWidth(within(leftCap, size.width), within(topCap, size.height));
+}
 
 namespace {
 
@@ -79,7 +91,7 @@ void ZDRConfiguredImageView::updateImage() {
     }
     auto image_ = dynamic_cast<const ZDRElementConfigurationImage*>(configuration_.get());
     if (image && image_ && (image_->leftCapWidth() > 0 || image_->topCapHeight() > 0))
-        image = image->stretchableImageWithLeftCapWidth(image_->leftCapWidth(), image_->topCapHeight());
+        image = stretchableWithinImage(image, image_->leftCapWidth(), image_->topCapHeight());
     if (!image) {
         platform::MutexLock lock(imagesMutex());
         uint64_t loads = ZDRShopConfig::loadCount();

@@ -10,6 +10,11 @@ namespace config {
 
 // The image the data object has at the element's key path (an object answering "image"), or the shop's
 // placeholder image, fitted into the frame less the insets.
+// A stretchable copy of the image with the configured caps, each cap at most the image's side less the one point
+// that stretches: a cap beyond the picture (300 typed for 30) would squeeze the whole picture into a sliver and
+// leave the element blank.
+platform::UIImagePtr stretchableWithinImage(const platform::UIImagePtr& image, int leftCap, int topCap);
+
 class ZDRConfiguredImageView : public platform::UIImageView, public ZDRConfiguredSubViewProtocol {
 public:
     explicit ZDRConfiguredImageView(std::shared_ptr<ZDRElementConfiguration> configuration);

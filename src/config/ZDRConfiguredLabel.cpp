@@ -9,6 +9,7 @@
 #include "config/ZDRElementConfiguration.h"
 #include "foundation/ZDRFormat.h"
 #include "foundation/ZDRLocalization.h"
+#include "platform/ui/CALayer.h"
 #include "platform/ui/TextMeasurer.h"
 
 namespace config {
@@ -245,11 +246,11 @@ void ZDRConfiguredBadge::updateText() {
     }
     if (text_ && *text_ == text) return;
     text_ = text;
-    if (configuration_->ZDRrendered() && font()) {
+    if (auto textFont = badgeFont(); configuration_->ZDRrendered() && textFont) {
         // The badge sizes itself to the text and keeps its right edge.
         auto f = frame();
         double right = f.origin.x + f.size.width;
-        double width = std::max(f.size.height, platform::sizeWithFont(text, font()).width + f.size.height * 0.8);
+        double width = std::max(f.size.height, platform::sizeWithFont(text, textFont).width + f.size.height * 0.8);
         platform::UILabel::setFrame(platform::CGRectMake(right - width, f.origin.y, width, f.size.height));
     }
 }
@@ -261,33 +262,64 @@ void ZDRConfiguredBadge::draw(const platform::CGRect& dirty, platform::CGContext
     drawBadge(context, frame());
 }
 
-void ZDRConfiguredBadge::drawBadge(platform::CGContext& context, const platform::CGRect& f) {
-    if (!text_ || text_->empty() || !font()) return;
+// The corner radius of a badge of the given height: "cornerRoundness" is the radius as a part of the height, so
+// 0.25 rounds the corners by a quarter of it; absent (0), not finite, out of range or 0.5 and more, the ends are
+// half circles, the badge's own look.
+double ZDRConfiguredBadge::cornerRadius(double height, float roundness) {
+    const double half = std::max(0.0, height / 2);
+    if (!std::isfinite(roundness) || roundness <= 0 || roundness >= 0.5f) return half;
+    return std::min(half, double(roundness) * height);
+}
+
+// "scaleFactor" scales what the badge draws inside its rectangle, the text and the frame's line; absent (0), not
+// finite or not above 0 draws at the configured size. Beyond 10 times nothing fits a badge any longer.
+double ZDRConfiguredBadge::drawingScale(float scaleFactor) {
+    if (!std::isfinite(scaleFactor) || scaleFactor <= 0) return 1;
+    return std::min(double(scaleFactor), 10.0);
+}
+
+platform::UIFontPtr ZDRConfiguredBadge::badgeFont() const {
     auto badge = dynamic_cast<const ZDRElementConfigurationBadge*>(configuration_.get());
-    double radius = f.size.height / 2;
-    platform::CGPath path;
-    path.arc(f.origin.x + radius, f.origin.y + radius, radius, M_PI / 2, 3 * M_PI / 2, false);
-    path.lineTo(f.origin.x + f.size.width - radius, f.origin.y);
-    path.arc(f.origin.x + f.size.width - radius, f.origin.y + radius, radius, -M_PI / 2, M_PI / 2, false);
-    path.close();
+    const double scale = drawingScale(badge ? badge->scaleFactor() : 0);
+    if (!font() || scale == 1) return font();
+    return font()->fontWithSize(font()->pointSize() * scale);
+}
+
+void ZDRConfiguredBadge::drawBadge(platform::CGContext& context, const platform::CGRect& f) {
+    auto textFont = badgeFont();
+    if (!text_ || text_->empty() || !textFont) return;
+    auto badge = dynamic_cast<const ZDRElementConfigurationBadge*>(configuration_.get());
+    const double radius = cornerRadius(f.size.height, badge ? badge->cornerRoundness() : 0);
     auto inset = badge && badge->insetColor() ? badge->insetColor() : platform::UIColor::redColor();
     context.setFillColor(inset);
     context.beginPath();
-    context.addPath(path);
+    platform::addRoundedRectToPath(context, f, radius);
     context.fillPath();
+    if (badge && badge->shining()) {
+        // The shine: a light falling off from the top edge to the middle, inside the badge's outline.
+        context.saveGState();
+        context.beginPath();
+        platform::addRoundedRectToPath(context, f, radius);
+        context.clip();
+        context.clipToRect(platform::CGRectMake(f.origin.x, f.origin.y, f.size.width, f.size.height / 2));
+        platform::CGGradient shine{{platform::UIColor::colorWithWhite(1, 0.6), platform::UIColor::colorWithWhite(1, 0.1)},
+                                   {0, 1}};
+        context.drawLinearGradient(shine, {f.origin.x, f.origin.y}, {f.origin.x, f.origin.y + f.size.height / 2});
+        context.restoreGState();
+    }
     if (badge && badge->showFrame()) {
         context.setStrokeColor(badge->frameColor() ? badge->frameColor() : platform::UIColor::whiteColor());
-        context.setLineWidth(2);
+        context.setLineWidth(2 * drawingScale(badge->scaleFactor()));
         context.beginPath();
-        context.addPath(path);
+        platform::addRoundedRectToPath(context, f, radius);
         context.strokePath();
     }
-    auto size = platform::sizeWithFont(*text_, font());
+    auto size = platform::sizeWithFont(*text_, textFont);
     context.setFillColor(configuration_->color());
     context.drawText(*text_,
                      platform::CGRectMake(f.origin.x, f.origin.y + (f.size.height - size.height) / 2, f.size.width,
                                           size.height),
-                     font(), platform::NSLineBreakMode::Clip, platform::NSTextAlignment::Center);
+                     textFont, platform::NSLineBreakMode::Clip, platform::NSTextAlignment::Center);
 }
 
 // Outside rendered mode the views draw themselves in their own bounds.

@@ -79,7 +79,8 @@ private:
     void drawBanner(platform::CGContext& context, const platform::CGRect& frame);
 };
 
-// A count in a rounded badge with an inset colour and an optional frame.
+// A count in a rounded badge with an inset colour, an optional frame and shine, its corners rounded and what it
+// draws scaled as configured.
 class ZDRConfiguredBadge : public ZDRConfiguredLabel {
 public:
     using ZDRConfiguredLabel::ZDRConfiguredLabel;
@@ -88,7 +89,11 @@ public:
     void draw(const platform::CGRect& dirty, platform::CGContext& context, bool highlighted,
               const platform::UIColorPtr& bgColor) override;
 
+    static double cornerRadius(double height, float roundness);
+    static double drawingScale(float scaleFactor);
+
 private:
+    platform::UIFontPtr badgeFont() const;
     void drawBadge(platform::CGContext& context, const platform::CGRect& frame);
 };
 

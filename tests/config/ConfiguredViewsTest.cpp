@@ -6,6 +6,7 @@
 #include "config/ConfiguredDataObject.h"
 #include "config/ObservingDispatcher.h"
 #include "config/ViewHost.h"
+#include "config/CustomPopoverBackgroundView.h"
 #include "config/ZDRConfigurationContainer.h"
 #include "config/ZDRConfigurationElement.h"
 #include "config/ZDRConfiguredButton.h"
@@ -637,6 +638,190 @@ TEST_F(ConfiguredViewsTest, ConditionsAreWorkedOutAgainWhenTheObjectIsUpdatedOrR
     auto again = std::make_shared<ZDRConfiguredContainerView>(CGRectMake(0, 0, 320, 80));
     dispatcher->registerObject(article, container, again);
     EXPECT_FALSE(elementView<ZDRConfiguredBadge>(*again)->configurationElement()->condition()->conditionValue());
+}
+
+// A badge rounds its corners by "cornerRoundness" (a part of its height), shines with "shining" and draws its
+// text and frame larger by "scaleFactor"; left out, it is the rounded-end badge of the demo's cells. Each used to
+// be read and then drawn as if left out.
+TEST_F(ConfiguredViewsTest, BadgeRoundsShinesAndScalesAsConfigured) {
+    configtest::FixtureDir dir;
+    auto badge = [](int x, const std::string& attributes) {
+        return R"(<configuredElement xsi:type="ZDRShopConfiguration:configuredBadge" keyPath="basketQuantity"
+            ZDRrendered="true" showFrame="true" )" + attributes + R"(><rect x=")" + std::to_string(x) +
+               R"(" y="8" width="60" height="40"/><color red="255" green="255" blue="255"/>
+            <insetColor red="0" green="90" blue="160"/><frameColor red="255" green="255" blue="255"/>
+            <font type="boldSystemFont" size="16"/></configuredElement>)";
+    };
+    dir.write("badges.xml", R"(<shop xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"
+        xmlns:ZDRShopConfiguration="urn:com.quorvane.shop"><body><catalog><cellConfiguration name="badges">)" +
+                                badge(10, "") + badge(90, R"(cornerRoundness="0.1")") + badge(170, R"(shining="true")") +
+                                badge(250, R"(scaleFactor="1.5")") + R"(</cellConfiguration></catalog></body></shop>)");
+    host->name = "badges";
+    host->config = std::make_shared<ZDRShopConfig>(host, [&dir](const std::string& f) { return dir.locate(f); });
+    ASSERT_FALSE(host->config->lastError());
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 56));
+    auto cell = std::make_shared<ZDRConfiguredContainerView>(CGRectMake(0, 0, 320, 56));
+    cell->setBackgroundColor(UIColor::whiteColor());
+    auto object = hammer();
+    object->values["basketQuantity"] = 12;
+    dispatcher->registerObject(object, ZDRConfigurationContainer::configurationWithName("badges"), cell);
+    window->addSubview(cell);
+    UIView::runUpdatePass();
+    std::vector<ZDRConfiguredBadge*> badges;
+    for (auto& sub : cell->subviews())
+        if (auto b = dynamic_cast<ZDRConfiguredBadge*>(sub.get())) badges.push_back(b);
+    ASSERT_EQ(badges.size(), 4u);
+    auto picture = window->snapshotImage(2);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->writePNG(pictureDir() + "/configured-badges.png"));
+    auto frameOf = [&](size_t i) { return badges[i]->frame(); };
+    // The red of the picture at a point of the window (two pixels a point).
+    auto redAt = [&](double x, double y) { return picture->bitmap().rgbaAt(int(2 * x), int(2 * y)).r; };
+
+    // Three points in from a corner: the rounded end leaves the cell's white there, a radius of 4 the inset blue.
+    const auto plain = frameOf(0), rounded = frameOf(1);
+    EXPECT_GT(redAt(plain.origin.x + 3, plain.origin.y + 3), 200);
+    EXPECT_LT(redAt(rounded.origin.x + 3, rounded.origin.y + 3), 60);
+    EXPECT_NEAR(ZDRConfiguredBadge::cornerRadius(40, 0.1f), 4, 1e-5);
+    for (float roundness : {0.0f, -1.0f, 0.5f, 3.0f, std::nanf("")})
+        EXPECT_EQ(ZDRConfiguredBadge::cornerRadius(40, roundness), 20) << roundness;
+
+    // The shine lightens the upper half only: above the text the shining badge is lighter than the plain one,
+    // below it as dark.
+    const auto shining = frameOf(2);
+    EXPECT_LT(redAt(plain.origin.x + 12, plain.origin.y + 6), 20);
+    EXPECT_GT(redAt(shining.origin.x + 12, shining.origin.y + 6), 60);
+    EXPECT_LT(redAt(shining.origin.x + 12, shining.origin.y + 34), 20);
+
+    // Scaled by one and a half, the text is larger and the badge, sized to it, wider.
+    EXPECT_GT(frameOf(3).size.width, plain.size.width + 5);
+    EXPECT_EQ(ZDRConfiguredBadge::drawingScale(0), 1);
+    EXPECT_EQ(ZDRConfiguredBadge::drawingScale(-2), 1);
+    EXPECT_EQ(ZDRConfiguredBadge::drawingScale(1e9f), 10);
+}
+
+// A cap wider or taller than the picture (300 typed for 30) is taken as the largest the picture has: before, the
+// picture was squeezed into a sliver and an image, or a button that a person still had to find, showed blank.
+TEST_F(ConfiguredViewsTest, CapsBeyondThePictureStillShowIt) {
+    configtest::FixtureDir dir;
+    dir.write("caps.xml", R"(<shop xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"
+        xmlns:ZDRShopConfiguration="urn:com.quorvane.shop"><body><catalog><cellConfiguration name="caps">
+      <configuredElement xsi:type="ZDRShopConfiguration:configuredImage" keyPath="icon" leftCapWidth="-7"
+                         topCapHeight="2000000000"><rect x="10" y="5" width="50" height="120"/></configuredElement>
+      <configuredElement xsi:type="ZDRShopConfiguration:configuredButton" keyPath="basketIcon" leftCapWidth="30000"
+                         topCapHeight="1"><rect x="100" y="5" width="60" height="36"/></configuredElement>
+    </cellConfiguration></catalog></body></shop>)");
+    host->name = "caps";
+    host->config = std::make_shared<ZDRShopConfig>(host, [&dir](const std::string& f) { return dir.locate(f); });
+    ASSERT_FALSE(host->config->lastError());
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 200, 130));
+    auto cell = std::make_shared<ZDRConfiguredContainerView>(CGRectMake(0, 0, 200, 130));
+    cell->setBackgroundColor(UIColor::whiteColor());
+    dispatcher->registerObject(hammer(), ZDRConfigurationContainer::configurationWithName("caps"), cell);
+    window->addSubview(cell);
+    UIView::runUpdatePass();
+    auto picture = window->snapshotImage(2);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->writePNG(pictureDir() + "/configured-caps.png"));
+    // The picture's coloured pixels within an element's rectangle (window points, two pixels a point).
+    auto coloured = [&](CGRect r) {
+        int count = 0;
+        for (int y = int(2 * r.origin.y); y < int(2 * (r.origin.y + r.size.height)); ++y)
+            for (int x = int(2 * r.origin.x); x < int(2 * (r.origin.x + r.size.width)); ++x)
+                if (auto p = picture->bitmap().rgbaAt(x, y); std::min({p.r, p.g, p.b}) < 200) ++count;
+        return count;
+    };
+    EXPECT_GT(coloured(CGRectMake(10, 5, 50, 120)), 200);
+    EXPECT_GT(coloured(CGRectMake(100, 5, 60, 36)), 200);
+
+    auto icon = UIImage::imageNamed("shop.png");
+    ASSERT_TRUE(icon);
+    const int width = int(icon->size().width), height = int(icon->size().height);
+    auto stretched = stretchableWithinImage(icon, 30000, 5);
+    EXPECT_EQ(std::make_pair(stretched->leftCapWidth(), stretched->topCapHeight()), std::make_pair(width - 1, 5));
+    stretched = stretchableWithinImage(icon, 3, 2000000000);
+    EXPECT_EQ(std::make_pair(stretched->leftCapWidth(), stretched->topCapHeight()), std::make_pair(3, height - 1));
+}
+
+// A cell that changes its size (a turn of the device widens every row) draws its elements again where their
+// resizing flags moved them: it used to keep its drawing, the name cut at its old width and the badge at its old
+// place.
+TEST_F(ConfiguredViewsTest, AResizedCellDrawsItsElementsWhereTheyMoved) {
+    configtest::FixtureDir dir;
+    dir.write("flex.xml", R"(<shop xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"
+        xmlns:ZDRShopConfiguration="urn:com.quorvane.shop"><body><catalog><cellConfiguration name="flex">
+      <configuredElement xsi:type="ZDRShopConfiguration:configuredLabel" keyPath="name" ZDRrendered="true"
+                         flexibleWidth="true" lineBreakMode="TailTruncation">
+        <rect x="10" y="5" width="200" height="30"/><color red="0" green="0" blue="0"/>
+        <font type="systemFont" size="14"/></configuredElement>
+      <configuredElement xsi:type="ZDRShopConfiguration:configuredBadge" keyPath="basketQuantity" ZDRrendered="true"
+                         flexibleLeft="true" flexibleTop="true">
+        <rect x="270" y="5" width="40" height="24"/><color red="255" green="255" blue="255"/>
+        <insetColor red="0" green="120" blue="0"/><font type="boldSystemFont" size="12"/></configuredElement>
+    </cellConfiguration></catalog></body></shop>)");
+    host->name = "flex";
+    host->config = std::make_shared<ZDRShopConfig>(host, [&dir](const std::string& f) { return dir.locate(f); });
+    ASSERT_FALSE(host->config->lastError());
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 480, 60));
+    window->setBackgroundColor(UIColor::whiteColor());
+    auto cell = std::make_shared<ZDRConfiguredContainerView>(CGRectMake(0, 0, 320, 40));
+    cell->setBackgroundColor(UIColor::whiteColor());
+    auto object = hammer();
+    object->values["name"] = "Claw hammer, hardened steel head, with a long name";
+    dispatcher->registerObject(object, ZDRConfigurationContainer::configurationWithName("flex"), cell);
+    window->addSubview(cell);
+    UIView::runUpdatePass();
+    ASSERT_TRUE(window->snapshotImage(2));
+    cell->setFrame(CGRectMake(0, 0, 480, 60));
+    UIView::runUpdatePass();
+    auto picture = window->snapshotImage(2);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->writePNG(pictureDir() + "/configured-resized-cell.png"));
+    // Pixels of a kind within a rectangle of the window (points; two pixels a point).
+    auto count = [&](CGRect r, auto&& kind) {
+        int n = 0;
+        for (int y = int(2 * r.origin.y); y < int(2 * (r.origin.y + r.size.height)); ++y)
+            for (int x = int(2 * r.origin.x); x < int(2 * (r.origin.x + r.size.width)); ++x)
+                if (kind(picture->bitmap().rgbaAt(x, y))) ++n;
+        return n;
+    };
+    auto dark = [](const auto& p) { return p.r < 100 && p.g < 100 && p.b < 100; };
+    auto green = [](const auto& p) { return p.g > 90 && p.r < 60 && p.b < 60; };
+    // The name runs on past its old width; the badge stands at the new right edge, 20 points lower, and no
+    // longer at its old place.
+    EXPECT_GT(count(CGRectMake(215, 5, 140, 30), dark), 100);
+    EXPECT_GT(count(CGRectMake(430, 25, 40, 24), green), 100);
+    EXPECT_EQ(count(CGRectMake(270, 0, 40, 24), green), 0);
+}
+
+// A popover frame or bar button picture smaller than its caps (a button's 30 by 30 against the frame's 91 by 98,
+// a pattern 4 wide against a bar button's 20) has its caps made smaller: drawing the frame with them read beyond
+// the picture and brought the process down.
+TEST_F(ConfiguredViewsTest, APopoverFramePictureSmallerThanItsCapsIsStretchedWhole) {
+    configtest::FixtureDir dir;
+    dir.write("frame.xml", R"(<shop><body><string name="popoverBgImage" value="bar_button.png"/>
+        <string name="barButtonBg" value="navbar_pattern.png"/></body></shop>)");
+    host->name = "frame";
+    host->config = std::make_shared<ZDRShopConfig>(host, [&dir](const std::string& f) { return dir.locate(f); });
+    ASSERT_FALSE(host->config->lastError());
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 220));
+    window->setBackgroundColor(UIColor::whiteColor());
+    auto frame = std::make_shared<CustomPopoverBackgroundView>(CGRectMake(10, 10, 300, 200));
+    window->addSubview(frame);
+    frame->setArrowDirection(UIPopoverArrowDirectionUp);
+    UIView::runUpdatePass();
+    auto picture = window->snapshotImage(2);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->writePNG(pictureDir() + "/popover-small-frame-picture.png"));
+    // The middle of the frame is the picture's middle, stretched.
+    const auto middle = picture->bitmap().rgbaAt(2 * 160, 2 * 120);
+    EXPECT_LT(std::min({middle.r, middle.g, middle.b}), 200);
+
+    CustomPopoverBackgroundView::setCustomButtonAppearance();
+    auto button = UIBarButtonItem::appearanceBackgroundImage(false);
+    ASSERT_TRUE(button);
+    EXPECT_LE(button->capInsets().left + button->capInsets().right, button->size().width - 1);
+    UIBarButtonItem::resetAppearance();
 }
 
 }  // namespace

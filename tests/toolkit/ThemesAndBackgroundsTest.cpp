@@ -233,7 +233,7 @@ TEST_F(ThemesAndBackgroundsTest, DemoApplicationBackgroundPicture) {
 TEST_F(ThemesAndBackgroundsTest, PopoverArrowPlacement) {
     using config::CustomPopoverBackgroundView;
     loadBody(R"(<string name="popoverTopArrowImage" value="shop.png"/><string name="popoverLeftArrowImage" value="basket.png"/>
-                <string name="popoverBgImage" value="basket.png"/>)");
+                <string name="popoverBgImage" value="popover_bg.png"/>)");
     struct Case {
         unsigned direction;
         double offset;

@@ -179,12 +179,20 @@ void PriceViewCell::computePrice() {
             oldPrice_->setText(textForVat(price->vat(), price->oldPrice(), titleFont_));
             break;
         case RPrice::kScale: {
+            // The base price heads the steps from the smallest quantity that can be bought (one step) whenever
+            // that quantity is below the first step's limit: two bulbs sold in pairs cost the base price, which
+            // the row must show before the cheaper prices from 4 or 10. Where the first step starts at one step
+            // (screws in tens priced from 10), the base price never applies and is left out.
             auto record = article_->article();
-            if (record && record->quantityStep() == 1) {
-                addLabels(price->vat(), price->price(), 1, 0);
-                pricesCount_ = 1;
+            const auto& steps = price->scalePrices();
+            if (record) {
+                const uint32_t smallest = std::max<uint32_t>(1, record->quantityStep());
+                if (smallest == 1 || steps.empty() || steps.front().limit() > smallest) {
+                    addLabels(price->vat(), price->price(), smallest, 0);
+                    pricesCount_ = 1;
+                }
             }
-            for (const auto& step : price->scalePrices()) {
+            for (const auto& step : steps) {
                 if (pricesCount_ >= kColumns) break;
                 addLabels(price->vat(), step.price(), step.limit(), pricesCount_);
                 ++pricesCount_;

@@ -84,13 +84,16 @@ TEST_F(PriceCellTest, PriceByTypeWithTheScaleColumnsOfTheSmallestQuantitiesThatF
         {"rebate", RPrice::makeRebate(0, 1500, 2000, std::nullopt), 320, 1, 0, {}},
         // Base price and three steps make four: the fourth is not shown.
         {"scale, step 1, 400 points: three fit", scale, 400, 1, 3, {"2,000.00", "1,800.00", "1,500.00"}},
-        {"scale, step 5: no base price", scale, 400, 5, 3, {"1,800.00", "1,500.00", "1,200.00"}},
+        // Sold in tens from a first step of 10: the base price never applies and is left out.
+        {"scale, step 10: no base price", scale, 400, 10, 3, {"1,800.00", "1,500.00", "1,200.00"}},
+        // Sold in fives below a first step of 10: five cost the base price, which heads the steps.
+        {"scale, step 5: the base price first", scale, 400, 5, 3, {"2,000.00", "1,800.00", "1,500.00"}},
         // Fewer fit: the largest quantities are left out, never the price from the smallest, which a buyer of a
         // few pays; the first column stands even where none fits beside the title.
         {"scale, 320 points: two fit", scale, 320, 1, 3, {"2,000.00", "1,800.00"}},
         {"scale, 170 points: one fits", scale, 170, 1, 3, {"2,000.00"}},
         {"scale, 160 points: none fits", scale, 160, 1, 3, {"2,000.00"}},
-        {"scale, step 5, 320 points", scale, 320, 5, 3, {"1,800.00", "1,500.00"}},
+        {"scale, step 10, 320 points", scale, 320, 10, 3, {"1,800.00", "1,500.00"}},
         {"scale without steps, step 5: its base price", RPrice::makeScale(0, 2000, {}), 320, 5, 1, {"2,000.00"}},
     };
     for (const auto& c : cases) {
@@ -98,6 +101,10 @@ TEST_F(PriceCellTest, PriceByTypeWithTheScaleColumnsOfTheSmallestQuantitiesThatF
         EXPECT_EQ(shown->pricesCount(), c.count) << c.name;
         EXPECT_EQ(placed(*shown), c.columns) << c.name;
     }
+    // The base price's limit is the smallest quantity there is to buy: one step.
+    auto fives = cell(scale, 400, 5);
+    EXPECT_EQ(fives->limitLabel(0)->text(), "from 5");
+    EXPECT_EQ(fives->limitLabel(1)->text(), "from 10");
 }
 
 // A title font too large for the row (a shop's 200 points on the phone) drew the amount right-aligned in a column

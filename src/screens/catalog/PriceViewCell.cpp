@@ -149,6 +149,18 @@ void PriceViewCell::fitRow(double width) {
     auto next = [&](const UIFontPtr& font) {
         return font->pointSize() - 1 >= smallest ? font->fontWithSize(font->pointSize() - 1) : nullptr;
     };
+    // Scale columns: where the currency's code leaves room for more columns than its name, the code is taken at
+    // the title's own size, so that no price of the scale is left out for the sake of the name.
+    if (pricesCount_ > 1 && titles.size() > 1) {
+        const double each = column(titleFont_);
+        auto fitting = [&](const std::string& title) {
+            const double caption = std::max(widthOf(title, titleFont_), widthOf(vat_->text(), textFont_));
+            int n = 0;
+            while (n < pricesCount_ && caption + kGap + (n + 1) * each + n * 15 < width) ++n;
+            return n;
+        };
+        if (fitting(titles.back()) > fitting(titles.front())) return apply(titles.back(), titleFont_);
+    }
     for (const auto& title : titles)
         for (UIFontPtr font = titleFont_; font; font = next(font))
             if (widthOf(title, font) + kGap + column(font) <= width) return apply(title, font);

@@ -107,6 +107,36 @@ TEST_F(PriceCellTest, PriceByTypeWithTheScaleColumnsOfTheSmallestQuantitiesThatF
     EXPECT_EQ(fives->limitLabel(1)->text(), "from 10");
 }
 
+// A scale whose columns fit beside the title naming the currency by its code, more of them than beside its name:
+// the code is taken, so that no price of the scale is left out for the name's sake ("Price Franc suisse" left the
+// phone's third column, the price from 100, out). Where the name leaves as many columns, it stays.
+TEST_F(PriceCellTest, AScaleTakesTheCurrencyCodeRatherThanLeaveAPriceOut) {
+    auto shop = std::make_shared<RShop>(std::vector<RCurrency>{RCurrency("CHF", std::string("Franc suisse"), 1)},
+                                        std::vector<RDeliveryState>{}, std::vector<uint32_t>{},
+                                        std::vector<RWarehouse>{});
+    RecordContext::setShopSource([shop] { return std::shared_ptr<const RShop>(shop); });
+    auto scale = RPrice::makeScale(0, 2000, {RScalePrice(10, 1800), RScalePrice(50, 1500), RScalePrice(100, 1200)});
+    struct Case {
+        const char* name;
+        RecordPtr<RPrice> price;
+        double width;
+        const char* title;
+        std::vector<std::string> columns;
+    } cases[] = {
+        {"three fit beside the code", scale, 400, "Price CHF", {"2,000.00", "1,800.00", "1,500.00"}},
+        {"two fit beside the code, one beside the name", scale, 320, "Price CHF", {"2,000.00", "1,800.00"}},
+        {"as many beside either: the name", scale, 600, "Price Franc suisse", {"2,000.00", "1,800.00", "1,500.00"}},
+        {"a single price keeps the name", std::make_shared<RPrice>(2000), 400, "Price Franc suisse", {"2,000.00"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto shown = cell(c.price, c.width);
+        EXPECT_EQ(shown->titleLabel()->text(), c.title);
+        EXPECT_EQ(placed(*shown), c.columns);
+        EXPECT_EQ(shown->priceFont(), shown->titleLabel()->font());
+    }
+}
+
 // A title font too large for the row (a shop's 200 points on the phone) drew the amount right-aligned in a column
 // wider than the row: cut on the left, "8,999.00" read "999.00", under the title. The amount and the title shrink together
 // to the rows' smallest size, then the title names the currency by its code; the amount stays whole, in the row,

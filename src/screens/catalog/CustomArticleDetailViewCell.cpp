@@ -29,11 +29,30 @@ bool isLetter(const std::string& character) {
     return std::isalpha(c) || c >= 0x80;
 }
 
+std::string lowered(std::string character) {
+    if (character.size() == 1) character[0] = char(std::tolower(static_cast<unsigned char>(character[0])));
+    return character;
+}
+
+// Where the group of consonants that ends at the character i begins when they are written for one sound ("sch",
+// "ch", "ck", "ph", "th"): a word is never broken inside such a group; i itself for any other consonant.
+template <typename CharacterAt>
+size_t clusterStart(const CharacterAt& character, size_t i) {
+    if (i == 0) return i;
+    const std::string here = lowered(character(i)), before = lowered(character(i - 1));
+    if (here == "k" && before == "c") return i - 1;
+    if (here != "h") return i;
+    if (before == "c") return i >= 2 && lowered(character(i - 2)) == "s" ? i - 2 : i - 1;
+    if (before == "p" || before == "t") return i - 1;
+    return i;
+}
+
 // Where a word too wide for the width is broken: after its last soft hyphen that leaves a first part (with its
 // hyphen shown) that fits, else after its last hard hyphen or slash that does, else between two of its letters
 // with a hyphen added, three at least on either side where the width allows: the last place that fits where a
 // syllable may start (a consonant before a vowel, "Selbstarre-tierend"), else the last that fits. Answers the
-// first part as drawn and where the rest starts.
+// first part as drawn and where the rest starts. A syllable starts before a group of letters written for one
+// sound ("sch", "ch", "ck", "ph", "th"), not inside it.
 std::pair<std::string, size_t> breakWord(const std::string& word, const UIFontPtr& font, double width) {
     auto fits = [&](const std::string& part) { return sizeWithFont(part, font).width <= width; };
     std::vector<size_t> starts;
@@ -49,8 +68,13 @@ std::pair<std::string, size_t> breakWord(const std::string& word, const UIFontPt
         if ((word[at - 1] == '-' || word[at - 1] == '/') && fits(head)) hard = at;
         if (i < 3 || total - i < 3 || !fits(head + "-")) continue;
         any = at;
-        if (isLetter(character(i)) && !isVowel(character(i)) && isVowel(character(i + 1)) && isLetter(character(i - 1)))
-            syllable = at;
+        if (isLetter(character(i)) && !isVowel(character(i)) && isVowel(character(i + 1)) && isLetter(character(i - 1))) {
+            // Letters that stand for one sound start the syllable together: "Sicherheits-schalter", "Abde-ckung",
+            // never "Sicherheitssc-halter".
+            const size_t first = clusterStart(character, i);
+            if (first == i) syllable = at;
+            else if (first >= 3 && fits(word.substr(0, starts[first]) + "-")) syllable = starts[first];
+        }
     }
     if (soft != std::string::npos) return {word.substr(0, soft) + "-", soft + kSoftHyphen.size()};
     if (hard != std::string::npos) return {word.substr(0, hard), hard};

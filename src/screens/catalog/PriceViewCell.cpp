@@ -149,6 +149,18 @@ void PriceViewCell::fitRow(double width) {
     auto next = [&](const UIFontPtr& font) {
         return font->pointSize() - 1 >= smallest ? font->fontWithSize(font->pointSize() - 1) : nullptr;
     };
+    // Scale columns: where the currency's code leaves room for more columns than its name, the code is taken at
+    // the title's own size, so that no price of the scale is left out for the sake of the name.
+    if (pricesCount_ > 1 && titles.size() > 1) {
+        const double each = column(titleFont_);
+        auto fitting = [&](const std::string& title) {
+            const double caption = std::max(widthOf(title, titleFont_), widthOf(vat_->text(), textFont_));
+            int n = 0;
+            while (n < pricesCount_ && caption + kGap + (n + 1) * each + n * 15 < width) ++n;
+            return n;
+        };
+        if (fitting(titles.back()) > fitting(titles.front())) return apply(titles.back(), titleFont_);
+    }
     for (const auto& title : titles)
         for (UIFontPtr font = titleFont_; font; font = next(font))
             if (widthOf(title, font) + kGap + column(font) <= width) return apply(title, font);
@@ -179,12 +191,20 @@ void PriceViewCell::computePrice() {
             oldPrice_->setText(textForVat(price->vat(), price->oldPrice(), titleFont_));
             break;
         case RPrice::kScale: {
+            // The base price heads the steps from the smallest quantity that can be bought (one step) whenever
+            // that quantity is below the first step's limit: two bulbs sold in pairs cost the base price, which
+            // the row must show before the cheaper prices from 4 or 10. Where the first step starts at one step
+            // (screws in tens priced from 10), the base price never applies and is left out.
             auto record = article_->article();
-            if (record && record->quantityStep() == 1) {
-                addLabels(price->vat(), price->price(), 1, 0);
-                pricesCount_ = 1;
+            const auto& steps = price->scalePrices();
+            if (record) {
+                const uint32_t smallest = std::max<uint32_t>(1, record->quantityStep());
+                if (smallest == 1 || steps.empty() || steps.front().limit() > smallest) {
+                    addLabels(price->vat(), price->price(), smallest, 0);
+                    pricesCount_ = 1;
+                }
             }
-            for (const auto& step : price->scalePrices()) {
+            for (const auto& step : steps) {
                 if (pricesCount_ >= kColumns) break;
                 addLabels(price->vat(), step.price(), step.limit(), pricesCount_);
                 ++pricesCount_;

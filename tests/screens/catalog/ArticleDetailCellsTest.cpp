@@ -286,6 +286,11 @@ TEST_F(ArticleDetailCellsTest, CustomerCellBreaksAWordWiderThanItsColumn) {
         {"Mit Selbstarretierung", "Selbstarre-", {"Mit", "Selbstarre-", "tierung"}},
         {"5 m selbstarretierend", "Selbstarre-", {"5 m", "selbstarre-", "tierend"}},
         {"Autobloquant", "Autoblo-", {"Autoblo-", "quant"}},
+        // Letters written for one sound go to the next line together, never "Sicherheitssc-halter".
+        {"Sicherheitsschalter", "Sicherheitssc-", {"Sicherheits-", "schalter"}},
+        {"Abdeckung", "Abdec-", {"Abde-", "ckung"}},
+        {"Photographie", "Photograp-", {"Photogra-", "phie"}},
+        {"Dachrinne", "Dach-", {"Dach-", "rinne"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.value) + " in the width of " + c.column);

@@ -84,19 +84,56 @@ TEST_F(PriceCellTest, PriceByTypeWithTheScaleColumnsOfTheSmallestQuantitiesThatF
         {"rebate", RPrice::makeRebate(0, 1500, 2000, std::nullopt), 320, 1, 0, {}},
         // Base price and three steps make four: the fourth is not shown.
         {"scale, step 1, 400 points: three fit", scale, 400, 1, 3, {"2,000.00", "1,800.00", "1,500.00"}},
-        {"scale, step 5: no base price", scale, 400, 5, 3, {"1,800.00", "1,500.00", "1,200.00"}},
+        // Sold in tens from a first step of 10: the base price never applies and is left out.
+        {"scale, step 10: no base price", scale, 400, 10, 3, {"1,800.00", "1,500.00", "1,200.00"}},
+        // Sold in fives below a first step of 10: five cost the base price, which heads the steps.
+        {"scale, step 5: the base price first", scale, 400, 5, 3, {"2,000.00", "1,800.00", "1,500.00"}},
         // Fewer fit: the largest quantities are left out, never the price from the smallest, which a buyer of a
         // few pays; the first column stands even where none fits beside the title.
         {"scale, 320 points: two fit", scale, 320, 1, 3, {"2,000.00", "1,800.00"}},
         {"scale, 170 points: one fits", scale, 170, 1, 3, {"2,000.00"}},
         {"scale, 160 points: none fits", scale, 160, 1, 3, {"2,000.00"}},
-        {"scale, step 5, 320 points", scale, 320, 5, 3, {"1,800.00", "1,500.00"}},
+        {"scale, step 10, 320 points", scale, 320, 10, 3, {"1,800.00", "1,500.00"}},
         {"scale without steps, step 5: its base price", RPrice::makeScale(0, 2000, {}), 320, 5, 1, {"2,000.00"}},
     };
     for (const auto& c : cases) {
         auto shown = cell(c.price, c.width, c.step);
         EXPECT_EQ(shown->pricesCount(), c.count) << c.name;
         EXPECT_EQ(placed(*shown), c.columns) << c.name;
+    }
+    // The base price's limit is the smallest quantity there is to buy: one step.
+    auto fives = cell(scale, 400, 5);
+    EXPECT_EQ(fives->limitLabel(0)->text(), "from 5");
+    EXPECT_EQ(fives->limitLabel(1)->text(), "from 10");
+}
+
+// A scale whose columns fit beside the title naming the currency by its code, more of them than beside its name:
+// the code is taken, so that no price of the scale is left out for the name's sake ("Price Franc suisse" left the
+// phone's third column, the price from 100, out). Where the name leaves as many columns, it stays.
+TEST_F(PriceCellTest, AScaleTakesTheCurrencyCodeRatherThanLeaveAPriceOut) {
+    auto shop = std::make_shared<RShop>(std::vector<RCurrency>{RCurrency("CHF", std::string("Franc suisse"), 1)},
+                                        std::vector<RDeliveryState>{}, std::vector<uint32_t>{},
+                                        std::vector<RWarehouse>{});
+    RecordContext::setShopSource([shop] { return std::shared_ptr<const RShop>(shop); });
+    auto scale = RPrice::makeScale(0, 2000, {RScalePrice(10, 1800), RScalePrice(50, 1500), RScalePrice(100, 1200)});
+    struct Case {
+        const char* name;
+        RecordPtr<RPrice> price;
+        double width;
+        const char* title;
+        std::vector<std::string> columns;
+    } cases[] = {
+        {"three fit beside the code", scale, 400, "Price CHF", {"2,000.00", "1,800.00", "1,500.00"}},
+        {"two fit beside the code, one beside the name", scale, 320, "Price CHF", {"2,000.00", "1,800.00"}},
+        {"as many beside either: the name", scale, 600, "Price Franc suisse", {"2,000.00", "1,800.00", "1,500.00"}},
+        {"a single price keeps the name", std::make_shared<RPrice>(2000), 400, "Price Franc suisse", {"2,000.00"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto shown = cell(c.price, c.width);
+        EXPECT_EQ(shown->titleLabel()->text(), c.title);
+        EXPECT_EQ(placed(*shown), c.columns);
+        EXPECT_EQ(shown->priceFont(), shown->titleLabel()->font());
     }
 }
 

@@ -91,6 +91,14 @@ ErrorPtr stateNotWritten(int failure) {
     return ZDRAdditions::errorWithDomain(ZDRSync::kErrorDomain, 1, message, diskFullCause(message));
 }
 
+// The sync's failure when a search index could not be written before the commit; a full disk is named as its cause,
+// as for the stores, so that the user reads "storage full" rather than a failure with no reason.
+ErrorPtr indexNotWritten(int failure) {
+    std::string message = "Unable to create index.";
+    if (failure != ENOSPC && failure != EDQUOT) return ZDRAdditions::errorWithDomain(ZDRSync::kErrorDomain, 1, message);
+    return ZDRAdditions::errorWithDomain(ZDRSync::kErrorDomain, 1, message, diskFullCause(message));
+}
+
 // The sync's failure when the stores committed but their new state could not be recorded (the disk filled while
 // they committed): the state still says "committing", so the next start empties the domain and its next sync is a
 // full one. Reported as finished, the user would read "up to date" and find the catalogue emptied at the next start.
@@ -514,8 +522,8 @@ void ZDRSync::syncFinishedDomain(uint32_t domainId, bool isLastDomain, int syncT
         if (isLastDomain)
             if (auto d = delegate()) d->syncDataAvailable(synchronizer.domainIds());
         clearIndexWays(domainId);
-        if (!search_->writeTempDomainIndexes(domainId))
-            error = ZDRAdditions::errorWithDomain(kErrorDomain, 1, "Unable to create index.");
+        if (int indexFailure = 0; !search_->writeTempDomainIndexes(domainId, &indexFailure))
+            error = indexNotWritten(indexFailure);
     }
     const ZDRSyncInfo old = readSyncInfo(domainId);
     // Without "committing" on disk, a commit cut off part of the way would leave a mixed catalogue under the

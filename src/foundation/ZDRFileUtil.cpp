@@ -420,7 +420,13 @@ std::unique_ptr<ZDRMMap> ZDRMMap::makeWithFileAtPath(const std::string& path, bo
     return std::unique_ptr<ZDRMMap>(new ZDRMMap(fd, static_cast<uint8_t*>(ptr), uint32_t(length)));
 }
 
-std::unique_ptr<ZDRMMap> ZDRMMap::makeWithEmptyFileAtPath(const std::string& path, uint32_t capacity) {
+std::function<int(const std::string&, uint32_t)>* ZDRMMap::reservationHook() {
+    static std::function<int(const std::string&, uint32_t)> hook;
+    return &hook;
+}
+
+std::unique_ptr<ZDRMMap> ZDRMMap::makeWithEmptyFileAtPath(const std::string& path, uint32_t capacity, int* failure) {
+    if (failure) *failure = 0;
     if (capacity == 0) {
         platform::log::write(platform::LogLevel::Error, "Unable to resize (0) file for writing: capacity must be at least 1");
         return nullptr;
@@ -428,6 +434,7 @@ std::unique_ptr<ZDRMMap> ZDRMMap::makeWithEmptyFileAtPath(const std::string& pat
     ZDRFileUtil::createDirectoriesToPath(path);
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
+        if (failure) *failure = errno;
         platform::log::write(platform::LogLevel::Error,
                              "Unable to create mmap file for writing " + path + " (" + std::strerror(errno) + ")");
         return nullptr;
@@ -435,7 +442,9 @@ std::unique_ptr<ZDRMMap> ZDRMMap::makeWithEmptyFileAtPath(const std::string& pat
     // The blocks are reserved, not only the length set: written through the mapping, a file without them gets
     // them page by page, and a disk that fills on the way kills the process (SIGBUS) instead of failing here. The
     // file made for the writing goes again, so that no file of zeros is taken for what was to be written.
-    if (int failed = ::posix_fallocate(fd, 0, off_t(capacity)); failed != 0) {
+    auto* hook = reservationHook();
+    if (int failed = *hook ? (*hook)(path, capacity) : ::posix_fallocate(fd, 0, off_t(capacity)); failed != 0) {
+        if (failure) *failure = failed;
         platform::log::write(platform::LogLevel::Error, "Unable to resize (" + std::to_string(capacity) + ") file " +
                                                             path + " for writing (" + std::strerror(failed) + ")");
         ::close(fd);
@@ -444,6 +453,7 @@ std::unique_ptr<ZDRMMap> ZDRMMap::makeWithEmptyFileAtPath(const std::string& pat
     }
     void* ptr = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (ptr == MAP_FAILED) {
+        if (failure) *failure = errno;
         platform::log::write(platform::LogLevel::Error, std::string("mmap error (") + std::strerror(errno) + ")");
         ::close(fd);
         ::unlink(path.c_str());  // its reserved zeros as well

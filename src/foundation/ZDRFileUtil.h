@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -83,8 +84,13 @@ public:
     static std::unique_ptr<ZDRMMap> makeWithFileAtPath(const std::string& path, bool readOnly);
     // Creates (or truncates) the file with exactly `capacity` bytes (at least 1), its parent directories too,
     // and maps it writable. None on failure (logged); a file it made that cannot be given its blocks or mapped is
-    // removed again, so that no file of zeros stands where the content was to be written.
-    static std::unique_ptr<ZDRMMap> makeWithEmptyFileAtPath(const std::string& path, uint32_t capacity);
+    // removed again, so that no file of zeros stands where the content was to be written. `failure`, when given,
+    // gets the system's error of the failing step (ENOSPC: the disk had no room for it).
+    static std::unique_ptr<ZDRMMap> makeWithEmptyFileAtPath(const std::string& path, uint32_t capacity,
+                                                            int* failure = nullptr);
+    // Tests: called instead of reserving the blocks of a file made by makeWithEmptyFileAtPath (path, capacity),
+    // answering 0 or the error the reservation fails with; an empty function calls nothing.
+    static std::function<int(const std::string& path, uint32_t capacity)>* reservationHook();
     ~ZDRMMap();
     ZDRMMap(const ZDRMMap&) = delete;
     ZDRMMap& operator=(const ZDRMMap&) = delete;

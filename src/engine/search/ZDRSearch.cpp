@@ -307,7 +307,8 @@ void ZDRSearch::compactDomainIndexes(uint32_t domainId) {
         if (auto index = indexFor(domainId, resourceId)) index->compact();
 }
 
-bool ZDRSearch::writeTempDomainIndexes(uint32_t domainId) {
+bool ZDRSearch::writeTempDomainIndexes(uint32_t domainId, int* failure) {
+    if (failure) *failure = 0;
     for (uint32_t resourceId : searchableResourceIds(domainId)) {
         auto index = indexFor(domainId, resourceId);
         std::string path = config_->pathConfig()->tempIndexPathForDomain(domainId, resourceId);
@@ -322,7 +323,7 @@ bool ZDRSearch::writeTempDomainIndexes(uint32_t domainId) {
             continue;
         }
         uint32_t size = index->calcWriteSize();
-        auto map = ZDRMMap::makeWithEmptyFileAtPath(path, size);
+        auto map = ZDRMMap::makeWithEmptyFileAtPath(path, size, failure);
         if (!map) return false;
         try {
             ZDRInMemoryBuffer buffer(map->ptr(), size, 0, false, false);

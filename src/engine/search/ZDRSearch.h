@@ -129,7 +129,7 @@ public:
     platform::ErrorPtr searchableDeleted(const ZDRIdent& key, uint32_t resourceId, uint32_t domainId);
 
     void compactDomainIndexes(uint32_t domainId) override;
-    bool writeTempDomainIndexes(uint32_t domainId) override;
+    bool writeTempDomainIndexes(uint32_t domainId, int* failure = nullptr) override;
     bool moveTempDomainIndexes(uint32_t domainId) override;
 
     // ZDRSyncSearch.

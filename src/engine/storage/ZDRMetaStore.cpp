@@ -775,6 +775,10 @@ void ZDRMetaStore::prune(ZDRStorageCommand& base) {
 void ZDRMetaStore::loadModified(ZDRStorageCommand& base) {
     auto& command = static_cast<ZDRStorageCommandLoadModified&>(base);
     const uint32_t domainId = command.domainId();
+    // What an earlier load (of a sync that failed) noted is not this upload's: a load that fails here must leave
+    // nothing for the commit, or the commit would record changes that this sync never sent as uploaded.
+    commitVersions_.erase(domainId);
+    commitDeletes_.erase(domainId);
     if (hasUnwrittenChanges(domainId))
         return command.ackNOK(storageFailure("Local changes of domain " + u(domainId) +
                                                  " are not yet written (loadModified): they are kept until there is room",

@@ -90,6 +90,23 @@ ErrorPtr stateNotWritten(int failure) {
     if (failure != ENOSPC && failure != EDQUOT) return ZDRAdditions::errorWithDomain(ZDRSync::kErrorDomain, 1, message);
     return ZDRAdditions::errorWithDomain(ZDRSync::kErrorDomain, 1, message, diskFullCause(message));
 }
+
+// The sync's failure when a search index could not be written before the commit; a full disk is named as its cause,
+// as for the stores, so that the user reads "storage full" rather than a failure with no reason.
+ErrorPtr indexNotWritten(int failure) {
+    std::string message = "Unable to create index.";
+    if (failure != ENOSPC && failure != EDQUOT) return ZDRAdditions::errorWithDomain(ZDRSync::kErrorDomain, 1, message);
+    return ZDRAdditions::errorWithDomain(ZDRSync::kErrorDomain, 1, message, diskFullCause(message));
+}
+
+// The sync's failure when the stores committed but their new state could not be recorded (the disk filled while
+// they committed): the state still says "committing", so the next start empties the domain and its next sync is a
+// full one. Reported as finished, the user would read "up to date" and find the catalogue emptied at the next start.
+ErrorPtr committedStateNotWritten(int failure) {
+    std::string message = "Cannot write the sync state after the commit: the next sync is a full one.";
+    if (failure != ENOSPC && failure != EDQUOT) return ZDRAdditions::errorWithDomain(ZDRSync::kErrorDomain, 1, message);
+    return ZDRAdditions::errorWithDomain(ZDRSync::kErrorDomain, 1, message, diskFullCause(message));
+}
 }  // namespace
 
 ZDRSync::ZDRSync(std::shared_ptr<ZDRCoreConfig> config, std::shared_ptr<ZDRSyncStorage> storage,
@@ -505,8 +522,8 @@ void ZDRSync::syncFinishedDomain(uint32_t domainId, bool isLastDomain, int syncT
         if (isLastDomain)
             if (auto d = delegate()) d->syncDataAvailable(synchronizer.domainIds());
         clearIndexWays(domainId);
-        if (!search_->writeTempDomainIndexes(domainId))
-            error = ZDRAdditions::errorWithDomain(kErrorDomain, 1, "Unable to create index.");
+        if (int indexFailure = 0; !search_->writeTempDomainIndexes(domainId, &indexFailure))
+            error = indexNotWritten(indexFailure);
     }
     const ZDRSyncInfo old = readSyncInfo(domainId);
     // Without "committing" on disk, a commit cut off part of the way would leave a mixed catalogue under the
@@ -530,7 +547,13 @@ void ZDRSync::syncFinishedDomain(uint32_t domainId, bool isLastDomain, int syncT
         if (!storage_->commitModifiedSynchronously(domainId, &modifiedError))
             SC_LOG_WNG("Unable to commit local modifications, ignored: " +
                        (modifiedError ? modifiedError->description() : std::string("unknown")));
-        writeSyncInfo({syncStamp, ZDRSyncInfo::kCommitted, synchronizer.version()}, domainId);
+        int committedFailure = 0;
+        if (!writeSyncStateFile(*config_->pathConfig(), {syncStamp, ZDRSyncInfo::kCommitted, synchronizer.version()},
+                                domainId, &committedFailure)) {
+            // Not counted as committed: the domain is reported as failed, and its full-sync mark stays.
+            synchronizer.cancelSyncWithError(committedStateNotWritten(committedFailure));
+            return;
+        }
         // Only a full sync replaces everything a damaged store or index lost; a mark made while this one ran
         // has another token and stays.
         if (auto mark = exchange.fullSyncMarks.find(domainId); mark != exchange.fullSyncMarks.end() && syncType == 1)

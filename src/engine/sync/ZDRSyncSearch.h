@@ -38,7 +38,13 @@ public:
         (void)resourceIds, (void)domainId;
     }
     virtual void compactDomainIndexes(uint32_t domainId) { (void)domainId; }
-    virtual bool writeTempDomainIndexes(uint32_t domainId) { (void)domainId; return true; }
+    // False when an index file could not be written; `failure`, when given, then holds the system's error (0 when
+    // unknown), so that a full disk is named as the cause.
+    virtual bool writeTempDomainIndexes(uint32_t domainId, int* failure = nullptr) {
+        (void)domainId;
+        if (failure) *failure = 0;
+        return true;
+    }
     virtual bool moveTempDomainIndexes(uint32_t domainId) { (void)domainId; return true; }
     // Drops the exchange's reference taken by beginDomainSync.
     virtual void endDomainSync(uint32_t domainId) { (void)domainId; }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <numeric>
 #include <random>
+#include <set>
 
 #include "StoreTestSupport.h"
 #include "engine/core/ZDRStorageError.h"
@@ -452,6 +453,30 @@ TEST_F(MetaStoreTest, ChangesTheFullDiskRefusedAreRecordedOnceThereIsRoom) {
     stop();
     start();  // in the files, not only in memory
     for (uint32_t id : {1u, 5001u, 9000u}) EXPECT_EQ(state(ordered, id), "Lu") << id;
+}
+
+// Mended fault: the version an upload was loaded at outlived the sync that loaded it. A sync that failed (its server
+// never reached) left it, the next sync's load of its upload failed (a full disk) and that sync went up with nothing,
+// yet its commit took the older version for what it had sent: change 1, never sent, was recorded as uploaded and
+// lost. A load that fails now leaves no version behind, so the commit records nothing and change 1 waits.
+TEST_F(MetaStoreTest, AFailedLoadOfTheUploadLeavesNothingForTheCommitToRecord) {
+    stored(ordered, {1});
+    ASSERT_TRUE(run(std::make_shared<ZDRStorageCommandLoadModified>(resourceMap(), kDomain))->isAckedOK());
+    {
+        FullDisk full;
+        stored(ordered, idsFrom(2, 5000));  // more than the files have room for
+        ASSERT_FALSE(run(std::make_shared<ZDRStorageCommandLoadModified>(resourceMap(), kDomain))->isAckedOK());
+    }
+    auto quiet = platform::log::setSink([](platform::LogLevel, const std::string&) {});
+    run(std::make_shared<ZDRStorageCommandCommitModified>(resourceMap(), kDomain));
+    platform::log::setSink(quiet);
+    auto load = run(std::make_shared<ZDRStorageCommandLoadModified>(resourceMap(), kDomain));
+    ASSERT_TRUE(load->isAckedOK());
+    std::set<uint32_t> pending;
+    for (auto& k : load->updates().at(ordered->id())) pending.insert(static_cast<const ZDRIdent32&>(*k).id32());
+    EXPECT_TRUE(pending.count(1)) << "change 1 recorded as uploaded";
+    EXPECT_EQ(pending.size(), 5001u);
+    EXPECT_EQ(state(ordered, 1), "Lu");
 }
 
 // Mended fault: a walk of a meta file that met a broken record ended as one that had listed every record: the upload

@@ -9,6 +9,7 @@
 #include "engine/storage/ZDRDomainRepair.h"
 #include "engine/storage/ZDRHashDatabase.h"
 #include "engine/storage/ZDRStorage.h"
+#include "foundation/ZDRFileUtil.h"
 #include "platform/Log.h"
 #include "support/LogCapture.h"
 
@@ -422,6 +423,40 @@ TEST(ResourceManagerTest, AFullDiskFailsTheSyncPlainlyAndKeepsTheOldData) {
     *hook = nullptr;
     ASSERT_TRUE(engine.sync());
     EXPECT_EQ(engine.stored(1).size(), 540u);
+}
+
+// Mended fault: a search index that the disk had no room for failed the sync as "Unable to create index." with no
+// cause, so the user read that the sync failed, not that the storage was full (the stores' own full disk is named).
+// Now the full disk is the failure's cause; nothing is committed, and the next sync with room commits the update.
+TEST(ResourceManagerTest, ASearchIndexTheDiskCannotHoldFailsTheSyncNamingTheFullDisk) {
+    auto* hook = ZDRMMap::reservationHook();
+    struct Restore {
+        std::function<int(const std::string&, uint32_t)>* hook;
+        ~Restore() { *hook = nullptr; }
+    } restore{hook};
+    RestartedEngine engine;
+    engine.start(std::make_shared<searchtest::TextIndexer>());
+    ASSERT_TRUE(engine.sync());
+    const auto articles = engine.stored(1);
+    const auto synced = engine.manager->sync()->readSyncInfo(1);
+    engine.server.withCatalogue([](demo::DemoCatalogue& c) {
+        c.putRecord(1, "article", ZDRIdent32::make(1000), {{"", "Lantern"}}, 1000000);
+    });
+    *hook = [](const std::string& path, uint32_t) { return path.find("idx") != std::string::npos ? ENOSPC : 0; };
+    auto quiet = platform::log::setSink([](platform::LogLevel, const std::string&) {});
+    ASSERT_TRUE(engine.manager->sync()->syncDomains({1}));
+    ASSERT_TRUE(engine.delegate->wait());
+    platform::log::setSink(quiet);
+    ASSERT_TRUE(engine.delegate->error) << "finished";
+    const std::string told = engine.delegate->error->description();
+    EXPECT_NE(told.find("Unable to create index."), std::string::npos) << told;
+    EXPECT_TRUE(isDiskFull(engine.delegate->error)) << told;  // what makes the user read "storage full"
+    EXPECT_EQ(engine.stored(1), articles);
+    EXPECT_EQ(engine.manager->sync()->readSyncInfo(1), synced);
+
+    *hook = nullptr;
+    ASSERT_TRUE(engine.sync());
+    EXPECT_EQ(engine.stored(1).at("1000"), "Lantern");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "SyncTestSupport.h"
 #include "engine/core/ZDRStorageError.h"
@@ -122,6 +123,18 @@ public:
         return false;
     }
     bool failing = true;
+};
+
+// Commits, and then does what `afterCommit` says (once), as a disk that fills while the stores commit.
+class AfterCommit : public ForwardingStorage {
+public:
+    using ForwardingStorage::ForwardingStorage;
+    bool transactionCommitSynchronously(const ResourceIds& r, uint32_t d, platform::ErrorPtr* e) override {
+        bool committed = ForwardingStorage::transactionCommitSynchronously(r, d, e);
+        if (committed && afterCommit) std::exchange(afterCommit, nullptr)();
+        return committed;
+    }
+    std::function<void()> afterCommit;
 };
 
 // Runs against the key-value storage of the sync and against the storage facade with its store tree.
@@ -347,6 +360,46 @@ TEST_P(SyncCoordinatorTest, AStateThatCannotBeWrittenFailsTheSyncBeforeItCommits
     EXPECT_FALSE(delegate->error);
     EXPECT_EQ(stored(1).at("6"), "a6");
     EXPECT_EQ(sync->readSyncInfo(1).syncStamp, 50u);
+}
+
+// Mended fault: a sync whose stores committed but whose state could then not be written (the disk filled during the
+// commit) was reported as finished while its state still said "committing": the next start emptied the catalogue
+// the user had just been told was up to date. Now the domain's sync fails, naming the state, the domain does not
+// count as complete, and its next sync is a full one that records its state.
+TEST_P(SyncCoordinatorTest, AStateNotWrittenAfterTheCommitIsNoFinishedSync) {
+    ASSERT_TRUE(run());
+    server.withCatalogue([](demo::DemoCatalogue& c) {
+        c.putRecord(1, "article", ZDRIdent32::make(6), {{"", "a6"}}, 50);
+    });
+    auto after = std::make_shared<AfterCommit>(storage);
+    storage = after;
+    ZDRSyncSettings settings;
+    settings.pruneDelaySeconds = 0;
+    sync = std::make_shared<ZDRSync>(config, storage, nullptr, settings);
+    // After the commit the state's folder leads where nothing can be made (not even by root).
+    const std::string folder = std::filesystem::path(paths->syncStatePathForDomain(1)).parent_path().string();
+    const std::string keep = folder + ".kept";
+    after->afterCommit = [&] {
+        std::filesystem::rename(folder, keep);
+        std::filesystem::create_directory_symlink("/proc/self", folder);
+    };
+    auto quiet = platform::log::setSink([](platform::LogLevel, const std::string&) {});
+    ASSERT_TRUE(run());
+    platform::log::setSink(quiet);
+    std::filesystem::remove(folder);
+    std::filesystem::rename(keep, folder);
+    ASSERT_TRUE(delegate->error) << "reported as finished";
+    EXPECT_NE(delegate->error->description().find("sync state"), std::string::npos) << delegate->error->description();
+    EXPECT_EQ(delegate->endedIds, std::vector<uint32_t>{1});
+    EXPECT_EQ(sync->readSyncInfo(1).state, ZDRSyncInfo::kCommitting);
+    EXPECT_FALSE(sync->isDomainComplete(1));
+
+    ASSERT_TRUE(run());
+    ASSERT_FALSE(delegate->error) << delegate->error->description();
+    EXPECT_EQ(delegate->will.back(), std::make_pair(1, 1));  // the unrecorded commit makes it a full sync
+    EXPECT_EQ(stored(1), (Objects{{"1", "a1"}, {"2", "a2"}, {"6", "a6"}}));
+    EXPECT_EQ(sync->readSyncInfo(1), (ZDRSyncInfo{50, ZDRSyncInfo::kCommitted, 20}));
+    EXPECT_TRUE(sync->isDomainComplete(1));
 }
 
 // Mended fault: a file where the sync states' folder (or the domain's folder in it) belongs refused every later

@@ -443,6 +443,70 @@ TEST_F(SyncScreenTest, ShownAgainForAnotherShopItSpeaksThatShopsLanguage) {
     platform::Bundle::setMainBundlePath("");
 }
 
+// The flow comes back to this screen for the shop chosen after the "list changed" question, whose configuration it
+// put in force meanwhile: the screen wears that shop's looks when it shows again (the message box and its text,
+// the bars, the progress bar, the movie), not the looks of the shop it was first shown for. Pictures of both.
+TEST_F(SyncScreenTest, ShownAgainForAnotherShopItWearsThatShopsLooks) {
+    platform::Bundle::setMainBundlePath(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo");
+    auto dir = std::string(SHOPCLIENT_BINARY_DIR) + "/pictures/shell";
+    std::filesystem::create_directories(dir);
+    auto picture = [&](const std::string& name) {
+        post(SyncNotification::kDoesSync, {{"syncType", Value(int64_t(1))}}, flow.flow->shop);
+        post(SyncNotification::kSyncProgress, {{"progress", Value(0.4)}}, flow.flow->shop);
+        settle();
+        UIView::runUpdatePass();
+        auto image = window->snapshotImage(1);
+        ASSERT_TRUE(image);
+        EXPECT_TRUE(image->writePNG(dir + "/" + name));
+    };
+    configure("<color name=\"navigationTint\" red=\"0\" green=\"84\" blue=\"147\"/>"
+              "<color name=\"lightBackground\" red=\"255\" green=\"255\" blue=\"255\"/>"
+              "<color name=\"syncBackgroundColor\" red=\"230\" green=\"240\" blue=\"250\"/>"
+              "<font name=\"mainViewFont\" type=\"systemFont\" size=\"15\"/>"
+              "<boolean name=\"customProgressBar\" value=\"true\"/>"
+              "<color name=\"syncProgressBarColor\" red=\"255\" green=\"153\" blue=\"0\"/>"
+              "<float name=\"syncTextViewBorderLeftRight\" value=\"20\"/><float name=\"syncTextViewBottom\" value=\"20\"/>"
+              "<string name=\"syncVideo\" value=\"gartenhaus\"/><string name=\"syncVideoSmall\" value=\"gartenhaus\"/>"
+              "<string name=\"syncVideoType\" value=\"m4v\"/>");
+    auto s = show();
+    EXPECT_NE(s->movieURL().find("gartenhaus"), std::string::npos);
+    ASSERT_TRUE(s->toolbar());
+    picture("sync-first-shop.png");
+    // The shop choice over it, another shop chosen there (with a configuration of its own), and back.
+    navigation->pushViewController(std::make_shared<UIViewController>(), false);
+    settle();
+    configure("<color name=\"navigationTint\" red=\"128\" green=\"0\" blue=\"32\"/>"
+              "<color name=\"lightBackground\" red=\"255\" green=\"240\" blue=\"160\"/>"
+              "<color name=\"syncBackgroundColor\" red=\"250\" green=\"235\" blue=\"230\"/>"
+              "<font name=\"mainViewFont\" type=\"boldSystemFont\" size=\"18\"/>"
+              "<font name=\"mainViewFontBold\" type=\"boldSystemFont\" size=\"17\"/>"
+              "<boolean name=\"customProgressBar\" value=\"true\"/>"
+              "<color name=\"syncProgressBarColor\" red=\"0\" green=\"150\" blue=\"60\"/>"
+              "<float name=\"syncTextViewBorderLeftRight\" value=\"40\"/><float name=\"syncTextViewBottom\" value=\"40\"/>"
+              "<boolean name=\"syncToolbarHide\" value=\"true\"/><boolean name=\"syncNavigationbarHide\" value=\"true\"/>");
+    flow.flow->shop = 8;
+    navigation->popViewControllerAnimated(false);
+    settle();
+    picture("sync-second-shop.png");
+    auto tint = UIColor::colorWithRed(128 / 255.0, 0, 32 / 255.0);
+    ASSERT_TRUE(s->textViewBg());
+    EXPECT_TRUE(s->textViewBg()->backgroundColor()->isEqual(*tint)) << s->textViewBg()->backgroundColor()->description();
+    EXPECT_EQ(s->textViewBg()->frame().origin.x, 40);
+    ASSERT_TRUE(s->textView());
+    EXPECT_TRUE(s->textView()->textColor()->isEqual(*UIColor::colorWithRed(1, 240 / 255.0, 160 / 255.0)));
+    EXPECT_EQ(s->textView()->font()->pointSize(), 18);
+    EXPECT_EQ(s->textView()->text(), ZDRLocalizedString("catalog_loading"));
+    ASSERT_TRUE(s->progressView());
+    EXPECT_EQ(s->progressView()->superview(), s->view());
+    EXPECT_FALSE(s->progressView()->isHidden());
+    EXPECT_FALSE(s->toolbar());
+    EXPECT_TRUE(s->cancelBtn());
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
+    EXPECT_EQ(s->movieURL(), "");
+    EXPECT_FALSE(s->isMoviePlaying());
+    platform::Bundle::setMainBundlePath("");
+}
+
 TEST_F(SyncScreenTest, PictureOfAnUpdate) {
     platform::Bundle::setMainBundlePath(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo");
     configure("<color name=\"navigationTint\" red=\"0\" green=\"84\" blue=\"147\"/>"

@@ -267,21 +267,38 @@ TEST_F(SyncScreenTest, AShopSwitchesSyncSendsTheRememberedLoginOnlyToTheShopItWa
     }
 }
 
-TEST_F(SyncScreenTest, AFailedUpdateKeepsTheCatalogueAndAbortsAfterOk) {
-    flow.services->completeCatalogue = true;
-    auto s = show();
-    post(SyncNotification::kDoesSync, {{"syncType", Value(int64_t(0))}});
-    settle();
-    failSync(1);
-    auto alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert());
-    ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->message(), "<no_network_connection>");
-    EXPECT_EQ(alert->buttonTitles(), std::vector<std::string>{ZDRLocalizedString("ok")});
-    EXPECT_EQ(flow.services->events, std::vector<std::string>{"cancelSync"});
-    alert->pressButton(0);
-    settle();
-    EXPECT_EQ(flow.flow->moves, std::vector<std::string>{"abort 1"});
-    EXPECT_EQ(loaders.host->syncStarts, 1);
+// A failed update, or a failed full load of a shop synced before (one its stores need, offline): "OK" goes on
+// with the catalogue there is and gives the sync up for this run, so that the rebuild the flow may end with opens
+// the shop instead of starting the same sync again (mended fault: after a full load's failure nothing gave it up,
+// and every "OK" led into the same sync and the same alert).
+TEST_F(SyncScreenTest, AFailedSyncOfAShopSyncedBeforeKeepsTheCatalogueAndAbortsAfterOk) {
+    for (int64_t type : {0, 1}) {
+        SCOPED_TRACE(type);
+        flow.services->completeCatalogue = true;
+        flow.services->events.clear();
+        flow.flow->moves.clear();
+        loaders.host->syncStarts = 0;
+        auto s = show();
+        post(SyncNotification::kDoesSync, {{"syncType", Value(type)}});
+        settle();
+        failSync(1);
+        auto alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert());
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->message(), "<no_network_connection>");
+        EXPECT_EQ(alert->buttonTitles(), std::vector<std::string>{ZDRLocalizedString("ok")});
+        // An update is given up as it fails (its cancel button was shown).
+        EXPECT_EQ(flow.services->events, type == 0 ? std::vector<std::string>{"cancelSync"} : std::vector<std::string>{});
+        alert->pressButton(0);
+        settle();
+        ASSERT_FALSE(flow.services->events.empty());
+        EXPECT_EQ(flow.services->events.back(), "cancelSync");
+        EXPECT_EQ(flow.flow->moves, std::vector<std::string>{"abort 1"});
+        EXPECT_EQ(loaders.host->syncStarts, 1);
+        navigation.reset();
+        screen.reset();
+        window->setRootViewController(nullptr);
+        settle();
+    }
 }
 
 TEST_F(SyncScreenTest, ConfigurationSwitchesTheProgressTheToolbarAndTheInViewCancelButton) {

@@ -425,6 +425,17 @@ TEST_F(StorePreparationFixture, AShopSyncedOnceIsOpenedAsStoredOnceItsFullSyncWa
         EXPECT_EQ(preparation.prepare(true), StorePreparation::kStoresUsable);
         EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
     }
+    // Mended fault: another shop synced once and marked for a full sync, which no sync of the selected shop clears:
+    // the start syncs (the selected shop), and the rebuild after that sync opens the shop (it had synced again and
+    // again, online, without end).
+    std::filesystem::remove(ZDRCorePathConfig().syncStatePathForDomain(1) + ".full");
+    ASSERT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
+    const std::string other = ZDRCorePathConfig().syncStatePathForDomain(2);
+    std::filesystem::create_directories(std::filesystem::path(other).parent_path());
+    std::ofstream(other, std::ios::binary).write(reinterpret_cast<const char*>(committed), sizeof committed);
+    ZDRDomainRepair::markForFullSync(ZDRCorePathConfig(), 2, "a test");
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
+    EXPECT_EQ(preparation.prepare(true), StorePreparation::kStoresUsable);
     // Expired as well: opened as stored all the same.
     UserDefaults::standard()->removeObjectForKey("syncExpirationDate");
     EXPECT_EQ(preparation.prepare(true), StorePreparation::kStoresUsable);

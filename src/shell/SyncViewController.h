@@ -117,11 +117,13 @@ protected:
     void startSyncRequest();
     // The part of the flow's next step after a completed sync (the customer's form runs its own first).
     virtual void completed();
+    // The screen's parts in the looks of the shop configuration in force, which it notes: when the view is made,
+    // and again when the screen shows for a shop of another configuration. A subclass that dresses the parts
+    // further does it here, so that the parts built again are dressed too.
+    virtual void buildShopsLooks();
 
 private:
     void prepareMovie();
-    // The screen's parts in the looks of the shop configuration in force, which it notes (looksOf_).
-    void buildShopsLooks();
     // The activity indicator, in the navigation bar or the middle, unless the navigation bar is hidden.
     void buildActivityIndicator();
     // Built again when another shop's configuration came into force since they were built.

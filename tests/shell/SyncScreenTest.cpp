@@ -463,6 +463,15 @@ TEST_F(SyncScreenTest, ShownAgainForAnotherShopItSpeaksThatShopsLanguage) {
 // The flow comes back to this screen for the shop chosen after the "list changed" question, whose configuration it
 // put in force meanwhile: the screen wears that shop's looks when it shows again (the message box and its text,
 // the bars, the progress bar, the movie), not the looks of the shop it was first shown for. Pictures of both.
+// A screen that dresses its parts further, as the customer's puts its message box in a colour of its own.
+class DressedSyncScreen : public SyncViewController {
+protected:
+    void buildShopsLooks() override {
+        SyncViewController::buildShopsLooks();
+        if (textViewBg()) textViewBg()->setBackgroundColor(color("syncTextBackground"));
+    }
+};
+
 TEST_F(SyncScreenTest, ShownAgainForAnotherShopItWearsThatShopsLooks) {
     platform::Bundle::setMainBundlePath(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo");
     auto dir = std::string(SHOPCLIENT_BINARY_DIR) + "/pictures/shell";
@@ -477,6 +486,7 @@ TEST_F(SyncScreenTest, ShownAgainForAnotherShopItWearsThatShopsLooks) {
         EXPECT_TRUE(image->writePNG(dir + "/" + name));
     };
     configure("<color name=\"navigationTint\" red=\"0\" green=\"84\" blue=\"147\"/>"
+              "<color name=\"syncTextBackground\" red=\"0\" green=\"60\" blue=\"110\"/>"
               "<color name=\"lightBackground\" red=\"255\" green=\"255\" blue=\"255\"/>"
               "<color name=\"syncBackgroundColor\" red=\"230\" green=\"240\" blue=\"250\"/>"
               "<font name=\"mainViewFont\" type=\"systemFont\" size=\"15\"/>"
@@ -485,7 +495,7 @@ TEST_F(SyncScreenTest, ShownAgainForAnotherShopItWearsThatShopsLooks) {
               "<float name=\"syncTextViewBorderLeftRight\" value=\"20\"/><float name=\"syncTextViewBottom\" value=\"20\"/>"
               "<string name=\"syncVideo\" value=\"gartenhaus\"/><string name=\"syncVideoSmall\" value=\"gartenhaus\"/>"
               "<string name=\"syncVideoType\" value=\"m4v\"/>");
-    auto s = show();
+    auto s = show<DressedSyncScreen>();
     EXPECT_NE(s->movieURL().find("gartenhaus"), std::string::npos);
     ASSERT_TRUE(s->toolbar());
     picture("sync-first-shop.png");
@@ -493,6 +503,7 @@ TEST_F(SyncScreenTest, ShownAgainForAnotherShopItWearsThatShopsLooks) {
     navigation->pushViewController(std::make_shared<UIViewController>(), false);
     settle();
     configure("<color name=\"navigationTint\" red=\"128\" green=\"0\" blue=\"32\"/>"
+              "<color name=\"syncTextBackground\" red=\"96\" green=\"0\" blue=\"24\"/>"
               "<color name=\"lightBackground\" red=\"255\" green=\"240\" blue=\"160\"/>"
               "<color name=\"syncBackgroundColor\" red=\"250\" green=\"235\" blue=\"230\"/>"
               "<font name=\"mainViewFont\" type=\"boldSystemFont\" size=\"18\"/>"
@@ -505,9 +516,9 @@ TEST_F(SyncScreenTest, ShownAgainForAnotherShopItWearsThatShopsLooks) {
     navigation->popViewControllerAnimated(false);
     settle();
     picture("sync-second-shop.png");
-    auto tint = UIColor::colorWithRed(128 / 255.0, 0, 32 / 255.0);
     ASSERT_TRUE(s->textViewBg());
-    EXPECT_TRUE(s->textViewBg()->backgroundColor()->isEqual(*tint)) << s->textViewBg()->backgroundColor()->description();
+    EXPECT_TRUE(s->textViewBg()->backgroundColor()->isEqual(*UIColor::colorWithRed(96 / 255.0, 0, 24 / 255.0)))
+        << s->textViewBg()->backgroundColor()->description();
     EXPECT_EQ(s->textViewBg()->frame().origin.x, 40);
     ASSERT_TRUE(s->textView());
     EXPECT_TRUE(s->textView()->textColor()->isEqual(*UIColor::colorWithRed(1, 240 / 255.0, 160 / 255.0)));

@@ -7,8 +7,8 @@
 #include "shell/SyncFlow.h"
 #include "toolkit/ListShopConfig.h"
 
-void CustomSyncViewController::loadView() {
-    SyncViewController::loadView();
+void CustomSyncViewController::buildShopsLooks() {
+    SyncViewController::buildShopsLooks();
     if (textViewBg()) textViewBg()->setBackgroundColor(ListShopConfig::getColor(config::kScopeShop, "syncTextBackground"));
 }
 

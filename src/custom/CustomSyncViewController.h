@@ -9,7 +9,6 @@ public:
     static constexpr const char* kMigrationKey = "migrationFromOrvo2.0IsCompleted";
     static constexpr uint32_t kInformationResourceId = 30;
 
-    void loadView() override;
     // On top again after another shop was chosen in the flow (the question after a changed shop list), the screen
     // made in the language of the shop left speaks the chosen shop's, now in force: its title, progress caption and
     // cancel button.
@@ -18,4 +17,6 @@ public:
 
 protected:
     void completed() override;
+    // The message box in "syncTextBackground", whenever the screen builds its parts (again for another shop).
+    void buildShopsLooks() override;
 };

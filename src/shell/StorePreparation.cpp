@@ -113,9 +113,11 @@ void StorePreparation::clearWayForDataFolders() {
 //   2 / 170        | not expired                                               | none                    | 1
 //   2 / 170        | expired, no sync cancelled in this run                    | none                    | 2
 //   2 / 170        | expired, a sync was cancelled in this run                 | none                    | 1
-//   2 / 170        | a store file damaged (damagedStoreFound)                  | none                    | 2
+//   2 / 170        | a store file damaged (damagedStoreFound), no sync given   | none                    | 2
+//                  | up in this run                                            |                         |
 //   2 / 170        | a synced domain needs a full sync (marked for one, its    | none                    | 2
-//                  | commit cut off, a store of it deleted)                    |                         |
+//                  | commit cut off, a store of it deleted), no sync given up  |                         |
+//   2 / 170        | either of the two, a sync cancelled or failed in this run | none                    | 1
 //   absent, the settings file was damaged, or is gone beside a catalogue committed by this sync protocol, and
 //          stores are there: settings lost, not the stores; rebuilt, taken as 2 / 170 (above)
 //   absent         | local user record 2.6 or 2.80-2.169                       | reset, its login kept   | 2
@@ -157,11 +159,16 @@ StorePreparation::Result StorePreparation::prepare(bool syncCancelled) {
             if (!usable) {
                 reset(false);
                 result = kFirstStart;
-            } else if (defaults->objectForKey(kMigrationCompletedKey).isNone() || info.state == ZDRSyncInfo::kReset ||
-                       damagedStoreFound() || syncedDomainNeedsFullSync() || selectedShopsStoresGone()) {
+            } else if (defaults->objectForKey(kMigrationCompletedKey).isNone() || info.state == ZDRSyncInfo::kReset) {
                 // A catalogue synced once whose sync state is gone went with it as often as not (a cleaner empties
                 // the caches folder): kept as usable, the shop would stay empty and unsearchable until it expired.
                 result = kSyncNeeded;
+            } else if (damagedStoreFound() || syncedDomainNeedsFullSync() || selectedShopsStoresGone()) {
+                // A shop synced once whose sync was given up in this run (cancelled, or its failure acknowledged:
+                // offline) is opened as it is stored, with the basket and the lists; syncing again at once would
+                // fail again, and every "OK" rebuilt the interface into the same sync. Its marks stay, so the next
+                // start syncs it.
+                result = syncCancelled ? kStoresUsable : kSyncNeeded;
             } else if (!isSyncExpired(host_.syncExpirySpan())) {
                 result = kStoresUsable;
             } else {

@@ -68,7 +68,8 @@ public:
     explicit StorePreparation(Host& host) : host_(host) {}
 
     // The decision at the start of the interface (see the table in the implementation). `syncCancelled`: a sync
-    // was cancelled in this run, so an expired catalogue is used as it is. Afterwards the stored format version
+    // was cancelled or given up after its failure in this run (or has just ended), so a catalogue synced once is
+    // used as it is stored, expired or short of a full sync. Afterwards the stored format version
     // is the current one and no reset is requested.
     Result prepare(bool syncCancelled);
     // Wipes and rebuilds the stores: the engine is stopped first, the expiry dates cleared, then the store

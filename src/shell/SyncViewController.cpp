@@ -120,10 +120,17 @@ double SyncViewController::textBoxBottomInset() const {
 void SyncViewController::loadView() {
     SC_ASSERT_MAIN_THREAD();
     ScreenViewController::loadView();
-    auto root = view();
-    root->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    CGRect bounds = root->bounds();
+    view()->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     observeSync();
+    buildShopsLooks();
+}
+
+// Everything of the screen that the shop's configuration shapes, but the background (made anew at every
+// appearance): the movie, the message box, the progress bar, the toolbar and the cancel buttons.
+void SyncViewController::buildShopsLooks() {
+    auto root = view();
+    CGRect bounds = root->bounds();
+    looksOf_ = configurationInForce();
 
     if (movie_ && movieView_) {
         auto movieBackground = std::make_shared<config::BackgroundView>(movieView_->bounds(), "movie");
@@ -241,6 +248,11 @@ void SyncViewController::loadView() {
 void SyncViewController::viewDidLoad() {
     SC_ASSERT_MAIN_THREAD();
     ScreenViewController::viewDidLoad();
+    buildActivityIndicator();
+    setTitle(localized("sync"));
+}
+
+void SyncViewController::buildActivityIndicator() {
     if (flag("syncNavigationbarHide")) return;
     navigationItem()->setLeftBarButtonItem(nullptr);
     activityView_ = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::White);
@@ -253,7 +265,39 @@ void SyncViewController::viewDidLoad() {
         navigationItem()->setRightBarButtonItem(
             std::make_shared<UIBarButtonItem>(std::static_pointer_cast<UIView>(activityView_)));
     }
-    setTitle(localized("sync"));
+}
+
+std::optional<std::string> SyncViewController::configurationInForce() {
+    auto config = ListShopConfig::get();
+    return config ? config->shopConfig() : std::nullopt;
+}
+
+// The flow comes back to this screen for a shop chosen after the "list changed" question, whose configuration it
+// put in force meanwhile. What the first shop's configuration built goes, and the shop's own is built in its
+// place: its colours, fonts, bars and movie, as a screen made for it would show them.
+void SyncViewController::wearShopsLooks() {
+    if (!isViewLoaded() || configurationInForce() == looksOf_) return;
+    if (movie_) movie_->stop();
+    for (UIView* part : std::initializer_list<UIView*>{movieView_.get(), textViewBg_.get(), toolbar_.get(), cancelBtn_.get(),
+                                                      progressView_.get(), activityView_.get()})
+        if (part) part->removeFromSuperview();
+    navigationItem()->setLeftBarButtonItem(nullptr);
+    navigationItem()->setRightBarButtonItem(nullptr);
+    movie_.reset();
+    movieURL_.clear();
+    movieView_.reset();
+    textViewBg_.reset();
+    textView_.reset();
+    progressView_.reset();
+    toolbar_.reset();
+    progressLabel_.reset();
+    cancelButton_.reset();
+    cancelBtn_.reset();
+    syncButtonBottomRight_ = false;
+    activityView_.reset();
+    prepareMovie();
+    buildShopsLooks();
+    buildActivityIndicator();
 }
 
 std::shared_ptr<UIView> SyncViewController::backgroundView() {
@@ -320,6 +364,7 @@ void SyncViewController::sayOwnWords() {
 void SyncViewController::viewWillAppear(bool animated) {
     SC_ASSERT_MAIN_THREAD();
     ScreenViewController::viewWillAppear(animated);
+    wearShopsLooks();
     sayOwnWords();
     if (auto navigation = navigationController()) navigation->setNavigationBarHidden(flag("syncNavigationbarHide"), false);
     if (progressView_) progressView_->setProgress(0);
@@ -625,6 +670,10 @@ void SyncViewController::alertViewDidDismissWithButtonIndex(UIAlertView& alert, 
     if (okAlertView_.get() == &alert) {
         okAlertView_.reset();
         finishWithoutIndicator();
+        // The user goes on with the catalogue of the earlier sync: the rebuild that may follow opens it, rather
+        // than starting the sync that just failed again (a full load shows no cancel button, so the failure
+        // above did not mark it).
+        SyncFlowServices::shared()->setCancelSynchronization(true);
         if (auto flow = SyncFlow::current()) flow->abortWithTransitionType(1);
     } else if (retryAlertView_.get() == &alert) {
         retryAlertView_.reset();

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include "platform/NotificationCenter.h"
 #include "platform/ui/StandIns.h"
@@ -116,9 +117,19 @@ protected:
     void startSyncRequest();
     // The part of the flow's next step after a completed sync (the customer's form runs its own first).
     virtual void completed();
+    // The screen's parts in the looks of the shop configuration in force, which it notes: when the view is made,
+    // and again when the screen shows for a shop of another configuration. A subclass that dresses the parts
+    // further does it here, so that the parts built again are dressed too.
+    virtual void buildShopsLooks();
 
 private:
     void prepareMovie();
+    // The activity indicator, in the navigation bar or the middle, unless the navigation bar is hidden.
+    void buildActivityIndicator();
+    // Built again when another shop's configuration came into force since they were built.
+    void wearShopsLooks();
+    // The name of the shop configuration in force.
+    static std::optional<std::string> configurationInForce();
     // Sets the title, the toolbar's label and the cancel buttons' titles in the language in force.
     void sayOwnWords();
     // Listens to the sync's notifications, from the engine's threads, on the main loop until the screen goes.
@@ -153,4 +164,6 @@ private:
     std::shared_ptr<webservice::AsyncLoader> syncRequestLoader_;
     std::shared_ptr<platform::UIAlertView> okAlertView_, retryAlertView_;
     bool observingSync_ = false;
+    // The shop configuration whose looks the screen's parts wear.
+    std::optional<std::string> looksOf_;
 };

@@ -400,6 +400,51 @@ TEST_F(StorePreparationFixture, TheSelectedShopsStoreFolderGoneMakesTheStartSync
     EXPECT_TRUE(host.events.empty());
 }
 
+// Mended fault: offline, a start that had to sync a shop in full failed, "OK" rebuilt the interface, and the
+// rebuild's start decided on the same sync again, without end: the basket and lists stayed out of reach until
+// the network came back. A sync given up in this run (cancelled, or its failure acknowledged) opens a shop synced
+// once as it is stored; the marks stay, so the next start syncs it. A shop never synced is synced still.
+TEST_F(StorePreparationFixture, AShopSyncedOnceIsOpenedAsStoredOnceItsFullSyncWasGivenUpInThisRun) {
+    UserDefaults::standard()->setInteger(2, "serializationVersionMajor");
+    UserDefaults::standard()->setInteger(170, "serializationVersionMinor");
+    UserDefaults::standard()->setBool(true, "migrationFromOrvo2.0IsCompleted");
+    StorePreparation::updateSyncExpirationDate(3600);
+    host.user->setSelectedShopId(1);
+    const std::string state = ZDRCorePathConfig().syncStatePathForDomain(1);
+    std::filesystem::create_directories(std::filesystem::path(state).parent_path());
+    const uint8_t committed[16] = {5, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 20, 0, 0, 0};
+    std::ofstream(state, std::ios::binary).write(reinterpret_cast<const char*>(committed), sizeof committed);
+    // The store folder gone, then a mark for a full sync beside it.
+    for (bool marked : {false, true}) {
+        SCOPED_TRACE(marked);
+        if (marked) {
+            touch(ZDRFileUtil::pathForCacheFilename("resources/1/1/1.store"));
+            ZDRDomainRepair::markForFullSync(ZDRCorePathConfig(), 1, "a test");
+        }
+        EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
+        EXPECT_EQ(preparation.prepare(true), StorePreparation::kStoresUsable);
+        EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
+    }
+    // Mended fault: another shop synced once and marked for a full sync, which no sync of the selected shop clears:
+    // the start syncs (the selected shop), and the rebuild after that sync opens the shop (it had synced again and
+    // again, online, without end).
+    std::filesystem::remove(ZDRCorePathConfig().syncStatePathForDomain(1) + ".full");
+    ASSERT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
+    const std::string other = ZDRCorePathConfig().syncStatePathForDomain(2);
+    std::filesystem::create_directories(std::filesystem::path(other).parent_path());
+    std::ofstream(other, std::ios::binary).write(reinterpret_cast<const char*>(committed), sizeof committed);
+    ZDRDomainRepair::markForFullSync(ZDRCorePathConfig(), 2, "a test");
+    EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
+    EXPECT_EQ(preparation.prepare(true), StorePreparation::kStoresUsable);
+    // Expired as well: opened as stored all the same.
+    UserDefaults::standard()->removeObjectForKey("syncExpirationDate");
+    EXPECT_EQ(preparation.prepare(true), StorePreparation::kStoresUsable);
+    // Never synced by this version: nothing to open.
+    UserDefaults::standard()->removeObjectForKey("migrationFromOrvo2.0IsCompleted");
+    EXPECT_EQ(preparation.prepare(true), StorePreparation::kSyncNeeded);
+    EXPECT_TRUE(host.events.empty());
+}
+
 // Mended fault: a damaged meta file of a domain was only found, never set aside: the meta store opens it only for
 // what it records, which a sync need not touch, so every start found it again, synced, and the interface that
 // opened after the sync started over into one more sync, without end. It is set aside at the start that finds

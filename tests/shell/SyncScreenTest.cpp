@@ -267,21 +267,38 @@ TEST_F(SyncScreenTest, AShopSwitchesSyncSendsTheRememberedLoginOnlyToTheShopItWa
     }
 }
 
-TEST_F(SyncScreenTest, AFailedUpdateKeepsTheCatalogueAndAbortsAfterOk) {
-    flow.services->completeCatalogue = true;
-    auto s = show();
-    post(SyncNotification::kDoesSync, {{"syncType", Value(int64_t(0))}});
-    settle();
-    failSync(1);
-    auto alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert());
-    ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->message(), "<no_network_connection>");
-    EXPECT_EQ(alert->buttonTitles(), std::vector<std::string>{ZDRLocalizedString("ok")});
-    EXPECT_EQ(flow.services->events, std::vector<std::string>{"cancelSync"});
-    alert->pressButton(0);
-    settle();
-    EXPECT_EQ(flow.flow->moves, std::vector<std::string>{"abort 1"});
-    EXPECT_EQ(loaders.host->syncStarts, 1);
+// A failed update, or a failed full load of a shop synced before (one its stores need, offline): "OK" goes on
+// with the catalogue there is and gives the sync up for this run, so that the rebuild the flow may end with opens
+// the shop instead of starting the same sync again (mended fault: after a full load's failure nothing gave it up,
+// and every "OK" led into the same sync and the same alert).
+TEST_F(SyncScreenTest, AFailedSyncOfAShopSyncedBeforeKeepsTheCatalogueAndAbortsAfterOk) {
+    for (int64_t type : {0, 1}) {
+        SCOPED_TRACE(type);
+        flow.services->completeCatalogue = true;
+        flow.services->events.clear();
+        flow.flow->moves.clear();
+        loaders.host->syncStarts = 0;
+        auto s = show();
+        post(SyncNotification::kDoesSync, {{"syncType", Value(type)}});
+        settle();
+        failSync(1);
+        auto alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert());
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->message(), "<no_network_connection>");
+        EXPECT_EQ(alert->buttonTitles(), std::vector<std::string>{ZDRLocalizedString("ok")});
+        // An update is given up as it fails (its cancel button was shown).
+        EXPECT_EQ(flow.services->events, type == 0 ? std::vector<std::string>{"cancelSync"} : std::vector<std::string>{});
+        alert->pressButton(0);
+        settle();
+        ASSERT_FALSE(flow.services->events.empty());
+        EXPECT_EQ(flow.services->events.back(), "cancelSync");
+        EXPECT_EQ(flow.flow->moves, std::vector<std::string>{"abort 1"});
+        EXPECT_EQ(loaders.host->syncStarts, 1);
+        navigation.reset();
+        screen.reset();
+        window->setRootViewController(nullptr);
+        settle();
+    }
 }
 
 TEST_F(SyncScreenTest, ConfigurationSwitchesTheProgressTheToolbarAndTheInViewCancelButton) {
@@ -440,6 +457,81 @@ TEST_F(SyncScreenTest, ShownAgainForAnotherShopItSpeaksThatShopsLanguage) {
         if (auto label = std::dynamic_pointer_cast<UILabel>(item->customView())) progressSaid |= label->text() == "Progression";
     EXPECT_TRUE(progressSaid);
     localization.setLocaleIdentifier(std::nullopt);
+    platform::Bundle::setMainBundlePath("");
+}
+
+// The flow comes back to this screen for the shop chosen after the "list changed" question, whose configuration it
+// put in force meanwhile: the screen wears that shop's looks when it shows again (the message box and its text,
+// the bars, the progress bar, the movie), not the looks of the shop it was first shown for. Pictures of both.
+// A screen that dresses its parts further, as the customer's puts its message box in a colour of its own.
+class DressedSyncScreen : public SyncViewController {
+protected:
+    void buildShopsLooks() override {
+        SyncViewController::buildShopsLooks();
+        if (textViewBg()) textViewBg()->setBackgroundColor(color("syncTextBackground"));
+    }
+};
+
+TEST_F(SyncScreenTest, ShownAgainForAnotherShopItWearsThatShopsLooks) {
+    platform::Bundle::setMainBundlePath(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo");
+    auto dir = std::string(SHOPCLIENT_BINARY_DIR) + "/pictures/shell";
+    std::filesystem::create_directories(dir);
+    auto picture = [&](const std::string& name) {
+        post(SyncNotification::kDoesSync, {{"syncType", Value(int64_t(1))}}, flow.flow->shop);
+        post(SyncNotification::kSyncProgress, {{"progress", Value(0.4)}}, flow.flow->shop);
+        settle();
+        UIView::runUpdatePass();
+        auto image = window->snapshotImage(1);
+        ASSERT_TRUE(image);
+        EXPECT_TRUE(image->writePNG(dir + "/" + name));
+    };
+    configure("<color name=\"navigationTint\" red=\"0\" green=\"84\" blue=\"147\"/>"
+              "<color name=\"syncTextBackground\" red=\"0\" green=\"60\" blue=\"110\"/>"
+              "<color name=\"lightBackground\" red=\"255\" green=\"255\" blue=\"255\"/>"
+              "<color name=\"syncBackgroundColor\" red=\"230\" green=\"240\" blue=\"250\"/>"
+              "<font name=\"mainViewFont\" type=\"systemFont\" size=\"15\"/>"
+              "<boolean name=\"customProgressBar\" value=\"true\"/>"
+              "<color name=\"syncProgressBarColor\" red=\"255\" green=\"153\" blue=\"0\"/>"
+              "<float name=\"syncTextViewBorderLeftRight\" value=\"20\"/><float name=\"syncTextViewBottom\" value=\"20\"/>"
+              "<string name=\"syncVideo\" value=\"gartenhaus\"/><string name=\"syncVideoSmall\" value=\"gartenhaus\"/>"
+              "<string name=\"syncVideoType\" value=\"m4v\"/>");
+    auto s = show<DressedSyncScreen>();
+    EXPECT_NE(s->movieURL().find("gartenhaus"), std::string::npos);
+    ASSERT_TRUE(s->toolbar());
+    picture("sync-first-shop.png");
+    // The shop choice over it, another shop chosen there (with a configuration of its own), and back.
+    navigation->pushViewController(std::make_shared<UIViewController>(), false);
+    settle();
+    configure("<color name=\"navigationTint\" red=\"128\" green=\"0\" blue=\"32\"/>"
+              "<color name=\"syncTextBackground\" red=\"96\" green=\"0\" blue=\"24\"/>"
+              "<color name=\"lightBackground\" red=\"255\" green=\"240\" blue=\"160\"/>"
+              "<color name=\"syncBackgroundColor\" red=\"250\" green=\"235\" blue=\"230\"/>"
+              "<font name=\"mainViewFont\" type=\"boldSystemFont\" size=\"18\"/>"
+              "<font name=\"mainViewFontBold\" type=\"boldSystemFont\" size=\"17\"/>"
+              "<boolean name=\"customProgressBar\" value=\"true\"/>"
+              "<color name=\"syncProgressBarColor\" red=\"0\" green=\"150\" blue=\"60\"/>"
+              "<float name=\"syncTextViewBorderLeftRight\" value=\"40\"/><float name=\"syncTextViewBottom\" value=\"40\"/>"
+              "<boolean name=\"syncToolbarHide\" value=\"true\"/><boolean name=\"syncNavigationbarHide\" value=\"true\"/>");
+    flow.flow->shop = 8;
+    navigation->popViewControllerAnimated(false);
+    settle();
+    picture("sync-second-shop.png");
+    ASSERT_TRUE(s->textViewBg());
+    EXPECT_TRUE(s->textViewBg()->backgroundColor()->isEqual(*UIColor::colorWithRed(96 / 255.0, 0, 24 / 255.0)))
+        << s->textViewBg()->backgroundColor()->description();
+    EXPECT_EQ(s->textViewBg()->frame().origin.x, 40);
+    ASSERT_TRUE(s->textView());
+    EXPECT_TRUE(s->textView()->textColor()->isEqual(*UIColor::colorWithRed(1, 240 / 255.0, 160 / 255.0)));
+    EXPECT_EQ(s->textView()->font()->pointSize(), 18);
+    EXPECT_EQ(s->textView()->text(), ZDRLocalizedString("catalog_loading"));
+    ASSERT_TRUE(s->progressView());
+    EXPECT_EQ(s->progressView()->superview(), s->view());
+    EXPECT_FALSE(s->progressView()->isHidden());
+    EXPECT_FALSE(s->toolbar());
+    EXPECT_TRUE(s->cancelBtn());
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
+    EXPECT_EQ(s->movieURL(), "");
+    EXPECT_FALSE(s->isMoviePlaying());
     platform::Bundle::setMainBundlePath("");
 }
 

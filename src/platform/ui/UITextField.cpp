@@ -386,7 +386,10 @@ void UITextField::drawRect(const CGRect&) {
     // A disabled field keeps its text colour: forms disable fields that show a choice made elsewhere (a country,
     // a date), and greyed that choice would read as the pale placeholder of a field left empty.
     c->setFillColor(placeholder ? UIColor::colorWithWhite(0.7) : textColor_);
-    c->drawText(placeholder ? placeholder_ : displayedText(), line, font_, NSLineBreakMode::TruncateTail, alignment_);
+    // Typing goes on at the end: a text wider than the field is cut at its head while edited, so the characters
+    // just typed stay in sight beside the caret; at rest it reads from its start.
+    NSLineBreakMode cut = isEditing() && !placeholder ? NSLineBreakMode::TruncateHead : NSLineBreakMode::TruncateTail;
+    c->drawText(placeholder ? placeholder_ : displayedText(), line, font_, cut, alignment_);
     if (isEditing()) {
         // The caret after the text.
         double width = placeholder ? 0 : std::min(r.size.width, sizeWithFont(displayedText(), font_).width);

@@ -323,6 +323,49 @@ TEST_F(ControlsTest, AnEditedFieldShowsTheEndOfItsText) {
     EXPECT_EQ(done.rfind("kim.", 0), 0u) << done;
 }
 
+// A field that shrinks its text to fit (the quantity between minus and plus) shows a large number whole in a
+// smaller font, down to its smallest size, instead of cutting its digits; a field that does not shrink cuts it.
+TEST_F(ControlsTest, AShrinkingFieldShowsItsNumberWhole) {
+    struct Case {
+        const char* text;
+        bool adjusts;
+        bool editing;
+        const char* shown;
+    };
+    // Fixed metric: a letter is half the font size wide; 44 points of room.
+    const Case cases[] = {
+        {"12", true, false, "12"},              // fits at 24 points
+        {"12345", true, false, "12345"},        // 60 points at 24, whole at 17
+        {"12345", true, true, "12345"},         // also while typed
+        {"12345678901", true, false, "12345678…"}, // not even at 8 points: cut there
+        {"12345", false, false, "12…"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto field = std::make_shared<UITextField>(CGRectMake(0, 0, 44, 31));
+        field->setFont(UIFont::boldSystemFontOfSize(24));
+        field->setAdjustsFontSizeToFitWidth(c.adjusts);
+        field->setMinimumFontSize(8);
+        field->setTextAlignment(NSTextAlignment::Center);
+        field->setText(c.text);
+        window->addSubview(field);
+        if (c.editing) field->becomeFirstResponder();
+        UIView::runUpdatePass();
+        std::string shown = "(nothing drawn)";
+        double size = 0;
+        for (const auto& op : field->layer()->drawnContent()->ops()) {
+            if (op.kind != RecordingContext::Kind::DrawText || !op.font) continue;
+            auto layout = TextLayout::make(op.text, *op.font, {op.numbers[2], 0}, NSLineBreakMode(int(op.numbers[4])), 1);
+            shown = layout.lines.empty() ? std::string() : layout.lines[0].text;
+            size = op.font->pointSize();
+        }
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_GE(size, 8);
+        EXPECT_LE(size, 24);
+        field->removeFromSuperview();
+    }
+}
+
 TEST_F(ControlsTest, TextViewContentHeightComesFromItsText) {
     auto view = std::make_shared<UITextView>(CGRectMake(0, 0, 100, 40));
     // Fixed metric, 17 points: 8.5 points a letter, lines 21.25 high; 84 points of width hold 9 letters.

@@ -230,6 +230,12 @@ TEST_F(QuantityControlTest, PictureThroughTheDriver) {
     control->setStep(6);
     control->setQuantity(10);
 
+    // A narrow control of a fixed width: a large quantity shows whole in a smaller font.
+    auto narrow = std::make_shared<ZDRQuantityChangeControl>(CGRectMake(205, 270, 110, 44));
+    narrow->setExpandable(false);
+    narrow->setQuantity(12345);
+    window->addSubview(narrow);
+
     auto bubble = std::make_shared<ZDRBubbleView>(CGRectMake(20, 110, 280, 120));
     bubble->setText(std::string("Twelve pieces to a box: orders are rounded up to whole boxes."));
     bubble->setArrowPoint(CGPointMake(160, 0));

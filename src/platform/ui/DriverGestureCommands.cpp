@@ -250,7 +250,7 @@ void registerGestureCommands(Driver& driver) {
                                picker->selectRowByUser(row, component);
                                d.settle();
                            });
-    driver.registerCommand("date", "date YYYY-MM-DD [HH:MM]  (the frontmost date picker set, UTC)",
+    driver.registerCommand("date", "date YYYY-MM-DD [HH:MM]  (the frontmost date picker set, on the device's clock)",
                            [](Driver& d, const Driver::Arguments& a) {
                                expectCount(a, 1, 2, "date", "YYYY-MM-DD [HH:MM]");
                                Date date = parseDate(a[0], a.size() == 2 ? a[1] : "", "date");

@@ -230,15 +230,24 @@ void UIDatePicker::setDateByUser(Date date) {
 void UIDatePicker::setMinimumDate(std::optional<Date> date) {
     minimum_ = date;
     date_ = clamp(date_);
+    setNeedsDisplay();
 }
 
 void UIDatePicker::setMaximumDate(std::optional<Date> date) {
     maximum_ = date;
     date_ = clamp(date_);
+    setNeedsDisplay();
 }
 
 void UIDatePicker::setMinuteInterval(long minutes) {
-    if (minutes >= 1 && minutes <= 30 && 60 % minutes == 0) minuteInterval_ = minutes;
+    if (minutes < 1 || minutes > 30 || 60 % minutes != 0) return;
+    minuteInterval_ = minutes;
+    setNeedsDisplay();  // the time wheel's neighbours are an interval away
+}
+
+void UIDatePicker::setLocaleIdentifier(std::string identifier) {
+    locale_ = std::move(identifier);
+    setNeedsDisplay();
 }
 
 void UIDatePicker::setCountDownDuration(double seconds) {

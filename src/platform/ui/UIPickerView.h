@@ -87,7 +87,8 @@ enum class UIDatePickerMode : int { Time = 0, Date = 1, DateAndTime = 2, CountDo
 
 // Picks a date (and time) between optional bounds, in steps of the minute interval. Dates the user picks
 // (setDateByUser) are rounded down to the interval of the local clock, kept within the bounds and sent as value-changed; setDate
-// itself only clamps. Days and times are those of the device's time zone (TZ), as the application reads and
+// itself only clamps. A change of a bound, the interval or the locale redraws the wheel, so the day it shows is
+// always the one it holds. Days and times are those of the device's time zone (TZ), as the application reads and
 // sends the dates it picks. The wheel shows the chosen value in the picker's locale (its identifier, else the
 // process's), with the neighbouring values above and below it as on a wheel (rowTexts).
 class UIDatePicker : public UIControl {
@@ -109,7 +110,7 @@ public:
     double countDownDuration() const { return countDown_; }
     void setCountDownDuration(double seconds);
     const std::string& localeIdentifier() const { return locale_; }
-    void setLocaleIdentifier(std::string identifier) { locale_ = std::move(identifier); }
+    void setLocaleIdentifier(std::string identifier);
     // The value by its mode, machine-readable, in the device's time zone ("2024-05-01", "14:30",
     // "2024-05-01 14:30", "1 h 30 min").
     std::string displayedText() const;

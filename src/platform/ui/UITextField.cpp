@@ -381,15 +381,27 @@ void UITextField::drawRect(const CGRect&) {
     bool placeholder = text_.empty();
     CGRect r = placeholder ? placeholderRectForBounds(bounds()) : isEditing() ? editingRectForBounds(bounds())
                                                                             : textRectForBounds(bounds());
-    double h = font_->lineHeight();
+    // A field that shrinks its text to fit (a quantity between its buttons) shows a large number whole in a
+    // smaller font, down to its smallest size, rather than cutting its digits.
+    UIFontPtr font = font_;
+    if (adjustsFontSize_ && !placeholder) {
+        const std::string shown = displayedText();
+        const double minimum = std::max(1.0, minimumFontSize_);
+        while (sizeWithFont(shown, font).width > r.size.width && font->pointSize() - 1 >= minimum)
+            font = font->fontWithSize(font->pointSize() - 1);
+    }
+    double h = font->lineHeight();
     CGRect line = CGRectMake(r.origin.x, r.origin.y + std::round((r.size.height - h) / 2), r.size.width, h);
     // A disabled field keeps its text colour: forms disable fields that show a choice made elsewhere (a country,
     // a date), and greyed that choice would read as the pale placeholder of a field left empty.
     c->setFillColor(placeholder ? UIColor::colorWithWhite(0.7) : textColor_);
-    c->drawText(placeholder ? placeholder_ : displayedText(), line, font_, NSLineBreakMode::TruncateTail, alignment_);
+    // Typing goes on at the end: a text wider than the field is cut at its head while edited, so the characters
+    // just typed stay in sight beside the caret; at rest it reads from its start.
+    NSLineBreakMode cut = isEditing() && !placeholder ? NSLineBreakMode::TruncateHead : NSLineBreakMode::TruncateTail;
+    c->drawText(placeholder ? placeholder_ : displayedText(), line, font, cut, alignment_);
     if (isEditing()) {
         // The caret after the text.
-        double width = placeholder ? 0 : std::min(r.size.width, sizeWithFont(displayedText(), font_).width);
+        double width = placeholder ? 0 : std::min(r.size.width, sizeWithFont(displayedText(), font).width);
         double x = alignment_ == NSTextAlignment::Left ? r.origin.x + width
                    : alignment_ == NSTextAlignment::Right ? CGRectGetMaxX(r)
                                                           : CGRectGetMidX(r) + width / 2;

@@ -245,6 +245,9 @@ public:
     static void transitionFromView(const std::shared_ptr<UIView>& fromView, const std::shared_ptr<UIView>& toView,
                                    double duration, unsigned options, Completion completion = nullptr);
 
+    // The latest committed animations, oldest first: at most kAnimationLogCapacity, so a long session's log does
+    // not grow with every animation it ran. Readers (tests, the driver) clear it and look at what follows.
+    static constexpr size_t kAnimationLogCapacity = 256;
     static const std::vector<UIViewAnimationRecord>& animationLog();
     static void clearAnimationLog();
     // The pass of layout and drawing, run now (the queued pass then finds nothing to do).

@@ -20,7 +20,8 @@ struct OpenBlock {
 struct AnimationState {
     std::vector<OpenBlock> open;
     bool enabled = true;
-    std::vector<UIViewAnimationRecord> log;
+    std::vector<UIViewAnimationRecord> log;  // the latest, at most UIView::kAnimationLogCapacity
+    uint64_t logDropped = 0;                 // records dropped from the front since the last clear
     uint64_t logGeneration = 0;
 };
 
@@ -40,14 +41,22 @@ void commitTop() {
         rec.duration = 0;
         rec.delay = 0;
     }
-    size_t index = state().log.size();
+    // A record's place counts the records dropped before it, so its completion finds it after later drops.
+    auto& log = state().log;
+    if (log.size() >= UIView::kAnimationLogCapacity) {
+        log.erase(log.begin());
+        ++state().logDropped;
+    }
+    uint64_t index = state().logDropped + log.size();
     uint64_t generation = state().logGeneration;
-    state().log.push_back(rec);
+    log.push_back(rec);
     if (block.repeatsForever) return;  // runs until it is removed: no completion
     double cycles = std::max(1.0, rec.repeatCount) * (rec.autoreverses ? 2 : 1);
     double total = rec.delay + rec.duration * cycles;
     auto finish = [block = std::move(block), index, generation]() {
-        if (state().logGeneration == generation && index < state().log.size()) state().log[index].finished = true;
+        auto& s = state();
+        if (s.logGeneration == generation && index >= s.logDropped && index - s.logDropped < s.log.size())
+            s.log[index - s.logDropped].finished = true;
         if (block.hasDelegate)
             if (auto delegate = block.delegate.lock())
                 delegate->animationDidStop(block.record.name, true, block.context);
@@ -173,6 +182,7 @@ const std::vector<UIViewAnimationRecord>& UIView::animationLog() { return state(
 
 void UIView::clearAnimationLog() {
     state().log.clear();
+    state().logDropped = 0;
     ++state().logGeneration;
 }
 

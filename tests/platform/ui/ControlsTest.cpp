@@ -6,6 +6,8 @@
 #include <vector>
 #include "UiTestSupport.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ui/CALayer.h"
+#include "platform/ui/RecordingContext.h"
 #include "platform/ui/UIBarItems.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UINavigationBar.h"
@@ -286,6 +288,82 @@ TEST_F(ControlsTest, TextFieldSecureEntryClearButtonAndSideViews) {
     EXPECT_EQ(field->textRectForBounds(field->bounds()).origin.x, 24);
     field->setLeftViewMode(UITextFieldViewMode::UnlessEditing);
     EXPECT_EQ(field->textRectForBounds(field->bounds()).origin.x, 0);
+}
+
+// A field narrower than its text shows, while it is edited, the end where the caret is and the typing goes on;
+// once editing ends it shows the text from its start again.
+TEST_F(ControlsTest, AnEditedFieldShowsTheEndOfItsText) {
+    auto field = std::make_shared<UITextField>(CGRectMake(10, 10, 120, 31));
+    field->setPlaceholder("E-Mail");
+    window->addSubview(field);
+    auto shownLine = [&] {
+        UIView::runUpdatePass();
+        for (const auto& op : field->layer()->drawnContent()->ops()) {
+            if (op.kind != RecordingContext::Kind::DrawText || !op.font) continue;
+            auto layout = TextLayout::make(op.text, *op.font, {op.numbers[2], 0}, NSLineBreakMode(int(op.numbers[4])), 1);
+            return layout.lines.empty() ? std::string() : layout.lines[0].text;
+        }
+        return std::string("(nothing drawn)");
+    };
+    EXPECT_EQ(shownLine(), "E-Mail");
+    field->becomeFirstResponder();
+    field->insertText("kim.muster@example-shop.ch");
+    std::string editing = shownLine();
+    EXPECT_NE(editing.find("shop.ch"), std::string::npos) << editing;
+    EXPECT_EQ(editing.rfind("shop.ch"), editing.size() - 7) << editing;
+    // For the eye, in the real fonts.
+    TextMeasurer::setCurrent(nullptr);
+    field->setBorderStyle(UITextBorderStyle::RoundedRect);
+    UIView::runUpdatePass();
+    auto image = field->snapshotImage(2);
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(image->writePNG(std::string(SHOPCLIENT_BINARY_DIR) + "/edited-field.png"));
+    field->resignFirstResponder();
+    std::string done = shownLine();
+    EXPECT_EQ(done.rfind("kim.", 0), 0u) << done;
+}
+
+// A field that shrinks its text to fit (the quantity between minus and plus) shows a large number whole in a
+// smaller font, down to its smallest size, instead of cutting its digits; a field that does not shrink cuts it.
+TEST_F(ControlsTest, AShrinkingFieldShowsItsNumberWhole) {
+    struct Case {
+        const char* text;
+        bool adjusts;
+        bool editing;
+        const char* shown;
+    };
+    // Fixed metric: a letter is half the font size wide; 44 points of room.
+    const Case cases[] = {
+        {"12", true, false, "12"},              // fits at 24 points
+        {"12345", true, false, "12345"},        // 60 points at 24, whole at 17
+        {"12345", true, true, "12345"},         // also while typed
+        {"12345678901", true, false, "12345678…"}, // not even at 8 points: cut there
+        {"12345", false, false, "12…"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto field = std::make_shared<UITextField>(CGRectMake(0, 0, 44, 31));
+        field->setFont(UIFont::boldSystemFontOfSize(24));
+        field->setAdjustsFontSizeToFitWidth(c.adjusts);
+        field->setMinimumFontSize(8);
+        field->setTextAlignment(NSTextAlignment::Center);
+        field->setText(c.text);
+        window->addSubview(field);
+        if (c.editing) field->becomeFirstResponder();
+        UIView::runUpdatePass();
+        std::string shown = "(nothing drawn)";
+        double size = 0;
+        for (const auto& op : field->layer()->drawnContent()->ops()) {
+            if (op.kind != RecordingContext::Kind::DrawText || !op.font) continue;
+            auto layout = TextLayout::make(op.text, *op.font, {op.numbers[2], 0}, NSLineBreakMode(int(op.numbers[4])), 1);
+            shown = layout.lines.empty() ? std::string() : layout.lines[0].text;
+            size = op.font->pointSize();
+        }
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_GE(size, 8);
+        EXPECT_LE(size, 24);
+        field->removeFromSuperview();
+    }
 }
 
 TEST_F(ControlsTest, TextViewContentHeightComesFromItsText) {

@@ -6,7 +6,10 @@
 #include <optional>
 #include <string>
 #include "UiTestSupport.h"
+#include "platform/ui/CALayer.h"
+#include "platform/ui/RecordingContext.h"
 #include "platform/ui/UIPickerView.h"
+#include "platform/ui/UIWindow.h"
 #include "support/TimeZone.h"
 
 using namespace platform;
@@ -117,6 +120,36 @@ TEST_F(DatePickerTest, TheWheelShowsTheDayAndItsNeighboursInItsLocale) {
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], "");
     EXPECT_NE(rows[1].find("16. Dezember 2026"), std::string::npos);
+}
+
+// A wheel already on screen draws again when a bound moves its date or its language changes: the day it shows
+// is the day it holds and sends.
+TEST_F(DatePickerTest, AShownWheelRedrawsWhenItsBoundsOrLocaleChange) {
+    testsupport::TimeZone zone("UTC");
+    auto picker = std::make_shared<UIDatePicker>(CGRectMake(0, 0, 320, 216));
+    picker->setDatePickerMode(UIDatePickerMode::Date);
+    picker->setLocaleIdentifier("de_DE");
+    picker->setDate(utc(2026, 12, 16, 10, 0));
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 480));
+    window->makeKeyAndVisible();
+    window->addSubview(picker);
+    auto chosenText = [&] {
+        UIView::runUpdatePass();
+        std::string chosen;
+        for (const auto& op : picker->layer()->drawnContent()->ops())
+            if (op.kind == RecordingContext::Kind::DrawText && op.font &&
+                op.font->pointSize() == UIDatePicker::kChosenFontSize)
+                chosen = op.text;
+        return chosen;
+    };
+    EXPECT_NE(chosenText().find("16. Dezember 2026"), std::string::npos);
+    picker->setMinimumDate(utc(2026, 12, 18, 9, 0));
+    EXPECT_NE(chosenText().find("18. Dezember 2026"), std::string::npos);
+    picker->setMinimumDate(std::nullopt);
+    picker->setMaximumDate(utc(2026, 12, 17, 9, 0));
+    EXPECT_NE(chosenText().find("17. Dezember 2026"), std::string::npos);
+    picker->setLocaleIdentifier("fr_FR");
+    EXPECT_NE(chosenText().find("17 décembre 2026"), std::string::npos);
 }
 
 }  // namespace

@@ -202,4 +202,38 @@ TEST_F(PassesAndAnimationsTest, TransitionsSwapViewsAtOnce) {
     EXPECT_EQ(changed, 1);
 }
 
+// A long session animates without end; the log keeps only the latest records, and a record still in it is
+// marked finished when its completion runs, however many were dropped before it.
+TEST_F(PassesAndAnimationsTest, AnimationLogKeepsOnlyTheLatestRecords) {
+    auto v = std::make_shared<UIView>(CGRectMake(0, 0, 10, 10));
+    const size_t many = UIView::kAnimationLogCapacity * 4 + 7;
+    for (size_t i = 0; i < many; ++i) {
+        UIView::beginAnimations("step " + std::to_string(i));
+        UIView::setAnimationDuration(i + 1 == many ? 0.5 : 0.1);
+        v->setAlpha(i % 2 ? 1.0 : 0.5);
+        UIView::commitAnimations();
+    }
+    const auto& log = UIView::animationLog();
+    ASSERT_EQ(log.size(), UIView::kAnimationLogCapacity);
+    EXPECT_EQ(log.front().name, "step " + std::to_string(many - UIView::kAnimationLogCapacity));
+    EXPECT_EQ(log.back().name, "step " + std::to_string(many - 1));
+    EXPECT_EQ(log.back().views.at(0).lock(), v);
+
+    advance(0.1);
+    EXPECT_TRUE(log.front().finished);
+    EXPECT_FALSE(log.back().finished);
+    advance(0.4);
+    EXPECT_TRUE(log.back().finished);
+
+    // A clear between commit and completion: the old completion marks nothing in the new log.
+    UIView::animateWithDuration(0.2, [&] { v->setAlpha(0.2); });
+    UIView::clearAnimationLog();
+    UIView::animateWithDuration(0.4, [&] { v->setAlpha(0.4); });
+    advance(0.2);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_FALSE(log.front().finished);
+    advance(0.2);
+    EXPECT_TRUE(log.front().finished);
+}
+
 }  // namespace

@@ -455,6 +455,18 @@ void CairoContext::drawImage(const CGRect& rect, const std::shared_ptr<const UII
     const Bitmap& b = image->bitmap();
     CGRect src = source ? *source : CGRectMake(0, 0, b.width, b.height);
     if (src.size.width <= 0 || src.size.height <= 0 || rect.size.width == 0 || rect.size.height == 0) return;
+    // A part must lie inside the picture: cairo reads a part reaching beyond it from memory that is not the
+    // picture's. Only the part inside is drawn, where it would have been drawn.
+    if (src.origin.x < 0 || src.origin.y < 0 || src.origin.x + src.size.width > b.width ||
+        src.origin.y + src.size.height > b.height) {
+        const CGRect inside = CGRectIntersection(src, CGRectMake(0, 0, b.width, b.height));
+        if (CGRectIsEmpty(inside)) return;
+        const double sx = rect.size.width / src.size.width, sy = rect.size.height / src.size.height;
+        CGRect drawn = CGRectMake(rect.origin.x + (inside.origin.x - src.origin.x) * sx,
+                                  rect.origin.y + (inside.origin.y - src.origin.y) * sy, inside.size.width * sx,
+                                  inside.size.height * sy);
+        return drawImage(drawn, image, &inside);
+    }
     cairo_surface_t* whole = surfaceFor(b);
     // A part is a surface of its own, so that filtering at its edges repeats its own pixels, not its neighbours'.
     cairo_surface_t* s = source ? cairo_surface_create_for_rectangle(whole, src.origin.x, src.origin.y,

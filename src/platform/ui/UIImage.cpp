@@ -1251,10 +1251,20 @@ void UIImage::drawInRect(CGContext& context, const CGRect& rect) const {
     // Nine parts: the corners keep their size, the edges stretch one way, the middle both ways.
     double s = scale_;
     CGSize size = this->size();
-    double left = std::min(caps_.left, rect.size.width), right = std::min(caps_.right, rect.size.width - left);
-    double top = std::min(caps_.top, rect.size.height), bottom = std::min(caps_.bottom, rect.size.height - top);
-    double srcX[4] = {0, caps_.left, size.width - caps_.right, size.width};
-    double srcY[4] = {0, caps_.top, size.height - caps_.bottom, size.height};
+    // Caps wider or taller than the picture (fixed caps on a smaller picture) would take parts from beyond its
+    // edges: they shrink in proportion until they meet inside it.
+    auto within = [](double first, double second, double side) {
+        first = std::max(0.0, first), second = std::max(0.0, second);
+        if (first + second <= side) return std::pair{first, second};
+        const double shrink = side / (first + second);
+        return std::pair{first * shrink, second * shrink};
+    };
+    const auto [capLeft, capRight] = within(caps_.left, caps_.right, size.width);
+    const auto [capTop, capBottom] = within(caps_.top, caps_.bottom, size.height);
+    double left = std::min(capLeft, rect.size.width), right = std::min(capRight, rect.size.width - left);
+    double top = std::min(capTop, rect.size.height), bottom = std::min(capBottom, rect.size.height - top);
+    double srcX[4] = {0, capLeft, size.width - capRight, size.width};
+    double srcY[4] = {0, capTop, size.height - capBottom, size.height};
     double dstX[4] = {rect.origin.x, rect.origin.x + left, rect.origin.x + rect.size.width - right,
                       rect.origin.x + rect.size.width};
     double dstY[4] = {rect.origin.y, rect.origin.y + top, rect.origin.y + rect.size.height - bottom,

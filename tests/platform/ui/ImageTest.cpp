@@ -7,6 +7,7 @@
 #include <time.h>
 #include <zlib.h>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -878,4 +879,37 @@ TEST_F(ImageTest, SizesFromConfigurationAreBoundedOrRefusedWhenResized) {
         EXPECT_EQ(resized->bitmap().rgbaAt(c.width / 2, c.height / 2).r, 255);
     }
     EXPECT_TRUE(log.contains("refused to resize a picture to 16384 x 16384 pixels"));
+}
+
+// Caps fixed for a larger picture (a configured frame's) on a smaller one shrink until they meet inside it:
+// every part is taken from inside the picture, and the picture is drawn whole.
+TEST_F(ImageTest, CapsLargerThanThePictureTakeNoPartFromBeyondIt) {
+    auto image = framedImage()->resizableImageWithCapInsets(UIEdgeInsetsMake(46, 49, 45, 49));  // 5 × 5 points
+    RecordingContext recording;
+    image->drawInRect(recording, CGRectMake(0, 0, 100, 100));
+    ASSERT_FALSE(recording.descriptions().empty());
+    for (const auto& op : recording.descriptions()) {
+        double dx, dy, dw, dh, sx, sy, sw, sh;
+        ASSERT_EQ(std::sscanf(op.c_str(), "drawImage(%lf,%lf,%lf,%lf,%lf,%lf,%lf,%lf", &dx, &dy, &dw, &dh, &sx, &sy,
+                              &sw, &sh),
+                  8)
+            << op;
+        EXPECT_TRUE(sx >= 0 && sy >= 0 && sx + sw <= 5 && sy + sh <= 5) << op;
+    }
+
+    CairoContext context({100, 100}, 1, false);
+    image->drawInRect(context, CGRectMake(0, 0, 100, 100));
+    auto picture = context.makeImage();
+    EXPECT_EQ(picture->bitmap().rgbaAt(0, 0).r, 255);    // the frame's corner
+    EXPECT_EQ(picture->bitmap().rgbaAt(99, 99).r, 255);  // and its opposite one
+}
+
+// A part asked for beyond the picture is drawn only where the picture has pixels.
+TEST_F(ImageTest, APartReachingBeyondThePictureDrawsOnlyWhatLiesInside) {
+    CairoContext context({20, 20}, 1, false);
+    const CGRect beyond = CGRectMake(-5, -5, 10, 10);  // its lower right quarter is the picture's top left
+    context.drawImage(CGRectMake(0, 0, 20, 20), framedImage(), &beyond);
+    auto picture = context.makeImage();
+    EXPECT_EQ(picture->bitmap().rgbaAt(5, 5).a, 0);     // nothing where the part had no picture
+    EXPECT_EQ(picture->bitmap().rgbaAt(11, 11).r, 255);  // the picture's frame where it lies
 }

@@ -107,6 +107,22 @@ protected:
         std::ofstream(path) << "x";
     }
     static bool exists(const std::string& path) { return std::filesystem::exists(path); }
+    // A shop's sync state on disk (stamp 5, this build's protocol 20), committed or cut off while committing.
+    static std::string writeSyncState(bool committed, uint32_t shop = 1) {
+        const std::string state = ZDRCorePathConfig().syncStatePathForDomain(shop);
+        std::filesystem::create_directories(std::filesystem::path(state).parent_path());
+        const uint8_t bytes[16] = {5, 0, 0, 0, 0, 0, 0, 0, uint8_t(committed ? 2 : 0), 0, 0, 0, 20, 0, 0, 0};
+        std::ofstream(state, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+        return state;
+    }
+    // Settings of this build with shop 1 selected, its sync committed and not yet due.
+    void settleASyncedShop() {
+        UserDefaults::standard()->setInteger(2, "serializationVersionMajor");
+        UserDefaults::standard()->setInteger(170, "serializationVersionMinor");
+        UserDefaults::standard()->setBool(true, "migrationFromOrvo2.0IsCompleted");
+        StorePreparation::updateSyncExpirationDate(3600);
+        host.user->setSelectedShopId(1);
+    }
     // A settings file cut off in the middle, as a crash while it was written leaves it.
     static void damageTheSettings() {
         std::string settings = UserDefaults::standard()->path();
@@ -301,11 +317,8 @@ TEST_F(StorePreparationFixture, DamagedSettingsAreRebuiltFromTheStoresAndADamage
 TEST_F(StorePreparationFixture, DeletedSettingsBesideThisBuildsStoresAreRebuiltNotAFirstStart) {
     registerModelClasses();  // the resource configuration names this build's sync protocol
     std::string basket = ZDRFileUtil::pathForDocumentFilename("resources/4711/33/33.dat");
-    std::string state = ZDRCorePathConfig().syncStatePathForDomain(1);
     touch(basket);
-    std::filesystem::create_directories(std::filesystem::path(state).parent_path());
-    const uint8_t committed[16] = {5, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 20, 0, 0, 0};  // stamp 5, committed, protocol 20
-    std::ofstream(state, std::ios::binary).write(reinterpret_cast<const char*>(committed), sizeof committed);
+    std::string state = writeSyncState(true);
     ASSERT_FALSE(exists(UserDefaults::standard()->path()));
     ASSERT_FALSE(UserDefaults::standard()->wasDamaged());
 
@@ -340,14 +353,10 @@ TEST_F(StorePreparationFixture, ASyncedDomainThatNeedsAFullSyncMakesTheStartSync
     EXPECT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
     // A commit cut off (the state "committing"): the engine empties the domain when it registers it, so the
     // start syncs at once rather than showing an empty catalogue until the catalogue expires.
-    const std::string state = ZDRCorePathConfig().syncStatePathForDomain(1);
-    std::filesystem::create_directories(std::filesystem::path(state).parent_path());
-    const uint8_t committing[16] = {5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20, 0, 0, 0};
-    std::ofstream(state, std::ios::binary).write(reinterpret_cast<const char*>(committing), sizeof committing);
+    writeSyncState(false);
     EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
     // Committed, with a store it made gone.
-    const uint8_t committed[16] = {5, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 20, 0, 0, 0};
-    std::ofstream(state, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(committed), sizeof committed);
+    writeSyncState(true);
     // (Named so that the damage check, which reads "<store>.dat" files, leaves it alone.)
     const std::string prices = ZDRFileUtil::pathForCacheFilename("resources/1/2/2.store");
     touch(prices);
@@ -376,15 +385,8 @@ TEST_F(StorePreparationFixture, ASyncedDomainThatNeedsAFullSyncMakesTheStartSync
 // nothing said a store was gone before the engine opened them. A committed shop whose folder is gone or empty
 // makes the start sync; another shop's folder does not.
 TEST_F(StorePreparationFixture, TheSelectedShopsStoreFolderGoneMakesTheStartSync) {
-    UserDefaults::standard()->setInteger(2, "serializationVersionMajor");
-    UserDefaults::standard()->setInteger(170, "serializationVersionMinor");
-    UserDefaults::standard()->setBool(true, "migrationFromOrvo2.0IsCompleted");
-    StorePreparation::updateSyncExpirationDate(3600);
-    host.user->setSelectedShopId(1);
-    const std::string state = ZDRCorePathConfig().syncStatePathForDomain(1);
-    std::filesystem::create_directories(std::filesystem::path(state).parent_path());
-    const uint8_t committed[16] = {5, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 20, 0, 0, 0};
-    std::ofstream(state, std::ios::binary).write(reinterpret_cast<const char*>(committed), sizeof committed);
+    settleASyncedShop();
+    const std::string state = writeSyncState(true);
     const std::string folder = ZDRFileUtil::pathForCacheFilename("resources/1");
     touch(folder + "/1/1.store");
     EXPECT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
@@ -405,15 +407,8 @@ TEST_F(StorePreparationFixture, TheSelectedShopsStoreFolderGoneMakesTheStartSync
 // the network came back. A sync given up in this run (cancelled, or its failure acknowledged) opens a shop synced
 // once as it is stored; the marks stay, so the next start syncs it. A shop never synced is synced still.
 TEST_F(StorePreparationFixture, AShopSyncedOnceIsOpenedAsStoredOnceItsFullSyncWasGivenUpInThisRun) {
-    UserDefaults::standard()->setInteger(2, "serializationVersionMajor");
-    UserDefaults::standard()->setInteger(170, "serializationVersionMinor");
-    UserDefaults::standard()->setBool(true, "migrationFromOrvo2.0IsCompleted");
-    StorePreparation::updateSyncExpirationDate(3600);
-    host.user->setSelectedShopId(1);
-    const std::string state = ZDRCorePathConfig().syncStatePathForDomain(1);
-    std::filesystem::create_directories(std::filesystem::path(state).parent_path());
-    const uint8_t committed[16] = {5, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 20, 0, 0, 0};
-    std::ofstream(state, std::ios::binary).write(reinterpret_cast<const char*>(committed), sizeof committed);
+    settleASyncedShop();
+    const std::string state = writeSyncState(true);
     // The store folder gone, then a mark for a full sync beside it.
     for (bool marked : {false, true}) {
         SCOPED_TRACE(marked);
@@ -430,9 +425,7 @@ TEST_F(StorePreparationFixture, AShopSyncedOnceIsOpenedAsStoredOnceItsFullSyncWa
     // again, online, without end).
     std::filesystem::remove(ZDRCorePathConfig().syncStatePathForDomain(1) + ".full");
     ASSERT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
-    const std::string other = ZDRCorePathConfig().syncStatePathForDomain(2);
-    std::filesystem::create_directories(std::filesystem::path(other).parent_path());
-    std::ofstream(other, std::ios::binary).write(reinterpret_cast<const char*>(committed), sizeof committed);
+    writeSyncState(true, 2);
     ZDRDomainRepair::markForFullSync(ZDRCorePathConfig(), 2, "a test");
     EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
     EXPECT_EQ(preparation.prepare(true), StorePreparation::kStoresUsable);

@@ -342,6 +342,8 @@ struct HttpConnection::Transfer {
         responseSent = true;
         char* url = nullptr;
         if (curl().easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) response.url = url;
+        char* method = nullptr;
+        if (curl().easy_getinfo(easy, CURLINFO_EFFECTIVE_METHOD, &method) == CURLE_OK && method) response.method = method;
         if (response.status == 0) {
             long code = 0;
             curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);

@@ -63,6 +63,8 @@ struct HttpResponse {
     int status = 0;
     HttpHeaders headers;  // in arrival order, names as the server wrote them
     std::string url;      // after redirects
+    // The method of the request this answers: a 301, 302 or 303 makes a POST a GET without its body.
+    std::string method;
     // The first header of that name, compared without regard to case.
     std::optional<std::string> header(std::string_view name) const;
     // "Content-Length" as a number; -1 when absent or not a number.

@@ -1,5 +1,7 @@
 #include "engine/search/ZDRSearch.h"
+#include <sys/mman.h>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -330,6 +332,16 @@ bool ZDRSearch::writeTempDomainIndexes(uint32_t domainId, int* failure) {
             index->writeToWriter(&buffer);
         } catch (const std::exception& e) {
             SC_LOG_ERR("Search index not written to " + path + ": " + e.what());
+            map.reset();
+            ZDRFileUtil::deleteFileAtPath(path);
+            return false;
+        }
+        // On the disk before it is renamed into place: otherwise a power cut after the commit could leave the
+        // index under its name with pages that never reached the disk.
+        if (::msync(map->ptr(), size, MS_SYNC) != 0) {
+            int error = errno;
+            SC_LOG_ERR("Search index not written to " + path + ": " + std::strerror(error));
+            if (failure) *failure = error;
             map.reset();
             ZDRFileUtil::deleteFileAtPath(path);
             return false;

@@ -196,6 +196,7 @@ bool ZDRSync::prepareAndStart(const std::shared_ptr<ZDRSynchronizer>& synchroniz
     std::vector<uint64_t> stamps;
     std::vector<std::shared_ptr<const ZDRSyncedData>> synced;
     bool interrupted = false, reset = false;
+    ErrorPtr unreadable;
     for (uint32_t id : domainIds) {
         openStoresOfDomain(id);
         ZDRSyncInfo info = readSyncInfo(id);
@@ -204,11 +205,20 @@ bool ZDRSync::prepareAndStart(const std::shared_ptr<ZDRSynchronizer>& synchroniz
         stamps.push_back(info.state >= ZDRSyncInfo::kCommitted && !mark ? info.syncStamp : 0);
         interrupted = interrupted || info.state == ZDRSyncInfo::kCommitting;
         reset = reset || info.state == ZDRSyncInfo::kReset || mark;
-        synced.push_back(bidiSyncedDataForDomain(id));
+        auto upload = bidiSyncedDataForDomain(id, &unreadable);
+        if (!upload) break;
+        synced.push_back(std::move(upload));
     }
     int type = interrupted || reset ? 1 : 0;
     int reason = interrupted ? 1 : reset ? 2 : 0;
     if (auto d = delegate()) d->willSyncWithType(type, domainIds, reason);
+    if (unreadable) {
+        // Without its upload the sync would still go ahead, and a full one (or one the server makes full) empties
+        // the two-way resources: the changes never sent would be gone. It fails instead, and keeps them.
+        unregister(*synchronizer);
+        if (auto d = delegate()) d->syncFailedWithError(unreadable, domainIds);
+        return false;
+    }
 
     if (!synchronizer->syncDomains(domains, stamps, synced, shared_from_this())) {
         // willSync has gone out: the application hears of the end as well.
@@ -377,13 +387,21 @@ platform::Date ZDRSync::lastSuccessfulSyncTime(uint32_t domainId) const {
 
 // ---- local changes
 
-std::shared_ptr<ZDRSyncedData> ZDRSync::bidiSyncedDataForDomain(uint32_t domainId) {
+// A list of changes that cannot be read leaves a domain without two-way resources an empty upload, as it has
+// nothing to send; any other domain gets none (and the error), since its sync must not go ahead without it.
+std::shared_ptr<ZDRSyncedData> ZDRSync::bidiSyncedDataForDomain(uint32_t domainId, ErrorPtr* error) {
     auto synced = std::make_shared<ZDRSyncedData>();
     auto modified = storage_->loadModifiedSynchronously(domainId);
     if (!modified || !modified->isAckedOK()) {
-        SC_LOG_ERR("Could not load modified resources, error: " +
-                   (modified && modified->error() ? modified->error()->description() : std::string("none")));
-        return synced;
+        ErrorPtr cause = modified ? modified->error() : nullptr;
+        SC_LOG_ERR("Could not load modified resources, error: " + (cause ? cause->description() : std::string("none")));
+        if (!hasTwoWayResources(domainId)) return synced;
+        if (error) {
+            std::string message = "Cannot read the local changes of domain " + std::to_string(int32_t(domainId)) +
+                                  ": nothing was synced and they are kept.";
+            *error = ZDRAdditions::errorWithDomain(kErrorDomain, 1, message, isDiskFull(cause) ? diskFullCause(message) : cause);
+        }
+        return nullptr;
     }
     for (auto& [resourceId, keys] : modified->updates()) {
         for (auto& key : keys) {
@@ -416,6 +434,15 @@ std::shared_ptr<ZDRSyncedData> ZDRSync::bidiSyncedDataForDomain(uint32_t domainI
         }
     }
     return synced;
+}
+
+bool ZDRSync::hasTwoWayResources(uint32_t domainId) const {
+    auto domain = config_->domainForId(domainId);
+    for (uint32_t id : domain ? domain->resourceIds() : std::vector<uint32_t>{}) {
+        auto resource = config_->resourceForId(id);
+        if (resource && resource->storageDescriptor() && resource->bidiSyncMode() != 0) return true;
+    }
+    return false;
 }
 
 void ZDRSync::pruneDomain(uint32_t domainId) { storage_->pruneDomain(domainId); }

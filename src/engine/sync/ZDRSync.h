@@ -91,7 +91,9 @@ public:
     void resetSyncInfoForDomain(uint32_t domainId);
     ZDRSyncInfo readSyncInfo(uint32_t domainId) const;
     void writeSyncInfo(const ZDRSyncInfo& info, uint32_t domainId) const;
-    std::shared_ptr<ZDRSyncedData> bidiSyncedDataForDomain(uint32_t domainId);
+    // What the domain's sync uploads; none (with `error` set) when its local changes cannot be read.
+    std::shared_ptr<ZDRSyncedData> bidiSyncedDataForDomain(uint32_t domainId, platform::ErrorPtr* error = nullptr);
+    bool hasTwoWayResources(uint32_t domainId) const;
     // Opens every store of the domain, so that damage found on opening marks it before its marks are read.
     void openStoresOfDomain(uint32_t domainId);
     void pruneDomain(uint32_t domainId);

@@ -52,6 +52,11 @@ ErrorPtr httpStatusError(int status) {
     }
 }
 
+ErrorPtr uploadNotSent() {
+    return syncError(ZDRSynchronizer::kInvalidResponse,
+                     "The sync server redirected the sync into a request without its upload; nothing was synced.");
+}
+
 }  // namespace
 
 // The connection's delegate for one exchange: hands the callbacks of its "sync_conn" to the synchroniser
@@ -76,6 +81,12 @@ public:
             if (zeroLength_)
                 for (auto& [name, value] : response.headers)
                     SC_LOG_WNG("Sync response header: " + name + " = " + (carriesCredential(name) ? "(hidden)" : value));
+            // A redirect that turned the sync into a GET sent no upload: an answer to it, committed, would record
+            // the changes it never sent as uploaded.
+            if (!response.method.empty() && response.method != "POST") {
+                owner_->cancelExchangeWithError(exchange_, uploadNotSent());
+                return;
+            }
             owner_->didReceiveResponse(exchange_, response.status, !zeroLength_, response.expectedContentLength());
         });
     }

@@ -137,6 +137,19 @@ public:
     std::function<void()> afterCommit;
 };
 
+// A list of local changes that cannot be read, as a meta store that cannot open or walk its file gives.
+class ChangesUnreadable : public ForwardingStorage {
+public:
+    using ForwardingStorage::ForwardingStorage;
+    std::shared_ptr<ZDRStorageCommandLoadModified> loadModifiedSynchronously(uint32_t d) override {
+        if (!failing) return ForwardingStorage::loadModifiedSynchronously(d);
+        auto command = std::make_shared<ZDRStorageCommandLoadModified>(nullptr, d);
+        command->ackNOK(storageFailure("Cannot list the records of changes", diskFull));
+        return command;
+    }
+    bool failing = true, diskFull = false;
+};
+
 // Runs against the key-value storage of the sync and against the storage facade with its store tree.
 class SyncCoordinatorTest : public ::testing::TestWithParam<bool> {
 protected:
@@ -804,6 +817,48 @@ TEST_P(SyncCoordinatorTest, LocalChangesOutliveAnswersCutOffAgainAndAgain) {
     ASSERT_FALSE(delegate->error) << delegate->error->description();
     EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 1u);
     EXPECT_EQ(stored(6, 4), (Objects{{"1", "mine"}, {"2", "from the server"}, {"3", "also from the server"}}));
+    ASSERT_TRUE(run({4}));
+    EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 0u);
+}
+
+// A sync that cannot read the changes it must upload fails and keeps them; were it to go ahead as a full sync, it
+// would empty the two-way resource and the change would never reach the server. A domain with nothing synced both
+// ways syncs as before.
+TEST_P(SyncCoordinatorTest, ChangesThatCannotBeReadFailTheSyncAndAreKept) {
+    if (!GetParam()) GTEST_SKIP() << "the key-value storage tracks no local changes";
+    auto memo = registerMemos();
+    ASSERT_TRUE(run({4}));
+    storeMyMemo(memo);
+    if (HasFatalFailure()) return;
+    auto failing = std::make_shared<ChangesUnreadable>(storage);
+    storage = failing;
+    ZDRSyncSettings settings;
+    settings.pruneDelaySeconds = 0;
+    sync = std::make_shared<ZDRSync>(config, storage, nullptr, settings);
+
+    auto quiet = platform::log::setSink([](platform::LogLevel, const std::string&) {});
+    for (bool diskFull : {false, true}) {
+        failing->diskFull = diskFull;
+        sync->resetSyncInfoForDomain(4);  // a full sync
+        size_t requests = server.requestCount();
+        EXPECT_FALSE(sync->syncDomains({4}));
+        ASSERT_TRUE(delegate->wait());
+        ASSERT_TRUE(delegate->error) << diskFull;
+        EXPECT_NE(delegate->error->description().find("local changes"), std::string::npos)
+            << delegate->error->description();
+        EXPECT_EQ(isDiskFull(delegate->error), diskFull);
+        EXPECT_EQ(server.requestCount(), requests);
+        EXPECT_EQ(stored(6, 4), (Objects{{"1", "mine"}, {"2", "from the server"}})) << diskFull;
+    }
+    ASSERT_TRUE(run({1}));  // nothing to upload there
+    EXPECT_FALSE(delegate->error) << delegate->error->description();
+    platform::log::setSink(quiet);
+
+    failing->failing = false;
+    ASSERT_TRUE(run({4}));
+    ASSERT_FALSE(delegate->error) << delegate->error->description();
+    EXPECT_EQ(delegate->will.back(), std::make_pair(1, 2));
+    EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 1u);  // sent with the full sync, which then replaces
     ASSERT_TRUE(run({4}));
     EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 0u);
 }

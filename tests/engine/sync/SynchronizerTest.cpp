@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <cerrno>
 #include <condition_variable>
@@ -190,6 +191,49 @@ TEST_F(SynchronizerTest, ARedirectToAnotherServerIsNotFollowed) {
         EXPECT_EQ(run.delegate->lines().back(), "failed");
     }
     EXPECT_EQ(elsewhere.requestCount(), 0u);
+}
+
+// A 301, 302 or 303 makes the sync's POST a GET without its body. A server that answers that GET with a catalogue
+// (here: the answer the shop's server gives the request first posted) got no upload; taken as the sync's answer,
+// its commit would record the changes never sent as uploaded.
+TEST_F(SynchronizerTest, ARedirectThatDropsTheUploadFailsTheSync) {
+    httplib::Server front;
+    std::mutex mutex;
+    std::string posted, method;
+    front.Post("/sync", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        posted = req.body;
+        res.status = std::stoi(req.get_param_value("status"));
+        res.set_header("Location", "/answer");
+    });
+    front.Get("/answer", [&](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        method = "GET";
+        httplib::Client shop("127.0.0.1", server.port());
+        auto answer = shop.Post("/sync", posted, "application/octet-stream");
+        if (!answer) return;
+        res.status = answer->status;
+        res.set_content(answer->body, "application/octet-stream");
+    });
+    int port = front.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread listening([&] { front.listen_after_bind(); });
+    for (int status : {301, 302, 303}) {
+        Run run;
+        run.synchronizer = std::make_shared<ZDRSynchronizer>(
+            paths, 0, 20, "http://127.0.0.1:" + std::to_string(port) + "/sync?status=" + std::to_string(status),
+            resources, ZDRSyncLimits{});
+        ASSERT_TRUE(run.synchronizer->syncDomains({domain}, {0}, {}, run.delegate));
+        ASSERT_TRUE(run.delegate->wait());
+        EXPECT_TRUE(threadsEnded(*run.synchronizer));
+        EXPECT_EQ(method, "GET") << status;
+        EXPECT_EQ(run.message(), "The sync server redirected the sync into a request without its upload; nothing was "
+                                 "synced.") << status;
+        EXPECT_EQ(run.delegate->lines().back(), "failed") << status;
+        method.clear();
+    }
+    front.stop();
+    listening.join();
 }
 
 TEST_F(SynchronizerTest, BrokenAnswersEndWithTheirError) {

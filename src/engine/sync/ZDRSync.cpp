@@ -82,28 +82,10 @@ bool writeSyncStateFile(const ZDRCorePathConfig& paths, const ZDRSyncInfo& info,
     return false;
 }
 
-// The sync's failure when the state "committing" could not be written before the commit. With no room on the
-// device that is named as the cause, so the user reads "storage full" (which they can act on) instead of a
+// A sync's failure from a write that failed with the system's error `failure` (0 when unknown). With no room on
+// the device that is named as the cause, so the user reads "storage full" (which they can act on) instead of a
 // failure that only a restart would seem to cure.
-ErrorPtr stateNotWritten(int failure) {
-    std::string message = "Cannot write the sync state: nothing was committed.";
-    if (failure != ENOSPC && failure != EDQUOT) return ZDRAdditions::errorWithDomain(ZDRSync::kErrorDomain, 1, message);
-    return ZDRAdditions::errorWithDomain(ZDRSync::kErrorDomain, 1, message, diskFullCause(message));
-}
-
-// The sync's failure when a search index could not be written before the commit; a full disk is named as its cause,
-// as for the stores, so that the user reads "storage full" rather than a failure with no reason.
-ErrorPtr indexNotWritten(int failure) {
-    std::string message = "Unable to create index.";
-    if (failure != ENOSPC && failure != EDQUOT) return ZDRAdditions::errorWithDomain(ZDRSync::kErrorDomain, 1, message);
-    return ZDRAdditions::errorWithDomain(ZDRSync::kErrorDomain, 1, message, diskFullCause(message));
-}
-
-// The sync's failure when the stores committed but their new state could not be recorded (the disk filled while
-// they committed): the state still says "committing", so the next start empties the domain and its next sync is a
-// full one. Reported as finished, the user would read "up to date" and find the catalogue emptied at the next start.
-ErrorPtr committedStateNotWritten(int failure) {
-    std::string message = "Cannot write the sync state after the commit: the next sync is a full one.";
+ErrorPtr writeFailed(const std::string& message, int failure) {
     if (failure != ENOSPC && failure != EDQUOT) return ZDRAdditions::errorWithDomain(ZDRSync::kErrorDomain, 1, message);
     return ZDRAdditions::errorWithDomain(ZDRSync::kErrorDomain, 1, message, diskFullCause(message));
 }
@@ -550,7 +532,7 @@ void ZDRSync::syncFinishedDomain(uint32_t domainId, bool isLastDomain, int syncT
             if (auto d = delegate()) d->syncDataAvailable(synchronizer.domainIds());
         clearIndexWays(domainId);
         if (int indexFailure = 0; !search_->writeTempDomainIndexes(domainId, &indexFailure))
-            error = indexNotWritten(indexFailure);
+            error = writeFailed("Unable to create index.", indexFailure);
     }
     const ZDRSyncInfo old = readSyncInfo(domainId);
     // Without "committing" on disk, a commit cut off part of the way would leave a mixed catalogue under the
@@ -558,7 +540,7 @@ void ZDRSync::syncFinishedDomain(uint32_t domainId, bool isLastDomain, int syncT
     int stateFailure = 0;
     if (!error && !writeSyncStateFile(*config_->pathConfig(), {old.syncStamp, ZDRSyncInfo::kCommitting, old.version},
                                       domainId, &stateFailure))
-        error = stateNotWritten(stateFailure);
+        error = writeFailed("Cannot write the sync state: nothing was committed.", stateFailure);
     if (!error) {
         if (!search_->moveTempDomainIndexes(domainId))
             error = ZDRAdditions::errorWithDomain(kErrorDomain, 1, "Error while moving index file.");
@@ -578,7 +560,10 @@ void ZDRSync::syncFinishedDomain(uint32_t domainId, bool isLastDomain, int syncT
         if (!writeSyncStateFile(*config_->pathConfig(), {syncStamp, ZDRSyncInfo::kCommitted, synchronizer.version()},
                                 domainId, &committedFailure)) {
             // Not counted as committed: the domain is reported as failed, and its full-sync mark stays.
-            synchronizer.cancelSyncWithError(committedStateNotWritten(committedFailure));
+            // Reported as finished, the user would read "up to date" and find the catalogue emptied at the next
+            // start, which a state still saying "committing" makes.
+            synchronizer.cancelSyncWithError(writeFailed(
+                "Cannot write the sync state after the commit: the next sync is a full one.", committedFailure));
             return;
         }
         // Only a full sync replaces everything a damaged store or index lost; a mark made while this one ran

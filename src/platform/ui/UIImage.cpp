@@ -1252,12 +1252,14 @@ void UIImage::drawInRect(CGContext& context, const CGRect& rect) const {
     double s = scale_;
     CGSize size = this->size();
     // Caps wider or taller than the picture (fixed caps on a smaller picture) would take parts from beyond its
-    // edges: they shrink in proportion until they meet inside it.
+    // edges: they shrink in proportion until a point is left between them to stretch (with none, the middle of
+    // the drawing would stay empty), each a whole number of points, as caps are.
     auto within = [](double first, double second, double side) {
         first = std::max(0.0, first), second = std::max(0.0, second);
-        if (first + second <= side) return std::pair{first, second};
-        const double shrink = side / (first + second);
-        return std::pair{first * shrink, second * shrink};
+        const double room = std::max(0.0, side - 1);
+        if (first + second <= room) return std::pair{first, second};
+        const double shrink = room / (first + second);
+        return std::pair{std::floor(first * shrink), std::floor(second * shrink)};  // parts of whole points
     };
     const auto [capLeft, capRight] = within(caps_.left, caps_.right, size.width);
     const auto [capTop, capBottom] = within(caps_.top, caps_.bottom, size.height);

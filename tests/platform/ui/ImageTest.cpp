@@ -881,8 +881,8 @@ TEST_F(ImageTest, SizesFromConfigurationAreBoundedOrRefusedWhenResized) {
     EXPECT_TRUE(log.contains("refused to resize a picture to 16384 x 16384 pixels"));
 }
 
-// Caps fixed for a larger picture (a configured frame's) on a smaller one shrink until they meet inside it:
-// every part is taken from inside the picture, and the picture is drawn whole.
+// Caps fixed for a larger picture (a configured frame's) on a smaller one shrink until a point is left between
+// them: every part is taken from inside the picture, and the picture is drawn whole, its middle stretched.
 TEST_F(ImageTest, CapsLargerThanThePictureTakeNoPartFromBeyondIt) {
     auto image = framedImage()->resizableImageWithCapInsets(UIEdgeInsetsMake(46, 49, 45, 49));  // 5 × 5 points
     RecordingContext recording;
@@ -902,6 +902,7 @@ TEST_F(ImageTest, CapsLargerThanThePictureTakeNoPartFromBeyondIt) {
     auto picture = context.makeImage();
     EXPECT_EQ(picture->bitmap().rgbaAt(0, 0).r, 255);    // the frame's corner
     EXPECT_EQ(picture->bitmap().rgbaAt(99, 99).r, 255);  // and its opposite one
+    EXPECT_EQ(picture->bitmap().rgbaAt(50, 50).a, 255);  // the middle stretched, not left empty
 }
 
 // A part asked for beyond the picture is drawn only where the picture has pixels.

@@ -96,12 +96,19 @@ Date parseDate(const std::string& day, const std::string& time, const std::strin
     char end = 0;
     bool ok = std::sscanf(day.c_str(), "%4d-%2d-%2d%c", &y, &mo, &da, &end) == 3 && mo >= 1 && mo <= 12 && da >= 1 &&
               da <= 31;
-    if (ok && !time.empty()) ok = std::sscanf(time.c_str(), "%2d:%2d%c", &h, &mi, &end) == 2 && h < 24 && mi < 60;
+    if (ok && !time.empty())
+        ok = std::sscanf(time.c_str(), "%2d:%2d%c", &h, &mi, &end) == 2 && h >= 0 && h < 24 && mi >= 0 && mi < 60;
     if (!ok) fail(command, "expected YYYY-MM-DD [HH:MM], not '" + day + (time.empty() ? "" : " " + time) + "'");
     std::tm tm{};
     tm.tm_year = y - 1900, tm.tm_mon = mo - 1, tm.tm_mday = da, tm.tm_hour = h, tm.tm_min = mi;
     tm.tm_isdst = -1;
-    return Date(double(mktime(&tm)));
+    time_t seconds = mktime(&tm);
+    // mktime rolls what does not exist on into what does (31 February into 3 March, a time in the hour a clock
+    // skips into the next): a script would then check a day nobody chose, so such a day or time is refused.
+    if (tm.tm_year != y - 1900 || tm.tm_mon != mo - 1 || tm.tm_mday != da)
+        fail(command, day + " is no day of the calendar");
+    if (tm.tm_hour != h || tm.tm_min != mi) fail(command, day + " " + time + " is no time on the device's clock");
+    return Date(double(seconds));
 }
 
 }  // namespace

@@ -266,13 +266,15 @@ int runDriven(const DrivenRun& run, std::ostream& out, std::ostream& err) {
                                startSync(d, app);
                            });
     driver.registerCommand("scanner", "scanner  (presents the scan screen over what is on top)",
-                           [&app](Driver& d, const Driver::Arguments&) {
+                           [&app](Driver& d, const Driver::Arguments& a) {
+                               if (!a.empty()) throw DriverError("usage: scanner");
                                presentScanner(app);
                                d.settle();
                            });
     driver.registerCommand("checkout", "checkout  (starts a checkout of the basket over the screen on top, as the basket's "
                                        "checkout button does)",
-                           [&app](Driver& d, const Driver::Arguments&) {
+                           [&app](Driver& d, const Driver::Arguments& a) {
+                               if (!a.empty()) throw DriverError("usage: checkout");
                                startCheckout(d, app);
                                d.settle();
                            });

@@ -82,6 +82,9 @@ TEST_F(DrivingByHandTest, ASlipCostsItsLineAndSaysWhy) {
                    "wait condition idle 60\n"
                    "expect-catalogue\n"
                    "sync extra\n"
+                   // Words a command does not take fail it before it acts: no checkout or scanner behind a slip.
+                   "checkout now\n"
+                   "scanner here\n"
                    "echo the session went on\n"),
               1);
     const std::string said = out.str();
@@ -94,6 +97,8 @@ TEST_F(DrivingByHandTest, ASlipCostsItsLineAndSaysWhy) {
              "stdin:8: sync not started: the sync flow runs already (the login); it goes on",
              "stdin:12: sync not started: the sync flow runs already (a sync); it goes on",
              "stdin:15: usage: sync",
+             "stdin:16: usage: checkout",
+             "stdin:17: usage: scanner",
              "the session went on",
          })
         EXPECT_NE(said.find(expected), std::string::npos) << expected << "\n" << said;

@@ -209,4 +209,21 @@ TEST_F(DriverGestureTest, ErrorsNameTheCommandAndWhatItExpected) {
     }
 }
 
+// An hour the clock skips (the spring's change in Berlin) is refused like a day the calendar lacks, instead of
+// the picker being set an hour later than the script says.
+TEST_F(DriverGestureTest, DateRefusesAnHourTheClockSkips) {
+    const char* before = getenv("TZ");
+    const std::string kept = before ? before : "";
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    err.str("");
+    EXPECT_EQ(run("date 2026-03-29 02:30\n"), 1);
+    EXPECT_EQ(err.str(), "script:1: date: 2026-03-29 02:30 is no time on the device's clock\n");
+    err.str("");
+    EXPECT_EQ(run("date 2026-03-29 03:30\n"), 0) << err.str();
+    if (before) setenv("TZ", kept.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+}
+
 }  // namespace

@@ -208,9 +208,15 @@ TEST_F(ImageViewerTest, PagesFitLargeImagesZoomToTwoAndCentreSmallOnes) {
 // load, a damaged file, an id of 0; a page reused for a picture that arrives shows the picture, not the words.
 TEST_F(ImageViewerTest, APictureThatCannotBeShownIsNamedOnItsPage) {
     ZDRLocalization::sharedLocalization().setBundle(platform::Bundle::bundleWithPath(toolkittest::demoBundleDir()));
-    struct LanguageBack {
-        ~LanguageBack() { ZDRLocalization::sharedLocalization().setLocaleIdentifier(std::nullopt); }
-    } languageBack;
+    // The pictures are looked at: measured as they are drawn, not by the fixed metric of the layout tests.
+    struct Restore {
+        std::shared_ptr<platform::TextMeasurer> measurer = platform::TextMeasurer::current();
+        ~Restore() {
+            ZDRLocalization::sharedLocalization().setLocaleIdentifier(std::nullopt);
+            platform::TextMeasurer::setCurrent(measurer);
+        }
+    } restore;
+    platform::TextMeasurer::setCurrent(platform::TextMeasurer::pango());
     ZDRLocalization::sharedLocalization().setLocaleIdentifier("en");
     auto controller = viewer({51, 52, 0, 54});
     show(controller);

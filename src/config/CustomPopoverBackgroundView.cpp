@@ -23,18 +23,7 @@ double arrowPosition(double side, float offset) {
 // side (a popover frame of 80 by 30 points against caps of 91 and 98) read beyond the picture, and the frame is
 // drawn as scattered corners round an empty middle. Each pair shrinks alike until a point is left to stretch.
 platform::UIImagePtr resizableWithinImage(const platform::UIImagePtr& image, platform::UIEdgeInsets caps) {
-    if (!image) return nullptr;
-    const auto size = image->size();
-    auto fit = [](double& first, double& second, double side) {
-        const double room = std::max(0.0, std::floor(side) - 1);
-        if (first + second <= room) return;
-        const double share = room / (first + second);
-        first = std::floor(first * share);
-        second = std::floor(second * share);
-    };
-    fit(caps.left, caps.right, size.width);
-    fit(caps.top, caps.bottom, size.height);
-    return image->resizableImageWithCapInsets(caps);
+    return image ? image->resizableImageWithCapInsets(image->capInsetsWithin(caps)) : nullptr;
 }
 
 }  // namespace

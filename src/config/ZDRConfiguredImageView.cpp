@@ -14,12 +14,8 @@ namespace config {
 
 platform::UIImagePtr stretchableWithinImage(const platform::UIImagePtr& image, int leftCap, int topCap) {
     if (!image) return nullptr;
-    const auto size = image->size();
-    auto within = [](int cap, double side) {
-        const double largest = std::max(0.0, std::floor(side) - 1);
-        return cap > largest ? int(largest) : cap;
-    };
-    return image->stretchableImageWithLeftCapWidth(within(leftCap, size.width), within(topCap, size.height));
+    auto stretchable = image->stretchableImageWithLeftCapWidth(leftCap, topCap);
+    return stretchable->resizableImageWithCapInsets(stretchable->capInsetsWithin(stretchable->capInsets()));
 }
 
 namespace {

@@ -12,7 +12,7 @@ namespace config {
 // placeholder image, fitted into the frame less the insets.
 // A stretchable copy of the image with the configured caps, each cap at most the image's side less the one point
 // that stretches: a cap beyond the picture (300 typed for 30) would squeeze the whole picture into a sliver and
-// leave the element blank.
+// leave the element blank. The caps are stored as the picture draws them (`UIImage::capInsetsWithin`).
 platform::UIImagePtr stretchableWithinImage(const platform::UIImagePtr& image, int leftCap, int topCap);
 
 class ZDRConfiguredImageView : public platform::UIImageView, public ZDRConfiguredSubViewProtocol {

@@ -35,10 +35,18 @@ ImageScrollView::ImageScrollView(const CGRect& frame) : UIScrollView(frame) {
                                        platform::UIViewAutoresizingFlexibleBottomMargin);
     activityView_->setHidesWhenStopped(true);
     addSubview(activityView_);
+    messageLabel_ = std::make_shared<platform::UILabel>(frame);
+    messageLabel_->setBackgroundColor(platform::UIColor::clearColor());
+    messageLabel_->setFont(platform::UIFont::systemFontOfSize(16));
+    messageLabel_->setTextAlignment(platform::NSTextAlignment::Center);
+    messageLabel_->setNumberOfLines(0);
+    messageLabel_->setHidden(true);
+    addSubview(messageLabel_);
 }
 
 void ImageScrollView::setImage(const platform::UIImagePtr& image) {
     SC_ASSERT_MAIN_THREAD();
+    messageLabel_->setHidden(true);
     if (imageView_->image() == image) return;
     imageView_->setImage(image);
     // Back to scale 1 before the image view takes the image's size, so its frame is that size.
@@ -47,6 +55,15 @@ void ImageScrollView::setImage(const platform::UIImagePtr& image) {
     imageView_->setFrame(CGRectMake(0, 0, size.width, size.height));
     setNeedsLayout();
     updateContentSize();
+}
+
+void ImageScrollView::showMessage(const std::string& text, platform::UIColorPtr color) {
+    SC_ASSERT_MAIN_THREAD();
+    setImage(nullptr);
+    messageLabel_->setText(text);
+    messageLabel_->setTextColor(std::move(color));
+    messageLabel_->setHidden(false);
+    setNeedsLayout();
 }
 
 void ImageScrollView::updateContentSize() {
@@ -79,6 +96,9 @@ void ImageScrollView::layoutSubviews() {
     CGSize b = bounds().size;
     ZoomingScrollGeometry::centreZoomedView(*this, *imageView_);
     activityView_->setCenter({b.width * 0.5, b.height * 0.5});
+    // Over the visible part of the page, kept off its edges.
+    const double margin = std::min(20.0, b.width / 4);
+    messageLabel_->setFrame(platform::CGRectInset(bounds(), margin, margin));
 }
 
 CGPoint ImageScrollView::pointToCenterAfterRotation() const {

@@ -2,6 +2,7 @@
 #include <cmath>
 #include "config/ConfigLook.h"
 #include "config/ZDRShopConfig.h"
+#include "foundation/ZDRLocalization.h"
 #include "model/AggregateUtil.h"
 #include "model/ResourceAccess.h"
 #include "model/ResourceIds.h"
@@ -113,7 +114,11 @@ void ZDRImageViewController::loadView() {
     // the loud colour that marks a colour the configuration lacks.
     auto background = look.color(config::kScopeShop, "imageDetailBackgroundColor");
     if (!background) background = look.color(config::kScopeShop, "appBackgroundColor");
-    outerScrollView_->setBackgroundColor(background ? background : platform::UIColor::blackColor());
+    if (!background) background = platform::UIColor::blackColor();
+    outerScrollView_->setBackgroundColor(background);
+    double red = 0, green = 0, blue = 0, alpha = 1;
+    const bool light = background->getRed(&red, &green, &blue, &alpha) && 0.299 * red + 0.587 * green + 0.114 * blue > 0.5;
+    messageColor_ = light ? platform::UIColor::darkGrayColor() : platform::UIColor::lightGrayColor();
     root->addSubview(outerScrollView_);
 
     pageControl_ = std::make_shared<platform::UIPageControl>(
@@ -233,7 +238,19 @@ void ZDRImageViewController::configurePage(const std::shared_ptr<ImageScrollView
     SC_ASSERT_MAIN_THREAD();
     page->setIndex(index);
     page->setFrame(frameForPageAtIndex(index));
-    if (index < imageIds_.size()) page->setImage(imageLoader()->imageAtIndex(index));
+    if (index >= imageIds_.size()) {
+        showUnavailable(page);  // an empty list still shows one page
+        return;
+    }
+    auto loader = imageLoader();
+    page->setImage(loader->imageAtIndex(index));
+    if (loader->statusAtIndex(index) == AsyncImageLoader::kFailed) showUnavailable(page);
+}
+
+void ZDRImageViewController::showUnavailable(const std::shared_ptr<ImageScrollView>& page) {
+    SC_ASSERT_MAIN_THREAD();
+    if (page->imageView()->image()) return;
+    page->showMessage(ZDRLocalization::sharedLocalization().localizedStringForKey("photo_unavailable"), messageColor_);
 }
 
 void ZDRImageViewController::tilePages() {
@@ -273,6 +290,11 @@ void ZDRImageViewController::tilePages() {
 
 void ZDRImageViewController::didLoadImage(const platform::UIImagePtr& image, uint32_t, size_t index, AsyncImageLoader&) {
     if (auto page = pageForIndex(uint32_t(index))) page->setImage(image);
+}
+
+void ZDRImageViewController::didFailLoadImage(uint32_t, const platform::ErrorPtr&, size_t index, AsyncImageLoader&) {
+    // Heard on the main thread; a page being configured is not visible yet and asks the loader's status itself.
+    if (auto page = pageForIndex(uint32_t(index))) showUnavailable(page);
 }
 
 void ZDRImageViewController::willRotateToInterfaceOrientation(platform::UIInterfaceOrientation, double) {

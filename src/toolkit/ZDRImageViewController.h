@@ -21,7 +21,9 @@ class ResourceAccess;
 // for other indices. The images come through an image loader (resource 7, the images) made at the first page's
 // configuration, which asks for every image at the viewer's size in pixels (its size in points times the
 // screen's scale, once). Rotation keeps the first visible page and the fraction scrolled into it, and each page
-// its centre point and zoom.
+// its centre point and zoom. A page whose picture cannot be shown (its id is missing, its load failed, its
+// record holds no readable picture, or the list is empty) says "photo_unavailable" in its middle rather than
+// leaving the user a blank screen; a picture already shown stays when only its better version fails.
 //
 // Threads: the loader reports on the main thread; page sets, pager and pages are touched there only.
 class ZDRImageViewController : public platform::UIViewController, public AsyncImageLoaderDelegate {
@@ -89,6 +91,7 @@ public:
 
     // Loader delegate.
     void didLoadImage(const platform::UIImagePtr& image, uint32_t id, size_t index, AsyncImageLoader&) override;
+    void didFailLoadImage(uint32_t id, const platform::ErrorPtr& error, size_t index, AsyncImageLoader&) override;
 
     std::string className() const override { return "ZDRImageViewController"; }
 
@@ -97,6 +100,8 @@ private:
     std::shared_ptr<platform::UIButton> makeCloseButton();
     // Steps of the rotation that re-frame one page and restore its centre and zoom.
     void reframePage(const std::shared_ptr<ImageScrollView>& page);
+    // The page says its picture cannot be shown, unless it shows one.
+    void showUnavailable(const std::shared_ptr<ImageScrollView>& page);
 
     bool hideNavBar_ = false;
     std::shared_ptr<AsyncImageLoader> imageLoader_;
@@ -107,6 +112,8 @@ private:
     std::set<std::shared_ptr<ImageScrollView>> visiblePages_;
     std::shared_ptr<platform::UIPageControl> pageControl_;
     std::shared_ptr<platform::UIButton> closeButton_;
+    // Legible on the pager's ground: light on a dark one, dark on a light one.
+    platform::UIColorPtr messageColor_;
     long firstVisiblePageIndexBeforeRotation_ = 0;
     double percentScrolledIntoFirstVisiblePage_ = 0;
     // The pager's delegate: tiles on every scroll.

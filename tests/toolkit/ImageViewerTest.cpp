@@ -5,6 +5,7 @@
 #include <vector>
 #include "ToolkitTestSupport.h"
 #include "foundation/ZDRData.h"
+#include "foundation/ZDRLocalization.h"
 #include "model/RImage.h"
 #include "model/ResourceIds.h"
 #include "model/ModelTestSupport.h"
@@ -58,8 +59,8 @@ protected:
         return controller;
     }
     // Delivers an image for the id from an engine thread, then lets the main loop take it.
-    void deliver(uint32_t id, int width, int height) {
-        auto bytes = viewerPngBytes(width, height);
+    void deliver(uint32_t id, int width, int height) { deliverBytes(id, viewerPngBytes(width, height)); }
+    void deliverBytes(uint32_t id, const std::vector<uint8_t>& bytes) {
         auto receiver = receivers.front();
         std::thread([receiver, id, bytes] {
             receiver->setImage(std::make_shared<const RImage>(ZDRData::copyOf(std::span<const uint8_t>(bytes))), id, false);
@@ -201,6 +202,65 @@ TEST_F(ImageViewerTest, PagesFitLargeImagesZoomToTwoAndCentreSmallOnes) {
     window->touchUp(f1);
     window->touchUp(f2);
     EXPECT_DOUBLE_EQ(controller->pager()->contentOffset().x, 0);
+}
+
+// A picture that cannot be shown is named on its page, in the shop's language, instead of a blank screen: a failed
+// load, a damaged file, an id of 0; a page reused for a picture that arrives shows the picture, not the words.
+TEST_F(ImageViewerTest, APictureThatCannotBeShownIsNamedOnItsPage) {
+    ZDRLocalization::sharedLocalization().setBundle(platform::Bundle::bundleWithPath(toolkittest::demoBundleDir()));
+    // The pictures are looked at: measured as they are drawn, not by the fixed metric of the layout tests.
+    struct Restore {
+        std::shared_ptr<platform::TextMeasurer> measurer = platform::TextMeasurer::current();
+        ~Restore() {
+            ZDRLocalization::sharedLocalization().setLocaleIdentifier(std::nullopt);
+            platform::TextMeasurer::setCurrent(measurer);
+        }
+    } restore;
+    platform::TextMeasurer::setCurrent(platform::TextMeasurer::pango());
+    ZDRLocalization::sharedLocalization().setLocaleIdentifier("en");
+    auto controller = viewer({51, 52, 0, 54});
+    show(controller);
+    auto first = controller->pageForIndex(0);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->messageLabel()->isHidden());  // still loading
+    auto receiver = receivers.front();
+    std::thread([receiver] { receiver->loadImageError(platform::makeError("test", 404, "Not Found"), 51); }).join();
+    turn();
+    EXPECT_FALSE(first->messageLabel()->isHidden());
+    EXPECT_EQ(first->messageLabel()->text(), "This picture cannot be shown just now.");
+    auto picture = window->snapshotImage(2);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->writePNG(toolkittest::pictureDir() + "/image-viewer-unavailable.png"));
+
+    // A damaged file, and an id of 0, on the pages swiped to; the first page, recycled, comes back named.
+    ZDRLocalization::sharedLocalization().setLocaleIdentifier("de");
+    deliverBytes(52, {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 1, 2, 3});
+    turn();
+    ASSERT_EQ(controller->imageLoader()->statusAtIndex(1), AsyncImageLoader::kFailed);
+    double w = controller->pager()->bounds().size.width;
+    for (uint32_t index : {1u, 2u, 0u}) {
+        SCOPED_TRACE(index);
+        controller->pager()->setContentOffset({w * index, 0});
+        auto page = controller->pageForIndex(index);
+        ASSERT_TRUE(page);
+        EXPECT_FALSE(page->imageView()->image());
+        EXPECT_FALSE(page->messageLabel()->isHidden());
+        EXPECT_EQ(page->messageLabel()->text(), "Dieses Bild kann gerade nicht gezeigt werden.");
+    }
+    // A page reused from a named one for a picture still loading says nothing, and shows the picture alone.
+    controller->pager()->setContentOffset({w * 3, 0});
+    auto last = controller->pageForIndex(3);
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(last->messageLabel()->isHidden());
+    deliver(54, 240, 180);
+    EXPECT_TRUE(last->imageView()->image());
+    EXPECT_TRUE(last->messageLabel()->isHidden());
+
+    controller->pager()->setContentOffset({w, 0});
+    controller->view()->layoutIfNeeded();
+    picture = window->snapshotImage(2);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->writePNG(toolkittest::pictureDir() + "/image-viewer-unavailable-de.png"));
 }
 
 TEST_F(ImageViewerTest, RotationKeepsThePageAndTheFractionScrolledIntoIt) {

@@ -1173,6 +1173,24 @@ UIImagePtr UIImage::resizableImageWithCapInsets(const UIEdgeInsets& insets) cons
     return copy;
 }
 
+UIEdgeInsets UIImage::capInsetsWithin(const UIEdgeInsets& caps) const {
+    // Caps that read beyond the picture would take parts from beyond its edges; with no point left between them
+    // the middle of the drawing would stay empty. The share is taken before the division so that a lone cap
+    // shrinks to exactly the room (a cap of 23 on a 14-point picture is 13, not 12 by a rounding error).
+    const CGSize s = size();
+    auto within = [](double& first, double& second, double side) {
+        first = std::max(0.0, first), second = std::max(0.0, second);
+        const double room = std::max(0.0, side - 1);
+        if (first + second <= room) return;
+        const double sum = first + second;
+        first = std::floor(first * room / sum), second = std::floor(second * room / sum);  // whole points
+    };
+    UIEdgeInsets fitted = caps;
+    within(fitted.left, fitted.right, s.width);
+    within(fitted.top, fitted.bottom, s.height);
+    return fitted;
+}
+
 namespace {
 // A side of a resized picture in pixels: the size comes from configuration, so it is bounded before it is
 // rounded (a number beyond a long has no rounding), from one pixel to a side cairo still fills (at 32767
@@ -1251,18 +1269,8 @@ void UIImage::drawInRect(CGContext& context, const CGRect& rect) const {
     // Nine parts: the corners keep their size, the edges stretch one way, the middle both ways.
     double s = scale_;
     CGSize size = this->size();
-    // Caps wider or taller than the picture (fixed caps on a smaller picture) would take parts from beyond its
-    // edges: they shrink in proportion until a point is left between them to stretch (with none, the middle of
-    // the drawing would stay empty), each a whole number of points, as caps are.
-    auto within = [](double first, double second, double side) {
-        first = std::max(0.0, first), second = std::max(0.0, second);
-        const double room = std::max(0.0, side - 1);
-        if (first + second <= room) return std::pair{first, second};
-        const double shrink = room / (first + second);
-        return std::pair{std::floor(first * shrink), std::floor(second * shrink)};  // parts of whole points
-    };
-    const auto [capLeft, capRight] = within(caps_.left, caps_.right, size.width);
-    const auto [capTop, capBottom] = within(caps_.top, caps_.bottom, size.height);
+    const UIEdgeInsets caps = capInsetsWithin(caps_);
+    const double capLeft = caps.left, capRight = caps.right, capTop = caps.top, capBottom = caps.bottom;
     double left = std::min(capLeft, rect.size.width), right = std::min(capRight, rect.size.width - left);
     double top = std::min(capTop, rect.size.height), bottom = std::min(capBottom, rect.size.height - top);
     double srcX[4] = {0, capLeft, size.width - capRight, size.width};

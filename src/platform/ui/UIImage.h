@@ -114,6 +114,10 @@ public:
     // the right and bottom cap. A cap of 0 stretches that direction as a whole.
     UIImagePtr stretchableImageWithLeftCapWidth(int leftCapWidth, int topCapHeight) const;
     UIImagePtr resizableImageWithCapInsets(const UIEdgeInsets& insets) const;
+    // The caps as this picture holds them, which is how they are drawn: a negative cap is 0, and a pair wider or
+    // taller than the picture (fixed caps on a smaller picture) shrinks in proportion to whole points until a
+    // point is left between them to stretch. Caps that fit come back as they are.
+    UIEdgeInsets capInsetsWithin(const UIEdgeInsets& caps) const;
 
     // A copy scaled to the size (points, same scale); None interpolation takes the nearest pixel. Each side is
     // bounded to 1 to 16384 pixels (a size that is no number is 1); a copy of more than maxDecodedPixels() pixels,

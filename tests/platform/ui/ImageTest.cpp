@@ -905,6 +905,31 @@ TEST_F(ImageTest, CapsLargerThanThePictureTakeNoPartFromBeyondIt) {
     EXPECT_EQ(picture->bitmap().rgbaAt(50, 50).a, 255);  // the middle stretched, not left empty
 }
 
+// The caps a picture holds are the ones it draws with, whoever stores them (a configured frame keeps them): caps
+// that fit stay, a negative one is none, a pair too large shrinks to whole points leaving one to stretch, and a lone
+// cap too large takes all the room (its share rounded down once, not a point short).
+TEST_F(ImageTest, CapsArePutWithinThePictureAsTheyAreDrawn) {
+    auto image = UIImage::imageWithBitmap(solid(28, 30, 0xFFFF0000), 2);  // 14 × 15 points
+    struct Case {
+        const char* what;
+        UIEdgeInsets caps, within;  // top, left, bottom, right
+    } cases[] = {
+        {"caps that fit", UIEdgeInsetsMake(7, 6, 7, 7), UIEdgeInsetsMake(7, 6, 7, 7)},
+        {"a negative cap", UIEdgeInsetsMake(-3, -1, 2, 2), UIEdgeInsetsMake(0, 0, 2, 2)},
+        {"a pair too large", UIEdgeInsetsMake(46, 49, 45, 49), UIEdgeInsetsMake(7, 6, 6, 6)},
+        {"a lone cap too large", UIEdgeInsetsMake(0, 23, 2000000000, 0), UIEdgeInsetsMake(0, 13, 14, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(image->capInsetsWithin(c.caps), c.within);
+        // Drawn with either, the parts are the same.
+        RecordingContext given, stored;
+        image->resizableImageWithCapInsets(c.caps)->drawInRect(given, CGRectMake(0, 0, 100, 100));
+        image->resizableImageWithCapInsets(c.within)->drawInRect(stored, CGRectMake(0, 0, 100, 100));
+        EXPECT_EQ(given.descriptions(), stored.descriptions());
+    }
+}
+
 // A part asked for beyond the picture is drawn only where the picture has pixels.
 TEST_F(ImageTest, APartReachingBeyondThePictureDrawsOnlyWhatLiesInside) {
     CairoContext context({20, 20}, 1, false);

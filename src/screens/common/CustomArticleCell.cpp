@@ -47,7 +47,6 @@ std::string priceText(const RPrice& price, bool old) {
 // price, else the record itself). A warehouse record has no steps and no amount of its own: read directly, its
 // steps were its one total line and its single price 0.00.
 constexpr const char* kEffectivePrice = "price.salesPrice";
-constexpr const char* kEffectiveSinglePrice = "price.salesPrice.singlePrice";
 
 std::string scaleStepsText(AggregateObject& aggregate, double width, const UIFontPtr& font) {
     auto price = aggregate.priceRecord();
@@ -62,11 +61,20 @@ std::string scaleStepsText(AggregateObject& aggregate, double width, const UIFon
     return text;
 }
 
+// What a piece costs at the smallest quantity that can be bought, one quantity step: the base price below the
+// first scale step, but the first step's price for screws sold in tens whose first step starts at 10, whose base
+// price never applies. Where quantities count in packs, the price of one pack, as the basket bills it.
 std::string scaleBaseText(AggregateObject& aggregate) {
     auto price = aggregate.priceRecord();
-    if (!price || !price->totalPrice() || !price->totalPrice()->isScale()) return {};
-    auto lines = AggregateUtil::priceLines(aggregate, kEffectiveSinglePrice);
-    return lines.empty() ? std::string() : lines.front();
+    const RPrice* effective = price ? price->totalPrice() : nullptr;
+    if (!effective || !effective->isScale()) return {};
+    const uint64_t step = listcell::quantityStep(aggregate);
+    const bool packs = AggregateUtil::invisibleQtyStep() && dynamic_cast<const AggregateArticle*>(&aggregate);
+    const Decimal amount = packs ? AggregateUtil::totalPrice(effective, step) : AggregateUtil::priceForQuantity(effective, step);
+    if (amount.isNaN()) return {};
+    auto shop = aggregates::currentShop();
+    auto user = aggregates::localUser();
+    return AggregateUtil::formattedMoney(shop ? shop->currency(user ? user->currencyIndex() : 0) : std::string(), amount);
 }
 
 // The price column's font: the given one, a point smaller at a time (down to 11 points) while the text is wider

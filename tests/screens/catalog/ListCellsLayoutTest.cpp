@@ -146,6 +146,29 @@ TEST_F(ListCellsLayoutTest, TheCatalogueRowPlacesItsTextsAndPrices) {
     EXPECT_LE(CGRectGetMaxX(pictures[0]), 52);
 }
 
+// An article sold in steps is bought one step at the least: the row's price is what a piece costs at that
+// quantity. The wood screws, sold in tens with a first scale step from 10, cost 4,49 a piece however few are
+// bought, never their base price 4,99; the LED bulbs, sold in pairs below their first step from 4, do cost theirs.
+TEST_F(ListCellsLayoutTest, AScaleRowShowsThePriceOfTheSmallestQuantityThatCanBeBought) {
+    launchSynced();
+    struct Case {
+        uint32_t id;
+        const char* shown;
+        const char* never;
+    };
+    for (const Case& c : {Case{9, "Euro 4,49", "Euro 4,99"}, Case{24, "Euro 3,99", "Euro 3,49"}}) {
+        auto row = articleRow(c.id);
+        ASSERT_NE(row, nullptr);
+        for (double height : {66.0, 80.0}) {
+            RecordingContext recording;
+            row->drawBackground(recording, CGRectMake(0, 0, 320, height), 0, false);
+            auto texts = textsOf(recording);
+            EXPECT_TRUE(texts.count(c.shown)) << c.id << " at " << height;
+            EXPECT_FALSE(texts.count(c.never)) << c.id << " at " << height;
+        }
+    }
+}
+
 // A row of the height of the demo's lists (80 points) has room for the scale steps below the base price: they no
 // longer touch the unit above it.
 TEST_F(ListCellsLayoutTest, AHighRowPutsTheScaleStepsBelowTheBasePrice) {

@@ -179,8 +179,9 @@ TEST_P(CheckoutFullfillmentOnDeviceTest, NameDescriptionAndSupplierReadWhole) {
     navigation->view()->removeFromSuperview();
 }
 
-// The rows' prices are the basket's: the wood screws, sold at a scale price, show their base price with the steps
-// the shop bills them by (not the price of one piece alone), and a user whose prices are hidden sees none.
+// The rows' prices are the basket's: the wood screws, sold in tens at a scale price, show what a screw costs at one
+// step (4,49 from 10, never the base price 4,99 no quantity pays) with the steps the shop bills them by, and a
+// user whose prices are hidden sees none.
 TEST_P(CheckoutFullfillmentOnDeviceTest, PricesAreShownAsTheBasketShowsThem) {
     const std::string device = useDevice();
     launchSynced();
@@ -213,8 +214,9 @@ TEST_P(CheckoutFullfillmentOnDeviceTest, PricesAreShownAsTheBasketShowsThem) {
     ASSERT_EQ(table.visibleCells().size(), 2u);
     EXPECT_TRUE(holds(drawnTexts(0), "Euro 89,99"));
     const auto screws = drawnTexts(1);
-    EXPECT_TRUE(holds(screws, "Euro 4,99")) << ::testing::PrintToString(screws);
-    EXPECT_TRUE(holds(screws, "4,49")) << ::testing::PrintToString(screws);
+    EXPECT_TRUE(holds(screws, "Euro 4,49")) << ::testing::PrintToString(screws);
+    EXPECT_FALSE(holds(screws, "4,99")) << ::testing::PrintToString(screws);
+    EXPECT_TRUE(holds(screws, "+10 4,49")) << ::testing::PrintToString(screws);
 
     // A shop that lets its users hide prices, and a user who hides them.
     {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <thread>
 #include "engine/core/ZDRCoreConfig.h"
 #include "engine/search/ZDRSearchIndexer.h"
@@ -12,6 +13,7 @@
 #include "foundation/ZDRFileUtil.h"
 #include "foundation/ZDRIdent.h"
 #include "foundation/ZDRInMemoryBuffer.h"
+#include "platform/AtomicFile.h"
 #include "platform/Exception.h"
 #include "platform/Log.h"
 #include "platform/Thread.h"
@@ -350,14 +352,26 @@ bool ZDRSearch::writeTempDomainIndexes(uint32_t domainId, int* failure) {
     return true;
 }
 
-bool ZDRSearch::moveTempDomainIndexes(uint32_t domainId) {
+bool ZDRSearch::moveTempDomainIndexes(uint32_t domainId, int* failure) {
+    if (failure) *failure = 0;
     auto ids = searchableResourceIds(domainId);
+    std::map<std::string, std::string> moved;  // folder: an index moved into it
     for (uint32_t resourceId : ids) {
         std::string temp = config_->pathConfig()->tempIndexPathForDomain(domainId, resourceId);
         if (!ZDRFileUtil::fileExistsAtPath(temp)) continue;
         int32_t error = 0;
-        if (!ZDRFileUtil::moveFileToPath(config_->pathConfig()->indexPathForDomain(domainId, resourceId), temp, &error))
-            return false;
+        std::string path = config_->pathConfig()->indexPathForDomain(domainId, resourceId);
+        if (!ZDRFileUtil::moveFileToPath(path, temp, &error)) return false;
+        moved.emplace(std::filesystem::path(path).parent_path().string(), path);
+    }
+    // A rename is only on the disk once its folder is: without this flush a power cut after the commit could bring
+    // the old index back beside stores that hold the new sync.
+    for (const auto& [folder, path] : moved) {
+        if (platform::AtomicFile::syncFolderOf(path)) continue;
+        const int error = errno;
+        SC_LOG_ERR("Search index folder " + folder + " not flushed to the disk: " + std::strerror(error));
+        if (failure) *failure = error;
+        return false;
     }
     // The files are in place: from now on searches see what they hold.
     for (uint32_t resourceId : ids)

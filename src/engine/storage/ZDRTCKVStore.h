@@ -209,6 +209,9 @@ private:
     // Copies of store files kept aside by a salvage that could not be written (keptAsideCopies), found at a store's
     // first opening in this run and brought back when it has opened.
     std::map<std::string, std::vector<std::string>> keptAside_ SC_GUARDED_BY(workMutex_);
+    // Damaged store files of the device's own data that could not be moved aside: left as they are, never opened in
+    // this run (their commands fail, naming it), and repaired at the next start.
+    std::set<std::string> unmoved_ SC_GUARDED_BY(workMutex_);
     // The store files looked at by noteIfMissing in this run (once a run each).
     std::set<std::string> checked_ SC_GUARDED_BY(workMutex_);
     // Store files to be listed in their domain's "stores.made" when an opening makes them (not before: a store whose

@@ -1,6 +1,7 @@
 #include "engine/search/ZDRSearch.h"
 #include <sys/mman.h>
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -359,9 +360,14 @@ bool ZDRSearch::moveTempDomainIndexes(uint32_t domainId, int* failure) {
     for (uint32_t resourceId : ids) {
         std::string temp = config_->pathConfig()->tempIndexPathForDomain(domainId, resourceId);
         if (!ZDRFileUtil::fileExistsAtPath(temp)) continue;
-        int32_t error = 0;
         std::string path = config_->pathConfig()->indexPathForDomain(domainId, resourceId);
-        if (!ZDRFileUtil::moveFileToPath(path, temp, &error)) return false;
+        // The system's error is kept: a full disk can refuse the new name a folder entry, and is then named so.
+        if (::rename(temp.c_str(), path.c_str()) != 0) {
+            const int error = errno;
+            SC_LOG_ERR("Search index " + temp + " not put in place: " + std::strerror(error));
+            if (failure) *failure = error;
+            return false;
+        }
         moved.emplace(std::filesystem::path(path).parent_path().string(), path);
     }
     // A rename is only on the disk once its folder is: without this flush a power cut after the commit could bring

@@ -86,8 +86,9 @@ public:
 //                 resources
 //   domain end:   compactDomainIndexes(d); writeTempDomainIndexes(d) (false: the index files could not be
 //                 written; a temporary file of an unchanged index, left by a failed sync, is removed);
-//                 moveTempDomainIndexes(d) (false: not moved, or their folder not flushed to the disk;
-//                 true: the new contents are in place, on the disk, and from now on searched); endDomainSync(d) drops the exchange's reference
+//                 moveTempDomainIndexes(d) (false, with the system's error: not moved, or their folder not
+//                 flushed to the disk; true: the new contents are in place, on the disk, and from now on
+//                 searched); endDomainSync(d) drops the exchange's reference
 //   on failure:   resetIndexes(domains): the indexes are read afresh from their files
 // Searches keep answering from the contents last put in place throughout, also during a full sync.
 //

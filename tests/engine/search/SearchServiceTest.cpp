@@ -393,7 +393,7 @@ TEST_F(SearchServiceTest, TemporaryIndexesOfAFailedSyncAreNotPutInPlaceByTheNext
 // Mended fault: the temporary index was renamed into place and the folder holding the new name never flushed, so a
 // power cut after the commit could bring the old index back beside stores holding the new sync. The folder is
 // flushed once the index is under its name; a flush that fails fails like a write, with the system's error.
-TEST_F(SearchServiceTest, TheIndexFolderIsFlushedAfterTheRenameAndAFailedFlushFails) {
+TEST_F(SearchServiceTest, TheIndexFolderIsFlushedAfterTheRenameAndAFailureNamesTheSystemsError) {
     namespace fs = std::filesystem;
     const fs::path index = config_->pathConfig()->indexPathForDomain(kDomain, kArticles);
     const fs::path folder = index.parent_path();
@@ -421,6 +421,19 @@ TEST_F(SearchServiceTest, TheIndexFolderIsFlushedAfterTheRenameAndAFailedFlushFa
     search_->endDomainSync(kDomain);
     fs::rename(away, folder);
     EXPECT_EQ(ids("alt"), std::vector<uint32_t>{1});  // not published
+
+    // A rename refused names the system's error too (a full disk can refuse a folder entry for the new name).
+    const fs::path documents = config_->pathConfig()->indexPathForDomain(kDomain, kDocuments);
+    begin();
+    feed({{3, "handbuch"}}, {}, kDocuments);
+    search_->compactDomainIndexes(kDomain);
+    ASSERT_TRUE(search_->writeTempDomainIndexes(kDomain));
+    fs::create_directories(documents / "in the way");
+    failure = 0;
+    EXPECT_FALSE(search_->moveTempDomainIndexes(kDomain, &failure));
+    EXPECT_EQ(failure, EISDIR);
+    EXPECT_TRUE(logged("Search index " + documents.string() + ".tmp not put in place"));
+    search_->endDomainSync(kDomain);
 }
 
 }  // namespace

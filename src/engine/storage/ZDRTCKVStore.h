@@ -109,9 +109,10 @@ private:
     // A store of the device's own data gets the whole records of the copy set aside in a new store at its path
     // (salvageInto, one more log line with how many were kept and lost); when records are lost it is noted as a
     // loss (ZDRDomainRepair::noteDeviceDataLost, `resourceId` known), and as a partial one when some were kept.
+    // Such a store that cannot be moved aside stays in place, unopened for the rest of the run (`unmoved_`).
     void repairDamaged(const std::string& path, uint32_t domainId, const std::string& resourceName,
                        const std::string& reason, std::optional<uint32_t> resourceId = std::nullopt,
-                       std::optional<uint64_t> cutAt = std::nullopt);
+                       std::optional<uint64_t> cutAt = std::nullopt) SC_REQUIRES(workMutex_);
     // ZDRHashDatabase::salvage of the copy set aside into `path` (with the log of a transaction left open, which it
     // rolls back).
     static std::optional<ZDRHashDatabase::Salvage> salvageInto(const std::string& aside, const std::string& path,

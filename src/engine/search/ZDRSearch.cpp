@@ -1,9 +1,11 @@
 #include "engine/search/ZDRSearch.h"
 #include <sys/mman.h>
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <thread>
 #include "engine/core/ZDRCoreConfig.h"
 #include "engine/search/ZDRSearchIndexer.h"
@@ -12,6 +14,7 @@
 #include "foundation/ZDRFileUtil.h"
 #include "foundation/ZDRIdent.h"
 #include "foundation/ZDRInMemoryBuffer.h"
+#include "platform/AtomicFile.h"
 #include "platform/Exception.h"
 #include "platform/Log.h"
 #include "platform/Thread.h"
@@ -350,14 +353,31 @@ bool ZDRSearch::writeTempDomainIndexes(uint32_t domainId, int* failure) {
     return true;
 }
 
-bool ZDRSearch::moveTempDomainIndexes(uint32_t domainId) {
+bool ZDRSearch::moveTempDomainIndexes(uint32_t domainId, int* failure) {
+    if (failure) *failure = 0;
     auto ids = searchableResourceIds(domainId);
+    std::map<std::string, std::string> moved;  // folder: an index moved into it
     for (uint32_t resourceId : ids) {
         std::string temp = config_->pathConfig()->tempIndexPathForDomain(domainId, resourceId);
         if (!ZDRFileUtil::fileExistsAtPath(temp)) continue;
-        int32_t error = 0;
-        if (!ZDRFileUtil::moveFileToPath(config_->pathConfig()->indexPathForDomain(domainId, resourceId), temp, &error))
+        std::string path = config_->pathConfig()->indexPathForDomain(domainId, resourceId);
+        // The system's error is kept: a full disk can refuse the new name a folder entry, and is then named so.
+        if (::rename(temp.c_str(), path.c_str()) != 0) {
+            const int error = errno;
+            SC_LOG_ERR("Search index " + temp + " not put in place: " + std::strerror(error));
+            if (failure) *failure = error;
             return false;
+        }
+        moved.emplace(std::filesystem::path(path).parent_path().string(), path);
+    }
+    // A rename is only on the disk once its folder is: without this flush a power cut after the commit could bring
+    // the old index back beside stores that hold the new sync.
+    for (const auto& [folder, path] : moved) {
+        if (platform::AtomicFile::syncFolderOf(path)) continue;
+        const int error = errno;
+        SC_LOG_ERR("Search index folder " + folder + " not flushed to the disk: " + std::strerror(error));
+        if (failure) *failure = error;
+        return false;
     }
     // The files are in place: from now on searches see what they hold.
     for (uint32_t resourceId : ids)

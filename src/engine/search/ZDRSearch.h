@@ -86,8 +86,9 @@ public:
 //                 resources
 //   domain end:   compactDomainIndexes(d); writeTempDomainIndexes(d) (false: the index files could not be
 //                 written; a temporary file of an unchanged index, left by a failed sync, is removed);
-//                 moveTempDomainIndexes(d) (false: not moved; true: the new contents are in place
-//                 and from now on searched); endDomainSync(d) drops the exchange's reference
+//                 moveTempDomainIndexes(d) (false, with the system's error: not moved, or their folder not
+//                 flushed to the disk; true: the new contents are in place, on the disk, and from now on
+//                 searched); endDomainSync(d) drops the exchange's reference
 //   on failure:   resetIndexes(domains): the indexes are read afresh from their files
 // Searches keep answering from the contents last put in place throughout, also during a full sync.
 //
@@ -130,7 +131,7 @@ public:
 
     void compactDomainIndexes(uint32_t domainId) override;
     bool writeTempDomainIndexes(uint32_t domainId, int* failure = nullptr) override;
-    bool moveTempDomainIndexes(uint32_t domainId) override;
+    bool moveTempDomainIndexes(uint32_t domainId, int* failure = nullptr) override;
 
     // ZDRSyncSearch.
     void beginDomainSync(uint32_t domainId, const std::vector<uint32_t>& resourceIds, bool fresh) override;

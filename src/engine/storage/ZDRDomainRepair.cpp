@@ -174,7 +174,7 @@ bool moveAside(const std::string& path, const std::string& reason, const std::st
 }
 
 bool moveAside(const std::string& path, const std::string& reason, const std::string& lost,
-               const std::vector<std::string>& companions, std::string* movedTo) {
+               const std::vector<std::string>& companions, std::string* movedTo, bool keepUnmoved) {
     namespace fs = std::filesystem;
     const std::string target = platform::setaside::freshName(path);
     std::error_code ec;
@@ -200,6 +200,11 @@ bool moveAside(const std::string& path, const std::string& reason, const std::st
                    platform::setaside::removeOlder(path, target, suffixes));
         if (movedTo) *movedTo = target;
         return true;
+    }
+    if (keepUnmoved && fs::symlink_status(path, ignored).type() != fs::file_type::not_found) {
+        SC_LOG_ERR("Damaged file " + path + " (" + reason + ") cannot be moved aside: " + ec.message() +
+                   "; kept in place unopened, and repaired at the next start");
+        return false;
     }
     SC_LOG_ERR("Damaged file " + path + " (" + reason + ") cannot be moved aside: " + ec.message() + "; deleted" + what);
     fs::remove_all(path, ignored);
@@ -354,9 +359,9 @@ bool setNamedObjectAside(const ZDRStorage& storage, const std::string& name, con
 }
 
 std::optional<std::string> setDatabaseAside(const std::string& path, const std::string& reason,
-                                            const std::string& lost) {
+                                            const std::string& lost, bool keepUnmoved) {
     std::string target;
-    if (!moveAside(path, reason, lost, {path + ".wal"}, &target)) return std::nullopt;
+    if (!moveAside(path, reason, lost, {path + ".wal"}, &target, keepUnmoved)) return std::nullopt;
     return target;
 }
 

@@ -45,9 +45,11 @@ bool writeHeldMarks();
 // (logged) when it could not be moved; then it is deleted, since a damaged file left in place would be opened
 // again.
 bool moveAside(const std::string& path, const std::string& reason, const std::string& lost);
-// `movedTo` (when given) learns the name the file was moved to.
+// `movedTo` (when given) learns the name the file was moved to. With `keepUnmoved`, a file that cannot be moved
+// stays where it is with its companions (a store of records kept nowhere else: deleting it would lose what a later
+// salvage can still read), and the caller must not open it.
 bool moveAside(const std::string& path, const std::string& reason, const std::string& lost,
-               const std::vector<std::string>& companions, std::string* movedTo = nullptr);
+               const std::vector<std::string>& companions, std::string* movedTo = nullptr, bool keepUnmoved = false);
 
 // Checks the header of a Tokyo Cabinet hash database file before the library opens it (the library trusts
 // it: a zeroed header makes it ask for an absurd allocation, a cut-off file fails every later write). None
@@ -91,9 +93,10 @@ void setStoredRecordCheck(const std::string& className, StoredRecordCheck check)
 bool setNamedObjectAside(const ZDRStorage& storage, const std::string& name, const std::string& reason,
                          const std::string& lost);
 // Moves a damaged database file aside, with its transaction log when there is one, in one log line (moveAside).
-// Answers the name it was moved to; none when it could not be moved (it was deleted).
+// Answers the name it was moved to; none when it could not be moved (it was deleted, or with `keepUnmoved` left in
+// place, see moveAside).
 std::optional<std::string> setDatabaseAside(const std::string& path, const std::string& reason,
-                                            const std::string& lost);
+                                            const std::string& lost, bool keepUnmoved = false);
 
 // The stores made in a domain, listed in "stores.made" in its folder ("<store>/<file>", one a line) so that a
 // store's file found missing later is known to have been deleted rather than never made. Only whole lines that

@@ -161,10 +161,19 @@ void ZDRTCKVStore::repairDamaged(const std::string& path, uint32_t domainId, con
     }
     // A domain that was never synced (the device's own data) gets nothing back from a server: the whole records of
     // the copy set aside are brought into a new store in its place, and only the rest is lost.
+    // One that cannot be moved (a full disk may refuse even the rename) stays as it is, unopened for the rest of the
+    // run: deleted, its records would be lost, and a new store in its place would take over its name.
     auto aside = ZDRDomainRepair::setDatabaseAside(
-        path, reason, "those of " + everyRecordOf(resourceName, domainId) + " that cannot be read (it was kept on this "
-                      "device only; the whole records are copied into a new store)");
+        path, reason,
+        "those of " + everyRecordOf(resourceName, domainId) + " that cannot be read (it was kept on this "
+        "device only; the whole records are copied into a new store)",
+        true);
     ZDRDomainRepair::markForFullSync(*pathConfig_, domainId, "store " + path + " was damaged");
+    std::error_code left;
+    if (!aside && std::filesystem::symlink_status(path, left).type() != std::filesystem::file_type::not_found) {
+        unmoved_.insert(path);
+        return;
+    }
     bool partly = false;
     if (aside) {
         std::string error;
@@ -606,6 +615,10 @@ ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, const ZDRResource& reso
     bool openedSinceKept = false;
     // Opened since, and yet its record of deletions gone: what was deleted before this opening is not known.
     bool deletionsKnown = true;
+    if (unmoved_.count(path)) {
+        lastOpenError_ = "damaged, and kept in place until the next start since it cannot be moved aside";
+        return nullptr;
+    }
     if (!checked_.count(path)) {
         ZDRDomainRepair::finishWriteBack(path);
         if (auto copies = keptAsideCopies(path); !copies.empty()) {
@@ -618,10 +631,15 @@ ZDRKVDatabase* ZDRTCKVStore::createDB(uint32_t domainId, const ZDRResource& reso
     }
     if (auto damage = ZDRDomainRepair::hashDatabaseDamage(path))
         repairDamaged(path, domainId, resourceName, *damage, resource.id());
-    auto opened = ZDRHashDatabase::open(path, tuning, hdb, &error);
+    auto opened = ZDRHashDatabase::OpenResult::Failed;
+    if (!unmoved_.count(path)) opened = ZDRHashDatabase::open(path, tuning, hdb, &error);
     if (opened == ZDRHashDatabase::OpenResult::Failed && openFailedOnDamage(error)) {
         repairDamaged(path, domainId, resourceName, error, resource.id());
-        opened = ZDRHashDatabase::open(path, tuning, hdb, &error);
+        if (!unmoved_.count(path)) opened = ZDRHashDatabase::open(path, tuning, hdb, &error);
+    }
+    if (unmoved_.count(path)) {
+        lastOpenError_ = "damaged, and kept in place until the next start since it cannot be moved aside";
+        return nullptr;
     }
     switch (opened) {
         case ZDRHashDatabase::OpenResult::Opened:

@@ -109,9 +109,10 @@ private:
     // A store of the device's own data gets the whole records of the copy set aside in a new store at its path
     // (salvageInto, one more log line with how many were kept and lost); when records are lost it is noted as a
     // loss (ZDRDomainRepair::noteDeviceDataLost, `resourceId` known), and as a partial one when some were kept.
+    // Such a store that cannot be moved aside stays in place, unopened for the rest of the run (`unmoved_`).
     void repairDamaged(const std::string& path, uint32_t domainId, const std::string& resourceName,
                        const std::string& reason, std::optional<uint32_t> resourceId = std::nullopt,
-                       std::optional<uint64_t> cutAt = std::nullopt);
+                       std::optional<uint64_t> cutAt = std::nullopt) SC_REQUIRES(workMutex_);
     // ZDRHashDatabase::salvage of the copy set aside into `path` (with the log of a transaction left open, which it
     // rolls back).
     static std::optional<ZDRHashDatabase::Salvage> salvageInto(const std::string& aside, const std::string& path,
@@ -209,6 +210,9 @@ private:
     // Copies of store files kept aside by a salvage that could not be written (keptAsideCopies), found at a store's
     // first opening in this run and brought back when it has opened.
     std::map<std::string, std::vector<std::string>> keptAside_ SC_GUARDED_BY(workMutex_);
+    // Damaged store files of the device's own data that could not be moved aside: left as they are, never opened in
+    // this run (their commands fail, naming it), and repaired at the next start.
+    std::set<std::string> unmoved_ SC_GUARDED_BY(workMutex_);
     // The store files looked at by noteIfMissing in this run (once a run each).
     std::set<std::string> checked_ SC_GUARDED_BY(workMutex_);
     // Store files to be listed in their domain's "stores.made" when an opening makes them (not before: a store whose

@@ -542,8 +542,8 @@ void ZDRSync::syncFinishedDomain(uint32_t domainId, bool isLastDomain, int syncT
                                       domainId, &stateFailure))
         error = writeFailed("Cannot write the sync state: nothing was committed.", stateFailure);
     if (!error) {
-        if (!search_->moveTempDomainIndexes(domainId))
-            error = ZDRAdditions::errorWithDomain(kErrorDomain, 1, "Error while moving index file.");
+        if (int moveFailure = 0; !search_->moveTempDomainIndexes(domainId, &moveFailure))
+            error = writeFailed("Error while moving index file.", moveFailure);
     }
     search_->endDomainSync(domainId);
     auto domain = config_->domainForId(domainId);

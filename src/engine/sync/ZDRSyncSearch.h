@@ -45,7 +45,12 @@ public:
         if (failure) *failure = 0;
         return true;
     }
-    virtual bool moveTempDomainIndexes(uint32_t domainId) { (void)domainId; return true; }
+    // False when an index could not be put in place or its folder not flushed to the disk; `failure` as above.
+    virtual bool moveTempDomainIndexes(uint32_t domainId, int* failure = nullptr) {
+        (void)domainId;
+        if (failure) *failure = 0;
+        return true;
+    }
     // Drops the exchange's reference taken by beginDomainSync.
     virtual void endDomainSync(uint32_t domainId) { (void)domainId; }
     // Forgets unwritten changes of the domains (after a failed exchange).

@@ -13,6 +13,7 @@
 #include "engine/search/ZDRSearch.h"
 #include "engine/storage/ZDRDomainRepair.h"
 #include "foundation/ZDRIdent.h"
+#include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
@@ -387,6 +388,52 @@ TEST_F(SearchServiceTest, TemporaryIndexesOfAFailedSyncAreNotPutInPlaceByTheNext
         EXPECT_FALSE(std::filesystem::exists(config_->pathConfig()->tempIndexPathForDomain(kDomain, kDocuments)));
         sync({}, {3});
     }
+}
+
+// Mended fault: the temporary index was renamed into place and the folder holding the new name never flushed, so a
+// power cut after the commit could bring the old index back beside stores holding the new sync. The folder is
+// flushed once the index is under its name; a flush that fails fails like a write, with the system's error.
+TEST_F(SearchServiceTest, TheIndexFolderIsFlushedAfterTheRenameAndAFailureNamesTheSystemsError) {
+    namespace fs = std::filesystem;
+    const fs::path index = config_->pathConfig()->indexPathForDomain(kDomain, kArticles);
+    const fs::path folder = index.parent_path();
+    int flushedWithTheIndexInPlace = 0;
+    *platform::AtomicFile::folderSyncHook() = [&](const std::string& f) {
+        flushedWithTheIndexInPlace += fs::path(f) == folder && fs::exists(index) && !fs::exists(index.string() + ".tmp");
+    };
+    sync({{1, "alt"}});
+    EXPECT_EQ(flushedWithTheIndexInPlace, 1);
+
+    // The folder is gone when it is flushed (any error of the flush's open or fsync is named the same way).
+    const fs::path away = folder.string() + ".away";
+    *platform::AtomicFile::folderSyncHook() = [&](const std::string& f) {
+        if (fs::path(f) == folder) fs::rename(folder, away);
+    };
+    begin();
+    feed({{2, "neu"}});
+    search_->compactDomainIndexes(kDomain);
+    ASSERT_TRUE(search_->writeTempDomainIndexes(kDomain));
+    int failure = 0;
+    EXPECT_FALSE(search_->moveTempDomainIndexes(kDomain, &failure));
+    *platform::AtomicFile::folderSyncHook() = nullptr;
+    EXPECT_EQ(failure, ENOENT);
+    EXPECT_TRUE(logged("Search index folder " + folder.string() + " not flushed to the disk"));
+    search_->endDomainSync(kDomain);
+    fs::rename(away, folder);
+    EXPECT_EQ(ids("alt"), std::vector<uint32_t>{1});  // not published
+
+    // A rename refused names the system's error too (a full disk can refuse a folder entry for the new name).
+    const fs::path documents = config_->pathConfig()->indexPathForDomain(kDomain, kDocuments);
+    begin();
+    feed({{3, "handbuch"}}, {}, kDocuments);
+    search_->compactDomainIndexes(kDomain);
+    ASSERT_TRUE(search_->writeTempDomainIndexes(kDomain));
+    fs::create_directories(documents / "in the way");
+    failure = 0;
+    EXPECT_FALSE(search_->moveTempDomainIndexes(kDomain, &failure));
+    EXPECT_EQ(failure, EISDIR);
+    EXPECT_TRUE(logged("Search index " + documents.string() + ".tmp not put in place"));
+    search_->endDomainSync(kDomain);
 }
 
 }  // namespace

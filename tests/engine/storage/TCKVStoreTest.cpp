@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -859,6 +860,47 @@ TEST_F(TCKVStoreTest, AStoreOfTheDevicesOwnDataCutShortKeepsItsWholeRecords) {
         EXPECT_EQ(get(numeric, id32(32)), "after");
         EXPECT_EQ(get(numeric, id32(2)), synced ? std::nullopt : std::optional<std::string>("list 2"));
     }
+}
+
+// Mended fault: a damaged store of the device's own data that could not be moved aside (a full disk can refuse even
+// the rename) was deleted, every record with it, and a new empty store took its name. It now stays as it is, unopened
+// for the rest of the run, its commands failing and naming it, nothing told lost; the next start with the way clear
+// salvages it as usual.
+TEST_F(TCKVStoreTest, ADamagedStoreOfTheDevicesOwnDataThatCannotBeMovedAsideIsKeptInPlace) {
+    namespace fs = std::filesystem;
+    const fs::path file = paths->storeFilePathForDomain(kDomain, 1, "1.dat");
+    startEmptyWith(30, "list ");
+    ASSERT_TRUE(put(numeric, id32(31), std::string(200, 'x'))->isAckedOK());  // the last record, cut off below
+    stop();
+    fs::resize_file(file, fs::file_size(file) - 20);
+    const auto cutSize = fs::file_size(file);
+    // Every name the move could take in the next seconds is a folder, which a file cannot be renamed over.
+    std::vector<fs::path> blocking;
+    const auto now = std::time(nullptr);
+    for (auto second = now - 1; second <= now + 9; ++second)
+        for (int n = 0; n < 100; ++n)
+            blocking.push_back(file.string() + ".damaged-" + std::to_string(second) + (n ? "-" + std::to_string(n) : ""));
+    for (const auto& path : blocking) fs::create_directory(path);
+    ZDRDomainRepair::forgetDeviceDataLosses();
+    {
+        testsupport::LogCapture log;
+        start();
+        auto load = run(std::make_shared<ZDRStorageCommandLoad>(id32(1), kDomain, numeric));
+        ASSERT_FALSE(load->isAckedOK());
+        EXPECT_NE(load->error()->code(), kZDRStorageErrorNotFound);
+        auto write = put(numeric, id32(32), "refused");
+        ASSERT_FALSE(write->isAckedOK());
+        EXPECT_NE(write->error()->message().find("kept in place"), std::string::npos) << write->error()->message();
+        EXPECT_TRUE(log.contains("cannot be moved aside")) << testing::PrintToString(log.lines());
+        stop();
+    }
+    EXPECT_EQ(fs::file_size(file), cutSize);
+    EXPECT_TRUE(ZDRDomainRepair::deviceDataLosses().empty());
+    for (const auto& path : blocking) fs::remove(path);
+
+    start();
+    for (uint32_t id = 1; id <= 30; ++id) EXPECT_EQ(get(numeric, id32(id)), "list " + std::to_string(id)) << id;
+    EXPECT_EQ(get(numeric, id32(32)), std::nullopt);
 }
 
 // Mended faults: a damaged store of the device's own data told nothing when the header it was salvaged from counted

@@ -8,6 +8,7 @@
 #include "engine/search/ZDRSearch.h"
 #include "engine/search/ZDRSearchIndexer.h"
 #include "engine/storage/ZDRDomainRepair.h"
+#include "platform/AtomicFile.h"
 #include "platform/Log.h"
 #include "support/LogCapture.h"
 
@@ -175,6 +176,52 @@ TEST(SyncSearchTest, AnIndexFileDeletedFromASyncedDomainIsBroughtBackByAFullSync
     EXPECT_EQ(find(*manager, "saw"), std::vector<uint32_t>{2});
     EXPECT_FALSE(ZDRDomainRepair::fullSyncMark(*paths, 1));
     manager->search()->unloadDomainIndexes(1);
+}
+
+// The indexes' folder is flushed once the new index files are in it: a flush that fails fails the domain's sync,
+// named, before any store commits, and the next sync puts the indexes in place.
+TEST(SyncSearchTest, AnIndexFolderThatCannotBeFlushedFailsTheSyncBeforeTheCommit) {
+    namespace fs = std::filesystem;
+    TempHome tmp;
+    demo::DemoServer server(hammerAndSaw());
+    ASSERT_GT(server.start(0), 0);
+    auto ends = std::make_shared<Ends>();
+    ZDRResourceManager::Parts parts;
+    parts.pathConfig = std::make_shared<ZDRCorePathConfig>(tmp.path());
+    parts.syncSettings.pruneDelaySeconds = 0;
+    ZDRResourceManager manager(0, 20, server.syncURL(), ends, parts);
+    auto article = makeResource(1, "article");
+    article->setSearchIndexerClazz(std::make_shared<BytesIndexer>());
+    manager.registerResource(article);
+    manager.registerDomain(std::make_shared<ZDRDomain>(1, std::vector<uint32_t>{1}));
+    auto search = std::dynamic_pointer_cast<ZDRSearch>(manager.search());
+    ASSERT_TRUE(search);
+
+    const fs::path folder = fs::path(parts.pathConfig->indexPathForDomain(1, 1)).parent_path();
+    const fs::path away = folder.string() + ".away";
+    *platform::AtomicFile::folderSyncHook() = [&](const std::string& f) {
+        if (fs::path(f) == folder) fs::rename(folder, away);  // its flush cannot open it
+    };
+    {
+        testsupport::LogCapture log;
+        ASSERT_TRUE(manager.sync()->syncDomains({1}));
+        auto error = ends->wait();
+        *platform::AtomicFile::folderSyncHook() = nullptr;
+        ASSERT_TRUE(error);
+        EXPECT_NE(error->description().find("Error while moving index file."), std::string::npos) << error->description();
+        EXPECT_TRUE(log.contains("Search index folder " + folder.string() + " not flushed to the disk"));
+    }
+    EXPECT_FALSE(manager.sync()->isDomainComplete(1));
+    fs::remove_all(away);
+
+    ASSERT_TRUE(manager.sync()->syncDomains({1}));
+    ASSERT_FALSE(ends->wait());
+    EXPECT_TRUE(manager.sync()->isDomainComplete(1));
+    search->loadDomainIndexes(1);
+    auto hits = std::make_shared<Hits>();
+    search->searchWithQuery(ZDRQuery::make("saw"), 1, {1}, 100, hits, nullptr);
+    EXPECT_EQ(hits->wait(), std::vector<uint32_t>{2});
+    search->unloadDomainIndexes(1);
 }
 
 }  // namespace

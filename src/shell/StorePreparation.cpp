@@ -1,7 +1,10 @@
 #include "shell/StorePreparation.h"
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -117,6 +120,7 @@ void StorePreparation::clearWayForDataFolders() {
 //                  | up in this run                                            |                         |
 //   2 / 170        | a synced domain needs a full sync (marked for one, its    | none                    | 2
 //                  | commit cut off, a store of it deleted), no sync given up  |                         |
+//                  | (another shop's domain or damaged store does not count)   |                         |
 //   2 / 170        | either of the two, a sync cancelled or failed in this run | none                    | 1
 //   absent, the settings file was damaged, or is gone beside a catalogue committed by this sync protocol, and
 //          stores are there: settings lost, not the stores; rebuilt, taken as 2 / 170 (above)
@@ -206,6 +210,7 @@ bool StorePreparation::damagedStoreFound() {
     for (std::filesystem::directory_iterator domain(caches("resources"), error), end; !error && domain != end;
          domain.increment(error)) {
         std::error_code inner;
+        const bool otherShop = isAnotherShopsDomain(domain->path().filename().string());
         for (std::filesystem::directory_iterator store(domain->path(), inner); !inner && store != end; store.increment(inner)) {
             std::string name = store->path().filename().string();
             // "<store>/<store>.dat": a key-value store; "access.dat", "changes.dat", "order.dat": meta files.
@@ -219,7 +224,8 @@ bool StorePreparation::damagedStoreFound() {
             ZDRHashDatabase::whileClosed(path, [&] {
                 auto damage = ZDRDomainRepair::hashDatabaseDamage(path);
                 if (!damage) return;
-                found = true;
+                // Another shop's damaged store is set aside by that shop's sync, when it is chosen again.
+                if (!otherShop) found = true;
                 // A store is set aside by its own opening, which every sync of its domain does. A meta file is
                 // opened only for what it records, which a sync may never touch: left in place it would be found
                 // here at every start and every start would sync again. It is set aside now, and its domain synced
@@ -237,7 +243,8 @@ bool StorePreparation::damagedStoreFound() {
 // or deleted, found by an earlier run), a commit cut off (the state "committing"), or a store the domain made
 // ("stores.made" beside its stores) whose file is gone while its state says committed. Only a domain that has a
 // sync state counts: a sync clears its mark when it commits, while a mark of a domain no sync serves would make
-// every start sync.
+// every start sync. Nor does another shop's domain: the selected shop's sync leaves it as it is, so every start
+// would sync the selected shop for nothing; that shop syncs in full when it is chosen again.
 bool StorePreparation::syncedDomainNeedsFullSync() {
     namespace fs = std::filesystem;
     for (const auto& base : {std::string("caches"), std::string("documents")}) {
@@ -246,7 +253,7 @@ bool StorePreparation::syncedDomainNeedsFullSync() {
         for (fs::directory_iterator it(at("sync"), error), end; !error && it != end; it.increment(error)) {
             std::error_code inner;
             const fs::path state = it->path() / "state";
-            if (!fs::is_regular_file(state, inner)) continue;
+            if (!fs::is_regular_file(state, inner) || isAnotherShopsDomain(it->path().filename().string())) continue;
             if (fs::exists(it->path() / "state.full", inner)) return true;
             uint8_t bytes[16] = {};
             if (fs::file_size(state, inner) != 16 ||
@@ -262,6 +269,18 @@ bool StorePreparation::syncedDomainNeedsFullSync() {
         }
     }
     return false;
+}
+
+bool StorePreparation::isAnotherShopsDomain(const std::string& domainName) {
+    auto user = host_.localUser();
+    if (!user || user->selectedShopId() == User::kNoShop) return false;
+    char* rest = nullptr;
+    errno = 0;
+    const unsigned long id = std::strtoul(domainName.c_str(), &rest, 10);
+    if (domainName.empty() || !rest || *rest != '\0' || errno != 0 || id > UINT32_MAX || id == user->selectedShopId())
+        return false;
+    const auto& keys = user->shopKeys();
+    return std::any_of(keys.begin(), keys.end(), [id](const ShopKey& key) { return key.shopId == id; });
 }
 
 // The selected shop's whole store folder gone while its sync state on disk says committed (a cleaner or a person

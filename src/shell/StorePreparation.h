@@ -123,10 +123,13 @@ private:
     void rebuildSettingsFromStores();
     // Whether a key-value store or meta file of the caches directory is damaged (ZDRDomainRepair::hashDatabaseDamage);
     // a damaged meta file is set aside on the way and its domain marked for a full sync.
-    static bool damagedStoreFound();
+    bool damagedStoreFound();
     // Whether a domain with a sync state needs a full sync: marked for one (ZDRDomainRepair::markForFullSync), its
     // last commit cut off, or a store it made deleted.
-    static bool syncedDomainNeedsFullSync();
+    bool syncedDomainNeedsFullSync();
+    // Whether the domain (named by its folder) is the private domain of a shop of the profile's list other than the
+    // selected one: no sync of the selected shop serves it, so what it owes waits for that shop's own sync.
+    bool isAnotherShopsDomain(const std::string& domainName);
     // Whether the selected shop's store folder is missing or empty while its sync state on disk is committed.
     bool selectedShopsStoresGone();
     // Sets a damaged meta file ("access.dat", "changes.dat", "order.dat") of the domain's folder aside, saying what

@@ -4,6 +4,7 @@
 #include "ShellFixture.h"
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <future>
 #include <mutex>
 #include "engine/core/ZDRCorePathConfig.h"
@@ -18,6 +19,7 @@
 #include "model/RRawRecord.h"
 #include "model/ResourceAccess.h"
 #include "model/ResourceAccessCalls.h"
+#include "model/Shop.h"
 #include "model/User.h"
 #include "platform/Clock.h"
 #include "platform/Directories.h"
@@ -435,6 +437,50 @@ TEST_F(StorePreparationFixture, AShopSyncedOnceIsOpenedAsStoredOnceItsFullSyncWa
     // Never synced by this version: nothing to open.
     UserDefaults::standard()->removeObjectForKey("migrationFromOrvo2.0IsCompleted");
     EXPECT_EQ(preparation.prepare(true), StorePreparation::kSyncNeeded);
+    EXPECT_TRUE(host.events.empty());
+}
+
+// Mended fault: a full sync owed by another shop of the profile's list (marked, its commit cut off, a store of it
+// damaged) made every start sync the selected shop, whose sync serves none of that shop's domains: a sync screen at
+// each start, online for nothing and offline a failure at each start. That shop's marks and files wait for its own
+// sync when it is chosen again; the same on the selected shop's domain still makes the start sync.
+TEST_F(StorePreparationFixture, AnotherShopsOwedFullSyncWaitsForThatShop) {
+    settleASyncedShop();
+    host.user->setShopKeys({ShopKey(1, "de", "DE"), ShopKey(2, "fr", "CH")});
+    struct Case {
+        const char* what;
+        std::function<void(uint32_t shop)> owe;
+    };
+    const Case cases[] = {
+        {"marked for a full sync",
+         [](uint32_t shop) {
+             writeSyncState(true, shop);
+             ZDRDomainRepair::markForFullSync(ZDRCorePathConfig(), shop, "a test");
+         }},
+        {"its commit cut off", [](uint32_t shop) { writeSyncState(false, shop); }},
+        {"a store file cut to nothing",
+         [](uint32_t shop) {
+             writeSyncState(true, shop);
+             const std::string store = ZDRFileUtil::pathForCacheFilename("resources/" + std::to_string(shop) + "/1/1.dat");
+             touch(store);
+             std::ofstream(store).close();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeSyncState(true, 1);
+        touch(ZDRFileUtil::pathForCacheFilename("resources/1/1/1.store"));
+        ASSERT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
+        c.owe(2);
+        EXPECT_EQ(preparation.prepare(false), StorePreparation::kStoresUsable);
+        // Kept for that shop's own sync.
+        EXPECT_EQ(exists(ZDRCorePathConfig().syncStatePathForDomain(2) + ".full"),
+                  std::string(c.what) == "marked for a full sync");
+        c.owe(1);
+        EXPECT_EQ(preparation.prepare(false), StorePreparation::kSyncNeeded);
+        std::filesystem::remove_all(ZDRFileUtil::pathForCacheFilename("resources"));
+        std::filesystem::remove_all(ZDRFileUtil::pathForCacheFilename("sync"));
+    }
     EXPECT_TRUE(host.events.empty());
 }
 

@@ -200,6 +200,8 @@ void SearchDatasource::searchWithQuery(const ZDRQueryPtr& query) {
     auto self = std::static_pointer_cast<SearchDatasource>(shared_from_this());
     auto receiver = std::make_shared<QueryReceiver>(self, backend(), generation, visibilityCheck, warehouse);
     backend()->searchWithQuery(query, receiver, resourceIds_, searchFilters_);
+    // The engine answers no query without a word: nothing is on its way for it.
+    if (query->tokenCount() == 0) answeredGeneration_ = generation;
     // The server's search finds articles: where no article is searched its hits would have no place to show.
     // Three characters at least, not bytes: "Öl" is two characters in three bytes and too short to send.
     if (showsServerHits() && platform::utf8Characters(query->originalString()).size() >= 3)
@@ -251,6 +253,7 @@ void SearchDatasource::applyHits(uint64_t generation, uint32_t resourceId, Filte
 void SearchDatasource::applyOmittedResults(uint64_t generation, uint32_t count) {
     SC_ASSERT_MAIN_THREAD();
     if (generation != generation_) return;
+    answeredGeneration_ = generation;  // the engine's last word on the query
     omittedResults_ = count;
     auto owner = owner_.lock();
     if (tableData_ && tableData_->count() > 0 && owner)
@@ -290,7 +293,7 @@ void SearchDatasource::resetSearchList() {
         return;
     }
     // Whatever is still on its way belongs to a query that no longer shows, the server's answer included.
-    ++generation_;
+    answeredGeneration_ = ++generation_;
     shownQuery_.reset();
     queryOriginalString_.reset();
     dropServerHits();
@@ -439,7 +442,7 @@ void SearchDatasource::loadLongtailError() {
 
 void SearchDatasource::textDidChange(platform::UISearchBar&, const std::string& searchText) {
     if (searchText.empty()) {
-        ++keystroke_;
+        keystrokeTaken_ = ++keystroke_;
         resetSearchList();
         if (auto owner = owner_.lock()) owner->searchFinished();
         return;
@@ -452,6 +455,7 @@ void SearchDatasource::textDidChange(platform::UISearchBar&, const std::string& 
     platform::MainLoop::post([weak, keystroke, query] {
         auto source = weak.lock();
         if (!source || source->keystroke_ != keystroke) return;
+        source->keystrokeTaken_ = keystroke;
         if (query->tokenCount() > 0) {
             source->searchWithQuery(query);
             return;

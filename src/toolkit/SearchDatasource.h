@@ -116,6 +116,9 @@ public:
     }
     const TableData& tableData() const { return *tableData_; }
     uint32_t omittedResults() const { return omittedResults_; }
+    // True from a keystroke until the engine has reported every resource of the query it made: the rows shown
+    // meanwhile are those of an earlier text (main thread).
+    bool isSearching() const { return keystrokeTaken_ != keystroke_ || answeredGeneration_ != generation_; }
     // The hits in all sections (a full-width count: a list of more than 255 rows is counted right).
     uint32_t totalRows() const { return tableData_ ? tableData_->count() : 0; }
     const std::shared_ptr<AggregateLongtail>& longtail() const { return longtail_; }
@@ -245,9 +248,12 @@ private:
     bool remoteFailed_ = false;
     std::shared_ptr<Backend> backend_;
     std::weak_ptr<ModelServices> store_;
-    // The newest query started, and the newest keystroke scheduled.
+    // The newest query started and the newest one the engine has answered in full; the newest keystroke
+    // scheduled and the newest one whose query was taken up.
     uint64_t generation_ = 0;
+    uint64_t answeredGeneration_ = 0;
     uint64_t keystroke_ = 0;
+    uint64_t keystrokeTaken_ = 0;
     // The query shown, and the generation whose hits must not take the rows made before the catalogue changed.
     ZDRQueryPtr shownQuery_;
     uint64_t rowsAnewGeneration_ = 0;

@@ -2,7 +2,9 @@
 #include "foundation/ZDRLocalization.h"
 #include "model/ModelServices.h"
 #include "platform/ClassRegistry.h"
+#include "platform/ui/UITableViewCell.h"
 #include "platform/ThreadChecker.h"
+#include "toolkit/AsyncTableViewCell.h"
 #include "toolkit/ListShopConfig.h"
 #include "toolkit/ZDRTableViewDataSource.h"
 
@@ -59,6 +61,18 @@ const std::shared_ptr<platform::UISearchDisplayController>& TableModelViewContro
         searchDisplayController_ = platform::UISearchDisplayController::make(
             searchBar(), std::static_pointer_cast<platform::UIViewController>(shared_from_this()));
     return searchDisplayController_;
+}
+
+bool TableModelViewController::isStillLoading() const {
+    if (!searchDatasource_) return false;
+    if (searchDatasource_->isSearching()) return true;
+    // The table is asked through the screen's own accessor: the search screen keeps its results elsewhere.
+    auto results = const_cast<TableModelViewController&>(*this).searchResultsTableView();
+    if (!results || results->isHidden() || !results->window()) return false;
+    for (const auto& cell : results->visibleCells())
+        if (auto row = std::dynamic_pointer_cast<AsyncTableViewCell>(cell))
+            if (auto element = row->object(); element && element->status() == 1) return true;
+    return false;
 }
 
 const std::shared_ptr<SearchDatasource>& TableModelViewController::searchDatasource() {

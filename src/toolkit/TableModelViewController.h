@@ -82,6 +82,9 @@ public:
     void userLoginStateChanged(bool) override { userStateDidChange(); }
 
     bool shouldAutorotateToInterfaceOrientation(platform::UIInterfaceOrientation) const override { return true; }
+    // A text typed into the search bar whose hits are still on their way, or a hit's row still reading its record:
+    // the results shown are not yet the text's own.
+    bool isStillLoading() const override;
     void viewDidLoad() override;
     void viewDidUnload() override;
     void viewWillAppear(bool animated) override;

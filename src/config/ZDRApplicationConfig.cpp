@@ -92,7 +92,11 @@ ErrorPtr ZDRApplicationConfig::updateLocalConfig() {
                           std::string("\"") + kFileName + "\" is empty");
     else
         error = parseWithBuf(*text, environment);
-    if (error) SC_LOG_ERR("application configuration not loaded: " + error->message());
+    // Every getter tries again while nothing is loaded, and requests ask for their address each time: a failure
+    // already said is not said again until it changes, so the log keeps room for what happens meanwhile.
+    const std::string failure = error ? error->message() : std::string();
+    if (error && failure != failureSaid_) SC_LOG_ERR("application configuration not loaded: " + failure);
+    failureSaid_ = failure;
     return error;
 }
 

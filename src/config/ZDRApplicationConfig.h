@@ -91,6 +91,8 @@ private:
     bool loaded_ SC_GUARDED_BY(mutex_) = false;
     Values values_ SC_GUARDED_BY(mutex_);
     uint16_t loopbackPort_ SC_GUARDED_BY(mutex_) = 0;
+    // The failure the log was last told, so that a load failing the same way at every getter is said once.
+    std::string failureSaid_ SC_GUARDED_BY(mutex_);
 };
 
 }  // namespace config

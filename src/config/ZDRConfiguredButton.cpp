@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include "platform/Mutex.h"
+#include "config/ConfigLook.h"
 #include "config/ConfiguredDataObject.h"
 #include "config/ViewHost.h"
 #include "config/ZDRConfigurationElement.h"
@@ -116,8 +117,17 @@ void ZDRConfiguredButton::updateButton() {
     imageName_ = name;
     auto b = buttonConfiguration(configuration_.get());
     auto image = imageWithName(name, imageSize_, b ? b->leftCapWidth() : 0, b ? b->topCapHeight() : 0);
-    if (image && rendered()) image_ = image;
-    if (image && !rendered()) setImage(image, platform::UIControlStateNormal);
+    // A name without a picture draws none: keeping the picture of the value before would show a state the object
+    // has left (the basket icon of an article taken out of the basket).
+    if (!image && imageSize_.width > 0 && imageSize_.height > 0) {
+        auto& keyPath = configuration_->keyPath();
+        ConfigLook::nameMissingImage(keyPath ? "configured button at \"" + *keyPath + "\"" : std::string("configured button"),
+                                     name);
+    }
+    if (rendered())
+        image_ = image;
+    else
+        setImage(image, platform::UIControlStateNormal);
     valid_ = true;
 }
 

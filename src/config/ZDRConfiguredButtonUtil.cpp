@@ -47,14 +47,31 @@ std::shared_ptr<UIButton> emptyNavBarButton() {
     return button;
 }
 
+bool hasPicture(const std::string& name, unsigned controlState) {
+    return platform::UIImage::imageNamed(ZDRConfiguredButtonUtil::imageNameForItem(name, controlState)) != nullptr;
+}
+
 // The item's images of the normal, highlighted and selected states on the button. A state whose picture the
 // bundle lacks (its suffix configured, its file not there) is given none, so it shows the normal picture: set as
-// an empty picture, the button would vanish while pressed or while its popover is open.
+// an empty picture, or as the text alone that a basket's total would make of it, the button would vanish or lose
+// its icon while pressed or while its popover is open.
 void setStateImages(UIButton& button, const platform::UIImagePtr& normal, const std::string& name,
                     const std::optional<std::string>& title, const platform::UIFontPtr& font) {
     button.setImage(normal, platform::UIControlStateNormal);
-    for (auto state : {platform::UIControlStateHighlighted, platform::UIControlStateSelected})
+    for (auto state : {platform::UIControlStateHighlighted, platform::UIControlStateSelected}) {
+        if (!hasPicture(name, state)) continue;
         if (auto image = ZDRConfiguredButtonUtil::imageForItem(name, title, state, font)) button.setImage(image, state);
+    }
+}
+
+// The style's variant of an item (the basket of an order being edited, "more" for the person logged in) where the
+// bundle has its picture; otherwise the item itself, and the missing picture is named once: drawn without it, the
+// basket would show its total alone and "more" nothing at all.
+std::string variantWithPicture(const std::string& variant, const std::string& name) {
+    if (variant == name || hasPicture(variant, platform::UIControlStateNormal)) return variant;
+    ConfigLook::nameMissingImage("navBarButtonStyle",
+                                 ZDRConfiguredButtonUtil::imageNameForItem(variant, platform::UIControlStateNormal));
+    return name;
 }
 
 }  // namespace
@@ -110,13 +127,14 @@ std::shared_ptr<UIButton> ZDRConfiguredButtonUtil::basketButton(const std::strin
 std::shared_ptr<UIButton> ZDRConfiguredButtonUtil::basketButtonWithPO(const std::string& name) {
     auto view = ViewHost::current();
     bool pending = view && view->hasPendingOrder();
-    return basketButton(pending ? applyNavBarFormat("%@_PendingOrder", name) : name);
+    return basketButton(pending ? variantWithPicture(applyNavBarFormat("%@_PendingOrder", name), name) : name);
 }
 
 std::shared_ptr<UIButton> ZDRConfiguredButtonUtil::moreButtonWithMode(const std::string& name) {
     auto host = ConfiguredBarHost::current();
     bool drive = host && host->remoteUserShopMode() == 2;
-    return setImagesForControlStates(applyNavBarFormat(drive ? "%@_drive" : "%@_delivery", name), std::nullopt);
+    return setImagesForControlStates(variantWithPicture(applyNavBarFormat(drive ? "%@_drive" : "%@_delivery", name), name),
+                                     std::nullopt);
 }
 
 std::shared_ptr<UIButton> ZDRConfiguredButtonUtil::moreButtonWithGender(const std::string& name) {
@@ -125,7 +143,7 @@ std::shared_ptr<UIButton> ZDRConfiguredButtonUtil::moreButtonWithGender(const st
     if (host && host->loggedIn()) {
         static const char* const formats[] = {"%@_Woman", "%@_Man", "%@_Couple", "%@_Family"};
         auto index = host->personPrefixIndex();
-        if (index && *index >= 0 && *index < 4) variant = applyNavBarFormat(formats[*index], name);
+        if (index && *index >= 0 && *index < 4) variant = variantWithPicture(applyNavBarFormat(formats[*index], name), name);
     }
     return setImagesForControlStates(variant, std::nullopt);
 }

@@ -47,6 +47,8 @@ public:
     std::vector<platform::CGPoint> endPoints;
     bool loggedIn() override { return isLoggedIn; }
     std::string total = "12.50";
+    std::optional<int> person;
+    std::optional<int> personPrefixIndex() override { return person; }
     std::weak_ptr<ConfiguredBarBasketObserver> basketObserver;
     std::string basketTotal() override { return total; }
     platform::Subscription addBasketObserver(const std::shared_ptr<ConfiguredBarBasketObserver>& observer) override {
@@ -568,6 +570,49 @@ TEST_F(ConfiguredBarTest, ThePdfButtonFollowsTheLogin) {
     EXPECT_EQ(buttonOf(*left, "back")->alpha(), 0);
     EXPECT_EQ(left->homeButton()->alpha(), 0);
     EXPECT_EQ(buttonOf(*left, "search")->alpha(), 1);
+}
+
+// A "kelmo" button's variant or state picture that the bundle lacks (a pending order's basket, a person's "more",
+// a pressed or selected state) shows the button's own picture: drawn as the total alone, or as nothing, the basket
+// lost its icon while an order was edited or its popover was open, and the "more" button vanished once logged in.
+TEST_F(ConfiguredBarTest, KelmoButtonsKeepTheirPictureWhereTheBundleLacksAVariant) {
+    writeImage("basket.png", 80, 30);
+    writeImage("more.png", 50, 30);
+    barHost->isLoggedIn = true;
+    barHost->person = 2;  // "more_Couple.png" is not there
+    viewHost->pendingOrder = true;  // nor is "basket_PendingOrder.png"
+    auto bar = makeBar("more,spacer,basket", R"(<string name="navBarButtonStyle" value="kelmo"/>)"
+                                             R"(<string name="navBarIconStateHighlighted" value="_h"/>)"
+                                             R"(<string name="navBarIconStateSelected" value="_s"/>)"
+                                             R"(<color name="navBarTextColor" red="255" green="255" blue="255"/>)"
+                                             R"(<font name="navBarFont" type="boldSystemFont" size="15"/>)");
+    // Seen with the basket's popover open (its button selected).
+    ASSERT_TRUE(buttonOf(*bar, "basket"));
+    buttonOf(*bar, "basket")->setSelected(true);
+    auto strip = std::make_shared<platform::UIWindow>(bar->frame());
+    bar->setBackgroundColor(platform::UIColor::darkGrayColor());
+    strip->addSubview(bar);
+    strip->layoutIfNeeded();
+    auto picture = strip->snapshotImage(2);
+    ASSERT_TRUE(picture);
+    const std::string pictures = std::string(SHOPCLIENT_BINARY_DIR) + "/pictures/config";
+    std::filesystem::create_directories(pictures);
+    EXPECT_TRUE(picture->writePNG(pictures + "/kelmo-variants-missing.png"));
+    for (const char* name : {"basket", "more"}) {
+        auto button = buttonOf(*bar, name);
+        ASSERT_TRUE(button) << name;
+        auto normal = button->imageForState(platform::UIControlStateNormal);
+        ASSERT_TRUE(normal) << name << " has no picture";
+        EXPECT_EQ(normal->size().height, 30) << name;
+        EXPECT_GE(normal->size().width, std::string(name) == "basket" ? 80 : 50) << name << " is drawn without its picture";
+        EXPECT_EQ(button->imageForState(platform::UIControlStateHighlighted), normal) << name;
+        EXPECT_EQ(button->imageForState(platform::UIControlStateSelected), normal) << name;
+    }
+    // Where the bundle has the variant, it is taken.
+    writeImage("basket_PendingOrder.png", 90, 36);
+    auto pending = ZDRConfiguredButtonUtil::button("basket")->imageForState(platform::UIControlStateNormal);
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->size().height, 36);
 }
 
 }  // namespace

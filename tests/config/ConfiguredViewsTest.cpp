@@ -443,6 +443,31 @@ TEST_F(ConfiguredViewsTest, ButtonKeepsItsImageWhileTheValueStaysAndReloadRefres
     EXPECT_EQ(button.imageNameForObject(object.get()), "%@");
 }
 
+// A value whose picture the bundle lacks draws no picture, in either mode: the button showed the picture of the
+// value before (a basket icon of an article no longer in the basket) as if nothing had changed.
+TEST_F(ConfiguredViewsTest, ButtonDrawsNoPictureForAValueWhosePictureIsMissing) {
+    for (bool rendered : {true, false}) {
+        auto configuration = std::make_shared<ZDRElementConfigurationButton>();
+        configuration->setKeyPath("basketIcon");
+        configuration->setRect(CGRectMake(0, 0, 40, 40));
+        configuration->setZDRrendered(rendered);
+        auto object = hammer();
+        ZDRConfiguredButton button(configuration);
+        button.setConfigurationElement(std::make_shared<ZDRConfigurationElement>(configuration, object));
+        auto shown = [&] { return rendered ? button.renderedImage() : button.imageForState(UIControlStateNormal); };
+        button.updateButton();
+        ASSERT_TRUE(shown()) << rendered;
+        object->values["basketIcon"] = "basket in no bundle.png";
+        button.setNeedsReload();
+        button.updateButton();
+        EXPECT_FALSE(shown()) << (rendered ? "rendered" : "shown as a view") << " button keeps the earlier picture";
+        object->values["basketIcon"] = "basket.png";
+        button.setNeedsReload();
+        button.updateButton();
+        EXPECT_TRUE(shown()) << rendered;
+    }
+}
+
 // Button images are kept per name, size and caps: sizes or caps whose figures read alike one after the other
 // (30 by 44 and 304 by 4, caps 1 and 12 and caps 11 and 2) are different images.
 TEST_F(ConfiguredViewsTest, ButtonImagesOfSizesAndCapsThatReadAlikeAreKeptApart) {

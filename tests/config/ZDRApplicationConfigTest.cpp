@@ -112,6 +112,7 @@ TEST(ZDRApplicationConfigTest, FailedLoadIsRetriedOnEveryGetter) {
         Source source{text, "PRODUCTION"};
         auto config = source.make();
         SCOPED_TRACE(text.value_or("(no file)"));
+        testsupport::LogCapture log;
         auto error = config->updateLocalConfig();
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code(), code);
@@ -119,15 +120,24 @@ TEST(ZDRApplicationConfigTest, FailedLoadIsRetriedOnEveryGetter) {
         EXPECT_FALSE(config->fallbackShopConfig());
         EXPECT_FALSE(config->isLoaded());
         EXPECT_EQ(source.reads, 3);
+        // Said once, not again at every getter (each request asks for its address) while it stays the same.
+        size_t said = 0;
+        for (const auto& line : log.lines()) said += line.find("application configuration not loaded") != std::string::npos;
+        EXPECT_EQ(said, 1u);
     }
     // Once the file is there, the next getter loads it, and later ones do not read it again.
     Source source{std::nullopt, std::nullopt};
     auto config = source.make();
+    testsupport::LogCapture log;
     EXPECT_FALSE(config->syncurl());
+    source.text = "<application>";  // another failure is said too
+    EXPECT_FALSE(config->syncurl());
+    EXPECT_TRUE(log.contains("no readable"));
+    EXPECT_TRUE(log.contains("ZDRApplicationConfig.xml\": "));
     source.text = "<application><production><syncurl>http://s</syncurl></production></application>";
     EXPECT_EQ(config->syncurl(), "http://s");
     EXPECT_EQ(config->syncurl(), "http://s");
-    EXPECT_EQ(source.reads, 2);
+    EXPECT_EQ(source.reads, 3);
 }
 
 // An xsi:type that cannot be resolved leaves that value empty and the rest of the file is read: a typo under an

@@ -45,6 +45,17 @@ bool isBlank(const std::optional<std::string>& text) {
     return !text || std::all_of(text->begin(), text->end(), [](unsigned char c) { return std::isspace(c); });
 }
 
+// A fault code: a qualified name, which the white space around it (an indented "<faultcode>\n  soap:Server\n")
+// is no part of. Kept, it would make the shop's own failure ("Server") read as a code nobody knows.
+std::optional<std::string> qualifiedNameText(const xmlNode* element) {
+    auto text = platform::soap::elementText(element);
+    if (!text) return text;
+    const char* blank = " \t\r\n";
+    const size_t first = text->find_first_not_of(blank);
+    if (first == std::string::npos) return std::nullopt;
+    return text->substr(first, text->find_last_not_of(blank) - first + 1);
+}
+
 // The reason of a SOAP 1.2 fault. A Reason may give its text in several languages, one Text each: joined they
 // would read as one garbled sentence, so the Text in the application's language is taken, else the first. A
 // Text with nothing to read counts as none: the user gets the reason in another language rather than none at
@@ -91,7 +102,7 @@ std::shared_ptr<SOAPFault> SOAPFault::deserializeNode(const _xmlNode* fault) {
         std::string name = platform::xml::name(child);
         if (soap11) {
             if (name == "faultcode")
-                record->faultcode_ = platform::soap::elementText(child);
+                record->faultcode_ = qualifiedNameText(child);
             else if (name == "faultstring")
                 record->faultstring_ = platform::soap::elementText(child);
             else if (name == "faultactor")
@@ -103,7 +114,7 @@ std::shared_ptr<SOAPFault> SOAPFault::deserializeNode(const _xmlNode* fault) {
         } else {
             if (name == "Code") {
                 if (xmlNode* value = platform::xml::child(child, "Value"))
-                    record->faultcode_ = platform::soap::elementText(value);
+                    record->faultcode_ = qualifiedNameText(value);
             } else if (name == "Reason") {
                 record->faultstring_ = reasonText(child);
             } else if (name == "Node") {

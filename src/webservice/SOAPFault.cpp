@@ -2,6 +2,7 @@
 #include <libxml/tree.h>
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 #include <vector>
 #include "foundation/ZDRLocalization.h"
 #include "platform/Locale.h"
@@ -133,10 +134,37 @@ std::optional<std::string> SOAPFault::simpleFaultString() const {
     return simpleFaultString(*faultstring_);
 }
 
+namespace {
+// Whether a line is a frame of a .NET stack trace, whatever the language its runtime words it in ("at", "bei",
+// "à", "en"): three blanks, one word, a blank, then a dotted method name (generic marks and compiler names
+// included) with its parameters in brackets. Indented prose has blanks or no dot before its bracket.
+bool isStackFrameLine(std::string_view line) {
+    if (!line.starts_with("   ") || line.size() < 4 || line[3] == ' ') return false;
+    line.remove_prefix(3);
+    const size_t blank = line.find(' ');
+    if (blank == std::string_view::npos) return false;
+    std::string_view frame = line.substr(blank + 1);
+    const size_t bracket = frame.find('(');
+    if (bracket == std::string_view::npos || frame.find(')', bracket) == std::string_view::npos) return false;
+    std::string_view method = frame.substr(0, bracket);
+    if (method.find('.') == std::string_view::npos || method.front() == '.') return false;
+    return std::all_of(method.begin(), method.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x80 || std::isalnum(u) || std::string_view("._`<>[],$").find(c) != std::string_view::npos;
+    });
+}
+}  // namespace
+
 std::string SOAPFault::simpleFaultString(std::string text) {
     static const std::string prefix = "System.Web.Services.Protocols.SoapException: ";
     for (size_t at; (at = text.find(prefix)) != std::string::npos;) text.erase(at, prefix.size());
     if (size_t trace = text.find("\n   at "); trace != std::string::npos) text.resize(trace);
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', end + 1)) {
+        if (isStackFrameLine(std::string_view(text).substr(end + 1, text.find('\n', end + 1) - end - 1))) {
+            text.resize(end);
+            break;
+        }
+    }
     return text;
 }
 

@@ -152,6 +152,13 @@ void misbehave(int fd, const Raw::Request& request, const std::atomic<bool>& sto
                               "SoapException: Der Shop ist wegen Inventur geschlossen.\n   at Shop.Orders.Check(Order o)"
                               "\r\n   at Shop.Orders.Place(String session)</faultstring></soap:Fault>"),
                      kXml);
+    } else if (path == "/fault-trace-de") {
+        // The same from a server whose runtime speaks German: its stack frames begin with "bei".
+        Raw::respond(fd, 500,
+                     envelope("<soap:Fault><faultcode>soap:Server</faultcode><faultstring>System.Web.Services.Protocols."
+                              "SoapException: Der Shop ist wegen Inventur geschlossen.\r\n   bei Shop.Orders.Check(Order o)"
+                              "\r\n   bei Shop.Orders.Place(String session)</faultstring></soap:Fault>"),
+                     kXml);
     } else if (path == "/empty-reason-fault") {
         Raw::respond(fd, 500, envelope("<soap:Fault><faultcode>soap:Server</faultcode><faultstring/></soap:Fault>"), kXml);
     } else if (path == "/blank-reason-fault") {
@@ -212,6 +219,8 @@ const Case kCases[] = {
     // Mended fault: the exception's class and the server's stack trace were shown to the user, and the log line
     // ran over several lines.
     {"/fault-trace", "Der Shop ist wegen Inventur geschlossen.", "Der Shop ist wegen Inventur geschlossen.",
+     "failed: shop fault (SOAP -1: System.Web.Services.Protocols.SoapException: Der Shop ist wegen Inventur geschlossen."},
+    {"/fault-trace-de", "Der Shop ist wegen Inventur geschlossen.", "Der Shop ist wegen Inventur geschlossen.",
      "failed: shop fault (SOAP -1: System.Web.Services.Protocols.SoapException: Der Shop ist wegen Inventur geschlossen."},
     {"/bare-fault", "Der Shop hat die Anfrage abgelehnt.", "The shop refused the request.",
      "failed: shop fault (SOAP -1)"},

@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "webservice/AsyncLoader.h"
+#include "webservice/AsyncLoaderWrapper.h"
 #include "webservice/SOAPFault.h"
 
 namespace webservice {
@@ -113,6 +114,10 @@ std::string LoaderHost::messageFromAsyncLoaderError(const platform::Error& error
         return text;
     const platform::Value& reason = fault.userInfo()["faultstring"];
     if (reason.isString() && !reason.string().empty()) return reason.string();
+    // Without a reason the exception still says what was refused: a login's user name and password, or, once
+    // a re-login the shop accepted was repeated, the session of the call (the user typed nothing it checked).
+    if (asyncLoaderErrorIsException(error, "authenticationException"))
+        return localizedString(failedAfterReLogin(error) ? "session_not_accepted" : "authentication_failed");
     return localizedString(loaderFailureTextKey(error));
 }
 

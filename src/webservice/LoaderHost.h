@@ -83,7 +83,8 @@ public:
     // (loaderFailureTextKey, AsyncLoader.h): no connection, time-out, an answer that cannot be read, a server
     // error, refused credentials
     // (or, of a service other than the login, a refused session). A shop fault gets the hooks' text when they have one for it, else the
-    // shop's own reason ("faultstring"), else "shop_refused_request"; the hooks and the text see the reason
+    // shop's own reason ("faultstring"), else, for the fault "authenticationException", "authentication_failed"
+    // ("session_not_accepted" for a call repeated after a re-login the shop accepted), else "shop_refused_request"; the hooks and the text see the reason
     // without the white space around it, and without a server framework's exception class and stack trace
     // (SOAPFault::simpleFaultString). A loader's own failure (isLoaderOwnFailure) gets "request_not_carried_out":
     // neither the network nor the shop is to blame. Other errors (the sync engine's) get the hooks' text.

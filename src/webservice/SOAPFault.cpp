@@ -2,6 +2,7 @@
 #include <libxml/tree.h>
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 #include <vector>
 #include "foundation/ZDRLocalization.h"
 #include "platform/Locale.h"
@@ -43,6 +44,17 @@ std::string applicationLanguage() {
 // Whether a text holds nothing but white space.
 bool isBlank(const std::optional<std::string>& text) {
     return !text || std::all_of(text->begin(), text->end(), [](unsigned char c) { return std::isspace(c); });
+}
+
+// A fault code: a qualified name, which the white space around it (an indented "<faultcode>\n  soap:Server\n")
+// is no part of. Kept, it would make the shop's own failure ("Server") read as a code nobody knows.
+std::optional<std::string> qualifiedNameText(const xmlNode* element) {
+    auto text = platform::soap::elementText(element);
+    if (!text) return text;
+    const char* blank = " \t\r\n";
+    const size_t first = text->find_first_not_of(blank);
+    if (first == std::string::npos) return std::nullopt;
+    return text->substr(first, text->find_last_not_of(blank) - first + 1);
 }
 
 // The reason of a SOAP 1.2 fault. A Reason may give its text in several languages, one Text each: joined they
@@ -91,7 +103,7 @@ std::shared_ptr<SOAPFault> SOAPFault::deserializeNode(const _xmlNode* fault) {
         std::string name = platform::xml::name(child);
         if (soap11) {
             if (name == "faultcode")
-                record->faultcode_ = platform::soap::elementText(child);
+                record->faultcode_ = qualifiedNameText(child);
             else if (name == "faultstring")
                 record->faultstring_ = platform::soap::elementText(child);
             else if (name == "faultactor")
@@ -103,7 +115,7 @@ std::shared_ptr<SOAPFault> SOAPFault::deserializeNode(const _xmlNode* fault) {
         } else {
             if (name == "Code") {
                 if (xmlNode* value = platform::xml::child(child, "Value"))
-                    record->faultcode_ = platform::soap::elementText(value);
+                    record->faultcode_ = qualifiedNameText(value);
             } else if (name == "Reason") {
                 record->faultstring_ = reasonText(child);
             } else if (name == "Node") {
@@ -122,10 +134,37 @@ std::optional<std::string> SOAPFault::simpleFaultString() const {
     return simpleFaultString(*faultstring_);
 }
 
+namespace {
+// Whether a line is a frame of a .NET stack trace, whatever the language its runtime words it in ("at", "bei",
+// "à", "en"): three blanks, one word, a blank, then a dotted method name (generic marks and compiler names
+// included) with its parameters in brackets. Indented prose has blanks or no dot before its bracket.
+bool isStackFrameLine(std::string_view line) {
+    if (!line.starts_with("   ") || line.size() < 4 || line[3] == ' ') return false;
+    line.remove_prefix(3);
+    const size_t blank = line.find(' ');
+    if (blank == std::string_view::npos) return false;
+    std::string_view frame = line.substr(blank + 1);
+    const size_t bracket = frame.find('(');
+    if (bracket == std::string_view::npos || frame.find(')', bracket) == std::string_view::npos) return false;
+    std::string_view method = frame.substr(0, bracket);
+    if (method.find('.') == std::string_view::npos || method.front() == '.') return false;
+    return std::all_of(method.begin(), method.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x80 || std::isalnum(u) || std::string_view("._`<>[],$").find(c) != std::string_view::npos;
+    });
+}
+}  // namespace
+
 std::string SOAPFault::simpleFaultString(std::string text) {
     static const std::string prefix = "System.Web.Services.Protocols.SoapException: ";
     for (size_t at; (at = text.find(prefix)) != std::string::npos;) text.erase(at, prefix.size());
     if (size_t trace = text.find("\n   at "); trace != std::string::npos) text.resize(trace);
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', end + 1)) {
+        if (isStackFrameLine(std::string_view(text).substr(end + 1, text.find('\n', end + 1) - end - 1))) {
+            text.resize(end);
+            break;
+        }
+    }
     return text;
 }
 

@@ -44,7 +44,8 @@ public:
     // The reason without the server's exception prefix and stack trace.
     std::optional<std::string> simpleFaultString() const;
     // The same of any reason: every "System.Web.Services.Protocols.SoapException: " taken out, and the text cut
-    // before its first "\n   at " (where such a server's stack trace begins).
+    // before its first "\n   at " or its first line that is a stack frame in the server's language ("   bei
+    // Shop.Orders.Check(Order o)"), where such a server's stack trace begins.
     static std::string simpleFaultString(std::string reason);
 
     platform::Value valueForKey(std::string_view key) const override;

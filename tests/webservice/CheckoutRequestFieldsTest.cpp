@@ -4,6 +4,7 @@
 #include <map>
 #include "LoaderTestSupport.h"
 #include "platform/HttpClient.h"
+#include "platform/Xml.h"
 #include "webservice/CheckoutRequestLoader.h"
 #include "webservice/SOAPFault.h"
 #include "webservice/SoapBinding.h"
@@ -192,5 +193,40 @@ TEST(PlaceOrderOutcomeTest, OnlyARefusalOrARequestThatNeverLeftIsKnownNotPlaced)
     for (const auto& c : cases) {
         EXPECT_EQ(PlaceOrderLoader::outcomeIsUnknown(c.error), c.unknown) << c.name;
         EXPECT_EQ(PlaceOrderLoader::isRefusalByTheShop(c.error), c.refusal) << c.name;
+    }
+}
+
+// A fault code is a qualified name, and white space around it is no part of it: a server that writes its XML
+// indented sends "<faultcode>\n  soap:Server\n</faultcode>". Read with that white space, its failure of its own
+// side, which may come after it placed the order, was taken for a refusal of the order, and the record of the
+// order was cleared as never placed.
+TEST(PlaceOrderOutcomeTest, AFaultCodeWithWhiteSpaceAroundItIsReadAsTheCode) {
+    struct Case {
+        const char* name;
+        std::string fault;
+        bool unknown;
+        bool refusal;
+    } cases[] = {
+        {"1.1 server, indented",
+         "<s:Fault xmlns:s='http://schemas.xmlsoap.org/soap/envelope/'><faultcode>\n    s:Server\n  </faultcode>"
+         "<faultstring>Busy</faultstring></s:Fault>",
+         true, false},
+        {"1.1 client, padded",
+         "<s:Fault xmlns:s='http://schemas.xmlsoap.org/soap/envelope/'><faultcode> s:Client\t</faultcode>"
+         "<faultstring>No</faultstring></s:Fault>",
+         false, true},
+        {"1.2 receiver, indented",
+         "<e:Fault xmlns:e='http://www.w3.org/2003/05/soap-envelope'><e:Code><e:Value>\n  e:Receiver\n</e:Value>"
+         "</e:Code><e:Reason><e:Text xml:lang='en'>Busy</e:Text></e:Reason></e:Fault>",
+         true, false},
+    };
+    for (const auto& c : cases) {
+        auto doc = platform::XmlDocument::parse(c.fault);
+        ASSERT_TRUE(doc) << c.name;
+        auto fault = SOAPFault::deserializeNode(doc->root());
+        ASSERT_TRUE(fault) << c.name;
+        auto error = errorFromSOAPFault(fault.get());
+        EXPECT_EQ(PlaceOrderLoader::outcomeIsUnknown(error), c.unknown) << c.name;
+        EXPECT_EQ(PlaceOrderLoader::isRefusalByTheShop(error), c.refusal) << c.name;
     }
 }

@@ -12,6 +12,7 @@
 #include "support/LogCapture.h"
 #include "support/LoopbackListener.h"
 #include "support/RawHttpServer.h"
+#include "webservice/AsyncLoaderWrapper.h"
 #include "webservice/CheckoutRequestLoader.h"
 #include "webservice/LoginRequestLoader.h"
 #include "webservice/SOAPFault.h"
@@ -151,6 +152,13 @@ void misbehave(int fd, const Raw::Request& request, const std::atomic<bool>& sto
                               "SoapException: Der Shop ist wegen Inventur geschlossen.\n   at Shop.Orders.Check(Order o)"
                               "\r\n   at Shop.Orders.Place(String session)</faultstring></soap:Fault>"),
                      kXml);
+    } else if (path == "/fault-trace-de") {
+        // The same from a server whose runtime speaks German: its stack frames begin with "bei".
+        Raw::respond(fd, 500,
+                     envelope("<soap:Fault><faultcode>soap:Server</faultcode><faultstring>System.Web.Services.Protocols."
+                              "SoapException: Der Shop ist wegen Inventur geschlossen.\r\n   bei Shop.Orders.Check(Order o)"
+                              "\r\n   bei Shop.Orders.Place(String session)</faultstring></soap:Fault>"),
+                     kXml);
     } else if (path == "/empty-reason-fault") {
         Raw::respond(fd, 500, envelope("<soap:Fault><faultcode>soap:Server</faultcode><faultstring/></soap:Fault>"), kXml);
     } else if (path == "/blank-reason-fault") {
@@ -162,6 +170,12 @@ void misbehave(int fd, const Raw::Request& request, const std::atomic<bool>& sto
         Raw::respond(fd, 500,
                      envelope("<soap:Fault><faultcode>soap:Server</faultcode><faultstring>System.Web.Services.Protocols."
                               "SoapException: \n   at Shop.Orders.Place(String session)</faultstring></soap:Fault>"),
+                     kXml);
+    } else if (path == "/refused-login-no-reason") {
+        // A refused login as a shop without words for it sends it: the exception named, no reason to read.
+        Raw::respond(fd, 500,
+                     envelope("<soap:Fault><faultcode>soap:Client</faultcode><faultstring>  </faultstring><detail>"
+                              "<authenticationException xmlns=\"urn:com/quorvane/xml\"/></detail></soap:Fault>"),
                      kXml);
     } else if (path == "/bare-fault") {
         Raw::respond(fd, 500, envelope("<soap:Fault><faultcode>soap:Server</faultcode></soap:Fault>"), kXml);
@@ -206,8 +220,14 @@ const Case kCases[] = {
     // ran over several lines.
     {"/fault-trace", "Der Shop ist wegen Inventur geschlossen.", "Der Shop ist wegen Inventur geschlossen.",
      "failed: shop fault (SOAP -1: System.Web.Services.Protocols.SoapException: Der Shop ist wegen Inventur geschlossen."},
+    {"/fault-trace-de", "Der Shop ist wegen Inventur geschlossen.", "Der Shop ist wegen Inventur geschlossen.",
+     "failed: shop fault (SOAP -1: System.Web.Services.Protocols.SoapException: Der Shop ist wegen Inventur geschlossen."},
     {"/bare-fault", "Der Shop hat die Anfrage abgelehnt.", "The shop refused the request.",
      "failed: shop fault (SOAP -1)"},
+    // Mended fault: a refused login without a reason read as the shop's refusal of a request, not of the
+    // user name and password it was sent.
+    {"/refused-login-no-reason", "Die Anmeldung ist fehlgeschlagen. Bitte prüfen Sie Benutzername und Passwort.",
+     "Login failed. Please check your user name and password.", "failed: shop fault (SOAP -1"},
     {"/huge", "Die Antwort des Shops konnte nicht gelesen werden. Bitte versuchen Sie es später erneut.",
      "The shop's answer could not be read. Please try again later.", "failed: unreadable reply (HttpClient 8:"},
     {"/malformed", "Die Antwort des Shops konnte nicht gelesen werden. Bitte versuchen Sie es später erneut.",
@@ -644,3 +664,21 @@ TEST(LoaderFailureTest, ALoadersOwnFailureIsNotToldAsAMissingNetwork) {
 }
 
 }  // namespace
+
+// A refused authentication without a reason is worded by what was refused: at the login the user name and
+// password; for a call the shop refused again after it had accepted the re-login, the call's session.
+TEST(LoaderFailureTest, ARefusedAuthenticationWithoutAReasonSaysWhatWasRefused) {
+    LoaderEnvironment env(false);
+    auto host = hostSpeaking("en", env);
+    ASSERT_TRUE(host);
+    const platform::Value::Dictionary info{{"faultcode", platform::Value("soap:Client")},
+                                           {"faultstring", platform::Value(" ")},
+                                           {"detail", platform::Value("authenticationException")}};
+    auto refused = platform::makeError(kSoapFaultErrorDomain, kSoapFaultErrorCode, " ", platform::Value(info));
+    auto info2 = info;
+    info2[kFailedAfterReLoginKey] = platform::Value(true);
+    auto refusedAgain = platform::makeError(kSoapFaultErrorDomain, kSoapFaultErrorCode, " ", platform::Value(info2));
+    EXPECT_EQ(host->messageFromAsyncLoaderError(*refused), "Login failed. Please check your user name and password.");
+    EXPECT_EQ(host->messageFromAsyncLoaderError(*refusedAgain),
+              "The shop refused the request: your session was not accepted. Please try again later or log in again.");
+}

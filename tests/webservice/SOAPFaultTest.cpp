@@ -168,3 +168,24 @@ TEST(Period, ComparisonAndDates) {
     EXPECT_FALSE(open.isEqualToPeriod(open));
     EXPECT_EQ(open.endDate().seconds, 0.0);
 }
+
+// A .NET service words its stack trace in the language of the machine it runs on ("at" in English, "bei" in
+// German, "à" in French): the trace is cut wherever its frames begin, in any of them, and a reason whose later
+// lines are indented prose keeps them.
+TEST(SOAPFault, TheStackTraceIsCutInTheLanguageTheServerWordsIt) {
+    const std::string prefix = "System.Web.Services.Protocols.SoapException: ";
+    struct Case {
+        const char* name;
+        std::string reason;
+        const char* simple;
+    } const cases[] = {
+        {"English", prefix + "Closed.\n   at Shop.Orders.Check(Order o)\n   at Shop.Orders.Place(String s)", "Closed."},
+        {"German", prefix + "Geschlossen.\r\n   bei Shop.Orders.Check(Order o) in C:\\src\\Orders.cs:Zeile 12\r\n   bei "
+                            "Shop.Orders.Place(String s)",
+         "Geschlossen.\r"},
+        {"French", prefix + "Fermé.\n   à Shop.Orders`1.Check[T](T o)\n   à Shop.Orders.<Place>b__0()", "Fermé."},
+        {"indented prose stays", "Closed for stock-taking.\n   Open again on Monday (as usual).",
+         "Closed for stock-taking.\n   Open again on Monday (as usual)."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SOAPFault::simpleFaultString(c.reason), c.simple) << c.name;
+}

@@ -3,7 +3,25 @@
 #include "foundation/ZDRBase64Util.h"
 #include "foundation/ZDRReader.h"
 #include "foundation/ZDRWriter.h"
+#include "model/RecordContext.h"
 #include "platform/Exception.h"
+
+namespace {
+// How many list positions the reading thread is inside: members are complete position records, so a list may
+// hold lists, and a damaged record could otherwise nest them until the thread's stack runs out.
+thread_local int listNesting = 0;
+
+class ListNesting {
+public:
+    ListNesting() {
+        if (listNesting >= kMaxRecordNesting) throwBrokenRecord("List positions nested too deep.");
+        ++listNesting;
+    }
+    ~ListNesting() { --listNesting; }
+    ListNesting(const ListNesting&) = delete;
+    ListNesting& operator=(const ListNesting&) = delete;
+};
+}  // namespace
 
 ListPosition::ListPosition() = default;
 
@@ -13,6 +31,7 @@ ListPosition::ListPosition(ZDRReader& reader, uint8_t polymorphicId) : Position(
     name_ = reader.copy2BString().value_or(std::string());
     partListId_ = reader.copyData();
     uint32_t count = reader.readUInt();
+    ListNesting nesting;
     for (uint32_t i = 0; i < count; ++i) {
         auto member = Position::fromReader(reader);
         // An unknown kind leaves the rest of the record unreadable: stop there, as the reader of a list does.

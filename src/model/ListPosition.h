@@ -12,7 +12,7 @@
 // Record (kind 1): the kind byte and quantity of every position, then the name (u16 length and UTF-8), the
 // part list id (u8 length and bytes) and the members: a u32 count, then each member's complete position
 // record, without key. A member of a kind nobody reads ends the read (its fields cannot be skipped); the count
-// sizes nothing. Names longer than 65,535 bytes and part list ids longer than 255 bytes cannot be written and
+// sizes nothing; list positions nested inside each other more than kMaxRecordNesting deep are refused as broken. Names longer than 65,535 bytes and part list ids longer than 255 bytes cannot be written and
 // are refused (ZDRWriterException), never cut.
 //
 // A copy with another quantity (positionWithNumber) shares the member array with the list position it was

@@ -202,6 +202,13 @@ const std::vector<RScalePrice>& RPrice::scalePrices() const {
 }
 
 std::shared_ptr<const RPrice> RPrice::singlePrice() const {
+    // A warehouse record holds no amount of its own (its price field is 0): its single price is that of the
+    // user's warehouse entry, which follows the warehouse chosen, and none where it has no entry. A copy of
+    // the record itself would show a priced article at 0.00.
+    if (isWarehouse()) {
+        auto entry = warehousePriceAtIndex(RecordContext::warehouseChoice().preferredWarehouseIndex);
+        return entry ? entry->singlePrice() : nullptr;
+    }
     platform::MutexLock lock(lazyMutex_);
     if (!singlePrice_) {
         std::shared_ptr<RPrice> copy(new RPrice(price_, vat_, oldPrice_));

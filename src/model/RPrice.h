@@ -43,7 +43,8 @@ private:
 //
 // Key-value reading answers the fields by their names and the flags ("isRebate", ...); "totalPrice",
 // "rebatePrice" and "salesPrice" (the name shop configurations use for the price the customer pays) are the
-// effective price record, "singlePrice" the plain copy, "rebate" the percentage off (see rebatePercent).
+// effective price record, "singlePrice" the plain copy (of the warehouse entry for a warehouse price), "rebate"
+// the percentage off (see rebatePercent).
 class RPrice : public ModelRecord, public platform::Object {
 public:
     enum Type : uint8_t { kPlain = 0, kPromotion = 1, kRebate = 2, kScale = 3, kWarehouse = 4 };
@@ -86,6 +87,8 @@ public:
     uint32_t warehousePricesPerUnitAtIndex(size_t index) const;
 
     const std::vector<RScalePrice>& scalePrices() const;
+    // A plain copy (type 0) of the price, VAT and old price, made once; for a warehouse price the single price
+    // of the user's warehouse entry, none without one.
     std::shared_ptr<const RPrice> singlePrice() const;
     // The effective price as a shared record: this record when it is owned by a shared pointer, or the
     // warehouse entry; none when there is none.

@@ -85,6 +85,7 @@ TEST_F(AggregateUtilTest, PriceLinesForEveryPriceTypeAndKeyPath) {
         {"scale steps under rebate", scale, "price.rebatePrice", {"+10 9.72", "+50 8.64"}},
         {"warehouse total", warehouse, "price.totalPrice", {"EUR 21.60"}},
         {"warehouse price", warehouse, "price", {"EUR 21.60"}},
+        {"warehouse single: the entry's", warehouse, "price.singlePrice", {"EUR 21.60"}},
         {"unknown key path", plain, "checkoutPrice", {}},
         {"unknown kind total", unknownKind, "price.totalPrice", {}},
         {"unknown kind price", unknownKind, "price", {}},
@@ -102,8 +103,10 @@ TEST_F(AggregateUtilTest, PriceLinesForEveryPriceTypeAndKeyPath) {
     PricedAggregate atScaleWarehouse(warehouse);
     EXPECT_EQ(AggregateUtil::formattedTotalPrice(warehouse.get(), 10, false), "97.20");
     EXPECT_EQ(AggregateUtil::priceLines(atScaleWarehouse, "price.totalPrice"), (Lines{"EUR 10.80"}));
+    EXPECT_EQ(AggregateUtil::priceLines(atScaleWarehouse, "price.singlePrice"), (Lines{"EUR 10.80"}));
     preferWarehouse(7);
     EXPECT_EQ(AggregateUtil::priceLines(atScaleWarehouse, "price.totalPrice"), Lines{});
+    EXPECT_EQ(AggregateUtil::priceLines(atScaleWarehouse, "price.singlePrice"), Lines{});
     EXPECT_EQ(AggregateUtil::priceLines(atScaleWarehouse, "price"), (Lines{"EUR 0.00"}));
     EXPECT_EQ(AggregateUtil::formattedSinglePrice(warehouse.get(), false), "0.00");
 

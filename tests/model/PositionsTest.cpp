@@ -4,6 +4,8 @@
 
 #include "PositionTestSupport.h"
 #include "foundation/ZDRInMemoryBuffer.h"
+#include "model/ListPosition.h"
+#include "model/RecordContext.h"
 #include "support/LogCapture.h"
 
 using namespace positiontest;
@@ -205,3 +207,37 @@ TEST_F(PositionsTest, TheBaseAnswersNoKindOperations) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list position holding one list position, `depth` deep, the innermost holding one article line.
+std::vector<uint8_t> nestedListRecord(size_t depth) {
+    // kind, number 1, empty name (u16 length), empty part list id (u8 length), then the member count.
+    const std::vector<uint8_t> list{Position::kListPositionKind, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+    const std::vector<uint8_t> article{Position::kArticlePositionKind, 2, 0, 0, 0, 9, 0, 0, 0};
+    std::vector<uint8_t> bytes;
+    bytes.reserve(depth * list.size() + article.size());
+    for (size_t i = 0; i < depth; ++i) bytes.insert(bytes.end(), list.begin(), list.end());
+    bytes.insert(bytes.end(), article.begin(), article.end());
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(PositionsTest, ListPositionsNestedPastTheRecordLimitAreRefusedNotFollowedDownTheStack) {
+    ListPosition::registerKind();
+    for (size_t depth : {size_t(1), size_t(kMaxRecordNesting)}) {
+        auto bytes = nestedListRecord(depth);
+        ZDRInMemoryBuffer reader{std::span<const uint8_t>(bytes)};
+        auto read = Position::fromReader(reader);
+        ASSERT_TRUE(read) << depth;
+        EXPECT_EQ(written(*read), bytes) << depth;
+    }
+    // A damaged store's record nesting lists without end: refused as broken, not a crash of the store's thread.
+    for (size_t depth : {size_t(kMaxRecordNesting + 1), size_t(200000)}) {
+        auto bytes = nestedListRecord(depth);
+        ZDRInMemoryBuffer reader{std::span<const uint8_t>(bytes)};
+        EXPECT_THROW(Position::fromReader(reader), ZDRReaderException) << depth;
+    }
+    Position::unregisterKind(Position::kListPositionKind);
+}

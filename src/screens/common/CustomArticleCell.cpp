@@ -44,8 +44,8 @@ std::string priceText(const RPrice& price, bool old) {
 }
 
 // The scale texts read the effective price ("salesPrice": the entry of the user's warehouse for a warehouse
-// price, else the record itself). A warehouse record has no steps and no amount of its own: read directly, its
-// steps were its one total line and its single price 0.00.
+// price, else the record itself). A warehouse record has no steps of its own: read directly, its steps were its
+// one total line.
 constexpr const char* kEffectivePrice = "price.salesPrice";
 
 std::string scaleStepsText(AggregateObject& aggregate, double width, const UIFontPtr& font) {

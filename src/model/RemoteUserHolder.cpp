@@ -1,6 +1,7 @@
 #include "model/RemoteUserHolder.h"
 #include <future>
 #include <thread>
+#include "engine/core/ZDRStorageError.h"
 #include "model/ModelServices.h"
 #include "model/ResourceAccess.h"
 #include "model/ResourceAccessCalls.h"
@@ -10,24 +11,32 @@
 #include "platform/Mutex.h"
 
 RemoteUserHolder::Loader RemoteUserHolder::storedUserLoader(std::weak_ptr<ModelServices> store) {
-    return [store = std::move(store)]() -> std::shared_ptr<RUser> {
+    return [store = std::move(store)](platform::ErrorPtr* error) -> std::shared_ptr<RUser> {
         auto services = store.lock();
         auto ra = services ? services->ra() : nullptr;
-        return ra ? loadBehindWrites(*ra) : nullptr;
+        return ra ? loadBehindWrites(*ra, error) : nullptr;
     };
 }
 
-std::shared_ptr<RUser> RemoteUserHolder::loadBehindWrites(ResourceAccess& access) {
+std::shared_ptr<RUser> RemoteUserHolder::loadBehindWrites(ResourceAccess& access, platform::ErrorPtr* error) {
     auto& calls = access.calls();
-    if (calls.isCallThread()) return access.loadUserSynchronously();
+    if (calls.isCallThread()) return access.loadUserSynchronously(error);
     SC_ASSERT_MAY_WAIT();
     // Only the queued call holds the promise: a call the access drops (it is going) breaks it.
-    auto promise = std::make_shared<std::promise<std::shared_ptr<RUser>>>();
+    using Answer = std::pair<std::shared_ptr<RUser>, platform::ErrorPtr>;
+    auto promise = std::make_shared<std::promise<Answer>>();
     auto answer = promise->get_future();
-    calls.run([promise = std::move(promise)](ResourceAccess& store) { promise->set_value(store.loadUserSynchronously()); });
+    calls.run([promise = std::move(promise)](ResourceAccess& store) {
+        platform::ErrorPtr failure;
+        auto user = store.loadUserSynchronously(&failure);
+        promise->set_value({std::move(user), std::move(failure)});
+    });
     try {
-        return answer.get();
+        auto [user, failure] = answer.get();
+        if (error) *error = user ? nullptr : failure;
+        return user;
     } catch (const std::future_error&) {
+        if (error) *error = storageFailure("The store calls ended before the user was read.");
         return nullptr;
     }
 }
@@ -110,9 +119,16 @@ void RemoteUserHolder::deliverToWaiting() {
     }
 }
 
-std::shared_ptr<RUser> RemoteUserHolder::loadRUser() { return takeLoaded(loader_ ? loader_() : nullptr); }
+std::shared_ptr<RUser> RemoteUserHolder::loadRUser() {
+    platform::ErrorPtr error;
+    auto loaded = loader_ ? loader_(&error) : nullptr;
+    return takeLoaded(std::move(loaded), std::move(error));
+}
 
-std::shared_ptr<RUser> RemoteUserHolder::takeLoaded(std::shared_ptr<RUser> loaded) {
+std::shared_ptr<RUser> RemoteUserHolder::takeLoaded(std::shared_ptr<RUser> loaded, platform::ErrorPtr error) {
+    // Only "not found" says that no user is stored; any other failure leaves the held user (and, through its
+    // next save, the stored record) as it is rather than putting a logged-out default in its place.
+    bool readFailed = !loaded && error && !isStorageNotFound(error);
     if (!loaded) loaded = std::make_shared<RUser>();
     loaded->setStore(store_);
     std::shared_ptr<RUser> held;
@@ -123,8 +139,11 @@ std::shared_ptr<RUser> RemoteUserHolder::takeLoaded(std::shared_ptr<RUser> loade
         else user_ = loaded;
         waited = !waiting_.empty();
     }
+    if (readFailed)
+        SC_LOG_ERR("The stored user could not be read (" + error->description() + "); " +
+                   (held ? "the user in use is kept" : "a new user is used"));
     // The copy notifies the user's listeners: outside the lock, so that they may ask for the user.
-    if (held) held->updateWithRUser(*loaded);
+    if (held && !readFailed) held->updateWithRUser(*loaded);
     if (loaded_) loaded_();
     // Those who asked for the user on the main thread hear of it there, on a later turn.
     if (waited) postDelivery();
@@ -132,9 +151,10 @@ std::shared_ptr<RUser> RemoteUserHolder::takeLoaded(std::shared_ptr<RUser> loade
     return user_;
 }
 
-std::shared_ptr<RUser> RemoteUserHolder::takeLoadedUnlessChanged(std::shared_ptr<RUser> loaded, uint64_t changesWhenAsked) {
+std::shared_ptr<RUser> RemoteUserHolder::takeLoadedUnlessChanged(std::shared_ptr<RUser> loaded, uint64_t changesWhenAsked,
+                                                                  platform::ErrorPtr error) {
     if (localChanges() != changesWhenAsked && heldRUser()) return heldRUser();
-    return takeLoaded(std::move(loaded));
+    return takeLoaded(std::move(loaded), std::move(error));
 }
 
 std::shared_ptr<RUser> RemoteUserHolder::heldRUser() {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <thread>
 #include "model/RUser.h"
+#include "platform/Error.h"
 #include "platform/Mutex.h"
 
 class ModelServices;
@@ -23,14 +24,16 @@ class ResourceAccess;
 // keeps the holder alive, not whoever made it: a loader and a `loaded` that need their owner hold it weakly.
 class RemoteUserHolder : public std::enable_shared_from_this<RemoteUserHolder> {
 public:
-    // Loads the stored user; none when nothing is stored (a new user is then held).
-    using Loader = std::function<std::shared_ptr<RUser>()>;
+    // Loads the stored user; none when nothing is stored (a new user is then held), or none with the failure
+    // in `error` when the store could not be read (a held user is then kept as it is).
+    using Loader = std::function<std::shared_ptr<RUser>(platform::ErrorPtr* error)>;
     // A loader over the store services' resource access (asked at each load; held weakly): none stored, or
     // no services or resource access, loads none.
     static Loader storedUserLoader(std::weak_ptr<ModelServices> store);
     // The stored user, read on the access's store calls behind every write queued before (a user saved just
-    // now is the one read); a caller other than the store calls waits for the answer there.
-    static std::shared_ptr<RUser> loadBehindWrites(ResourceAccess& access);
+    // now is the one read); a caller other than the store calls waits for the answer there. A read that
+    // failed, or that the store calls dropped, answers none with the failure in `error`.
+    static std::shared_ptr<RUser> loadBehindWrites(ResourceAccess& access, platform::ErrorPtr* error = nullptr);
 
     // store: the store services every user the holder holds gets handed (RUser::setStore).
     static std::shared_ptr<RemoteUserHolder> make(Loader loader, std::function<void()> loaded = {},
@@ -43,8 +46,10 @@ public:
     // Loads on the calling thread and stores the result (see above); answers the held user.
     std::shared_ptr<RUser> loadRUser();
     // Stores a user loaded elsewhere (none: nothing stored) as loadRUser stores its own, on the calling thread
-    // (the main thread for a load that answered there); answers the held user.
-    std::shared_ptr<RUser> takeLoaded(std::shared_ptr<RUser> loaded);
+    // (the main thread for a load that answered there); answers the held user. None with a failure other than
+    // "not found" (the store busy, a read error, a record that cannot be read) says nothing of the stored
+    // user: a held user stays as it is (the failure is logged); with none held a new user is held.
+    std::shared_ptr<RUser> takeLoaded(std::shared_ptr<RUser> loaded, platform::ErrorPtr error = nullptr);
     // Replaces the held user.
     void setRUser(std::shared_ptr<RUser> user);
     // Changes made to the held user on the main thread (a login, a logout), counted so that a read asked for
@@ -52,7 +57,8 @@ public:
     // own save is queued behind that read, and the next read sees it).
     void noteLocalChange() { localChanges_.fetch_add(1); }
     uint64_t localChanges() const { return localChanges_.load(); }
-    std::shared_ptr<RUser> takeLoadedUnlessChanged(std::shared_ptr<RUser> loaded, uint64_t changesWhenAsked);
+    std::shared_ptr<RUser> takeLoadedUnlessChanged(std::shared_ptr<RUser> loaded, uint64_t changesWhenAsked,
+                                                   platform::ErrorPtr error = nullptr);
     // Blocks until no background load runs (tests; shutting the application down). On the loading thread
     // itself (its owner released from `loaded`) it returns at once: that load cannot end while it waits. It is
     // a wait: the main thread never calls it (SC_ASSERT_MAY_WAIT), and uses withUser instead.

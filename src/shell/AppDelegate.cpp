@@ -963,13 +963,13 @@ std::shared_ptr<RemoteUserHolder> AppDelegate::remoteUserHolder() {
         std::weak_ptr<platform::Object> weakSelf = weak_from_this();
         // The load uses the resource access as it is now: it never makes one (off the main thread, or while
         // the stores are rebuilt).
-        auto loader = [weakSelf]() -> std::shared_ptr<RUser> {
+        auto loader = [weakSelf](platform::ErrorPtr* error) -> std::shared_ptr<RUser> {
             std::shared_ptr<ResourceAccess> access;
             if (auto self = std::dynamic_pointer_cast<AppDelegate>(weakSelf.lock())) {
                 platform::MutexLock lock(self->mutex_);
                 access = self->ra_;
             }
-            return access ? RemoteUserHolder::loadBehindWrites(*access) : nullptr;
+            return access ? RemoteUserHolder::loadBehindWrites(*access, error) : nullptr;
         };
         // Called on the loading thread; the listener lists may be told from any thread.
         auto loaded = [weakSelf] {
@@ -1021,11 +1021,18 @@ void AppDelegate::reloadRUserLater() {
     if (!access) return;
     // A login or logout made before the answer is taken is newer than what the read finds.
     auto holder = remoteUserHolder();
-    access->calls().run([](ResourceAccess& store) { return store.loadUserSynchronously(); },
-                        std::weak_ptr<RemoteUserHolder>(holder),
-                        [since = holder->localChanges()](RemoteUserHolder& holder, std::shared_ptr<RUser> loaded) {
-                            holder.takeLoadedUnlessChanged(std::move(loaded), since);
-                        });
+    // A read that failed (the store busy, a read error) keeps the held user: only "not found" gives a new one.
+    using Read = std::pair<std::shared_ptr<RUser>, platform::ErrorPtr>;
+    access->calls().run(
+        [](ResourceAccess& store) {
+            platform::ErrorPtr error;
+            auto user = store.loadUserSynchronously(&error);
+            return Read{std::move(user), std::move(error)};
+        },
+        std::weak_ptr<RemoteUserHolder>(holder),
+        [since = holder->localChanges()](RemoteUserHolder& holder, Read read) {
+            holder.takeLoadedUnlessChanged(std::move(read.first), since, std::move(read.second));
+        });
 }
 
 void AppDelegate::resetRUser() {

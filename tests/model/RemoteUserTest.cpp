@@ -5,10 +5,13 @@
 #include "model/ModelServices.h"
 #include "model/RShop.h"
 #include "model/RUser.h"
+#include "engine/core/ZDRStorageError.h"
 #include "model/RemoteUserHolder.h"
+#include "model/ResourceIds.h"
 #include "model/ResourceAccessCalls.h"
 #include "model/User.h"
 #include "UsersideFixtures.h"
+#include "support/LogCapture.h"
 
 using namespace userside;
 
@@ -333,12 +336,51 @@ TEST_F(RemoteUserTest, BidirectionalLogoutDeletesTheStoredUser) {
     opened.ra->shutDown();
 }
 
+// A stored user that cannot be read says nothing of who is logged in: a reload keeps the held user as it is
+// (a later save would otherwise write a default record over it). Only an empty store gives the new user.
+TEST_F(RemoteUserTest, AFailedReloadKeepsTheHeldUser) {
+    modeltest::ModelEnvironment env;
+    modeltest::DemoShop demo;
+    auto opened = demo.open();
+    services->access = opened.ra;
+    services->setWarehouses({"W1", "W2"});
+    auto holder = RemoteUserHolder::make(RemoteUserHolder::storedUserLoader(services), {}, services);
+    auto held = holder->loadRUser();
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(held->setSessionId(remoteUserBytes("s-1")));
+    ASSERT_TRUE(held->setName(std::string("Kim")));
+    ASSERT_TRUE(held->didLoginWarehouseId(remoteUserBytes("W2")));
+
+    // The record is replaced by one under a key this installation does not have.
+    opened.ra->calls().drain();
+    {
+        auto storage = opened.ra->resourceManager()->storageFacade();
+        RUser other;
+        other.setName(std::string("Other"));  // unsaved: no store
+        ASSERT_TRUE(storage->storeInstanceSynchronously(kResourceUser, 4711, ZDRIdent32::make(0), other,
+                                                        std::string("not this installation's key")));
+    }
+    testsupport::LogCapture logs;
+    EXPECT_EQ(holder->loadRUser(), held);
+    EXPECT_EQ(held->sessionId(), remoteUserBytes("s-1"));
+    EXPECT_EQ(held->name(), "Kim");
+    EXPECT_EQ(held->defaultWarehouseId(), remoteUserBytes("W2"));
+    EXPECT_TRUE(logs.contains("The stored user could not be read"));
+    // Taken from a read elsewhere, the failure keeps it too; a plain "nothing stored" gives the new user.
+    EXPECT_EQ(holder->takeLoaded(nullptr, storageFailure("read error")), held);
+    EXPECT_EQ(held->name(), "Kim");
+    EXPECT_EQ(holder->takeLoaded(nullptr, makeStorageError(kZDRStorageErrorNotFound, "none")), held);
+    EXPECT_EQ(held->sessionId(), std::nullopt);
+    EXPECT_EQ(held->name(), std::nullopt);
+    opened.ra->shutDown();
+}
+
 // Many asks while nothing is held start one background load, whose result is stored under the lock.
 TEST_F(RemoteUserTest, OneBackgroundLoadAtATime) {
     std::atomic<int> loads{0};
     std::mutex gate;
     gate.lock();
-    auto holder = RemoteUserHolder::make([&]() -> std::shared_ptr<RUser> {
+    auto holder = RemoteUserHolder::make([&](platform::ErrorPtr*) -> std::shared_ptr<RUser> {
         ++loads;
         std::lock_guard wait(gate);
         auto user = std::make_shared<RUser>();

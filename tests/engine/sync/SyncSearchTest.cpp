@@ -69,31 +69,42 @@ demo::DemoCatalogue hammerAndSaw() {
     return catalogue;
 }
 
+// A manager of domain 1's articles, indexed by their bytes, syncing from the server into the home of the paths.
+std::unique_ptr<ZDRResourceManager> articlesManager(const demo::DemoServer& server, std::shared_ptr<ZDRCorePathConfig> paths,
+                                                    std::shared_ptr<Ends> ends) {
+    ZDRResourceManager::Parts parts;
+    parts.pathConfig = std::move(paths);
+    parts.syncSettings.pruneDelaySeconds = 0;
+    auto manager = std::make_unique<ZDRResourceManager>(0, 20, server.syncURL(), std::move(ends), parts);
+    auto article = makeResource(1, "article");
+    article->setSearchIndexerClazz(std::make_shared<BytesIndexer>());
+    manager->registerResource(article);
+    manager->registerDomain(std::make_shared<ZDRDomain>(1, std::vector<uint32_t>{1}));
+    return manager;
+}
+
+std::shared_ptr<ZDRSearch> searchOf(ZDRResourceManager& manager) {
+    return std::dynamic_pointer_cast<ZDRSearch>(manager.search());
+}
+
+// The ids of domain 1's articles holding the text, in order.
+std::vector<uint32_t> find(ZDRResourceManager& manager, const std::string& text) {
+    auto hits = std::make_shared<Hits>();
+    searchOf(manager)->searchWithQuery(ZDRQuery::make(text), 1, {1}, 100, hits, nullptr);
+    return hits->wait();
+}
+
 TEST(SyncSearchTest, IndexesFollowCommittedSyncsOnly) {
     TempHome tmp;
     demo::DemoServer server(hammerAndSaw());
     ASSERT_GT(server.start(0), 0);
     auto ends = std::make_shared<Ends>();
-    ZDRResourceManager::Parts parts;
-    parts.pathConfig = std::make_shared<ZDRCorePathConfig>(tmp.path());
-    parts.syncSettings.pruneDelaySeconds = 0;
-    ZDRResourceManager manager(0, 20, server.syncURL(), ends, parts);
-    auto article = makeResource(1, "article");
-    article->setSearchIndexerClazz(std::make_shared<BytesIndexer>());
-    manager.registerResource(article);
-    manager.registerDomain(std::make_shared<ZDRDomain>(1, std::vector<uint32_t>{1}));
-    auto search = std::dynamic_pointer_cast<ZDRSearch>(manager.search());
-    ASSERT_TRUE(search);
-    auto find = [&](const std::string& text) {
-        auto hits = std::make_shared<Hits>();
-        search->searchWithQuery(ZDRQuery::make(text), 1, {1}, 100, hits, nullptr);
-        return hits->wait();
-    };
+    auto manager = articlesManager(server, std::make_shared<ZDRCorePathConfig>(tmp.path()), ends);
 
-    ASSERT_TRUE(manager.sync()->syncDomains({1}));
+    ASSERT_TRUE(manager->sync()->syncDomains({1}));
     ASSERT_FALSE(ends->wait());
-    search->loadDomainIndexes(1);
-    EXPECT_EQ(find("hammer"), std::vector<uint32_t>{1});
+    searchOf(*manager)->loadDomainIndexes(1);
+    EXPECT_EQ(find(*manager, "hammer"), std::vector<uint32_t>{1});
 
     // A full sync that is cut off: the old index keeps answering.
     server.withCatalogue([](demo::DemoCatalogue& c) {
@@ -106,19 +117,19 @@ TEST(SyncSearchTest, IndexesFollowCommittedSyncsOnly) {
     options.cutAfter = 120;
     server.setOptions(options);
     auto quiet = platform::log::setSink([](platform::LogLevel, const std::string&) {});
-    ASSERT_TRUE(manager.sync()->syncDomains({1}));
+    ASSERT_TRUE(manager->sync()->syncDomains({1}));
     EXPECT_TRUE(ends->wait());
     platform::log::setSink(quiet);
-    EXPECT_EQ(find("red"), std::vector<uint32_t>{1});
-    EXPECT_EQ(find("drill"), std::vector<uint32_t>{});
+    EXPECT_EQ(find(*manager, "red"), std::vector<uint32_t>{1});
+    EXPECT_EQ(find(*manager, "drill"), std::vector<uint32_t>{});
 
     server.setOptions({});
-    ASSERT_TRUE(manager.sync()->syncDomains({1}));
+    ASSERT_TRUE(manager->sync()->syncDomains({1}));
     ASSERT_FALSE(ends->wait());
-    EXPECT_EQ(find("red"), std::vector<uint32_t>{});
-    EXPECT_EQ(find("hammer"), std::vector<uint32_t>{1});
-    EXPECT_EQ(find("drill"), std::vector<uint32_t>{3});
-    search->unloadDomainIndexes(1);
+    EXPECT_EQ(find(*manager, "red"), std::vector<uint32_t>{});
+    EXPECT_EQ(find(*manager, "hammer"), std::vector<uint32_t>{1});
+    EXPECT_EQ(find(*manager, "drill"), std::vector<uint32_t>{3});
+    searchOf(*manager)->unloadDomainIndexes(1);
 }
 
 // Mended fault: an index file deleted from a synced domain loaded as an empty index, and the difference syncs that
@@ -130,23 +141,7 @@ TEST(SyncSearchTest, AnIndexFileDeletedFromASyncedDomainIsBroughtBackByAFullSync
     ASSERT_GT(server.start(0), 0);
     auto paths = std::make_shared<ZDRCorePathConfig>(tmp.path());
     auto ends = std::make_shared<Ends>();
-    auto start = [&] {
-        ZDRResourceManager::Parts parts;
-        parts.pathConfig = paths;
-        parts.syncSettings.pruneDelaySeconds = 0;
-        auto manager = std::make_unique<ZDRResourceManager>(0, 20, server.syncURL(), ends, parts);
-        auto article = makeResource(1, "article");
-        article->setSearchIndexerClazz(std::make_shared<BytesIndexer>());
-        manager->registerResource(article);
-        manager->registerDomain(std::make_shared<ZDRDomain>(1, std::vector<uint32_t>{1}));
-        return manager;
-    };
-    auto searchOf = [](ZDRResourceManager& manager) { return std::dynamic_pointer_cast<ZDRSearch>(manager.search()); };
-    auto find = [&](ZDRResourceManager& manager, const std::string& text) {
-        auto hits = std::make_shared<Hits>();
-        searchOf(manager)->searchWithQuery(ZDRQuery::make(text), 1, {1}, 100, hits, nullptr);
-        return hits->wait();
-    };
+    auto start = [&] { return articlesManager(server, paths, ends); };
 
     auto manager = start();
     // Before the first sync no index file is there, and none is missing.
@@ -186,42 +181,32 @@ TEST(SyncSearchTest, AnIndexFolderThatCannotBeFlushedFailsTheSyncBeforeTheCommit
     demo::DemoServer server(hammerAndSaw());
     ASSERT_GT(server.start(0), 0);
     auto ends = std::make_shared<Ends>();
-    ZDRResourceManager::Parts parts;
-    parts.pathConfig = std::make_shared<ZDRCorePathConfig>(tmp.path());
-    parts.syncSettings.pruneDelaySeconds = 0;
-    ZDRResourceManager manager(0, 20, server.syncURL(), ends, parts);
-    auto article = makeResource(1, "article");
-    article->setSearchIndexerClazz(std::make_shared<BytesIndexer>());
-    manager.registerResource(article);
-    manager.registerDomain(std::make_shared<ZDRDomain>(1, std::vector<uint32_t>{1}));
-    auto search = std::dynamic_pointer_cast<ZDRSearch>(manager.search());
-    ASSERT_TRUE(search);
+    auto paths = std::make_shared<ZDRCorePathConfig>(tmp.path());
+    auto manager = articlesManager(server, paths, ends);
 
-    const fs::path folder = fs::path(parts.pathConfig->indexPathForDomain(1, 1)).parent_path();
+    const fs::path folder = fs::path(paths->indexPathForDomain(1, 1)).parent_path();
     const fs::path away = folder.string() + ".away";
     *platform::AtomicFile::folderSyncHook() = [&](const std::string& f) {
         if (fs::path(f) == folder) fs::rename(folder, away);  // its flush cannot open it
     };
     {
         testsupport::LogCapture log;
-        ASSERT_TRUE(manager.sync()->syncDomains({1}));
+        ASSERT_TRUE(manager->sync()->syncDomains({1}));
         auto error = ends->wait();
         *platform::AtomicFile::folderSyncHook() = nullptr;
         ASSERT_TRUE(error);
         EXPECT_NE(error->description().find("Error while moving index file."), std::string::npos) << error->description();
         EXPECT_TRUE(log.contains("Search index folder " + folder.string() + " not flushed to the disk"));
     }
-    EXPECT_FALSE(manager.sync()->isDomainComplete(1));
+    EXPECT_FALSE(manager->sync()->isDomainComplete(1));
     fs::remove_all(away);
 
-    ASSERT_TRUE(manager.sync()->syncDomains({1}));
+    ASSERT_TRUE(manager->sync()->syncDomains({1}));
     ASSERT_FALSE(ends->wait());
-    EXPECT_TRUE(manager.sync()->isDomainComplete(1));
-    search->loadDomainIndexes(1);
-    auto hits = std::make_shared<Hits>();
-    search->searchWithQuery(ZDRQuery::make("saw"), 1, {1}, 100, hits, nullptr);
-    EXPECT_EQ(hits->wait(), std::vector<uint32_t>{2});
-    search->unloadDomainIndexes(1);
+    EXPECT_TRUE(manager->sync()->isDomainComplete(1));
+    searchOf(*manager)->loadDomainIndexes(1);
+    EXPECT_EQ(find(*manager, "saw"), std::vector<uint32_t>{2});
+    searchOf(*manager)->unloadDomainIndexes(1);
 }
 
 }  // namespace

@@ -359,6 +359,13 @@ void SyncViewController::sayOwnWords() {
     }
     if (cancelButton_) cancelButton_->setTitle(localized("cancel"));
     if (cancelBtn_) cancelBtn_->setTitle(localized("cancel"));
+    // The earlier sync's message stays until the new sync's notifications replace it, and for good when that
+    // sync cannot start: it is said again in the language in force (and for the login now in force). A box built
+    // afresh for another shop's looks shows nothing until then, as before the first sync.
+    if (messageType_ && textView_ && !textView_->text().empty()) {
+        std::string message = messageForSyncType(*messageType_);
+        if (message != textView_->text()) updateTextView(message);
+    }
 }
 
 void SyncViewController::viewWillAppear(bool animated) {
@@ -591,12 +598,17 @@ std::string SyncViewController::messageForSyncType(int32_t type) const {
 void SyncViewController::willSync(const Notification& notification) {
     int32_t type = syncTypeFromNotification(notification);
     updateSyncProgressInfoWithSyncType(type);
-    updateTextView(messageForSyncType(type));
+    showMessageForSyncType(type);
 }
 
 void SyncViewController::doesSync(const Notification& notification) {
     int32_t type = syncTypeFromNotification(notification);
     updateSyncProgressInfoWithSyncType(type);
+    showMessageForSyncType(type);
+}
+
+void SyncViewController::showMessageForSyncType(int32_t type) {
+    messageType_ = type;
     updateTextView(messageForSyncType(type));
 }
 

@@ -441,6 +441,10 @@ TEST_F(SyncScreenTest, ShownAgainForAnotherShopItSpeaksThatShopsLanguage) {
     localization.setLocaleIdentifier("de_DE");
     auto s = show();
     EXPECT_EQ(s->title(), "Abgleich");
+    post(SyncNotification::kDoesSync, {{"syncType", Value(int64_t(1))}});
+    settle();
+    ASSERT_TRUE(s->textView());
+    EXPECT_EQ(s->textView()->text(), "Der Katalog wird geladen…");
     // The shop choice over it, another shop chosen there, and back.
     navigation->pushViewController(std::make_shared<UIViewController>(), false);
     settle();
@@ -449,6 +453,9 @@ TEST_F(SyncScreenTest, ShownAgainForAnotherShopItSpeaksThatShopsLanguage) {
     navigation->popViewControllerAnimated(false);
     settle();
     EXPECT_EQ(s->title(), "Synchro");
+    // The message left from the earlier sync speaks it too, until the new sync's own notifications replace it (a
+    // sync that cannot start sends none, and its alert comes over the message as it stands).
+    EXPECT_EQ(s->textView()->text(), "Chargement du catalogue…");
     ASSERT_TRUE(s->cancelButton());
     EXPECT_EQ(s->cancelButton()->title(), "Annuler");
     ASSERT_TRUE(s->toolbar());

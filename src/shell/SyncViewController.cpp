@@ -1,6 +1,7 @@
 #include "shell/SyncViewController.h"
 #include <algorithm>
 #include "config/BackgroundView.h"
+#include "config/ProjectManager.h"
 #include "config/ZDRShopConfig.h"
 #include "foundation/ZDRLocalization.h"
 #include "model/SyncNotifications.h"
@@ -24,6 +25,7 @@
 #include "toolkit/ZDRImageAdditions.h"
 #include "toolkit/ZDRProgressView.h"
 #include "toolkit/ZDRSplashScreen.h"
+#include "webservice/LoaderHost.h"
 #include "webservice/SyncRequestLoader.h"
 
 using namespace platform;
@@ -666,9 +668,15 @@ void SyncViewController::showSyncError(const platform::ErrorPtr& error) {
     // The title and message are the loader's texts for the error's code: plain text, never the server's markup.
     std::string title = webservice::SyncRequestLoader::titleFromSyncError(error);
     std::string message = webservice::SyncRequestLoader::messageFromSyncError(error);
+    const bool complete = SyncFlowServices::shared()->hasCompleteCatalogue();
+    // An answer that is no sync answer changed nothing; that the user's catalogue stays is said only where one
+    // exists: a first load has none yet.
+    if (!complete && error && error->domain() == config::kSynchronizerErrorDomain && error->code() == 9 &&
+        error->message() == webservice::SyncRequestLoader::kSyncAnswerNotSync)
+        message = webservice::LoaderHost::shared()->localizedString("sync_answer_not_catalogue_first_load");
     SC_LOG_WNG("sync of shop " + std::to_string(syncShopId()) + " failed: " + (error ? error->description() : "unknown error"));
     auto self = std::dynamic_pointer_cast<UIAlertViewDelegate>(selfPtr());
-    if (SyncFlowServices::shared()->hasCompleteCatalogue()) {
+    if (complete) {
         okAlertView_ = std::make_shared<UIAlertView>(title, message, self, localized("ok"));
         okAlertView_->show();
     } else {

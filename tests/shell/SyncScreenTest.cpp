@@ -169,6 +169,25 @@ TEST_F(SyncScreenTest, AFailedFirstSyncOffersARetryAndTheRetrySucceeds) {
     EXPECT_EQ(flow.flow->moves, std::vector<std::string>{"next 1"});
 }
 
+// An answer that is no sync answer (a web page on the way) changed nothing: the alert says the catalogue stays
+// only where there is one; a first load's has no catalogue to keep.
+TEST_F(SyncScreenTest, AnAnswerThatIsNoCatalogueUpdateSpeaksOfAKeptCatalogueOnlyWhereThereIsOne) {
+    for (bool complete : {false, true}) {
+        SCOPED_TRACE(complete);
+        flow.services->completeCatalogue = complete;
+        show();
+        failSync(9, webservice::SyncRequestLoader::kSyncAnswerNotSync);
+        auto alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert());
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->message(), complete ? "<sync_answer_not_catalogue>" : "<sync_answer_not_catalogue_first_load>");
+        alert->pressButton(0);
+        navigation.reset();
+        screen.reset();
+        window->setRootViewController(nullptr);
+        settle();
+    }
+}
+
 // Mended fault: a retry ran the failed try's loader again, whose re-login belonged to the login the shop's refusal
 // had ended: the retry reported a logout the user never made instead of its own failure.
 TEST_F(SyncScreenTest, ARetryAfterARefusedReLoginTellsItsOwnFailure) {

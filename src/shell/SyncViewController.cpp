@@ -1,6 +1,7 @@
 #include "shell/SyncViewController.h"
 #include <algorithm>
 #include "config/BackgroundView.h"
+#include "config/ProjectManager.h"
 #include "config/ZDRShopConfig.h"
 #include "foundation/ZDRLocalization.h"
 #include "model/SyncNotifications.h"
@@ -24,6 +25,7 @@
 #include "toolkit/ZDRImageAdditions.h"
 #include "toolkit/ZDRProgressView.h"
 #include "toolkit/ZDRSplashScreen.h"
+#include "webservice/LoaderHost.h"
 #include "webservice/SyncRequestLoader.h"
 
 using namespace platform;
@@ -359,6 +361,13 @@ void SyncViewController::sayOwnWords() {
     }
     if (cancelButton_) cancelButton_->setTitle(localized("cancel"));
     if (cancelBtn_) cancelBtn_->setTitle(localized("cancel"));
+    // The earlier sync's message stays until the new sync's notifications replace it, and for good when that
+    // sync cannot start: it is said again in the language in force (and for the login now in force). A box built
+    // afresh for another shop's looks shows nothing until then, as before the first sync.
+    if (messageType_ && textView_ && !textView_->text().empty()) {
+        std::string message = messageForSyncType(*messageType_);
+        if (message != textView_->text()) updateTextView(message);
+    }
 }
 
 void SyncViewController::viewWillAppear(bool animated) {
@@ -591,12 +600,17 @@ std::string SyncViewController::messageForSyncType(int32_t type) const {
 void SyncViewController::willSync(const Notification& notification) {
     int32_t type = syncTypeFromNotification(notification);
     updateSyncProgressInfoWithSyncType(type);
-    updateTextView(messageForSyncType(type));
+    showMessageForSyncType(type);
 }
 
 void SyncViewController::doesSync(const Notification& notification) {
     int32_t type = syncTypeFromNotification(notification);
     updateSyncProgressInfoWithSyncType(type);
+    showMessageForSyncType(type);
+}
+
+void SyncViewController::showMessageForSyncType(int32_t type) {
+    messageType_ = type;
     updateTextView(messageForSyncType(type));
 }
 
@@ -654,9 +668,15 @@ void SyncViewController::showSyncError(const platform::ErrorPtr& error) {
     // The title and message are the loader's texts for the error's code: plain text, never the server's markup.
     std::string title = webservice::SyncRequestLoader::titleFromSyncError(error);
     std::string message = webservice::SyncRequestLoader::messageFromSyncError(error);
+    const bool complete = SyncFlowServices::shared()->hasCompleteCatalogue();
+    // An answer that is no sync answer changed nothing; that the user's catalogue stays is said only where one
+    // exists: a first load has none yet.
+    if (!complete && error && error->domain() == config::kSynchronizerErrorDomain && error->code() == 9 &&
+        error->message() == webservice::SyncRequestLoader::kSyncAnswerNotSync)
+        message = webservice::LoaderHost::shared()->localizedString("sync_answer_not_catalogue_first_load");
     SC_LOG_WNG("sync of shop " + std::to_string(syncShopId()) + " failed: " + (error ? error->description() : "unknown error"));
     auto self = std::dynamic_pointer_cast<UIAlertViewDelegate>(selfPtr());
-    if (SyncFlowServices::shared()->hasCompleteCatalogue()) {
+    if (complete) {
         okAlertView_ = std::make_shared<UIAlertView>(title, message, self, localized("ok"));
         okAlertView_->show();
     } else {

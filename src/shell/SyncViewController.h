@@ -130,8 +130,11 @@ private:
     void wearShopsLooks();
     // The name of the shop configuration in force.
     static std::optional<std::string> configurationInForce();
-    // Sets the title, the toolbar's label and the cancel buttons' titles in the language in force.
+    // Sets the title, the toolbar's label, the cancel buttons' titles and the message shown in the language in
+    // force.
     void sayOwnWords();
+    // The message for a sync of the given type, remembered so that it can be said again.
+    void showMessageForSyncType(int32_t type);
     // Listens to the sync's notifications, from the engine's threads, on the main loop until the screen goes.
     void observeSync();
     // Whether a notification belongs to this screen's sync.
@@ -161,6 +164,8 @@ private:
     DisplayState syncState_ = DisplayState::NotStarted;
     // The form shown while running: an update's (with the cancel button) or a full load's.
     int32_t shownType_ = kSyncTypeFullLoad;
+    // The sync type whose message the box shows; none before the first notification.
+    std::optional<int32_t> messageType_;
     std::shared_ptr<webservice::AsyncLoader> syncRequestLoader_;
     std::shared_ptr<platform::UIAlertView> okAlertView_, retryAlertView_;
     bool observingSync_ = false;

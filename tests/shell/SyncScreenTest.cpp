@@ -169,6 +169,25 @@ TEST_F(SyncScreenTest, AFailedFirstSyncOffersARetryAndTheRetrySucceeds) {
     EXPECT_EQ(flow.flow->moves, std::vector<std::string>{"next 1"});
 }
 
+// An answer that is no sync answer (a web page on the way) changed nothing: the alert says the catalogue stays
+// only where there is one; a first load's has no catalogue to keep.
+TEST_F(SyncScreenTest, AnAnswerThatIsNoCatalogueUpdateSpeaksOfAKeptCatalogueOnlyWhereThereIsOne) {
+    for (bool complete : {false, true}) {
+        SCOPED_TRACE(complete);
+        flow.services->completeCatalogue = complete;
+        show();
+        failSync(9, webservice::SyncRequestLoader::kSyncAnswerNotSync);
+        auto alert = std::dynamic_pointer_cast<UIAlertView>(UIAlertBase::topAlert());
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->message(), complete ? "<sync_answer_not_catalogue>" : "<sync_answer_not_catalogue_first_load>");
+        alert->pressButton(0);
+        navigation.reset();
+        screen.reset();
+        window->setRootViewController(nullptr);
+        settle();
+    }
+}
+
 // Mended fault: a retry ran the failed try's loader again, whose re-login belonged to the login the shop's refusal
 // had ended: the retry reported a logout the user never made instead of its own failure.
 TEST_F(SyncScreenTest, ARetryAfterARefusedReLoginTellsItsOwnFailure) {
@@ -441,6 +460,10 @@ TEST_F(SyncScreenTest, ShownAgainForAnotherShopItSpeaksThatShopsLanguage) {
     localization.setLocaleIdentifier("de_DE");
     auto s = show();
     EXPECT_EQ(s->title(), "Abgleich");
+    post(SyncNotification::kDoesSync, {{"syncType", Value(int64_t(1))}});
+    settle();
+    ASSERT_TRUE(s->textView());
+    EXPECT_EQ(s->textView()->text(), "Der Katalog wird geladen…");
     // The shop choice over it, another shop chosen there, and back.
     navigation->pushViewController(std::make_shared<UIViewController>(), false);
     settle();
@@ -449,6 +472,9 @@ TEST_F(SyncScreenTest, ShownAgainForAnotherShopItSpeaksThatShopsLanguage) {
     navigation->popViewControllerAnimated(false);
     settle();
     EXPECT_EQ(s->title(), "Synchro");
+    // The message left from the earlier sync speaks it too, until the new sync's own notifications replace it (a
+    // sync that cannot start sends none, and its alert comes over the message as it stands).
+    EXPECT_EQ(s->textView()->text(), "Chargement du catalogue…");
     ASSERT_TRUE(s->cancelButton());
     EXPECT_EQ(s->cancelButton()->title(), "Annuler");
     ASSERT_TRUE(s->toolbar());

@@ -34,13 +34,19 @@ std::string amountText(const RPrice& price, bool old) {
     return AggregateUtil::formattedTotalPrice(&price, 1, old).value_or("");
 }
 
-std::string priceText(const RPrice& price, bool old) {
+namespace {
+// The text of the currency the user chose, as the prices of the rows name it.
+std::string shownCurrency() {
     auto shop = aggregates::currentShop();
     auto user = aggregates::localUser();
-    std::string currency = shop ? shop->currency(user ? user->currencyIndex() : 0) : std::string();
+    return shop ? shop->currency(user ? user->currencyIndex() : 0) : std::string();
+}
+}  // namespace
+
+std::string priceText(const RPrice& price, bool old) {
     // A price without an amount (a kind this version cannot read) shows nothing, not the currency alone.
     std::string amount = amountText(price, old);
-    return amount.empty() ? std::string() : currency + " " + amount;
+    return amount.empty() ? std::string() : shownCurrency() + " " + amount;
 }
 
 // The scale texts read the effective price ("salesPrice": the entry of the user's warehouse for a warehouse
@@ -72,9 +78,7 @@ std::string scaleBaseText(AggregateObject& aggregate) {
     const bool packs = AggregateUtil::invisibleQtyStep() && dynamic_cast<const AggregateArticle*>(&aggregate);
     const Decimal amount = packs ? AggregateUtil::totalPrice(effective, step) : AggregateUtil::priceForQuantity(effective, step);
     if (amount.isNaN()) return {};
-    auto shop = aggregates::currentShop();
-    auto user = aggregates::localUser();
-    return AggregateUtil::formattedMoney(shop ? shop->currency(user ? user->currencyIndex() : 0) : std::string(), amount);
+    return AggregateUtil::formattedMoney(shownCurrency(), amount);
 }
 
 // The price column's font: the given one, a point smaller at a time (down to 11 points) while the text is wider

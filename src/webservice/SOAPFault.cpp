@@ -8,6 +8,7 @@
 #include "platform/Locale.h"
 #include "platform/Mutex.h"
 #include "platform/Xml.h"
+#include "platform/soap/SoapBaseTypes.h"
 #include "platform/soap/SoapNamespaceRegistry.h"
 #include "platform/soap/SoapText.h"
 
@@ -51,10 +52,9 @@ bool isBlank(const std::optional<std::string>& text) {
 std::optional<std::string> qualifiedNameText(const xmlNode* element) {
     auto text = platform::soap::elementText(element);
     if (!text) return text;
-    const char* blank = " \t\r\n";
-    const size_t first = text->find_first_not_of(blank);
-    if (first == std::string::npos) return std::nullopt;
-    return text->substr(first, text->find_last_not_of(blank) - first + 1);
+    const std::string_view code = platform::soap::trimXmlSpace(*text);
+    if (code.empty()) return std::nullopt;
+    return std::string(code);
 }
 
 // The reason of a SOAP 1.2 fault. A Reason may give its text in several languages, one Text each: joined they

@@ -209,10 +209,15 @@ public:
     int32_t availability() const { return availability_; }
     uint32_t modificationTime() const { return modificationTime_; }
     ZDRResourceState state() const { return {availability_, modificationTime_}; }
+    // The key-value store looks at its file (cut short, deleted by another program) before it answers, however
+    // recently it last looked: a damage found then has marked the domain by the time the caller reads the marks.
+    void setLookAtFileFirst(bool look) { lookAtFileFirst_ = look; }
+    bool lookAtFileFirst() const { return lookAtFileFirst_; }
 
 private:
     int32_t availability_ = 0;
     uint32_t modificationTime_ = 0;
+    bool lookAtFileFirst_ = false;
 };
 
 // Progress of a load from the server (10018), one per waiting load.

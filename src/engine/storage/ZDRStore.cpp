@@ -240,9 +240,14 @@ bool ZDRStore::readForBlockingRequester(const std::shared_ptr<ZDRStorageCommand>
     // unlooked-at. The answer's wake-up most often puts the caller on this thread's processor (it parked there
     // while this thread was woken): this thread steps aside first, so such a caller runs before the look rather
     // than after it; alone on its processor the step costs a system call and nothing else.
+    // A caller that must know of a damage before it goes on has the look before its answer.
     ZDRTCKVStore* kv = kvStoreHere_;
-    if (!kv || !kv->readHere(*command, ZDRTCKVStore::FileLook::AfterAnswer)) return false;
+    const auto state = std::dynamic_pointer_cast<ZDRStorageCommandLoadState>(command);
+    const auto look = state && state->lookAtFileFirst() ? ZDRTCKVStore::FileLook::BeforeRead
+                                                        : ZDRTCKVStore::FileLook::AfterAnswer;
+    if (!kv || !kv->readHere(*command, look)) return false;
     processResult(command);
+    if (look == ZDRTCKVStore::FileLook::BeforeRead) return true;
     ::sched_yield();
     kv->lookAtFileAfterRead(*command);
     return true;

@@ -701,7 +701,10 @@ bool ZDRTCKVStore::keptAfterLook(uint64_t id, ZDRKVDatabase& db, ZDRHashDatabase
 ZDRKVDatabase* ZDRTCKVStore::databaseFor(ZDRStorageCommand& command) {
     const auto& resource = command.resource();
     if (!resource || !resource->storageDescriptor()) return nullptr;
-    ZDRKVDatabase* db = createDB(command.domainId(), *resource, command.type() == kZDRStorageCommandTransactionCommit);
+    const bool lookFirst = command.type() == kZDRStorageCommandTransactionCommit ||
+                           (command.type() == kZDRStorageCommandLoadState &&
+                            static_cast<const ZDRStorageCommandLoadState&>(command).lookAtFileFirst());
+    ZDRKVDatabase* db = createDB(command.domainId(), *resource, lookFirst);
     if (!db) return nullptr;
     inUse_ = db;
     if (!db->ownerResource) {

@@ -220,8 +220,12 @@ void ZDRSync::openStoresOfDomain(uint32_t domainId) {
     for (uint32_t id : domain ? domain->resourceIds() : std::vector<uint32_t>{}) {
         auto resource = config_->resourceForId(id);
         if (!resource || !resource->storageDescriptor() || resource->url() || resource->bulkURL()) continue;
-        // Any key does: the store is opened before the key is looked at.
-        storage_->synchronousSend(std::make_shared<ZDRStorageCommandLoadState>(ZDRIdent32::make(0), domainId, resource));
+        // Any key does: the store is opened before the key is looked at. One opened earlier in the run (the shop
+        // chosen again) has its file looked at before the answer, or a cut or deletion found just after it would
+        // mark the domain too late for this sync, which then updates a store left empty.
+        auto command = std::make_shared<ZDRStorageCommandLoadState>(ZDRIdent32::make(0), domainId, resource);
+        command->setLookAtFileFirst(true);
+        storage_->synchronousSend(command);
     }
 }
 

@@ -252,6 +252,35 @@ TEST(ResourceManagerTest, DamagedStoresAreRepairedByAFullSyncAndServeNoGarbage) 
     }
 }
 
+// Mended fault: a store damaged while the engine has it open (the shop chosen again later in the same run) was
+// found by the sync's opening of its stores only after that opening had answered, so the sync read no mark, went
+// on as a difference sync that brought nothing, and the store stayed empty until the shop's next sync.
+TEST(ResourceManagerTest, AStoreDamagedWhileOpenIsFilledByTheSyncThatFindsIt) {
+    namespace fs = std::filesystem;
+    RestartedEngine engine;
+    engine.start();
+    ASSERT_TRUE(engine.sync());
+    const auto articles = engine.stored(1);
+    ASSERT_EQ(articles.size(), 40u);
+    const std::string file = engine.storeFile(1);
+    struct Damage {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Damage damages[] = {
+        {"cut off", [&] { fs::resize_file(file, fs::file_size(file) / 2); }},
+        {"deleted", [&] { fs::remove(file); }},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        ASSERT_EQ(engine.stored(1), articles);  // open, and looked at just now
+        damage.apply();
+        ASSERT_TRUE(engine.sync());
+        EXPECT_EQ(engine.stored(1), articles);
+        EXPECT_TRUE(engine.manager->sync()->isDomainComplete(1));
+    }
+}
+
 TEST(ResourceManagerTest, ACommitCutOffBetweenStoresLeavesNoMixedCatalogue) {
     RestartedEngine engine;
     engine.start();

@@ -239,6 +239,26 @@ void ZDRSearch::deleteResourceIndexes(const std::optional<std::vector<uint32_t>>
     }
 }
 
+void ZDRSearch::lookForMissingIndexFiles(uint32_t domainId) {
+    std::vector<uint32_t> unheld;
+    {
+        platform::MutexLock lock(indexMutex_);
+        for (uint32_t resourceId : searchableResourceIds(domainId)) {
+            auto it = indexes_.find(keyOf(domainId, resourceId));
+            // One held in memory is whole: the sync writes it back to its file at the commit.
+            if (it == indexes_.end() || !it->second.index->isInitialized()) unheld.push_back(resourceId);
+        }
+    }
+    const auto& paths = *config_->pathConfig();
+    for (uint32_t resourceId : unheld) {
+        const std::string path = paths.indexPathForDomain(domainId, resourceId);
+        // Something else standing there is set aside when the index loads; a file is missing all the same.
+        std::error_code ec;
+        if (std::filesystem::status(path, ec).type() != std::filesystem::file_type::regular)
+            markFullSyncForMissingSearchIndex(paths, path, domainId);
+    }
+}
+
 void ZDRSearch::beginDomainSync(uint32_t domainId, const std::vector<uint32_t>& resourceIds, bool fresh) {
     doLoadDomainIndexes(domainId, true);
     if (fresh) clearResourceIndexes(resourceIds, domainId);

@@ -134,6 +134,7 @@ public:
     bool moveTempDomainIndexes(uint32_t domainId, int* failure = nullptr) override;
 
     // ZDRSyncSearch.
+    void lookForMissingIndexFiles(uint32_t domainId) override;
     void beginDomainSync(uint32_t domainId, const std::vector<uint32_t>& resourceIds, bool fresh) override;
     platform::ErrorPtr searchableUpdated(const ZDRIdentPtr& key, const ZDRData& data, const ZDRSearchIndexer& indexer,
                                          const ZDRResource& resource, uint32_t domainId) override;

@@ -181,6 +181,7 @@ bool ZDRSync::prepareAndStart(const std::shared_ptr<ZDRSynchronizer>& synchroniz
     ErrorPtr unreadable;
     for (uint32_t id : domainIds) {
         openStoresOfDomain(id);
+        search_->lookForMissingIndexFiles(id);
         ZDRSyncInfo info = readSyncInfo(id);
         auto mark = ZDRDomainRepair::fullSyncMark(*config_->pathConfig(), id);
         if (mark) exchange.fullSyncMarks[id] = *mark;

@@ -18,6 +18,9 @@ class ZDRSearchIndexer;
 class ZDRSyncSearch {
 public:
     virtual ~ZDRSyncSearch() = default;
+    // Before a domain's sync request is made: an index file gone from a synced domain (and not held in memory)
+    // marks the domain for a full sync then, so that this very sync brings the index back whole.
+    virtual void lookForMissingIndexFiles(uint32_t domainId) { (void)domainId; }
     virtual void beginDomainSync(uint32_t domainId, const std::vector<uint32_t>& resourceIds, bool fresh) {
         (void)domainId, (void)resourceIds, (void)fresh;
     }

@@ -173,6 +173,32 @@ TEST(SyncSearchTest, AnIndexFileDeletedFromASyncedDomainIsBroughtBackByAFullSync
     manager->search()->unloadDomainIndexes(1);
 }
 
+// Mended fault: with nothing searching before the start's sync, the deleted index file was found only once that
+// sync's answer came in, too late: it went as a difference sync, the index held only what it changed, and the
+// search found the rest of the catalogue only after the sync after it. The file is looked for before the request.
+TEST(SyncSearchTest, AnIndexFileDeletedBeforeASyncMakesThatSyncTheFullOne) {
+    TempHome tmp;
+    demo::DemoServer server(hammerAndSaw());
+    ASSERT_GT(server.start(0), 0);
+    auto paths = std::make_shared<ZDRCorePathConfig>(tmp.path());
+    auto ends = std::make_shared<Ends>();
+    auto manager = articlesManager(server, paths, ends);
+    ASSERT_TRUE(manager->sync()->syncDomains({1}));
+    ASSERT_FALSE(ends->wait());
+    manager.reset();
+
+    ASSERT_TRUE(std::filesystem::remove(paths->indexPathForDomain(1, 1)));
+    manager = articlesManager(server, paths, ends);
+    ASSERT_TRUE(manager->sync()->syncDomains({1}));
+    ASSERT_FALSE(ends->wait());
+    EXPECT_EQ(server.lastRequest()->domains[0].stamp, 0u);
+    EXPECT_FALSE(ZDRDomainRepair::fullSyncMark(*paths, 1));
+    searchOf(*manager)->loadDomainIndexes(1);
+    EXPECT_EQ(find(*manager, "hammer"), std::vector<uint32_t>{1});
+    EXPECT_EQ(find(*manager, "saw"), std::vector<uint32_t>{2});
+    manager->search()->unloadDomainIndexes(1);
+}
+
 // The indexes' folder is flushed once the new index files are in it: a flush that fails fails the domain's sync,
 // named, before any store commits, and the next sync puts the indexes in place.
 TEST(SyncSearchTest, AnIndexFolderThatCannotBeFlushedFailsTheSyncBeforeTheCommit) {

@@ -245,6 +245,10 @@ bool AppDelegate::applicationDidFinishLaunching() {
     SC_ASSERT_MAIN_THREAD();
     auto me = self();
     installed() = me;
+    {
+        platform::MutexLock lock(mutex_);
+        ended_ = false;
+    }
     ModelServices::setShared(me);
     platform::UIApplication::shared().setDelegate(me);
     // A screen that allows only some orientations turns the interface to one of them as it appears.
@@ -454,6 +458,7 @@ void AppDelegate::applicationWillTerminate() {
     std::shared_ptr<ResourceAccess> access;
     {
         platform::MutexLock lock(mutex_);
+        ended_ = true;
         access = std::move(ra_);
         ra_.reset();
     }
@@ -616,7 +621,7 @@ std::shared_ptr<config::ZDRApplicationConfig> AppDelegate::applicationConfig() {
 }
 
 void AppDelegate::initResourceAccess() {
-    if (ra_) return;
+    if (ra_ || ended_) return;
     auto appConfig = applicationConfig();
     auto device = ZDRDevice::device();
     std::string sync = appConfig->syncurl().value_or("");

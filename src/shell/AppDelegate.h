@@ -472,6 +472,10 @@ private:
     // The profile's read on the store calls while it is out (none once its answer was taken).
     std::shared_ptr<LUserRead> lUserRead_ SC_GUARDED_BY(mutex_);
     bool resetting_ SC_GUARDED_BY(mutex_) = false;  // the stores are being rebuilt
+    // applicationWillTerminate has shut the stores down: nobody makes a facade any more (a search answered on its
+    // thread meanwhile, a screen let go of at the end), whose engine would open the files a second time, beside
+    // the one shutting down, and never be shut down itself. A launch clears it.
+    bool ended_ SC_GUARDED_BY(mutex_) = false;
     std::shared_ptr<AppAccountServices> account_ SC_GUARDED_BY(mutex_);
     std::shared_ptr<AppSettingsServices> settings_ SC_GUARDED_BY(mutex_);
     // Follows the engine across resets; the basket and the favourites hold it.

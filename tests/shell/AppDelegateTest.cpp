@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 #include <filesystem>
+#include <thread>
 #include "ShellFixture.h"
 #include "config/BackgroundView.h"
 #include "config/ZDRShopConfig.h"
@@ -69,6 +70,21 @@ TEST_F(AppDelegateTest, TheEndWritesTheFullSyncMarksStillHeld) {
     delegate->applicationWillTerminate();
     EXPECT_TRUE(fs::is_regular_file(mark));
     EXPECT_TRUE(ZDRDomainRepair::writeHeldMarks());
+}
+
+// Mended fault: a search answered on its thread after the end asked the delegate for the stores, and got a new
+// engine over the same files, made beside the one shutting down (its opens failed, "threading error") and never
+// shut down itself, its threads still opening files while the process exited. After the end nobody gets one.
+TEST_F(AppDelegateTest, NoStoresAreMadeAfterTheEnd) {
+    auto delegate = launch();
+    ASSERT_NE(delegate->ra(), nullptr);
+    delegate->applicationWillTerminate();
+    std::shared_ptr<ResourceAccess> fromAnotherThread = delegate->ra();
+    std::thread([&] { fromAnotherThread = delegate->ra(); }).join();
+    EXPECT_EQ(fromAnotherThread, nullptr);
+    EXPECT_EQ(delegate->ra(), nullptr);
+    auto steps = delegate->launchSteps();
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "resourceAccess"), 1);
 }
 
 TEST_F(AppDelegateTest, LaunchStepsInOrderWithAFreshAndAnExistingDataDirectory) {

@@ -87,7 +87,8 @@ int32_t ArticleDetailViewCellBase::currentBasketQuantity() const {
 
 uint32_t ArticleDetailViewCellBase::quantityStep() const {
     auto bound = article();
-    return bound ? bound->quantityStep() : 1;
+    // A catalogue step of 0 means one piece: the basket and list lines made of it are never lines of nothing.
+    return bound ? std::max<uint32_t>(1, bound->quantityStep()) : 1;
 }
 
 std::shared_ptr<ZDRPickerButton> ArticleDetailViewCellBase::pickerButton() {

@@ -52,6 +52,7 @@ public:
     const std::shared_ptr<platform::UIButton>& zoomButton() const { return zoomButton_; }
     const std::shared_ptr<platform::UIImageView>& magnifier() const { return magnifier_; }
 
+    // The article's quantity step, at least 1 (a step of 0 in the catalogue means one piece).
     uint32_t quantityStep() const;
     uint32_t increment() const { return quantityStep(); }
     // Adds to the basket through the quantity picker, unless the stock is locked.

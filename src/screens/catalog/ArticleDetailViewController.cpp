@@ -719,8 +719,11 @@ void ArticleDetailViewController::cancelButtonTapped() {
 void ArticleDetailViewController::actionMenuTypeTapped(int type) {
     SC_ASSERT_MAIN_THREAD();
     if (!article_) return;
-    // The whole quantity step: a step above 65535 must not wrap to a small or zero quantity.
-    std::vector<PositionPtr> positions{std::make_shared<ArticlePosition>(articleId_, article_->quantityStep())};
+    // The whole quantity step: a step above 65535 must not wrap to a small or zero quantity. A catalogue step of 0
+    // means one piece, as at the basket button: a line of 0 would leave a new list empty and store a line of
+    // nothing in an old one.
+    std::vector<PositionPtr> positions{
+        std::make_shared<ArticlePosition>(articleId_, std::max<uint32_t>(1, article_->quantityStep()))};
     if (actionMenu_) actionMenu_->dismissActionMenu();
     auto parts = services().parts();
     auto center = parts ? std::dynamic_pointer_cast<SocialSharingCenter>(parts->socialSharingCenter()) : nullptr;

@@ -30,8 +30,13 @@ using namespace celldrawing;
 
 namespace cellprices {
 
-std::string amountText(const RPrice& price, bool old) {
-    return AggregateUtil::formattedTotalPrice(&price, 1, old).value_or("");
+std::string amountText(const RPrice& price, bool old, uint64_t quantity) {
+    return AggregateUtil::formattedTotalPrice(&price, quantity, old).value_or("");
+}
+
+uint64_t rowQuantity(AggregateObject& aggregate) {
+    const bool packs = AggregateUtil::invisibleQtyStep() && dynamic_cast<const AggregateArticle*>(&aggregate);
+    return packs ? listcell::quantityStep(aggregate) : 1;
 }
 
 namespace {
@@ -43,9 +48,9 @@ std::string shownCurrency() {
 }
 }  // namespace
 
-std::string priceText(const RPrice& price, bool old) {
+std::string priceText(const RPrice& price, bool old, uint64_t quantity) {
     // A price without an amount (a kind this version cannot read) shows nothing, not the currency alone.
-    std::string amount = amountText(price, old);
+    std::string amount = amountText(price, old, quantity);
     return amount.empty() ? std::string() : shownCurrency() + " " + amount;
 }
 
@@ -75,8 +80,8 @@ std::string scaleBaseText(AggregateObject& aggregate) {
     const RPrice* effective = price ? price->totalPrice() : nullptr;
     if (!effective || !effective->isScale()) return {};
     const uint64_t step = listcell::quantityStep(aggregate);
-    const bool packs = AggregateUtil::invisibleQtyStep() && dynamic_cast<const AggregateArticle*>(&aggregate);
-    const Decimal amount = packs ? AggregateUtil::totalPrice(effective, step) : AggregateUtil::priceForQuantity(effective, step);
+    const Decimal amount = rowQuantity(aggregate) > 1 ? AggregateUtil::totalPrice(effective, step)
+                                                      : AggregateUtil::priceForQuantity(effective, step);
     if (amount.isNaN()) return {};
     return AggregateUtil::formattedMoney(shownCurrency(), amount);
 }
@@ -333,23 +338,26 @@ void CustomArticleCell::drawPriceBlock(CGContext& context, const CGRect& bounds,
     if (!effective || !cellprices::pricesVisible(services().store())) return;
     double D = (bounds.size.width - 113) / 2 - 10;
     double right = 2 * D + 61;
+    // Where quantities count in packs every kind of price names one pack's, as the scale price does: rows of one
+    // list that named a piece's price beside a pack's could not be told apart.
+    const uint64_t quantity = cellprices::rowQuantity(*bound);
     if (effective->isRebate()) {
         // The rebate price stands where a plain price stands, clear of the unit above it; the old amount, small and
         // struck through, goes below it when the row has room, else (a short row) between the two.
         const bool roomBelow = bounds.size.height >= c + kOldPriceBelowTop + kOldPriceLineHeight;
         const double oldTop = roomBelow ? c + kOldPriceBelowTop : c + 38;
         const double nowTop = roomBelow ? c + 44 : c + 47;
-        std::string old = cellprices::amountText(*price, true);
+        std::string old = cellprices::amountText(*price, true, quantity);
         drawLine(context, old, CGRectMake(D + 61, oldTop, D, 20), system10(), black(), NSTextAlignment::Right);
         double width = std::min(D, sizeWithFont(old, system10()).width);
         strokeLine(context, right - width, right, oldTop + 6, black());
-        cellprices::drawPrice(context, cellprices::fitPrice(cellprices::priceText(*price, false), system14(), D), D + 61,
-                              nowTop, D, red());
+        cellprices::drawPrice(context, cellprices::fitPrice(cellprices::priceText(*price, false, quantity), system14(), D),
+                              D + 61, nowTop, D, red());
     } else if (effective->isScale()) {
         cellprices::drawScalePrice(context, *bound, D + 61, D, c, bounds.size.height);
     } else {
-        cellprices::drawPrice(context, cellprices::fitPrice(cellprices::priceText(*price, false), system14(), D), D + 61,
-                              c + 44, D, black());
+        cellprices::drawPrice(context, cellprices::fitPrice(cellprices::priceText(*price, false, quantity), system14(), D),
+                              D + 61, c + 44, D, black());
     }
 }
 

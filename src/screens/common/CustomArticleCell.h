@@ -24,7 +24,8 @@ class ModelServices;
 //                supplier and that second line reach up to 4 points short of the price's leftmost text; what still
 //                does not fit is cut after its last whole word)
 //   unit         14, grey, right  (W − 132, c + 24, 60, 20)
-//   price        drawPriceBlock (plain: "<currency> <amount>" 14 black right-aligned in (D + 61, c + 44, D, 20);
+//   price        drawPriceBlock (every kind for one pack where quantities count in packs, cellprices::rowQuantity;
+//                plain: "<currency> <amount>" 14 black right-aligned in (D + 61, c + 44, D, 20);
 //                rebate: the red new one where a plain one stands and the old amount small and struck
 //                through below it when the row has room (kOldPriceBelowTop + kOldPriceLineHeight), else above
 //                the new one; scale: the base
@@ -99,13 +100,16 @@ private:
     AggregateObject* listenedToAddress_ = nullptr;
 };
 
-// The price texts that every drawn row shows of a price record, with quantity 1.
+// The price texts that every drawn row shows of a price record, for one unit of the row (rowQuantity pieces).
 namespace cellprices {
-// "<currency> <amount>": the currency of the shop and the amount for one unit (old: before the rebate); empty
-// when the price has no amount.
-std::string priceText(const RPrice& price, bool old);
+// "<currency> <amount>": the currency of the shop and the amount for `quantity` pieces (old: before the rebate);
+// empty when the price has no amount.
+std::string priceText(const RPrice& price, bool old, uint64_t quantity = 1);
 // The amount alone.
-std::string amountText(const RPrice& price, bool old);
+std::string amountText(const RPrice& price, bool old, uint64_t quantity = 1);
+// How many pieces the price of a row counts: an article's quantity step where quantities count in packs (the shop
+// switch "invisibleQtyStep"), else 1. A position's row names a piece's price.
+uint64_t rowQuantity(AggregateObject& aggregate);
 // A price text set into a row's price column `width` wide: at the font's size or smaller, a point at a time down
 // to 11 points; a text that still does not fit shows the currency by its code instead of its name ("CHF 1.079,88"
 // for "Franc suisse 1.079,88") at the largest of those sizes that holds it. The amount is never cut: a text too

@@ -530,6 +530,35 @@ TEST_F(ArticleDetailSearchTest, TheTabletPageOpenedFromAListHasNoSearchBarBetwee
 
 namespace {
 
+// "Add to a list" puts one quantity step of the article on the list: a catalogue step of 0 means one piece, as at
+// the basket button, never a line of 0 (which leaves a new list empty and stores a line of nothing in an old one).
+// The phone's menu and the tablet's popover alike.
+TEST_F(ArticleDetailSearchTest, AddingToAListPutsOneStepAndAStepOfZeroIsOnePiece) {
+    const struct {
+        uint16_t step;
+        uint32_t listed;
+    } cases[] = {{0, 1}, {1, 1}, {6, 6}};
+    constexpr int kExtendList = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("step " + std::to_string(c.step));
+        RArticle::Fields fields;
+        fields.name = "Cordless Drill";
+        fields.quantityStep = RShortValue(c.step);
+        auto given = AggregateArticle::make(12, std::make_shared<const RArticle>(fields), std::make_shared<LockedStock>(false));
+        auto screen = open({{"article", Value(std::shared_ptr<Object>(given))}});
+        screen->actionMenuTypeTapped(kExtendList);
+        const auto& onPhone = screen->listPickerController()->positions();
+        ASSERT_EQ(onPhone.size(), 1u);
+        EXPECT_EQ(onPhone[0]->number(), c.listed) << "phone";
+
+        auto tablet = bound<ArticleDetailViewCellIPad>(given);
+        tablet->actionMenuTypeTapped(kExtendList);
+        const auto& onTablet = tablet->listPickerController()->positions();
+        ASSERT_EQ(onTablet.size(), 1u);
+        EXPECT_EQ(onTablet[0]->number(), c.listed) << "tablet";
+    }
+}
+
 TEST_F(ArticleDetailSearchTest, TheNameRowShowsAnArticleThatComesAfterTheDetailShowed) {
     // The article record may come after the table's last reload: the name row was written empty then and stayed so.
     useDemoConfig();

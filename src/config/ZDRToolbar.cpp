@@ -203,7 +203,7 @@ std::shared_ptr<UIBarButtonItem> ZDRToolbar::basketItem(long tag, const std::str
     auto button = makeButton(tag);
     auto host = ViewHost::current();
     bool editingOrder = host && host->hasPendingOrder();
-    setIcon(editingOrder ? "basket_EditableOrder" : "basket", *button, text, true);
+    setIcon(editingOrder ? variantWithPicture("basket_EditableOrder", "basket") : "basket", *button, text, true);
     connect(*button, Message::ShowPopover);
     auto item = std::make_shared<UIBarButtonItem>(button);
     item->setTag(tag);
@@ -270,13 +270,28 @@ void ZDRToolbar::setIcon(const std::string& icon, UIButton& button, const std::o
     button.setImage(normal, platform::UIControlStateNormal);
     if (hasControlStates) {
         // A state whose picture the bundle lacks is given none and shows the normal picture: an empty one would
-        // make the button vanish while pressed or selected.
-        for (auto state : {platform::UIControlStateHighlighted, platform::UIControlStateSelected})
+        // make the button vanish while pressed or selected, and one drawn from the text alone (the basket's
+        // total) would lose its icon.
+        for (auto state : {platform::UIControlStateHighlighted, platform::UIControlStateSelected}) {
+            if (!hasPicture(icon, state)) continue;
             if (auto image = imageForItem(icon, text, state)) button.setImage(image, state);
+        }
     } else {
         button.setImage(normal, platform::UIControlStateHighlighted);
         button.setImage(normal, platform::UIControlStateSelected);
     }
+}
+
+bool ZDRToolbar::hasPicture(const std::string& icon, unsigned controlState) const {
+    return platform::UIImage::imageNamed(iconNameForButton(icon, controlState)) != nullptr;
+}
+
+// The variant of an item (the basket of an order being edited) where the bundle has its picture; otherwise the item
+// itself, and the missing picture is named once: drawn without it, the basket would show its total alone.
+std::string ZDRToolbar::variantWithPicture(const std::string& variant, const std::string& name) const {
+    if (hasPicture(variant, platform::UIControlStateNormal)) return variant;
+    ConfigLook::nameMissingImage("useColoredIcons", iconNameForButton(variant, platform::UIControlStateNormal));
+    return name;
 }
 
 platform::UIImagePtr ZDRToolbar::imageForItem(const std::string& icon, const std::optional<std::string>& text,

@@ -298,17 +298,20 @@ platform::UIImagePtr ZDRToolbar::imageForItem(const std::string& icon, const std
                                               unsigned controlState) const {
     auto image = platform::UIImage::imageNamed(iconNameForButton(icon, controlState));
     CGSize textSize = text && !text->empty() ? platform::sizeWithFont(*text, font_) : CGSize{};
-    CGSize canvas = image ? CGSize{image->size().width, std::max(image->size().height, textSize.height)} : textSize;
+    const double textX = image && textSize.width > 0 ? std::max((image->size().width - textSize.width + 30) / 2, 30.0) : 0;
+    // A text longer than the room the icon leaves for it widens the canvas: cut at the icon's edge, a basket total
+    // of "Euro 1.234,56" would read "Euro 1.".
+    CGSize canvas = image ? CGSize{std::max(image->size().width,
+                                            textSize.width > 0 ? textX + textSize.width + std::max(shadowOffset_.width, 0.0) : 0.0),
+                                   std::max(image->size().height, textSize.height)}
+                          : textSize;
     if (canvas.width <= 0 || canvas.height <= 0) return nullptr;
     platform::UIGraphicsBeginImageContextWithOptions(canvas, false, 0);
     auto* context = platform::UIGraphicsGetCurrentContext();
     if (!context) return nullptr;
-    double textX = 0;
-    if (image) {
+    if (image)
         image->drawInRect(*context, CGRectMake(0, (canvas.height - image->size().height) / 2, image->size().width,
                                                image->size().height));
-        textX = std::max((image->size().width - textSize.width + 30) / 2, 30.0);
-    }
     if (text && !text->empty()) {
         double textY = (canvas.height - textSize.height) / 2;
         if (shadowColor_) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "ToolkitTestSupport.h"
+#include "config/ConfigLook.h"
 #include "config/ZDRToolbar.h"
 #include "foundation/ZDRLocalization.h"
 #include "support/LogCapture.h"
@@ -159,7 +160,8 @@ TEST_F(ToolbarTest, StatesWithoutPictureKeepTheIconUnderText) {
     auto basket = buttonOf(*bar, "basket");
     auto normal = basket->imageForState(UIControlStateNormal);
     ASSERT_TRUE(normal);
-    EXPECT_EQ(normal->size(), CGSizeMake(80, 30));
+    EXPECT_EQ(normal->size().height, 30) << "the basket's icon with its total";
+    EXPECT_GE(normal->size().width, 80);
     for (auto state : {UIControlStateHighlighted, UIControlStateSelected})
         EXPECT_EQ(basket->imageForState(state), normal) << "state " << state;
 
@@ -172,8 +174,40 @@ TEST_F(ToolbarTest, StatesWithoutPictureKeepTheIconUnderText) {
     auto pressed = basket->imageForState(UIControlStateHighlighted);
     ASSERT_TRUE(pressed);
     EXPECT_NE(pressed, basket->imageForState(UIControlStateNormal));
-    EXPECT_EQ(pressed->size().width, UIImage::imageNamed("basket_pressed.png")->size().width);
+    EXPECT_EQ(pressed->size().height, 30);
+    EXPECT_NE(pressed->pngData(), basket->imageForState(UIControlStateNormal)->pngData());
     Bundle::setMainBundlePath(toolkittest::demoBundleDir());
+}
+
+// A total wider than the room the basket's picture leaves for it widens the picture: cut at the picture's edge,
+// "Euro 1.234,56" would read as a smaller amount.
+TEST_F(ToolbarTest, ALongTotalWidensTheBasketInsteadOfBeingCut) {
+    loadConfig("demoShop");
+    auto bar = toolbar("mainToolbar");
+    const std::string total = "Euro 1.234,56";
+    bar->updateBasketTotal(total);
+    auto basket = buttonOf(*bar, "basket");
+    auto icon = basket->imageForState(UIControlStateNormal);
+    ASSERT_TRUE(icon);
+    auto font = config::ConfigLook().fontOrDefault(config::kScopeShop, "largeFontBold");
+    ASSERT_TRUE(font);
+    const double textWidth = sizeWithFont(total, font).width;
+    EXPECT_GE(icon->size().width, 30 + textWidth) << "the total starts 30 points in and is drawn whole";
+    EXPECT_EQ(basket->frame().size.width, icon->size().width);
+    // A short total keeps the picture's own width.
+    bar->updateBasketTotal("1,00");
+    EXPECT_EQ(buttonOf(*bar, "basket")->imageForState(UIControlStateNormal)->size().width, 80);
+
+    // Pictured on a bar wide enough for the search field and the long total (a phone's 320 points are not).
+    bar->updateBasketTotal(total);
+    bar->setFrame(CGRectMake(0, 0, 400, 44));
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 400, 44));
+    window->setBackgroundColor(UIColor::colorWithRed(0.55, 0.6, 0.65, 1));
+    window->addSubview(bar);
+    UIView::runUpdatePass();
+    auto picture = window->snapshotImage(2);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->writePNG(toolkittest::pictureDir() + "/toolbar-long-total.png"));
 }
 
 TEST_F(ToolbarTest, DemoToolbarWithBasketTotal) {
@@ -225,7 +259,9 @@ TEST_F(ToolbarTest, DemoToolbarWithBasketTotal) {
     bar->updateBasketTotal("3.00");
     auto own = buttonOf(*bar, "basket")->imageForState(UIControlStateNormal);
     ASSERT_TRUE(own);
-    EXPECT_EQ(own->size(), UIImage::imageNamed("basket_EditableOrder.png")->size());
+    // The 30-point picture with the total beside it, not the 80-point basket.
+    EXPECT_EQ(own->size().height, 30);
+    EXPECT_LT(own->size().width, 80);
     Bundle::setMainBundlePath(toolkittest::demoBundleDir());
 
     host->pendingOrder = false;

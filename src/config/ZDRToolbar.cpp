@@ -203,7 +203,7 @@ std::shared_ptr<UIBarButtonItem> ZDRToolbar::basketItem(long tag, const std::str
     auto button = makeButton(tag);
     auto host = ViewHost::current();
     bool editingOrder = host && host->hasPendingOrder();
-    setIcon(editingOrder ? "basket_EditableOrder" : "basket", *button, text, true);
+    setIcon(editingOrder ? variantWithPicture("basket_EditableOrder", "basket") : "basket", *button, text, true);
     connect(*button, Message::ShowPopover);
     auto item = std::make_shared<UIBarButtonItem>(button);
     item->setTag(tag);
@@ -270,30 +270,48 @@ void ZDRToolbar::setIcon(const std::string& icon, UIButton& button, const std::o
     button.setImage(normal, platform::UIControlStateNormal);
     if (hasControlStates) {
         // A state whose picture the bundle lacks is given none and shows the normal picture: an empty one would
-        // make the button vanish while pressed or selected.
-        for (auto state : {platform::UIControlStateHighlighted, platform::UIControlStateSelected})
+        // make the button vanish while pressed or selected, and one drawn from the text alone (the basket's
+        // total) would lose its icon.
+        for (auto state : {platform::UIControlStateHighlighted, platform::UIControlStateSelected}) {
+            if (!hasPicture(icon, state)) continue;
             if (auto image = imageForItem(icon, text, state)) button.setImage(image, state);
+        }
     } else {
         button.setImage(normal, platform::UIControlStateHighlighted);
         button.setImage(normal, platform::UIControlStateSelected);
     }
 }
 
+bool ZDRToolbar::hasPicture(const std::string& icon, unsigned controlState) const {
+    return platform::UIImage::imageNamed(iconNameForButton(icon, controlState)) != nullptr;
+}
+
+// The variant of an item (the basket of an order being edited) where the bundle has its picture; otherwise the item
+// itself, and the missing picture is named once: drawn without it, the basket would show its total alone.
+std::string ZDRToolbar::variantWithPicture(const std::string& variant, const std::string& name) const {
+    if (hasPicture(variant, platform::UIControlStateNormal)) return variant;
+    ConfigLook::nameMissingImage("useColoredIcons", iconNameForButton(variant, platform::UIControlStateNormal));
+    return name;
+}
+
 platform::UIImagePtr ZDRToolbar::imageForItem(const std::string& icon, const std::optional<std::string>& text,
                                               unsigned controlState) const {
     auto image = platform::UIImage::imageNamed(iconNameForButton(icon, controlState));
     CGSize textSize = text && !text->empty() ? platform::sizeWithFont(*text, font_) : CGSize{};
-    CGSize canvas = image ? CGSize{image->size().width, std::max(image->size().height, textSize.height)} : textSize;
+    const double textX = image && textSize.width > 0 ? std::max((image->size().width - textSize.width + 30) / 2, 30.0) : 0;
+    // A text longer than the room the icon leaves for it widens the canvas: cut at the icon's edge, a basket total
+    // of "Euro 1.234,56" would read "Euro 1.".
+    CGSize canvas = image ? CGSize{std::max(image->size().width,
+                                            textSize.width > 0 ? textX + textSize.width + std::max(shadowOffset_.width, 0.0) : 0.0),
+                                   std::max(image->size().height, textSize.height)}
+                          : textSize;
     if (canvas.width <= 0 || canvas.height <= 0) return nullptr;
     platform::UIGraphicsBeginImageContextWithOptions(canvas, false, 0);
     auto* context = platform::UIGraphicsGetCurrentContext();
     if (!context) return nullptr;
-    double textX = 0;
-    if (image) {
+    if (image)
         image->drawInRect(*context, CGRectMake(0, (canvas.height - image->size().height) / 2, image->size().width,
                                                image->size().height));
-        textX = std::max((image->size().width - textSize.width + 30) / 2, 30.0);
-    }
     if (text && !text->empty()) {
         double textY = (canvas.height - textSize.height) / 2;
         if (shadowColor_) {

@@ -83,6 +83,9 @@ private:
     void send(Message message, platform::Object& sender) const;
     void connect(platform::UIButton& button, Message message) const;
     std::shared_ptr<platform::UIBarButtonItem> basketItem(long tag, const std::string& text) const;
+    // Whether the bundle has the icon's picture for the state.
+    bool hasPicture(const std::string& icon, unsigned controlState) const;
+    std::string variantWithPicture(const std::string& variant, const std::string& name) const;
 
     std::weak_ptr<ZDRToolbar> self_;
     std::map<std::string, long> nameToTag_;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include "ToolkitTestSupport.h"
+#include "config/ConfigLook.h"
 #include "config/ZDRToolbar.h"
 #include "foundation/ZDRLocalization.h"
+#include "support/LogCapture.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UISearchBar.h"
@@ -146,6 +148,68 @@ TEST_F(ToolbarTest, IconNamesAndUrls) {
     EXPECT_EQ(button->imageForState(UIControlStateHighlighted)->pngData(), normal->pngData());
 }
 
+// A pressed or selected state whose picture the bundle lacks shows the normal picture also on a button that carries
+// a text: drawn from the text alone, the basket would lose its icon while pressed.
+TEST_F(ToolbarTest, StatesWithoutPictureKeepTheIconUnderText) {
+    loadBody(R"(<boolean name="useColoredIcons" value="true"/><string name="bar" value="shop,basket"/>
+                <string name="navBarTextColor" value="#ffffff"/>
+                <string name="toolbarIconStateHighlighted" value="_pressed"/>
+                <string name="toolbarIconStateSelected" value="_on"/>)");
+    auto bar = toolbar();
+    bar->updateBasketTotal("12.50");
+    auto basket = buttonOf(*bar, "basket");
+    auto normal = basket->imageForState(UIControlStateNormal);
+    ASSERT_TRUE(normal);
+    EXPECT_EQ(normal->size().height, 30) << "the basket's icon with its total";
+    EXPECT_GE(normal->size().width, 80);
+    for (auto state : {UIControlStateHighlighted, UIControlStateSelected})
+        EXPECT_EQ(basket->imageForState(state), normal) << "state " << state;
+
+    // A state whose picture is there still gets it, with the text.
+    std::filesystem::copy_file(toolkittest::demoBundleDir() + "/basket.png", fixtureDir() / "basket.png");
+    std::filesystem::copy_file(toolkittest::demoBundleDir() + "/shop.png", fixtureDir() / "basket_pressed.png");
+    Bundle::setMainBundlePath(fixtures.path());
+    bar->updateBasketTotal("12.50");
+    basket = buttonOf(*bar, "basket");
+    auto pressed = basket->imageForState(UIControlStateHighlighted);
+    ASSERT_TRUE(pressed);
+    EXPECT_NE(pressed, basket->imageForState(UIControlStateNormal));
+    EXPECT_EQ(pressed->size().height, 30);
+    EXPECT_NE(pressed->pngData(), basket->imageForState(UIControlStateNormal)->pngData());
+    Bundle::setMainBundlePath(toolkittest::demoBundleDir());
+}
+
+// A total wider than the room the basket's picture leaves for it widens the picture: cut at the picture's edge,
+// "Euro 1.234,56" would read as a smaller amount.
+TEST_F(ToolbarTest, ALongTotalWidensTheBasketInsteadOfBeingCut) {
+    loadConfig("demoShop");
+    auto bar = toolbar("mainToolbar");
+    const std::string total = "Euro 1.234,56";
+    bar->updateBasketTotal(total);
+    auto basket = buttonOf(*bar, "basket");
+    auto icon = basket->imageForState(UIControlStateNormal);
+    ASSERT_TRUE(icon);
+    auto font = config::ConfigLook().fontOrDefault(config::kScopeShop, "largeFontBold");
+    ASSERT_TRUE(font);
+    const double textWidth = sizeWithFont(total, font).width;
+    EXPECT_GE(icon->size().width, 30 + textWidth) << "the total starts 30 points in and is drawn whole";
+    EXPECT_EQ(basket->frame().size.width, icon->size().width);
+    // A short total keeps the picture's own width.
+    bar->updateBasketTotal("1,00");
+    EXPECT_EQ(buttonOf(*bar, "basket")->imageForState(UIControlStateNormal)->size().width, 80);
+
+    // Pictured on a bar wide enough for the search field and the long total (a phone's 320 points are not).
+    bar->updateBasketTotal(total);
+    bar->setFrame(CGRectMake(0, 0, 400, 44));
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 400, 44));
+    window->setBackgroundColor(UIColor::colorWithRed(0.55, 0.6, 0.65, 1));
+    window->addSubview(bar);
+    UIView::runUpdatePass();
+    auto picture = window->snapshotImage(2);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->writePNG(toolkittest::pictureDir() + "/toolbar-long-total.png"));
+}
+
 TEST_F(ToolbarTest, DemoToolbarWithBasketTotal) {
     loadConfig("demoShop");
     auto bar = toolbar("mainToolbar");
@@ -167,12 +231,38 @@ TEST_F(ToolbarTest, DemoToolbarWithBasketTotal) {
     updated->sendActionsForControlEvents(UIControlEventTouchUpInside);
     EXPECT_EQ(recorder->messages, (std::vector<std::string>{"showPopover 9"}));
 
-    // While an order is edited the basket shows its own icon, which the demo bundle lacks: only the text.
-    host->pendingOrder = true;
+    // While an order is edited the basket shows its own icon; the demo bundle lacks it, so the basket's icon stands
+    // in (rather than the total alone) and the missing file is named.
+    {
+        testsupport::LogCapture log;
+        host->pendingOrder = true;
+        bar->updateBasketTotal("3.00");
+        auto editing = buttonOf(*bar, "basket")->imageForState(UIControlStateNormal);
+        ASSERT_TRUE(editing);
+        EXPECT_EQ(editing->size(), CGSizeMake(80, 30));
+        EXPECT_TRUE(log.contains("basket_EditableOrder.png")) << "the missing picture is named";
+        auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 44));
+        window->setBackgroundColor(UIColor::colorWithRed(0.55, 0.6, 0.65, 1));
+        window->addSubview(bar);
+        UIView::runUpdatePass();
+        auto picture = window->snapshotImage(2);
+        ASSERT_TRUE(picture);
+        EXPECT_TRUE(picture->writePNG(toolkittest::pictureDir() + "/toolbar-editing-order.png"));
+        bar->removeFromSuperview();
+    }
+
+    // With the edited basket's picture in the bundle, that picture is shown.
+    for (const char* file : {"basket.png", "shop.png", "toolbarDivider.png"})
+        std::filesystem::copy_file(toolkittest::demoBundleDir() + "/" + file, fixtureDir() / file);
+    std::filesystem::copy_file(toolkittest::demoBundleDir() + "/shop.png", fixtureDir() / "basket_EditableOrder.png");
+    Bundle::setMainBundlePath(fixtures.path());
     bar->updateBasketTotal("3.00");
-    auto editing = buttonOf(*bar, "basket")->imageForState(UIControlStateNormal);
-    ASSERT_TRUE(editing);
-    EXPECT_LT(editing->size().height, 30);
+    auto own = buttonOf(*bar, "basket")->imageForState(UIControlStateNormal);
+    ASSERT_TRUE(own);
+    // The 30-point picture with the total beside it, not the 80-point basket.
+    EXPECT_EQ(own->size().height, 30);
+    EXPECT_LT(own->size().width, 80);
+    Bundle::setMainBundlePath(toolkittest::demoBundleDir());
 
     host->pendingOrder = false;
     bar->updateBasketTotal("12.50");

@@ -1,6 +1,9 @@
 #include "platform/ui/UILabel.h"
 #include <cmath>
+#include <string>
+#include <vector>
 #include "platform/ui/CGContext.h"
+#include "platform/ui/TextMeasurer.h"
 
 namespace platform {
 
@@ -67,12 +70,42 @@ void UILabel::setShadowOffset(CGSize offset) {
     setNeedsDisplay();
 }
 
+namespace {
+
+// The parts of a text no wrapping may break: its words, split at blanks and line breaks and after a hyphen or a
+// dash, where a line may end.
+std::vector<std::string> unbreakableParts(const std::string& text) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (std::string_view ch : utf8Characters(text)) {
+        if (ch == " " || ch == "\t" || ch == "\n") {
+            if (!part.empty()) parts.push_back(std::move(part));
+            part.clear();
+            continue;
+        }
+        part += ch;
+        if (ch == "-" || ch == "\u2010" || ch == "\u2013" || ch == "\u2014") {
+            parts.push_back(std::move(part));
+            part.clear();
+        }
+    }
+    if (!part.empty()) parts.push_back(std::move(part));
+    return parts;
+}
+
+}  // namespace
+
 UIFontPtr UILabel::fontForDrawing() const {
     if (!adjustsFontSize_ || text_.empty()) return font_;
     const CGSize room = bounds().size;
-    // One line must fit the width; wrapped text must fit the height in at most numberOfLines lines.
+    // One line must fit the width; wrapped text must fit the height in at most numberOfLines lines, and each of
+    // its words the width: a long word ("Datenschutzgrundverordnung") broken between its letters to make the lines
+    // fit is no fit while a smaller size holds it whole.
+    const std::vector<std::string> words = numberOfLines_ == 1 ? std::vector<std::string>{} : unbreakableParts(text_);
     auto fits = [&](const UIFontPtr& font) {
         if (numberOfLines_ == 1) return sizeWithFont(text_, font).width <= room.width;
+        for (const auto& word : words)
+            if (sizeWithFont(word, font).width > room.width) return false;
         TextLayout all = TextLayout::make(text_, *font, CGSizeMake(room.width, 0), NSLineBreakMode::WordWrap, 0);
         if (numberOfLines_ > 0 && all.lines.size() > size_t(numberOfLines_)) return false;
         return all.size.height <= room.height;

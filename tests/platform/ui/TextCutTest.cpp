@@ -2,6 +2,7 @@
 #include <cmath>
 #include <string>
 #include <vector>
+#include "PictureSupport.h"
 #include "UiTestSupport.h"
 #include "platform/ui/FitCheck.h"
 #include "platform/ui/TextMeasurer.h"
@@ -142,6 +143,55 @@ TEST_F(TextCutTest, AShrinkingLabelIsDrawnWholeWhereSomeSizeFits) {
     }
     EXPECT_GT(whole, 0);
     EXPECT_GT(cut, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A label of several lines that shrinks its text keeps shrinking while a word is wider than a line: a long German
+// word broken between its letters at a larger size is no fit. A line may still end after a hyphen, and a word too
+// wide even at the minimum size is drawn at that size.
+TEST_F(TextCutTest, AShrinkingLabelOfSeveralLinesBreaksNoWord) {
+    using namespace platform;
+    uitest::usePangoText();
+    struct PangoBack {
+        ~PangoBack() { TextMeasurer::setCurrent(TextMeasurer::fixed()); }
+    } back;
+    struct Case {
+        const char* text;
+        double width;
+        bool wholeAtSomeSize;
+    };
+    const Case cases[] = {
+        {"Datenschutzgrundverordnung gilt", 200, true},
+        {"Produktsicherheitsbeauftragter f\xC3\xBCr Elektrowerkzeuge", 180, true},
+        {"Perceuse-visseuse sans fil \xC3\xA0 percussion", 150, true},
+        {"Donaudampfschifffahrtsgesellschaftskapit\xC3\xA4nsm\xC3\xBCtze", 60, false},
+    };
+    auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 4 * 60));
+    window->setBackgroundColor(UIColor::whiteColor());
+    double y = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto label = std::make_shared<UILabel>(CGRectMake(10, y + 8, c.width, 44));
+        y += 60;
+        label->setFont(UIFont::boldSystemFontOfSize(17));
+        label->setAdjustsFontSizeToFitWidth(true);
+        label->setMinimumFontSize(8);
+        label->setNumberOfLines(2);
+        label->setBackgroundColor(UIColor::colorWithWhite(0.9, 1));
+        label->setText(c.text);
+        window->addSubview(label);
+        UIView::runUpdatePass();
+        auto font = label->fontForDrawing();
+        if (c.wholeAtSomeSize) {
+            EXPECT_EQ(unfittedTexts(*label), std::vector<std::string>{}) << "drawn at " << font->pointSize();
+        } else {
+            EXPECT_EQ(font->pointSize(), 8);
+        }
+    }
+    uitest::writePicture(*window, "shrinking-labels-of-two-lines", 2);
 }
 
 }  // namespace

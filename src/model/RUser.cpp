@@ -1,5 +1,6 @@
 #include "model/RUser.h"
 #include "engine/core/ZDRStorageError.h"
+#include "engine/storage/ZDRStorage.h"
 #include "model/AggregateArticlePosition.h"
 #include "foundation/ZDRBase64Util.h"
 #include "model/ModelServices.h"
@@ -183,17 +184,20 @@ bool RUser::save() {
 }
 
 bool RUser::saveOverUnknown(ResourceAccess& ra) {
-    auto record = ResourceAccessCalls::copyOf(ra, kResourceUser, *this);
-    if (!record) {
-        SC_LOG_ERR("The remote user could not be copied for its write; the change is kept in memory only");
-        return false;
-    }
+    // The keys before the copy: a field changed on another thread in between is then in the copy but not yet
+    // laid over the record (its own save lays it), where the other order would lay its old value, a default
+    // perhaps, over the stored one.
     std::set<std::string> changed;
     std::function<void(std::shared_ptr<const RUser>)> written;
     {
         platform::MutexLock lock(mutex_);
         changed = changedWhileUnknown_;
         written = writtenOverUnknown_;
+    }
+    auto record = ResourceAccessCalls::copyOf(ra, kResourceUser, *this);
+    if (!record) {
+        SC_LOG_ERR("The remote user could not be copied for its write; the change is kept in memory only");
+        return false;
     }
     ra.calls().run([record, changed = std::move(changed), written = std::move(written),
                     refused = lastWriteRefused_](ResourceAccess& stores) {
@@ -256,22 +260,25 @@ bool RUser::storedUnknown() const {
     return storedUnknown_;
 }
 
-void RUser::takeStored(const RUser& stored) {
+bool RUser::takeStored(const RUser& stored) {
     std::set<std::string> keep;
     {
         platform::MutexLock lock(mutex_);
-        if (!storedUnknown_) return;
+        if (!storedUnknown_) return false;
         // Taken over below without counting as changes of this user.
         storedUnknown_ = false;
         keep = std::move(changedWhileUnknown_);
         changedWhileUnknown_.clear();
         writtenOverUnknown_ = nullptr;
     }
-    takeFieldsExcept(stored, keep);
-    if (!keep.empty()) save();
+    // The kept fields are stored only when the record lacks them: the record a save of this user wrote has them
+    // already, and writing the whole user again would put that older record over whatever was stored since
+    // (another user object, the sync).
+    if (takeFieldsExcept(stored, keep)) save();
+    return true;
 }
 
-void RUser::takeFieldsExcept(const RUser& stored, const std::set<std::string>& keep) {
+bool RUser::takeFieldsExcept(const RUser& stored, const std::set<std::string>& keep) {
     Fields mine = storedFields();
     Fields f = stored.storedFields();
     layOver(f, mine, keep);
@@ -280,7 +287,16 @@ void RUser::takeFieldsExcept(const RUser& stored, const std::set<std::string>& k
         platform::MutexLock lock(merged.mutex_);
         merged.f_ = std::move(f);
     }
+    bool differs = false;
+    if (!keep.empty()) {
+        try {
+            differs = ZDRStorage::serialize(merged) != ZDRStorage::serialize(stored);
+        } catch (const std::exception&) {
+            differs = true;  // the save names what cannot be written
+        }
+    }
     updateWithRUser(merged);
+    return differs;
 }
 
 bool RUser::saveAgainIfRefused() { return !lastWriteRefused_->load() || save(); }

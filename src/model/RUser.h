@@ -180,9 +180,11 @@ public:
     // takeStored on the main loop.
     void markStoredUnknown(std::function<void(std::shared_ptr<const RUser> written)> written);
     bool storedUnknown() const;
-    // The stored user read at last (an empty user for "not found"): takes its fields but those changed here
-    // since the mark, and stores the result when any was changed. A user whose store is known takes it all.
-    void takeStored(const RUser& stored);
+    // The stored user read at last (an empty user for "not found"), or the record a save of this user wrote:
+    // takes its fields but those changed here since the mark, and stores the result when the record lacks any
+    // of those (a record that has them is not written again). A user whose store is known takes nothing and
+    // answers false.
+    bool takeStored(const RUser& stored);
     // Login with the warehouse chosen then: default warehouse set, index recomputed, stored, listeners told YES.
     bool didLoginWarehouseId(std::optional<ZDRData> warehouseId);
     // Logout: the login fields cleared (or, when the user's data sync both ways, the stored user deleted and
@@ -263,8 +265,9 @@ private:
     bool saveOverUnknown(ResourceAccess& ra);
     // The stored fields of `to`, with those of `from` named in `keys`.
     static void layOver(Fields& to, const Fields& from, const std::set<std::string>& keys);
-    // Takes the stored fields but those in `keep`, with change notifications.
-    void takeFieldsExcept(const RUser& stored, const std::set<std::string>& keep);
+    // Takes the stored fields but those in `keep`, with change notifications; answers whether the fields kept
+    // differ from the stored ones (the record lacks them).
+    bool takeFieldsExcept(const RUser& stored, const std::set<std::string>& keep);
 
     ZDRListeners<UserLoginStateListener> loginListeners_;
     ZDRListeners<InvoiceAddressListener> invoiceListeners_;

@@ -454,7 +454,9 @@ TEST_F(RemoteUserTest, AUserHeldAfterAFailedFirstReadDoesNotWriteOverTheStoredOn
     EXPECT_EQ(held->sessionId(), remoteUserBytes("s-2"));
 
     // Unreadable at start and still at the login: the login stays in memory, the record as it was; once the
-    // record reads, the login is laid over it and stored.
+    // record reads, the login is laid over it and stored. (The record is spoilt behind the store calls' back:
+    // nothing of theirs may still run.)
+    opened.ra->calls().drain();
     {
         auto storage = opened.ra->resourceManager()->storageFacade();
         RUser other;
@@ -481,6 +483,51 @@ TEST_F(RemoteUserTest, AUserHeldAfterAFailedFirstReadDoesNotWriteOverTheStoredOn
     after = readBack();
     EXPECT_EQ(after->name(), "Kim M.");
     EXPECT_EQ(after->defaultWarehouseId(), remoteUserBytes("W1"));
+    opened.ra->shutDown();
+}
+
+// The held user learns the record its login was laid over on the main loop, later than the write: what another
+// writer stores meanwhile (another user object, the sync) is not written over by that user again.
+TEST_F(RemoteUserTest, AUserLearningTheStoredRecordLeavesALaterWriteOfItAlone) {
+    modeltest::ModelEnvironment env;
+    modeltest::DemoShop demo;
+    auto opened = demo.open();
+    services->access = opened.ra;
+    services->setWarehouses({"W1", "W2"});
+    auto other = std::make_shared<RUser>();
+    other->setStore(services);
+    ASSERT_TRUE(other->setName(std::string("Kim")));
+    ASSERT_TRUE(other->setFavoriteArticleIds({7, 9}));
+    opened.ra->calls().drain();
+
+    bool failFirst = true;
+    auto holder = RemoteUserHolder::make([&](platform::ErrorPtr* error) -> std::shared_ptr<RUser> {
+        if (std::exchange(failFirst, false)) {
+            *error = storageFailure("read error");
+            return nullptr;
+        }
+        return RemoteUserHolder::storedUserLoader(services)(error);
+    }, {}, services);
+    auto held = holder->loadRUser();
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(held->didLoginWarehouseId(remoteUserBytes("W2")));
+    opened.ra->calls().drain();
+    // Another writer reads the record the login went into and changes it, before the main loop hands the held
+    // user that record.
+    auto readBack = [&] { return RemoteUserHolder::make(RemoteUserHolder::storedUserLoader(services), {}, services)->loadRUser(); };
+    auto later = readBack();
+    ASSERT_EQ(later->defaultWarehouseId(), remoteUserBytes("W2"));
+    ASSERT_TRUE(later->setFavoriteArticleIds({7, 9, 11}));
+    opened.ra->calls().drain();
+    platform::RunLoop::runUntil([&] { return held->name().has_value(); });
+    EXPECT_EQ(held->name(), "Kim");
+    EXPECT_EQ(held->defaultWarehouseId(), remoteUserBytes("W2"));
+    EXPECT_FALSE(held->storedUnknown());
+    opened.ra->calls().drain();
+    auto after = readBack();
+    EXPECT_EQ(after->favoriteArticleIds(), (std::vector<uint32_t>{7, 9, 11}));
+    EXPECT_EQ(after->defaultWarehouseId(), remoteUserBytes("W2"));
+    EXPECT_EQ(after->name(), "Kim");
     opened.ra->shutDown();
 }
 

@@ -1,4 +1,6 @@
 #include "model/RUser.h"
+#include "engine/core/ZDRStorageError.h"
+#include "engine/storage/ZDRStorage.h"
 #include "model/AggregateArticlePosition.h"
 #include "foundation/ZDRBase64Util.h"
 #include "model/ModelServices.h"
@@ -161,6 +163,7 @@ bool RUser::save() {
     }
     // Written on the access's store calls, after every write asked for before, as the user is now: the caller
     // (the main thread, mostly) does not wait for the stores.
+    if (storedUnknown()) return saveOverUnknown(*ra);
     auto record = ResourceAccessCalls::copyOf(*ra, kResourceUser, *this);
     if (!record) {
         SC_LOG_ERR("The remote user could not be copied for its write; the change is kept in memory only");
@@ -178,6 +181,122 @@ bool RUser::save() {
         if (!ok) SC_LOG_ERR("The remote user could not be stored; the change is kept in memory only");
     });
     return true;
+}
+
+bool RUser::saveOverUnknown(ResourceAccess& ra) {
+    // The keys before the copy: a field changed on another thread in between is then in the copy but not yet
+    // laid over the record (its own save lays it), where the other order would lay its old value, a default
+    // perhaps, over the stored one.
+    std::set<std::string> changed;
+    std::function<void(std::shared_ptr<const RUser>)> written;
+    {
+        platform::MutexLock lock(mutex_);
+        changed = changedWhileUnknown_;
+        written = writtenOverUnknown_;
+    }
+    auto record = ResourceAccessCalls::copyOf(ra, kResourceUser, *this);
+    if (!record) {
+        SC_LOG_ERR("The remote user could not be copied for its write; the change is kept in memory only");
+        return false;
+    }
+    ra.calls().run([record, changed = std::move(changed), written = std::move(written),
+                    refused = lastWriteRefused_](ResourceAccess& stores) {
+        bool ok = false;
+        try {
+            platform::ErrorPtr error;
+            auto stored = stores.loadUserSynchronously(&error);
+            if (!stored && error && !isStorageNotFound(error)) {
+                SC_LOG_ERR("The stored user could not be read (" + error->description() +
+                           "), so it is not written over; the change is kept in memory only");
+            } else {
+                // Nothing stored: this user as it is; else the stored record with this user's changes.
+                if (stored) {
+                    Fields merged = stored->storedFields();
+                    layOver(merged, record->storedFields(), changed);
+                    platform::MutexLock lock(record->mutex_);
+                    record->f_ = std::move(merged);
+                }
+                ok = stores.storeUserSynchronously(*record);
+                if (!ok) SC_LOG_ERR("The remote user could not be stored; the change is kept in memory only");
+            }
+        } catch (const std::exception& e) {
+            SC_LOG_ERR(std::string("Storing the remote user failed: ") + e.what());
+        }
+        refused->store(!ok);
+        if (ok && written) written(record);
+    });
+    return true;
+}
+
+void RUser::layOver(Fields& to, const Fields& from, const std::set<std::string>& keys) {
+    auto take = [&](const char* key, auto Fields::*field) {
+        if (keys.count(key)) to.*field = from.*field;
+    };
+    take("sessionId", &Fields::sessionId);
+    take("person", &Fields::person);
+    take("defaultWarehouseId", &Fields::defaultWarehouseId);
+    take("defaultPaymentMethodId", &Fields::defaultPaymentMethodId);
+    take("defaultDeliveryAddressId", &Fields::defaultDeliveryAddressId);
+    take("defaultInvoiceAddressId", &Fields::defaultInvoiceAddressId);
+    take("mustAcceptTerms", &Fields::mustAcceptTerms);
+    take("consignments", &Fields::consignments);
+    take("buildings", &Fields::buildings);
+    take("userFields", &Fields::userFields);
+    take("favoriteArticleIds", &Fields::favoriteArticleIds);
+    take("suggestions", &Fields::suggestions);
+    take("name", &Fields::name);
+    take("pricePermissionLevel", &Fields::pricePermissionLevel);
+}
+
+void RUser::markStoredUnknown(std::function<void(std::shared_ptr<const RUser>)> written) {
+    platform::MutexLock lock(mutex_);
+    storedUnknown_ = true;
+    changedWhileUnknown_.clear();
+    writtenOverUnknown_ = std::move(written);
+}
+
+bool RUser::storedUnknown() const {
+    platform::MutexLock lock(mutex_);
+    return storedUnknown_;
+}
+
+bool RUser::takeStored(const RUser& stored) {
+    std::set<std::string> keep;
+    {
+        platform::MutexLock lock(mutex_);
+        if (!storedUnknown_) return false;
+        // Taken over below without counting as changes of this user.
+        storedUnknown_ = false;
+        keep = std::move(changedWhileUnknown_);
+        changedWhileUnknown_.clear();
+        writtenOverUnknown_ = nullptr;
+    }
+    // The kept fields are stored only when the record lacks them: the record a save of this user wrote has them
+    // already, and writing the whole user again would put that older record over whatever was stored since
+    // (another user object, the sync).
+    if (takeFieldsExcept(stored, keep)) save();
+    return true;
+}
+
+bool RUser::takeFieldsExcept(const RUser& stored, const std::set<std::string>& keep) {
+    Fields mine = storedFields();
+    Fields f = stored.storedFields();
+    layOver(f, mine, keep);
+    RUser merged;
+    {
+        platform::MutexLock lock(merged.mutex_);
+        merged.f_ = std::move(f);
+    }
+    bool differs = false;
+    if (!keep.empty()) {
+        try {
+            differs = ZDRStorage::serialize(merged) != ZDRStorage::serialize(stored);
+        } catch (const std::exception&) {
+            differs = true;  // the save names what cannot be written
+        }
+    }
+    updateWithRUser(merged);
+    return differs;
 }
 
 bool RUser::saveAgainIfRefused() { return !lastWriteRefused_->load() || save(); }
@@ -212,6 +331,7 @@ bool RUser::assign(T Fields::*field, T value, const char* key, bool alwaysNotify
     {
         platform::MutexLock lock(mutex_);
         f_.*field = std::move(value);
+        if (storedUnknown_) changedWhileUnknown_.insert(key);
     }
     didChange(key);
     return differs;
@@ -284,6 +404,7 @@ void RUser::doSetDefaultInvoiceAddressId(std::optional<ZDRData> id) {
         platform::MutexLock lock(mutex_);
         if (sameIdBytes(f_.defaultInvoiceAddressId, id)) return;
         f_.defaultInvoiceAddressId = std::move(id);
+        if (storedUnknown_) changedWhileUnknown_.insert("defaultInvoiceAddressId");
     }
     invoiceListeners_.notifyListeners([](InvoiceAddressListener& l) { l.defaultInvoiceAddressChanged(); });
 }

@@ -1,9 +1,11 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 #include "foundation/ZDRData.h"
@@ -20,6 +22,7 @@ class ArticlePosition;
 class AggregateArticlePosition;
 class RPhysicalStore;
 class ModelServices;
+class ResourceAccess;
 
 // One article the shop suggests to the user: its id and department, a name and an optional colour.
 class RSuggestion : public ZDRSerializable {
@@ -168,6 +171,20 @@ public:
     // Takes over the other user's stored fields with change notifications, without storing and without the
     // default-warehouse notification; migration credentials and the temporary warehouse stay.
     void updateWithRUser(const RUser& other);
+    // What is stored is not known: held in place of a stored user whose read failed (not "not found"). Until it
+    // is known, a save does not write this user over the stored record: on the store calls it reads the record
+    // and writes it with the fields changed here since laid over it (the stored record reads nothing: this
+    // user as it is), and the user then takes the record's other fields on the main loop; a record that still
+    // cannot be read is left as it is, the save refused and logged (written again as a refused write is).
+    // `written` gets the record so written, on the store calls' thread; the holder of the user hands it to
+    // takeStored on the main loop.
+    void markStoredUnknown(std::function<void(std::shared_ptr<const RUser> written)> written);
+    bool storedUnknown() const;
+    // The stored user read at last (an empty user for "not found"), or the record a save of this user wrote:
+    // takes its fields but those changed here since the mark, and stores the result when the record lacks any
+    // of those (a record that has them is not written again). A user whose store is known takes nothing and
+    // answers false.
+    bool takeStored(const RUser& stored);
     // Login with the warehouse chosen then: default warehouse set, index recomputed, stored, listeners told YES.
     bool didLoginWarehouseId(std::optional<ZDRData> warehouseId);
     // Logout: the login fields cleared (or, when the user's data sync both ways, the stored user deleted and
@@ -240,6 +257,17 @@ private:
     // Set on the store's thread by each write of this user as it ends: whether the store refused it. Shared
     // with the queued writes, which may end after the user is gone.
     std::shared_ptr<std::atomic<bool>> lastWriteRefused_ = std::make_shared<std::atomic<bool>>(false);
+    // The stored record is not known (markStoredUnknown); the keys of the fields changed since.
+    bool storedUnknown_ SC_GUARDED_BY(mutex_) = false;
+    std::set<std::string> changedWhileUnknown_ SC_GUARDED_BY(mutex_);
+    std::function<void(std::shared_ptr<const RUser>)> writtenOverUnknown_ SC_GUARDED_BY(mutex_);
+    // Queues the read of the stored record and the write of it with this user's changed fields laid over it.
+    bool saveOverUnknown(ResourceAccess& ra);
+    // The stored fields of `to`, with those of `from` named in `keys`.
+    static void layOver(Fields& to, const Fields& from, const std::set<std::string>& keys);
+    // Takes the stored fields but those in `keep`, with change notifications; answers whether the fields kept
+    // differ from the stored ones (the record lacks them).
+    bool takeFieldsExcept(const RUser& stored, const std::set<std::string>& keep);
 
     ZDRListeners<UserLoginStateListener> loginListeners_;
     ZDRListeners<InvoiceAddressListener> invoiceListeners_;

@@ -131,6 +131,14 @@ std::shared_ptr<RUser> RemoteUserHolder::takeLoaded(std::shared_ptr<RUser> loade
     bool readFailed = !loaded && error && !isStorageNotFound(error);
     if (!loaded) loaded = std::make_shared<RUser>();
     loaded->setStore(store_);
+    // A new user held in place of one that could not be read must not be saved over it. The record its save
+    // wrote goes to that user itself, not to whichever user is held by the time the main loop turns.
+    if (readFailed)
+        loaded->markStoredUnknown([weak = std::weak_ptr<RUser>(loaded)](std::shared_ptr<const RUser> written) {
+            platform::MainLoop::post([weak, written = std::move(written)] {
+                if (auto user = weak.lock()) user->takeStored(*written);
+            });
+        });
     std::shared_ptr<RUser> held;
     bool waited = false;
     {
@@ -141,9 +149,10 @@ std::shared_ptr<RUser> RemoteUserHolder::takeLoaded(std::shared_ptr<RUser> loade
     }
     if (readFailed)
         SC_LOG_ERR("The stored user could not be read (" + error->description() + "); " +
-                   (held ? "the user in use is kept" : "a new user is used"));
-    // The copy notifies the user's listeners: outside the lock, so that they may ask for the user.
-    if (held && !readFailed) held->updateWithRUser(*loaded);
+                   (held ? "the user in use is kept" : "a new user is used, not saved over the stored one"));
+    // The copy notifies the user's listeners: outside the lock, so that they may ask for the user. A held
+    // user whose stored record was not known keeps what was changed in it meanwhile (a login).
+    if (held && !readFailed && !held->takeStored(*loaded)) held->updateWithRUser(*loaded);
     if (loaded_) loaded_();
     // Those who asked for the user on the main thread hear of it there, on a later turn.
     if (waited) postDelivery();

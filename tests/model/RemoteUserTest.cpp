@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <thread>
+#include <utility>
 #include "ModelTestSupport.h"
 #include "model/ModelServices.h"
 #include "model/RShop.h"
@@ -10,6 +11,7 @@
 #include "model/ResourceIds.h"
 #include "model/ResourceAccessCalls.h"
 #include "model/User.h"
+#include "platform/RunLoop.h"
 #include "UsersideFixtures.h"
 #include "support/LogCapture.h"
 
@@ -404,6 +406,129 @@ TEST_F(RemoteUserTest, OneBackgroundLoadAtATime) {
     EXPECT_EQ(user->migrationUsername(), "loaded");
     EXPECT_EQ(holder->rUser(), user);
     EXPECT_EQ(loads, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A stored user that could not be read when the application started is not written over by the new user held
+// meanwhile: what the user changes then (a login) is laid over the stored record once that reads, and a save
+// that still cannot read it is refused and kept for later.
+TEST_F(RemoteUserTest, AUserHeldAfterAFailedFirstReadDoesNotWriteOverTheStoredOne) {
+    modeltest::ModelEnvironment env;
+    modeltest::DemoShop demo;
+    auto opened = demo.open();
+    services->access = opened.ra;
+    services->setWarehouses({"W1", "W2"});
+    auto stored = std::make_shared<RUser>();
+    stored->setStore(services);
+    ASSERT_TRUE(stored->setName(std::string("Kim")));
+    ASSERT_TRUE(stored->setFavoriteArticleIds({7, 9}));
+    opened.ra->calls().drain();
+    auto readBack = [&] { return RemoteUserHolder::make(RemoteUserHolder::storedUserLoader(services), {}, services)->loadRUser(); };
+
+    // The first read fails (the store busy at start); the store reads fine again when the user logs in.
+    bool failFirst = true;
+    auto holder = RemoteUserHolder::make([&](platform::ErrorPtr* error) -> std::shared_ptr<RUser> {
+        if (std::exchange(failFirst, false)) {
+            *error = storageFailure("read error");
+            return nullptr;
+        }
+        return RemoteUserHolder::storedUserLoader(services)(error);
+    }, {}, services);
+    auto held = holder->loadRUser();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->name(), std::nullopt);
+    ASSERT_TRUE(held->setSessionId(remoteUserBytes("s-2")));
+    ASSERT_TRUE(held->didLoginWarehouseId(remoteUserBytes("W2")));
+    opened.ra->calls().drain();
+    auto after = readBack();
+    EXPECT_EQ(after->name(), "Kim");
+    EXPECT_EQ(after->favoriteArticleIds(), (std::vector<uint32_t>{7, 9}));
+    EXPECT_EQ(after->sessionId(), remoteUserBytes("s-2"));
+    EXPECT_EQ(after->defaultWarehouseId(), remoteUserBytes("W2"));
+    // The held user learns the stored fields on the main loop, keeping the login.
+    platform::RunLoop::runUntil([&] { return held->name().has_value(); });
+    EXPECT_EQ(held->name(), "Kim");
+    EXPECT_EQ(held->sessionId(), remoteUserBytes("s-2"));
+
+    // Unreadable at start and still at the login: the login stays in memory, the record as it was; once the
+    // record reads, the login is laid over it and stored. (The record is spoilt behind the store calls' back:
+    // nothing of theirs may still run.)
+    opened.ra->calls().drain();
+    {
+        auto storage = opened.ra->resourceManager()->storageFacade();
+        RUser other;
+        other.setName(std::string("Other"));
+        ASSERT_TRUE(storage->storeInstanceSynchronously(kResourceUser, 4711, ZDRIdent32::make(0), other,
+                                                        std::string("not this installation's key")));
+    }
+    auto second = RemoteUserHolder::make(RemoteUserHolder::storedUserLoader(services), {}, services);
+    auto user = second->loadRUser();
+    ASSERT_TRUE(user);
+    testsupport::LogCapture logs;
+    ASSERT_TRUE(user->didLoginWarehouseId(remoteUserBytes("W1")));
+    opened.ra->calls().drain();
+    EXPECT_TRUE(logs.contains("not written over"));
+    platform::ErrorPtr error;
+    EXPECT_FALSE(opened.ra->loadUserSynchronously(&error));
+    EXPECT_TRUE(error && !isStorageNotFound(error));
+    stored->setName(std::string("Kim M."));  // the record reads again
+    opened.ra->calls().drain();
+    EXPECT_EQ(second->loadRUser(), user);
+    EXPECT_EQ(user->name(), "Kim M.");
+    EXPECT_EQ(user->defaultWarehouseId(), remoteUserBytes("W1"));
+    opened.ra->calls().drain();
+    after = readBack();
+    EXPECT_EQ(after->name(), "Kim M.");
+    EXPECT_EQ(after->defaultWarehouseId(), remoteUserBytes("W1"));
+    opened.ra->shutDown();
+}
+
+// The held user learns the record its login was laid over on the main loop, later than the write: what another
+// writer stores meanwhile (another user object, the sync) is not written over by that user again.
+TEST_F(RemoteUserTest, AUserLearningTheStoredRecordLeavesALaterWriteOfItAlone) {
+    modeltest::ModelEnvironment env;
+    modeltest::DemoShop demo;
+    auto opened = demo.open();
+    services->access = opened.ra;
+    services->setWarehouses({"W1", "W2"});
+    auto other = std::make_shared<RUser>();
+    other->setStore(services);
+    ASSERT_TRUE(other->setName(std::string("Kim")));
+    ASSERT_TRUE(other->setFavoriteArticleIds({7, 9}));
+    opened.ra->calls().drain();
+
+    bool failFirst = true;
+    auto holder = RemoteUserHolder::make([&](platform::ErrorPtr* error) -> std::shared_ptr<RUser> {
+        if (std::exchange(failFirst, false)) {
+            *error = storageFailure("read error");
+            return nullptr;
+        }
+        return RemoteUserHolder::storedUserLoader(services)(error);
+    }, {}, services);
+    auto held = holder->loadRUser();
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(held->didLoginWarehouseId(remoteUserBytes("W2")));
+    opened.ra->calls().drain();
+    // Another writer reads the record the login went into and changes it, before the main loop hands the held
+    // user that record.
+    auto readBack = [&] { return RemoteUserHolder::make(RemoteUserHolder::storedUserLoader(services), {}, services)->loadRUser(); };
+    auto later = readBack();
+    ASSERT_EQ(later->defaultWarehouseId(), remoteUserBytes("W2"));
+    ASSERT_TRUE(later->setFavoriteArticleIds({7, 9, 11}));
+    opened.ra->calls().drain();
+    platform::RunLoop::runUntil([&] { return held->name().has_value(); });
+    EXPECT_EQ(held->name(), "Kim");
+    EXPECT_EQ(held->defaultWarehouseId(), remoteUserBytes("W2"));
+    EXPECT_FALSE(held->storedUnknown());
+    opened.ra->calls().drain();
+    auto after = readBack();
+    EXPECT_EQ(after->favoriteArticleIds(), (std::vector<uint32_t>{7, 9, 11}));
+    EXPECT_EQ(after->defaultWarehouseId(), remoteUserBytes("W2"));
+    EXPECT_EQ(after->name(), "Kim");
+    opened.ra->shutDown();
 }
 
 }  // namespace

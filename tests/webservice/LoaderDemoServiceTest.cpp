@@ -283,6 +283,35 @@ TEST_F(LoaderDemoServiceTest, ALostPlaceOrderReplyNeverPlacesASecondOrder) {
     EXPECT_EQ(model->placed->name().value_or(""), server.soapServices().orders()[2].number);
 }
 
+// The shop answers the order with an empty order element: nothing names what it holds (no number, no line), so
+// the answer is not taken as the placed order. The basket stays and the outcome is unknown; the next confirm
+// sends the same checkout id and gets the order the shop placed, once.
+TEST_F(LoaderDemoServiceTest, AnAnswerWhoseOrderNamesNothingIsNoPlacedOrder) {
+    ASSERT_EQ(run(std::make_shared<LoginRequestLoader>(handler, "demo", "demo-pass", 1), handler),
+              std::vector<std::string>{"completed"});
+    ASSERT_EQ(run(GetSummaryLoader::wrappedLoaderWithResponseHandler(handler, model), handler),
+              std::vector<std::string>{"completed"});
+    const size_t before = server.soapServices().orders().size();
+    server.soapServices().misbehaveNext(demo::SoapReplyMode::EmptyOrder, "placeOrder");
+    model->calls.clear();
+    EXPECT_EQ(run(PlaceOrderLoader::wrappedLoaderWithResponseHandler(handler, model), handler),
+              std::vector<std::string>{"failed RESULT"});
+    EXPECT_TRUE(model->calls.empty());
+    EXPECT_FALSE(model->placed);
+    EXPECT_TRUE(PlaceOrderLoader::outcomeIsUnknown(handler->error));
+    EXPECT_STREQ(PlaceOrderLoader::outcomeUnknownAnswerKey(handler->error), "order_answer_without_order");
+    ASSERT_EQ(env.alerts->shown.size(), 1u);
+    EXPECT_EQ(env.alerts->shown[0].message, "<order_not_confirmed>");
+    ASSERT_EQ(server.soapServices().orders().size(), before + 1);
+
+    EXPECT_EQ(run(PlaceOrderLoader::wrappedLoaderWithResponseHandler(handler, model), handler),
+              std::vector<std::string>{"completed"});
+    ASSERT_EQ(server.soapServices().orders().size(), before + 1);
+    ASSERT_TRUE(model->placed);
+    EXPECT_EQ(model->placed->name().value_or(""), server.soapServices().orders().back().number);
+    EXPECT_EQ(model->placed->position().size(), 2u);
+}
+
 // A gateway before the checkout service ends the session with 401 or 403 instead of the shop's fault: the
 // order was refused before the shop read it, so the send logs in again and places it once, under the checkout
 // id of the summary the customer confirmed. Without that one repeat every send met the same refusal.
@@ -458,6 +487,18 @@ TEST_F(LoaderDemoServiceTest, RepliesWithoutResultAndMissingAddressesEndAsFailur
         EXPECT_EQ(handler->outcomes.back(), "failed RESULT");
         EXPECT_TRUE(model->calls.empty());
     }
+    // An order the shop names by its lines alone (no id, no name) is a placed order all the same.
+    model->calls.clear();
+    auto byLines = std::make_shared<CheckoutService_placeOrderResponse>();
+    byLines->setResult(std::make_shared<CheckoutService_OrderResponse>());
+    byLines->result()->setOrder(demoOrder());
+    auto place = std::make_shared<PlaceOrderLoader>(handler, model);
+    place->execute();
+    RunLoop::main()->runPending();
+    place->onPostExecute(byLines);
+    EXPECT_EQ(handler->outcomes.back(), "completed");
+    EXPECT_EQ(model->calls, (std::vector<std::string>{"setAcceptanceMessage", "finalizeWithSoapOrder"}));
+
     // A summary without a checkout id clears the previous one, so no later order goes out under it.
     model->calls.clear();
     auto summary = std::make_shared<GetSummaryLoader>(handler, model);

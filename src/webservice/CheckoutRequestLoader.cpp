@@ -179,12 +179,16 @@ void GetSummaryLoader::onPostExecute(const std::shared_ptr<platform::Object>& re
         auto saturated = [](const std::optional<int32_t>& amount) {
             return amount && (*amount == std::numeric_limits<int32_t>::max() || *amount == std::numeric_limits<int32_t>::min());
         };
+        // So is one on a line of the bill or of its VAT: that line would show the limit.
+        auto lineSaturated = [&](const auto& line) { return line && saturated(line->amount()); };
         if (!summary || !summary->subTotal() || !summary->total() ||
             std::ranges::any_of(std::initializer_list<std::optional<int32_t>>{summary->subTotal(), summary->total(),
                                                                               summary->deliveryCosts(),
                                                                               summary->voucherReduction(),
                                                                               summary->rebatePointReduction()},
-                                saturated)) {
+                                saturated) ||
+            std::ranges::any_of(summary->summaryPosition(), lineSaturated) ||
+            std::ranges::any_of(summary->vatValue(), lineSaturated)) {
             onError(loaderError(kLoaderErrorResult));
             return;
         }

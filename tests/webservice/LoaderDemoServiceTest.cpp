@@ -455,6 +455,18 @@ TEST_F(LoaderDemoServiceTest, RepliesWithoutResultAndMissingAddressesEndAsFailur
         return reply;
     };
     auto summaryWithoutId = summaryReply(8999, 9589);
+    // A summary with one line of the bill and one VAT amount.
+    auto withLine = [](std::shared_ptr<CheckoutService_getSummaryResponse> reply, int32_t line, int32_t vat) {
+        auto position = std::make_shared<types_SummaryPosition>();
+        position->setName(std::string("Akkuschrauber"));
+        position->setAmount(line);
+        reply->result()->summary()->addSummaryPosition(position);
+        auto rate = std::make_shared<types_VatValue>();
+        rate->setPerMill(uint8_t(81));
+        rate->setAmount(vat);
+        reply->result()->summary()->addVatValue(rate);
+        return reply;
+    };
     const Case cases[] = {
         {"placeOrder without result", [&] { return std::make_shared<PlaceOrderLoader>(handler, model); },
          std::make_shared<CheckoutService_placeOrderResponse>()},
@@ -473,6 +485,11 @@ TEST_F(LoaderDemoServiceTest, RepliesWithoutResultAndMissingAddressesEndAsFailur
          summaryReply(8999, std::numeric_limits<int32_t>::max())},
         {"a summary whose subtotal did not fit", [&] { return std::make_shared<GetSummaryLoader>(handler, model); },
          summaryReply(std::numeric_limits<int32_t>::min(), 9589)},
+        // The same of a line of the bill, or of its VAT: the bill would show the limit as that line's amount.
+        {"a summary whose line did not fit", [&] { return std::make_shared<GetSummaryLoader>(handler, model); },
+         withLine(summaryReply(8999, 9589), std::numeric_limits<int32_t>::max(), 500)},
+        {"a summary whose VAT did not fit", [&] { return std::make_shared<GetSummaryLoader>(handler, model); },
+         withLine(summaryReply(8999, 9589), 8999, std::numeric_limits<int32_t>::min())},
     };
     model->checkoutId_ = SoapData{1, 2, 3};
     for (const auto& c : cases) {

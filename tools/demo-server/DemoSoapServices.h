@@ -110,9 +110,9 @@ struct PlacedOrder {
 // placed orders, one a line: "<number> <user> <total in cents> <checkout id, Base64>".
 //
 // A request may ask for a misbehaving answer by its query: reply=fault11|fault12|clientfault|html|notxml|chunked|empty|
-// stall|drop|nototal|latin1|tracefault|emptyorder, status=<HTTP status of html>, stall=<milliseconds>. Tests in the same process can also
-// queue misbehaviours (misbehaveNext), and a journey can over the loopback control "POST /demo/misbehave?
-// operation=<name>&reply=<mode>[&count=N][&status=S]": the next N answers (1 without count) of the operation
+// stall|drop|nototal|latin1|tracefault|emptyorder, status=<HTTP status of html>, stall=<milliseconds>. Tests in
+// the same process can also queue misbehaviours (misbehaveNext), and a journey can over the loopback control
+// "POST /demo/misbehave?operation=<name>&reply=<mode>[&count=N][&status=S]": the next N answers (1 without count) of the operation
 // misbehave so, after the work is done (an order is placed). A checkout's reference (the remark typed) of the
 // form "demo-reply:<operation>:<mode>[:<status>]" asks the same of that operation's answers; of a placeOrder
 // only when it placed the order, so that sending again gets the order the shop holds.

@@ -112,10 +112,10 @@ struct PlacedOrder {
 // A request may ask for a misbehaving answer by its query: reply=fault11|fault12|clientfault|html|notxml|chunked|empty|
 // stall|drop|nototal|latin1|tracefault|emptyorder, status=<HTTP status of html>, stall=<milliseconds>. Tests in
 // the same process can also queue misbehaviours (misbehaveNext), and a journey can over the loopback control
-// "POST /demo/misbehave?operation=<name>&reply=<mode>[&count=N][&status=S]": the next N answers (1 without count) of the operation
-// misbehave so, after the work is done (an order is placed). A checkout's reference (the remark typed) of the
-// form "demo-reply:<operation>:<mode>[:<status>]" asks the same of that operation's answers; of a placeOrder
-// only when it placed the order, so that sending again gets the order the shop holds.
+// "POST /demo/misbehave?operation=<name>&reply=<mode>[&count=N][&status=S]": the next N answers (1 without
+// count) of the operation misbehave so, after the work is done (an order is placed). A checkout's reference (the
+// remark typed) of the form "demo-reply:<operation>:<mode>[:<status>]" asks the same of that operation's
+// answers; of a placeOrder only when it placed the order, so that sending again gets the order the shop holds.
 class DemoSoapServices {
 public:
     // Users from `usersFile` ("" reads the fixture of the source tree); a missing file means no users.

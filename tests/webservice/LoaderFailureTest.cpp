@@ -165,6 +165,12 @@ void misbehave(int fd, const Raw::Request& request, const std::atomic<bool>& sto
         Raw::respond(fd, 500,
                      envelope("<soap:Fault><faultcode>soap:Server</faultcode><faultstring>\n    \n</faultstring></soap:Fault>"),
                      kXml);
+    } else if (path == "/wide-blank-reason-fault") {
+        // Blank in other scripts' ways: a no-break space, an ideographic space, a zero-width space.
+        Raw::respond(fd, 500,
+                     envelope("<soap:Fault><faultcode>soap:Server</faultcode><faultstring>&#160;&#12288;&#8203; "
+                              "</faultstring></soap:Fault>"),
+                     kXml);
     } else if (path == "/trace-only-fault") {
         // Nothing but a .NET exception's class and its stack trace.
         Raw::respond(fd, 500,
@@ -234,6 +240,9 @@ const Case kCases[] = {
      "failed: shop fault (SOAP -1: System.Web.Services.Protocols.SoapException: Der Shop ist wegen Inventur geschlossen."},
     {"/bare-fault", "Der Shop hat die Anfrage abgelehnt.", "The shop refused the request.",
      "failed: shop fault (SOAP -1)"},
+    // Mended fault: a reason of nothing but blanks other than ASCII's made an alert without a word to read.
+    {"/wide-blank-reason-fault", "Der Shop hat die Anfrage abgelehnt.", "The shop refused the request.",
+     "failed: shop fault (SOAP -1"},
     // Mended fault: a refused login without a reason read as the shop's refusal of a request, not of the
     // user name and password it was sent.
     {"/refused-login-no-reason", "Die Anmeldung ist fehlgeschlagen. Bitte prüfen Sie Benutzername und Passwort.",

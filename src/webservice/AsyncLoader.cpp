@@ -168,6 +168,37 @@ std::string loaderFailureTextKey(const platform::Error& error) {
     return {};
 }
 
+namespace {
+constexpr size_t kLogLineBytes = 2000;
+}  // namespace
+
+std::string serverTextWithin(std::string_view text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return std::string(text);
+    static constexpr std::string_view kCut = " \u2026 ";
+    if (maxBytes <= kCut.size()) return maxBytes < 3 ? std::string() : std::string(kCut.substr(1, 3));
+    const auto continues = [&](size_t at) { return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
+    constexpr size_t kWordRoom = 24;  // how far a cut moves to fall between two words
+    const size_t room = maxBytes - kCut.size();
+    size_t head = room * 2 / 3;
+    for (size_t at = head; at > 0 && head - at < kWordRoom; --at)
+        if (text[at] == ' ') {
+            head = at;
+            break;
+        }
+    while (head > 0 && continues(head)) --head;
+    size_t tail = text.size() - (room - head);
+    for (size_t at = tail; at < text.size() && at - tail < kWordRoom; ++at)
+        if (text[at - 1] == ' ') {
+            tail = at;
+            break;
+        }
+    while (tail < text.size() && continues(tail)) ++tail;
+    std::string_view start = text.substr(0, head), end = text.substr(tail);
+    while (!start.empty() && start.back() == ' ') start.remove_suffix(1);
+    while (!end.empty() && end.front() == ' ') end.remove_prefix(1);
+    return std::string(start) + std::string(kCut) + std::string(end);
+}
+
 std::string describeLoaderFailure(const platform::Error& error) {
     const LoaderFailure failure = loaderFailureOf(error);
     const char* name = failure == LoaderFailure::Other ? syncFailureName(error) : connectionFailureName(error);
@@ -179,7 +210,7 @@ std::string describeLoaderFailure(const platform::Error& error) {
         for (const char* key : {"detail", "faultstring"}) {
             const platform::Value& value = error.userInfo()[key];
             if (!value.isString() || (error.hasMessage() && value.string() == error.message())) continue;
-            std::string said = value.string().substr(0, 200);
+            std::string said = serverTextWithin(value.string(), 200);
             text += std::string(", ") + key + " \"" + said + "\"";
         }
     }
@@ -187,7 +218,8 @@ std::string describeLoaderFailure(const platform::Error& error) {
     // the line up nor starts a line of its own that would read as another entry.
     for (auto& c : text)
         if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-    return text + ")";
+    // A line, not a copy of whatever the server sent.
+    return serverTextWithin(text, kLogLineBytes) + ")";
 }
 
 std::string asyncLoaderErrorMessage(const platform::Error& error) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include "platform/Error.h"
 #include "platform/Object.h"
 #include "webservice/TypesSchema.h"
@@ -88,6 +89,11 @@ bool isLoaderOwnFailure(const platform::Error& error);
 // error (ZDRSynchronizer 6: ...)", a failed connection by its cause, an answer that ended early "connection broke
 // off") and a sync that did not start as "sync not started". Fault texts and descriptions come from the server or the HTTP client and hold no credentials.
 std::string describeLoaderFailure(const platform::Error& error);
+// A server's text (a fault's reason) within `maxBytes`: whole when it fits, else its start and its end with an
+// ellipsis between, cut between words where one ends nearby and never inside a UTF-8 character. A shop may put a
+// whole log into a fault's reason; shown or logged whole, megabytes of it would be laid out in an alert on the
+// main loop, or fill the log.
+std::string serverTextWithin(std::string_view text, size_t maxBytes);
 
 // The project hooks' text for an error a loader reports, asked of the installed LoaderHost, for callers that
 // hold no loader (a loader asks its own host(): LoaderHost::messageFromAsyncLoaderError and its neighbours).

@@ -179,12 +179,16 @@ void GetSummaryLoader::onPostExecute(const std::shared_ptr<platform::Object>& re
         auto saturated = [](const std::optional<int32_t>& amount) {
             return amount && (*amount == std::numeric_limits<int32_t>::max() || *amount == std::numeric_limits<int32_t>::min());
         };
+        // So is one on a line of the bill or of its VAT: that line would show the limit.
+        auto lineSaturated = [&](const auto& line) { return line && saturated(line->amount()); };
         if (!summary || !summary->subTotal() || !summary->total() ||
             std::ranges::any_of(std::initializer_list<std::optional<int32_t>>{summary->subTotal(), summary->total(),
                                                                               summary->deliveryCosts(),
                                                                               summary->voucherReduction(),
                                                                               summary->rebatePointReduction()},
-                                saturated)) {
+                                saturated) ||
+            std::ranges::any_of(summary->summaryPosition(), lineSaturated) ||
+            std::ranges::any_of(summary->vatValue(), lineSaturated)) {
             onError(loaderError(kLoaderErrorResult));
             return;
         }
@@ -220,11 +224,23 @@ std::shared_ptr<CheckoutService_placeOrder> PlaceOrderLoader::requestMessage(con
     return message;
 }
 
+namespace {
+// An order element with nothing in it that tells which order the shop holds or what it holds: no id, no name
+// (or a blank one), no position. Taking it would empty the basket and keep a record of nothing in its place.
+bool orderNamesNothing(const types_Order& order) {
+    const bool id = order.id_() && !order.id_()->empty();
+    const bool name = order.name() && order.name()->find_first_not_of(" \t\r\n") != std::string::npos;
+    const bool lines = std::ranges::any_of(order.position(), [](const auto& position) { return position != nullptr; });
+    return !id && !name && !lines;
+}
+}  // namespace
+
 void PlaceOrderLoader::onPostExecute(const std::shared_ptr<platform::Object>& result) {
     if (!isExecuting()) return;
     if (auto reply = std::dynamic_pointer_cast<CheckoutService_placeOrderResponse>(result)) {
-        // Without the placed order there is nothing to store: the basket stays as it is.
-        if (!reply->result() || !reply->result()->order()) {
+        // Without the placed order there is nothing to store: the basket stays as it is, and the order's outcome
+        // is unknown (the next send asks the shop about the same checkout). An empty order element is no more.
+        if (!reply->result() || !reply->result()->order() || orderNamesNothing(*reply->result()->order())) {
             onError(loaderError(kLoaderErrorResult));
             return;
         }

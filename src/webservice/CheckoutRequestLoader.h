@@ -92,9 +92,9 @@ protected:
 };
 
 // The priced summary of the order with the customer's choices, and the checkout id. A reply whose summary is
-// missing, lacks its subtotal or total, or has an amount the reading saturated at the 32-bit limits (the shop's
-// figure did not fit) is a failure (RESULT) that leaves the model as it was: its bill would show a wrong sum,
-// 0.00 or the limit, and could be sent.
+// missing, lacks its subtotal or total, or has an amount (of its sums, of a line or of its VAT) the reading
+// saturated at the 32-bit limits (the shop's figure did not fit) is a failure (RESULT) that leaves the model as
+// it was: its bill would show a wrong sum, 0.00 or the limit, and could be sent.
 class GetSummaryLoader : public CheckoutRequestLoader {
 public:
     using CheckoutRequestLoader::CheckoutRequestLoader;

@@ -46,7 +46,9 @@ public:
     }
 };
 
-constexpr const char* kBlank = " \t\r\n";
+// What an alert shows of a shop's reason: a dozen lines or so, its start and its end (the alert cuts it further
+// to the room it has).
+constexpr size_t kShownReasonBytes = 1000;
 
 // A fault as the user reads it: its reason without the exception's class name and the stack trace a server
 // framework puts around it (neither says anything to a customer), and without the white space a server's
@@ -56,10 +58,7 @@ platform::ErrorPtr withReasonTrimmed(const platform::Error& error) {
     const platform::Value& reason = error.userInfo()["faultstring"];
     if (!reason.isString()) return nullptr;
     const std::string& text = reason.string();
-    const std::string simple = SOAPFault::simpleFaultString(text);
-    const size_t first = simple.find_first_not_of(kBlank);
-    std::string trimmed =
-        first == std::string::npos ? std::string() : simple.substr(first, simple.find_last_not_of(kBlank) - first + 1);
+    std::string trimmed = SOAPFault::withoutBlanksAround(SOAPFault::simpleFaultString(text));
     if (trimmed == text) return nullptr;
     platform::Value::Dictionary info = error.userInfo().dictionary();
     info["faultstring"] = platform::Value(trimmed);
@@ -110,10 +109,10 @@ std::string LoaderHost::messageFromAsyncLoaderError(const platform::Error& error
     // Hooks that word every fault by its reason word one without a reason to read (blank, or only the exception
     // class and stack trace taken off above) as nothing: an alert without a text.
     std::string text = hooks->messageFromAsyncLoaderError(&fault);
-    if (text.find_first_not_of(kBlank) != std::string::npos && text != hooks->messageFromAsyncLoaderError(nullptr))
-        return text;
+    if (!SOAPFault::withoutBlanksAround(text).empty() && text != hooks->messageFromAsyncLoaderError(nullptr))
+        return serverTextWithin(text, kShownReasonBytes);
     const platform::Value& reason = fault.userInfo()["faultstring"];
-    if (reason.isString() && !reason.string().empty()) return reason.string();
+    if (reason.isString() && !reason.string().empty()) return serverTextWithin(reason.string(), kShownReasonBytes);
     // Without a reason the exception still says what was refused: a login's user name and password, or, once
     // a re-login the shop accepted was repeated, the session of the call (the user typed nothing it checked).
     if (asyncLoaderErrorIsException(error, "authenticationException"))

@@ -42,9 +42,28 @@ std::string applicationLanguage() {
     return primaryLanguage(chosen ? *chosen : platform::Locale::current().languageCode());
 }
 
-// Whether a text holds nothing but white space.
-bool isBlank(const std::optional<std::string>& text) {
-    return !text || std::all_of(text->begin(), text->end(), [](unsigned char c) { return std::isspace(c); });
+// Whether a text holds nothing but white space (of any script).
+bool isBlank(const std::optional<std::string>& text) { return !text || SOAPFault::withoutBlanksAround(*text).empty(); }
+
+// Whether a character shows as nothing: white space of any script, a zero-width space or byte-order mark.
+bool isBlankCharacter(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200B) ||
+           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+}
+
+// The character that starts at `at` of UTF-8 text and its length in bytes; a byte that starts none reads as
+// itself, one byte long (not blank, so kept).
+std::pair<char32_t, size_t> characterAt(std::string_view text, size_t at) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char c = byte(at);
+    const size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    if (length <= 1 || at + length > text.size()) return {c, 1};
+    char32_t code = c & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(at + k) & 0xC0) != 0x80) return {c, 1};
+        code = (code << 6) | (byte(at + k) & 0x3F);
+    }
+    return {code, length};
 }
 
 // A fault code: a qualified name, which the white space around it (an indented "<faultcode>\n  soap:Server\n")
@@ -127,6 +146,24 @@ std::shared_ptr<SOAPFault> SOAPFault::deserializeNode(const _xmlNode* fault) {
         }
     }
     return record;
+}
+
+std::string SOAPFault::withoutBlanksAround(std::string_view reason) {
+    size_t from = 0;
+    while (from < reason.size()) {
+        auto [c, length] = characterAt(reason, from);
+        if (!isBlankCharacter(c)) break;
+        from += length;
+    }
+    // From the end: the last character that shows, found going forwards (UTF-8 cannot be read backwards safely
+    // where a byte is broken).
+    size_t to = from;
+    for (size_t at = from; at < reason.size();) {
+        auto [c, length] = characterAt(reason, at);
+        at += length;
+        if (!isBlankCharacter(c)) to = at;
+    }
+    return std::string(reason.substr(from, to - from));
 }
 
 std::optional<std::string> SOAPFault::simpleFaultString() const {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include "platform/Error.h"
 #include "platform/Object.h"
 #include "platform/Value.h"
@@ -47,6 +48,10 @@ public:
     // before its first "\n   at " or its first line that is a stack frame in the server's language ("   bei
     // Shop.Orders.Check(Order o)"), where such a server's stack trace begins.
     static std::string simpleFaultString(std::string reason);
+    // A reason without the blanks around it: ASCII's white space and those of other scripts (a no-break space,
+    // an ideographic space, a zero-width space or byte-order mark), which show as nothing just the same. A
+    // reason of nothing else is empty.
+    static std::string withoutBlanksAround(std::string_view reason);
 
     platform::Value valueForKey(std::string_view key) const override;
 

@@ -283,6 +283,35 @@ TEST_F(LoaderDemoServiceTest, ALostPlaceOrderReplyNeverPlacesASecondOrder) {
     EXPECT_EQ(model->placed->name().value_or(""), server.soapServices().orders()[2].number);
 }
 
+// The shop answers the order with an empty order element: nothing names what it holds (no number, no line), so
+// the answer is not taken as the placed order. The basket stays and the outcome is unknown; the next confirm
+// sends the same checkout id and gets the order the shop placed, once.
+TEST_F(LoaderDemoServiceTest, AnAnswerWhoseOrderNamesNothingIsNoPlacedOrder) {
+    ASSERT_EQ(run(std::make_shared<LoginRequestLoader>(handler, "demo", "demo-pass", 1), handler),
+              std::vector<std::string>{"completed"});
+    ASSERT_EQ(run(GetSummaryLoader::wrappedLoaderWithResponseHandler(handler, model), handler),
+              std::vector<std::string>{"completed"});
+    const size_t before = server.soapServices().orders().size();
+    server.soapServices().misbehaveNext(demo::SoapReplyMode::EmptyOrder, "placeOrder");
+    model->calls.clear();
+    EXPECT_EQ(run(PlaceOrderLoader::wrappedLoaderWithResponseHandler(handler, model), handler),
+              std::vector<std::string>{"failed RESULT"});
+    EXPECT_TRUE(model->calls.empty());
+    EXPECT_FALSE(model->placed);
+    EXPECT_TRUE(PlaceOrderLoader::outcomeIsUnknown(handler->error));
+    EXPECT_STREQ(PlaceOrderLoader::outcomeUnknownAnswerKey(handler->error), "order_answer_without_order");
+    ASSERT_EQ(env.alerts->shown.size(), 1u);
+    EXPECT_EQ(env.alerts->shown[0].message, "<order_not_confirmed>");
+    ASSERT_EQ(server.soapServices().orders().size(), before + 1);
+
+    EXPECT_EQ(run(PlaceOrderLoader::wrappedLoaderWithResponseHandler(handler, model), handler),
+              std::vector<std::string>{"completed"});
+    ASSERT_EQ(server.soapServices().orders().size(), before + 1);
+    ASSERT_TRUE(model->placed);
+    EXPECT_EQ(model->placed->name().value_or(""), server.soapServices().orders().back().number);
+    EXPECT_EQ(model->placed->position().size(), 2u);
+}
+
 // A gateway before the checkout service ends the session with 401 or 403 instead of the shop's fault: the
 // order was refused before the shop read it, so the send logs in again and places it once, under the checkout
 // id of the summary the customer confirmed. Without that one repeat every send met the same refusal.
@@ -426,6 +455,18 @@ TEST_F(LoaderDemoServiceTest, RepliesWithoutResultAndMissingAddressesEndAsFailur
         return reply;
     };
     auto summaryWithoutId = summaryReply(8999, 9589);
+    // A summary with one line of the bill and one VAT amount.
+    auto withLine = [](std::shared_ptr<CheckoutService_getSummaryResponse> reply, int32_t line, int32_t vat) {
+        auto position = std::make_shared<types_SummaryPosition>();
+        position->setName(std::string("Akkuschrauber"));
+        position->setAmount(line);
+        reply->result()->summary()->addSummaryPosition(position);
+        auto rate = std::make_shared<types_VatValue>();
+        rate->setPerMill(uint8_t(81));
+        rate->setAmount(vat);
+        reply->result()->summary()->addVatValue(rate);
+        return reply;
+    };
     const Case cases[] = {
         {"placeOrder without result", [&] { return std::make_shared<PlaceOrderLoader>(handler, model); },
          std::make_shared<CheckoutService_placeOrderResponse>()},
@@ -444,6 +485,11 @@ TEST_F(LoaderDemoServiceTest, RepliesWithoutResultAndMissingAddressesEndAsFailur
          summaryReply(8999, std::numeric_limits<int32_t>::max())},
         {"a summary whose subtotal did not fit", [&] { return std::make_shared<GetSummaryLoader>(handler, model); },
          summaryReply(std::numeric_limits<int32_t>::min(), 9589)},
+        // The same of a line of the bill, or of its VAT: the bill would show the limit as that line's amount.
+        {"a summary whose line did not fit", [&] { return std::make_shared<GetSummaryLoader>(handler, model); },
+         withLine(summaryReply(8999, 9589), std::numeric_limits<int32_t>::max(), 500)},
+        {"a summary whose VAT did not fit", [&] { return std::make_shared<GetSummaryLoader>(handler, model); },
+         withLine(summaryReply(8999, 9589), 8999, std::numeric_limits<int32_t>::min())},
     };
     model->checkoutId_ = SoapData{1, 2, 3};
     for (const auto& c : cases) {
@@ -458,6 +504,18 @@ TEST_F(LoaderDemoServiceTest, RepliesWithoutResultAndMissingAddressesEndAsFailur
         EXPECT_EQ(handler->outcomes.back(), "failed RESULT");
         EXPECT_TRUE(model->calls.empty());
     }
+    // An order the shop names by its lines alone (no id, no name) is a placed order all the same.
+    model->calls.clear();
+    auto byLines = std::make_shared<CheckoutService_placeOrderResponse>();
+    byLines->setResult(std::make_shared<CheckoutService_OrderResponse>());
+    byLines->result()->setOrder(demoOrder());
+    auto place = std::make_shared<PlaceOrderLoader>(handler, model);
+    place->execute();
+    RunLoop::main()->runPending();
+    place->onPostExecute(byLines);
+    EXPECT_EQ(handler->outcomes.back(), "completed");
+    EXPECT_EQ(model->calls, (std::vector<std::string>{"setAcceptanceMessage", "finalizeWithSoapOrder"}));
+
     // A summary without a checkout id clears the previous one, so no later order goes out under it.
     model->calls.clear();
     auto summary = std::make_shared<GetSummaryLoader>(handler, model);

@@ -165,6 +165,12 @@ void misbehave(int fd, const Raw::Request& request, const std::atomic<bool>& sto
         Raw::respond(fd, 500,
                      envelope("<soap:Fault><faultcode>soap:Server</faultcode><faultstring>\n    \n</faultstring></soap:Fault>"),
                      kXml);
+    } else if (path == "/wide-blank-reason-fault") {
+        // Blank in other scripts' ways: a no-break space, an ideographic space, a zero-width space.
+        Raw::respond(fd, 500,
+                     envelope("<soap:Fault><faultcode>soap:Server</faultcode><faultstring>&#160;&#12288;&#8203; "
+                              "</faultstring></soap:Fault>"),
+                     kXml);
     } else if (path == "/trace-only-fault") {
         // Nothing but a .NET exception's class and its stack trace.
         Raw::respond(fd, 500,
@@ -176,6 +182,16 @@ void misbehave(int fd, const Raw::Request& request, const std::atomic<bool>& sto
         Raw::respond(fd, 500,
                      envelope("<soap:Fault><faultcode>soap:Client</faultcode><faultstring>  </faultstring><detail>"
                               "<authenticationException xmlns=\"urn:com/quorvane/xml\"/></detail></soap:Fault>"),
+                     kXml);
+    } else if (path == "/huge-fault") {
+        // A reason of a megabyte (a server that put a whole log into it), well within the reply limit.
+        std::string reason = "Anfang der Begründung: ";
+        while (reason.size() < (1u << 20)) reason += "Die Prüfung der Bestände ergab Abweichungen. ";
+        reason += "Ende der Begründung.";
+        Raw::respond(fd, 500,
+                     envelope("<soap:Fault><faultcode>soap:Server</faultcode><faultstring>" + reason +
+                              "</faultstring><detail><ex:" + std::string(300, 'x') +
+                              "Exception xmlns:ex=\"urn:com/quorvane/xml\"/></detail></soap:Fault>"),
                      kXml);
     } else if (path == "/bare-fault") {
         Raw::respond(fd, 500, envelope("<soap:Fault><faultcode>soap:Server</faultcode></soap:Fault>"), kXml);
@@ -224,6 +240,9 @@ const Case kCases[] = {
      "failed: shop fault (SOAP -1: System.Web.Services.Protocols.SoapException: Der Shop ist wegen Inventur geschlossen."},
     {"/bare-fault", "Der Shop hat die Anfrage abgelehnt.", "The shop refused the request.",
      "failed: shop fault (SOAP -1)"},
+    // Mended fault: a reason of nothing but blanks other than ASCII's made an alert without a word to read.
+    {"/wide-blank-reason-fault", "Der Shop hat die Anfrage abgelehnt.", "The shop refused the request.",
+     "failed: shop fault (SOAP -1"},
     // Mended fault: a refused login without a reason read as the shop's refusal of a request, not of the
     // user name and password it was sent.
     {"/refused-login-no-reason", "Die Anmeldung ist fehlgeschlagen. Bitte prüfen Sie Benutzername und Passwort.",
@@ -311,6 +330,70 @@ TEST(LoaderFailureTest, EachKindOfFailureHasItsOwnTextAndLogLine) {
     }
     platform::UIView::setAnimationsEnabled(true);
     stopping = true;
+}
+
+// Whether `text` is whole UTF-8: no sequence cut at either end or in between.
+bool wholeUtf8(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += length;
+    }
+    return true;
+}
+
+// A fault whose reason runs to a megabyte: the alert gets its start and its end within a few lines' worth (the
+// whole of it kept the alert laying out a megabyte of text on the main loop for seconds), and the log one line
+// of bounded length; neither cuts a character in two.
+TEST(LoaderFailureTest, AHugeFaultReasonReachesTheAlertAndTheLogCut) {
+    std::atomic<bool> stopping{false};
+    Raw server([&](int fd, const Raw::Request& request) { misbehave(fd, request, stopping); });
+    platform::UIView::setAnimationsEnabled(false);
+    LoaderEnvironment env(false);
+    testsupport::LogCapture log;
+    auto handler = std::make_shared<Recorder>();
+    auto loader = std::make_shared<QuickLoginLoader>(handler, server.url("/huge-fault"));
+    loader->execute();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !env.alerts->shown.empty(); }, std::chrono::seconds(20)));
+    const std::string message = env.alerts->shown.front().message;
+    env.alerts->press();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !loader->isExecuting(); }, std::chrono::seconds(5)));
+    EXPECT_LE(message.size(), 1200u);
+    EXPECT_TRUE(message.starts_with("Anfang der Begründung: Die Prüfung")) << message.substr(0, 100);
+    EXPECT_TRUE(message.ends_with("Ende der Begründung.")) << message.substr(message.size() > 100 ? message.size() - 100 : 0);
+    EXPECT_NE(message.find("\u2026"), std::string::npos);
+    EXPECT_TRUE(wholeUtf8(message));
+    // The error itself keeps the whole reason.
+    ASSERT_TRUE(handler->error);
+    EXPECT_GT(handler->error->userInfo()["faultstring"].string().size(), 1u << 20);
+    std::vector<std::string> failures;
+    for (const auto& line : log.lines())
+        if (line.find("QuickLoginLoader failed: ") != std::string::npos) failures.push_back(line);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_LE(failures[0].size(), 3000u);
+    EXPECT_NE(failures[0].find("failed: shop fault (SOAP -1: Anfang der Begründung"), std::string::npos) << failures[0];
+    EXPECT_TRUE(wholeUtf8(failures[0])) << failures[0];
+    platform::UIView::setAnimationsEnabled(true);
+    stopping = true;
+}
+
+// Cut anywhere, a text of two-, three- and four-byte characters stays whole characters within its bound; one
+// that fits stays as it is.
+TEST(LoaderFailureTest, AServerTextIsCutBetweenCharacters) {
+    for (const std::string unit : {"ä", "€", "😀", "ab ä€😀 "}) {
+        std::string text;
+        while (text.size() < 500) text += unit;
+        for (size_t bound = 1; bound < 60; ++bound) {
+            SCOPED_TRACE(unit + " within " + std::to_string(bound));
+            const std::string cut = serverTextWithin(text, bound);
+            EXPECT_LE(cut.size(), bound);
+            EXPECT_TRUE(wholeUtf8(cut));
+        }
+        EXPECT_EQ(serverTextWithin(text, text.size()), text);
+    }
 }
 
 // A login endpoint that redirects (301, 302, 303, 307, 308) gets nothing followed: no envelope, password or

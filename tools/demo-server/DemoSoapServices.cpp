@@ -402,6 +402,7 @@ const std::map<std::string, SoapReplyMode> kReplyModesByName = {
     {"notxml", SoapReplyMode::NotXml},   {"chunked", SoapReplyMode::Chunked}, {"empty", SoapReplyMode::Empty},
     {"stall", SoapReplyMode::Stall},     {"drop", SoapReplyMode::DropReply}, {"nototal", SoapReplyMode::NoTotal},
     {"latin1", SoapReplyMode::Latin1},   {"tracefault", SoapReplyMode::TraceFault},
+    {"emptyorder", SoapReplyMode::EmptyOrder},
 };
 
 // The UTF-8 text in ISO 8859-1; a character beyond it becomes a character reference, which any charset reads.
@@ -862,6 +863,11 @@ void DemoSoapServices::serve(const std::string& service, const httplib::Request&
         case SoapReplyMode::NoTotal: {
             static const std::regex kTotal(" total=\"[^\"]*\"");
             answer.body = std::regex_replace(answer.body, kTotal, "");
+            break;
+        }
+        case SoapReplyMode::EmptyOrder: {
+            static const std::regex kOrder("<CheckoutService:order[ >][\\s\\S]*</CheckoutService:order>");
+            answer.body = std::regex_replace(answer.body, kOrder, "<CheckoutService:order/>");
             break;
         }
         case SoapReplyMode::Chunked: {

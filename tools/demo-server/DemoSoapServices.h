@@ -38,6 +38,7 @@ enum class SoapReplyMode {
     Latin1,     // the normal answer in ISO 8859-1, named only by its Content-Type (no encoding declared)
     TraceFault,  // a SOAP 1.1 fault (status 500) as a .NET service words it: its exception class before the
                  // reason, its stack trace after
+    EmptyOrder,  // the normal answer with its order element left empty: no id, no name, no positions
 };
 
 // The user of a session and the state of one checkout.
@@ -109,12 +110,12 @@ struct PlacedOrder {
 // placed orders, one a line: "<number> <user> <total in cents> <checkout id, Base64>".
 //
 // A request may ask for a misbehaving answer by its query: reply=fault11|fault12|clientfault|html|notxml|chunked|empty|
-// stall|drop|nototal, status=<HTTP status of html>, stall=<milliseconds>. Tests in the same process can also
-// queue misbehaviours (misbehaveNext), and a journey can over the loopback control "POST /demo/misbehave?
-// operation=<name>&reply=<mode>[&count=N][&status=S]": the next N answers (1 without count) of the operation
-// misbehave so, after the work is done (an order is placed). A checkout's reference (the remark typed) of the
-// form "demo-reply:<operation>:<mode>[:<status>]" asks the same of that operation's answers; of a placeOrder
-// only when it placed the order, so that sending again gets the order the shop holds.
+// stall|drop|nototal|latin1|tracefault|emptyorder, status=<HTTP status of html>, stall=<milliseconds>. Tests in
+// the same process can also queue misbehaviours (misbehaveNext), and a journey can over the loopback control
+// "POST /demo/misbehave?operation=<name>&reply=<mode>[&count=N][&status=S]": the next N answers (1 without
+// count) of the operation misbehave so, after the work is done (an order is placed). A checkout's reference (the
+// remark typed) of the form "demo-reply:<operation>:<mode>[:<status>]" asks the same of that operation's
+// answers; of a placeOrder only when it placed the order, so that sending again gets the order the shop holds.
 class DemoSoapServices {
 public:
     // Users from `usersFile` ("" reads the fixture of the source tree); a missing file means no users.

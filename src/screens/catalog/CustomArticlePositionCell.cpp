@@ -1,5 +1,7 @@
 #include "screens/catalog/CustomArticlePositionCell.h"
+#include <algorithm>
 #include "model/AggregateArticle.h"
+#include "model/AggregateUtil.h"
 #include "model/Position.h"
 #include "model/RPrice.h"
 #include "platform/ui/CGContext.h"
@@ -37,6 +39,14 @@ uint32_t CustomArticlePositionCell::priceMultiplier() const {
     return position ? position->number() : 1;
 }
 
+uint64_t CustomArticlePositionCell::linePieces(const AggregateObject& bound) {
+    auto position = listcell::position(bound);
+    if (!position || position->number() == 0) return 0;
+    // Counted as the basket counts a line's pieces: in packs of the quantity step where quantities count so.
+    const uint64_t step = AggregateUtil::invisibleQtyStep() ? std::max<uint32_t>(1, listcell::quantityStep(bound)) : 1;
+    return uint64_t(position->number()) * step;
+}
+
 void CustomArticlePositionCell::drawPriceBlock(CGContext& context, const CGRect& bounds, double c) {
     auto bound = aggregate();
     auto price = bound ? listcell::price(*bound) : nullptr;
@@ -44,7 +54,9 @@ void CustomArticlePositionCell::drawPriceBlock(CGContext& context, const CGRect&
     if (!effective || !showPrice() || !cellprices::pricesVisible(services().store())) return;
     double D = (bounds.size.width - 113) / 2 - 10;
     if (effective->isScale()) {
-        cellprices::drawScalePrice(context, *bound, D + 61, D, c, bounds.size.height);
+        // A line's pieces reach a scale step of their own: the row names the price each of them is billed at,
+        // the basket's, not the first step's.
+        cellprices::drawScalePrice(context, *bound, D + 61, D, c, bounds.size.height, linePieces(*bound));
         return;
     }
     cellprices::drawPositionPrice(context, *price, D + 61, D, c);

@@ -11,7 +11,8 @@
 //   plain   "<currency> <amount>" 14 black, right-aligned in (D + 61, c + 44, D, 20)
 //   rebate  "<currency> <new>" red at c + 37, below it "<currency> <old>" black at c + 48, struck at c + 57
 //           (3 points lower than the lines would sit flush, which let them touch the description and unit)
-//   scale   the base price at c + 47, as many whole scale steps as fit small and grey above it at c + 38
+//   scale   the unit price the line's pieces are billed at (the step they reach) at c + 47, as many whole scale
+//           steps as fit from that step on small and grey above it at c + 38
 //
 // Its button starts in mode 1 (the basket quantity of the position's line) and a tap goes to the cell
 // delegate (the owning screen runs the picker), unless the stock is locked. It also carries a hidden
@@ -32,6 +33,9 @@ protected:
     void drawPriceBlock(platform::CGContext& context, const platform::CGRect& bounds, double c) override;
     // The tap goes to the delegate unless the stock is locked.
     void handTapToDelegate(platform::UIControl& sender);
+    // The pieces of the position's line, as the basket bills them (its quantity, times the quantity step where
+    // quantities count in packs); 0 for an element that is no position or a line of none.
+    static uint64_t linePieces(const AggregateObject& bound);
 
 private:
     std::shared_ptr<platform::UIButton> selectionButton_;

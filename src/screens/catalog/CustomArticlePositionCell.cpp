@@ -41,10 +41,13 @@ uint32_t CustomArticlePositionCell::priceMultiplier() const {
 
 uint64_t CustomArticlePositionCell::linePieces(const AggregateObject& bound) {
     auto position = listcell::position(bound);
-    if (!position || position->number() == 0) return 0;
+    return position ? piecesOf(bound, position->number()) : 0;
+}
+
+uint64_t CustomArticlePositionCell::piecesOf(const AggregateObject& bound, uint32_t number) {
     // Counted as the basket counts a line's pieces: in packs of the quantity step where quantities count so.
     const uint64_t step = AggregateUtil::invisibleQtyStep() ? std::max<uint32_t>(1, listcell::quantityStep(bound)) : 1;
-    return uint64_t(position->number()) * step;
+    return uint64_t(number) * step;
 }
 
 void CustomArticlePositionCell::drawPriceBlock(CGContext& context, const CGRect& bounds, double c) {

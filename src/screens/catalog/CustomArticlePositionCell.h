@@ -26,6 +26,11 @@ public:
     void buttonTapped(platform::UIControl& sender) override;
     uint32_t priceMultiplier() const override;
     virtual bool showPrice() const { return true; }
+    // The pieces of the position's line, as the basket bills them (its quantity, times the quantity step where
+    // quantities count in packs); 0 for an element that is no position or a line of none.
+    static uint64_t linePieces(const AggregateObject& bound);
+    // The pieces of a line of `number` of the element's article, counted so.
+    static uint64_t piecesOf(const AggregateObject& bound, uint32_t number);
 
     std::string className() const override { return "CustomArticlePositionCell"; }
 
@@ -33,9 +38,6 @@ protected:
     void drawPriceBlock(platform::CGContext& context, const platform::CGRect& bounds, double c) override;
     // The tap goes to the delegate unless the stock is locked.
     void handTapToDelegate(platform::UIControl& sender);
-    // The pieces of the position's line, as the basket bills them (its quantity, times the quantity step where
-    // quantities count in packs); 0 for an element that is no position or a line of none.
-    static uint64_t linePieces(const AggregateObject& bound);
 
 private:
     std::shared_ptr<platform::UIButton> selectionButton_;

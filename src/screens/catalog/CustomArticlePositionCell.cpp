@@ -1,7 +1,5 @@
 #include "screens/catalog/CustomArticlePositionCell.h"
-#include <algorithm>
 #include "model/AggregateArticle.h"
-#include "model/AggregateUtil.h"
 #include "model/Position.h"
 #include "model/RPrice.h"
 #include "platform/ui/CGContext.h"
@@ -44,10 +42,10 @@ uint64_t CustomArticlePositionCell::linePieces(const AggregateObject& bound) {
     return position ? piecesOf(bound, position->number()) : 0;
 }
 
-uint64_t CustomArticlePositionCell::piecesOf(const AggregateObject& bound, uint32_t number) {
-    // Counted as the basket counts a line's pieces: in packs of the quantity step where quantities count so.
-    const uint64_t step = AggregateUtil::invisibleQtyStep() ? std::max<uint32_t>(1, listcell::quantityStep(bound)) : 1;
-    return uint64_t(number) * step;
+uint64_t CustomArticlePositionCell::piecesOf(const AggregateObject&, uint32_t number) {
+    // A line holds its pieces, also where the picker offers them in packs of the quantity step: the basket
+    // bills the line's own number.
+    return number;
 }
 
 void CustomArticlePositionCell::drawPriceBlock(CGContext& context, const CGRect& bounds, double c) {

@@ -26,10 +26,10 @@ public:
     void buttonTapped(platform::UIControl& sender) override;
     uint32_t priceMultiplier() const override;
     virtual bool showPrice() const { return true; }
-    // The pieces of the position's line, as the basket bills them (its quantity, times the quantity step where
-    // quantities count in packs); 0 for an element that is no position or a line of none.
+    // The pieces of the position's line, as the basket bills them (its number, which counts pieces even where the
+    // picker offers packs); 0 for an element that is no position or a line of none.
     static uint64_t linePieces(const AggregateObject& bound);
-    // The pieces of a line of `number` of the element's article, counted so.
+    // The pieces a line of `number` of the element's article is billed for.
     static uint64_t piecesOf(const AggregateObject& bound, uint32_t number);
 
     std::string className() const override { return "CustomArticlePositionCell"; }

@@ -37,6 +37,17 @@ uint32_t CustomArticlePositionCell::priceMultiplier() const {
     return position ? position->number() : 1;
 }
 
+uint64_t CustomArticlePositionCell::linePieces(const AggregateObject& bound) {
+    auto position = listcell::position(bound);
+    return position ? piecesOf(bound, position->number()) : 0;
+}
+
+uint64_t CustomArticlePositionCell::piecesOf(const AggregateObject&, uint32_t number) {
+    // A line holds its pieces, also where the picker offers them in packs of the quantity step: the basket
+    // bills the line's own number.
+    return number;
+}
+
 void CustomArticlePositionCell::drawPriceBlock(CGContext& context, const CGRect& bounds, double c) {
     auto bound = aggregate();
     auto price = bound ? listcell::price(*bound) : nullptr;
@@ -44,7 +55,9 @@ void CustomArticlePositionCell::drawPriceBlock(CGContext& context, const CGRect&
     if (!effective || !showPrice() || !cellprices::pricesVisible(services().store())) return;
     double D = (bounds.size.width - 113) / 2 - 10;
     if (effective->isScale()) {
-        cellprices::drawScalePrice(context, *bound, D + 61, D, c, bounds.size.height);
+        // A line's pieces reach a scale step of their own: the row names the price each of them is billed at,
+        // the basket's, not the first step's.
+        cellprices::drawScalePrice(context, *bound, D + 61, D, c, bounds.size.height, linePieces(*bound));
         return;
     }
     cellprices::drawPositionPrice(context, *price, D + 61, D, c);

@@ -11,7 +11,8 @@
 //   plain   "<currency> <amount>" 14 black, right-aligned in (D + 61, c + 44, D, 20)
 //   rebate  "<currency> <new>" red at c + 37, below it "<currency> <old>" black at c + 48, struck at c + 57
 //           (3 points lower than the lines would sit flush, which let them touch the description and unit)
-//   scale   the base price at c + 47, as many whole scale steps as fit small and grey above it at c + 38
+//   scale   the unit price the line's pieces are billed at (the step they reach) at c + 47, as many whole scale
+//           steps as fit from that step on small and grey above it at c + 38
 //
 // Its button starts in mode 1 (the basket quantity of the position's line) and a tap goes to the cell
 // delegate (the owning screen runs the picker), unless the stock is locked. It also carries a hidden
@@ -25,6 +26,11 @@ public:
     void buttonTapped(platform::UIControl& sender) override;
     uint32_t priceMultiplier() const override;
     virtual bool showPrice() const { return true; }
+    // The pieces of the position's line, as the basket bills them (its number, which counts pieces even where the
+    // picker offers packs); 0 for an element that is no position or a line of none.
+    static uint64_t linePieces(const AggregateObject& bound);
+    // The pieces a line of `number` of the element's article is billed for.
+    static uint64_t piecesOf(const AggregateObject& bound, uint32_t number);
 
     std::string className() const override { return "CustomArticlePositionCell"; }
 

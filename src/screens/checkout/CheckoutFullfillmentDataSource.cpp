@@ -1,5 +1,9 @@
 #include "screens/checkout/CheckoutFullfillmentDataSource.h"
 #include "platform/ThreadChecker.h"
+#include "model/AggregateObject.h"
+#include "model/Position.h"
+#include "screens/checkout/CustomFullfillmentArticlePositionCell.h"
+#include "screens/common/ListCellAggregate.h"
 #include "screens/common/FullfillmentPositionCell.h"
 #include "screens/common/ListCellNaming.h"
 
@@ -18,6 +22,10 @@ std::shared_ptr<platform::UITableViewCell> CheckoutFullfillmentDataSource::cellF
         if (auto owner = dataSourceDelegate_.lock()) {
             row->setZebraIndex(owner->zebraIndexForIndexPath(path));
             row->setIsSortedByArticleId(owner->isSortedByArticleId());
+            auto shown = std::dynamic_pointer_cast<AggregateObject>(element);
+            auto position = shown ? listcell::position(*shown) : nullptr;
+            if (auto drawn = std::dynamic_pointer_cast<CustomFullfillmentArticlePositionCell>(cell))
+                drawn->setLineNumber(position ? owner->lineNumberForPosition(*position) : 0);
         }
     return cell;
 }

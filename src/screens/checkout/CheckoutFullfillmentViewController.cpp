@@ -1,5 +1,6 @@
 #include "screens/checkout/CheckoutFullfillmentViewController.h"
 #include "foundation/ZDRLocalization.h"
+#include "model/Position.h"
 #include "platform/ThreadChecker.h"
 #include "platform/ui/UINavigationController.h"
 #include "screens/checkout/CheckoutFormLook.h"
@@ -46,6 +47,10 @@ void CheckoutFullfillmentViewController::updateWithFullments(const std::vector<s
     SC_ASSERT_MAIN_THREAD();
     auto delegate = fullfillmentDelegate();
     if (!delegate) return;
+    lineNumbers_.clear();
+    for (const auto& entry : entries)
+        if (entry && entry->position() && entry->position()->ident())
+            lineNumbers_[entry->position()->ident()->identifier()] += entry->position()->number();
     auto rows = sortedByArticleId_ ? delegate->objectListSortedByArticleIdFromFullfillments(entries)
                                    : delegate->objectListSortedByDateFromFullfillments(entries);
     fetchedResultsController()->updateWithObjectList(rows, true);
@@ -55,6 +60,12 @@ void CheckoutFullfillmentViewController::updateWithFullments(const std::vector<s
 
 uint32_t CheckoutFullfillmentViewController::zebraIndexForIndexPath(const platform::NSIndexPath& path) const {
     return uint32_t(sortedByArticleId_ ? path.section : path.row);
+}
+
+uint32_t CheckoutFullfillmentViewController::lineNumberForPosition(const Position& position) const {
+    if (!position.ident()) return 0;
+    auto line = lineNumbers_.find(position.ident()->identifier());
+    return line == lineNumbers_.end() ? 0 : line->second;
 }
 
 const std::shared_ptr<ZDRActivityBarButtonItem>& CheckoutFullfillmentViewController::nextButton() {

@@ -1,5 +1,7 @@
 #pragma once
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 #include "platform/ui/UILabel.h"
 #include "screens/checkout/CheckoutFullfillment.h"
@@ -51,6 +53,8 @@ public:
     // ---- CheckoutFullfillmentDataSourceDelegate: the section in article order, the row in date order.
     bool isSortedByArticleId() const override { return sortedByArticleId_; }
     uint32_t zebraIndexForIndexPath(const platform::NSIndexPath& path) const override;
+    // The sum of the plan's parts of the row's line (the entries of one position identifier).
+    uint32_t lineNumberForPosition(const Position& position) const override;
     // ---- AsyncTableViewCellDelegate: the rows offer no action.
     void actionOccurredForCell(AsyncTableViewCell&, platform::Object*) override {}
     bool isReadOnly() const override { return true; }
@@ -66,6 +70,8 @@ private:
     std::shared_ptr<CustomCheckoutModel> model_;
     std::weak_ptr<CheckoutProcessor> processor_;
     bool sortedByArticleId_ = false;
+    // The quantity of each order line of the plan by its position identifier, summed over its days.
+    std::map<std::string, uint32_t> lineNumbers_;
     std::shared_ptr<ZDRActivityBarButtonItem> nextButton_;
     std::shared_ptr<platform::UILabel> titleLabel_;
 };

@@ -7,6 +7,7 @@
 #include "model/RPrice.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/UIImage.h"
+#include "screens/catalog/CustomArticlePositionCell.h"
 #include "screens/common/ListCellAggregate.h"
 
 using namespace platform;
@@ -19,14 +20,17 @@ void CustomFullfillmentArticlePositionCell::drawCellBackground(CGContext& contex
 
 void CustomFullfillmentArticlePositionCell::updateContentView(UIView&) { followBinding(); }
 
-// The price as the basket's row shows it: none for a user whose prices are hidden, and a scale price with its
-// steps, since the shop bills the line by the step its quantity reaches, not at the price of one piece.
+// The price as the basket's row shows it: none for a user whose prices are hidden, and a scale price at the step
+// the whole line's quantity reaches, with the steps from there on, since the shop bills the line so, even where
+// the row delivers only a part of it.
 void CustomFullfillmentArticlePositionCell::drawPlanPrice(CGContext& context, AggregateObject& bound, double c, double H) {
     auto price = listcell::price(bound);
     const RPrice* effective = price ? price->totalPrice() : nullptr;
     if (!effective || !cellprices::pricesVisible(services().store())) return;
     if (effective->isScale()) {
-        cellprices::drawScalePrice(context, bound, c + 61, c, 0, H);
+        auto position = listcell::position(bound);
+        const uint32_t number = lineNumber_ ? lineNumber_ : (position ? position->number() : 0);
+        cellprices::drawScalePrice(context, bound, c + 61, c, 0, H, CustomArticlePositionCell::piecesOf(bound, number));
         return;
     }
     cellprices::drawPositionPrice(context, *price, c + 61, c, 0);

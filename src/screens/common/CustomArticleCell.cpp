@@ -1,5 +1,6 @@
 #include "screens/common/CustomArticleCell.h"
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include "config/ZDRShopConfig.h"
 #include "foundation/ZDRLocalization.h"
@@ -59,11 +60,17 @@ std::string priceText(const RPrice& price, bool old, uint64_t quantity) {
 // one total line.
 constexpr const char* kEffectivePrice = "price.salesPrice";
 
-std::string scaleStepsText(AggregateObject& aggregate, double width, const UIFontPtr& font) {
+std::string scaleStepsText(AggregateObject& aggregate, double width, const UIFontPtr& font, uint64_t pieces) {
     auto price = aggregate.priceRecord();
     if (!price || !price->totalPrice() || !price->totalPrice()->isScale()) return {};
+    // The step a line of that many pieces reaches: the last whose limit it meets (0: below the first step).
+    uint64_t reached = 0;
+    for (const auto& step : price->totalPrice()->scalePrices())
+        if (step.limit() <= pieces) reached = std::max<uint64_t>(reached, step.limit());
     std::string text;
     for (const auto& line : AggregateUtil::priceLines(aggregate, kEffectivePrice)) {
+        // Each step line reads "+<limit> <price>".
+        if (reached && std::strtoull(line.c_str() + 1, nullptr, 10) < reached) continue;
         std::string longer = text.empty() ? line : text + "  " + line;
         // Whole steps only: a step cut in the middle would show a wrong price.
         if (sizeWithFont(longer, font).width > width) break;
@@ -75,10 +82,14 @@ std::string scaleStepsText(AggregateObject& aggregate, double width, const UIFon
 // What a piece costs at the smallest quantity that can be bought, one quantity step: the base price below the
 // first scale step, but the first step's price for screws sold in tens whose first step starts at 10, whose base
 // price never applies. Where quantities count in packs, the price of one pack, as the basket bills it.
-std::string scaleBaseText(AggregateObject& aggregate) {
+std::string scaleBaseText(AggregateObject& aggregate, uint64_t pieces) {
     auto price = aggregate.priceRecord();
     const RPrice* effective = price ? price->totalPrice() : nullptr;
     if (!effective || !effective->isScale()) return {};
+    if (pieces) {
+        const Decimal unit = AggregateUtil::priceForQuantity(effective, pieces);
+        return unit.isNaN() ? std::string() : AggregateUtil::formattedMoney(shownCurrency(), unit);
+    }
     const uint64_t step = listcell::quantityStep(aggregate);
     const Decimal amount = rowQuantity(aggregate) > 1 ? AggregateUtil::totalPrice(effective, step)
                                                       : AggregateUtil::priceForQuantity(effective, step);
@@ -146,21 +157,22 @@ void drawPositionPrice(CGContext& context, const RPrice& price, double x, double
     strokeLine(context, x + width - struck, x + width, top + kRebateTop + 21, black());
 }
 
-void drawScalePrice(CGContext& context, AggregateObject& aggregate, double x, double width, double top, double height) {
+void drawScalePrice(CGContext& context, AggregateObject& aggregate, double x, double width, double top, double height,
+                    uint64_t pieces) {
     if (height >= top + CustomArticleCell::kStepsBelowTop + CustomArticleCell::kStepsLineHeight) {
         // Room below: the base price, which is what one piece costs, where a plain price stands, and the scale
         // steps under it, clear of the unit above.
-        drawPrice(context, fitPrice(scaleBaseText(aggregate), system14(), width), x, top + 44, width, black());
+        drawPrice(context, fitPrice(scaleBaseText(aggregate, pieces), system14(), width), x, top + 44, width, black());
         auto steps = UIFont::systemFontOfSize(CustomArticleCell::kStepsFontSize);
-        drawLine(context, scaleStepsText(aggregate, width, steps),
+        drawLine(context, scaleStepsText(aggregate, width, steps, pieces),
                  CGRectMake(x, top + CustomArticleCell::kStepsBelowTop, width, CustomArticleCell::kStepsLineHeight), steps,
                  grey(), NSTextAlignment::Right);
         return;
     }
     // A low row: the scale steps small above the base price.
-    drawLine(context, scaleStepsText(aggregate, width, system10()), CGRectMake(x, top + 38, width, 20), system10(), grey(),
+    drawLine(context, scaleStepsText(aggregate, width, system10(), pieces), CGRectMake(x, top + 38, width, 20), system10(), grey(),
              NSTextAlignment::Right);
-    drawPrice(context, fitPrice(scaleBaseText(aggregate), system14(), width), x, top + 47, width, black());
+    drawPrice(context, fitPrice(scaleBaseText(aggregate, pieces), system14(), width), x, top + 47, width, black());
 }
 
 bool pricesVisible(const std::shared_ptr<ModelServices>& store) {

@@ -129,14 +129,18 @@ FittedPrice fitPrice(const std::string& text, const platform::UIFontPtr& font, d
 double drawPrice(platform::CGContext& context, const FittedPrice& price, double x, double top, double width,
                  const platform::UIColorPtr& color);
 // The scale steps of a scale price, "+5 22.99  +20 19.99", as many whole steps as fit the width; empty
-// for another price.
-std::string scaleStepsText(AggregateObject& aggregate, double width, const platform::UIFontPtr& font);
+// for another price. Given the pieces of a line (a position's quantity), the steps start at the one those
+// pieces reach, so that no step the line has passed stands beside it.
+std::string scaleStepsText(AggregateObject& aggregate, double width, const platform::UIFontPtr& font,
+                           uint64_t pieces = 0);
 // A scale price in the price column (x, width) of a row of the height whose content starts at top: see the
-// class comment (steps below the base price when the row has room, else small above it).
+// class comment (steps below the base price when the row has room, else small above it). `pieces` as for
+// scaleBaseText.
 void drawScalePrice(platform::CGContext& context, AggregateObject& aggregate, double x, double width, double top,
-                    double height);
-// A scale price's base price line ("price.singlePrice"), or empty for another price.
-std::string scaleBaseText(AggregateObject& aggregate);
+                    double height, uint64_t pieces = 0);
+// A scale price's base price line ("price.singlePrice"), or empty for another price. Given the pieces of a
+// line (not 0), the unit price at that many pieces instead: the price the basket bills each of them.
+std::string scaleBaseText(AggregateObject& aggregate, uint64_t pieces = 0);
 // The price of a position row in the column (x, width) of a row whose content starts at top: a rebate as
 // "<currency> <new>" in red at top + 37 (14 points) with "<currency> <old>" struck through below it at top + 52
 // (10 points), any other price as "<currency> <amount>" at top + 44 (14 points); right-aligned.

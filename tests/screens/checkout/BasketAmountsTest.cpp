@@ -2,14 +2,18 @@
 // (quantities, scale prices, a rebate price, VAT included in the prices, the user's other currency) and the demo
 // shop's summary of the same lines (subtotal, the voucher's 10 % rounded half up to the cent, delivery, the VAT
 // included in the total). The basket's total in the shop's currency is the shop's subtotal.
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include "DemoShopCatalogue.h"
 #include "DemoSoapServices.h"
+#include "model/AggregateArticlePosition.h"
 #include "model/ArticlePosition.h"
 #include "model/Basket.h"
 #include "model/User.h"
 #include "platform/Base64.h"
+#include "platform/ui/RecordingContext.h"
+#include "screens/catalog/CustomArticlePositionCell.h"
 #include "screens/DemoCatalogueFixture.h"
 #include "support/TempDir.h"
 
@@ -131,6 +135,69 @@ TEST_F(BasketAmountsTest, TheBasketAndTheShopAgreeToTheCent) {
         ASSERT_TRUE(inUsd);
         EXPECT_EQ(*inUsd, decimal(c.totalInUsd));
         EXPECT_EQ(basket->valueCurrencyIndex(), 1u);
+    }
+    user->setCurrencyIndex(0);
+}
+
+// A basket row names the price each of its pieces is billed at: the scale step its quantity reaches, so that the
+// row's price times its quantity is the line the basket bills, in the shop's currency and in the user's other
+// one. The wood screws, sold in tens, cost 4,49 from 10, 3,99 from 50 and 3,49 from 100; the whisk 4,90 from 6;
+// the solar lights, priced per warehouse, 21,99 from 2 at the user's warehouse.
+TEST_F(BasketAmountsTest, ABasketRowNamesThePriceItsQuantityIsBilledAt) {
+    launchSynced();
+    auto basket = delegate->basket();
+    auto user = delegate->lUser();
+    ASSERT_NE(basket, nullptr);
+    ASSERT_NE(user, nullptr);
+    struct RowCase {
+        uint32_t article, quantity;
+        const char* rowInEuro;
+    };
+    const RowCase cases[] = {
+        {9, 10, "Euro 4,49"}, {9, 49, "Euro 4,49"}, {9, 50, "Euro 3,99"}, {9, 120, "Euro 3,49"},
+        {23, 5, "Euro 5,90"}, {23, 6, "Euro 4,90"}, {27, 2, "Euro 21,99"}, {1, 3, "Euro 89,99"},
+    };
+    // The row's price, its first text that ends in an amount (not a step line "+10 4,49"), and that amount.
+    auto rowPrice = [](const std::shared_ptr<AggregateArticlePosition>& line) -> std::pair<std::string, Decimal> {
+        auto cell = std::make_shared<CustomBasketArticlePositionCell>();
+        cell->setFrame(platform::CGRectMake(0, 0, 320, 80));
+        cell->setAggregateObject(line, 0);
+        platform::RecordingContext context;
+        cell->drawBackground(context, platform::CGRectMake(0, 0, 320, 80), 0, false);
+        for (const auto& op : context.ops()) {
+            if (op.name != "drawText" || op.text.empty() || op.text[0] == '+') continue;
+            const auto blank = op.text.rfind(' ');
+            if (blank == std::string::npos) continue;
+            std::string amount = op.text.substr(blank + 1);
+            if (amount.find(',') == std::string::npos) continue;  // not an amount in the German shop's form
+            std::erase(amount, '.');
+            std::replace(amount.begin(), amount.end(), ',', '.');
+            if (auto parsed = Decimal::parse(amount)) return {op.text, *parsed};
+        }
+        return {"", Decimal::notANumber()};
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.quantity) + " of article " + std::to_string(c.article));
+        for (uint32_t currency : {0u, 1u}) {
+            user->setCurrencyIndex(currency);
+            basket->emptyList();
+            basket->increasePositionQuantityWithPosition(std::make_shared<ArticlePosition>(c.article, c.quantity));
+            ASSERT_TRUE(platform::RunLoop::runUntil([&] { return basket->positions().size() == 1; }, std::chrono::seconds(10)));
+            auto line = AggregateArticlePosition::make(std::dynamic_pointer_cast<ArticlePosition>(basket->positions().front()));
+            line->article();
+            line->price();
+            ASSERT_TRUE(platform::RunLoop::runUntil([&] { return line->article() && line->price(); }, std::chrono::seconds(10)));
+            const auto [text, unit] = rowPrice(line);
+            if (currency == 0) {
+                EXPECT_EQ(text, c.rowInEuro);
+            }
+            // The basket's value for this line in this currency (an earlier one may still be the latest).
+            const Decimal billed = unit * Decimal(int64_t(c.quantity));
+            platform::RunLoop::runUntil([&] { return basket->value() && basket->valueCurrencyIndex() == currency && *basket->value() == billed; },
+                                        std::chrono::seconds(5));
+            ASSERT_TRUE(basket->value());
+            EXPECT_EQ(billed.toString(2), basket->value()->toString(2)) << text << " in currency " << currency;
+        }
     }
     user->setCurrencyIndex(0);
 }

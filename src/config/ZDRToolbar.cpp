@@ -67,6 +67,7 @@ ZDRToolbar::ZDRToolbar(const CGRect& frame) : UIToolbar(frame) {}
 std::shared_ptr<ZDRToolbar> ZDRToolbar::make(const CGRect& frame, const std::string& configuration) {
     auto toolbar = std::make_shared<ZDRToolbar>(frame);
     toolbar->self_ = toolbar;
+    toolbar->configuration_ = configuration;
     toolbar->build(configuration);
     toolbar->updateBasketTotal("0.-");
     return toolbar;
@@ -202,8 +203,17 @@ void ZDRToolbar::build(const std::string& configuration) {
 std::shared_ptr<UIBarButtonItem> ZDRToolbar::basketItem(long tag, const std::string& text) const {
     auto button = makeButton(tag);
     auto host = ViewHost::current();
-    bool editingOrder = host && host->hasPendingOrder();
-    setIcon(editingOrder ? "basket_EditableOrder" : "basket", *button, text, true);
+    std::string icon = "basket";
+    if (host && host->hasPendingOrder()) {
+        // The basket of an order being edited has a picture of its own. Where the bundle lacks it, the basket's
+        // own picture stands in (the missing one named once): drawn without a picture the button would be the
+        // total alone, and nothing would tell it for the basket.
+        const std::string editing = "basket_EditableOrder";
+        const std::string editingName = iconNameForButton(editing, platform::UIControlStateNormal);
+        if (platform::UIImage::imageNamed(editingName)) icon = editing;
+        else ConfigLook::nameMissingImage(configuration_, editingName);
+    }
+    setIcon(icon, *button, text, true);
     connect(*button, Message::ShowPopover);
     auto item = std::make_shared<UIBarButtonItem>(button);
     item->setTag(tag);
@@ -270,9 +280,12 @@ void ZDRToolbar::setIcon(const std::string& icon, UIButton& button, const std::o
     button.setImage(normal, platform::UIControlStateNormal);
     if (hasControlStates) {
         // A state whose picture the bundle lacks is given none and shows the normal picture: an empty one would
-        // make the button vanish while pressed or selected.
-        for (auto state : {platform::UIControlStateHighlighted, platform::UIControlStateSelected})
+        // make the button vanish while pressed or selected, and with a text (the basket's total) it would be the
+        // text alone, the icon gone.
+        for (auto state : {platform::UIControlStateHighlighted, platform::UIControlStateSelected}) {
+            if (!platform::UIImage::imageNamed(iconNameForButton(icon, state))) continue;
             if (auto image = imageForItem(icon, text, state)) button.setImage(image, state);
+        }
     } else {
         button.setImage(normal, platform::UIControlStateHighlighted);
         button.setImage(normal, platform::UIControlStateSelected);
@@ -283,18 +296,21 @@ platform::UIImagePtr ZDRToolbar::imageForItem(const std::string& icon, const std
                                               unsigned controlState) const {
     auto image = platform::UIImage::imageNamed(iconNameForButton(icon, controlState));
     CGSize textSize = text && !text->empty() ? platform::sizeWithFont(*text, font_) : CGSize{};
-    CGSize canvas = image ? CGSize{image->size().width, std::max(image->size().height, textSize.height)} : textSize;
+    const bool hasText = text && !text->empty();
+    const double textX = image && hasText ? std::max((image->size().width - textSize.width + 30) / 2, 30.0) : 0;
+    // A text longer than the picture leaves room for right of its first 30 points widens the canvas: cut at the
+    // picture's edge, a basket total of "1.234,56" would read "1.23".
+    const double textRight = hasText && (textColor_ || shadowColor_) ? textX + textSize.width + std::max(shadowColor_ ? shadowOffset_.width : 0.0, 0.0) : 0;
+    CGSize canvas = image ? CGSize{std::max(image->size().width, textRight), std::max(image->size().height, textSize.height)}
+                          : textSize;
     if (canvas.width <= 0 || canvas.height <= 0) return nullptr;
     platform::UIGraphicsBeginImageContextWithOptions(canvas, false, 0);
     auto* context = platform::UIGraphicsGetCurrentContext();
     if (!context) return nullptr;
-    double textX = 0;
-    if (image) {
+    if (image)
         image->drawInRect(*context, CGRectMake(0, (canvas.height - image->size().height) / 2, image->size().width,
                                                image->size().height));
-        textX = std::max((image->size().width - textSize.width + 30) / 2, 30.0);
-    }
-    if (text && !text->empty()) {
+    if (hasText) {
         double textY = (canvas.height - textSize.height) / 2;
         if (shadowColor_) {
             context->setFillColor(shadowColor_);

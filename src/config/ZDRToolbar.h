@@ -49,7 +49,8 @@ public:
     const std::map<std::string, long>& buttonNameToButtonTag() const { return nameToTag_; }
 
     // Replaces the basket item by a basket button whose icon carries the text ("basket_EditableOrder" while
-    // an order is being edited). Nothing when "basket" has no item.
+    // an order is being edited, where the bundle has that picture; "basket" otherwise). Nothing when "basket" has
+    // no item.
     void updateBasketTotal(const std::string& text);
     // Disables ("back", "scrollto") or enables the back items; they stay visible.
     void hideBackButton(bool hide);
@@ -63,7 +64,8 @@ public:
     void setIcon(const std::string& icon, platform::UIButton& button, bool hasControlStates) const;
     void setIcon(const std::string& icon, platform::UIButton& button, const std::optional<std::string>& text,
                  bool hasControlStates) const;
-    // The icon of the state with the text drawn beside it, or none when both are empty.
+    // The icon of the state with the text drawn beside it, or none when both are empty. A text longer than the
+    // icon leaves room for widens the picture.
     platform::UIImagePtr imageForItem(const std::string& icon, const std::optional<std::string>& text,
                                       unsigned controlState) const;
     // "toolbarIconFormat" (default "%@") filled with the name, the state's configured suffix, ".png".
@@ -85,6 +87,7 @@ private:
     std::shared_ptr<platform::UIBarButtonItem> basketItem(long tag, const std::string& text) const;
 
     std::weak_ptr<ZDRToolbar> self_;
+    std::string configuration_;  // the name of the string entry that lists the buttons
     std::map<std::string, long> nameToTag_;
     platform::UIFontPtr font_;
     platform::UIColorPtr textColor_, shadowColor_;

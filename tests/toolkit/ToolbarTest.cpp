@@ -167,12 +167,13 @@ TEST_F(ToolbarTest, DemoToolbarWithBasketTotal) {
     updated->sendActionsForControlEvents(UIControlEventTouchUpInside);
     EXPECT_EQ(recorder->messages, (std::vector<std::string>{"showPopover 9"}));
 
-    // While an order is edited the basket shows its own icon, which the demo bundle lacks: only the text.
+    // While an order is edited the basket asks for its own icon, which the demo bundle lacks: the basket's icon
+    // stands in, with the total on it.
     host->pendingOrder = true;
     bar->updateBasketTotal("3.00");
     auto editing = buttonOf(*bar, "basket")->imageForState(UIControlStateNormal);
     ASSERT_TRUE(editing);
-    EXPECT_LT(editing->size().height, 30);
+    EXPECT_EQ(editing->size(), CGSizeMake(80, 30));
 
     host->pendingOrder = false;
     bar->updateBasketTotal("12.50");

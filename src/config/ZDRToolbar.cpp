@@ -300,7 +300,7 @@ platform::UIImagePtr ZDRToolbar::imageForItem(const std::string& icon, const std
     const double textX = image && hasText ? std::max((image->size().width - textSize.width + 30) / 2, 30.0) : 0;
     // A text longer than the picture leaves room for right of its first 30 points widens the canvas: cut at the
     // picture's edge, a basket total of "1.234,56" would read "1.23".
-    const double textRight = hasText && (textColor_ || shadowColor_) ? textX + textSize.width + std::max(shadowColor_ ? shadowOffset_.width : 0.0, 0.0) : 0;
+    const double textRight = hasText && (textColor_ || shadowColor_) ? textX + textSize.width : 0;  // shadows fall below
     CGSize canvas = image ? CGSize{std::max(image->size().width, textRight), std::max(image->size().height, textSize.height)}
                           : textSize;
     if (canvas.width <= 0 || canvas.height <= 0) return nullptr;

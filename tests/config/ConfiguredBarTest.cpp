@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -555,6 +556,43 @@ TEST_F(ConfiguredBarTest, TheKelmoBasketFollowsItsTotal) {
     EXPECT_EQ(basket->frame().size.width, image->size().width);
     EXPECT_EQ(bar->itemWithName("basket")->absoluteSpacing(), image->size().width);
     EXPECT_DOUBLE_EQ(bar->itemWithName("spacer")->absoluteSpacing(), spacer - (image->size().width - 80));
+}
+
+// A shadow offset is any finite number the file gives. The picture of a basket carrying its total widens for the
+// text and a shadow beside it, but a shadow farther off than a line of the text widens it no more: an offset of a
+// billion points asked for a picture of a billion points, memory no device has, and the bar was never built.
+TEST_F(ConfiguredBarTest, AShadowFarOffDoesNotWidenTheBasketsPictureBeyondReason) {
+    writeImage("basket.png", 80, 30);
+    barHost->total = "1.234,56";
+    const double textWidth = platform::sizeWithFont("1.234,56", platform::UIFont::boldSystemFontOfSize(15)).width;
+    const double lineHeight = platform::sizeWithFont("1.234,56", platform::UIFont::boldSystemFontOfSize(15)).height;
+    const double textX = std::max(ZDRConfiguredButtonUtil::kTextInset, (80 - textWidth + ZDRConfiguredButtonUtil::kTextInset) / 2);
+    struct Case {
+        const char* x;
+        const char* y;
+        double widthAtMost;
+    } cases[] = {
+        {"2", "1", textX + textWidth + 2},
+        {"-3e9", "1", std::max(80.0, textX + textWidth)},
+        {"1e9", "1", textX + textWidth + lineHeight},
+        {"3.4e38", "-3.4e38", textX + textWidth + lineHeight},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("shadow offset ") + c.x + ", " + c.y);
+        auto bar = makeBar("shop,spacer,basket",
+                           std::string("<string name=\"navBarButtonStyle\" value=\"kelmo\"/>"
+                                       "<font name=\"navBarFont\" type=\"boldSystemFont\" size=\"15\"/>"
+                                       "<float name=\"navBarShadowOffsetX\" value=\"") + c.x + "\"/>"
+                               "<float name=\"navBarShadowOffsetY\" value=\"" + c.y + "\"/>");
+        auto basket = buttonOf(*bar, "basket");
+        ASSERT_TRUE(basket);
+        auto image = basket->imageForState(platform::UIControlStateNormal);
+        ASSERT_TRUE(image);
+        EXPECT_GE(image->size().width, textX + textWidth);
+        EXPECT_LE(image->size().width, std::ceil(c.widthAtMost));
+        EXPECT_EQ(image->size().height, 30);
+        bar->removeFromSuperview();
+    }
 }
 
 TEST_F(ConfiguredBarTest, ThePdfButtonFollowsTheLogin) {

@@ -245,6 +245,9 @@ void ZDRConfiguredBar::layoutSubviews() {
         const double width = item->absoluteSpacing();
         if (auto view = item->contentView()) {
             CGRect frame = view->frame();
+            // A view wider than its slot (the catalogue title shrunk by an overflow) takes the slot's width: drawn
+            // in its own width it would cover the buttons on either side and take their touches.
+            if (frame.size.width > width) frame.size.width = std::max(width, 0.0);
             frame.origin.x = std::floor(x + (width - frame.size.width) / 2);
             frame.origin.y = std::floor((height - frame.size.height) / 2);
             view->setFrame(frame);

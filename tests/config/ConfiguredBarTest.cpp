@@ -215,14 +215,57 @@ TEST_F(ConfiguredBarTest, AnOverflowShrinksTheTitle) {
     bar->hideCatalogTitle(false, false, std::string(200, 'x'), true);
     const auto title = bar->itemWithName("catalog_title");
     ASSERT_TRUE(title);
-    const double titleView = title->contentView()->frame().size.width;
+    const double titleView = ZDRConfiguredButtonUtil::titleButton("catalog_title", std::string(200, 'x'))->frame().size.width;
     EXPECT_GT(titleView, 768);
+    // Shrunk, the title's view is as wide as its slot.
+    EXPECT_DOUBLE_EQ(title->contentView()->frame().size.width, title->absoluteSpacing());
     EXPECT_FLOAT_EQ(bar->items()[2]->absoluteSpacing(), 0);
     EXPECT_FLOAT_EQ(bar->items()[4]->absoluteSpacing(), 0);
     double total = 0;
     for (auto& item : bar->items()) total += item->absoluteSpacing();
     EXPECT_DOUBLE_EQ(total, 768 - 2);
     EXPECT_EQ(bar->title(), std::string(200, 'x'));
+}
+
+// The title shrunk by an overflow is as wide as its slot: drawn in its own width it covered the buttons on either
+// side, and a touch meant for the back button or the basket reached the title instead.
+TEST_F(ConfiguredBarTest, AShrunkTitleLeavesTheButtonsBesideItVisibleAndTouchable) {
+    // Measured and drawn by the fonts themselves, as on the screen, so that the picture shows the title's ending.
+    platform::TextMeasurer::setCurrent(platform::TextMeasurer::pango());
+    writeImage("back.png", 60, 30);
+    writeImage("basket.png", 80, 30);
+    auto bar = makeBar("back,spacer,catalog_title,spacer,basket",
+                       "<string name=\"navBarButtonStyle\" value=\"yq\"/>"
+                       "<color name=\"navBarTextColor\" red=\"255\" green=\"255\" blue=\"255\"/>"
+                       "<color name=\"navBarBackgroundColor\" red=\"40\" green=\"60\" blue=\"90\"/>");
+    bar->hideCatalogTitle(false, false, "Garden tools, lawn mowers and everything else a garden of any size needs " +
+                                            std::string(60, 'x'), true);
+    platform::UIView::runUpdatePass();
+    const auto origins = bar->itemOrigins();
+    std::vector<double> widths;
+    for (auto& item : bar->items()) widths.push_back(item->absoluteSpacing());
+    ASSERT_EQ(names(*bar), (std::vector<std::string>{"indent", "back", "spacer", "catalog_title", "spacer", "basket"}));
+    auto title = bar->itemWithName("catalog_title")->contentView();
+    ASSERT_TRUE(title);
+    EXPECT_GE(title->frame().origin.x, origins[3] - 1e-9);
+    EXPECT_LE(title->frame().origin.x + title->frame().size.width, origins[3] + widths[3] + 1e-9);
+    for (const char* name : {"back", "basket"}) {
+        SCOPED_TRACE(name);
+        auto button = buttonOf(*bar, name);
+        ASSERT_TRUE(button);
+        EXPECT_FALSE(platform::CGRectIntersectsRect(button->frame(), title->frame()));
+        const auto centre = platform::CGPointMake(button->frame().origin.x + button->frame().size.width / 2,
+                                                  button->frame().origin.y + button->frame().size.height / 2);
+        auto touched = bar->hitTest(centre, nullptr);
+        EXPECT_TRUE(touched == button || (touched && touched->isDescendantOfView(button.get())));
+    }
+    bar->setBackgroundColor(platform::UIColor::colorWithRed(0.16, 0.24, 0.35, 1));
+    platform::UIView::runUpdatePass();
+    auto picture = window->snapshotImage(1);
+    ASSERT_TRUE(picture);
+    const std::string pictures = std::string(SHOPCLIENT_BINARY_DIR) + "/pictures/config";
+    std::filesystem::create_directories(pictures);
+    EXPECT_TRUE(picture->writePNG(pictures + "/bar-long-title.png"));
 }
 
 TEST_F(ConfiguredBarTest, AnAbsentListIsOneEmptyButton) {

@@ -268,6 +268,37 @@ TEST_F(ConfiguredBarTest, AShrunkTitleLeavesTheButtonsBesideItVisibleAndTouchabl
     EXPECT_TRUE(picture->writePNG(pictures + "/bar-long-title.png"));
 }
 
+// A title shrunk for want of room takes its whole width again once the bar has the room (a turn to landscape, a
+// narrower button in the home slot), and shrinks again when the room goes: it kept the width of its first overflow.
+TEST_F(ConfiguredBarTest, AShrunkTitleGrowsBackWhenTheRoomComes) {
+    writeImage("back.png", 60, 30);
+    writeImage("basket.png", 80, 30);
+    auto bar = makeBar("back,spacer,catalog_title,spacer,basket", "<string name=\"navBarButtonStyle\" value=\"yq\"/>");
+    const std::string text(60, 'x');
+    const double natural = ZDRConfiguredButtonUtil::titleButton("catalog_title", text)->frame().size.width;
+    bar->hideCatalogTitle(false, false, text, true);
+    auto total = [&bar] {
+        double sum = 0;
+        for (auto& item : bar->items()) sum += item->absoluteSpacing();
+        return sum;
+    };
+    auto title = [&bar] { return bar->itemWithName("catalog_title"); };
+    ASSERT_TRUE(title());
+    ASSERT_LT(title()->absoluteSpacing(), natural) << "the title must not fit in portrait";
+    EXPECT_DOUBLE_EQ(total(), 768 - 2);
+
+    bar->repositionItems(UIInterfaceOrientation::LandscapeLeft);
+    ASSERT_LT(natural + 60 + 80 + 1 + 2, 1024) << "the title must fit in landscape";
+    EXPECT_FLOAT_EQ(title()->absoluteSpacing(), natural);
+    EXPECT_DOUBLE_EQ(title()->contentView()->frame().size.width, natural);
+    EXPECT_DOUBLE_EQ(total(), 1024 - 2);
+
+    bar->repositionItems(UIInterfaceOrientation::Portrait);
+    EXPECT_LT(title()->absoluteSpacing(), natural);
+    EXPECT_DOUBLE_EQ(title()->contentView()->frame().size.width, title()->absoluteSpacing());
+    EXPECT_DOUBLE_EQ(total(), 768 - 2);
+}
+
 TEST_F(ConfiguredBarTest, AnAbsentListIsOneEmptyButton) {
     configure("");
     auto bar = ZDRConfiguredBar::make(platform::CGRectMake(0, 0, 768, 44), "navBarShop");

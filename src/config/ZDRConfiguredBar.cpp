@@ -54,6 +54,7 @@ ZDRConfiguredBarItem::ZDRConfiguredBarItem(std::shared_ptr<UIView> contentView, 
                                            std::optional<std::string> targetURL)
     : contentView_(std::move(contentView)), targetURL_(std::move(targetURL)), name_(std::move(name)) {
     absoluteSpacing_ = contentView_ ? static_cast<float>(contentView_->frame().size.width) : 0.0f;
+    naturalWidth_ = absoluteSpacing_;
 }
 
 ZDRConfiguredBarItem::ZDRConfiguredBarItem(float absoluteSpacing, std::optional<std::string> name)
@@ -245,6 +246,9 @@ void ZDRConfiguredBar::layoutSubviews() {
         const double width = item->absoluteSpacing();
         if (auto view = item->contentView()) {
             CGRect frame = view->frame();
+            // A view wider than its slot (the catalogue title shrunk by an overflow) takes the slot's width: drawn
+            // in its own width it would cover the buttons on either side and take their touches.
+            if (frame.size.width > width) frame.size.width = std::max(width, 0.0);
             frame.origin.x = std::floor(x + (width - frame.size.width) / 2);
             frame.origin.y = std::floor((height - frame.size.height) / 2);
             view->setFrame(frame);
@@ -259,6 +263,16 @@ void ZDRConfiguredBar::repositionItems() { repositionItems(getOrientation()); }
 void ZDRConfiguredBar::repositionItems(UIInterfaceOrientation orientation) {
     const auto screen = platform::UIScreen::mainScreen()->bounds().size;
     const double available = barIsLandscape(orientation) ? screen.height : screen.width;
+    // The title is measured at its own width each time: shrunk by an earlier overflow, it would otherwise keep that
+    // width when the room has come back (a turn to landscape, a narrower button in the home slot).
+    for (size_t i = 1; i < items_.size(); ++i) {
+        auto& item = items_[i];
+        if (!item->hasName("catalog_title") || !item->contentView()) continue;
+        item->setAbsoluteSpacing(item->naturalWidth());
+        CGRect frame = item->contentView()->frame();
+        frame.size.width = item->naturalWidth();
+        item->contentView()->setFrame(frame);
+    }
     const double rest = available - calculateEmptySpace();
     if (items_.size() > 1) {
         // The spacers share what is left: with two spacers each takes half of it.

@@ -35,6 +35,8 @@ public:
     const std::shared_ptr<platform::UIView>& contentView() const { return contentView_; }
     float absoluteSpacing() const { return absoluteSpacing_; }
     void setAbsoluteSpacing(float spacing) { absoluteSpacing_ = spacing; }
+    // The view's width when the item was made: what a title shrunk for want of room takes again once there is room.
+    float naturalWidth() const { return naturalWidth_; }
     float relativeSpacing() const { return relativeSpacing_; }
     void setRelativeSpacing(float spacing) { relativeSpacing_ = spacing; }
     const std::optional<std::string>& targetURL() const { return targetURL_; }
@@ -46,6 +48,7 @@ public:
 private:
     std::shared_ptr<platform::UIView> contentView_;
     float absoluteSpacing_ = 0;
+    float naturalWidth_ = 0;
     float relativeSpacing_ = 0;
     std::optional<std::string> targetURL_;
     std::optional<std::string> name_;

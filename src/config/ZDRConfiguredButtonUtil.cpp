@@ -209,8 +209,10 @@ platform::UIImagePtr ZDRConfiguredButtonUtil::imageForItem(const std::string& na
     double textX = 0;
     if (image && hasText) textX = std::max(kTextInset, (image->size().width - textSize.width + kTextInset) / 2);
     // A text longer than the picture leaves room for widens the canvas: cut at the picture's edge, a basket total
-    // of "1.234,56" would read "1.23".
-    const CGSize canvas{image ? std::max(image->size().width, hasText ? textX + textSize.width + std::max(offset.width, 0.0) : 0.0) : textSize.width,
+    // of "1.234,56" would read "1.23". A shadow to the right widens it too, by no more than a line of the text:
+    // the offset is any number the file gives, and one of a billion points asked for a canvas no memory holds.
+    const double shadowRoom = std::clamp(offset.width, 0.0, textSize.height);
+    const CGSize canvas{image ? std::max(image->size().width, hasText ? textX + textSize.width + shadowRoom : 0.0) : textSize.width,
                         std::max(textSize.height, image ? image->size().height : 0.0)};
     if (canvas.width <= 0 || canvas.height <= 0) return nullptr;
     platform::UIGraphicsBeginImageContextWithOptions(canvas, false, 0);

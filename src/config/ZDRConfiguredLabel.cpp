@@ -110,9 +110,15 @@ void ZDRConfiguredLabel::recalculateDrawRect() {
     if (!needsDrawRectCalculation_) return;
     auto f = frame();
     drawRect_ = f;
-    if (verticalAlignment_ == 0 && text_ && font()) {
+    // Centred, the text is drawn in a band of its own height in the middle; aligned to the bottom, in a band of
+    // its height ending at the frame's bottom edge (drawn from the frame's top it would stand at the top instead).
+    // At the top, and filling the frame, it is drawn in the whole frame.
+    if ((verticalAlignment_ == kVerticalAlignmentCentre || verticalAlignment_ == kVerticalAlignmentBottom) && text_ &&
+        font()) {
         double h = platform::sizeWithFont(*text_, font(), f.size, mode()).height;
-        drawRect_ = platform::CGRectMake(f.origin.x, f.origin.y + (f.size.height - h) / 2, f.size.width, h);
+        double y = verticalAlignment_ == kVerticalAlignmentCentre ? f.origin.y + (f.size.height - h) / 2
+                                                                  : f.origin.y + f.size.height - h;
+        drawRect_ = platform::CGRectMake(f.origin.x, y, f.size.width, h);
     }
     needsDrawRectCalculation_ = false;
 }

@@ -11,7 +11,8 @@ class ZDRElementConfigurationLabel;
 
 // A label filled from the element's format and the value at its key path ("articleCount" key paths become the
 // localised product count of the value, none without a number; "deliveryState" key paths take the shop's
-// delivery colour), aligned vertically in its frame.
+// delivery colour), aligned vertically in its frame: drawn by its container, it stands centred, at the bottom, or
+// (top, fill) from the frame's top.
 class ZDRConfiguredLabel : public platform::UILabel, public ZDRConfiguredSubViewProtocol {
 public:
     explicit ZDRConfiguredLabel(std::shared_ptr<ZDRElementConfiguration> configuration);
@@ -27,6 +28,9 @@ public:
     virtual void updateText();
     void recalculateDrawRect();
     platform::CGRect drawRectangle() const { return drawRect_; }
+    // 0 centre, 1 top, 2 bottom, 3 fill, as the configuration numbers them.
+    static constexpr int32_t kVerticalAlignmentCentre = 0;
+    static constexpr int32_t kVerticalAlignmentBottom = 2;
     int32_t verticalAlignment() const { return verticalAlignment_; }
     void setVerticalAlignment(int32_t a) { verticalAlignment_ = a; }
     // The text last read (none before the first reading).

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -214,14 +215,88 @@ TEST_F(ConfiguredBarTest, AnOverflowShrinksTheTitle) {
     bar->hideCatalogTitle(false, false, std::string(200, 'x'), true);
     const auto title = bar->itemWithName("catalog_title");
     ASSERT_TRUE(title);
-    const double titleView = title->contentView()->frame().size.width;
+    const double titleView = ZDRConfiguredButtonUtil::titleButton("catalog_title", std::string(200, 'x'))->frame().size.width;
     EXPECT_GT(titleView, 768);
+    // Shrunk, the title's view is as wide as its slot.
+    EXPECT_DOUBLE_EQ(title->contentView()->frame().size.width, title->absoluteSpacing());
     EXPECT_FLOAT_EQ(bar->items()[2]->absoluteSpacing(), 0);
     EXPECT_FLOAT_EQ(bar->items()[4]->absoluteSpacing(), 0);
     double total = 0;
     for (auto& item : bar->items()) total += item->absoluteSpacing();
     EXPECT_DOUBLE_EQ(total, 768 - 2);
     EXPECT_EQ(bar->title(), std::string(200, 'x'));
+}
+
+// The title shrunk by an overflow is as wide as its slot: drawn in its own width it covered the buttons on either
+// side, and a touch meant for the back button or the basket reached the title instead.
+TEST_F(ConfiguredBarTest, AShrunkTitleLeavesTheButtonsBesideItVisibleAndTouchable) {
+    // Measured and drawn by the fonts themselves, as on the screen, so that the picture shows the title's ending.
+    platform::TextMeasurer::setCurrent(platform::TextMeasurer::pango());
+    writeImage("back.png", 60, 30);
+    writeImage("basket.png", 80, 30);
+    auto bar = makeBar("back,spacer,catalog_title,spacer,basket",
+                       "<string name=\"navBarButtonStyle\" value=\"yq\"/>"
+                       "<color name=\"navBarTextColor\" red=\"255\" green=\"255\" blue=\"255\"/>"
+                       "<color name=\"navBarBackgroundColor\" red=\"40\" green=\"60\" blue=\"90\"/>");
+    bar->hideCatalogTitle(false, false, "Garden tools, lawn mowers and everything else a garden of any size needs " +
+                                            std::string(60, 'x'), true);
+    platform::UIView::runUpdatePass();
+    const auto origins = bar->itemOrigins();
+    std::vector<double> widths;
+    for (auto& item : bar->items()) widths.push_back(item->absoluteSpacing());
+    ASSERT_EQ(names(*bar), (std::vector<std::string>{"indent", "back", "spacer", "catalog_title", "spacer", "basket"}));
+    auto title = bar->itemWithName("catalog_title")->contentView();
+    ASSERT_TRUE(title);
+    EXPECT_GE(title->frame().origin.x, origins[3] - 1e-9);
+    EXPECT_LE(title->frame().origin.x + title->frame().size.width, origins[3] + widths[3] + 1e-9);
+    for (const char* name : {"back", "basket"}) {
+        SCOPED_TRACE(name);
+        auto button = buttonOf(*bar, name);
+        ASSERT_TRUE(button);
+        EXPECT_FALSE(platform::CGRectIntersectsRect(button->frame(), title->frame()));
+        const auto centre = platform::CGPointMake(button->frame().origin.x + button->frame().size.width / 2,
+                                                  button->frame().origin.y + button->frame().size.height / 2);
+        auto touched = bar->hitTest(centre, nullptr);
+        EXPECT_TRUE(touched == button || (touched && touched->isDescendantOfView(button.get())));
+    }
+    bar->setBackgroundColor(platform::UIColor::colorWithRed(0.16, 0.24, 0.35, 1));
+    platform::UIView::runUpdatePass();
+    auto picture = window->snapshotImage(1);
+    ASSERT_TRUE(picture);
+    const std::string pictures = std::string(SHOPCLIENT_BINARY_DIR) + "/pictures/config";
+    std::filesystem::create_directories(pictures);
+    EXPECT_TRUE(picture->writePNG(pictures + "/bar-long-title.png"));
+}
+
+// A title shrunk for want of room takes its whole width again once the bar has the room (a turn to landscape, a
+// narrower button in the home slot), and shrinks again when the room goes: it kept the width of its first overflow.
+TEST_F(ConfiguredBarTest, AShrunkTitleGrowsBackWhenTheRoomComes) {
+    writeImage("back.png", 60, 30);
+    writeImage("basket.png", 80, 30);
+    auto bar = makeBar("back,spacer,catalog_title,spacer,basket", "<string name=\"navBarButtonStyle\" value=\"yq\"/>");
+    const std::string text(60, 'x');
+    const double natural = ZDRConfiguredButtonUtil::titleButton("catalog_title", text)->frame().size.width;
+    bar->hideCatalogTitle(false, false, text, true);
+    auto total = [&bar] {
+        double sum = 0;
+        for (auto& item : bar->items()) sum += item->absoluteSpacing();
+        return sum;
+    };
+    auto title = [&bar] { return bar->itemWithName("catalog_title"); };
+    ASSERT_TRUE(title());
+    ASSERT_LT(title()->absoluteSpacing(), natural) << "the title must not fit in portrait";
+    EXPECT_DOUBLE_EQ(total(), 768 - 2);
+
+    bar->repositionItems(UIInterfaceOrientation::LandscapeLeft);
+    ASSERT_LT(natural + 60 + 80 + 1 + 2, 1024) << "the title must fit in landscape";
+    EXPECT_FLOAT_EQ(title()->absoluteSpacing(), natural);
+    EXPECT_DOUBLE_EQ(title()->contentView()->frame().size.width, natural);
+    EXPECT_DOUBLE_EQ(total(), 1024 - 2);
+
+    bar->repositionItems(UIInterfaceOrientation::Portrait);
+    EXPECT_LT(title()->absoluteSpacing(), natural);
+    EXPECT_DOUBLE_EQ(title()->contentView()->frame().size.width, title()->absoluteSpacing());
+    EXPECT_DOUBLE_EQ(total(), 768 - 2);
 }
 
 TEST_F(ConfiguredBarTest, AnAbsentListIsOneEmptyButton) {
@@ -555,6 +630,43 @@ TEST_F(ConfiguredBarTest, TheKelmoBasketFollowsItsTotal) {
     EXPECT_EQ(basket->frame().size.width, image->size().width);
     EXPECT_EQ(bar->itemWithName("basket")->absoluteSpacing(), image->size().width);
     EXPECT_DOUBLE_EQ(bar->itemWithName("spacer")->absoluteSpacing(), spacer - (image->size().width - 80));
+}
+
+// A shadow offset is any finite number the file gives. The picture of a basket carrying its total widens for the
+// text and a shadow beside it, but a shadow farther off than a line of the text widens it no more: an offset of a
+// billion points asked for a picture of a billion points, memory no device has, and the bar was never built.
+TEST_F(ConfiguredBarTest, AShadowFarOffDoesNotWidenTheBasketsPictureBeyondReason) {
+    writeImage("basket.png", 80, 30);
+    barHost->total = "1.234,56";
+    const double textWidth = platform::sizeWithFont("1.234,56", platform::UIFont::boldSystemFontOfSize(15)).width;
+    const double lineHeight = platform::sizeWithFont("1.234,56", platform::UIFont::boldSystemFontOfSize(15)).height;
+    const double textX = std::max(ZDRConfiguredButtonUtil::kTextInset, (80 - textWidth + ZDRConfiguredButtonUtil::kTextInset) / 2);
+    struct Case {
+        const char* x;
+        const char* y;
+        double widthAtMost;
+    } cases[] = {
+        {"2", "1", textX + textWidth + 2},
+        {"-3e9", "1", std::max(80.0, textX + textWidth)},
+        {"1e9", "1", textX + textWidth + lineHeight},
+        {"3.4e38", "-3.4e38", textX + textWidth + lineHeight},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("shadow offset ") + c.x + ", " + c.y);
+        auto bar = makeBar("shop,spacer,basket",
+                           std::string("<string name=\"navBarButtonStyle\" value=\"kelmo\"/>"
+                                       "<font name=\"navBarFont\" type=\"boldSystemFont\" size=\"15\"/>"
+                                       "<float name=\"navBarShadowOffsetX\" value=\"") + c.x + "\"/>"
+                               "<float name=\"navBarShadowOffsetY\" value=\"" + c.y + "\"/>");
+        auto basket = buttonOf(*bar, "basket");
+        ASSERT_TRUE(basket);
+        auto image = basket->imageForState(platform::UIControlStateNormal);
+        ASSERT_TRUE(image);
+        EXPECT_GE(image->size().width, textX + textWidth);
+        EXPECT_LE(image->size().width, std::ceil(c.widthAtMost));
+        EXPECT_EQ(image->size().height, 30);
+        bar->removeFromSuperview();
+    }
 }
 
 TEST_F(ConfiguredBarTest, ThePdfButtonFollowsTheLogin) {

@@ -341,6 +341,68 @@ TEST_F(ConfiguredViewsTest, LabelCountsProductsAndCentresItsTextVertically) {
     EXPECT_EQ(centred.drawRectangle(), centred.frame());
 }
 
+// Each vertical alignment a label may be configured with, for a text of two lines in a frame of four: centred in a
+// band of its own height, at the top or filling the frame (drawn from the top), and at the bottom in a band of its
+// own height ending at the frame's bottom edge (it was drawn from the top, as if aligned to the top).
+TEST_F(ConfiguredViewsTest, EachVerticalAlignmentPlacesTheTextWhereItSays) {
+    auto configuration = std::make_shared<ZDRElementConfigurationLabel>();
+    configuration->setKeyPath("name");
+    configuration->setRect(CGRectMake(10, 20, 200, 4 * 16.8));
+    configuration->setFont(UIFont::systemFontOfSize(14));
+    auto object = std::make_shared<FakeArticle>("a");
+    object->values["name"] = "first\nsecond";
+    const double line = UIFont::systemFontOfSize(14)->lineHeight();
+    const CGRect frame = configuration->rect();
+    struct Case {
+        int alignment;
+        const char* what;
+        CGRect expected;
+    } cases[] = {
+        {0, "centre", CGRectMake(10, 20 + (frame.size.height - 2 * line) / 2, 200, 2 * line)},
+        {1, "top", frame},
+        {2, "bottom", CGRectMake(10, 20 + frame.size.height - 2 * line, 200, 2 * line)},
+        {3, "fill", frame},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        configuration->setVerticalAlignment(c.alignment);
+        ZDRConfiguredLabel label(configuration);
+        label.setConfigurationElement(std::make_shared<ZDRConfigurationElement>(configuration, object));
+        label.updateText();
+        label.recalculateDrawRect();
+        EXPECT_NEAR(label.drawRectangle().origin.y, c.expected.origin.y, 1e-9);
+        EXPECT_NEAR(label.drawRectangle().size.height, c.expected.size.height, 1e-9);
+        EXPECT_EQ(label.drawRectangle().origin.x, c.expected.origin.x);
+        EXPECT_EQ(label.drawRectangle().size.width, c.expected.size.width);
+    }
+
+    // Drawn by its container, the bottom-aligned text stands in the frame's lower half.
+    configuration->setVerticalAlignment(2);
+    configuration->setZDRrendered(true);
+    configuration->setColor(UIColor::blackColor());
+    ZDRConfiguredLabel label(configuration);
+    label.setConfigurationElement(std::make_shared<ZDRConfigurationElement>(configuration, object));
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(220, 100), true, 1);
+    auto* context = UIGraphicsGetCurrentContext();
+    ASSERT_TRUE(context);
+    context->setFillColor(UIColor::whiteColor());
+    context->fillRect(CGRectMake(0, 0, 220, 100));
+    context->setFillColor(UIColor::colorWithRed(0.9, 0.9, 0.6, 1));
+    context->fillRect(frame);
+    label.draw(CGRectMake(0, 0, 220, 100), *context, false, nullptr);
+    auto picture = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->writePNG(pictureDir() + "/label-bottom-aligned.png"));
+    int upper = 0, lower = 0;
+    const int middle = int(frame.origin.y + frame.size.height / 2);
+    for (int y = int(frame.origin.y); y < int(frame.origin.y + frame.size.height); ++y)
+        for (int x = 10; x < 210; ++x)
+            if (picture->bitmap().rgbaAt(x, y).r < 100) ++(y < middle ? upper : lower);
+    EXPECT_EQ(upper, 0);
+    EXPECT_GT(lower, 50);
+}
+
 // Mended fault: the count was read back from the formatted text, so a format with anything before the number
 // showed "0 articles", and the label showed "0 articles" for a department without a count at all.
 TEST_F(ConfiguredViewsTest, ArticleCountIsReadFromTheValueNotTheFormattedText) {

@@ -39,13 +39,9 @@ uint32_t CustomArticlePositionCell::priceMultiplier() const {
 
 uint64_t CustomArticlePositionCell::linePieces(const AggregateObject& bound) {
     auto position = listcell::position(bound);
-    return position ? piecesOf(bound, position->number()) : 0;
-}
-
-uint64_t CustomArticlePositionCell::piecesOf(const AggregateObject&, uint32_t number) {
     // A line holds its pieces, also where the picker offers them in packs of the quantity step: the basket
     // bills the line's own number.
-    return number;
+    return position ? position->number() : 0;
 }
 
 void CustomArticlePositionCell::drawPriceBlock(CGContext& context, const CGRect& bounds, double c) {

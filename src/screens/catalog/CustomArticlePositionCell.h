@@ -29,8 +29,6 @@ public:
     // The pieces of the position's line, as the basket bills them (its number, which counts pieces even where the
     // picker offers packs); 0 for an element that is no position or a line of none.
     static uint64_t linePieces(const AggregateObject& bound);
-    // The pieces a line of `number` of the element's article is billed for.
-    static uint64_t piecesOf(const AggregateObject& bound, uint32_t number);
 
     std::string className() const override { return "CustomArticlePositionCell"; }
 

@@ -7,7 +7,6 @@
 #include "model/RPrice.h"
 #include "platform/ui/CGContext.h"
 #include "platform/ui/UIImage.h"
-#include "screens/catalog/CustomArticlePositionCell.h"
 #include "screens/common/ListCellAggregate.h"
 
 using namespace platform;
@@ -30,7 +29,7 @@ void CustomFullfillmentArticlePositionCell::drawPlanPrice(CGContext& context, Ag
     if (effective->isScale()) {
         auto position = listcell::position(bound);
         const uint32_t number = lineNumber_ ? lineNumber_ : (position ? position->number() : 0);
-        cellprices::drawScalePrice(context, bound, c + 61, c, 0, H, CustomArticlePositionCell::piecesOf(bound, number));
+        cellprices::drawScalePrice(context, bound, c + 61, c, 0, H, number);
         return;
     }
     cellprices::drawPositionPrice(context, *price, c + 61, c, 0);

@@ -35,8 +35,8 @@ using ConfiguredScrollerImageMaker = std::function<std::shared_ptr<ConfiguredScr
 // nearest enclosing table's superview, or, with the shop flag "fullScreenImageDetail", full screen through the
 // application URL "image/detail" (query "imageIds", "hideBar").
 //
-// The image is held from the first reading until reset(): later drawings do not read the key path again, so a
-// cell that shows another object resets its scroller. The viewer is the class registered as
+// The image is held from the first reading until reset(): later drawings do not read the key path again. A cell
+// shown for another object gets new element views (each object has its own container), so it never needs to. The viewer is the class registered as
 // "ZDRImageViewController" (a toolkit screen, made by name through the class-override lookup), made on first
 // use and given the ids then. Main thread only; the image maker reports there.
 class ZDRConfiguredScroller : public ZDRConfiguredButton, public ConfiguredImageListener {

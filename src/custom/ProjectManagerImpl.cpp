@@ -1,5 +1,6 @@
 #include "custom/ProjectManagerImpl.h"
 #include "config/ZDRApplicationConfig.h"
+#include "webservice/SOAPFault.h"
 
 namespace config {
 
@@ -16,8 +17,12 @@ std::optional<std::string> ProjectManagerImpl::crashReportBetaIdentifier() { ret
 std::optional<std::string> ProjectManagerImpl::crashReportLiveIdentifier() { return crashReportIdentifierOf(host()); }
 
 std::string ProjectManagerImpl::messageFromAsyncLoaderError(const platform::Error* error) {
-    // The server's text, in the shop's language when the language tables translate it.
-    if (auto fault = soapFaultString(error)) return localized(*fault);
+    // The server's text, in the shop's language when the language tables translate it. A fault without a text
+    // to read (empty, or only white space) was still the shop's answer: it refused the request, and says so
+    // rather than showing an empty alert or blaming the network.
+    if (auto fault = soapFaultString(error))
+        return webservice::SOAPFault::withoutBlanksAround(*fault).empty() ? localized("shop_refused_request")
+                                                                          : localized(*fault);
     return localized("no_network_connection");
 }
 

@@ -3,7 +3,8 @@
 
 namespace config {
 
-// The project hooks of this customer's build: the fault string of any SOAP error as the message, its own
+// The project hooks of this customer's build: the fault string of any SOAP error as the message (the shop's
+// refusal, "shop_refused_request", for a fault string with nothing to read), its own
 // first-start languages, and crash reporting with the identifier of the application configuration.
 class ProjectManagerImpl : public ProjectManager {
 public:

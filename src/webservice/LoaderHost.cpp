@@ -107,9 +107,11 @@ std::string LoaderHost::messageFromAsyncLoaderError(const platform::Error& error
     const platform::Error& fault = trimmed ? *trimmed : error;
     auto hooks = projectHooks();
     // Hooks that word every fault by its reason word one without a reason to read (blank, or only the exception
-    // class and stack trace taken off above) as nothing: an alert without a text.
+    // class and stack trace taken off above) as nothing, or as the general refusal this layer says last: neither
+    // says more than what follows, which still tells a refused login by its exception.
     std::string text = hooks->messageFromAsyncLoaderError(&fault);
-    if (!SOAPFault::withoutBlanksAround(text).empty() && text != hooks->messageFromAsyncLoaderError(nullptr))
+    if (!SOAPFault::withoutBlanksAround(text).empty() && text != hooks->messageFromAsyncLoaderError(nullptr) &&
+        text != localizedString(loaderFailureTextKey(error)))
         return serverTextWithin(text, kShownReasonBytes);
     const platform::Value& reason = fault.userInfo()["faultstring"];
     if (reason.isString() && !reason.string().empty()) return serverTextWithin(reason.string(), kShownReasonBytes);

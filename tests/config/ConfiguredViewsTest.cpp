@@ -13,6 +13,7 @@
 #include "config/ZDRConfiguredContainerView.h"
 #include "config/ZDRConfiguredImageView.h"
 #include "config/ZDRConfiguredLabel.h"
+#include "config/ZDRConfiguredScroller.h"
 #include "config/ZDRElementConfiguration.h"
 #include "config/ZDRShopConfig.h"
 #include "foundation/ZDRLocalization.h"
@@ -664,6 +665,35 @@ TEST_F(ConfiguredViewsTest, DispatcherForgetsViewsThatWentAway) {
     EXPECT_EQ(dispatcher->configurationForObject(*object), held);
     EXPECT_EQ(again->configuration(), held);
     EXPECT_EQ(dispatcher->viewCount(), 1u);
+}
+
+// The scroller holds the image ids it read first; a cell shown again for another article, or the same cell
+// view given the first article back, must still show each article's own pictures: every article has its own
+// elements and the cell view makes its element views anew for them.
+TEST_F(ConfiguredViewsTest, AReusedCellShowsEachArticlesOwnPictures) {
+    auto scrollerConfiguration = std::make_shared<ZDRElementConfigurationScroller>();
+    scrollerConfiguration->setRect(CGRectMake(8, 8, 64, 64));
+    scrollerConfiguration->setKeyPath(std::string("imageIds"));
+    auto container = std::make_shared<ZDRConfigurationContainer>();
+    container->setConfigurationElement(scrollerConfiguration, 1);
+    auto first = hammer();
+    first->values["imageIds"] = Value::Array{Value(7), Value(8)};
+    auto second = std::make_shared<FakeArticle>("article 2");
+    second->values["imageIds"] = Value::Array{Value(21)};
+    auto cell = std::make_shared<ZDRConfiguredContainerView>(CGRectMake(0, 0, 320, 80));
+    auto shownIds = [&] {
+        auto view = cell->viewForConfiguration(*scrollerConfiguration);
+        auto scroller = dynamic_cast<ZDRConfiguredScroller*>(view);
+        if (!scroller) return std::vector<uint32_t>{};
+        scroller->update();
+        return scroller->imageIds();
+    };
+    dispatcher->registerObject(first, container, cell);
+    EXPECT_EQ(shownIds(), (std::vector<uint32_t>{7, 8}));
+    dispatcher->registerObject(second, container, cell);
+    EXPECT_EQ(shownIds(), (std::vector<uint32_t>{21}));
+    dispatcher->registerObject(first, container, cell);
+    EXPECT_EQ(shownIds(), (std::vector<uint32_t>{7, 8}));
 }
 
 TEST_F(ConfiguredViewsTest, DispatcherGivesEachObjectItsOwnElementsAndReloadsFromAnyThread) {

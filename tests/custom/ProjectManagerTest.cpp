@@ -7,6 +7,8 @@
 #include "platform/Bundle.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Locale.h"
+#include "webservice/LoaderHost.h"
+#include "webservice/SOAPFault.h"
 
 using namespace config;
 using configtest::FakeHost;
@@ -65,6 +67,42 @@ TEST_F(ProjectManagerTest, MessagesOfRequestErrors) {
         EXPECT_EQ(customer_->messageFromAsyncLoaderError(c.error.get()), c.customer);
     }
     EXPECT_EQ(host_->syncMessageCodes, std::vector<long>{4});
+}
+
+// A fault whose text is empty or blank (white space of any script) says nothing: the customer's hook names it as
+// what it is, the shop refusing the request, rather than an empty alert or a missing connection.
+TEST_F(ProjectManagerTest, TheCustomerHookNamesAFaultWithoutText) {
+    const char* const kRefusedEn = "The shop refused the request.";
+    for (const char* text : {"", " ", "\n\t ", "\u00a0\u3000\u200b"}) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        EXPECT_EQ(customer_->messageFromAsyncLoaderError(soapError("otherException", text).get()), kRefusedEn);
+        EXPECT_EQ(customer_->messageFromAsyncLoaderError(soapError(nullptr, text).get()), kRefusedEn);
+    }
+    ZDRLocalization::sharedLocalization().setLocaleIdentifier("de");
+    EXPECT_EQ(customer_->messageFromAsyncLoaderError(soapError("otherException", "").get()),
+              "Der Shop hat die Anfrage abgelehnt.");
+}
+
+// The loader layer words a fault the hooks say nothing particular about by what the fault was: a refused login
+// stays a refused login with the customer's hooks too, a fault of no known kind the shop's refusal.
+TEST_F(ProjectManagerTest, TheLoaderLayerStillWordsARefusedLoginWithoutText) {
+    class CustomerLoaderHost : public webservice::LoaderHost {
+    public:
+        std::shared_ptr<ProjectManager> hooks;
+        std::shared_ptr<ProjectManager> projectHooks() override { return hooks; }
+    } loaderHost;
+    loaderHost.hooks = customer_;
+    auto fault = [](const char* detail, const char* text) {
+        platform::Value::Dictionary info{{"faultcode", platform::Value("soap:Client")}, {"faultstring", platform::Value(text)}};
+        if (detail) info["detail"] = platform::Value(detail);
+        return platform::makeError(webservice::kSoapFaultErrorDomain, webservice::kSoapFaultErrorCode, text,
+                                   platform::Value(info));
+    };
+    EXPECT_EQ(loaderHost.messageFromAsyncLoaderError(*fault("authenticationException", " ")),
+              "Login failed. Please check your user name and password.");
+    EXPECT_EQ(loaderHost.messageFromAsyncLoaderError(*fault("otherException", "")), "The shop refused the request.");
+    EXPECT_EQ(loaderHost.messageFromAsyncLoaderError(*fault("otherException", "Closed for stocktaking.")),
+              "Closed for stocktaking.");
 }
 
 // A server that answers in one language only: its fault texts are translated by the shop's language tables.

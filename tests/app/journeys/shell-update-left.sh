@@ -11,7 +11,7 @@ shop="http://127.0.0.1:$demo_server_port"
 start_piped_app "$app" "$src/tests/app/journeys/shell-update-left" "$out/journey.log"
 run_part 1-synced
 curl -sf -d "" "$shop/demo/edition?n=2" >/dev/null || fail "the demo shop refused edition 2"
-sync_trouble "drip=1&piece=16&pause=20"
+sync_trouble "drip=1&piece=16&pause=50"
 run_part 2-left
 sync_trouble ""
 run_part 3-again

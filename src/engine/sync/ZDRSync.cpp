@@ -625,5 +625,12 @@ void ZDRSync::syncFailedWithError(const ErrorPtr& error, ZDRSynchronizer& synchr
     for (uint32_t id : ids)
         if (std::find(committed.begin(), committed.end(), id) == committed.end()) failed.push_back(id);
     unregister(synchronizer);
-    if (auto d = delegate()) d->syncFailedWithError(error, failed);
+    auto d = delegate();
+    if (!d) return;
+    // A cancel or a connection's failure that comes once every domain has committed changes nothing stored: the
+    // sync has finished, and a failure naming no domain would reach none of those waiting for their shop's end.
+    if (failed.empty() && !ids.empty())
+        d->syncFinished(ids);
+    else
+        d->syncFailedWithError(error, failed);
 }

@@ -631,8 +631,9 @@ TEST_P(SyncCoordinatorTest, ACommitFailingPartWayLeavesTheDomainIncompleteUntilA
     EXPECT_TRUE(sync->isDomainComplete(1));
 }
 
-// The user's cancel while the last domain commits: the commit, under way, goes through whole, and only the
-// domains that did not commit are reported as failed; the next sync goes on from the committed stamp.
+// The user's cancel while the last domain commits: the commit, under way, goes through whole, and with every
+// domain committed the sync is reported finished. (Mended fault: it was reported as a failure naming no domain,
+// and the sync screen, waiting for its shop's end, waited for ever.) The next sync goes on from the committed stamp.
 TEST_P(SyncCoordinatorTest, ACancelDuringTheCommitLeavesTheDomainWhole) {
     ASSERT_TRUE(run());
     server.withCatalogue([](demo::DemoCatalogue& c) {
@@ -641,9 +642,8 @@ TEST_P(SyncCoordinatorTest, ACancelDuringTheCommitLeavesTheDomainWhole) {
     delegate->onDataAvailable = [&] { EXPECT_TRUE(sync->cancelSync(1)); };
     ASSERT_TRUE(run());
     delegate->onDataAvailable = nullptr;
-    ASSERT_TRUE(delegate->error);
-    EXPECT_EQ(delegate->error->code(), ZDRSynchronizer::kCancelled);
-    EXPECT_EQ(delegate->endedIds, std::vector<uint32_t>{});
+    EXPECT_FALSE(delegate->error);
+    EXPECT_EQ(delegate->endedIds, std::vector<uint32_t>{1});
     EXPECT_EQ(stored(1), (Objects{{"1", "a1"}, {"2", "a2"}, {"6", "a6"}}));
     EXPECT_EQ(sync->readSyncInfo(1), (ZDRSyncInfo{50, ZDRSyncInfo::kCommitted, 20}));
     EXPECT_TRUE(sync->isDomainComplete(1));

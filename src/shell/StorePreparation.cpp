@@ -376,6 +376,9 @@ void StorePreparation::reset(bool alsoDocumentResources) {
         if (const auto& observer = storeWipeStepObserver()) observer(path);
     };
     for (const auto& path : {documents("idx"), caches("idx")}) wipe(path);
+    // The lists of the stores made kept outside the folders go first: the stores are deleted on purpose, not lost.
+    if (alsoDocumentResources) ZDRDomainRepair::forgetMadeStoresOutside(documents("resources"));
+    ZDRDomainRepair::forgetMadeStoresOutside(caches("resources"));
     if (alsoDocumentResources) wipe(documents("resources"));
     for (const auto& path : {caches("resources"), documents("sync"), caches("sync"), caches("livebook")}) wipe(path);
 

@@ -414,18 +414,69 @@ std::vector<std::string> madeStoresBeside(const std::string& domainDir) {
     return bytes ? wholeLines(std::string(bytes->view())) : std::vector<std::string>();
 }
 
+std::string madeStoresOutsidePath(const std::string& domainDir) {
+    std::filesystem::path folder = std::filesystem::path(domainDir).lexically_normal();
+    if (folder.filename().empty()) folder = folder.parent_path();
+    const auto resources = folder.parent_path();
+    const auto base = resources.parent_path();
+    if (folder.filename().empty() || resources.filename().empty() || base.filename().empty() ||
+        base.parent_path().empty() || base.parent_path() == base)
+        return {};
+    return (base.parent_path() / (base.filename().string() + "." + resources.filename().string() + "." +
+                                  folder.filename().string() + ".stores.made"))
+        .string();
+}
+
+void forgetMadeStoresOutside(const std::string& resourcesDir) {
+    namespace fs = std::filesystem;
+    fs::path resources = fs::path(resourcesDir).lexically_normal();
+    if (resources.filename().empty()) resources = resources.parent_path();
+    const auto base = resources.parent_path();
+    if (resources.filename().empty() || base.filename().empty() || base.parent_path().empty()) return;
+    const std::string prefix = base.filename().string() + "." + resources.filename().string() + ".";
+    const std::string suffix = ".stores.made";
+    std::lock_guard lock(madeStoresMutex());
+    std::error_code error;
+    std::vector<fs::path> copies;
+    for (fs::directory_iterator it(base.parent_path(), error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() > prefix.size() + suffix.size() && name.starts_with(prefix) && name.ends_with(suffix))
+            copies.push_back(it->path());
+    }
+    for (const auto& copy : copies) fs::remove(copy, error);
+}
+
+std::string madeStoresHolder(const std::string& domainDir) {
+    std::filesystem::path folder = std::filesystem::path(domainDir).lexically_normal();
+    if (folder.filename().empty()) folder = folder.parent_path();
+    return folder.parent_path().parent_path().string();
+}
+
+std::vector<std::string> madeStoresOutside(const std::string& domainDir) {
+    const std::string path = madeStoresOutsidePath(domainDir);
+    if (path.empty()) return {};
+    auto bytes = ZDRFileUtil::readFileAtPath(path);
+    return bytes ? wholeLines(std::string(bytes->view())) : std::vector<std::string>();
+}
+
 bool noteStoreMade(const std::string& domainDir, const std::string& store, std::string* error) {
     std::lock_guard lock(madeStoresMutex());
     const std::string path = (std::filesystem::path(domainDir) / "stores.made").string();
     std::error_code ec;
     const bool listInside = std::filesystem::exists(std::filesystem::symlink_status(path, ec));
     const auto beside = madeStoresBeside(domainDir);
-    // No list inside: a new folder, or one made anew after the whole folder was deleted, whose stores the copy
-    // beside names.
+    const auto outside = madeStoresOutside(domainDir);
+    // No list inside: a new folder, or one made anew after the whole folder (or the one holding it and the copy
+    // beside) was deleted, whose stores the copies name.
     auto stores = listInside ? madeStores(domainDir) : beside;
+    auto add = [&stores](const std::string& line) {
+        if (std::find(stores.begin(), stores.end(), line) == stores.end()) stores.push_back(line);
+    };
+    if (!listInside)
+        for (const auto& line : outside) add(line);
     const bool named = std::find(stores.begin(), stores.end(), store) != stores.end();
     const bool listed = listInside && named;
-    if (!named) stores.push_back(store);
+    add(store);
     std::string text;
     for (const auto& line : stores) text += line + "\n";
     int code = 0;
@@ -433,11 +484,15 @@ bool noteStoreMade(const std::string& domainDir, const std::string& store, std::
         if (error) *error = path + ": " + std::strerror(code);
         return false;
     }
-    if (stores == beside) return true;
-    const std::string copy = madeStoresBesidePath(domainDir);
-    if (ZDRAtomicFile::writeFile(copy, text.data(), text.size(), ZDRAtomicFile::Durability::Ordered, &code)) return true;
-    if (error) *error = copy + ": " + std::strerror(code);
-    return false;
+    bool written = true;
+    const std::string outsidePath = madeStoresOutsidePath(domainDir);
+    for (const auto& [copy, held] : {std::pair{madeStoresBesidePath(domainDir), &beside}, std::pair{outsidePath, &outside}}) {
+        if (copy.empty() || stores == *held) continue;
+        if (ZDRAtomicFile::writeFile(copy, text.data(), text.size(), ZDRAtomicFile::Durability::Ordered, &code)) continue;
+        if (error && written) *error = copy + ": " + std::strerror(code);
+        written = false;
+    }
+    return written;
 }
 
 bool hasCommittedSync(const ZDRCorePathConfig& paths, uint32_t domainId) {

@@ -114,6 +114,18 @@ bool noteStoreMade(const std::string& domainDir, const std::string& store, std::
 // already (listed by a build that kept no copy beside). Removed with the folder where the engine deletes it on purpose.
 std::vector<std::string> madeStoresBeside(const std::string& domainDir);
 std::string madeStoresBesidePath(const std::string& domainDir);
+// A third copy kept outside the folder that holds the domains' folders and the copies beside them (the documents
+// folder: "<folder>.<resources>.<domain>.stores.made" beside it), written with the other two: when that whole folder
+// is deleted, the basket, the lists and the profile with it, only this copy still tells that stores were made. Empty
+// path (no copy) for a domain folder too near the root to have a place outside. Removed with the copy beside.
+std::vector<std::string> madeStoresOutside(const std::string& domainDir);
+std::string madeStoresOutsidePath(const std::string& domainDir);
+// Removes the copies outside of every domain in `resourcesDir` (the folder of the domains' folders), for a caller
+// that deletes that whole folder on purpose; before it deletes the folder, so that a deletion cut off by the end of
+// the process is not taken for a loss of the stores later.
+void forgetMadeStoresOutside(const std::string& resourcesDir);
+// The folder that holds the domain's folder's parent (the documents folder), named when it was deleted whole.
+std::string madeStoresHolder(const std::string& domainDir);
 
 // Whether the domain's sync state says a sync was committed (whatever the marks say). Read only: a damaged state
 // is left to the sync, which sets it aside.

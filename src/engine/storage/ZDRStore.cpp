@@ -791,7 +791,10 @@ void ZDRStore::finishDeleteStores(const std::shared_ptr<ZDRStorageCommand>& comm
             command->ackNOK(storageFailure("Cannot delete store (all stores)"));
         } else {
             // Deleted on purpose: the list of its stores kept beside it would tell them lost at their next opening.
-            remove(ZDRDomainRepair::madeStoresBesidePath(pathConfig_->resourcesDirPathForDomain(domainId)));
+            const std::string folder = pathConfig_->resourcesDirPathForDomain(domainId);
+            remove(ZDRDomainRepair::madeStoresBesidePath(folder));
+            if (const std::string outside = ZDRDomainRepair::madeStoresOutsidePath(folder); !outside.empty())
+                remove(outside);
         }
     }
     sendResult(command);

@@ -416,16 +416,24 @@ void ZDRTCKVStore::noteIfMissing(const std::string& path, uint32_t domainId, con
     const fs::path file(path);
     const std::string name = (file.parent_path().filename() / file.filename()).string();
     const std::string domainDir = file.parent_path().parent_path().string();
-    const auto beside = ZDRDomainRepair::madeStoresBeside(domainDir);
-    const bool keptBeside = std::find(beside.begin(), beside.end(), name) != beside.end();
+    auto names = [&name](const std::vector<std::string>& list) {
+        return std::find(list.begin(), list.end(), name) != list.end();
+    };
+    const bool keptBeside = names(ZDRDomainRepair::madeStoresBeside(domainDir));
+    const bool keptOutside = names(ZDRDomainRepair::madeStoresOutside(domainDir));
     // The whole folder gone takes its list with it (and another store may have made the folder anew in this run
-    // already): the copy beside it tells what was made there, and the list is written anew from it.
+    // already): the copy beside it tells what was made there, and the list is written anew from it. The folder
+    // holding it (the documents folder) gone takes that copy too; the one outside it still tells.
     const bool listInside = fs::exists(fs::symlink_status(fs::path(domainDir) / "stores.made", ec));
-    bool known = keptBeside && !listInside;
+    const bool holderGone = !listInside && !keptBeside && keptOutside &&
+                            !fs::exists(fs::symlink_status(ZDRDomainRepair::madeStoresBesidePath(domainDir), ec));
+    bool known = (keptBeside || keptOutside) && !listInside;
     for (const auto& line : ZDRDomainRepair::madeStores(domainDir)) known = known || line == name;
     // Listed for every domain once its file is made: the start reads the list to learn, before anything opens a
     // store, that one is gone.
-    if (!known || !keptBeside || !listInside) unlisted_.insert(path);
+    if (!known || !keptBeside || !listInside ||
+        (!keptOutside && !ZDRDomainRepair::madeStoresOutsidePath(domainDir).empty()))
+        unlisted_.insert(path);
     if (fs::exists(pathConfig_->syncStatePathForDomain(domainId), ec)) {
         if (!missing || !ZDRDomainRepair::hasCommittedSync(*pathConfig_, domainId)) return;
         SC_LOG_ERR("Missing file " + path + ": the store of " + everyRecordOf(resource.name(), domainId) +
@@ -437,8 +445,11 @@ void ZDRTCKVStore::noteIfMissing(const std::string& path, uint32_t domainId, con
     // Its records wait in a copy kept aside for a salvage that could not be written: they come back when it opens,
     // unless the file was made anew after the keep and may have held records the copy does not.
     if (keptAside_.count(path) && !fs::exists(remadeMark(path), ec)) return;
-    SC_LOG_ERR("Missing file " + path + ": the store was deleted; lost: " + everyRecordOf(resource.name(), domainId) +
-               "; it was kept on this device only");
+    SC_LOG_ERR("Missing file " + path + ": the store was deleted" +
+               (holderGone ? " with the folder " + ZDRDomainRepair::madeStoresHolder(domainDir) +
+                                 " that held it (every store kept there is lost)"
+                           : std::string()) +
+               "; lost: " + everyRecordOf(resource.name(), domainId) + "; it was kept on this device only");
     ZDRDomainRepair::noteDeviceDataLost({domainId, resource.id()});
 }
 

@@ -497,6 +497,55 @@ TEST_F(StorageFacadeTest, TheDeviceDataFolderDeletedBetweenRunsIsToldLost) {
     EXPECT_TRUE(lostResources().empty());
 }
 
+// Mended fault: the whole folder that holds every domain's folder and the copies of their lists (the documents
+// folder) deleted between two runs lost the basket, the lists and the profile with no line in the log: both lists of
+// the stores made lived inside it. A third copy kept beside that folder, outside it, tells each store lost at its
+// next opening; the engine deleting the domain on purpose removes it too.
+TEST_F(StorageFacadeTest, TheFolderHoldingEveryDomainDeletedBetweenRunsIsToldLost) {
+    namespace fs = std::filesystem;
+    const std::string base = engine.config->pathConfig()->baseForDomain(kDomain);
+    auto lostResources = [] {
+        std::set<uint32_t> ids;
+        for (const auto& loss : ZDRDomainRepair::deviceDataLosses()) ids.insert(loss.resourceId);
+        return ids;
+    };
+    auto restart = [&] {
+        ASSERT_TRUE(engine.shutDown());
+        ZDRDomainRepair::forgetDeviceDataLosses();
+        engine.start();
+    };
+    engine.config->registerResource(makeResource(kVariants));
+    ZDRDomainRepair::forgetDeviceDataLosses();
+    engine.start();
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, facadeKey(1), TextRecord("im Korb")));
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kVariants, kDomain, facadeKey(1), TextRecord("auf der Liste")));
+
+    testsupport::LogCapture log;
+    restart();
+    fs::remove_all(base);
+    EXPECT_EQ(storage().loadInstanceSynchronously(kKV, kDomain, facadeKey(1)), nullptr);
+    EXPECT_EQ(lostResources(), std::set<uint32_t>{kKV});
+    EXPECT_TRUE(log.contains("Missing file"));
+    EXPECT_TRUE(log.contains("deleted with the folder " + fs::path(base).lexically_normal().string()));
+    restart();
+    EXPECT_EQ(storage().loadInstanceSynchronously(kVariants, kDomain, facadeKey(1)), nullptr);
+    EXPECT_EQ(lostResources(), std::set<uint32_t>{kVariants});
+    restart();
+    EXPECT_EQ(storage().loadInstanceSynchronously(kKV, kDomain, facadeKey(1)), nullptr);
+    EXPECT_TRUE(lostResources().empty());  // once only
+
+    // Deleted on purpose by the engine: nothing lost to tell, even with the whole folder gone afterwards.
+    ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, facadeKey(1), TextRecord("im Korb")));
+    EXPECT_TRUE(storage().deleteResourcesSynchronously(std::nullopt, kDomain));
+    ASSERT_TRUE(engine.shutDown());
+    fs::remove_all(base);
+    ZDRDomainRepair::forgetDeviceDataLosses();
+    engine.start();
+    EXPECT_EQ(storage().loadInstanceSynchronously(kKV, kDomain, facadeKey(1)), nullptr);
+    EXPECT_EQ(storage().loadInstanceSynchronously(kVariants, kDomain, facadeKey(1)), nullptr);
+    EXPECT_TRUE(lostResources().empty());
+}
+
 // Mended fault: a start that registered no shop asked for the shop's resources in domain -1, the number the engine's
 // own internal domain has, and so read and wrote the shop's records in the engine's folder. Such a request fails,
 // named, and stores nothing; the engine's own records there are kept as before.

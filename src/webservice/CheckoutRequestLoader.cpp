@@ -18,7 +18,10 @@ namespace webservice {
 
 CheckoutRequestLoader::CheckoutRequestLoader(std::weak_ptr<ResponseHandler> handler, std::weak_ptr<CheckoutLoaderModel> model,
                                              std::shared_ptr<LoaderHost> host)
-    : AsyncLoader(std::move(handler), std::move(host)), model_(std::move(model)), url_(this->host()->checkoutURL()) {}
+    : AsyncLoader(std::move(handler), std::move(host)),
+      model_(std::move(model)),
+      url_(this->host()->checkoutURL()),
+      shopId_(this->host()->shopId()) {}
 
 CheckoutRequestLoader::~CheckoutRequestLoader() {
     if (bindingOperation_ && platform::RunLoop::isMainThread()) bindingOperation_->cancel();
@@ -42,7 +45,7 @@ std::shared_ptr<AsyncLoaderWrapper> CheckoutRequestLoader::wrap(std::weak_ptr<Re
     auto main = std::make_shared<Loader>(std::move(handler), std::move(model), host);
     auto asked = main->host();
     auto login = std::make_shared<LoginRequestLoader>(std::weak_ptr<ResponseHandler>(), asked->username(),
-                                                      asked->password(), asked->shopId(), std::move(host));
+                                                      asked->password(), main->shopId(), std::move(host));
     login->setRenewsRememberedLogin(true);
     return AsyncLoaderWrapper::make(main, login);
 }
@@ -60,7 +63,7 @@ void CheckoutRequestLoader::fillOrderRequest(M& message, const CheckoutLoaderMod
     message.setVoucher(model.voucher());
     message.setDevice(model.device());
     message.setSessionId(model.sessionId());
-    message.setRequestContext(requestContext());
+    message.setRequestContext(requestContextForShopId(shopId_));
 }
 
 void CheckoutRequestLoader::onPreExecute() {
@@ -128,7 +131,7 @@ std::shared_ptr<CheckoutService_getDeliveryInformation> GetDeliveryInformationLo
     const CheckoutLoaderModel& model) const {
     auto message = std::make_shared<CheckoutService_getDeliveryInformation>();
     message->setSessionId(model.sessionId());
-    message->setRequestContext(requestContext());
+    message->setRequestContext(requestContextForShopId(shopId()));
     return message;
 }
 

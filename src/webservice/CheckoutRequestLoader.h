@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,7 +25,9 @@ private:
 
 // The base of the checkout loaders: builds its request from the checkout model when it runs, sends it
 // through a fresh checkout binding to the checkout URL (read once, when the loader is made), stores what the
-// reply carries in the model and hands the reply message to the handler. The model is held weakly.
+// reply carries in the model and hands the reply message to the handler. The model is held weakly. The shop is
+// the one selected when the loader is made, like the URL: a call repeated after a re-login, or built after the
+// user switched shops, goes on in the context of the shop whose address it posts to and whose basket it carries.
 //
 // A reply wrapper without its result is a failure ("RESULT") that leaves the model as it was (a placed order
 // without result must not empty the basket); a summary without a checkout id clears the previous one. Without a
@@ -48,6 +51,8 @@ public:
     void setBindingOperation(std::shared_ptr<CheckoutBindingOperation> op) { bindingOperation_ = std::move(op); }
     const std::optional<std::string>& url() const { return url_; }
     void setUrl(std::optional<std::string> url) { url_ = std::move(url); }
+    // The shop whose request context the requests carry.
+    uint32_t shopId() const { return shopId_; }
 
     // A new binding pointed at the loader's URL, logging as the loader says.
     std::shared_ptr<CheckoutBinding> binding() const;
@@ -69,6 +74,7 @@ protected:
 private:
     std::weak_ptr<CheckoutLoaderModel> model_;
     std::optional<std::string> url_;
+    uint32_t shopId_;
     std::shared_ptr<CheckoutBindingOperation> bindingOperation_;
     bool starting_ = false;
 };

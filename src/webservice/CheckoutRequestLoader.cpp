@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <limits>
 
+#include <libxml/tree.h>
 #include "platform/HttpClient.h"
+#include "platform/Log.h"
 #include "platform/MainLoop.h"
 #include "platform/RunLoop.h"
 #include "webservice/LoaderHost.h"
@@ -18,7 +20,10 @@ namespace webservice {
 
 CheckoutRequestLoader::CheckoutRequestLoader(std::weak_ptr<ResponseHandler> handler, std::weak_ptr<CheckoutLoaderModel> model,
                                              std::shared_ptr<LoaderHost> host)
-    : AsyncLoader(std::move(handler), std::move(host)), model_(std::move(model)), url_(this->host()->checkoutURL()) {}
+    : AsyncLoader(std::move(handler), std::move(host)),
+      model_(std::move(model)),
+      url_(this->host()->checkoutURL()),
+      shopId_(this->host()->shopId()) {}
 
 CheckoutRequestLoader::~CheckoutRequestLoader() {
     if (bindingOperation_ && platform::RunLoop::isMainThread()) bindingOperation_->cancel();
@@ -42,7 +47,7 @@ std::shared_ptr<AsyncLoaderWrapper> CheckoutRequestLoader::wrap(std::weak_ptr<Re
     auto main = std::make_shared<Loader>(std::move(handler), std::move(model), host);
     auto asked = main->host();
     auto login = std::make_shared<LoginRequestLoader>(std::weak_ptr<ResponseHandler>(), asked->username(),
-                                                      asked->password(), asked->shopId(), std::move(host));
+                                                      asked->password(), main->shopId(), std::move(host));
     login->setRenewsRememberedLogin(true);
     return AsyncLoaderWrapper::make(main, login);
 }
@@ -60,7 +65,7 @@ void CheckoutRequestLoader::fillOrderRequest(M& message, const CheckoutLoaderMod
     message.setVoucher(model.voucher());
     message.setDevice(model.device());
     message.setSessionId(model.sessionId());
-    message.setRequestContext(requestContext());
+    message.setRequestContext(requestContextForShopId(shopId_));
 }
 
 void CheckoutRequestLoader::onPreExecute() {
@@ -83,6 +88,15 @@ void CheckoutRequestLoader::onPreExecute() {
     bindingOperation_ = startCall(binding(), *model);
     starting_ = false;
     AsyncLoader::onPreExecute();
+}
+
+bool CheckoutRequestLoader::sendAgain() {
+    auto model = model_.lock();
+    if (!model) return false;
+    starting_ = true;
+    bindingOperation_ = startCall(binding(), *model);
+    starting_ = false;
+    return true;
 }
 
 void CheckoutRequestLoader::onCancelled() {
@@ -128,7 +142,7 @@ std::shared_ptr<CheckoutService_getDeliveryInformation> GetDeliveryInformationLo
     const CheckoutLoaderModel& model) const {
     auto message = std::make_shared<CheckoutService_getDeliveryInformation>();
     message->setSessionId(model.sessionId());
-    message->setRequestContext(requestContext());
+    message->setRequestContext(requestContextForShopId(shopId()));
     return message;
 }
 
@@ -156,9 +170,31 @@ std::shared_ptr<AsyncLoaderWrapper> GetSummaryLoader::wrappedLoaderWithResponseH
     return wrap<GetSummaryLoader>(std::move(handler), std::move(model), std::move(host));
 }
 
+namespace {
+// An order as a request writes it: two orders that write alike are priced alike.
+std::string writtenOrder(const types_Order* order) {
+    if (!order) return {};
+    xmlDocPtr doc = xmlNewDoc(BAD_CAST "1.0");
+    xmlNodePtr node = order->xmlNodeForDoc(doc, "order");
+    xmlDocSetRootElement(doc, node);
+    xmlBufferPtr buffer = xmlBufferCreate();
+    xmlNodeDump(buffer, doc, node, 0, 0);
+    std::string text(reinterpret_cast<const char*>(xmlBufferContent(buffer)), size_t(xmlBufferLength(buffer)));
+    xmlBufferFree(buffer);
+    xmlFreeDoc(doc);
+    return text;
+}
+
+// How often one run asks again for a basket that changed while it was priced; a basket changed faster than the
+// shop answers is not chased for ever.
+constexpr int kSummaryAskedAgainAtMost = 3;
+}  // namespace
+
 std::shared_ptr<CheckoutBindingOperation> GetSummaryLoader::startCall(const std::shared_ptr<CheckoutBinding>& binding,
                                                                       const CheckoutLoaderModel& model) {
-    return binding->getSummaryAsyncUsingParametersZDR(requestMessage(model), selfAsDelegate());
+    auto message = requestMessage(model);
+    sentOrder_ = writtenOrder(message->order().get());
+    return binding->getSummaryAsyncUsingParametersZDR(message, selfAsDelegate());
 }
 
 std::shared_ptr<CheckoutService_getSummary> GetSummaryLoader::requestMessage(const CheckoutLoaderModel& model) const {
@@ -168,9 +204,27 @@ std::shared_ptr<CheckoutService_getSummary> GetSummaryLoader::requestMessage(con
     return message;
 }
 
+void GetSummaryLoader::onPreExecute() {
+    askedAgain_ = 0;
+    CheckoutRequestLoader::onPreExecute();
+}
+
 void GetSummaryLoader::onPostExecute(const std::shared_ptr<platform::Object>& result) {
     if (!isExecuting()) return;
     if (auto reply = std::dynamic_pointer_cast<CheckoutService_getSummaryResponse>(result)) {
+        // The bill of a basket that changed since it was sent: shown, it would not be the basket's, and its
+        // checkout id would place the earlier basket's order.
+        if (auto model = this->model(); model && writtenOrder(model->order().get()) != sentOrder_) {
+            // No order any more (the checkout was ended): nothing to ask a bill of.
+            if (!model->order() || askedAgain_ >= kSummaryAskedAgainAtMost) {
+                onError(loaderError(kLoaderErrorResult));
+                return;
+            }
+            ++askedAgain_;
+            platform::log::write(platform::LogLevel::Info,
+                                 className() + ": the basket changed while its summary was priced; asked again");
+            if (sendAgain()) return;
+        }
         // A bill without its amounts would show 0.00 where the shop's total belongs, and the order could be
         // sent from it: no summary is taken rather than one without its subtotal and total.
         // An amount at the 32-bit limits is one the reading saturated (the shop's figure did not fit): the bill

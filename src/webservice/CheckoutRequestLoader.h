@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,7 +25,9 @@ private:
 
 // The base of the checkout loaders: builds its request from the checkout model when it runs, sends it
 // through a fresh checkout binding to the checkout URL (read once, when the loader is made), stores what the
-// reply carries in the model and hands the reply message to the handler. The model is held weakly.
+// reply carries in the model and hands the reply message to the handler. The model is held weakly. The shop is
+// the one selected when the loader is made, like the URL: a call repeated after a re-login, or built after the
+// user switched shops, goes on in the context of the shop whose address it posts to and whose basket it carries.
 //
 // A reply wrapper without its result is a failure ("RESULT") that leaves the model as it was (a placed order
 // without result must not empty the basket); a summary without a checkout id clears the previous one. Without a
@@ -48,11 +51,15 @@ public:
     void setBindingOperation(std::shared_ptr<CheckoutBindingOperation> op) { bindingOperation_ = std::move(op); }
     const std::optional<std::string>& url() const { return url_; }
     void setUrl(std::optional<std::string> url) { url_ = std::move(url); }
+    // The shop whose request context the requests carry.
+    uint32_t shopId() const { return shopId_; }
 
     // A new binding pointed at the loader's URL, logging as the loader says.
     std::shared_ptr<CheckoutBinding> binding() const;
 
 protected:
+    // Sends the request again, built anew from the model as it is now; false (nothing sent) without a model.
+    bool sendAgain();
     // Builds the request from the model and starts it on the binding.
     virtual std::shared_ptr<CheckoutBindingOperation> startCall(const std::shared_ptr<CheckoutBinding>& binding,
                                                                 const CheckoutLoaderModel& model) = 0;
@@ -69,6 +76,7 @@ protected:
 private:
     std::weak_ptr<CheckoutLoaderModel> model_;
     std::optional<std::string> url_;
+    uint32_t shopId_;
     std::shared_ptr<CheckoutBindingOperation> bindingOperation_;
     bool starting_ = false;
 };
@@ -91,8 +99,11 @@ protected:
                                                         const CheckoutLoaderModel& model) override;
 };
 
-// The priced summary of the order with the customer's choices, and the checkout id. A reply whose summary is
-// missing, lacks its subtotal or total, or has an amount (of its sums, of a line or of its VAT) the reading
+// The priced summary of the order with the customer's choices, and the checkout id. A reply that comes when
+// the model's order is no longer the one the request carried (the basket changed while the shop priced it) is
+// not taken, neither its bill nor its checkout id: the summary is asked again of the order as it is now, a few
+// times at most (then the run fails with "RESULT"), and the handler hears only of the last answer. A reply whose
+// summary is missing, lacks its subtotal or total, or has an amount (of its sums, of a line or of its VAT) the reading
 // saturated at the 32-bit limits (the shop's figure did not fit) is a failure (RESULT) that leaves the model as
 // it was: its bill would show a wrong sum, 0.00 or the limit, and could be sent.
 class GetSummaryLoader : public CheckoutRequestLoader {
@@ -103,11 +114,16 @@ public:
                                                                                 std::shared_ptr<LoaderHost> host = nullptr);
     // The request as it is sent now, from the model's current values.
     std::shared_ptr<CheckoutService_getSummary> requestMessage(const CheckoutLoaderModel& model) const;
+    void onPreExecute() override;
     void onPostExecute(const std::shared_ptr<platform::Object>& result) override;
 
 protected:
     std::shared_ptr<CheckoutBindingOperation> startCall(const std::shared_ptr<CheckoutBinding>& binding,
                                                         const CheckoutLoaderModel& model) override;
+
+private:
+    std::string sentOrder_;  // the order the last request carried, as written in it
+    int askedAgain_ = 0;     // the requests sent again in this run for a basket changed meanwhile
 };
 
 // Places the order under the checkout id of the last summary. It is repeated after a re-login only when the

@@ -193,8 +193,20 @@ bool isStackFrameLine(std::string_view line) {
 }  // namespace
 
 std::string SOAPFault::simpleFaultString(std::string text) {
-    static const std::string prefix = "System.Web.Services.Protocols.SoapException: ";
-    for (size_t at; (at = text.find(prefix)) != std::string::npos;) text.erase(at, prefix.size());
+    // Every occurrence goes, those that taking one out joins anew too ("System.Web.Sys" + prefix +
+    // "tem.Web..."), in one pass: the text is copied forwards and the prefix dropped from the copy's end as soon
+    // as it ends there. Taking one out at a time, each found from the start, took seconds of a reason made of
+    // thousands of nested exceptions. The prefix never overlaps itself, so the order of taking out gives the
+    // same text.
+    static constexpr std::string_view prefix = "System.Web.Services.Protocols.SoapException: ";
+    size_t kept = 0;
+    for (char c : text) {
+        text[kept++] = c;
+        if (c == prefix.back() && kept >= prefix.size() &&
+            std::string_view(text).substr(kept - prefix.size(), prefix.size()) == prefix)
+            kept -= prefix.size();
+    }
+    text.resize(kept);
     if (size_t trace = text.find("\n   at "); trace != std::string::npos) text.resize(trace);
     for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', end + 1)) {
         if (isStackFrameLine(std::string_view(text).substr(end + 1, text.find('\n', end + 1) - end - 1))) {

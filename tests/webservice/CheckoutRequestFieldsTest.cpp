@@ -6,6 +6,7 @@
 #include "platform/HttpClient.h"
 #include "platform/Xml.h"
 #include "webservice/CheckoutRequestLoader.h"
+#include "webservice/LoginRequestLoader.h"
 #include "webservice/SOAPFault.h"
 #include "webservice/SoapBinding.h"
 
@@ -141,6 +142,40 @@ TEST_F(CheckoutRequestFieldsTest, FieldsFollowTheModelWhenTheRequestIsBuilt) {
             EXPECT_EQ(delivery()["sessionId"], "s2") << c.name;
         }
     }
+}
+
+// The user switched to another shop while a checkout call of the first was out (or about to be repeated after a
+// re-login): the call goes on as the first shop's, to its address and in its context, with the re-login to
+// that shop too. Built in the second shop's context, the first shop's basket would be priced, or ordered, in
+// the other shop.
+TEST_F(CheckoutRequestFieldsTest, ACallMadeBeforeAShopSwitchStaysTheFirstShops) {
+    env.host->loginURL_ = "http://127.0.0.1:9/soap/login";
+    env.host->username_ = "demo";
+    env.host->password_ = "demo-pass";
+    auto domainOf = [](const auto& message) {
+        auto context = message->requestContext();
+        return context && context->domainId() ? int64_t(*context->domainId()) : -1;
+    };
+    GetDeliveryInformationLoader delivery({}, model);
+    GetSummaryLoader summary({}, model);
+    PlaceOrderLoader order({}, model);
+    auto wrapped = GetSummaryLoader::wrappedLoaderWithResponseHandler({}, model);
+    env.host->shopId_ = 2;
+    env.host->checkoutURL_ = "http://127.0.0.1:9/shop2/checkout";
+    env.host->loginURL_ = "http://127.0.0.1:9/shop2/login";
+    EXPECT_EQ(domainOf(delivery.requestMessage(*model)), 1);
+    EXPECT_EQ(domainOf(summary.requestMessage(*model)), 1);
+    EXPECT_EQ(domainOf(order.requestMessage(*model)), 1);
+    EXPECT_EQ(summary.url(), "http://127.0.0.1:9/soap/checkout");
+    auto again = std::dynamic_pointer_cast<GetSummaryLoader>(wrapped->mainLoader());
+    auto reLogin = std::dynamic_pointer_cast<LoginRequestLoader>(wrapped->errorLoader());
+    ASSERT_TRUE(again && reLogin);
+    EXPECT_EQ(domainOf(again->requestMessage(*model)), 1);
+    EXPECT_EQ(again->url(), "http://127.0.0.1:9/soap/checkout");
+    EXPECT_EQ(reLogin->shopId(), 1u);
+    EXPECT_EQ(reLogin->url(), "http://127.0.0.1:9/soap/login");
+    // A call made after the switch is the second shop's.
+    EXPECT_EQ(domainOf(GetSummaryLoader({}, model).requestMessage(*model)), 2);
 }
 
 // Whether a placeOrder that failed may have been placed: only a refusal by the shop or a request that never

@@ -875,3 +875,46 @@ TEST_F(LoaderDemoServiceTest, TheTrafficLogTurnedOnOnAWrappedCallLogsEachCallOfI
         EXPECT_EQ(count("<LoginService:login"), on ? 1u : 0u) << sent;
     }
 }
+
+// The basket changes while the shop prices it (the user took an article out meanwhile): the answer is the
+// bill of a basket that is no longer the one to order. Neither it nor its checkout id is taken, which would
+// show an older basket's bill and place that basket's order; the summary is asked again of the basket as it
+// is, and the caller hears of that bill alone.
+TEST_F(LoaderDemoServiceTest, ASummaryOfABasketChangedMeanwhileIsAskedAgain) {
+    ASSERT_EQ(run(std::make_shared<LoginRequestLoader>(handler, "demo", "demo-pass", 1), handler),
+              std::vector<std::string>{"completed"});
+    auto smaller = demoOrder();
+    smaller->position().pop_back();
+    // What the smaller basket costs, asked alone.
+    auto alone = std::make_shared<FakeCheckoutModel>();
+    alone->host = env.host;
+    alone->device_ = model->device_;
+    alone->order_ = smaller;
+    alone->methodId_ = model->methodId_;
+    ASSERT_EQ(run(GetSummaryLoader::wrappedLoaderWithResponseHandler(handler, alone), handler),
+              std::vector<std::string>{"completed"});
+    ASSERT_TRUE(alone->summary && alone->summary->total());
+    const int64_t smallerTotal = *alone->summary->total();
+
+    const size_t ordersBefore = server.soapServices().orders().size();
+    auto summary = GetSummaryLoader::wrappedLoaderWithResponseHandler(handler, model);
+    auto call = std::dynamic_pointer_cast<GetSummaryLoader>(summary->mainLoader());
+    handler->outcomes.clear();
+    summary->execute();
+    // The request of the first basket has left; its answer comes to the main loop only after the basket changed.
+    ASSERT_TRUE(RunLoop::runUntil([&] { return call->bindingOperation() != nullptr; }, std::chrono::seconds(20)));
+    model->order_ = smaller;
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !summary->isExecuting(); }, std::chrono::seconds(20)));
+    RunLoop::main()->runPending();
+    EXPECT_EQ(handler->outcomes, std::vector<std::string>{"completed"});
+    ASSERT_TRUE(model->summary && model->summary->total());
+    EXPECT_EQ(*model->summary->total(), smallerTotal);
+    EXPECT_EQ(std::count(model->calls.begin(), model->calls.end(), "setSummary"), 1);
+    EXPECT_EQ(std::count(model->calls.begin(), model->calls.end(), "setCheckoutId"), 1);
+
+    // The order placed under the checkout id taken is the basket's as it is now, at its bill's total.
+    ASSERT_EQ(run(PlaceOrderLoader::wrappedLoaderWithResponseHandler(handler, model), handler),
+              std::vector<std::string>{"completed"});
+    ASSERT_EQ(server.soapServices().orders().size(), ordersBefore + 1);
+    EXPECT_EQ(server.soapServices().orders().back().total, smallerTotal);
+}

@@ -31,7 +31,8 @@ struct FakeHost : webservice::LoaderHost {
     std::optional<std::string> username() override { return username_; }
     std::optional<std::string> password() override { return password_; }
     bool loggedIn() override { return loggedIn_; }
-    uint32_t shopId() override { return 1; }
+    uint32_t shopId_ = 1;  // the shop selected now
+    uint32_t shopId() override { return shopId_; }
     void didLoginUsername(const std::optional<std::string>& u, const std::optional<std::string>& p) override {
         events.push_back("didLogin " + u.value_or("-"));
         loggedIn_ = true;

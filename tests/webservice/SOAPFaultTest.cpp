@@ -189,3 +189,32 @@ TEST(SOAPFault, TheStackTraceIsCutInTheLanguageTheServerWordsIt) {
     };
     for (const auto& c : cases) EXPECT_EQ(SOAPFault::simpleFaultString(c.reason), c.simple) << c.name;
 }
+
+// The exception prefix goes wherever it stands, as often as it stands there, and so does one that taking
+// another out joins together; text that only resembles it stays.
+TEST(SOAPFault, EveryExceptionPrefixIsTakenOut) {
+    const std::string prefix = "System.Web.Services.Protocols.SoapException: ";
+    std::string nested;
+    for (int i = 0; i < 3000; ++i) nested += prefix;
+    struct Case {
+        const char* name;
+        std::string reason;
+        std::string simple;
+    } const cases[] = {
+        {"none", "Closed.", "Closed."},
+        {"only the prefix", prefix, ""},
+        {"at the start", prefix + "Closed.", "Closed."},
+        {"nested exceptions", prefix + prefix + prefix + "Closed.", "Closed."},
+        {"in the middle", "Order: " + prefix + "closed.", "Order: closed."},
+        {"at the end", "Closed. " + prefix, "Closed. "},
+        {"joined by taking one out", "System.Web." + prefix + "Services.Protocols.SoapException: Closed.", "Closed."},
+        {"joined twice", "System." + std::string("Web.") + prefix + prefix + "Services.Protocols.SoapException: x",
+         "x"},
+        {"a near miss stays", "System.Web.Services.Protocols.SoapException:Closed.",
+         "System.Web.Services.Protocols.SoapException:Closed."},
+        {"a cut prefix stays", "System.Web.Services.Protocols.Soap", "System.Web.Services.Protocols.Soap"},
+        {"thousands nested", nested + "Closed.\n   at Shop.Orders.Check(Order o)", "Closed."},
+        {"thousands joined", "System.Web." + nested + "Services.Protocols.SoapException: Closed.", "Closed."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SOAPFault::simpleFaultString(c.reason), c.simple) << c.name;
+}

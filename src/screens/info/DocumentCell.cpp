@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <tuple>
+#include <utility>
 #include "config/ZDRShopConfig.h"
 #include "platform/MainLoop.h"
 #include "platform/Mutex.h"
@@ -39,7 +41,8 @@ CGSize documentButtonSize(const std::string& title) {
 // The name's size within `width`: one line, shrunk down to the label's smallest size when it must; a name too
 // long even then ("Perceuse-visseuse 18 V : fiche technique" beside the download button of a phone) wraps over
 // up to three lines, in its own size unless a word of it is wider than the line: then in the largest size, down
-// to the smallest, in which every word fits whole. Cell heights and the layout measure alike.
+// to the smallest, in which every word fits whole; one that needs more lines takes a smaller size, and beyond the
+// smallest as many lines as it needs. Cell heights and the layout measure alike.
 constexpr double kSmallestNameSize = 12;
 constexpr int kMostNameLines = 3;
 struct NameFit {
@@ -66,9 +69,18 @@ NameFit fitDocumentName(const std::string& text, const UIFontPtr& font, double w
     };
     while (wrapping->pointSize() - 0.5 >= smallest->pointSize() && widestWord(wrapping) > width)
         wrapping = wrapping->fontWithSize(wrapping->pointSize() - 0.5);
-    double line = wrapping->lineHeight();
-    CGSize wrapped = sizeWithFont(text, wrapping, CGSize{width, kMostNameLines * line + 1}, NSLineBreakMode::WordWrap);
-    int lines = std::clamp(int(std::lround(wrapped.height / line)), 2, kMostNameLines);
+    // Wrapped in full (no bound on its height): cut at three lines, the name would lose its last words.
+    auto linesIn = [&](const UIFontPtr& f) {
+        CGSize all = sizeWithFont(text, f, CGSize{width, 100000}, NSLineBreakMode::WordWrap);
+        return std::pair{all, std::max(1, int(std::lround(all.height / f->lineHeight())))};
+    };
+    auto [wrapped, lines] = linesIn(wrapping);
+    while (lines > kMostNameLines && wrapping->pointSize() - 0.5 >= smallest->pointSize()) {
+        wrapping = wrapping->fontWithSize(wrapping->pointSize() - 0.5);
+        std::tie(wrapped, lines) = linesIn(wrapping);
+    }
+    // Too long for three lines even in the smallest size: the row grows to hold every line.
+    lines = std::max(lines, 2);
     return {CGSize{width, std::max(wrapped.height, sizeWithFont(text, wrapping).height)}, lines, wrapping};
 }
 

@@ -100,6 +100,7 @@ void JsonPhotoViewController::setUrl(const std::string& url) {
     buffer_.clear();
     if (connection_) connection_->cancel();
     connection_.reset();
+    parsing_ = false;
     const uint64_t generation = ++generation_;
     HttpRequest request;
     request.url = url;
@@ -118,15 +119,18 @@ void JsonPhotoViewController::setUrl(const std::string& url) {
     handlers.finish = [weak, generation] {
         auto self = weak.lock();
         if (!self) return;
+        // The note stays hidden until the list is parsed: the body is in, the pictures are coming.
         self->connection_.reset();
+        self->parsing_ = true;
         auto body = std::make_shared<std::string>(std::move(self->buffer_));
         self->buffer_.clear();
         // Parsed off the main loop; the set comes back to it, unless another list was asked for meanwhile.
         inforeader::run([weak, generation, body, prefix = internalResourcePrefix(self->services())] {
             auto list = std::make_shared<ParsedList>(parseList(*body, prefix));
             MainLoop::post(weak, [list, generation](JsonPhotoViewController& screen) {
-                if (screen.generation_ == generation)
-                    screen.apply(std::move(list->parsed), std::move(list->originalThumbs), std::move(list->originalLarge));
+                if (screen.generation_ != generation) return;
+                screen.parsing_ = false;
+                screen.apply(std::move(list->parsed), std::move(list->originalThumbs), std::move(list->originalLarge));
             });
         });
     };
@@ -142,11 +146,13 @@ void JsonPhotoViewController::setUrl(const std::string& url) {
         self->showMessage(self->localized("gallery_unavailable"));
     };
     connection_ = HttpConnection::start(std::move(request), std::move(handlers), RunLoop::main(), limits);
+    updateNote();
 }
 
 void JsonPhotoViewController::parseData(const std::string& body) {
     SC_ASSERT_MAIN_THREAD();
     auto list = parseList(body, internalResourcePrefix(services()));
+    parsing_ = false;
     apply(std::move(list.parsed), std::move(list.originalThumbs), std::move(list.originalLarge));
 }
 
@@ -168,6 +174,16 @@ void JsonPhotoViewController::apply(PhotoSet::Parsed parsed, std::vector<std::st
 void JsonPhotoViewController::showMessage(const std::string& text) {
     message_ = text;
     if (!text.empty()) setTitle(text);
+    updateNote();
+}
+
+void JsonPhotoViewController::updateNote() {
+    if (!note_) return;
+    // Pictures already shown stay visible under a failed refresh (the title names the failure).
+    const bool pictures = photos_ && photos_->numberOfPhotos() > 0;
+    const bool coming = connection_ != nullptr || parsing_;
+    note_->setText(message_.empty() ? localized("no_pictures") : message_);
+    note_->setHidden(pictures || coming);
 }
 
 void JsonPhotoViewController::loadView() {
@@ -189,8 +205,18 @@ void JsonPhotoViewController::loadView() {
                 return;
             }
     }));
+    // A black page under the title alone would look like pictures still coming.
+    note_ = std::make_shared<UILabel>(CGRectMake(20, 0, frame.size.width - 40, frame.size.height / 2));
+    note_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    note_->setTextAlignment(NSTextAlignment::Center);
+    note_->setNumberOfLines(0);
+    note_->setLineBreakMode(NSLineBreakMode::WordWrap);
+    note_->setTextColor(UIColor::whiteColor());
+    note_->setBackgroundColor(UIColor::blackColor());
+    grid_->addSubview(note_);
     setView(grid_);
     layoutGrid();
+    updateNote();
 }
 
 void JsonPhotoViewController::viewWillAppear(bool animated) {

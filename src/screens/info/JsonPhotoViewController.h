@@ -11,6 +11,7 @@
 namespace platform {
 class HttpConnection;
 class UIImageView;
+class UILabel;
 }
 class GalleryPictureLoad;
 
@@ -18,7 +19,9 @@ class GalleryPictureLoad;
 // thumbnails on black; a tapped thumbnail opens the photo browser on that picture. At most one fetch runs: a
 // new address cancels the one before. A list that is not a list of pictures, a failed fetch, an answer larger
 // than kMaxListBytes and one not complete within kListDeadline show a message a person can act on (never the
-// raw error text as the title) and leave the grid as it was. The list is parsed on the information screens'
+// raw error text as the title) and leave the grid as it was. With no picture to show (opened by its route, which
+// gives it no list address; an empty list; a failed one) the page says so in a note over the black, hidden while
+// a list is coming and once pictures are in. The list is parsed on the information screens'
 // reader thread, never on the main loop.
 //
 // Only the rows in view (and kSpareRows above and below) have thumbnail views and loads; scrolling hands views
@@ -60,6 +63,8 @@ public:
     const std::shared_ptr<PhotoSet>& photoSource() const { return photos_; }
     const std::shared_ptr<platform::HttpConnection>& connection() const { return connection_; }
     const std::string& message() const { return message_; }
+    // The note that says no pictures can be shown (made with the view).
+    const std::shared_ptr<platform::UILabel>& noteLabel() const { return note_; }
     const std::shared_ptr<platform::UIScrollView>& grid() const { return grid_; }
     // The thumbnail views there are now, and the index each shows.
     size_t thumbnailViewCount() const { return thumbs_.size(); }
@@ -72,6 +77,8 @@ private:
         std::shared_ptr<GalleryPictureLoad> load;
     };
     void showMessage(const std::string& text);
+    // Shows the note with the message (or "no_pictures") while there is no picture and no list coming.
+    void updateNote();
     void apply(PhotoSet::Parsed parsed, std::vector<std::string> originalThumbs, std::vector<std::string> originalLarge);
     void layoutGrid();
     void updateVisibleThumbs();
@@ -82,6 +89,7 @@ private:
 
     std::string buffer_;
     std::shared_ptr<platform::HttpConnection> connection_;
+    bool parsing_ = false;     // a list read, its set not yet back from the reader thread
     uint64_t generation_ = 0;  // of the list being read: a parse of an older one is dropped
     std::shared_ptr<PhotoSet> photos_;
     std::vector<std::string> originalThumbs_, originalLarge_;
@@ -89,5 +97,6 @@ private:
     std::map<size_t, Thumb> thumbs_;
     std::vector<std::shared_ptr<platform::UIImageView>> spare_;
     std::string message_;
+    std::shared_ptr<platform::UILabel> note_;
     double laidOutWidth_ = -1;  // the grid width the thumbnails were placed for
 };

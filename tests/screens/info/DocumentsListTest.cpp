@@ -198,7 +198,10 @@ TEST_F(DocumentsListTest, ANameTooLongBesideTheDownloadButtonWrapsInATallerRow) 
     auto look = DocumentCell::Look::current();
     double oneLine = DocumentCell::cellHeight(*look, std::string("Data sheet"), "", 1);
     for (std::string longName : {"Cordless Drill 18 V: safety instructions",
-                                 "Cordless Drill 18 V: safety instructions and data sheet"}) {
+                                 "Cordless Drill 18 V: safety instructions and data sheet",
+                                 "Tuyau d'arrosage 25 m : fiche technique",
+                                 "Ampoule LED E27 : étiquette énergie",
+                                 "Cordless Drill 18 V: safety instructions, data sheet and declaration of conformity"}) {
         RDocumentInfo info(1, longName);
         info.setIdentifier(1);
         double height = DocumentCell::cellHeight(*look, longName, "", 1);

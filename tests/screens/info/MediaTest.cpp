@@ -100,6 +100,35 @@ TEST_F(MediaTest, PicturesAreReadThroughTheLocalServerWithTheAddressAsOneKey) {
     EXPECT_EQ(gallery->title(), "Pictures");
 }
 
+// A gallery with nothing to show says so on its page instead of a black page under its title: opened by its route
+// (no list address), given an empty list, or after a failed list; while its list is coming, and once pictures are
+// in, the page shows no note.
+TEST_F(MediaTest, AGalleryWithoutPicturesSaysSoOnItsPage) {
+    useDemoConfig();
+    auto routed = std::make_shared<JsonPhotoViewController>();
+    routed->initWithNavigatorURL("shopclient://gallery", {});
+    routed->view();
+    ASSERT_TRUE(routed->noteLabel());
+    EXPECT_FALSE(routed->noteLabel()->isHidden()) << "opened by its route";
+    EXPECT_EQ(routed->noteLabel()->text(), ScreenLook::localized("no_pictures"));
+    EXPECT_EQ(routed->title(), ScreenLook::localized("gallery"));
+
+    auto gallery = galleryOf(0);
+    ASSERT_TRUE(gallery->photoSource());
+    EXPECT_FALSE(gallery->noteLabel()->isHidden()) << "an empty list";
+    EXPECT_EQ(gallery->noteLabel()->text(), ScreenLook::localized("no_pictures"));
+    gallery->parseData("not a list");
+    EXPECT_FALSE(gallery->noteLabel()->isHidden()) << "a list that is not one";
+    EXPECT_EQ(gallery->noteLabel()->text(), ScreenLook::localized("gallery_unavailable"));
+    gallery->setUrl("http://127.0.0.1:9/_iphone/gallery/");
+    EXPECT_TRUE(gallery->noteLabel()->isHidden()) << "the list coming";
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !gallery->connection(); }, std::chrono::seconds(20)));
+    EXPECT_FALSE(gallery->noteLabel()->isHidden()) << "a failed fetch";
+    EXPECT_EQ(gallery->noteLabel()->text(), ScreenLook::localized("gallery_unavailable"));
+    gallery->parseData(R"([{"lrgSize":[1,1],"lrgURL":"http://g/1.jpg","medURL":"","smlURL":""}])");
+    EXPECT_TRUE(gallery->noteLabel()->isHidden()) << "one picture";
+}
+
 TEST_F(MediaTest, OnlyRowsInViewHaveThumbnailsAndATappedOneOpensThePhotoBrowser) {
     // Mended faults: a tapped thumbnail did nothing, and every picture of the list had a view and a load of its
     // own (161,000 of them for a list of 20 MB).

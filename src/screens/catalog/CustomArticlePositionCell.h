@@ -31,6 +31,10 @@ public:
     static uint64_t linePieces(const AggregateObject& bound);
     // The pieces a line of `number` of the element's article is billed for.
     static uint64_t piecesOf(const AggregateObject& bound, uint32_t number);
+    // A row whose position marks an article rather than holding a line of it (a favourite, whose number is no
+    // quantity anyone ordered): its scale price is the catalogue row's, what a piece costs at one quantity step,
+    // not the price of the position's number of pieces (a screw sold in tens would show the base price of one).
+    void setPricedAsCatalogueRow(bool catalogueRow) { pricedAsCatalogueRow_ = catalogueRow; }
 
     std::string className() const override { return "CustomArticlePositionCell"; }
 
@@ -41,6 +45,7 @@ protected:
 
 private:
     std::shared_ptr<platform::UIButton> selectionButton_;
+    bool pricedAsCatalogueRow_ = false;
 };
 
 // The basket's article rows: the position row as it is.

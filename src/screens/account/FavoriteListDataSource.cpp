@@ -3,6 +3,7 @@
 #include "model/ArticlePosition.h"
 #include "model/FavoriteList.h"
 #include "platform/ThreadChecker.h"
+#include "screens/catalog/CustomArticlePositionCell.h"
 #include "screens/common/ListCellNaming.h"
 
 FavoriteListDataSource::FavoriteListDataSource(std::shared_ptr<ZDRAsyncFetchedResultsController> controller,
@@ -21,6 +22,8 @@ std::shared_ptr<platform::UITableViewCell> FavoriteListDataSource::cellForRowAtI
     auto cell = cellForAsynchronousDatasourceElement(table, element, path, delegate_);
     // The quantity button stays usable while the table edits.
     if (cell) cell->setEditingAccessoryView(cell->accessoryView());
+    // A favourite marks an article, its number is no line's: priced as the catalogue prices the article.
+    if (auto row = std::dynamic_pointer_cast<CustomArticlePositionCell>(cell)) row->setPricedAsCatalogueRow(true);
     return cell;
 }
 

@@ -52,8 +52,9 @@ void CustomArticlePositionCell::drawPriceBlock(CGContext& context, const CGRect&
     double D = (bounds.size.width - 113) / 2 - 10;
     if (effective->isScale()) {
         // A line's pieces reach a scale step of their own: the row names the price each of them is billed at,
-        // the basket's, not the first step's.
-        cellprices::drawScalePrice(context, *bound, D + 61, D, c, bounds.size.height, linePieces(*bound));
+        // the basket's, not the first step's. A row that holds no line (0 pieces) names one step's price.
+        cellprices::drawScalePrice(context, *bound, D + 61, D, c, bounds.size.height,
+                                   pricedAsCatalogueRow_ ? 0 : linePieces(*bound));
         return;
     }
     cellprices::drawPositionPrice(context, *price, D + 61, D, c);

@@ -29,6 +29,10 @@ public:
     // The pieces of the position's line, as the basket bills them (its number, which counts pieces even where the
     // picker offers packs); 0 for an element that is no position or a line of none.
     static uint64_t linePieces(const AggregateObject& bound);
+    // A row whose position marks an article rather than holding a line of it (a favourite, whose number is no
+    // quantity anyone ordered): its scale price is the catalogue row's, what a piece costs at one quantity step,
+    // not the price of the position's number of pieces (a screw sold in tens would show the base price of one).
+    void setPricedAsCatalogueRow(bool catalogueRow) { pricedAsCatalogueRow_ = catalogueRow; }
 
     std::string className() const override { return "CustomArticlePositionCell"; }
 
@@ -39,6 +43,7 @@ protected:
 
 private:
     std::shared_ptr<platform::UIButton> selectionButton_;
+    bool pricedAsCatalogueRow_ = false;
 };
 
 // The basket's article rows: the position row as it is.

@@ -3,7 +3,7 @@
 #include "model/ArticlePosition.h"
 #include "model/FavoriteList.h"
 #include "platform/ThreadChecker.h"
-#include "screens/catalog/CustomArticlePositionCell.h"
+#include "screens/common/CustomArticleCell.h"
 #include "screens/common/ListCellNaming.h"
 
 FavoriteListDataSource::FavoriteListDataSource(std::shared_ptr<ZDRAsyncFetchedResultsController> controller,
@@ -23,7 +23,7 @@ std::shared_ptr<platform::UITableViewCell> FavoriteListDataSource::cellForRowAtI
     // The quantity button stays usable while the table edits.
     if (cell) cell->setEditingAccessoryView(cell->accessoryView());
     // A favourite marks an article, its number is no line's: priced as the catalogue prices the article.
-    if (auto row = std::dynamic_pointer_cast<CustomArticlePositionCell>(cell)) row->setPricedAsCatalogueRow(true);
+    if (auto row = std::dynamic_pointer_cast<CustomArticleCell>(cell)) row->setPricedAsCatalogueRow(true);
     return cell;
 }
 

@@ -32,7 +32,7 @@ public:
     // A row whose position marks an article rather than holding a line of it (a favourite, whose number is no
     // quantity anyone ordered): its scale price is the catalogue row's, what a piece costs at one quantity step,
     // not the price of the position's number of pieces (a screw sold in tens would show the base price of one).
-    void setPricedAsCatalogueRow(bool catalogueRow) { pricedAsCatalogueRow_ = catalogueRow; }
+    void setPricedAsCatalogueRow(bool catalogueRow) override { pricedAsCatalogueRow_ = catalogueRow; }
 
     std::string className() const override { return "CustomArticlePositionCell"; }
 

@@ -53,6 +53,9 @@ public:
 
     // The bound element as an aggregate; none for other elements.
     std::shared_ptr<AggregateObject> aggregate() const;
+    // A row of a position that marks an article rather than holding a line of it (a favourite) is priced as the
+    // catalogue's row is; the catalogue's rows are so already.
+    virtual void setPricedAsCatalogueRow(bool catalogueRow) { (void)catalogueRow; }
 
     void drawStaticCellContent(platform::CGContext& context, const platform::CGRect& bounds) override;
     void updateContentView(platform::UIView& contentView) override;

@@ -85,6 +85,17 @@ protected:
         });
     }
     void TearDown() override { RecordContext::setUserFormatSource(nullptr); }
+    // A holder whose first read of the stored user fails (the store busy at start); later reads read the store.
+    std::shared_ptr<RemoteUserHolder> holderFailingItsFirstRead() {
+        return RemoteUserHolder::make([services = services, failFirst = true](platform::ErrorPtr* error) mutable
+                                      -> std::shared_ptr<RUser> {
+            if (std::exchange(failFirst, false)) {
+                *error = storageFailure("read error");
+                return nullptr;
+            }
+            return RemoteUserHolder::storedUserLoader(services)(error);
+        }, {}, services);
+    }
     std::shared_ptr<RemoteUserServices> services = std::make_shared<RemoteUserServices>();
 };
 
@@ -429,14 +440,7 @@ TEST_F(RemoteUserTest, AUserHeldAfterAFailedFirstReadDoesNotWriteOverTheStoredOn
     auto readBack = [&] { return RemoteUserHolder::make(RemoteUserHolder::storedUserLoader(services), {}, services)->loadRUser(); };
 
     // The first read fails (the store busy at start); the store reads fine again when the user logs in.
-    bool failFirst = true;
-    auto holder = RemoteUserHolder::make([&](platform::ErrorPtr* error) -> std::shared_ptr<RUser> {
-        if (std::exchange(failFirst, false)) {
-            *error = storageFailure("read error");
-            return nullptr;
-        }
-        return RemoteUserHolder::storedUserLoader(services)(error);
-    }, {}, services);
+    auto holder = holderFailingItsFirstRead();
     auto held = holder->loadRUser();
     ASSERT_TRUE(held);
     EXPECT_EQ(held->name(), std::nullopt);
@@ -500,14 +504,7 @@ TEST_F(RemoteUserTest, AUserLearningTheStoredRecordLeavesALaterWriteOfItAlone) {
     ASSERT_TRUE(other->setFavoriteArticleIds({7, 9}));
     opened.ra->calls().drain();
 
-    bool failFirst = true;
-    auto holder = RemoteUserHolder::make([&](platform::ErrorPtr* error) -> std::shared_ptr<RUser> {
-        if (std::exchange(failFirst, false)) {
-            *error = storageFailure("read error");
-            return nullptr;
-        }
-        return RemoteUserHolder::storedUserLoader(services)(error);
-    }, {}, services);
+    auto holder = holderFailingItsFirstRead();
     auto held = holder->loadRUser();
     ASSERT_TRUE(held);
     ASSERT_TRUE(held->didLoginWarehouseId(remoteUserBytes("W2")));

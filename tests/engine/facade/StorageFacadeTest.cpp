@@ -43,6 +43,25 @@ protected:
         engine.config->registerResource(makeResource(kFiles, ZDRStorageDescriptor::kStorageTypeFile));
     }
     ZDRStorage& storage() { return *engine.storage; }
+    // The device's own resources whose stores were found lost since the losses were last forgotten.
+    static std::set<uint32_t> lostDeviceResources() {
+        std::set<uint32_t> ids;
+        for (const auto& loss : ZDRDomainRepair::deviceDataLosses()) ids.insert(loss.resourceId);
+        return ids;
+    }
+    void restartEngine() {
+        ASSERT_TRUE(engine.shutDown());
+        ZDRDomainRepair::forgetDeviceDataLosses();
+        engine.start();
+    }
+    // A started engine holding a record in the key-value store (a basket) and one in the variants' store (a list).
+    void startWithABasketAndAList() {
+        engine.config->registerResource(makeResource(kVariants));
+        ZDRDomainRepair::forgetDeviceDataLosses();
+        engine.start();
+        ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, facadeKey(1), TextRecord("im Korb")));
+        ASSERT_TRUE(storage().storeInstanceSynchronously(kVariants, kDomain, facadeKey(1), TextRecord("auf der Liste")));
+    }
 
     Engine engine;
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
@@ -443,58 +462,44 @@ TEST_F(StorageFacadeTest, DeletingAStoreRemovesWhatAnInterruptedSwapLeftBesideIt
 TEST_F(StorageFacadeTest, TheDeviceDataFolderDeletedBetweenRunsIsToldLost) {
     namespace fs = std::filesystem;
     const std::string folder = engine.config->pathConfig()->resourcesDirPathForDomain(kDomain);
-    auto lostResources = [] {
-        std::set<uint32_t> ids;
-        for (const auto& loss : ZDRDomainRepair::deviceDataLosses()) ids.insert(loss.resourceId);
-        return ids;
-    };
-    auto restart = [&] {
-        ASSERT_TRUE(engine.shutDown());
-        ZDRDomainRepair::forgetDeviceDataLosses();
-        engine.start();
-    };
-    engine.config->registerResource(makeResource(kVariants));
-    ZDRDomainRepair::forgetDeviceDataLosses();
-    engine.start();
-    ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, facadeKey(1), TextRecord("im Korb")));
-    ASSERT_TRUE(storage().storeInstanceSynchronously(kVariants, kDomain, facadeKey(1), TextRecord("auf der Liste")));
-    EXPECT_TRUE(lostResources().empty());  // a fresh installation has lost nothing
+    startWithABasketAndAList();
+    EXPECT_TRUE(lostDeviceResources().empty());  // a fresh installation has lost nothing
 
     testsupport::LogCapture log;
-    restart();
+    restartEngine();
     fs::remove_all(folder);
     EXPECT_EQ(storage().loadInstanceSynchronously(kKV, kDomain, facadeKey(1)), nullptr);
-    EXPECT_EQ(lostResources(), std::set<uint32_t>{kKV});
+    EXPECT_EQ(lostDeviceResources(), std::set<uint32_t>{kKV});
     EXPECT_TRUE(log.contains("Missing file"));
     // A store not opened in that run is told when it is, in a later one.
-    restart();
-    EXPECT_TRUE(lostResources().empty());
+    restartEngine();
+    EXPECT_TRUE(lostDeviceResources().empty());
     EXPECT_EQ(storage().loadInstanceSynchronously(kVariants, kDomain, facadeKey(1)), nullptr);
-    EXPECT_EQ(lostResources(), std::set<uint32_t>{kVariants});
-    restart();
+    EXPECT_EQ(lostDeviceResources(), std::set<uint32_t>{kVariants});
+    restartEngine();
     EXPECT_EQ(storage().loadInstanceSynchronously(kKV, kDomain, facadeKey(1)), nullptr);
-    EXPECT_TRUE(lostResources().empty());  // once only
+    EXPECT_TRUE(lostDeviceResources().empty());  // once only
 
     // The list inside the folder made anew names the stores made in the one before.
     EXPECT_EQ(ZDRDomainRepair::madeStores(folder), (std::vector<std::string>{"1/1.dat", "4/4.dat"}));
     // Stores listed by a build that kept no copy beside the folder get one at their next opening.
     const std::string beside = ZDRDomainRepair::madeStoresBesidePath(folder);
     ASSERT_TRUE(fs::remove(beside));
-    restart();
+    restartEngine();
     EXPECT_EQ(storage().loadInstanceSynchronously(kKV, kDomain, facadeKey(1)), nullptr);
     EXPECT_EQ(ZDRDomainRepair::madeStoresBeside(folder), (std::vector<std::string>{"1/1.dat", "4/4.dat"}));
-    restart();
+    restartEngine();
     fs::remove_all(folder);
     EXPECT_EQ(storage().loadInstanceSynchronously(kVariants, kDomain, facadeKey(1)), nullptr);
-    EXPECT_EQ(lostResources(), std::set<uint32_t>{kVariants});
+    EXPECT_EQ(lostDeviceResources(), std::set<uint32_t>{kVariants});
 
     // Deleted on purpose by the engine: nothing lost to tell.
     ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, facadeKey(1), TextRecord("im Korb")));
     EXPECT_TRUE(storage().deleteResourcesSynchronously(std::nullopt, kDomain));
-    restart();
+    restartEngine();
     EXPECT_EQ(storage().loadInstanceSynchronously(kKV, kDomain, facadeKey(1)), nullptr);
     EXPECT_EQ(storage().loadInstanceSynchronously(kVariants, kDomain, facadeKey(1)), nullptr);
-    EXPECT_TRUE(lostResources().empty());
+    EXPECT_TRUE(lostDeviceResources().empty());
 }
 
 // Mended fault: the whole folder that holds every domain's folder and the copies of their lists (the documents
@@ -504,35 +509,21 @@ TEST_F(StorageFacadeTest, TheDeviceDataFolderDeletedBetweenRunsIsToldLost) {
 TEST_F(StorageFacadeTest, TheFolderHoldingEveryDomainDeletedBetweenRunsIsToldLost) {
     namespace fs = std::filesystem;
     const std::string base = engine.config->pathConfig()->baseForDomain(kDomain);
-    auto lostResources = [] {
-        std::set<uint32_t> ids;
-        for (const auto& loss : ZDRDomainRepair::deviceDataLosses()) ids.insert(loss.resourceId);
-        return ids;
-    };
-    auto restart = [&] {
-        ASSERT_TRUE(engine.shutDown());
-        ZDRDomainRepair::forgetDeviceDataLosses();
-        engine.start();
-    };
-    engine.config->registerResource(makeResource(kVariants));
-    ZDRDomainRepair::forgetDeviceDataLosses();
-    engine.start();
-    ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, facadeKey(1), TextRecord("im Korb")));
-    ASSERT_TRUE(storage().storeInstanceSynchronously(kVariants, kDomain, facadeKey(1), TextRecord("auf der Liste")));
+    startWithABasketAndAList();
 
     testsupport::LogCapture log;
-    restart();
+    restartEngine();
     fs::remove_all(base);
     EXPECT_EQ(storage().loadInstanceSynchronously(kKV, kDomain, facadeKey(1)), nullptr);
-    EXPECT_EQ(lostResources(), std::set<uint32_t>{kKV});
+    EXPECT_EQ(lostDeviceResources(), std::set<uint32_t>{kKV});
     EXPECT_TRUE(log.contains("Missing file"));
     EXPECT_TRUE(log.contains("deleted with the folder " + fs::path(base).lexically_normal().string()));
-    restart();
+    restartEngine();
     EXPECT_EQ(storage().loadInstanceSynchronously(kVariants, kDomain, facadeKey(1)), nullptr);
-    EXPECT_EQ(lostResources(), std::set<uint32_t>{kVariants});
-    restart();
+    EXPECT_EQ(lostDeviceResources(), std::set<uint32_t>{kVariants});
+    restartEngine();
     EXPECT_EQ(storage().loadInstanceSynchronously(kKV, kDomain, facadeKey(1)), nullptr);
-    EXPECT_TRUE(lostResources().empty());  // once only
+    EXPECT_TRUE(lostDeviceResources().empty());  // once only
 
     // Deleted on purpose by the engine: nothing lost to tell, even with the whole folder gone afterwards.
     ASSERT_TRUE(storage().storeInstanceSynchronously(kKV, kDomain, facadeKey(1), TextRecord("im Korb")));
@@ -543,7 +534,7 @@ TEST_F(StorageFacadeTest, TheFolderHoldingEveryDomainDeletedBetweenRunsIsToldLos
     engine.start();
     EXPECT_EQ(storage().loadInstanceSynchronously(kKV, kDomain, facadeKey(1)), nullptr);
     EXPECT_EQ(storage().loadInstanceSynchronously(kVariants, kDomain, facadeKey(1)), nullptr);
-    EXPECT_TRUE(lostResources().empty());
+    EXPECT_TRUE(lostDeviceResources().empty());
 }
 
 // Mended fault: a start that registered no shop asked for the shop's resources in domain -1, the number the engine's

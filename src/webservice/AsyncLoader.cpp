@@ -2,6 +2,7 @@
 
 #include <string_view>
 #include "config/ProjectManager.h"
+#include "foundation/ZDRWriter.h"
 #include "platform/HttpClient.h"
 #include "platform/Log.h"
 #include "platform/MainLoop.h"
@@ -185,7 +186,7 @@ std::string serverTextWithin(std::string_view text, size_t maxBytes) {
             head = at;
             break;
         }
-    while (head > 0 && continues(head)) --head;
+    head = ZDRUTF8SafeCut(text, uint32_t(head));
     size_t tail = text.size() - (room - head);
     for (size_t at = tail; at < text.size() && at - tail < kWordRoom; ++at)
         if (text[at - 1] == ' ') {

@@ -396,6 +396,13 @@ std::vector<std::string> wholeLines(const std::string& bytes) {
     }
     return lines;
 }
+
+// The folder a path names, without a trailing separator ("a/b/" and "a/b" are one folder).
+std::filesystem::path namedFolder(const std::string& dir) {
+    std::filesystem::path folder = std::filesystem::path(dir).lexically_normal();
+    if (folder.filename().empty()) folder = folder.parent_path();
+    return folder;
+}
 }  // namespace
 
 std::vector<std::string> madeStores(const std::string& domainDir) {
@@ -415,8 +422,7 @@ std::vector<std::string> madeStoresBeside(const std::string& domainDir) {
 }
 
 std::string madeStoresOutsidePath(const std::string& domainDir) {
-    std::filesystem::path folder = std::filesystem::path(domainDir).lexically_normal();
-    if (folder.filename().empty()) folder = folder.parent_path();
+    const auto folder = namedFolder(domainDir);
     const auto resources = folder.parent_path();
     const auto base = resources.parent_path();
     if (folder.filename().empty() || resources.filename().empty() || base.filename().empty() ||
@@ -429,8 +435,7 @@ std::string madeStoresOutsidePath(const std::string& domainDir) {
 
 void forgetMadeStoresOutside(const std::string& resourcesDir) {
     namespace fs = std::filesystem;
-    fs::path resources = fs::path(resourcesDir).lexically_normal();
-    if (resources.filename().empty()) resources = resources.parent_path();
+    const fs::path resources = namedFolder(resourcesDir);
     const auto base = resources.parent_path();
     if (resources.filename().empty() || base.filename().empty() || base.parent_path().empty()) return;
     const std::string prefix = base.filename().string() + "." + resources.filename().string() + ".";
@@ -447,9 +452,7 @@ void forgetMadeStoresOutside(const std::string& resourcesDir) {
 }
 
 std::string madeStoresHolder(const std::string& domainDir) {
-    std::filesystem::path folder = std::filesystem::path(domainDir).lexically_normal();
-    if (folder.filename().empty()) folder = folder.parent_path();
-    return folder.parent_path().parent_path().string();
+    return namedFolder(domainDir).parent_path().parent_path().string();
 }
 
 std::vector<std::string> madeStoresOutside(const std::string& domainDir) {

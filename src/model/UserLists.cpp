@@ -629,12 +629,21 @@ void UserLists::applyServerLists(List<ShoppingList> serverLists) {
     const auto held = shoppingLists_.value_or(List<ShoppingList>{});
     const auto& edited = editedListIds();
     std::vector<std::string> keptOnDevice;
-    uint32_t count = uint32_t(held.size() + serverLists.size());
     for (const auto& list : held) {
         if (list->isLocal()) {
             serverLists.push_back(list);
         } else if (list->id_() && std::find(edited.begin(), edited.end(), *list->id_()) != edited.end()) {
-            list->setId_(ShoppingList::localIdFromCount(++count));
+            // Its new id must be free among every list kept (a generator counting the lists may give the count
+            // of a device list still held, whose record this one would then replace).
+            std::vector<ShoppingListPtr> taken(held);
+            taken.insert(taken.end(), serverLists.begin(), serverLists.end());
+            auto id = freeLocalListId(taken);
+            if (!id) {
+                platform::log::write(platform::LogLevel::Error, "shop list changed on the device not kept: the id "
+                                                                "generator gives only ids of held lists");
+                continue;
+            }
+            list->setId_(std::move(id));
             list->setReadOnly(false);
             serverLists.push_back(list);
             keptOnDevice.push_back(list->name());

@@ -324,6 +324,47 @@ TEST_F(UserListsTest, ANewListNeverTakesTheIdOfAStoredListAfterADeletion) {
     EXPECT_EQ(ids.size(), 3u);
 }
 
+// The shop list kept as a device list takes a local id no held list has: under a generator whose ids follow the
+// list count, the count of the lists at the update can be that of a device list still held (two of four deleted),
+// whose record the kept list would then replace.
+TEST_F(UserListsTest, AShopListKeptOnTheDeviceTakesNoHeldListsId) {
+    auto& registry = platform::ClassRegistry::shared();
+    registry.add<CountingIdGenerator>("CustomIdGenerator");
+    ZDRIdGenerator::resetInstance();
+    userListsArrived();
+    const ZDRData officeId = userListsBytes({0, 0, 0, 0, 1});
+    lists->updateShoppingLists({serverList("Office", officeId, 1)});
+    for (const char* name : {"A", "B", "C", "D"}) {
+        auto list = std::make_shared<ShoppingList>(std::string(name));
+        list->updatePositionQuantityWithPosition(article(20 + uint32_t(name[0] - 'A'), 1));
+        lists->storeShoppingList(list);
+    }
+    for (const char* gone : {"A", "B"})
+        for (const auto& list : lists->shoppingLists())
+            if (list->name() == gone) lists->deleteShoppingList(list);
+    for (const auto& list : lists->shoppingLists())
+        if (list->name() == "Office") {
+            list->updatePositionQuantityWithPosition(article(7, 4));
+            lists->storeShoppingList(list);
+        }
+    lists->updateShoppingLists({serverList("Office", officeId, 1)});
+    for (int start = 0; start < 2; ++start) {
+        auto held = lists->shoppingLists();
+        EXPECT_EQ(userListsNames(held), (std::vector<std::string>{"C", "D", "Office", "Office"})) << "start " << start;
+        std::set<std::string> ids;
+        for (const auto& list : held) ids.insert(std::string(list->id_()->view()));
+        EXPECT_EQ(ids.size(), held.size()) << "start " << start;
+        for (const auto& list : held)
+            if (list->name() == "D") {
+                EXPECT_EQ(list->quantityForIdent(TestArticlePosition::identForArticleId(23)), 1u);
+            }
+        open();
+        userListsArrived();
+    }
+    registry.unregisterClass("CustomIdGenerator");
+    ZDRIdGenerator::resetInstance();
+}
+
 TEST_F(UserListsTest, UpdateOrdersReplacesTheStoredSetAndFollowsThePendingOrder) {
     auto order = [](const std::string& id, const std::string& name, double date, int32_t state) {
         return std::make_shared<Order>(ZDRData::copyOf(std::string_view(id)), name, std::vector<PositionPtr>{},

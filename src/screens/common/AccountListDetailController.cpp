@@ -682,7 +682,12 @@ void AccountListDetailController::runAction(int32_t type, const std::vector<Chos
             std::string told;
             for (const auto& chosen : candidates) {
                 auto copy = chosen.copy();
-                auto aggregate = copy->aggregatePosition();
+                // The row's article comes along: an aggregate of its own would answer no article's limit per
+                // order until its load came, and the basket would take more than the article may be ordered.
+                auto row = std::dynamic_pointer_cast<AggregateArticlePosition>(chosen.aggregate);
+                auto line = std::dynamic_pointer_cast<ArticlePosition>(copy);
+                std::shared_ptr<AggregatePosition> aggregate =
+                    row && line ? AggregateArticlePosition::make(line, row->article()) : copy->aggregatePosition();
                 auto addition = basket->increasePositionQuantityWithAggregatePosition(*aggregate);
                 auto name = chosen.aggregate ? chosen.aggregate->name() : std::nullopt;  // the row's, as shown
                 if (auto line = addition.toldText(name ? name : aggregate->name())) told += (told.empty() ? "" : "\n") + *line;

@@ -197,24 +197,44 @@ TEST_F(ListDetailTest, ChosenRowsAreCopiedWithAStepAndTheListKeepsItsQuantities)
     EXPECT_EQ(list->count(), 3u);
 }
 
-// A line the basket takes only in part (the shop's limit per article, 999 in the demo shop) is said with what
+// A line the basket takes only in part (the shop's limit per article, 999 in the demo shop, for an
+// article without a limit of its own) is said with what
 // the basket holds now.
 TEST_F(ListDetailTest, ALineCutToTheLimitOnItsWayToTheBasketIsSaid) {
     launchSynced();
-    auto list = storedList("Drills", {{1, 600}});
+    auto list = storedList("Drivers", {{2, 600}});
     auto basket = delegate->basket();
     basket->emptyList();
-    basket->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(1, 500));
+    basket->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(2, 500));
     auto screen = open(list, "list");
     screen->setInteractionModeModify();
     UIAlertBase::clearHistory();
     screen->actionMenuButtonTapped(AccountListDetailController::kAddToBasket);
-    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return basket->quantityForArticleId(1) != 500u; }));
-    EXPECT_EQ(basket->quantityForArticleId(1), 999u);
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return basket->quantityForArticleId(2) != 500u; }));
+    EXPECT_EQ(basket->quantityForArticleId(2), 999u);
     ASSERT_FALSE(UIAlertBase::history().empty());
     const auto& told = UIAlertBase::history().back();
     EXPECT_EQ(told.title, "Menge angepasst");
-    EXPECT_EQ(told.message, "Akkubohrer 18 V: 1100 Stk. sind nicht möglich (höchstens 999 Stk.). Die Menge ist jetzt 999 Stk.");
+    EXPECT_EQ(told.message, "Schlagschrauber: 1100 Stk. sind nicht möglich (höchstens 999 Stk.). Die Menge ist jetzt 999 Stk.");
+    screen->cancel();
+}
+
+// An old order's or a list's lines go to the basket within the article's own limit per order, as the catalogue's
+// wheel keeps them: the drill may be ordered 20 at a time, whatever the list holds or the shop allows any article.
+TEST_F(ListDetailTest, LinesGoToTheBasketWithinTheArticlesLimitPerOrder) {
+    launchSynced();
+    auto list = storedList("Drills", {{1, 30}});
+    auto basket = delegate->basket();
+    basket->emptyList();
+    auto screen = open(list, "list");
+    screen->setInteractionModeModify();
+    UIAlertBase::clearHistory();
+    screen->actionMenuButtonTapped(AccountListDetailController::kAddToBasket);
+    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return basket->quantityForArticleId(1) != 0u; }));
+    EXPECT_EQ(basket->quantityForArticleId(1), 20u);
+    ASSERT_FALSE(UIAlertBase::history().empty());
+    EXPECT_EQ(UIAlertBase::history().back().message,
+              "Akkubohrer 18 V: 30 Stk. sind nicht möglich (höchstens 20 Stk.). Die Menge ist jetzt 20 Stk.");
     screen->cancel();
 }
 
@@ -227,22 +247,22 @@ TEST_F(ListDetailTest, RowsAnActionLeavesOutAreNamed) {
     auto basket = delegate->basket();
     struct Case {
         int32_t type;
-        uint32_t drills;  // already in the basket
+        uint32_t drivers;  // already in the basket
         std::string message;
     } cases[] = {
         {AccountListDetailController::kAddToBasket, 0, "Cuttermesser: nicht verfügbar"},
         {AccountListDetailController::kAddToBasket, 500,
-         "Cuttermesser: nicht verfügbar\nAkkubohrer 18 V: 1100 Stk. sind nicht möglich (höchstens 999 Stk.). Die "
+         "Cuttermesser: nicht verfügbar\nSchlagschrauber: 1100 Stk. sind nicht möglich (höchstens 999 Stk.). Die "
          "Menge ist jetzt 999 Stk."},
         {AccountListDetailController::kNewList, 0, "Cuttermesser: nicht verfügbar"},
         {AccountListDetailController::kExtendList, 0, "Cuttermesser: nicht verfügbar"},
     };
-    // The utility knife's stock is locked.
-    auto list = storedList("Werkstatt", {{1, 600}, {10, 1}});
+    // The utility knife's stock is locked; the impact driver has no limit per order of its own.
+    auto list = storedList("Werkstatt", {{2, 600}, {10, 1}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         basket->emptyList();
-        if (c.drills) basket->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(1, c.drills));
+        if (c.drivers) basket->updatePositionQuantityWithPosition(std::make_shared<ArticlePosition>(2, c.drivers));
         auto screen = open(list, "list");
         UIAlertBase::clearHistory();
         screen->actionMenuButtonTapped(c.type);
@@ -251,10 +271,10 @@ TEST_F(ListDetailTest, RowsAnActionLeavesOutAreNamed) {
         EXPECT_EQ(told.title, "Nicht übernommen");
         EXPECT_EQ(told.message, c.message);
         if (c.type == AccountListDetailController::kAddToBasket) {
-            EXPECT_EQ(basket->quantityForArticleId(1), c.drills ? 999u : 600u);
+            EXPECT_EQ(basket->quantityForArticleId(2), c.drivers ? 999u : 600u);
             EXPECT_EQ(basket->quantityForArticleId(10), 0u);
         }
-        if (c.type == AccountListDetailController::kAddToBasket && c.drills) {
+        if (c.type == AccountListDetailController::kAddToBasket && c.drivers) {
             pictureWithAlert("list-rows-left-out-phone.png");
         }
         UIAlertBase::dismissAllSilently();

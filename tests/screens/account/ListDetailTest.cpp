@@ -9,6 +9,7 @@
 #include "model/AggregateArticlePosition.h"
 #include "model/ArticlePosition.h"
 #include "model/Basket.h"
+#include "model/Order.h"
 #include "model/ShoppingList.h"
 #include "model/UserLists.h"
 #include "foundation/ZDRLocalization.h"
@@ -223,19 +224,30 @@ TEST_F(ListDetailTest, ALineCutToTheLimitOnItsWayToTheBasketIsSaid) {
 // wheel keeps them: the drill may be ordered 20 at a time, whatever the list holds or the shop allows any article.
 TEST_F(ListDetailTest, LinesGoToTheBasketWithinTheArticlesLimitPerOrder) {
     launchSynced();
-    auto list = storedList("Drills", {{1, 30}});
     auto basket = delegate->basket();
-    basket->emptyList();
-    auto screen = open(list, "list");
-    screen->setInteractionModeModify();
-    UIAlertBase::clearHistory();
-    screen->actionMenuButtonTapped(AccountListDetailController::kAddToBasket);
-    ASSERT_TRUE(platform::RunLoop::runUntil([&] { return basket->quantityForArticleId(1) != 0u; }));
-    EXPECT_EQ(basket->quantityForArticleId(1), 20u);
-    ASSERT_FALSE(UIAlertBase::history().empty());
-    EXPECT_EQ(UIAlertBase::history().back().message,
-              "Akkubohrer 18 V: 30 Stk. sind nicht möglich (höchstens 20 Stk.). Die Menge ist jetzt 20 Stk.");
-    screen->cancel();
+    const std::vector<PositionPtr> drills{std::make_shared<ArticlePosition>(1, 30)};
+    const std::pair<std::shared_ptr<PositionList>, std::string> shown[] = {
+        {storedList("Drills", {{1, 30}}), "list"},
+        {std::make_shared<Order>(std::nullopt, std::string("Order of May"), drills, platform::Date(1000), Order::kStateClosed,
+                                 std::nullopt),
+         "order"},
+    };
+    for (const auto& [list, mode] : shown) {
+        SCOPED_TRACE(mode);
+        basket->emptyList();
+        auto screen = open(list, mode);
+        screen->setInteractionModeModify();
+        UIAlertBase::clearHistory();
+        screen->actionMenuButtonTapped(AccountListDetailController::kAddToBasket);
+        ASSERT_TRUE(platform::RunLoop::runUntil([&] { return basket->quantityForArticleId(1) != 0u; }));
+        EXPECT_EQ(basket->quantityForArticleId(1), 20u);
+        ASSERT_FALSE(UIAlertBase::history().empty());
+        EXPECT_EQ(UIAlertBase::history().back().message,
+                  "Akkubohrer 18 V: 30 Stk. sind nicht möglich (höchstens 20 Stk.). Die Menge ist jetzt 20 Stk.");
+        UIAlertBase::dismissAllSilently();
+        screen->cancel();
+        RunLoop::main()->runPending();
+    }
 }
 
 // A row whose stock is locked is not taken by the action menu (to the basket, to a new list, to another list):

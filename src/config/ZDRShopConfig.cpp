@@ -787,8 +787,17 @@ ZDRShopConfigRect ZDRShopConfig::rectFromConfiguredRect(const ZDRShopConfigurati
                              finiteCellNumber(rect.width()).value_or(0), finiteCellNumber(rect.height()).value_or(0)};
 }
 
+// A cell's font is taken in the size it gives; one that gives none (the attribute missing, or no number, which
+// reads as 0) or none above 0 would draw its text a point high, a row of dots where a price or a name belongs. It
+// keeps its kind at the system font's standard size, and the log names it.
 Font ZDRShopConfig::fontFromConfiguredFont(const ZDRShopConfiguration_configuredFont& font) {
-    return Font::fromType(font.type().value_or(""), double(font.size_().value_or(0)));
+    const std::string type = font.type().value_or("");
+    const std::optional<int32_t> size = font.size_();
+    if (size && *size > 0) return Font::fromType(type, double(*size));
+    SC_LOG_WNG("shop configuration: a cell configuration font (type \"" + type + "\") " +
+               (size ? "of size " + std::to_string(*size) : std::string("without a size")) +
+               " is drawn at the standard size of " + std::to_string(int(platform::UIFont::kSystemFontSize)) + " points");
+    return Font::fromType(type, platform::UIFont::kSystemFontSize);
 }
 
 void ZDRShopConfig::setCellConfigurationConverter(CellConfigurationConverter converter) {

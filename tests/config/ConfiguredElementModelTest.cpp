@@ -7,6 +7,8 @@
 #include "config/ZDRElementCondition.h"
 #include "config/ZDRElementConfiguration.h"
 #include "config/ZDRShopConfig.h"
+#include "platform/ui/UIFont.h"
+#include "support/LogCapture.h"
 
 using namespace config;
 using configtest::FakeHost;
@@ -191,6 +193,37 @@ TEST_F(ConfiguredElementModelTest, MissingBackgroundIsClearAndOtherMissingColour
     EXPECT_DOUBLE_EQ(alphaOf(label->backgroundColor()), 0);
     EXPECT_EQ(label->color()->rgba(), (std::array<double, 4>{0, 0, 0, 1}));
     EXPECT_EQ(label->selectedColor()->rgba(), (std::array<double, 4>{0, 0, 0, 1}));
+}
+
+// A cell's font whose size is missing, or no size at all, would draw its text (a price, an article's name) a point
+// high, a row of dots: it keeps its kind at the system font's standard size, and the log names it.
+TEST_F(ConfiguredElementModelTest, ACellFontWithoutAUsableSizeTakesTheStandardSize) {
+    struct Case {
+        const char* font;
+        double size;
+        bool named;
+    } cases[] = {
+        {R"(<font type="boldSystemFont"/>)", platform::UIFont::kSystemFontSize, true},
+        {R"(<font type="boldSystemFont" size="0"/>)", platform::UIFont::kSystemFontSize, true},
+        {R"(<font type="boldSystemFont" size="-12"/>)", platform::UIFont::kSystemFontSize, true},
+        {R"(<font type="boldSystemFont" size="zwoelf"/>)", platform::UIFont::kSystemFontSize, true},
+        {R"(<font type="boldSystemFont" size="6"/>)", 6, false},
+        {R"(<font type="boldSystemFont" size="15"/>)", 15, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.font);
+        testsupport::LogCapture log;
+        auto config = load(std::string(R"(<cellConfiguration name="cell">
+            <configuredElement xsi:type="s:configuredPrice" keyPath="price.totalPrice">)") +
+                           c.font + "</configuredElement></cellConfiguration>");
+        auto cell = config->getCellConfiguration(kScopeCatalog, "cell");
+        ASSERT_EQ(cell.size(), 1u);
+        auto font = as<ZDRElementConfigurationLabel>(cell[0])->font();
+        ASSERT_TRUE(font);
+        EXPECT_DOUBLE_EQ(font->pointSize(), c.size);
+        EXPECT_TRUE(font->isBold());
+        EXPECT_EQ(log.contains("cell configuration font"), c.named);
+    }
 }
 
 TEST_F(ConfiguredElementModelTest, NewElementConfigurationsTakeTheirDefaults) {

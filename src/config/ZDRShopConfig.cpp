@@ -185,8 +185,8 @@ const SwitchRange* switchRange(std::string_view kind, std::string_view name) {
     return nullptr;
 }
 
-// The switches that decide prices, quantities and the sync, with the one kind of entry they are read from and the
-// one scope element they may also stand in besides the body itself. Entries of different kinds are different
+// The switches that decide prices, quantities, who sees prices and the sync, with the one kind of entry they are read
+// from and the one scope element they may also stand in besides the body itself. Entries of different kinds are different
 // entries, so "<integer name="priceDivisor" .../>" would be stored where nobody reads it and the shop would run with
 // undivided prices without a word. The same holds for a scope: a divisor inside <catalog> is read by nobody, and one
 // inside <checkout> would divide the order's amounts but not the catalogue's and the basket's, so the user would be
@@ -205,6 +205,13 @@ constexpr TypedSwitch kMoneyAndSyncSwitches[] = {
     {"boolean", "isPriceInclusiveVat", kScopeCatalog},
     {"boolean", "showPrivateAccountVat", kScopeCatalog},
     {"boolean", "showCompanyAccountVat", kScopeCatalog},
+    // Whether the quantity picker replaces a line's quantity or adds to it (a quantity meant to be set would be
+    // ordered twice over), and who is shown prices and the basket's total.
+    {"boolean", "pickerSaveSamePosition"},
+    {"boolean", "hidePricesWhenLoggedOut", kScopeCatalog},
+    {"boolean", "userCanHidePrices", kScopeCatalog},
+    {"boolean", "showBasketTotalAnonymous"},
+    {"boolean", "showBasketTotalWithCurrency"},
 };
 
 const TypedSwitch* moneyOrSyncSwitch(std::string_view name) {

@@ -325,6 +325,10 @@ TEST_F(ConfiguredBarTest, AnAbsentListIsOneEmptyButton) {
 // that opens nothing. The blanks are named in the log; an empty name stays an item of its own.
 TEST_F(ConfiguredBarTest, BlanksAroundTheNamesOfTheListAreNotPartOfThem) {
     testsupport::LogCapture log;
+    writeImage("home.png", 40, 30);
+    writeImage("shop.png", 60, 30);
+    writeImage("basket.png", 80, 30);
+    writeImage("search.png", 40, 30);
     auto bar = makeBar("home, shop,  spacer ,basket\t,,search");
     EXPECT_EQ(names(*bar), (std::vector<std::string>{"indent", "home", "shop", "spacer", "basket", "", "search"}));
     auto spacer = bar->itemWithName("spacer");
@@ -338,6 +342,14 @@ TEST_F(ConfiguredBarTest, BlanksAroundTheNamesOfTheListAreNotPartOfThem) {
     EXPECT_TRUE(log.contains("\" shop\""));
     EXPECT_TRUE(log.contains("\"  spacer \""));
     EXPECT_FALSE(log.contains("\"search\""));
+    // Seen: home and shop at the left, the basket, an empty slot and search pushed to the right by the spacer.
+    bar->setBackgroundColor(platform::UIColor::colorWithRed(0.16, 0.24, 0.35, 1));
+    platform::UIView::runUpdatePass();
+    auto picture = window->snapshotImage(1);
+    ASSERT_TRUE(picture);
+    const std::string pictures = std::string(SHOPCLIENT_BINARY_DIR) + "/pictures/config";
+    std::filesystem::create_directories(pictures);
+    EXPECT_TRUE(picture->writePNG(pictures + "/bar-blanks-in-list.png"));
 }
 
 TEST_F(ConfiguredBarTest, DividersAndTheSlotBeforeTheLogo) {

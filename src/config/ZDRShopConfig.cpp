@@ -519,6 +519,7 @@ private:
             skipIfInvalid(makeError(kShopConfigErrorDomain, kShopConfigInvalidCell,
                                     "\"" + fileName_ + "\" line " + std::to_string(note.line) + ": cell configuration " +
                                         platform::xml::name(note.node) + " element: " + note.message));
+        nameUnknownChoices(node);
         auto name = cell->name();
         if (!name) return invalid(node, "without the attribute \"name\"");
         ZDRShopConfig::CellConfigurationConverter convert;
@@ -534,6 +535,46 @@ private:
         }
         entries_.cells[size_t(scope)][*name] = std::move(elements);
         return nullptr;
+    }
+
+    // A word that none of an element's choices has (an alignment "Right", a line break "tail", a comparison "GT")
+    // reads as the first choice, as the format has it: left, word wrap, centre, equality. A price column meant to
+    // stand right would stand left and a banner meant for rebates above 0 show for none, without a word; each such
+    // word is named in the log with its file and line.
+    void nameUnknownChoices(xmlNode* cell) {
+        struct Choice {
+            const char* attribute;
+            int32_t (*code)(std::string_view);
+            const char* names;
+        };
+        static const Choice kLabelChoices[] = {
+            {"lineBreakMode", ZDRShopConfiguration_lineBreakModeFromString,
+             "WordWrap, CharacterWrap, Clip, HeadTruncation, TailTruncation, MiddleTruncation; read as WordWrap"},
+            {"alignment", ZDRShopConfiguration_alignmentFromString, "left, center, right; read as left"},
+            {"verticalAlignment", ZDRShopConfiguration_verticalAlignmentFromString,
+             "center, top, bottom, fill; read as center"},
+        };
+        auto unknown = [this](xmlNode* node, const char* attribute, const std::string& value, const char* names) {
+            SC_LOG_WNG("shop configuration \"" + fileName_ + "\" line " + std::to_string(xmlGetLineNo(node)) + ": " +
+                       attribute + " \"" + value + "\" is none of " + names);
+        };
+        for (xmlNode* element = platform::xml::firstElement(cell); element; element = platform::xml::nextElement(element)) {
+            if (platform::xml::name(element) != "configuredElement") continue;
+            for (const auto& choice : kLabelChoices) {
+                bool found = false;
+                std::string value = platform::xml::attribute(element, choice.attribute, &found);
+                if (found && choice.code(value) == 0) unknown(element, choice.attribute, value, choice.names);
+            }
+            for (xmlNode* condition = platform::xml::firstElement(element); condition;
+                 condition = platform::xml::nextElement(condition)) {
+                if (platform::xml::name(condition) != "condition") continue;
+                bool found = false;
+                std::string op = platform::xml::attribute(condition, "operator", &found);
+                static const std::set<std::string, std::less<>> kOperators{"le", "lt", "ge", "gt", "ne", "eq"};
+                if (found && !kOperators.count(op))
+                    unknown(condition, "operator", op, "le, lt, ge, gt, ne (eq); compared for equality");
+            }
+        }
     }
 
     const ZDRShopConfig::ResourceLocator& locator_;

@@ -226,6 +226,36 @@ TEST_F(ConfiguredElementModelTest, ACellFontWithoutAUsableSizeTakesTheStandardSi
     }
 }
 
+// A word the format does not know for an alignment, a line break or a comparison reads as the first choice (left,
+// word wrap, centre, equality): a price column meant to stand right stands left, a banner meant for rebates above 0
+// shows for a rebate of 0. It is read so, and named in the log with its file and line.
+TEST_F(ConfiguredElementModelTest, AWordNoChoiceHasIsReadAsTheFirstAndNamed) {
+    testsupport::LogCapture log;
+    auto config = load(R"(
+      <cellConfiguration name="cell">
+        <configuredElement xsi:type="s:configuredPrice" keyPath="price" alignment="Right" lineBreakMode="TailTruncation"/>
+        <configuredElement xsi:type="s:configuredLabel" keyPath="name" verticalAlignment="bottom" lineBreakMode="tail">
+          <condition xsi:type="s:conditionInteger" keyPath="rebate" value="0" operator="GT"/>
+          <condition xsi:type="s:conditionInteger" keyPath="rebate" value="9" operator="lt"/>
+          <condition xsi:type="s:conditionInteger" keyPath="rebate" value="5" operator="eq"/>
+        </configuredElement>
+      </cellConfiguration>)");
+    auto cell = config->getCellConfiguration(kScopeCatalog, "cell");
+    ASSERT_EQ(cell.size(), 2u);
+    auto price = as<ZDRElementConfigurationLabel>(cell[0]);
+    EXPECT_EQ(price->alignment(), 0);
+    EXPECT_EQ(price->lineBreakMode(), 4);
+    auto label = as<ZDRElementConfigurationLabel>(cell[1]);
+    EXPECT_EQ(label->verticalAlignment(), 2);
+    EXPECT_EQ(label->lineBreakMode(), 0);
+    EXPECT_TRUE(log.contains("\"cells.xml\" line 7: alignment \"Right\" is none of left, center, right"));
+    EXPECT_TRUE(log.contains("\"cells.xml\" line 8: lineBreakMode \"tail\" is none of WordWrap, CharacterWrap, Clip"));
+    EXPECT_TRUE(log.contains("\"cells.xml\" line 9: operator \"GT\" is none of le, lt, ge, gt, ne"));
+    for (const char* fine : {"lineBreakMode \"TailTruncation\"", "verticalAlignment \"bottom\"", "operator \"lt\"",
+                             "operator \"eq\""})
+        EXPECT_FALSE(log.contains(fine)) << fine;
+}
+
 TEST_F(ConfiguredElementModelTest, NewElementConfigurationsTakeTheirDefaults) {
     ZDRElementConfigurationLabel label;
     EXPECT_EQ(label.name(), "ZDRElementConfigurationLabel");

@@ -185,8 +185,8 @@ const SwitchRange* switchRange(std::string_view kind, std::string_view name) {
     return nullptr;
 }
 
-// The switches that decide prices, quantities and the sync, with the one kind of entry they are read from and the
-// one scope element they may also stand in besides the body itself. Entries of different kinds are different
+// The switches that decide prices, quantities, who sees prices and the sync, with the one kind of entry they are read
+// from and the one scope element they may also stand in besides the body itself. Entries of different kinds are different
 // entries, so "<integer name="priceDivisor" .../>" would be stored where nobody reads it and the shop would run with
 // undivided prices without a word. The same holds for a scope: a divisor inside <catalog> is read by nobody, and one
 // inside <checkout> would divide the order's amounts but not the catalogue's and the basket's, so the user would be
@@ -205,6 +205,13 @@ constexpr TypedSwitch kMoneyAndSyncSwitches[] = {
     {"boolean", "isPriceInclusiveVat", kScopeCatalog},
     {"boolean", "showPrivateAccountVat", kScopeCatalog},
     {"boolean", "showCompanyAccountVat", kScopeCatalog},
+    // Whether the quantity picker replaces a line's quantity or adds to it (a quantity meant to be set would be
+    // ordered twice over), and who is shown prices and the basket's total.
+    {"boolean", "pickerSaveSamePosition"},
+    {"boolean", "hidePricesWhenLoggedOut", kScopeCatalog},
+    {"boolean", "userCanHidePrices", kScopeCatalog},
+    {"boolean", "showBasketTotalAnonymous"},
+    {"boolean", "showBasketTotalWithCurrency"},
 };
 
 const TypedSwitch* moneyOrSyncSwitch(std::string_view name) {
@@ -512,6 +519,7 @@ private:
             skipIfInvalid(makeError(kShopConfigErrorDomain, kShopConfigInvalidCell,
                                     "\"" + fileName_ + "\" line " + std::to_string(note.line) + ": cell configuration " +
                                         platform::xml::name(note.node) + " element: " + note.message));
+        nameUnknownChoices(node);
         auto name = cell->name();
         if (!name) return invalid(node, "without the attribute \"name\"");
         ZDRShopConfig::CellConfigurationConverter convert;
@@ -527,6 +535,46 @@ private:
         }
         entries_.cells[size_t(scope)][*name] = std::move(elements);
         return nullptr;
+    }
+
+    // A word that none of an element's choices has (an alignment "Right", a line break "tail", a comparison "GT")
+    // reads as the first choice, as the format has it: left, word wrap, centre, equality. A price column meant to
+    // stand right would stand left and a banner meant for rebates above 0 show for none, without a word; each such
+    // word is named in the log with its file and line.
+    void nameUnknownChoices(xmlNode* cell) {
+        struct Choice {
+            const char* attribute;
+            int32_t (*code)(std::string_view);
+            const char* names;
+        };
+        static const Choice kLabelChoices[] = {
+            {"lineBreakMode", ZDRShopConfiguration_lineBreakModeFromString,
+             "WordWrap, CharacterWrap, Clip, HeadTruncation, TailTruncation, MiddleTruncation; read as WordWrap"},
+            {"alignment", ZDRShopConfiguration_alignmentFromString, "left, center, right; read as left"},
+            {"verticalAlignment", ZDRShopConfiguration_verticalAlignmentFromString,
+             "center, top, bottom, fill; read as center"},
+        };
+        auto unknown = [this](xmlNode* node, const char* attribute, const std::string& value, const char* names) {
+            SC_LOG_WNG("shop configuration \"" + fileName_ + "\" line " + std::to_string(xmlGetLineNo(node)) + ": " +
+                       attribute + " \"" + value + "\" is none of " + names);
+        };
+        for (xmlNode* element = platform::xml::firstElement(cell); element; element = platform::xml::nextElement(element)) {
+            if (platform::xml::name(element) != "configuredElement") continue;
+            for (const auto& choice : kLabelChoices) {
+                bool found = false;
+                std::string value = platform::xml::attribute(element, choice.attribute, &found);
+                if (found && choice.code(value) == 0) unknown(element, choice.attribute, value, choice.names);
+            }
+            for (xmlNode* condition = platform::xml::firstElement(element); condition;
+                 condition = platform::xml::nextElement(condition)) {
+                if (platform::xml::name(condition) != "condition") continue;
+                bool found = false;
+                std::string op = platform::xml::attribute(condition, "operator", &found);
+                static const std::set<std::string, std::less<>> kOperators{"le", "lt", "ge", "gt", "ne", "eq"};
+                if (found && !kOperators.count(op))
+                    unknown(condition, "operator", op, "le, lt, ge, gt, ne (eq); compared for equality");
+            }
+        }
     }
 
     const ZDRShopConfig::ResourceLocator& locator_;
@@ -787,8 +835,17 @@ ZDRShopConfigRect ZDRShopConfig::rectFromConfiguredRect(const ZDRShopConfigurati
                              finiteCellNumber(rect.width()).value_or(0), finiteCellNumber(rect.height()).value_or(0)};
 }
 
+// A cell's font is taken in the size it gives; one that gives none (the attribute missing, or no number, which
+// reads as 0) or none above 0 would draw its text a point high, a row of dots where a price or a name belongs. It
+// keeps its kind at the system font's standard size, and the log names it.
 Font ZDRShopConfig::fontFromConfiguredFont(const ZDRShopConfiguration_configuredFont& font) {
-    return Font::fromType(font.type().value_or(""), double(font.size_().value_or(0)));
+    const std::string type = font.type().value_or("");
+    const std::optional<int32_t> size = font.size_();
+    if (size && *size > 0) return Font::fromType(type, double(*size));
+    SC_LOG_WNG("shop configuration: a cell configuration font (type \"" + type + "\") " +
+               (size ? "of size " + std::to_string(*size) : std::string("without a size")) +
+               " is drawn at the standard size of " + std::to_string(int(platform::UIFont::kSystemFontSize)) + " points");
+    return Font::fromType(type, platform::UIFont::kSystemFontSize);
 }
 
 void ZDRShopConfig::setCellConfigurationConverter(CellConfigurationConverter converter) {

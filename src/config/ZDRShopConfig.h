@@ -130,6 +130,7 @@ public:
     static std::optional<float> finiteCellNumber(std::optional<float> value);
     static Color colorFromConfiguredColor(const ZDRShopConfiguration_configuredColor& color);
     static ZDRShopConfigRect rectFromConfiguredRect(const ZDRShopConfiguration_configuredRect& rect);
+    // A font without a size above 0 (absent, or no number) takes the system font's standard size (logged).
     static Font fontFromConfiguredFont(const ZDRShopConfiguration_configuredFont& font);
 
     static void setCellConfigurationConverter(CellConfigurationConverter converter);

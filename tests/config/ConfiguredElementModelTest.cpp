@@ -7,6 +7,8 @@
 #include "config/ZDRElementCondition.h"
 #include "config/ZDRElementConfiguration.h"
 #include "config/ZDRShopConfig.h"
+#include "platform/ui/UIFont.h"
+#include "support/LogCapture.h"
 
 using namespace config;
 using configtest::FakeHost;
@@ -191,6 +193,67 @@ TEST_F(ConfiguredElementModelTest, MissingBackgroundIsClearAndOtherMissingColour
     EXPECT_DOUBLE_EQ(alphaOf(label->backgroundColor()), 0);
     EXPECT_EQ(label->color()->rgba(), (std::array<double, 4>{0, 0, 0, 1}));
     EXPECT_EQ(label->selectedColor()->rgba(), (std::array<double, 4>{0, 0, 0, 1}));
+}
+
+// A cell's font whose size is missing, or no size at all, would draw its text (a price, an article's name) a point
+// high, a row of dots: it keeps its kind at the system font's standard size, and the log names it.
+TEST_F(ConfiguredElementModelTest, ACellFontWithoutAUsableSizeTakesTheStandardSize) {
+    struct Case {
+        const char* font;
+        double size;
+        bool named;
+    } cases[] = {
+        {R"(<font type="boldSystemFont"/>)", platform::UIFont::kSystemFontSize, true},
+        {R"(<font type="boldSystemFont" size="0"/>)", platform::UIFont::kSystemFontSize, true},
+        {R"(<font type="boldSystemFont" size="-12"/>)", platform::UIFont::kSystemFontSize, true},
+        {R"(<font type="boldSystemFont" size="zwoelf"/>)", platform::UIFont::kSystemFontSize, true},
+        {R"(<font type="boldSystemFont" size="6"/>)", 6, false},
+        {R"(<font type="boldSystemFont" size="15"/>)", 15, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.font);
+        testsupport::LogCapture log;
+        auto config = load(std::string(R"(<cellConfiguration name="cell">
+            <configuredElement xsi:type="s:configuredPrice" keyPath="price.totalPrice">)") +
+                           c.font + "</configuredElement></cellConfiguration>");
+        auto cell = config->getCellConfiguration(kScopeCatalog, "cell");
+        ASSERT_EQ(cell.size(), 1u);
+        auto font = as<ZDRElementConfigurationLabel>(cell[0])->font();
+        ASSERT_TRUE(font);
+        EXPECT_DOUBLE_EQ(font->pointSize(), c.size);
+        EXPECT_TRUE(font->isBold());
+        EXPECT_EQ(log.contains("cell configuration font"), c.named);
+    }
+}
+
+// A word the format does not know for an alignment, a line break or a comparison reads as the first choice (left,
+// word wrap, centre, equality): a price column meant to stand right stands left, a banner meant for rebates above 0
+// shows for a rebate of 0. It is read so, and named in the log with its file and line.
+TEST_F(ConfiguredElementModelTest, AWordNoChoiceHasIsReadAsTheFirstAndNamed) {
+    testsupport::LogCapture log;
+    auto config = load(R"(
+      <cellConfiguration name="cell">
+        <configuredElement xsi:type="s:configuredPrice" keyPath="price" alignment="Right" lineBreakMode="TailTruncation"/>
+        <configuredElement xsi:type="s:configuredLabel" keyPath="name" verticalAlignment="bottom" lineBreakMode="tail">
+          <condition xsi:type="s:conditionInteger" keyPath="rebate" value="0" operator="GT"/>
+          <condition xsi:type="s:conditionInteger" keyPath="rebate" value="9" operator="lt"/>
+          <condition xsi:type="s:conditionInteger" keyPath="rebate" value="5" operator="eq"/>
+        </configuredElement>
+      </cellConfiguration>)");
+    auto cell = config->getCellConfiguration(kScopeCatalog, "cell");
+    ASSERT_EQ(cell.size(), 2u);
+    auto price = as<ZDRElementConfigurationLabel>(cell[0]);
+    EXPECT_EQ(price->alignment(), 0);
+    EXPECT_EQ(price->lineBreakMode(), 4);
+    auto label = as<ZDRElementConfigurationLabel>(cell[1]);
+    EXPECT_EQ(label->verticalAlignment(), 2);
+    EXPECT_EQ(label->lineBreakMode(), 0);
+    EXPECT_TRUE(log.contains("\"cells.xml\" line 7: alignment \"Right\" is none of left, center, right"));
+    EXPECT_TRUE(log.contains("\"cells.xml\" line 8: lineBreakMode \"tail\" is none of WordWrap, CharacterWrap, Clip"));
+    EXPECT_TRUE(log.contains("\"cells.xml\" line 9: operator \"GT\" is none of le, lt, ge, gt, ne"));
+    for (const char* fine : {"lineBreakMode \"TailTruncation\"", "verticalAlignment \"bottom\"", "operator \"lt\"",
+                             "operator \"eq\""})
+        EXPECT_FALSE(log.contains(fine)) << fine;
 }
 
 TEST_F(ConfiguredElementModelTest, NewElementConfigurationsTakeTheirDefaults) {

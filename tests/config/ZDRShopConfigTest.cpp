@@ -405,8 +405,9 @@ TEST_F(ZDRShopConfigTest, RowHeightsAndSizesOfNothingOrLessAreSkippedAndTheParen
 TEST_F(ZDRShopConfigTest, MoneyAndSyncSwitchesOfAnotherKindOrPlaceAreSkipped) {
     dir_.write("parent.xml", shopFile(R"(<float name="priceDivisor" value="100"/>
         <integer name="maxNumberPerArticle" value="99"/><boolean name="invisibleQtyStep" value="true"/>
-        <integer name="secondsUntilSyncExpires" value="60"/>
-        <catalog><boolean name="isPriceInclusiveVat" value="true"/></catalog>)"));
+        <integer name="secondsUntilSyncExpires" value="60"/><boolean name="pickerSaveSamePosition" value="true"/>
+        <catalog><boolean name="isPriceInclusiveVat" value="true"/><boolean name="hidePricesWhenLoggedOut" value="true"/>
+        </catalog>)"));
     struct Case {
         const char* entry;
         const char* words;
@@ -437,6 +438,21 @@ TEST_F(ZDRShopConfigTest, MoneyAndSyncSwitchesOfAnotherKindOrPlaceAreSkipped) {
          "\"invisibleQtyStep\": the switch is read only directly in <body>, not in <info>"},
         {R"(<checkout><boolean name="isPriceInclusiveVat" value="false"/></checkout>)",
          "\"isPriceInclusiveVat\": the switch is read only directly in <body> or in <catalog>, not in <checkout>"},
+        // Whether the quantity picker replaces a line's quantity or adds to it, and who is shown prices and totals.
+        {R"(<string name="pickerSaveSamePosition" value="false"/>)",
+         "\"pickerSaveSamePosition\": the switch is read only from <boolean> entries"},
+        {R"(<checkout><boolean name="pickerSaveSamePosition" value="false"/></checkout>)",
+         "\"pickerSaveSamePosition\": the switch is read only directly in <body>, not in <checkout>"},
+        {R"(<integer name="hidePricesWhenLoggedOut" value="0"/>)",
+         "\"hidePricesWhenLoggedOut\": the switch is read only from <boolean> entries"},
+        {R"(<checkout><boolean name="hidePricesWhenLoggedOut" value="false"/></checkout>)",
+         "\"hidePricesWhenLoggedOut\": the switch is read only directly in <body> or in <catalog>, not in <checkout>"},
+        {R"(<account><boolean name="userCanHidePrices" value="true"/></account>)",
+         "\"userCanHidePrices\": the switch is read only directly in <body> or in <catalog>, not in <account>"},
+        {R"(<catalog><boolean name="showBasketTotalAnonymous" value="true"/></catalog>)",
+         "\"showBasketTotalAnonymous\": the switch is read only directly in <body>, not in <catalog>"},
+        {R"(<string name="showBasketTotalWithCurrency" value="true"/>)",
+         "\"showBasketTotalWithCurrency\": the switch is read only from <boolean> entries"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.entry);
@@ -457,8 +473,11 @@ TEST_F(ZDRShopConfigTest, MoneyAndSyncSwitchesOfAnotherKindOrPlaceAreSkipped) {
             EXPECT_EQ(config->getInteger(scope, "maxNumberPerArticle"), 99);
             EXPECT_EQ(config->getInteger(scope, "secondsUntilSyncExpires"), 60);
             EXPECT_TRUE(config->getBoolean(scope, "invisibleQtyStep"));
+            EXPECT_TRUE(config->getBoolean(scope, "pickerSaveSamePosition"));
         }
         EXPECT_TRUE(config->getBoolean(kScopeCatalog, "isPriceInclusiveVat"));
+        EXPECT_TRUE(config->getBoolean(kScopeCatalog, "hidePricesWhenLoggedOut"));
+        EXPECT_FALSE(config->getBoolean(kScopeCatalog, "userCanHidePrices"));
     }
     // Where their readers ask, the switches are taken: the value-added tax switches in the catalogue or the body.
     dir_.write("child.xml", shopFile(R"(<boolean name="showCompanyAccountVat" value="true"/>

@@ -95,20 +95,20 @@ void ZDRConfiguredBar::build(const std::string& configuration) {
     setAutoresizingMask(platform::UIViewAutoresizingFlexibleWidth | platform::UIViewAutoresizingFlexibleBottomMargin);
     ConfigLook look;
     config_ = look.string(kScopeShop, configuration).value_or(ZDRShopConfig::kDefaultString);
-    // Blanks around a name are not part of it: a list written "home, shop, spacer, basket" would otherwise make
-    // " spacer" a dead button instead of the room between the items, and " basket" a button that opens nothing. Such a
-    // name is named in the log, as it is not the list's own form; an empty name stays an item of its own.
+    // A name is taken as written, blanks and all (an empty name stays an item of its own): that is the list's form,
+    // and a shop's file may rely on it. A name with blanks around it matches no item kind, so it becomes a plain
+    // button that opens nothing; the log names it, so that "home, shop, spacer" written with blanks after its
+    // commas is found rather than guessed at.
     std::vector<std::string> names;
     for (size_t start = 0;;) {
         size_t comma = config_.find(',', start);
         std::string name = config_.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         const char* blanks = " \t\r\n";
         const size_t first = name.find_first_not_of(blanks);
-        std::string bare = first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of(blanks) - first + 1);
-        if (bare.size() != name.size())
+        if (first != std::string::npos && (first > 0 || name.find_last_not_of(blanks) + 1 < name.size()))
             SC_LOG_WNG("shop configuration: \"" + configuration + "\" lists the item \"" + name +
-                       "\" with blanks around its name; read as \"" + bare + "\"");
-        names.push_back(std::move(bare));
+                       "\" with blanks around its name; no item is named so");
+        names.push_back(std::move(name));
         if (comma == std::string::npos) break;
         start = comma + 1;
     }

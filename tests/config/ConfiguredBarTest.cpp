@@ -320,36 +320,20 @@ TEST_F(ConfiguredBarTest, AnAbsentListIsOneEmptyButton) {
     EXPECT_EQ(barHost->checkpoints, (std::vector<std::string>{"Popover: ????"}));
 }
 
-// A list written with blanks after its commas ("home, shop, spacer, basket") names the items the shop meant: read as
-// names of their own, " spacer" would be a dead button instead of the room between the items and " basket" a button
-// that opens nothing. The blanks are named in the log; an empty name stays an item of its own.
-TEST_F(ConfiguredBarTest, BlanksAroundTheNamesOfTheListAreNotPartOfThem) {
+// A list written with blanks after its commas ("home, shop, spacer") keeps each name as written, as the list's form
+// says (a shop's file may rely on it): " spacer" is no spacer but a button of that name. The log names each such
+// item, so the slip is found (a tab, as XML reads an attribute, is a blank); an empty name stays an item of its own
+// and a plain name is not named.
+TEST_F(ConfiguredBarTest, NamesWithBlanksAroundThemAreKeptAndNamedInTheLog) {
     testsupport::LogCapture log;
-    writeImage("home.png", 40, 30);
-    writeImage("shop.png", 60, 30);
-    writeImage("basket.png", 80, 30);
-    writeImage("search.png", 40, 30);
     auto bar = makeBar("home, shop,  spacer ,basket\t,,search");
-    EXPECT_EQ(names(*bar), (std::vector<std::string>{"indent", "home", "shop", "spacer", "basket", "", "search"}));
-    auto spacer = bar->itemWithName("spacer");
-    ASSERT_TRUE(spacer);
-    EXPECT_FALSE(spacer->contentView());
-    EXPECT_GT(spacer->absoluteSpacing(), 0);
-    auto basket = buttonOf(*bar, "basket");
-    ASSERT_TRUE(basket);
-    EXPECT_TRUE(bar->getTargetURL(basket->tag()));
-    EXPECT_EQ(bar->activeFullScreenIndex(), buttonOf(*bar, "shop")->tag());
+    EXPECT_EQ(names(*bar), (std::vector<std::string>{"indent", "home", " shop", "  spacer ", "basket ", "", "search"}));
+    EXPECT_FALSE(bar->itemWithName("spacer"));
     EXPECT_TRUE(log.contains("\" shop\""));
     EXPECT_TRUE(log.contains("\"  spacer \""));
+    EXPECT_TRUE(log.contains("\"basket \""));
     EXPECT_FALSE(log.contains("\"search\""));
-    // Seen: home and shop at the left, the basket, an empty slot and search pushed to the right by the spacer.
-    bar->setBackgroundColor(platform::UIColor::colorWithRed(0.16, 0.24, 0.35, 1));
-    platform::UIView::runUpdatePass();
-    auto picture = window->snapshotImage(1);
-    ASSERT_TRUE(picture);
-    const std::string pictures = std::string(SHOPCLIENT_BINARY_DIR) + "/pictures/config";
-    std::filesystem::create_directories(pictures);
-    EXPECT_TRUE(picture->writePNG(pictures + "/bar-blanks-in-list.png"));
+    EXPECT_FALSE(log.contains("\"home\""));
 }
 
 TEST_F(ConfiguredBarTest, DividersAndTheSlotBeforeTheLogo) {

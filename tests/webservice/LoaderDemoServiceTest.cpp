@@ -918,3 +918,36 @@ TEST_F(LoaderDemoServiceTest, ASummaryOfABasketChangedMeanwhileIsAskedAgain) {
     ASSERT_EQ(server.soapServices().orders().size(), ordersBefore + 1);
     EXPECT_EQ(server.soapServices().orders().back().total, smallerTotal);
 }
+
+// A basket that changes each time its summary is out is not chased for ever: the run ends without a bill, and
+// the user reads that the order changed (no unreadable answer: each one was read, and priced a basket that was
+// no longer the one to order).
+TEST_F(LoaderDemoServiceTest, ASummaryWhoseBasketKeepsChangingEndsSayingTheOrderChanged) {
+    ASSERT_EQ(run(std::make_shared<LoginRequestLoader>(handler, "demo", "demo-pass", 1), handler),
+              std::vector<std::string>{"completed"});
+    auto summary = GetSummaryLoader::wrappedLoaderWithResponseHandler(handler, model);
+    auto call = std::dynamic_pointer_cast<GetSummaryLoader>(summary->mainLoader());
+    handler->outcomes.clear();
+    env.alerts->shown.clear();
+    summary->execute();
+    // Every request that leaves finds the basket changed when its answer comes (one more of the first article).
+    std::shared_ptr<CheckoutBindingOperation> seen;
+    int32_t quantity = 2;
+    while (summary->isExecuting() && env.alerts->shown.empty()) {
+        ASSERT_TRUE(RunLoop::runUntil(
+            [&] { return (call->bindingOperation() && call->bindingOperation() != seen) || !env.alerts->shown.empty(); },
+            std::chrono::seconds(20)));
+        if (!env.alerts->shown.empty()) break;
+        seen = call->bindingOperation();
+        auto changed = demoOrder();
+        changed->position().front()->setQuantity(++quantity);
+        model->order_ = changed;
+    }
+    ASSERT_EQ(env.alerts->shown.size(), 1u);
+    EXPECT_EQ(env.alerts->shown[0].message, "<The order has changed. Please check the summary again.>");
+    env.alerts->press();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !summary->isExecuting(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(handler->outcomes, std::vector<std::string>{"failed RESULT"});
+    EXPECT_EQ(std::count(model->calls.begin(), model->calls.end(), "setSummary"), 0);
+    EXPECT_EQ(std::count(model->calls.begin(), model->calls.end(), "setCheckoutId"), 0);
+}

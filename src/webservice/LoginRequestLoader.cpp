@@ -80,6 +80,22 @@ bool LoginRequestLoader::rememberedLoginWasEnded() {
     return host->username() != username_ || host->password() != password_;
 }
 
+bool LoginRequestLoader::shopWasSwitchedAway() {
+    if (!selectedWhenSent_) return false;
+    const uint32_t selected = host()->shopId();
+    return selected != *selectedWhenSent_ && selected != shopId_;
+}
+
+void LoginRequestLoader::endSessionAtTheShop(const SoapData& sessionId) {
+    auto message = std::make_shared<LoginService_logout>();
+    message->setSessionId(sessionId);
+    message->setRequestContext(requestContextForShopId(shopId_));
+    // The running call keeps itself alive; with no delegate its end is told to nobody.
+    binding()->logoutAsyncUsingParametersZDR(message, std::weak_ptr<LoginBindingResponseDelegate>());
+    platform::log::write(platform::LogLevel::Info,
+                         className() + ": the user chose another shop while the login was out; its session is ended");
+}
+
 void LoginRequestLoader::onPreExecute() {
     if (!isExecuting()) return;
     if (rememberedLoginWasEnded()) {
@@ -87,6 +103,7 @@ void LoginRequestLoader::onPreExecute() {
         return;
     }
     auto host = this->host();
+    selectedWhenSent_ = host->shopId();
     if (!username_) username_ = host->username();
     if (!password_) password_ = host->password();
     RDevice device;
@@ -110,6 +127,11 @@ void LoginRequestLoader::onPostExecute(const std::shared_ptr<platform::Object>& 
     }
     if (rememberedLoginWasEnded()) {
         onError(loaderError(kLoaderErrorLoggedOut));
+        return;
+    }
+    if (shopWasSwitchedAway()) {
+        endSessionAtTheShop(*reply->result());
+        onError(loaderError(kLoaderErrorShopChanged));
         return;
     }
     auto host = this->host();

@@ -152,7 +152,14 @@ void LoginRequestLoader::onError(const platform::ErrorPtr& error) {
         return;
     }
     auto host = this->host();
-    if (error && host->asyncLoaderErrorIsException(*error, kAuthenticationException) && host->loggedIn()) host->didLogout();
+    const bool refused = error && host->asyncLoaderErrorIsException(*error, kAuthenticationException);
+    // Refused by the shop the user left meanwhile, the login speaks of no login the user has now: nobody is
+    // logged out.
+    if (refused && shopWasSwitchedAway()) {
+        AsyncLoader::onError(loaderError(kLoaderErrorShopChanged));
+        return;
+    }
+    if (refused && host->loggedIn()) host->didLogout();
     AsyncLoader::onError(error);
 }
 

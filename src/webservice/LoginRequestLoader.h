@@ -87,7 +87,8 @@ public:
     // A login answered after the user chose another shop than the one selected when it was sent, other than
     // the shop it logged in to, was for the shop the user left: it keeps nothing (no session, which the new
     // shop's calls would carry, no login reported, which the switch ended), ends the session the shop opened
-    // for it (a logout sent to the login service that issued it), and fails with "SHOPCHANGED". A login for a
+    // for it (a logout sent to the login service that issued it), and fails with "SHOPCHANGED"; so does its
+    // refusal, which logs nobody out. A login for a
     // shop not yet selected (the start flow logs in before it syncs the shop chosen) is kept while the
     // selection stays, and so is one whose shop became the selected one.
     bool shopWasSwitchedAway();

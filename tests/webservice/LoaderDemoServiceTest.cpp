@@ -760,6 +760,28 @@ TEST_F(LoaderDemoServiceTest, ALoginAnsweredAfterTheUserChoseAnotherShopKeepsNot
         EXPECT_FALSE(env.host->sessionId_);
         EXPECT_TRUE(RunLoop::runUntil([&] { return server.soapServices().sessionCount() == 0; }, std::chrono::seconds(20)));
     }
+
+    // Refused by the shop the user left, a login logs out no one: the user stays logged in as in the shop chosen.
+    env.host->events.clear();
+    env.host->loggedIn_ = true;
+    env.host->shopId_ = 1;
+    server.soapServices().setStallTime(std::chrono::milliseconds(300));
+    server.soapServices().misbehaveNext(demo::SoapReplyMode::Stall, "login");
+    auto refused = std::make_shared<LoginRequestLoader>(handler, "demo", "wrong", 1);
+    handler->outcomes.clear();
+    env.alerts->shown.clear();
+    refused->execute();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return refused->bindingOperation() != nullptr; }, std::chrono::seconds(20)));
+    // The shop holds its answer until released (or, when the release came before the request, a short while).
+    env.host->shopId_ = 2;
+    server.soapServices().releaseStalls();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !env.alerts->shown.empty(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(env.alerts->shown[0].message, "<shop_changed_during_login>");
+    env.alerts->press();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !refused->isExecuting(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(handler->outcomes, std::vector<std::string>{"failed SHOPCHANGED"});
+    EXPECT_TRUE(env.host->events.empty()) << env.host->events.front();
+    EXPECT_TRUE(env.host->loggedIn_);
 }
 
 // The demo shop pays an order with the user's rebate points first: the summary's lines add up to its total, the

@@ -105,7 +105,8 @@ LoaderFailure loaderFailureOf(const platform::Error& error) {
         if (code >= 300 && code < 400) return LoaderFailure::Redirected;
         return code >= 400 ? LoaderFailure::ServerError : LoaderFailure::UnreadableReply;
     }
-    if (domain == kConnectionAuthenticationErrorDomain || domain == kLoaderErrorLoggedOut) return LoaderFailure::Authentication;
+    if (domain == kConnectionAuthenticationErrorDomain || domain == kLoaderErrorLoggedOut || domain == kLoaderErrorShopChanged)
+        return LoaderFailure::Authentication;
     if (domain == kSoapMappingErrorDomain || domain == kLoaderErrorBodyParts || domain == kLoaderErrorBindingResponse ||
         domain == kLoaderErrorResult)
         return LoaderFailure::UnreadableReply;
@@ -154,6 +155,8 @@ std::string loaderFailureTextKey(const platform::Error& error) {
         case LoaderFailure::Authentication:
             // Not the credentials: the user's own logout ended what the call needed.
             if (error.domain() == kLoaderErrorLoggedOut) return "logged_out_during_request";
+            // Nor the credentials: the login was for the shop the user left meanwhile.
+            if (error.domain() == kLoaderErrorShopChanged) return "shop_changed_during_login";
             // Only the login service reads a user name and password. Any other service that refuses a call
             // with 401 or 403 refused the session the call came with: the user typed nothing it could check.
             if (isBindingDomain(error.domain(), "ResponseHTTP") && error.domain() != kLoginServiceDescription.httpErrorDomain)

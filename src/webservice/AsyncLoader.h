@@ -20,6 +20,7 @@ inline constexpr const char* kLoaderErrorParameters = "PARAMETERS";             
 inline constexpr const char* kLoaderErrorResult = "RESULT";                      // not the expected reply
 inline constexpr const char* kLoaderErrorFatal = "FATAL";                        // a wrapper event out of phase
 inline constexpr const char* kLoaderErrorLoggedOut = "LOGGEDOUT";  // the login a re-login renews was ended meanwhile
+inline constexpr const char* kLoaderErrorShopChanged = "SHOPCHANGED";  // a login answered after a switch to another shop
 inline constexpr long kLoaderErrorCode = -1;
 
 platform::ErrorPtr loaderError(const char* domain);
@@ -50,6 +51,7 @@ platform::ErrorPtr loaderError(const char* domain);
 // - Authentication: "Connection Authentication" 0 (a second HTTP authentication challenge),
 //   "<Service>BindingResponseHTTP" 401 or 403: refused before the service read the request. "LOGGEDOUT" -1: the
 //   user logged out (or in as someone else) while a re-login renewed the earlier login; nothing of it is kept.
+//   "SHOPCHANGED" -1: the user chose another shop while a login for the shop left was out; nothing of it is kept.
 // - Cancelled: "HttpClient" 2 Cancelled: the call was stopped by the application.
 // - Other: anything else: the sync engine's errors ("ZDRSynchronizer", "SYNCNOTSTARTED"), and the loaders' own
 //   failures "PARAMETERS", "FATAL", "BINDINGOPERATION" (isLoaderOwnFailure), which blame neither network nor shop.
@@ -74,7 +76,8 @@ const char* loaderFailureName(LoaderFailure failure);
 // resolve (HostNotFound), "server_not_found",
 // "request_timed_out", "unreadable_reply", "shop_server_error" or, for 503,
 // "service_temporarily_unavailable_error", "service_redirected" ("service_redirect_loop" for TooManyRedirects),
-// "authentication_failed" ("logged_out_during_request" for "LOGGEDOUT", "session_not_accepted" for a 401 or 403
+// "authentication_failed" ("logged_out_during_request" for "LOGGEDOUT", "shop_changed_during_login" for
+// "SHOPCHANGED", "session_not_accepted" for a 401 or 403
 // of a service other than the login, which checks no user name or password), "shop_refused_request" for a fault
 // without a text of its own, "request_not_carried_out" for a loader's own failure); empty for the kinds whose
 // text the project hooks give (Cancelled, and Other but for a loader's own failure).

@@ -216,8 +216,12 @@ void GetSummaryLoader::onPostExecute(const std::shared_ptr<platform::Object>& re
         // checkout id would place the earlier basket's order.
         if (auto model = this->model(); model && writtenOrder(model->order().get()) != sentOrder_) {
             // No order any more (the checkout was ended): nothing to ask a bill of.
-            if (!model->order() || askedAgain_ >= kSummaryAskedAgainAtMost) {
+            if (!model->order()) {
                 onError(loaderError(kLoaderErrorResult));
+                return;
+            }
+            if (askedAgain_ >= kSummaryAskedAgainAtMost) {
+                onError(platform::makeError(kLoaderErrorResult, kLoaderErrorCode, kOrderKeptChanging));
                 return;
             }
             ++askedAgain_;
@@ -256,6 +260,12 @@ void GetSummaryLoader::onPostExecute(const std::shared_ptr<platform::Object>& re
         }
     }
     AsyncLoader::onPostExecute(result);
+}
+
+std::string GetSummaryLoader::messageFromError(const platform::ErrorPtr& error) const {
+    if (error && error->domain() == kLoaderErrorResult && error->message() == kOrderKeptChanging)
+        return host()->localizedString("The order has changed. Please check the summary again.");
+    return CheckoutRequestLoader::messageFromError(error);
 }
 
 // ---- PlaceOrderLoader

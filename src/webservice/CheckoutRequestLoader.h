@@ -116,6 +116,12 @@ public:
     std::shared_ptr<CheckoutService_getSummary> requestMessage(const CheckoutLoaderModel& model) const;
     void onPreExecute() override;
     void onPostExecute(const std::shared_ptr<platform::Object>& result) override;
+    // A run that gave up on a basket changed each time its bill was out says that the order changed: every
+    // answer was read, none priced the basket as it is.
+    std::string messageFromError(const platform::ErrorPtr& error) const override;
+
+    // The description of the "RESULT" failure of a run that gave up on a basket that kept changing.
+    static constexpr const char* kOrderKeptChanging = "The basket changed each time its summary was priced";
 
 protected:
     std::shared_ptr<CheckoutBindingOperation> startCall(const std::shared_ptr<CheckoutBinding>& binding,

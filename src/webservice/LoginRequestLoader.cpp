@@ -80,6 +80,22 @@ bool LoginRequestLoader::rememberedLoginWasEnded() {
     return host->username() != username_ || host->password() != password_;
 }
 
+bool LoginRequestLoader::shopWasSwitchedAway() {
+    if (!selectedWhenSent_) return false;
+    const uint32_t selected = host()->shopId();
+    return selected != *selectedWhenSent_ && selected != shopId_;
+}
+
+void LoginRequestLoader::endSessionAtTheShop(const SoapData& sessionId) {
+    auto message = std::make_shared<LoginService_logout>();
+    message->setSessionId(sessionId);
+    message->setRequestContext(requestContextForShopId(shopId_));
+    // The running call keeps itself alive; with no delegate its end is told to nobody.
+    binding()->logoutAsyncUsingParametersZDR(message, std::weak_ptr<LoginBindingResponseDelegate>());
+    platform::log::write(platform::LogLevel::Info,
+                         className() + ": the user chose another shop while the login was out; its session is ended");
+}
+
 void LoginRequestLoader::onPreExecute() {
     if (!isExecuting()) return;
     if (rememberedLoginWasEnded()) {
@@ -87,6 +103,7 @@ void LoginRequestLoader::onPreExecute() {
         return;
     }
     auto host = this->host();
+    selectedWhenSent_ = host->shopId();
     if (!username_) username_ = host->username();
     if (!password_) password_ = host->password();
     RDevice device;
@@ -112,6 +129,11 @@ void LoginRequestLoader::onPostExecute(const std::shared_ptr<platform::Object>& 
         onError(loaderError(kLoaderErrorLoggedOut));
         return;
     }
+    if (shopWasSwitchedAway()) {
+        endSessionAtTheShop(*reply->result());
+        onError(loaderError(kLoaderErrorShopChanged));
+        return;
+    }
     auto host = this->host();
     host->setSessionId(reply->result());
     // A renewal logs in as the login already remembered: reporting it again would remember it anew, the
@@ -130,7 +152,14 @@ void LoginRequestLoader::onError(const platform::ErrorPtr& error) {
         return;
     }
     auto host = this->host();
-    if (error && host->asyncLoaderErrorIsException(*error, kAuthenticationException) && host->loggedIn()) host->didLogout();
+    const bool refused = error && host->asyncLoaderErrorIsException(*error, kAuthenticationException);
+    // Refused by the shop the user left meanwhile, the login speaks of no login the user has now: nobody is
+    // logged out.
+    if (refused && shopWasSwitchedAway()) {
+        AsyncLoader::onError(loaderError(kLoaderErrorShopChanged));
+        return;
+    }
+    if (refused && host->loggedIn()) host->didLogout();
     AsyncLoader::onError(error);
 }
 

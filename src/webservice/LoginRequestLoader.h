@@ -84,13 +84,25 @@ public:
     // reports no login: the one remembered stays as the user left it (remember-password included).
     bool renewsRememberedLogin() const { return renewsRememberedLogin_; }
     void setRenewsRememberedLogin(bool renews) { renewsRememberedLogin_ = renews; }
+    // A login answered after the user chose another shop than the one selected when it was sent, other than
+    // the shop it logged in to, was for the shop the user left: it keeps nothing (no session, which the new
+    // shop's calls would carry, no login reported, which the switch ended), ends the session the shop opened
+    // for it (a logout sent to the login service that issued it), and fails with "SHOPCHANGED"; so does its
+    // refusal, which logs nobody out. A login for a
+    // shop not yet selected (the start flow logs in before it syncs the shop chosen) is kept while the
+    // selection stays, and so is one whose shop became the selected one.
+    bool shopWasSwitchedAway();
 
 private:
     bool rememberedLoginWasEnded();
+    // Sends a logout of `sessionId` to the login service and forgets the call: nothing of its outcome concerns
+    // the user's login.
+    void endSessionAtTheShop(const SoapData& sessionId);
 
     std::optional<std::string> username_;
     std::optional<std::string> password_;
     uint32_t shopId_;
+    std::optional<uint32_t> selectedWhenSent_;  // the host's selected shop when the call left
     bool recordsLogin_ = true;
     bool renewsRememberedLogin_ = false;
 };

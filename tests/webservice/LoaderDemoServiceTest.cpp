@@ -711,6 +711,79 @@ TEST_F(LoaderDemoServiceTest, ALoginCancelledBeforeItsAnswerKeepsNothingOfIt) {
     EXPECT_EQ(env.host->events, (std::vector<std::string>{"setSessionId", "didLogin demo"}));
 }
 
+// A login answered after the user chose another shop was made for the shop the user left: its session is not
+// stored (the new shop's calls would carry it), no login is reported (the switch logged the user out), and the
+// session the shop opened for it is ended there. A login for a shop not yet selected (the start flow logs in
+// before it syncs the shop chosen) is kept, and so is one whose shop became the selected one meanwhile.
+TEST_F(LoaderDemoServiceTest, ALoginAnsweredAfterTheUserChoseAnotherShopKeepsNothingOfIt) {
+    struct Case {
+        const char* what;
+        uint32_t selectedWhenSent, selectedWhenAnswered, loginShop;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"same shop throughout", 1, 1, 1, true},
+        {"switched away from the login's shop", 1, 2, 1, false},
+        {"start flow: a shop not yet selected", 2, 2, 1, true},
+        {"switched to the login's shop", 2, 1, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.soapServices().expireSessions();
+        env.host->events.clear();
+        env.host->sessionId_.reset();
+        env.host->loggedIn_ = false;
+        env.host->shopId_ = c.selectedWhenSent;
+        auto login = std::make_shared<LoginRequestLoader>(handler, "demo", "demo-pass", c.loginShop);
+        handler->outcomes.clear();
+        env.alerts->shown.clear();
+        // The shop opens the session and holds its answer until the user has switched.
+        server.soapServices().misbehaveNext(demo::SoapReplyMode::Stall, "login");
+        login->execute();
+        ASSERT_TRUE(RunLoop::runUntil([&] { return server.soapServices().sessionCount() == 1; }, std::chrono::seconds(20)));
+        env.host->shopId_ = c.selectedWhenAnswered;
+        server.soapServices().releaseStalls();
+        ASSERT_TRUE(RunLoop::runUntil([&] { return !handler->outcomes.empty() || !env.alerts->shown.empty(); },
+                                      std::chrono::seconds(20)));
+        if (c.kept) {
+            EXPECT_EQ(handler->outcomes, std::vector<std::string>{"completed"});
+            EXPECT_EQ(env.host->events, (std::vector<std::string>{"setSessionId", "didLogin demo"}));
+            EXPECT_EQ(server.soapServices().sessionCount(), 1u);
+            continue;
+        }
+        ASSERT_EQ(env.alerts->shown.size(), 1u);
+        EXPECT_EQ(env.alerts->shown[0].message, "<shop_changed_during_login>");
+        env.alerts->press();
+        ASSERT_TRUE(RunLoop::runUntil([&] { return !login->isExecuting(); }, std::chrono::seconds(20)));
+        EXPECT_EQ(handler->outcomes, std::vector<std::string>{"failed SHOPCHANGED"});
+        EXPECT_TRUE(env.host->events.empty()) << env.host->events.front();
+        EXPECT_FALSE(env.host->sessionId_);
+        EXPECT_TRUE(RunLoop::runUntil([&] { return server.soapServices().sessionCount() == 0; }, std::chrono::seconds(20)));
+    }
+
+    // Refused by the shop the user left, a login logs out no one: the user stays logged in as in the shop chosen.
+    env.host->events.clear();
+    env.host->loggedIn_ = true;
+    env.host->shopId_ = 1;
+    server.soapServices().setStallTime(std::chrono::milliseconds(300));
+    server.soapServices().misbehaveNext(demo::SoapReplyMode::Stall, "login");
+    auto refused = std::make_shared<LoginRequestLoader>(handler, "demo", "wrong", 1);
+    handler->outcomes.clear();
+    env.alerts->shown.clear();
+    refused->execute();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return refused->bindingOperation() != nullptr; }, std::chrono::seconds(20)));
+    // The shop holds its answer until released (or, when the release came before the request, a short while).
+    env.host->shopId_ = 2;
+    server.soapServices().releaseStalls();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !env.alerts->shown.empty(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(env.alerts->shown[0].message, "<shop_changed_during_login>");
+    env.alerts->press();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !refused->isExecuting(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(handler->outcomes, std::vector<std::string>{"failed SHOPCHANGED"});
+    EXPECT_TRUE(env.host->events.empty()) << env.host->events.front();
+    EXPECT_TRUE(env.host->loggedIn_);
+}
+
 // The demo shop pays an order with the user's rebate points first: the summary's lines add up to its total, the
 // points never take more than the order costs (nor the VAT below nothing), and the balance moves once per
 // order, however often its answer is lost and it is sent again; a new summary of that checkout still bills the
@@ -917,4 +990,37 @@ TEST_F(LoaderDemoServiceTest, ASummaryOfABasketChangedMeanwhileIsAskedAgain) {
               std::vector<std::string>{"completed"});
     ASSERT_EQ(server.soapServices().orders().size(), ordersBefore + 1);
     EXPECT_EQ(server.soapServices().orders().back().total, smallerTotal);
+}
+
+// A basket that changes each time its summary is out is not chased for ever: the run ends without a bill, and
+// the user reads that the order changed (no unreadable answer: each one was read, and priced a basket that was
+// no longer the one to order).
+TEST_F(LoaderDemoServiceTest, ASummaryWhoseBasketKeepsChangingEndsSayingTheOrderChanged) {
+    ASSERT_EQ(run(std::make_shared<LoginRequestLoader>(handler, "demo", "demo-pass", 1), handler),
+              std::vector<std::string>{"completed"});
+    auto summary = GetSummaryLoader::wrappedLoaderWithResponseHandler(handler, model);
+    auto call = std::dynamic_pointer_cast<GetSummaryLoader>(summary->mainLoader());
+    handler->outcomes.clear();
+    env.alerts->shown.clear();
+    summary->execute();
+    // Every request that leaves finds the basket changed when its answer comes (one more of the first article).
+    std::shared_ptr<CheckoutBindingOperation> seen;
+    int32_t quantity = 2;
+    while (summary->isExecuting() && env.alerts->shown.empty()) {
+        ASSERT_TRUE(RunLoop::runUntil(
+            [&] { return (call->bindingOperation() && call->bindingOperation() != seen) || !env.alerts->shown.empty(); },
+            std::chrono::seconds(20)));
+        if (!env.alerts->shown.empty()) break;
+        seen = call->bindingOperation();
+        auto changed = demoOrder();
+        changed->position().front()->setQuantity(++quantity);
+        model->order_ = changed;
+    }
+    ASSERT_EQ(env.alerts->shown.size(), 1u);
+    EXPECT_EQ(env.alerts->shown[0].message, "<The order has changed. Please check the summary again.>");
+    env.alerts->press();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !summary->isExecuting(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(handler->outcomes, std::vector<std::string>{"failed RESULT"});
+    EXPECT_EQ(std::count(model->calls.begin(), model->calls.end(), "setSummary"), 0);
+    EXPECT_EQ(std::count(model->calls.begin(), model->calls.end(), "setCheckoutId"), 0);
 }

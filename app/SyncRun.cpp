@@ -121,7 +121,9 @@ int runSync(const SyncRun& run, std::ostream& out, std::ostream& err) {
     if (shop == User::kNoShop || !access) {
         out << "no shop to sync\n";
     } else {
-        delegate->setSelectedShopId(shop);
+        // The shop's language and settings for its sync; it becomes the selected shop only once its sync has
+        // finished (syncDidFinishSuccessfullyWithShopId), so a failed first sync leaves the choice to the user.
+        delegate->setLanguageWithShopId(shop);
         access->updateDomainsWithShopId(shop);
         auto selectable = delegate->shopConfigurationModel()->selectableShopForId(shop);
         out << "shop " << shop << (selectable ? " (" + selectable->name + ")" : std::string()) << "\n";

@@ -16,6 +16,7 @@
 #include "platform/ThreadChecker.h"
 #include "platform/ui/URLNavigator.h"
 #include "shell/AppDelegate.h"
+#include "shell/LastSyncRun.h"
 #include "shell/ShopConfigurationModel.h"
 
 namespace {
@@ -144,6 +145,8 @@ int runSync(const SyncRun& run, std::ostream& out, std::ostream& err) {
                 out << "sync failed: " << error->description() << notASyncServer(*error, run.port) << "\n";
             } else {
                 delegate->syncDidFinishSuccessfullyWithShopId(shop);
+                // As the sync screen records it: the account's sync row tells when the data was last synced.
+                recordSyncRun(platform::Date::now());
                 out << "sync finished: shop " << shop << "\n";
                 auto manager = access->resourceManager();
                 const std::pair<uint32_t, const char*> kinds[] = {

@@ -16,6 +16,7 @@
 #include "support/RawHttpServer.h"
 #include "shell/AppStartProcessor.h"
 #include "shell/AppDelegate.h"
+#include "shell/LastSyncRun.h"
 #include "model/User.h"
 #include "webservice/SyncRequestLoader.h"
 
@@ -43,8 +44,12 @@ protected:
 };
 
 TEST_F(SyncRunTest, FirstRunSyncsTheShopThenOnlyChangesThenFailsWithoutServer) {
+    const double before = platform::Date::now().seconds;
     std::ostringstream first;
     ASSERT_EQ(sync(first), 0) << first.str();
+    // The account's sync row tells when the data folder was last synced well, whoever synced it. (Mended fault: a
+    // sync of the job was not recorded, and the row went on naming an older sync, or none.)
+    EXPECT_GE(lastSyncRun().seconds, before);
     EXPECT_NE(first.str().find("shop 1 (Demo-Shop)\nfull sync\n"), std::string::npos) << first.str();
     EXPECT_NE(first.str().find("sync finished: shop"), std::string::npos) << first.str();
     EXPECT_EQ(first.str().find("departments: 0 stored"), std::string::npos) << first.str();
@@ -61,10 +66,12 @@ TEST_F(SyncRunTest, FirstRunSyncsTheShopThenOnlyChangesThenFailsWithoutServer) {
     // The same shop again, brought up to date from where the first run ended.
     EXPECT_NE(second.str().find("shop 1 (Demo-Shop)\nupdate\n"), std::string::npos) << second.str();
 
+    const double lastWell = lastSyncRun().seconds;
     server.stop();
     std::ostringstream down;
     EXPECT_EQ(sync(down), 1);
     EXPECT_NE(down.str().find("sync failed"), std::string::npos) << down.str();
+    EXPECT_EQ(lastSyncRun().seconds, lastWell);
 }
 
 // A job whose first sync fails has synced no shop: the next start of the interface still lets the user choose

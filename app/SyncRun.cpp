@@ -16,6 +16,7 @@
 #include "platform/ThreadChecker.h"
 #include "platform/ui/URLNavigator.h"
 #include "shell/AppDelegate.h"
+#include "shell/LastSyncRun.h"
 #include "shell/ShopConfigurationModel.h"
 
 namespace {
@@ -121,7 +122,9 @@ int runSync(const SyncRun& run, std::ostream& out, std::ostream& err) {
     if (shop == User::kNoShop || !access) {
         out << "no shop to sync\n";
     } else {
-        delegate->setSelectedShopId(shop);
+        // The shop's language and settings for its sync; it becomes the selected shop only once its sync has
+        // finished (syncDidFinishSuccessfullyWithShopId), so a failed first sync leaves the choice to the user.
+        delegate->setLanguageWithShopId(shop);
         access->updateDomainsWithShopId(shop);
         auto selectable = delegate->shopConfigurationModel()->selectableShopForId(shop);
         out << "shop " << shop << (selectable ? " (" + selectable->name + ")" : std::string()) << "\n";
@@ -142,6 +145,8 @@ int runSync(const SyncRun& run, std::ostream& out, std::ostream& err) {
                 out << "sync failed: " << error->description() << notASyncServer(*error, run.port) << "\n";
             } else {
                 delegate->syncDidFinishSuccessfullyWithShopId(shop);
+                // As the sync screen records it: the account's sync row tells when the data was last synced.
+                recordSyncRun(platform::Date::now());
                 out << "sync finished: shop " << shop << "\n";
                 auto manager = access->resourceManager();
                 const std::pair<uint32_t, const char*> kinds[] = {

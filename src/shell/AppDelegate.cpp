@@ -941,6 +941,27 @@ void AppDelegate::sayShopConfigFailure(const platform::ErrorPtr& error) {
     shopConfigAlertView_->show();
 }
 
+// The failure is said as the profile arrives, before the start puts the shop's language in force: an alert still
+// up speaks the language of the screens it stands over. The same alert takes the new words; one whose button
+// reads otherwise in the new language is shown again in its place.
+void AppDelegate::sayShopConfigFailureAgain() {
+    SC_ASSERT_MAIN_THREAD();
+    auto alert = shopConfigAlertView_;
+    if (!alert || !alert->isVisible()) return;
+    auto& localization = ZDRLocalization::sharedLocalization();
+    std::string title = localization.localizedStringForKey("error");
+    std::string message = localization.localizedStringForKey("shop_config_unreadable");
+    std::string ok = localization.localizedStringForKey("ok");
+    if (alert->buttonTitleAtIndex(0) == ok) {
+        alert->setTitle(std::move(title));
+        alert->setMessage(std::move(message));
+        return;
+    }
+    alert->dismissWithClickedButtonIndex(0, false);
+    shopConfigAlertView_ = std::make_shared<platform::UIAlertView>(std::move(title), std::move(message), nullptr, ok);
+    shopConfigAlertView_->show();
+}
+
 std::shared_ptr<config::ZDRShopConfig> AppDelegate::config() {
     platform::MutexLock lock(mutex_);
     if (!config_) {
@@ -1350,6 +1371,7 @@ void AppDelegate::applyShopToProfile(uint32_t shopId, bool select) {
                 auto home = platform::Locale::withMainCountry(user->language());
                 ZDRLocalization::sharedLocalization().setLocaleIdentifier(home ? home->identifier() : user->language());
             }
+            app->sayShopConfigFailureAgain();
             app->sayShopConfigFailure(app->config()->updateConfig());
         });
         return;
@@ -1362,6 +1384,7 @@ void AppDelegate::applyShopToProfile(uint32_t shopId, bool select) {
         ZDRLocalization::sharedLocalization().setLocaleIdentifier(identifier);
         // Kept for the profile's own shop only: a shop merely tried in the start flow leaves nothing behind.
         if (user->selectedShopId() == shopId) keepShopLocale(shopId, identifier);
+        app->sayShopConfigFailureAgain();
         app->sayShopConfigFailure(app->config()->updateConfig());
         app->followURLScheme();
     });

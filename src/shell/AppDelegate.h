@@ -445,6 +445,8 @@ private:
     // Tells the user, once a window is up, that the shop's configuration could not be read (the error an update
     // of the configuration answered; null does nothing), once per failure.
     void sayShopConfigFailure(const platform::ErrorPtr& error);
+    // The settings' failure still shown is said again in the language now in force.
+    void sayShopConfigFailureAgain();
     // The URL map's entries carry the scheme ("URLscheme") of the shop configuration in force when they were
     // made. A configuration with a scheme the map has no entries for (another shop's, or the first one read
     // after a start with none) gets the router's entries under it as well: otherwise every screen's URL, the

@@ -4,15 +4,20 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include "DemoServer.h"
+#include "DrivenRun.h"
+#include <unistd.h>
 #include "FreshInstallation.h"
 #include "Startup.h"
 #include "SyncRun.h"
 #include "model/ModelServices.h"
 #include "platform/Bundle.h"
 #include "platform/RunLoop.h"
+#include "platform/ui/Driver.h"
 #include "support/RawHttpServer.h"
 #include "shell/AppStartProcessor.h"
 #include "shell/AppDelegate.h"
+#include "shell/LastSyncRun.h"
+#include "model/User.h"
 #include "webservice/SyncRequestLoader.h"
 
 namespace {
@@ -39,8 +44,12 @@ protected:
 };
 
 TEST_F(SyncRunTest, FirstRunSyncsTheShopThenOnlyChangesThenFailsWithoutServer) {
+    const double before = platform::Date::now().seconds;
     std::ostringstream first;
     ASSERT_EQ(sync(first), 0) << first.str();
+    // The account's sync row tells when the data folder was last synced well, whoever synced it. (Mended fault: a
+    // sync of the job was not recorded, and the row went on naming an older sync, or none.)
+    EXPECT_GE(lastSyncRun().seconds, before);
     EXPECT_NE(first.str().find("shop 1 (Demo-Shop)\nfull sync\n"), std::string::npos) << first.str();
     EXPECT_NE(first.str().find("sync finished: shop"), std::string::npos) << first.str();
     EXPECT_EQ(first.str().find("departments: 0 stored"), std::string::npos) << first.str();
@@ -57,10 +66,43 @@ TEST_F(SyncRunTest, FirstRunSyncsTheShopThenOnlyChangesThenFailsWithoutServer) {
     // The same shop again, brought up to date from where the first run ended.
     EXPECT_NE(second.str().find("shop 1 (Demo-Shop)\nupdate\n"), std::string::npos) << second.str();
 
+    const double lastWell = lastSyncRun().seconds;
     server.stop();
     std::ostringstream down;
     EXPECT_EQ(sync(down), 1);
     EXPECT_NE(down.str().find("sync failed"), std::string::npos) << down.str();
+    EXPECT_EQ(lastSyncRun().seconds, lastWell);
+}
+
+// A job whose first sync fails has synced no shop: the next start of the interface still lets the user choose
+// the shop (and log in), instead of syncing the shop the job had guessed, skipping both. (Mended fault: the job
+// selected its shop before the sync and kept it selected after the failure.)
+TEST_F(SyncRunTest, AFailedFirstSyncLeavesTheShopToTheUsersChoice) {
+    server.stop();
+    std::ostringstream job;
+    EXPECT_EQ(sync(job), 1) << job.str();
+    EXPECT_NE(job.str().find("shop 1 (Demo-Shop)\nfull sync\nsync failed"), std::string::npos) << job.str();
+
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const std::string lines = "selected-shop\n";
+    ASSERT_EQ(write(fds[1], lines.data(), lines.size()), ssize_t(lines.size()));
+    close(fds[1]);
+    DrivenRun run;
+    run.script = "-";
+    run.input = fds[0];
+    run.port = uint16_t(port);
+    run.extend = [](platform::Driver& driver) {
+        // Acts, so it runs once the start's reads (the profile's) are in.
+        driver.registerTestCommand("selected-shop", "selected-shop", [](platform::Driver& d, const platform::Driver::Arguments&) {
+            auto delegate = AppDelegate::shared();
+            d.out() << "selected shop: " << (delegate && delegate->shopId() != User::kNoShop ? std::to_string(delegate->shopId()) : "none") << "\n";
+        });
+    };
+    std::ostringstream start;
+    runDriven(run, start, start);
+    close(fds[0]);
+    EXPECT_NE(start.str().find("selected shop: none\n"), std::string::npos) << start.str();
 }
 
 TEST_F(SyncRunTest, ASyncCancelledForTakingTooLongIsAFailure) {

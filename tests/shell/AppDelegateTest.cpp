@@ -318,6 +318,51 @@ TEST_F(AppDelegateTest, NoShopConfigurationNamedAnywhereIsSaid) {
     UIAlertBase::dismissAllSilently();
 }
 
+// The settings' failure is said as the profile arrives, before the start puts the shop's language in force: the
+// alert still up then speaks the language in force, not the one of the moment it came up. (Mended fault: a French
+// shop's screens came up under an English alert.)
+TEST_F(AppDelegateTest, TheSettingsFailureSpeaksTheShopsLanguageOnceInForce) {
+    UIAlertBase::dismissAllSilently();
+    testsupport::TempDir bundle{"shopclient-unnamed-bundle"};
+    std::filesystem::copy(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo", bundle.path(),
+                          std::filesystem::copy_options::recursive);
+    const std::string appConfig = bundle.path() + "/ZDRApplicationConfig.xml";
+    std::string text;
+    {
+        std::ifstream in(appConfig);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string attribute = " shopConfig=\"demoShop\"";
+    ASSERT_NE(text.find(attribute), std::string::npos);
+    text.erase(text.find(attribute), attribute.size());
+    std::ofstream(appConfig) << text;
+    Bundle::setMainBundlePath(bundle.path());
+    auto delegate = launch();
+    ASSERT_TRUE(RunLoop::runUntil([&] { return !delegate->startWaitsForReads(); }));
+    auto alert = delegate->shopConfigAlertView();
+    ASSERT_TRUE(alert && alert->isVisible());
+    const std::string before = alert->message();
+
+    delegate->setSelectableShops([](uint32_t id) -> std::optional<Shop> {
+        if (id == 8) return Shop(8, "Boutique", "fr", "FR", "demoShop");
+        return std::nullopt;
+    });
+    delegate->setLanguageWithShopId(8);
+    ASSERT_TRUE(RunLoop::runUntil([] { return ZDRLocalization::sharedLocalization().localeIdentifier() == "fr_FR"; }));
+    auto& french = ZDRLocalization::sharedLocalization();
+    auto shown = delegate->shopConfigAlertView();
+    ASSERT_TRUE(shown && shown->isVisible());
+    EXPECT_EQ(shown->title(), french.localizedStringForKey("error"));
+    EXPECT_EQ(shown->message(), french.localizedStringForKey("shop_config_unreadable"));
+    EXPECT_NE(shown->message(), before);
+    int up = 0;
+    for (const auto& any : UIAlertBase::shownAlerts())
+        if (auto view = std::dynamic_pointer_cast<UIAlertView>(any); view && view->message() == shown->message()) ++up;
+    EXPECT_EQ(up, 1) << "said once, not twice";
+    Bundle::setMainBundlePath("");
+    UIAlertBase::dismissAllSilently();
+}
+
 TEST_F(AppDelegateTest, ShopSwitchSetsTheLanguageFirstLocaleIdentifier) {
     EXPECT_EQ(AppDelegate::localeIdentifierForShop(Shop(7, "CH", "de", "CH", "demoShop")), "de_CH");
     EXPECT_EQ(AppDelegate::localeIdentifierForShop(Shop(8, "FR", "FR", "fr", "demoShop")), "fr_FR");

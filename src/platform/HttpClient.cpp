@@ -329,7 +329,10 @@ struct HttpConnection::Transfer {
     }
 
     bool wouldResendBodyElsewhere(const std::string& location) const {
-        if (response.status != 307 && response.status != 308) return false;  // the others follow with a GET
+        // libcurl follows a 301, 302 or 303 with a GET without the body; every other 3xx that names a Location
+        // (307 and 308, but also 300, 305, 306 and the unassigned ones) it repeats with the method and body.
+        const int status = response.status;
+        if (status == 301 || status == 302 || status == 303) return false;
         if (connection->request_.body.empty()) return false;
         char* url = nullptr;
         std::string from = curl().easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url
@@ -386,17 +389,16 @@ struct HttpConnection::Transfer {
             if (status / 100 == 1) return length;
             if (t->connection->request_.followRedirects && status / 100 == 3 && t->response.header("Location")) {
                 const std::string location = *t->response.header("Location");
-                // libcurl would refuse it as a bad address, as if the caller had given one: the server sent the
-                // request there, and nothing went.
-                const bool followable = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-                if (followable && !httpRedirectSchemeAllowed(isHttpsUrl(t->connection->request_.url), location)) {
+                // libcurl follows every 3xx that names a Location, and would refuse one to another scheme as a bad
+                // address, as if the caller had given one: the server sent the request there, and nothing went.
+                if (!httpRedirectSchemeAllowed(isHttpsUrl(t->connection->request_.url), location)) {
                     t->fail(HttpErrorCode::RedirectRefused,
                             "The server redirected the request to an address of another scheme; it was not sent there.");
                     return 0;
                 }
                 if (!t->wouldResendBodyElsewhere(location)) return length;  // libcurl follows it
-                // A 307 or 308 repeats the request with its body: to another server that body (a form, a
-                // password) would go where the caller never sent it. The caller gets the redirect instead.
+                // A 307 or 308 (or a rarer 3xx) repeats the request with its body: to another server that body (a
+                // form, a password) would go where the caller never sent it. The caller gets the redirect instead.
                 t->stoppedAtRedirect = true;
                 t->sendResponse();
                 return 0;

@@ -63,6 +63,8 @@ private:
             respond(fd, 302, "", "Location: /loop\r\n");
         } else if (p == "/to-file") {
             respond(fd, 302, "", "Location: file:///etc/hostname\r\n");
+        } else if (p == "/to-file-300") {
+            respond(fd, 300, "", "Location: file:///etc/hostname\r\n");
         } else if (p == "/to-ftp") {
             respond(fd, 307, "", "Location: FTP://127.0.0.1/sync\r\n");
         } else if (p == "/chunked") {
@@ -271,6 +273,7 @@ TEST(HttpClientTest, FailuresCarryAClearCode) {
         {"other scheme", "file:///etc/hostname", {}, 10s, HttpErrorCode::BadUrl},
         {"redirect to another scheme", server.url("/to-file"), {}, 10s, HttpErrorCode::RedirectRefused},
         {"307 to another scheme, in capitals", server.url("/to-ftp"), {}, 10s, HttpErrorCode::RedirectRefused},
+        {"300 to another scheme", server.url("/to-file-300"), {}, 10s, HttpErrorCode::RedirectRefused},
         {"redirect loop", server.url("/loop"), {}, 10s, HttpErrorCode::TooManyRedirects},
         {"malformed", "http://", {}, 10s, HttpErrorCode::BadUrl},
         // The request went out: the address was good, whatever came back.
@@ -476,7 +479,9 @@ TEST(HttpClientTest, ARedirectElsewhereCarriesNoCredentialNorBody) {
             testsupport::RawHttpServer::respond(fd, 200, "first");
         }
     });
-    for (const char* status : {"301", "302", "303", "307", "308"}) {
+    // libcurl follows every 3xx that names a Location, the rarer ones (300, 305, 306, an unassigned 399) with
+    // the method and body unchanged.
+    for (const char* status : {"300", "301", "302", "303", "305", "306", "307", "308", "399"}) {
         SCOPED_TRACE(status);
         for (const char* method : {"GET", "POST"}) {
             SCOPED_TRACE(method);

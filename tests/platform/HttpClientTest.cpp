@@ -472,6 +472,13 @@ TEST(HttpClientTest, ARedirectElsewhereCarriesNoCredentialNorBody) {
             std::string status = r.path.substr(7);
             testsupport::RawHttpServer::respond(fd, std::stoi(status), "", "text/plain",
                                                 "Location: " + other.url("/landed") + "\r\n");
+        } else if (r.path.starts_with("/oneslash/")) {
+            // The other server written with one slash after the scheme, which libcurl reads as an absolute
+            // address all the same.
+            std::string target = other.url("/landed");
+            target.replace(0, std::string("http://").size(), "http:/");
+            testsupport::RawHttpServer::respond(fd, std::stoi(r.path.substr(10)), "", "text/plain",
+                                                "Location: " + target + "\r\n");
         } else if (r.path.starts_with("/here/")) {
             testsupport::RawHttpServer::respond(fd, std::stoi(r.path.substr(6)), "", "text/plain",
                                                 "Location: /landed\r\n");
@@ -483,13 +490,14 @@ TEST(HttpClientTest, ARedirectElsewhereCarriesNoCredentialNorBody) {
     // the method and body unchanged.
     for (const char* status : {"300", "301", "302", "303", "305", "306", "307", "308", "399"}) {
         SCOPED_TRACE(status);
-        for (const char* method : {"GET", "POST"}) {
+        for (const char* method : {"GET", "POST"}) for (bool oneSlash : {false, true}) {
             SCOPED_TRACE(method);
+            SCOPED_TRACE(oneSlash ? "one slash" : "two slashes");
             {
                 std::lock_guard lock(mutex);
                 atOther.clear();
             }
-            HttpRequest r = get(first.url(std::string("/moved/") + status));
+            HttpRequest r = get(first.url(std::string(oneSlash ? "/oneslash/" : "/moved/") + status));
             r.method = method;
             if (r.method == "POST") r.body = {'s', 'e', 'c', 'r', 'e', 't'};
             r.headers = {{"Authorization", "Bearer token"}, {"Cookie", "session=abc"}, {"X-Plain", "kept"}};

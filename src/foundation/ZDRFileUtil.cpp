@@ -324,32 +324,49 @@ bool ZDRFileUtil::copyFileToPath(const std::string& destination, const std::stri
         setError(error, CreateFailed);
         return false;
     }
-    Fd dst(::open(destination.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    // The copy is made beside the destination and renamed over it once whole: a copy that fails (a full disk) then
+    // leaves the file that was there as it was, and no empty or half-copied file where none was, which a later
+    // copy that keeps an existing file would keep for good. The name ends in ".tmp", which directory walks skip.
+    std::string temporary = destination + ".XXXXXX.tmp";
+    Fd dst(::mkstemps(temporary.data(), 4));
     if (dst.fd < 0) {
         setError(error, CreateFailed);
         return false;
     }
+    struct Unlinker {
+        const std::string& path;
+        bool keep = false;
+        ~Unlinker() {
+            if (!keep) ::unlink(path.c_str());
+        }
+    } unlinker{temporary};
     size_t length = size_t(st.st_size);
-    if (length == 0) return true;
-    // The blocks are reserved before the copy writes through its mapping: a file only made long would get them as
-    // it is written, and a disk that fills on the way kills the process (SIGBUS) instead of failing the copy.
-    if (::posix_fallocate(dst.fd, 0, off_t(length)) != 0) {
-        setError(error, WriteFailed);
+    if (length > 0) {
+        // The blocks are reserved before the copy writes through its mapping: a file only made long would get them
+        // as it is written, and a disk that fills on the way kills the process (SIGBUS) instead of failing the copy.
+        if (::posix_fallocate(dst.fd, 0, off_t(length)) != 0) {
+            setError(error, WriteFailed);
+            return false;
+        }
+        Mapping in, out;
+        in.length = out.length = length;
+        in.ptr = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, src.fd, 0);
+        if (in.ptr == MAP_FAILED) {
+            setError(error, ReadFailed);
+            return false;
+        }
+        out.ptr = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, dst.fd, 0);
+        if (out.ptr == MAP_FAILED) {
+            setError(error, WriteFailed);
+            return false;
+        }
+        std::memcpy(out.ptr, in.ptr, length);
+    }
+    if (::rename(temporary.c_str(), destination.c_str()) != 0) {
+        setError(error, CreateFailed);
         return false;
     }
-    Mapping in, out;
-    in.length = out.length = length;
-    in.ptr = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, src.fd, 0);
-    if (in.ptr == MAP_FAILED) {
-        setError(error, ReadFailed);
-        return false;
-    }
-    out.ptr = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, dst.fd, 0);
-    if (out.ptr == MAP_FAILED) {
-        setError(error, WriteFailed);
-        return false;
-    }
-    std::memcpy(out.ptr, in.ptr, length);
+    unlinker.keep = true;
     return true;
 }
 

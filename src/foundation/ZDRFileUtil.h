@@ -63,8 +63,10 @@ public:
     static bool deleteFilesAtPath(const std::string& patternPath, int32_t* error = nullptr);
     // Renames source to destination, replacing a destination file.
     static bool moveFileToPath(const std::string& destination, const std::string& source, int32_t* error = nullptr);
-    // Copies the source's bytes into a new destination file (mode 0600) through memory mappings. Leaves the
-    // error as the caller set it on success.
+    // Copies the source's bytes into a new destination file (mode 0600) through memory mappings: into a
+    // temporary file beside it ("<destination>.XXXXXX.tmp"), renamed over the destination once whole, so a copy
+    // that fails leaves a file that was there unchanged and none where none was. Leaves the error as the caller
+    // set it on success.
     static bool copyFileToPath(const std::string& destination, const std::string& source, int32_t* error = nullptr);
     // Copies the bundle resource `name` into the documents directory when overwriting is asked for or no such
     // file is there yet (else error 3).

@@ -40,41 +40,6 @@ std::string_view httpTrim(std::string_view s) {
     return s;
 }
 
-// "scheme://host:port" of an absolute URL, in lower case and with the scheme's default port written out;
-// empty when the URL has no scheme (a relative one).
-std::string httpOriginOf(std::string_view url) {
-    auto schemeEnd = url.find("://");
-    if (schemeEnd == std::string_view::npos || schemeEnd == 0) return {};
-    std::string scheme(url.substr(0, schemeEnd));
-    for (char& c : scheme) c = char(std::tolower(static_cast<unsigned char>(c)));
-    std::string_view rest = url.substr(schemeEnd + 3);
-    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-    if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
-    std::string_view host = authority, port;
-    // The port follows the last colon, unless that colon is inside a bracketed IPv6 address.
-    if (auto colon = authority.rfind(':'); colon != std::string_view::npos && authority.find(']', colon) == std::string_view::npos) {
-        host = authority.substr(0, colon);
-        port = authority.substr(colon + 1);
-    }
-    std::string origin = scheme + "://";
-    for (char c : host) origin += char(std::tolower(static_cast<unsigned char>(c)));
-    if (port.empty()) port = scheme == "https" ? "443" : scheme == "http" ? "80" : "";
-    return origin + ":" + std::string(port);
-}
-
-// Whether a redirect from `from` to `location` (as the Location header gave it) stays with the same server.
-bool httpRedirectStaysAtOrigin(std::string_view from, std::string_view location) {
-    if (location.starts_with("//")) {
-        auto schemeEnd = from.find("://");
-        if (schemeEnd == std::string_view::npos) return false;
-        return httpOriginOf(std::string(from.substr(0, schemeEnd)) + ":" + std::string(location)) == httpOriginOf(from);
-    }
-    std::string target = httpOriginOf(location);
-    // A relative location ("/path", "path") names the same server; so does an absolute one to its origin.
-    if (target.empty()) return location.find("://") == std::string_view::npos;
-    return target == httpOriginOf(from);
-}
-
 // Whether a redirect to `location` (as the Location header gave it) goes where a request may follow it: to http or
 // https, and from a request that went out as https only to https again. A relative location keeps the scheme it
 // came from, which was one of those.
@@ -110,6 +75,11 @@ struct CurlCalls {
     decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
     decltype(&::curl_slist_append) slist_append = nullptr;
     decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+    decltype(&::curl_url) url = nullptr;
+    decltype(&::curl_url_set) url_set = nullptr;
+    decltype(&::curl_url_get) url_get = nullptr;
+    decltype(&::curl_url_cleanup) url_cleanup = nullptr;
+    decltype(&::curl_free) free = nullptr;
     std::string unavailable;  // why the library cannot be used; empty when it can
 };
 
@@ -228,6 +198,11 @@ CurlCalls openCurlNow() {
     find(calls.multi_cleanup, "curl_multi_cleanup");
     find(calls.slist_append, "curl_slist_append");
     find(calls.slist_free_all, "curl_slist_free_all");
+    find(calls.url, "curl_url");
+    find(calls.url_set, "curl_url_set");
+    find(calls.url_get, "curl_url_get");
+    find(calls.url_cleanup, "curl_url_cleanup");
+    find(calls.free, "curl_free");
     if (!missing.empty()) {
         // The library stays open (a handle other code may share); nothing of it is called.
         calls = CurlCalls{};
@@ -250,6 +225,32 @@ CurlCalls openCurlNow() {
 const CurlCalls& curl() {
     static const CurlCalls* const calls = new CurlCalls(openCurl());
     return *calls;
+}
+
+// "scheme://host:port" (lower case, the scheme's default port written out) of the address libcurl goes to when it
+// follows `location` from `from`, read by libcurl's own parser with the flags it follows a redirect with, so that
+// no way of writing an address ("http:/host", a user name, a port of its own) reads one way here and another there;
+// empty when libcurl could not follow it.
+std::string httpRedirectTargetOrigin(const std::string& from, const std::string& location) {
+    CURLU* url = curl().url();
+    if (!url) return {};
+    std::string origin;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (curl().url_set(url, CURLUPART_URL, from.c_str(), 0) == CURLUE_OK &&
+        curl().url_set(url, CURLUPART_URL, location.c_str(), CURLU_URLENCODE | CURLU_ALLOW_SPACE) == CURLUE_OK &&
+        curl().url_get(url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl().url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl().url_get(url, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+        origin = std::string(scheme) + "://" + host + ":" + port;
+        for (char& c : origin) c = char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    curl().free(scheme);
+    curl().free(host);
+    curl().free(port);
+    curl().url_cleanup(url);
+    return origin;
 }
 
 struct CurlErrorText {
@@ -329,13 +330,18 @@ struct HttpConnection::Transfer {
     }
 
     bool wouldResendBodyElsewhere(const std::string& location) const {
-        if (response.status != 307 && response.status != 308) return false;  // the others follow with a GET
+        // libcurl follows a 301, 302 or 303 with a GET without the body; every other 3xx that names a Location
+        // (307 and 308, but also 300, 305, 306 and the unassigned ones) it repeats with the method and body.
+        const int status = response.status;
+        if (status == 301 || status == 302 || status == 303) return false;
         if (connection->request_.body.empty()) return false;
         char* url = nullptr;
         std::string from = curl().easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url
                                ? std::string(url)
                                : connection->request_.url;
-        return !httpRedirectStaysAtOrigin(from, location);
+        // Where either address cannot be read, the redirect is not followed: nothing may go where it was not checked.
+        const std::string target = httpRedirectTargetOrigin(from, location);
+        return target.empty() || target != httpRedirectTargetOrigin(from, from);
     }
 
     void sendResponse() {
@@ -386,17 +392,16 @@ struct HttpConnection::Transfer {
             if (status / 100 == 1) return length;
             if (t->connection->request_.followRedirects && status / 100 == 3 && t->response.header("Location")) {
                 const std::string location = *t->response.header("Location");
-                // libcurl would refuse it as a bad address, as if the caller had given one: the server sent the
-                // request there, and nothing went.
-                const bool followable = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-                if (followable && !httpRedirectSchemeAllowed(isHttpsUrl(t->connection->request_.url), location)) {
+                // libcurl follows every 3xx that names a Location, and would refuse one to another scheme as a bad
+                // address, as if the caller had given one: the server sent the request there, and nothing went.
+                if (!httpRedirectSchemeAllowed(isHttpsUrl(t->connection->request_.url), location)) {
                     t->fail(HttpErrorCode::RedirectRefused,
                             "The server redirected the request to an address of another scheme; it was not sent there.");
                     return 0;
                 }
                 if (!t->wouldResendBodyElsewhere(location)) return length;  // libcurl follows it
-                // A 307 or 308 repeats the request with its body: to another server that body (a form, a
-                // password) would go where the caller never sent it. The caller gets the redirect instead.
+                // A 307 or 308 (or a rarer 3xx) repeats the request with its body: to another server that body (a
+                // form, a password) would go where the caller never sent it. The caller gets the redirect instead.
                 t->stoppedAtRedirect = true;
                 t->sendResponse();
                 return 0;

@@ -51,8 +51,10 @@ struct HttpRequest {
     // none.
     Clock::Duration deadline = Clock::Duration::zero();
     // Follows a redirect (at most 10), never from https to http nor to another scheme (the request then fails
-    // with RedirectRefused, nothing sent there). A 307 or 308 that would repeat a body to
-    // another server (scheme, host or port) is not followed: the caller gets it as the response. libcurl sends
+    // with RedirectRefused, nothing sent there). A redirect that would repeat a body to
+    // another server (scheme, host or port) is not followed: the caller gets it as the response. That is every 3xx
+    // with a Location but 301, 302 and 303 (which follow as a GET without the body): 307 and 308, and also 300,
+    // 305, 306 and the unassigned ones, which libcurl follows like a 307. libcurl sends
     // the Authorization and Cookie headers given here to the first server only. A caller whose request must
     // reach one address only (a SOAP call with credentials in its body) turns it off and gets the 3xx answer
     // itself.

@@ -280,6 +280,16 @@ TEST(ZDRFileUtilOnTinyDisk, CopiesMoreThanTheDiskHolds) {
     int32_t error = 0;
     EXPECT_FALSE(ZDRFileUtil::copyFileToPath(std::string(disk) + "/big", source / "big", &error));
     EXPECT_EQ(error, ZDRFileUtil::WriteFailed);
+    // No empty file stands where the copy was to go (a later copy that keeps what is there would keep it), and a
+    // file that was there keeps what it held.
+    EXPECT_FALSE(fs::exists(std::string(disk) + "/big"));
+    const std::string kept = std::string(disk) + "/kept";
+    std::ofstream(kept, std::ios::binary) << "what the user had";
+    EXPECT_FALSE(ZDRFileUtil::copyFileToPath(kept, source / "big", &error));
+    EXPECT_EQ(error, ZDRFileUtil::WriteFailed);
+    std::ifstream in(kept, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "what the user had");
+    EXPECT_EQ(std::distance(fs::directory_iterator(disk), fs::directory_iterator()), 1);  // nothing half-copied left
 }
 
 TEST(ZDRFileUtilOnTinyDisk, MapsNoFileLargerThanTheDiskHolds) {

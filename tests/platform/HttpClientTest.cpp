@@ -63,6 +63,8 @@ private:
             respond(fd, 302, "", "Location: /loop\r\n");
         } else if (p == "/to-file") {
             respond(fd, 302, "", "Location: file:///etc/hostname\r\n");
+        } else if (p == "/to-file-300") {
+            respond(fd, 300, "", "Location: file:///etc/hostname\r\n");
         } else if (p == "/to-ftp") {
             respond(fd, 307, "", "Location: FTP://127.0.0.1/sync\r\n");
         } else if (p == "/chunked") {
@@ -271,6 +273,7 @@ TEST(HttpClientTest, FailuresCarryAClearCode) {
         {"other scheme", "file:///etc/hostname", {}, 10s, HttpErrorCode::BadUrl},
         {"redirect to another scheme", server.url("/to-file"), {}, 10s, HttpErrorCode::RedirectRefused},
         {"307 to another scheme, in capitals", server.url("/to-ftp"), {}, 10s, HttpErrorCode::RedirectRefused},
+        {"300 to another scheme", server.url("/to-file-300"), {}, 10s, HttpErrorCode::RedirectRefused},
         {"redirect loop", server.url("/loop"), {}, 10s, HttpErrorCode::TooManyRedirects},
         {"malformed", "http://", {}, 10s, HttpErrorCode::BadUrl},
         // The request went out: the address was good, whatever came back.
@@ -469,6 +472,13 @@ TEST(HttpClientTest, ARedirectElsewhereCarriesNoCredentialNorBody) {
             std::string status = r.path.substr(7);
             testsupport::RawHttpServer::respond(fd, std::stoi(status), "", "text/plain",
                                                 "Location: " + other.url("/landed") + "\r\n");
+        } else if (r.path.starts_with("/oneslash/")) {
+            // The other server written with one slash after the scheme, which libcurl reads as an absolute
+            // address all the same.
+            std::string target = other.url("/landed");
+            target.replace(0, std::string("http://").size(), "http:/");
+            testsupport::RawHttpServer::respond(fd, std::stoi(r.path.substr(10)), "", "text/plain",
+                                                "Location: " + target + "\r\n");
         } else if (r.path.starts_with("/here/")) {
             testsupport::RawHttpServer::respond(fd, std::stoi(r.path.substr(6)), "", "text/plain",
                                                 "Location: /landed\r\n");
@@ -476,15 +486,18 @@ TEST(HttpClientTest, ARedirectElsewhereCarriesNoCredentialNorBody) {
             testsupport::RawHttpServer::respond(fd, 200, "first");
         }
     });
-    for (const char* status : {"301", "302", "303", "307", "308"}) {
+    // libcurl follows every 3xx that names a Location, the rarer ones (300, 305, 306, an unassigned 399) with
+    // the method and body unchanged.
+    for (const char* status : {"300", "301", "302", "303", "305", "306", "307", "308", "399"}) {
         SCOPED_TRACE(status);
-        for (const char* method : {"GET", "POST"}) {
+        for (const char* method : {"GET", "POST"}) for (bool oneSlash : {false, true}) {
             SCOPED_TRACE(method);
+            SCOPED_TRACE(oneSlash ? "one slash" : "two slashes");
             {
                 std::lock_guard lock(mutex);
                 atOther.clear();
             }
-            HttpRequest r = get(first.url(std::string("/moved/") + status));
+            HttpRequest r = get(first.url(std::string(oneSlash ? "/oneslash/" : "/moved/") + status));
             r.method = method;
             if (r.method == "POST") r.body = {'s', 'e', 'c', 'r', 'e', 't'};
             r.headers = {{"Authorization", "Bearer token"}, {"Cookie", "session=abc"}, {"X-Plain", "kept"}};

@@ -9,6 +9,7 @@
 #include "engine/storage/ZDRAtomicFile.h"
 #include "engine/core/ZDRStorageError.h"
 #include "engine/core/ZDRResource.h"
+#include "engine/core/ZDRStorageDescriptor.h"
 #include "engine/storage/ZDRDomainRepair.h"
 #include "engine/sync/ZDRStorageForwarder.h"
 #include "foundation/ZDRErrorAdditions.h"
@@ -215,12 +216,17 @@ bool ZDRSync::prepareAndStart(const std::shared_ptr<ZDRSynchronizer>& synchroniz
 
 // A store is checked when it is first opened, and a damaged one marks its domain then. Opened here, before the
 // marks are read, a store damaged since the last run makes this sync the full one that fills it again, rather
-// than an update that leaves it empty until the next.
+// than an update that leaves it empty until the next. That holds for a key-value store of records fetched from an
+// address too (the stock, which a full sync fills): found at its first load instead, after the request had gone,
+// its damage left a mark that made the next start's sync the full one, while this one sent nothing to refill it.
 void ZDRSync::openStoresOfDomain(uint32_t domainId) {
     auto domain = config_->domainForId(domainId);
     for (uint32_t id : domain ? domain->resourceIds() : std::vector<uint32_t>{}) {
         auto resource = config_->resourceForId(id);
-        if (!resource || !resource->storageDescriptor() || resource->url() || resource->bulkURL()) continue;
+        if (!resource || !resource->storageDescriptor()) continue;
+        if ((resource->url() || resource->bulkURL()) &&
+            resource->storageDescriptor()->storageType() != ZDRStorageDescriptor::kStorageTypeKeyValue)
+            continue;
         // Any key does: the store is opened before the key is looked at. One opened earlier in the run (the shop
         // chosen again) has its file looked at before the answer, or a cut or deletion found just after it would
         // mark the domain too late for this sync, which then updates a store left empty.

@@ -488,14 +488,21 @@ bool ZDRTCKVStore::checkDamage(ZDRStorageCommand& command, uint64_t id, ZDRKVDat
 }
 
 // After a write the disk had no room for, the library takes its handle for broken and refuses every later write.
-// The database is closed, which rolls its open transaction back (the file as before it), and the store refuses
-// writes until its transaction is rolled back or a new one begins: a write of the failed sync still queued must
-// not land outside a transaction.
-void ZDRTCKVStore::closeIfDiskFull(uint64_t id, ZDRKVDatabase& db) {
+// The database is closed, which rolls its open transaction back (the file as before it). With the sync's
+// transaction open, the store refuses writes until that transaction is rolled back or a new one begins: a write
+// of the failed sync still queued must not land outside a transaction. Without one (a basket line, a list, a
+// fetched picture: no sync's transaction ever comes for the device's own data) the next command opens the file
+// again, so the same write goes through once there is room.
+void ZDRTCKVStore::closeIfDiskFull(uint64_t id, ZDRKVDatabase& db, bool inTransaction) {
     if (!db.hashDatabase().diskFull()) return;
-    SC_LOG_ERR("Disk full: " + db.hashDatabase().path() +
-               " is closed and its open transaction rolled back; its writes fail until the next transaction");
+    const std::string path = db.hashDatabase().path();
     dbs_.erase(id);
+    if (!inTransaction) {
+        SC_LOG_ERR("Disk full: a write to " + path + " was refused; the store is opened again for the next one");
+        return;
+    }
+    SC_LOG_ERR("Disk full: " + path +
+               " is closed and its open transaction rolled back; its writes fail until the next transaction");
     fullDiskRefused_.insert(id);
 }
 
@@ -526,6 +533,9 @@ void ZDRTCKVStore::doProcess(ZDRStorageCommand& command, FileLook look) {
     const std::optional<uint64_t> id = tableKeyOf(command);
     if (!id) return doProcessCommand(command);
     if (!fullDiskRefused_.empty() && refusedForFullDisk(command, *id)) return;
+    // A transaction open before the command is the sync's (a bulk store's own begins and ends inside it).
+    const auto open = dbs_.find(*id);
+    const bool inTransaction = open != dbs_.end() && open->second->inTransaction();
     inUse_ = nullptr;
     // Also when the work raises: the store's next command looks at its file itself.
     struct LookLater {
@@ -547,7 +557,7 @@ void ZDRTCKVStore::doProcess(ZDRStorageCommand& command, FileLook look) {
     const bool readSucceeded = command.isAckedOK() && (command.type() == kZDRStorageCommandLoad ||
                                                        command.type() == kZDRStorageCommandLoadState);
     if (readSucceeded) return;
-    if (!checkDamage(command, *id, *db)) closeIfDiskFull(*id, *db);
+    if (!checkDamage(command, *id, *db)) closeIfDiskFull(*id, *db, inTransaction);
 }
 
 bool ZDRTCKVStore::readHere(ZDRStorageCommand& command, FileLook look) {

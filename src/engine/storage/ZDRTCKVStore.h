@@ -158,9 +158,10 @@ private:
     void setAsideCutShort(uint64_t id, const std::string& resourceName) SC_REQUIRES(workMutex_);
     // The checks after a command, on the database it used (`id` its key in dbs_): true when it was damaged.
     bool checkDamage(ZDRStorageCommand& command, uint64_t id, ZDRKVDatabase& db) SC_REQUIRES(workMutex_);
-    // A database whose write failed for want of space is closed (its transaction rolled back); its store refuses
-    // writes until the next transaction begins or the failed one is rolled back.
-    void closeIfDiskFull(uint64_t id, ZDRKVDatabase& db) SC_REQUIRES(workMutex_);
+    // A database whose write failed for want of space is closed (its transaction rolled back). When the sync's
+    // transaction was open (`inTransaction`, as the command began) its store refuses writes until the next
+    // transaction begins or the failed one is rolled back; otherwise the next command opens it again.
+    void closeIfDiskFull(uint64_t id, ZDRKVDatabase& db, bool inTransaction) SC_REQUIRES(workMutex_);
     bool refusedForFullDisk(ZDRStorageCommand& command, uint64_t id) SC_REQUIRES(workMutex_);
     // Opens the database of a store on its first use; the first resource to use it decides its tuning. An open one
     // is checked for a file deleted or cut short while open (ZDRHashDatabase::fileStateIfDue): at most once in

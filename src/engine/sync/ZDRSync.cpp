@@ -31,6 +31,14 @@ struct ZDRSync::Exchange {
     // The full-sync marks of the domains when the exchange started (ZDRDomainRepair.h), removed when a
     // domain commits.
     std::map<uint32_t, std::string> fullSyncMarks;
+    // Each domain's resources as registered when the exchange was reserved. The domain's transaction is begun,
+    // committed and rolled back over these: a domain forgotten or registered anew meanwhile (another shop chosen)
+    // would otherwise have its stores' transaction left open under a state saying "committed".
+    std::map<uint32_t, std::vector<uint32_t>> resourceIdsByDomain;
+    std::vector<uint32_t> resourceIdsOf(uint32_t domainId) const {
+        auto it = resourceIdsByDomain.find(domainId);
+        return it == resourceIdsByDomain.end() ? std::vector<uint32_t>{} : it->second;
+    }
 };
 
 namespace {
@@ -159,6 +167,7 @@ std::shared_ptr<ZDRSynchronizer> ZDRSync::reserveExchange(const std::vector<uint
                                                           config_->syncURL(), config_->resourcesById(),
                                                           settings_.limits);
     auto exchange = std::make_shared<Exchange>();
+    for (const auto& domain : domains) exchange->resourceIdsByDomain[domain->id()] = domain->resourceIds();
     exchange->forwarder = std::make_shared<ZDRStorageForwarder>(storage_, settings_.maxObjectsPerCommand,
                                                                 settings_.maxBytesPerCommand, settings_.forwardTimeout);
     synchronizer->setContext(exchange);
@@ -458,14 +467,13 @@ ErrorPtr ZDRSync::deleteAllInTransaction(const std::vector<uint32_t>& resourceId
 }
 
 void ZDRSync::doesSyncDomain(uint32_t domainId, int syncType, ZDRSynchronizer& synchronizer) {
-    auto domain = config_->domainForId(domainId);
-    std::vector<uint32_t> resourceIds = domain ? domain->resourceIds() : std::vector<uint32_t>{};
+    auto& exchange = exchangeOf(synchronizer);
+    const std::vector<uint32_t> resourceIds = exchange.resourceIdsOf(domainId);
     // A full sync replaces the domain's objects, but only when it commits: it empties them inside the
     // domain's transaction (the file store stages the new files beside the old ones), and its indexes start
     // empty in memory without touching the files.
     const bool full = syncType == 1;
     storage_->transactionBeginSynchronously(resourceIds, domainId);
-    auto& exchange = exchangeOf(synchronizer);
     exchange.resourceIdsToDelete.clear();
     search_->beginDomainSync(domainId, resourceIds, full);
     if (full) {
@@ -557,8 +565,7 @@ void ZDRSync::syncFinishedDomain(uint32_t domainId, bool isLastDomain, int syncT
             error = writeFailed("Error while moving index file.", moveFailure);
     }
     search_->endDomainSync(domainId);
-    auto domain = config_->domainForId(domainId);
-    std::vector<uint32_t> resourceIds = domain ? domain->resourceIds() : std::vector<uint32_t>{};
+    const std::vector<uint32_t> resourceIds = exchange.resourceIdsOf(domainId);
     // Whether the commit was begun: from then on the new indexes are in place and some stores may hold the new
     // sync, whichever store failed.
     const bool commitBegun = !error;
@@ -612,8 +619,7 @@ void ZDRSync::abandonCommandsOfDomain(Exchange& exchange, uint32_t domainId) {
 void ZDRSync::syncFailedDomain(uint32_t domainId, const ErrorPtr&, ZDRSynchronizer& synchronizer) {
     abandonCommandsOfDomain(exchangeOf(synchronizer), domainId);
     search_->endDomainSync(domainId);
-    auto domain = config_->domainForId(domainId);
-    storage_->transactionRollbackSynchronously(domain ? domain->resourceIds() : std::vector<uint32_t>{}, domainId);
+    storage_->transactionRollbackSynchronously(exchangeOf(synchronizer).resourceIdsOf(domainId), domainId);
 }
 
 // The domains are free again before the application hears of the end, so that it may sync them again

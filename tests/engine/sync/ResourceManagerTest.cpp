@@ -351,6 +351,45 @@ TEST(ResourceManagerTest, AFetchedStoreDamagedBetweenRunsIsFilledByThatStartsSyn
     }
 }
 
+// Runs `beforeCommit` on the sync's thread once the answer is read, just before the domain commits.
+class DataAvailableDelegate : public SyncEndDelegate {
+public:
+    void syncDataAvailable(const std::vector<uint32_t>&) override {
+        if (beforeCommit) std::exchange(beforeCommit, nullptr)();
+    }
+    std::function<void()> beforeCommit;
+};
+
+// Mended fault: a shop's domain forgotten while its sync ran (the user chose another shop, the application made
+// that one's domain current) had the sync commit by the domain's resources as the configuration then named them:
+// none. Its stores' transaction stayed open under a state saying "committed", so the next start rolled the records
+// back under that state, and its update sync brought nothing: the shop, chosen again, lacked what the sync had
+// brought. The sync commits what it began, whatever is registered meanwhile.
+TEST(ResourceManagerTest, ADomainForgottenWhileItsSyncRunsKeepsWhatTheSyncCommitted) {
+    RestartedEngine engine;
+    auto delegate = std::make_shared<DataAvailableDelegate>();
+    engine.delegate = delegate;
+    engine.start();
+    ASSERT_TRUE(engine.sync());
+    engine.server.withCatalogue([](demo::DemoCatalogue& c) {
+        c.putRecord(1, "article", ZDRIdent32::make(41), {{"", "Article 41|dept 101"}});
+        c.putRecord(1, "price", ZDRIdent32::make(1), {{"", "2.50 EUR"}});
+    });
+    delegate->beforeCommit = [&] { engine.manager->unregisterDomain(1); };
+    const bool finished = engine.sync();
+    engine.manager->registerDomain(std::make_shared<ZDRDomain>(1, std::vector<uint32_t>{1, 2, 3}));  // chosen again
+    engine.stop();
+
+    engine.start();
+    if (finished) {
+        EXPECT_EQ(engine.stored(1).size(), 41u);
+        EXPECT_EQ(engine.stored(2).at("1"), "2.50 EUR");
+    }
+    ASSERT_TRUE(engine.sync());
+    EXPECT_EQ(engine.stored(1).size(), 41u);
+    EXPECT_EQ(engine.stored(2).at("1"), "2.50 EUR");
+}
+
 TEST(ResourceManagerTest, ACommitCutOffBetweenStoresLeavesNoMixedCatalogue) {
     RestartedEngine engine;
     engine.start();

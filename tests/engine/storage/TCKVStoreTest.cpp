@@ -685,9 +685,10 @@ TEST_F(TCKVStoreTest, AWriteRefusedForAFullDiskGoesThroughOnceThereIsRoom) {
             testsupport::LogCapture quiet;
             *ZDRHashDatabase::reservationHook() = [](int, int64_t, int64_t) { return ENOSPC; };
             auto refused = write.make();
-            *ZDRHashDatabase::reservationHook() = nullptr;
             ASSERT_FALSE(refused->isAckedOK());
             EXPECT_TRUE(isDiskFull(refused->error())) << refused->error()->message();
+            EXPECT_EQ(get(numeric, id32(1)), "stored before");  // still read while the disk is full
+            *ZDRHashDatabase::reservationHook() = nullptr;
         }
         EXPECT_EQ(get(numeric, id32(1)), "stored before");
         auto again = write.make();

@@ -493,10 +493,22 @@ bool ZDRTCKVStore::checkDamage(ZDRStorageCommand& command, uint64_t id, ZDRKVDat
 // of the failed sync still queued must not land outside a transaction. Without one (a basket line, a list, a
 // fetched picture: no sync's transaction ever comes for the device's own data) the next command opens the file
 // again, so the same write goes through once there is room.
-void ZDRTCKVStore::closeIfDiskFull(uint64_t id, ZDRKVDatabase& db, bool inTransaction) {
+void ZDRTCKVStore::closeIfDiskFull(uint64_t id, ZDRKVDatabase& db, bool inTransaction,
+                                   const ZDRStorageCommand& command) {
     if (!db.hashDatabase().diskFull()) return;
     const std::string path = db.hashDatabase().path();
+    // Made under the sync's transaction, answered as done: the closing rollback takes them, and the broken handle
+    // cannot write them again.
+    auto changes = db.takeLocalChanges();
     dbs_.erase(id);
+    if (!changes.empty() && command.resource()) {
+        auto& held = heldChanges_[id];
+        held.domainId = command.domainId();
+        held.resource = command.resource();
+        held.changes.insert(held.changes.end(), std::make_move_iterator(changes.begin()),
+                            std::make_move_iterator(changes.end()));
+        applyHeldChanges(id);
+    }
     if (!inTransaction) {
         SC_LOG_ERR("Disk full: a write to " + path + " was refused; the store is opened again for the next one");
         return;
@@ -504,6 +516,26 @@ void ZDRTCKVStore::closeIfDiskFull(uint64_t id, ZDRKVDatabase& db, bool inTransa
     SC_LOG_ERR("Disk full: " + path +
                " is closed and its open transaction rolled back; its writes fail until the next transaction");
     fullDiskRefused_.insert(id);
+}
+
+// The rollback that took them has given back the room the transaction used, as a rule: they are written at once.
+// When they cannot be (still no room), they wait for the store's next command; reads meanwhile answer what the file
+// held before them.
+void ZDRTCKVStore::applyHeldChanges(uint64_t id) {
+    auto it = heldChanges_.find(id);
+    if (it == heldChanges_.end()) return;
+    HeldChanges& held = it->second;
+    ZDRKVDatabase* db = createDB(held.domainId, *held.resource, false);
+    if (!db || db->inTransaction()) return;
+    if (db->applyLocalChanges(held.changes)) {
+        SC_LOG_ERR("Disk full: " + std::to_string(held.changes.size()) + " changes made on the device under the closed "
+                   "transaction of " + db->hashDatabase().path() + " are written again");
+        heldChanges_.erase(it);
+        return;
+    }
+    SC_LOG_ERR("Disk full: " + std::to_string(held.changes.size()) + " changes made on the device to " +
+               db->hashDatabase().path() + " cannot be written yet; kept until there is room");
+    if (db->hashDatabase().diskFull()) dbs_.erase(id);  // a broken handle: opened anew for the next try
 }
 
 bool ZDRTCKVStore::refusedForFullDisk(ZDRStorageCommand& command, uint64_t id) {
@@ -532,6 +564,7 @@ void ZDRTCKVStore::doProcess(ZDRStorageCommand& command, FileLook look) {
     platform::MutexLock lock(workMutex_);
     const std::optional<uint64_t> id = tableKeyOf(command);
     if (!id) return doProcessCommand(command);
+    if (!heldChanges_.empty()) applyHeldChanges(*id);
     if (!fullDiskRefused_.empty() && refusedForFullDisk(command, *id)) return;
     // A transaction open before the command is the sync's (a bulk store's own begins and ends inside it).
     const auto open = dbs_.find(*id);
@@ -557,7 +590,7 @@ void ZDRTCKVStore::doProcess(ZDRStorageCommand& command, FileLook look) {
     const bool readSucceeded = command.isAckedOK() && (command.type() == kZDRStorageCommandLoad ||
                                                        command.type() == kZDRStorageCommandLoadState);
     if (readSucceeded) return;
-    if (!checkDamage(command, *id, *db)) closeIfDiskFull(*id, *db, inTransaction);
+    if (!checkDamage(command, *id, *db)) closeIfDiskFull(*id, *db, inTransaction, command);
 }
 
 bool ZDRTCKVStore::readHere(ZDRStorageCommand& command, FileLook look) {

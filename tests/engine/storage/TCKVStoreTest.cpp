@@ -703,6 +703,30 @@ TEST_F(TCKVStoreTest, AWriteRefusedForAFullDiskGoesThroughOnceThereIsRoom) {
     EXPECT_EQ(get(numeric, id32(3)), large);
 }
 
+// A user's change made while the sync's transaction is open, and then a write of the sync refused by a full disk,
+// which closes the store and rolls the transaction back: the user's change stays, on the disk too.
+TEST_F(TCKVStoreTest, AUsersChangeOutlivesTheSyncsTransactionClosedByAFullDisk) {
+    ASSERT_TRUE(put(numeric, id32(1), "stored before")->isAckedOK());
+    ASSERT_TRUE(transaction(kZDRStorageCommandTransactionBegin, numeric)->isAckedOK());
+    ASSERT_TRUE(put(numeric, id32(2), "from the sync", false)->isAckedOK());
+    ASSERT_TRUE(put(numeric, id32(3), "the user's")->isAckedOK());
+    {
+        testsupport::LogCapture quiet;
+        *ZDRHashDatabase::reservationHook() = [](int, int64_t, int64_t) { return ENOSPC; };
+        auto refused = put(numeric, id32(4), std::string(1 << 20, 'x'), false);
+        *ZDRHashDatabase::reservationHook() = nullptr;
+        ASSERT_FALSE(refused->isAckedOK());
+        EXPECT_TRUE(isDiskFull(refused->error()));
+    }
+    EXPECT_TRUE(transaction(kZDRStorageCommandTransactionRollback, numeric)->isAckedOK());
+    EXPECT_EQ(get(numeric, id32(1)), "stored before");
+    EXPECT_EQ(get(numeric, id32(2)), std::nullopt);
+    EXPECT_EQ(get(numeric, id32(3)), "the user's");
+    stop();
+    start();
+    EXPECT_EQ(get(numeric, id32(3)), "the user's");
+}
+
 // A synced domain's store deleted while open is not written back (its sync state and search index are gone as often
 // as not, and a catalogue back without them would be neither synced again nor searchable): its domain is marked
 // for a full sync, which brings every record back.

@@ -216,7 +216,7 @@ private:
     std::set<uint64_t> fullDiskRefused_ SC_GUARDED_BY(workMutex_);  // stores closed by closeIfDiskFull
     struct HeldChanges {
         uint32_t domainId = 0;
-        ZDRResourcePtr resource;
+        std::shared_ptr<const ZDRResource> resource;
         std::vector<ZDRKVLocalChange> changes;
     };
     std::map<uint64_t, HeldChanges> heldChanges_ SC_GUARDED_BY(workMutex_);  // by store, until they are written

@@ -70,7 +70,7 @@ bool ZDRKVDatabase::store(const ZDRKVKeyForms& key, uint32_t time, const uint8_t
     if (!ok) rememberStoredAgain(listed, "the store replacing them failed");
     if (ok && deletionsPath_) rememberStored(key);
     if (ok && logging(local))
-        replay_.push_back({LocalChange::Kind::Store, key, time,
+        replay_.push_back({ZDRKVLocalChange::Kind::Store, key, time,
                            std::string(reinterpret_cast<const char*>(bytes), size), deleteVariants});
     return ok;
 }
@@ -104,7 +104,7 @@ bool ZDRKVDatabase::remove(const ZDRKVKeyForms& key, bool local) {
         rememberStoredAgain(listed, "their deletion failed");
         return false;
     }
-    if (logging(local)) replay_.push_back({LocalChange::Kind::Remove, key, 0, {}, false});
+    if (logging(local)) replay_.push_back({ZDRKVLocalChange::Kind::Remove, key, 0, {}, false});
     return true;
 }
 
@@ -564,7 +564,7 @@ std::optional<std::vector<std::string>> ZDRKVDatabase::removeAll(bool skipIndexR
     }
     auto removed = doRemoveAll(skipIndexRecords, std::move(*all));
     if (!removed) rememberStoredAgain(listed, "emptying the store failed");
-    if (removed && logging(local)) replay_.push_back({LocalChange::Kind::RemoveAll, {}, 0, {}, skipIndexRecords});
+    if (removed && logging(local)) replay_.push_back({ZDRKVLocalChange::Kind::RemoveAll, {}, 0, {}, skipIndexRecords});
     return removed;
 }
 
@@ -615,26 +615,46 @@ void ZDRKVDatabase::replayLocalChanges() {
     if (replay_.empty()) return;
     auto changes = std::move(replay_);
     replay_.clear();
+    applyChanges(changes, false);
+}
+
+bool ZDRKVDatabase::applyChanges(const std::vector<ZDRKVLocalChange>& changes, bool stopAtFailure) {
     bool tx = db_->transactionBegin();
-    for (auto& change : changes) {
+    if (!tx && stopAtFailure) return false;
+    auto failed = [&] {
+        if (stopAtFailure && db_->inTransaction()) db_->transactionAbort();
+        return !stopAtFailure;
+    };
+    for (const auto& change : changes) {
         switch (change.kind) {
-            case LocalChange::Kind::Store:
+            case ZDRKVLocalChange::Kind::Store:
                 if (change.deleteVariants && change.key.index) deleteAllVariants(*change.key.index);
                 if (!doStore(change.key, change.time, reinterpret_cast<const uint8_t*>(change.bytes.data()),
-                             change.bytes.size()))
+                             change.bytes.size())) {
                     SC_LOG_ERR("Cannot apply a local change again after the rollback (" +
                                std::to_string(db_->errorCode()) + ")");
+                    if (!failed()) return false;
+                }
                 break;
-            case LocalChange::Kind::Remove: doRemove(change.key); break;
-            case LocalChange::Kind::RemoveAll: {
+            case ZDRKVLocalChange::Kind::Remove:
+                if (!doRemove(change.key) && !failed()) return false;
+                break;
+            case ZDRKVLocalChange::Kind::RemoveAll: {
                 auto all = keys(false);
-                if (!all || !doRemoveAll(change.deleteVariants, std::move(*all)))
+                if (!all || !doRemoveAll(change.deleteVariants, std::move(*all))) {
                     SC_LOG_ERR("Cannot empty the store again after the rollback (" + std::to_string(db_->errorCode()) +
                                ")");
+                    if (!failed()) return false;
+                }
                 break;
             }
         }
     }
-    if (tx && !db_->transactionCommit()) SC_LOG_ERR("Cannot commit the local changes after the rollback");
+    if (tx && !db_->transactionCommit()) {
+        SC_LOG_ERR("Cannot commit the local changes after the rollback");
+        if (db_->inTransaction()) db_->transactionAbort();
+        return false;
+    }
+    return true;
 }
 

@@ -24,6 +24,15 @@ struct ZDRKVKeyForms {
 // the object bytes, and for resources with variants an index record per base ("\0" + base form) listing the
 // record keys of its stored variants, separated by zero bytes.
 //
+// A change made on the device while the sync's transaction was open, kept to be applied again (ZDRKVDatabase).
+struct ZDRKVLocalChange {
+    enum class Kind { Store, Remove, RemoveAll } kind;
+    ZDRKVKeyForms key;
+    uint32_t time = 0;
+    std::string bytes;
+    bool deleteVariants = false;
+};
+
 // Local changes and the sync's transaction. The sync writes a domain inside a transaction of its own and may
 // roll it back. A local change (a user's store or delete, made while that transaction is open) lands in the
 // same database and would be rolled back with it. So local changes made under an open transaction are also
@@ -125,6 +134,14 @@ public:
     bool transactionRollback();
     bool inTransaction() const { return db_->inTransaction(); }
     size_t pendingLocalChanges() const { return replay_.size(); }
+    // The replay log handed out, for a handle about to be closed that could not apply it itself (one the library
+    // took for broken after a write refused for want of room): the closing rollback then replays nothing.
+    std::vector<ZDRKVLocalChange> takeLocalChanges() { return std::exchange(replay_, {}); }
+    // Applies such a log on a handle outside any transaction, all or nothing: false when it cannot be written (no
+    // room yet), and the caller keeps it to try again.
+    bool applyLocalChanges(const std::vector<ZDRKVLocalChange>& changes) {
+        return !db_->inTransaction() && applyChanges(changes, true);
+    }
 
     int errorCode() const { return db_->errorCode(); }
 
@@ -142,14 +159,9 @@ private:
     // Removes the records `all` lists (every key of the store, listed by keys()).
     std::optional<std::vector<std::string>> doRemoveAll(bool skipIndexRecords, std::vector<std::string> all);
     void replayLocalChanges();
-
-    struct LocalChange {
-        enum class Kind { Store, Remove, RemoveAll } kind;
-        ZDRKVKeyForms key;
-        uint32_t time = 0;
-        std::string bytes;
-        bool deleteVariants = false;
-    };
+    // Applies `changes` in order in one transaction: false, nothing applied, when one of them or the commit fails
+    // (`stopAtFailure`); otherwise a failure is logged and the rest goes on.
+    bool applyChanges(const std::vector<struct ZDRKVLocalChange>& changes, bool stopAtFailure);
 
     // Remembers `deleted` in the side file while copies wait: the keys it newly named; none when it cannot.
     std::optional<std::vector<std::string>> rememberDeleted(std::vector<std::string> deleted);
@@ -174,7 +186,7 @@ private:
     bool logging(bool local) const { return local && db_->inTransaction() && !ownTransaction_; }
 
     std::unique_ptr<ZDRHashDatabase> db_;
-    std::vector<LocalChange> replay_;
+    std::vector<ZDRKVLocalChange> replay_;
     bool ownTransaction_ = false;
     std::optional<std::string> deletionsPath_;
     Deletions deletions_;

@@ -488,15 +488,54 @@ bool ZDRTCKVStore::checkDamage(ZDRStorageCommand& command, uint64_t id, ZDRKVDat
 }
 
 // After a write the disk had no room for, the library takes its handle for broken and refuses every later write.
-// The database is closed, which rolls its open transaction back (the file as before it), and the store refuses
-// writes until its transaction is rolled back or a new one begins: a write of the failed sync still queued must
-// not land outside a transaction.
-void ZDRTCKVStore::closeIfDiskFull(uint64_t id, ZDRKVDatabase& db) {
+// The database is closed, which rolls its open transaction back (the file as before it). With the sync's
+// transaction open, the store refuses writes until that transaction is rolled back or a new one begins: a write
+// of the failed sync still queued must not land outside a transaction. Without one (a basket line, a list, a
+// fetched picture: no sync's transaction ever comes for the device's own data) the next command opens the file
+// again, so the same write goes through once there is room.
+void ZDRTCKVStore::closeIfDiskFull(uint64_t id, ZDRKVDatabase& db, bool inTransaction,
+                                   const ZDRStorageCommand& command) {
     if (!db.hashDatabase().diskFull()) return;
-    SC_LOG_ERR("Disk full: " + db.hashDatabase().path() +
-               " is closed and its open transaction rolled back; its writes fail until the next transaction");
+    const std::string path = db.hashDatabase().path();
+    // Made under the sync's transaction, answered as done: the closing rollback takes them, and the broken handle
+    // cannot write them again.
+    auto changes = db.takeLocalChanges();
     dbs_.erase(id);
+    if (!changes.empty() && command.resource()) {
+        auto& held = heldChanges_[id];
+        held.domainId = command.domainId();
+        held.resource = command.resource();
+        held.changes.insert(held.changes.end(), std::make_move_iterator(changes.begin()),
+                            std::make_move_iterator(changes.end()));
+        applyHeldChanges(id);
+    }
+    if (!inTransaction) {
+        SC_LOG_ERR("Disk full: a write to " + path + " was refused; the store is opened again for the next one");
+        return;
+    }
+    SC_LOG_ERR("Disk full: " + path +
+               " is closed and its open transaction rolled back; its writes fail until the next transaction");
     fullDiskRefused_.insert(id);
+}
+
+// The rollback that took them has given back the room the transaction used, as a rule: they are written at once.
+// When they cannot be (still no room), they wait for the store's next command; reads meanwhile answer what the file
+// held before them.
+void ZDRTCKVStore::applyHeldChanges(uint64_t id) {
+    auto it = heldChanges_.find(id);
+    if (it == heldChanges_.end()) return;
+    HeldChanges& held = it->second;
+    ZDRKVDatabase* db = createDB(held.domainId, *held.resource, false);
+    if (!db || db->inTransaction()) return;
+    if (db->applyLocalChanges(held.changes)) {
+        SC_LOG_ERR("Disk full: " + std::to_string(held.changes.size()) + " changes made on the device under the closed "
+                   "transaction of " + db->hashDatabase().path() + " are written again");
+        heldChanges_.erase(it);
+        return;
+    }
+    SC_LOG_ERR("Disk full: " + std::to_string(held.changes.size()) + " changes made on the device to " +
+               db->hashDatabase().path() + " cannot be written yet; kept until there is room");
+    if (db->hashDatabase().diskFull()) dbs_.erase(id);  // a broken handle: opened anew for the next try
 }
 
 bool ZDRTCKVStore::refusedForFullDisk(ZDRStorageCommand& command, uint64_t id) {
@@ -525,7 +564,11 @@ void ZDRTCKVStore::doProcess(ZDRStorageCommand& command, FileLook look) {
     platform::MutexLock lock(workMutex_);
     const std::optional<uint64_t> id = tableKeyOf(command);
     if (!id) return doProcessCommand(command);
+    if (!heldChanges_.empty()) applyHeldChanges(*id);
     if (!fullDiskRefused_.empty() && refusedForFullDisk(command, *id)) return;
+    // A transaction open before the command is the sync's (a bulk store's own begins and ends inside it).
+    const auto open = dbs_.find(*id);
+    const bool inTransaction = open != dbs_.end() && open->second->inTransaction();
     inUse_ = nullptr;
     // Also when the work raises: the store's next command looks at its file itself.
     struct LookLater {
@@ -547,7 +590,7 @@ void ZDRTCKVStore::doProcess(ZDRStorageCommand& command, FileLook look) {
     const bool readSucceeded = command.isAckedOK() && (command.type() == kZDRStorageCommandLoad ||
                                                        command.type() == kZDRStorageCommandLoadState);
     if (readSucceeded) return;
-    if (!checkDamage(command, *id, *db)) closeIfDiskFull(*id, *db);
+    if (!checkDamage(command, *id, *db)) closeIfDiskFull(*id, *db, inTransaction, command);
 }
 
 bool ZDRTCKVStore::readHere(ZDRStorageCommand& command, FileLook look) {

@@ -158,9 +158,16 @@ private:
     void setAsideCutShort(uint64_t id, const std::string& resourceName) SC_REQUIRES(workMutex_);
     // The checks after a command, on the database it used (`id` its key in dbs_): true when it was damaged.
     bool checkDamage(ZDRStorageCommand& command, uint64_t id, ZDRKVDatabase& db) SC_REQUIRES(workMutex_);
-    // A database whose write failed for want of space is closed (its transaction rolled back); its store refuses
-    // writes until the next transaction begins or the failed one is rolled back.
-    void closeIfDiskFull(uint64_t id, ZDRKVDatabase& db) SC_REQUIRES(workMutex_);
+    // A database whose write failed for want of space is closed (its transaction rolled back). When the sync's
+    // transaction was open (`inTransaction`, as the command began) its store refuses writes until the next
+    // transaction begins or the failed one is rolled back; otherwise the next command opens it again.
+    // The changes the device made under the sync's transaction are taken out first and applied again on the file
+    // opened anew (applyHeldChanges), since the broken handle cannot replay them after its rollback.
+    void closeIfDiskFull(uint64_t id, ZDRKVDatabase& db, bool inTransaction, const ZDRStorageCommand& command)
+        SC_REQUIRES(workMutex_);
+    // Applies the device's changes held for the store `id` (closeIfDiskFull), when its file opens and no
+    // transaction is open on it; kept for the store's next command when there is still no room.
+    void applyHeldChanges(uint64_t id) SC_REQUIRES(workMutex_);
     bool refusedForFullDisk(ZDRStorageCommand& command, uint64_t id) SC_REQUIRES(workMutex_);
     // Opens the database of a store on its first use; the first resource to use it decides its tuning. An open one
     // is checked for a file deleted or cut short while open (ZDRHashDatabase::fileStateIfDue): at most once in
@@ -207,6 +214,12 @@ private:
     std::set<std::string> refetched_ SC_GUARDED_BY(workMutex_);
     std::string lastOpenError_ SC_GUARDED_BY(workMutex_);  // of the last opening that failed
     std::set<uint64_t> fullDiskRefused_ SC_GUARDED_BY(workMutex_);  // stores closed by closeIfDiskFull
+    struct HeldChanges {
+        uint32_t domainId = 0;
+        std::shared_ptr<const ZDRResource> resource;
+        std::vector<ZDRKVLocalChange> changes;
+    };
+    std::map<uint64_t, HeldChanges> heldChanges_ SC_GUARDED_BY(workMutex_);  // by store, until they are written
     // Copies of store files kept aside by a salvage that could not be written (keptAsideCopies), found at a store's
     // first opening in this run and brought back when it has opened.
     std::map<std::string, std::vector<std::string>> keptAside_ SC_GUARDED_BY(workMutex_);

@@ -9,6 +9,7 @@
 #include "engine/storage/ZDRAtomicFile.h"
 #include "engine/core/ZDRStorageError.h"
 #include "engine/core/ZDRResource.h"
+#include "engine/core/ZDRStorageDescriptor.h"
 #include "engine/storage/ZDRDomainRepair.h"
 #include "engine/sync/ZDRStorageForwarder.h"
 #include "foundation/ZDRErrorAdditions.h"
@@ -30,6 +31,14 @@ struct ZDRSync::Exchange {
     // The full-sync marks of the domains when the exchange started (ZDRDomainRepair.h), removed when a
     // domain commits.
     std::map<uint32_t, std::string> fullSyncMarks;
+    // Each domain's resources as registered when the exchange was reserved. The domain's transaction is begun,
+    // committed and rolled back over these: a domain forgotten or registered anew meanwhile (another shop chosen)
+    // would otherwise have its stores' transaction left open under a state saying "committed".
+    std::map<uint32_t, std::vector<uint32_t>> resourceIdsByDomain;
+    std::vector<uint32_t> resourceIdsOf(uint32_t domainId) const {
+        auto it = resourceIdsByDomain.find(domainId);
+        return it == resourceIdsByDomain.end() ? std::vector<uint32_t>{} : it->second;
+    }
 };
 
 namespace {
@@ -158,6 +167,7 @@ std::shared_ptr<ZDRSynchronizer> ZDRSync::reserveExchange(const std::vector<uint
                                                           config_->syncURL(), config_->resourcesById(),
                                                           settings_.limits);
     auto exchange = std::make_shared<Exchange>();
+    for (const auto& domain : domains) exchange->resourceIdsByDomain[domain->id()] = domain->resourceIds();
     exchange->forwarder = std::make_shared<ZDRStorageForwarder>(storage_, settings_.maxObjectsPerCommand,
                                                                 settings_.maxBytesPerCommand, settings_.forwardTimeout);
     synchronizer->setContext(exchange);
@@ -215,12 +225,17 @@ bool ZDRSync::prepareAndStart(const std::shared_ptr<ZDRSynchronizer>& synchroniz
 
 // A store is checked when it is first opened, and a damaged one marks its domain then. Opened here, before the
 // marks are read, a store damaged since the last run makes this sync the full one that fills it again, rather
-// than an update that leaves it empty until the next.
+// than an update that leaves it empty until the next. That holds for a key-value store of records fetched from an
+// address too (the stock, which a full sync fills): found at its first load instead, after the request had gone,
+// its damage left a mark that made the next start's sync the full one, while this one sent nothing to refill it.
 void ZDRSync::openStoresOfDomain(uint32_t domainId) {
     auto domain = config_->domainForId(domainId);
     for (uint32_t id : domain ? domain->resourceIds() : std::vector<uint32_t>{}) {
         auto resource = config_->resourceForId(id);
-        if (!resource || !resource->storageDescriptor() || resource->url() || resource->bulkURL()) continue;
+        if (!resource || !resource->storageDescriptor()) continue;
+        if ((resource->url() || resource->bulkURL()) &&
+            resource->storageDescriptor()->storageType() != ZDRStorageDescriptor::kStorageTypeKeyValue)
+            continue;
         // Any key does: the store is opened before the key is looked at. One opened earlier in the run (the shop
         // chosen again) has its file looked at before the answer, or a cut or deletion found just after it would
         // mark the domain too late for this sync, which then updates a store left empty.
@@ -452,14 +467,13 @@ ErrorPtr ZDRSync::deleteAllInTransaction(const std::vector<uint32_t>& resourceId
 }
 
 void ZDRSync::doesSyncDomain(uint32_t domainId, int syncType, ZDRSynchronizer& synchronizer) {
-    auto domain = config_->domainForId(domainId);
-    std::vector<uint32_t> resourceIds = domain ? domain->resourceIds() : std::vector<uint32_t>{};
+    auto& exchange = exchangeOf(synchronizer);
+    const std::vector<uint32_t> resourceIds = exchange.resourceIdsOf(domainId);
     // A full sync replaces the domain's objects, but only when it commits: it empties them inside the
     // domain's transaction (the file store stages the new files beside the old ones), and its indexes start
     // empty in memory without touching the files.
     const bool full = syncType == 1;
     storage_->transactionBeginSynchronously(resourceIds, domainId);
-    auto& exchange = exchangeOf(synchronizer);
     exchange.resourceIdsToDelete.clear();
     search_->beginDomainSync(domainId, resourceIds, full);
     if (full) {
@@ -551,8 +565,7 @@ void ZDRSync::syncFinishedDomain(uint32_t domainId, bool isLastDomain, int syncT
             error = writeFailed("Error while moving index file.", moveFailure);
     }
     search_->endDomainSync(domainId);
-    auto domain = config_->domainForId(domainId);
-    std::vector<uint32_t> resourceIds = domain ? domain->resourceIds() : std::vector<uint32_t>{};
+    const std::vector<uint32_t> resourceIds = exchange.resourceIdsOf(domainId);
     // Whether the commit was begun: from then on the new indexes are in place and some stores may hold the new
     // sync, whichever store failed.
     const bool commitBegun = !error;
@@ -606,8 +619,7 @@ void ZDRSync::abandonCommandsOfDomain(Exchange& exchange, uint32_t domainId) {
 void ZDRSync::syncFailedDomain(uint32_t domainId, const ErrorPtr&, ZDRSynchronizer& synchronizer) {
     abandonCommandsOfDomain(exchangeOf(synchronizer), domainId);
     search_->endDomainSync(domainId);
-    auto domain = config_->domainForId(domainId);
-    storage_->transactionRollbackSynchronously(domain ? domain->resourceIds() : std::vector<uint32_t>{}, domainId);
+    storage_->transactionRollbackSynchronously(exchangeOf(synchronizer).resourceIdsOf(domainId), domainId);
 }
 
 // The domains are free again before the application hears of the end, so that it may sync them again

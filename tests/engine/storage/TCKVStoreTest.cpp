@@ -657,6 +657,76 @@ TEST_F(TCKVStoreTest, AFileDeletedWhileOpenIsWrittenBackOnceThereIsRoom) {
     EXPECT_EQ(get(numeric, id32(2)), "after");
 }
 
+// Mended fault: a write of the device's own data (a basket line, a list) that the full disk refused closed the
+// store and left it refusing every later write until a sync's transaction began, which never comes for data that is
+// not synced: once room came, the basket and lists could not be changed for the rest of the run. The refused write
+// names the full disk, what was stored stays, and the same write goes through once there is room; a bulk store
+// alike.
+TEST_F(TCKVStoreTest, AWriteRefusedForAFullDiskGoesThroughOnceThereIsRoom) {
+    ASSERT_TRUE(put(numeric, id32(1), "stored before")->isAckedOK());
+    struct Write {
+        const char* name;
+        std::function<std::shared_ptr<ZDRStorageCommand>()> make;
+    };
+    const std::string large(1 << 20, 'x');  // makes the file longer, which needs room
+    const Write writes[] = {
+        {"store", [&] { return put(numeric, id32(2), large); }},
+        {"bulk store", [&] {
+             ZDRDataByKey data;
+             data.set(id32(3), bytes(large));
+             auto bulk = std::make_shared<ZDRStorageCommandStoreBulk>(std::move(data), kDomain, numeric);
+             bulk->setAutocommit(true);
+             return run(bulk);
+         }},
+    };
+    for (const auto& write : writes) {
+        SCOPED_TRACE(write.name);
+        {
+            testsupport::LogCapture quiet;
+            *ZDRHashDatabase::reservationHook() = [](int, int64_t, int64_t) { return ENOSPC; };
+            auto refused = write.make();
+            ASSERT_FALSE(refused->isAckedOK());
+            EXPECT_TRUE(isDiskFull(refused->error())) << refused->error()->message();
+            EXPECT_EQ(get(numeric, id32(1)), "stored before");  // still read while the disk is full
+            *ZDRHashDatabase::reservationHook() = nullptr;
+        }
+        EXPECT_EQ(get(numeric, id32(1)), "stored before");
+        auto again = write.make();
+        EXPECT_TRUE(again->isAckedOK()) << again->error()->message();
+        EXPECT_TRUE(erase(1)->isAckedOK());
+        ASSERT_TRUE(put(numeric, id32(1), "stored before")->isAckedOK());
+    }
+    stop();
+    start();
+    EXPECT_EQ(get(numeric, id32(1)), "stored before");
+    EXPECT_EQ(get(numeric, id32(2)), large);
+    EXPECT_EQ(get(numeric, id32(3)), large);
+}
+
+// A user's change made while the sync's transaction is open, and then a write of the sync refused by a full disk,
+// which closes the store and rolls the transaction back: the user's change stays, on the disk too.
+TEST_F(TCKVStoreTest, AUsersChangeOutlivesTheSyncsTransactionClosedByAFullDisk) {
+    ASSERT_TRUE(put(numeric, id32(1), "stored before")->isAckedOK());
+    ASSERT_TRUE(transaction(kZDRStorageCommandTransactionBegin, numeric)->isAckedOK());
+    ASSERT_TRUE(put(numeric, id32(2), "from the sync", false)->isAckedOK());
+    ASSERT_TRUE(put(numeric, id32(3), "the user's")->isAckedOK());
+    {
+        testsupport::LogCapture quiet;
+        *ZDRHashDatabase::reservationHook() = [](int, int64_t, int64_t) { return ENOSPC; };
+        auto refused = put(numeric, id32(4), std::string(1 << 20, 'x'), false);
+        *ZDRHashDatabase::reservationHook() = nullptr;
+        ASSERT_FALSE(refused->isAckedOK());
+        EXPECT_TRUE(isDiskFull(refused->error()));
+    }
+    EXPECT_TRUE(transaction(kZDRStorageCommandTransactionRollback, numeric)->isAckedOK());
+    EXPECT_EQ(get(numeric, id32(1)), "stored before");
+    EXPECT_EQ(get(numeric, id32(2)), std::nullopt);
+    EXPECT_EQ(get(numeric, id32(3)), "the user's");
+    stop();
+    start();
+    EXPECT_EQ(get(numeric, id32(3)), "the user's");
+}
+
 // A synced domain's store deleted while open is not written back (its sync state and search index are gone as often
 // as not, and a catalogue back without them would be neither synced again nor searchable): its domain is marked
 // for a full sync, which brings every record back.

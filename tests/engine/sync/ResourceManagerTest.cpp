@@ -120,7 +120,31 @@ public:
         manager->registerResource(articles);
         manager->registerResource(makeResource(2, "price"));
         manager->registerResource(makeResource(3, "department"));
-        manager->registerDomain(std::make_shared<ZDRDomain>(1, std::vector<uint32_t>{1, 2, 3}));
+        std::vector<uint32_t> ids{1, 2, 3};
+        if (withStock) {
+            // Kept in a store, filled by a full sync and otherwise fetched from an address when asked for.
+            auto stock = makeResource(4, "stock");
+            stock->setInitSyncStrategy(ZDRResourceSyncStrategy::full(), ZDRResourceSyncStrategy::noSync());
+            stock->setURL("http://127.0.0.1:" + std::to_string(server.port()) + "/resources/%u/%@");
+            stock->setBulkURL("http://127.0.0.1:" + std::to_string(server.port()) + "/bulk/%u/%@");
+            manager->registerResource(stock);
+            ids.push_back(4);
+        }
+        manager->registerDomain(std::make_shared<ZDRDomain>(1, ids));
+    }
+    // The domain also holds a "stock" resource (4) fetched by address, whose records the server's full sync sends.
+    void addStock() {
+        withStock = true;
+        server.withCatalogue([](demo::DemoCatalogue& c) {
+            c.addResource(1, "stock", demo::KeyKind::Ident32);
+            for (uint32_t a = 1; a <= 40; ++a)
+                c.putRecord(1, "stock", ZDRIdent32::make(a), {{"", std::to_string(a % 7) + " in stock"}}, 10);
+        });
+    }
+    // Whether the server's last sync request asked for everything of the domain.
+    bool lastRequestWasFull() const {
+        auto request = server.lastRequest();
+        return request && !request->domains.empty() && request->domains[0].stamp == 0;
     }
     void stop() { manager.reset(); }
     bool sync() { return manager->sync()->syncDomains({1}) && delegate->wait() && !delegate->error; }
@@ -139,6 +163,7 @@ public:
     demo::DemoServer server;
     std::shared_ptr<SyncEndDelegate> delegate = std::make_shared<SyncEndDelegate>();
     std::unique_ptr<ZDRResourceManager> manager;
+    bool withStock = false;
 };
 
 // Mended fault: a file where the search indexes' folder (or the domain's folder in it) belongs, or a folder where an
@@ -279,6 +304,90 @@ TEST(ResourceManagerTest, AStoreDamagedWhileOpenIsFilledByTheSyncThatFindsIt) {
         EXPECT_EQ(engine.stored(1), articles);
         EXPECT_TRUE(engine.manager->sync()->isDomainComplete(1));
     }
+}
+
+// Mended fault: a store of records fetched by address (the stock) was not opened by the sync before it read the
+// domain's marks, so one damaged between runs was found after the request had gone, by the first load of a stock:
+// that sync was an update, which sends no stock, the store stayed empty, and the mark it left made the next start's
+// sync the full one. The sync looks at such a store first too: the start that finds it syncs in full, and the next
+// start syncs an update.
+TEST(ResourceManagerTest, AFetchedStoreDamagedBetweenRunsIsFilledByThatStartsSync) {
+    namespace fs = std::filesystem;
+    RestartedEngine engine;
+    engine.addStock();
+    engine.start();
+    ASSERT_TRUE(engine.sync());
+    const auto stocks = engine.stored(4);
+    ASSERT_EQ(stocks.size(), 40u);
+    const std::string file = engine.storeFile(4);
+    engine.stop();
+    ASSERT_TRUE(fs::exists(file));
+    struct Damage {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Damage damages[] = {
+        {"cut off", [&] { fs::resize_file(file, fs::file_size(file) / 2); }},
+        {"header zeroed", [&] {
+             std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+             f.write(std::string(256, '\0').data(), 256);
+         }},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        damage.apply();
+        engine.start();
+        ASSERT_TRUE(engine.sync());
+        EXPECT_TRUE(engine.lastRequestWasFull());
+        EXPECT_EQ(engine.stored(4), stocks);
+        EXPECT_FALSE(ZDRDomainRepair::fullSyncMark(*engine.manager->config()->pathConfig(), 1));
+        engine.stop();
+
+        engine.start();
+        ASSERT_TRUE(engine.sync());
+        EXPECT_FALSE(engine.lastRequestWasFull());
+        EXPECT_EQ(engine.stored(4), stocks);
+        engine.stop();
+    }
+}
+
+// Runs `beforeCommit` on the sync's thread once the answer is read, just before the domain commits.
+class DataAvailableDelegate : public SyncEndDelegate {
+public:
+    void syncDataAvailable(const std::vector<uint32_t>&) override {
+        if (beforeCommit) std::exchange(beforeCommit, nullptr)();
+    }
+    std::function<void()> beforeCommit;
+};
+
+// Mended fault: a shop's domain forgotten while its sync ran (the user chose another shop, the application made
+// that one's domain current) had the sync commit by the domain's resources as the configuration then named them:
+// none. Its stores' transaction stayed open under a state saying "committed", so the next start rolled the records
+// back under that state, and its update sync brought nothing: the shop, chosen again, lacked what the sync had
+// brought. The sync commits what it began, whatever is registered meanwhile.
+TEST(ResourceManagerTest, ADomainForgottenWhileItsSyncRunsKeepsWhatTheSyncCommitted) {
+    RestartedEngine engine;
+    auto delegate = std::make_shared<DataAvailableDelegate>();
+    engine.delegate = delegate;
+    engine.start();
+    ASSERT_TRUE(engine.sync());
+    engine.server.withCatalogue([](demo::DemoCatalogue& c) {
+        c.putRecord(1, "article", ZDRIdent32::make(41), {{"", "Article 41|dept 101"}});
+        c.putRecord(1, "price", ZDRIdent32::make(1), {{"", "2.50 EUR"}});
+    });
+    delegate->beforeCommit = [&] { engine.manager->unregisterDomain(1); };
+    const bool finished = engine.sync();
+    engine.manager->registerDomain(std::make_shared<ZDRDomain>(1, std::vector<uint32_t>{1, 2, 3}));  // chosen again
+    engine.stop();
+
+    engine.start();
+    if (finished) {
+        EXPECT_EQ(engine.stored(1).size(), 41u);
+        EXPECT_EQ(engine.stored(2).at("1"), "2.50 EUR");
+    }
+    ASSERT_TRUE(engine.sync());
+    EXPECT_EQ(engine.stored(1).size(), 41u);
+    EXPECT_EQ(engine.stored(2).at("1"), "2.50 EUR");
 }
 
 TEST(ResourceManagerTest, ACommitCutOffBetweenStoresLeavesNoMixedCatalogue) {

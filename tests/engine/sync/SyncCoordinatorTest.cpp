@@ -821,6 +821,51 @@ TEST_P(SyncCoordinatorTest, LocalChangesOutliveAnswersCutOffAgainAndAgain) {
     EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 0u);
 }
 
+// An answer cut off at every place of a two-way domain's answer: wherever it ends, the user's change stays on the
+// device and stays pending (sent again by the next sync), and the first answer that arrives whole records it as
+// uploaded, so the sync after it sends nothing.
+TEST_P(SyncCoordinatorTest, LocalChangesOutliveAnAnswerCutAtEveryPlace) {
+    if (!GetParam()) GTEST_SKIP() << "the key-value storage tracks no local changes";
+    auto memo = registerMemos();
+    ASSERT_TRUE(run({4}));
+    storeMyMemo(memo);
+    if (HasFatalFailure()) return;
+    server.withCatalogue([](demo::DemoCatalogue& c) {
+        c.putRecord(4, "memo", ZDRIdent32::make(3), {{"", "also from the server"}}, 8);
+    });
+    auto quiet = platform::log::setSink([](platform::LogLevel, const std::string&) {});
+    auto options = server.options();
+    // Cut with the whole answer's length announced, and ended cleanly without a length.
+    for (auto transport : {demo::Transport::CutAfter, demo::Transport::CutChunked}) {
+        const bool lengthAnnounced = transport == demo::Transport::CutAfter;
+        SCOPED_TRACE(lengthAnnounced ? "length announced" : "no length");
+        options.transport = transport;
+        const auto before = stored(6, 4);
+        size_t cut = 1;
+        for (; cut < 4096; ++cut) {
+            options.cutAfter = cut;
+            server.setOptions(options);
+            ASSERT_TRUE(run({4})) << cut;
+            ASSERT_EQ(server.lastRequest()->domains[0].uploadedObjects, 1u) << cut;  // still pending
+            if (!delegate->error) break;  // the whole answer came
+            ASSERT_EQ(stored(6, 4), before) << cut;  // the user's change kept, nothing of a cut answer
+        }
+        ASSERT_LT(cut, 4096u);
+        EXPECT_GT(cut, 40u);  // the cuts went through the domain's records
+        auto after = before;
+        after["3"] = lengthAnnounced ? "also from the server" : "again";
+        EXPECT_EQ(stored(6, 4), after);
+        server.setOptions({});
+        ASSERT_TRUE(run({4}));
+        ASSERT_FALSE(delegate->error) << delegate->error->description();
+        EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 0u);
+        storeMyMemo(memo);  // changed again, for the next transport
+        if (HasFatalFailure()) return;
+        server.withCatalogue([](demo::DemoCatalogue& c) { c.putRecord(4, "memo", ZDRIdent32::make(3), {{"", "again"}}); });
+    }
+    platform::log::setSink(quiet);
+}
+
 // A sync that cannot read the changes it must upload fails and keeps them; were it to go ahead as a full sync, it
 // would empty the two-way resource and the change would never reach the server. A domain with nothing synced both
 // ways syncs as before.

@@ -933,7 +933,6 @@ std::shared_ptr<UIView> Driver::findToTap(const std::string& by, const std::stri
             continue;
         }
         reached.push_back(m);
-        if (by != "button") break;
     }
     std::string what = by + " " + quoted(value);
     if (reached.size() > 1) {

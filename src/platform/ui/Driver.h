@@ -124,8 +124,9 @@ public:
     std::shared_ptr<UIView> find(const std::string& by, const std::string& value, CGPoint* tapPoint = nullptr) const;
     // The view a tap by "text", "label", "tag" or "button" and the value presses, and the point it is touched at:
     // the frontmost one seen that a touch there reaches (not one under a view laid over it that takes the touch,
-    // such as the waiting overlay or a sheet). An error naming what was found instead when none is reached, or,
-    // by "button", naming each when several are (a person could not tell which is meant).
+    // such as the waiting overlay or a sheet). An error naming what was found instead when none is reached, or
+    // naming each when several are (a person could not tell which is meant; a button's own title label is the
+    // button).
     std::shared_ptr<UIView> findToTap(const std::string& by, const std::string& value, CGPoint& tapPoint) const;
     // Lets the main loop run what is due and then the layout and drawing pass.
     void settle();

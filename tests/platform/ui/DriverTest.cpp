@@ -275,7 +275,7 @@ TEST_F(DriverTest, ButtonsAreFoundByTitleApartFromLabelsOfTheSameWords) {
 
 // A tap by name presses only what a person can reach: the bar's button under a waiting overlay that takes the
 // touch is not pressed through it (the tap fails, naming the cover), a hidden overlay's button of the same title
-// is passed by, and two buttons of one title in sight are an error naming both instead of the first one.
+// is passed by, and two views of one name in sight are an error naming both instead of the first one.
 TEST_F(DriverTest, ATapByNamePressesOnlyWhatATouchReaches) {
     ASSERT_EQ(run("window 320 300\nadd button frame=5,7,100,30 text=Abbrechen notify=bar\n"), 0) << err.str();
     int overlayPressed = 0;
@@ -305,6 +305,15 @@ TEST_F(DriverTest, ATapByNamePressesOnlyWhatATouchReaches) {
     EXPECT_EQ(run("tap button Abbrechen\n"), 1);
     EXPECT_EQ(err.str(), "script:1: several views with button \"Abbrechen\" are seen: UIButton (5 200 100 30), "
                          "UIButton (5 7 100 30)\n");
+    // So are two rows' buttons of one accessibility label; a button and its own title label are one.
+    ASSERT_EQ(run("add button frame=200,7,100,30 text=Laden label=Laden\nadd button frame=200,200,100,30 text=Laden label=Laden\n"), 0)
+        << err.str();
+    err.str("");
+    EXPECT_EQ(run("tap label Laden\n"), 1);
+    EXPECT_EQ(err.str(), "script:1: several views with label \"Laden\" are seen: UIButton (200 200 100 30), "
+                         "UIButton (200 7 100 30)\n");
+    ASSERT_EQ(run("add button frame=5,250,100,30 text=Einmal notify=once\ntap text Einmal\nwait notification once 1\n"), 0)
+        << err.str();
 }
 
 // Scripts share their opening through include: the included lines run in place, an error names both files'

@@ -840,10 +840,9 @@ std::string Driver::textOf(const UIView& view) {
     return {};
 }
 
-std::shared_ptr<UIView> Driver::find(const std::string& by, const std::string& value, CGPoint* tapPoint) const {
+std::vector<Driver::Match> Driver::matches(const std::string& by, const std::string& value, bool all) const {
     auto root = window();
-    std::shared_ptr<UIView> found;
-    CGPoint point;
+    std::vector<Match> found;
     // Frontmost first: the later subviews lie on top.
     std::function<bool(const std::shared_ptr<UIView>&)> visit = [&](const std::shared_ptr<UIView>& v) {
         if (!visible(*v)) return false;
@@ -893,14 +892,64 @@ std::shared_ptr<UIView> Driver::find(const std::string& by, const std::string& v
         CGPoint at = v->convertPointToView(centre, nullptr);
         if (std::dynamic_pointer_cast<UISegmentedControl>(v) ? !driverPointInSight(*v, at) : !driverViewInSight(*v))
             return false;
-        found = v;
-        point = at;
-        return true;
+        found.push_back({v, at});
+        return !all;
     };
     visit(root);
-    if (found && tapPoint) *tapPoint = point;
     return found;
 }
+
+std::shared_ptr<UIView> Driver::find(const std::string& by, const std::string& value, CGPoint* tapPoint) const {
+    auto found = matches(by, value, false);
+    if (found.empty()) return nullptr;
+    if (tapPoint) *tapPoint = found.front().point;
+    return found.front().view;
+}
+
+std::shared_ptr<UIView> Driver::findToTap(const std::string& by, const std::string& value, CGPoint& tapPoint) const {
+    auto root = window();
+    auto place = [](const Match& m) {
+        CGRect f = m.view->convertRectToView(m.view->bounds(), nullptr);
+        std::ostringstream os;
+        os << m.view->className() << " (" << f.origin.x << " " << f.origin.y << " " << f.size.width << " "
+           << f.size.height << ")";
+        return os.str();
+    };
+    std::vector<Match> reached;
+    std::vector<std::string> covered;
+    for (auto& m : matches(by, value, true)) {
+        // A view inside one already taken (a button's own title label) is the same thing a person presses.
+        if (std::any_of(reached.begin(), reached.end(), [&](const Match& r) {
+                return m.view->isDescendantOfView(r.view.get()) || r.view->isDescendantOfView(m.view.get());
+            }))
+            continue;
+        // A touch there goes to the view, to what it holds, or to what holds it (a label in a row), or passes a
+        // view that takes no touches to one drawn beneath it (a count laid over the map). A view drawn over the
+        // match that takes the touch (the waiting overlay, a sheet) keeps it from ever reaching the match.
+        auto top = root->hitTest(m.point, nullptr);
+        if (top && top.get() != m.view.get() && !top->isDescendantOfView(m.view.get()) &&
+            !m.view->isDescendantOfView(top.get()) && !drawnOver(*m.view, *top)) {
+            covered.push_back(place(m) + " under " + top->className());
+            continue;
+        }
+        reached.push_back(m);
+    }
+    std::string what = by + " " + quoted(value);
+    if (reached.size() > 1) {
+        std::string names;
+        for (const auto& m : reached) names += (names.empty() ? "" : ", ") + place(m);
+        throw DriverError("several views with " + what + " are seen: " + names);
+    }
+    if (reached.empty()) {
+        if (covered.empty()) return nullptr;
+        std::string names;
+        for (const auto& c : covered) names += (names.empty() ? "" : ", ") + c;
+        throw DriverError("no view with " + what + " a touch reaches: " + names);
+    }
+    tapPoint = reached.front().point;
+    return reached.front().view;
+}
+
 
 std::string Driver::describeTree(const UIView& root) {
     std::ostringstream os;
@@ -1137,7 +1186,8 @@ void Driver::registerBuiltins() {
             point = {number(a[1], "x"), number(a[2], "y")};
         } else {
             expectArgs(a, 2, 2, "tap text|label|tag|button VALUE");
-            if (!d.find(a[0], a[1], &point)) throw DriverError("no view with " + a[0] + " " + quoted(a[1]) + whatIsSeen(a[0]));
+            if (!d.findToTap(a[0], a[1], point))
+                throw DriverError("no view with " + a[0] + " " + quoted(a[1]) + whatIsSeen(a[0]));
         }
         auto window = d.window();
         CGRect bounds = window->bounds();

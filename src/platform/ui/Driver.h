@@ -122,6 +122,12 @@ public:
     std::shared_ptr<UIWindow> window() const;
     // The view found by "text", "label" or "tag" and the value; none when there is none.
     std::shared_ptr<UIView> find(const std::string& by, const std::string& value, CGPoint* tapPoint = nullptr) const;
+    // The view a tap by "text", "label", "tag" or "button" and the value presses, and the point it is touched at:
+    // the frontmost one seen that a touch there reaches (not one under a view laid over it that takes the touch,
+    // such as the waiting overlay or a sheet). An error naming what was found instead when none is reached, or
+    // naming each when several are (a person could not tell which is meant; a button's own title label is the
+    // button).
+    std::shared_ptr<UIView> findToTap(const std::string& by, const std::string& value, CGPoint& tapPoint) const;
     // Lets the main loop run what is due and then the layout and drawing pass.
     void settle();
     // Runs the main loop until the predicate holds; an error naming what was awaited after the time-out.
@@ -133,6 +139,12 @@ public:
     static std::string textOf(const UIView& view);
 
 private:
+    struct Match {
+        std::shared_ptr<UIView> view;
+        CGPoint point;  // where it is touched, in window points
+    };
+    // Every view seen that the value names, frontmost first; `all` false stops at the first.
+    std::vector<Match> matches(const std::string& by, const std::string& value, bool all) const;
     struct Entry {
         std::string usage;
         Command command;

@@ -15,6 +15,7 @@
 #include "platform/RunLoop.h"
 #include "platform/ui/CAAnimation.h"
 #include "platform/ui/CALayer.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/Driver.h"
@@ -270,6 +271,49 @@ TEST_F(DriverTest, ButtonsAreFoundByTitleApartFromLabelsOfTheSameWords) {
     RunLoop::main()->postDelayed([send] { send->setHidden(true); }, Clock::fromSeconds(1));
     EXPECT_EQ(run("wait gone button Send 0.5\n"), 1);
     EXPECT_EQ(run("wait gone button Send 2\nexpect text Send\n"), 0) << err.str();  // the label stays
+}
+
+// A tap by name presses only what a person can reach: the bar's button under a waiting overlay that takes the
+// touch is not pressed through it (the tap fails, naming the cover), a hidden overlay's button of the same title
+// is passed by, and two views of one name in sight are an error naming both instead of the first one.
+TEST_F(DriverTest, ATapByNamePressesOnlyWhatATouchReaches) {
+    ASSERT_EQ(run("window 320 300\nadd button frame=5,7,100,30 text=Abbrechen notify=bar\n"), 0) << err.str();
+    int overlayPressed = 0;
+    auto overlay = std::make_shared<UIView>(CGRectMake(0, 0, 320, 300));
+    overlay->setBackgroundColor(UIColor::colorWithWhite(0, 0.5));
+    auto own = UIButton::buttonWithType(UIButtonType::RoundedRect);
+    own->setFrame(CGRectMake(20, 50, 80, 30));
+    own->setTitle("Abbrechen", UIControlStateNormal);
+    own->addTarget(nullptr, [&](UIControl&, const UIEvent*) { ++overlayPressed; }, UIControlEventTouchUpInside);
+    own->setHidden(true);
+    overlay->addSubview(own);
+    driver.window()->addSubview(overlay);
+    EXPECT_EQ(run("tap button Abbrechen\n"), 1);
+    EXPECT_EQ(err.str(), "script:1: no view with button \"Abbrechen\" a touch reaches: UIButton (5 7 100 30) under UIView\n");
+    // The overlay's own button offered: that is the one pressed.
+    own->setHidden(false);
+    err.str("");
+    EXPECT_EQ(run("tap button Abbrechen\n"), 0) << err.str();
+    EXPECT_EQ(overlayPressed, 1);
+    // The overlay gone (hidden, its button with it): the bar's button is pressed.
+    overlay->setHidden(true);
+    EXPECT_EQ(run("tap button Abbrechen\nwait notification bar 1\n"), 0) << err.str();
+    EXPECT_EQ(overlayPressed, 1);
+    // Two of one title in sight: neither is pressed on a guess.
+    ASSERT_EQ(run("add button frame=5,200,100,30 text=Abbrechen notify=second\n"), 0) << err.str();
+    err.str("");
+    EXPECT_EQ(run("tap button Abbrechen\n"), 1);
+    EXPECT_EQ(err.str(), "script:1: several views with button \"Abbrechen\" are seen: UIButton (5 200 100 30), "
+                         "UIButton (5 7 100 30)\n");
+    // So are two rows' buttons of one accessibility label; a button and its own title label are one.
+    ASSERT_EQ(run("add button frame=200,7,100,30 text=Laden label=Laden\nadd button frame=200,200,100,30 text=Laden label=Laden\n"), 0)
+        << err.str();
+    err.str("");
+    EXPECT_EQ(run("tap label Laden\n"), 1);
+    EXPECT_EQ(err.str(), "script:1: several views with label \"Laden\" are seen: UIButton (200 200 100 30), "
+                         "UIButton (200 7 100 30)\n");
+    ASSERT_EQ(run("add button frame=5,250,100,30 text=Einmal notify=once\ntap text Einmal\nwait notification once 1\n"), 0)
+        << err.str();
 }
 
 // Scripts share their opening through include: the included lines run in place, an error names both files'

@@ -389,9 +389,10 @@ TEST_F(PickerContextsTest, TheKeypadPictureShowsTheNumberAndTheApplyButtonOnScre
     ASSERT_TRUE(picker->isShown());
     picker->toggle();
     std::string picture = screenstest::pictureDir() + "/picker-keypad-phone-de.png";
+    // The keys by their tags: the field shows a digit of the same words as a key.
     std::istringstream script("expect text 2\n"
-                              "tap text 1\n"
-                              "tap text 2\n"
+                              "tap tag 1\n"
+                              "tap tag 2\n"
                               "expect text 12\n"
                               "expect text \"\u00DCbernehmen\"\n"
                               "screenshot " + picture + "\n"
@@ -424,8 +425,8 @@ TEST_F(PickerContextsTest, TheKeypadPictureTellsAQuantityAboveTheMaximum) {
     ASSERT_TRUE(picker->isShown());
     picker->toggle();
     std::string picture = screenstest::pictureDir() + "/picker-keypad-adjusted-phone-de.png";
-    std::istringstream script("tap text 2\n"
-                              "tap text 1\n"
+    std::istringstream script("tap tag 2\n"
+                              "tap tag 1\n"
                               "tap text \"\u00DCbernehmen\"\n"
                               "wait alert 5\n"
                               "screenshot " + picture + "\n"

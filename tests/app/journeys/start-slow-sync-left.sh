@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A start that syncs the shop (one of its stores damaged since the last start) while the shop answers slowly, left
+# A start that syncs the shop (its catalogue expired since the last start) while the shop answers slowly, left
 # by the user on the sync screen: the shop opens as stored with the basket; with the shop at its usual pace, an
 # update by hand syncs it.
 #   start-slow-sync-left.sh SHOPCLIENT DEMO_SERVER SOURCE_DIR DEVICE OUT_DIR
@@ -10,10 +10,12 @@ open_journey start-slow-sync-left "$server_bin" "$src" "$out" "$device"
 parts="$src/tests/app/journeys/start-slow-sync-left"
 "$app" --sync-port "$demo_server_port" --drive "$parts/1-first-start.txt" >"$out/first.log" 2>&1 ||
   fail "the first start failed" "$out/first.log"
-demo="$SHOPCLIENT_HOME/Library/Caches/resources/1"
-store=$(find "$demo" -mindepth 2 -maxdepth 2 -name '*.dat' | head -n 1)
-[ -n "$store" ] || fail "the first start left no store of the demo shop in $demo" "$out/first.log"
-: >"$store"
+# The catalogue's expiry date put in the past: the next start syncs it as an update (a damaged store would make
+# that sync a full load, which the sync screen offers no way out of).
+prefs="$SHOPCLIENT_HOME/Library/Preferences/com.example.shopclient.plist"
+grep -q '<key>syncExpirationDate</key>' "$prefs" || fail "the first start left no expiry date in $prefs" "$out/first.log"
+sed -i '/<key>syncExpirationDate<\/key>/{n;s|<real>[^<]*</real>|<real>1</real>|}' "$prefs"
+grep -A1 '<key>syncExpirationDate</key>' "$prefs" | grep -q '<real>1</real>' || fail "the expiry date was not put back" "$prefs"
 sync_trouble "drip=1&piece=16&pause=20"
 start_piped_app "$app" "$parts" "$out/second.log"
 run_part 2-left

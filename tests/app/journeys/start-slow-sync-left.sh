@@ -16,7 +16,9 @@ prefs="$SHOPCLIENT_HOME/Library/Preferences/com.example.shopclient.plist"
 grep -q '<key>syncExpirationDate</key>' "$prefs" || fail "the first start left no expiry date in $prefs" "$out/first.log"
 sed -i '/<key>syncExpirationDate<\/key>/{n;s|<real>[^<]*</real>|<real>1</real>|}' "$prefs"
 grep -A1 '<key>syncExpirationDate</key>' "$prefs" | grep -q '<real>1</real>' || fail "the expiry date was not put back" "$prefs"
-sync_trouble "drip=1&piece=16&pause=20"
+# An update of an unchanged catalogue is about 450 bytes: a byte each 100 ms keeps it coming for 45 s, long after
+# the cancel.
+sync_trouble "drip=1&piece=1&pause=100"
 start_piped_app "$app" "$parts" "$out/second.log"
 run_part 2-left
 sync_trouble ""

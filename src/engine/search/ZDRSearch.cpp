@@ -190,7 +190,8 @@ void ZDRSearch::startLoad(std::shared_ptr<ZDRStringIndex> index, uint32_t domain
     std::string path = config_->pathConfig()->indexPathForDomain(domainId, resourceId);
     if (loads_->begin()) {
         try {
-            runDetached("search_load", [loads = loads_, index, path, paths = config_->pathConfig(), domainId]() mutable {
+            auto paths = config_->pathConfig();
+            runDetached("search_load", [loads = loads_, index, path, paths, domainId]() mutable {
                 fillIndexFromFile(*index, path, paths.get(), domainId);
                 // What the load held goes before it counts as ended: the end waits for nothing of it.
                 index.reset();

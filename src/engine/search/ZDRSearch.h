@@ -71,8 +71,8 @@ public:
 
 // The engine's search service: one string index per domain and searchable resource (a resource naming a
 // search indexer), loaded from its index file on a background thread ("search_load", waited for by endLoads)
-// and kept while somebody holds a reference; text searches on one background thread at a time, the newest request replacing a waiting one;
-// and the upkeep of the indexes during a sync.
+// and kept while somebody holds a reference; text searches on one background thread at a time, the newest
+// request replacing a waiting one; and the upkeep of the indexes during a sync.
 //
 // References on a domain's indexes are held by outside users (loadDomainIndexes, one per domain), by a
 // running sync exchange (doLoadDomainIndexes with refCount, from the domain's start to its end) and,
@@ -145,7 +145,8 @@ public:
     // Waits until the index loads running on their own threads have ended (a damaged file one found is then moved
     // aside, named in the log and its domain marked), and runs every later load on the thread that asks for it.
     // The engine's shut-down calls it: a load left running would still read, rename and mark the files of an
-    // ended engine, racing the next start on the same folder (and a mark made after the end is never written).
+    // ended engine, racing the next start on the same folder (and a mark it could not write would come after the
+    // end's last try to write the held marks).
     void endLoads() override;
 
     // Fills an uninitialised index from the file of the pair; a missing, unmappable or damaged file gives an

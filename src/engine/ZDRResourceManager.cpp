@@ -101,6 +101,8 @@ void ZDRResourceManager::shutdown(bool quitNow) {
     http_.reset();
     if (sync_) sync_->cancelAll();
     sync_.reset();
+    // An index load still under way would read, move aside and mark files after the engine's end.
+    if (search_) search_->endLoads();
     search_.reset();
     // An exchange that is still winding down holds the storage until its reader has finished; the facade's
     // last release then runs on a thread of its own, which stops the store tree.

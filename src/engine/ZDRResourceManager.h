@@ -76,8 +76,9 @@ public:
     // The local HTTP server's controller; the server is not started.
     const std::shared_ptr<ZDRHTTP>& http() const { return http_; }
 
-    // Releases the parts in reverse order; running syncs are cancelled first. Blocks until the storage has
-    // been destroyed (as long as anything else still holds it). quitNow: the storage drops queued work.
+    // Releases the parts in reverse order; running syncs are cancelled first, and the search's index loads under
+    // way end before it goes. Blocks until the storage has been destroyed (as long as anything else still holds
+    // it). quitNow: the storage drops queued work.
     // A second call returns at once.
     void shutdown(bool quitNow = false);
     void shutdownNow() { shutdown(true); }

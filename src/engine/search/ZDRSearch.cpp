@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -66,14 +67,45 @@ void runDetached(const char* name, F body) {
 
 }  // namespace
 
+// A load counts as under way from before its thread starts until what it held (the index, its file's mapping) is
+// let go; after the end no thread starts, and what asks for a load runs it itself.
+struct ZDRSearch::Loads {
+    platform::Mutex mutex;
+    std::condition_variable_any ended;
+    int running SC_GUARDED_BY(mutex) = 0;
+    bool closed SC_GUARDED_BY(mutex) = false;
+
+    // False once the loads have ended: the caller loads on its own thread.
+    bool begin() {
+        platform::MutexLock lock(mutex);
+        if (closed) return false;
+        ++running;
+        return true;
+    }
+    void finish() {
+        platform::MutexLock lock(mutex);
+        if (--running == 0) ended.notify_all();
+    }
+    void close() {
+        // The engine's shut-down waits here; a load needs nothing of the thread that ends the engine.
+        platform::MutexLock lock(mutex);
+        closed = true;
+        while (running > 0) ended.wait(lock);
+    }
+};
+
 std::shared_ptr<ZDRSearch> ZDRSearch::make(std::shared_ptr<const ZDRCoreConfig> config) {
     return std::make_shared<ZDRSearch>(std::move(config));
 }
 
-ZDRSearch::ZDRSearch(std::shared_ptr<const ZDRCoreConfig> config) : config_(std::move(config)) {}
+ZDRSearch::ZDRSearch(std::shared_ptr<const ZDRCoreConfig> config)
+    : config_(std::move(config)), loads_(std::make_shared<Loads>()) {}
 
-// Background loads hold their index, the search thread holds the service: nothing here waits for threads.
+// Background loads hold their index, the search thread holds the service: nothing here waits for threads (the
+// engine's shut-down waits for the loads through endLoads, before it lets go of the service).
 ZDRSearch::~ZDRSearch() = default;
+
+void ZDRSearch::endLoads() { loads_->close(); }
 
 bool ZDRSearch::isSearchable(uint32_t resourceId) const {
     auto resource = config_->resourceForId(resourceId);
@@ -156,13 +188,22 @@ void ZDRSearch::loadResourceIndex(const ZDRResource& resource, uint32_t domainId
 
 void ZDRSearch::startLoad(std::shared_ptr<ZDRStringIndex> index, uint32_t domainId, uint32_t resourceId) {
     std::string path = config_->pathConfig()->indexPathForDomain(domainId, resourceId);
-    try {
-        runDetached("search_load", [index, path, paths = config_->pathConfig(), domainId] {
-            fillIndexFromFile(*index, path, paths.get(), domainId);
-        });
-    } catch (const std::system_error&) {
-        fillIndexFromFile(*index, path, config_->pathConfig().get(), domainId);
+    if (loads_->begin()) {
+        try {
+            auto paths = config_->pathConfig();
+            runDetached("search_load", [loads = loads_, index, path, paths, domainId]() mutable {
+                fillIndexFromFile(*index, path, paths.get(), domainId);
+                // What the load held goes before it counts as ended: the end waits for nothing of it.
+                index.reset();
+                paths.reset();
+                loads->finish();
+            });
+            return;
+        } catch (const std::system_error&) {
+            loads_->finish();
+        }
     }
+    fillIndexFromFile(*index, path, config_->pathConfig().get(), domainId);
 }
 
 void ZDRSearch::loadLocked(uint32_t domainId, bool refCount) {

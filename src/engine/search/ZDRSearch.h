@@ -70,9 +70,9 @@ public:
 };
 
 // The engine's search service: one string index per domain and searchable resource (a resource naming a
-// search indexer), loaded from its index file on a background thread and kept while somebody holds a
-// reference; text searches on one background thread at a time, the newest request replacing a waiting one;
-// and the upkeep of the indexes during a sync.
+// search indexer), loaded from its index file on a background thread ("search_load", waited for by endLoads)
+// and kept while somebody holds a reference; text searches on one background thread at a time, the newest
+// request replacing a waiting one; and the upkeep of the indexes during a sync.
 //
 // References on a domain's indexes are held by outside users (loadDomainIndexes, one per domain), by a
 // running sync exchange (doLoadDomainIndexes with refCount, from the domain's start to its end) and,
@@ -142,6 +142,13 @@ public:
     void clearResourceIndexes(const std::vector<uint32_t>& resourceIds, uint32_t domainId) override;
     void endDomainSync(uint32_t domainId) override;
 
+    // Waits until the index loads running on their own threads have ended (a damaged file one found is then moved
+    // aside, named in the log and its domain marked), and runs every later load on the thread that asks for it.
+    // The engine's shut-down calls it: a load left running would still read, rename and mark the files of an
+    // ended engine, racing the next start on the same folder (and a mark it could not write would come after the
+    // end's last try to write the held marks).
+    void endLoads() override;
+
     // Fills an uninitialised index from the file of the pair; a missing, unmappable or damaged file gives an
     // empty index. A damaged file, or a folder standing where the file belongs, is moved aside and its domain
     // marked for a full sync (ZDRDomainRepair.h): a diff sync would write an index holding only its own records.
@@ -174,6 +181,9 @@ private:
     void search();
 
     const std::shared_ptr<const ZDRCoreConfig> config_;
+    // The loads under way on threads of their own; shared with them, since they never hold the service.
+    struct Loads;
+    const std::shared_ptr<Loads> loads_;
     mutable platform::Mutex indexMutex_;
     std::map<uint64_t, Slot> indexes_ SC_GUARDED_BY(indexMutex_);
     std::set<uint32_t> externalLoadedDomainIds_ SC_GUARDED_BY(indexMutex_);

@@ -63,4 +63,7 @@ public:
         (void)resourceIds, (void)domainId;
     }
     virtual void unloadDomainIndexes(uint32_t domainId) { (void)domainId; }
+    // The engine's end: returns once no work the search runs on threads of its own is left under way, so that
+    // nothing reads, moves or marks an index file after the engine has shut down.
+    virtual void endLoads() {}
 };

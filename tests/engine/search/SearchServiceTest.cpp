@@ -335,6 +335,32 @@ TEST_F(SearchServiceTest, ADamagedIndexFileIsMovedAsideAndItsDomainMarkedForAFul
     EXPECT_EQ(ids("abc"), std::vector<uint32_t>{2});
 }
 
+TEST_F(SearchServiceTest, NoIndexLoadOutlivesTheEndOfTheLoads) {
+    // Mended fault: the loads ran on threads nobody waited for. One that found a damaged file moved it aside, named
+    // it in the log and marked the domain after the engine had shut down: racing the next start on the same folder,
+    // and missing from the log of the start that found it.
+    sync({{1, "abc"}}, {}, true);
+    const std::string path = config_->pathConfig()->indexPathForDomain(kDomain, kArticles);
+    std::ofstream(path, std::ios::trunc) << "garbage that is not an index at all";
+    search_->loadDomainIndexes(kDomain);
+    search_->endLoads();
+    EXPECT_TRUE(logged("Damaged file " + path + " moved to"));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(ZDRDomainRepair::fullSyncMark(*config_->pathConfig(), kDomain));
+    auto index = search_->indexFor(kDomain, kArticles);
+    ASSERT_TRUE(index);
+    EXPECT_TRUE(index->isInitialized());
+
+    // A load asked for after the end runs on the thread that asks: done when the call returns.
+    search_->unloadDomainIndexes(kDomain);
+    std::ofstream(path, std::ios::trunc) << "garbage again";
+    search_->loadDomainIndexes(kDomain);
+    index = search_->indexFor(kDomain, kArticles);
+    ASSERT_TRUE(index);
+    EXPECT_TRUE(index->isInitialized());
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 TEST_F(SearchServiceTest, DeletingIndexesInUseEmptiesThemInPlace) {
     sync({{1, "abc"}});
     search_->loadDomainIndexes(kDomain);

@@ -4,6 +4,7 @@
 #include "../search/SearchTestSupport.h"
 #include "engine/ZDRResourceManager.h"
 #include "engine/http/ZDRHTTP.h"
+#include "engine/search/ZDRSearch.h"
 #include "engine/core/ZDRStorageError.h"
 #include "engine/sync/ZDRKVSyncStorage.h"
 #include "engine/storage/ZDRDomainRepair.h"
@@ -199,6 +200,31 @@ TEST(ResourceManagerTest, WhatStandsWhereTheIndexesGoIsSetAsideAndTheSyncCommits
             << place;
         ++stamp;
     }
+}
+
+// Mended fault: the engine's end did not wait for the index loads it had started. On a busy machine a load that
+// found a damaged index moved it aside and named it after the end: not in the log of the run that found it, its
+// mark for a full sync after the held marks were written, racing the next start on the same folder.
+TEST(ResourceManagerTest, TheEndWaitsForADamagedIndexToBeSetAsideAndNamed) {
+    namespace fs = std::filesystem;
+    RestartedEngine engine;
+    engine.start(std::make_shared<searchtest::TextIndexer>());
+    ASSERT_TRUE(engine.sync());
+    const fs::path index = engine.manager->config()->pathConfig()->indexPathForDomain(1, 1);
+    engine.stop();
+    ASSERT_TRUE(fs::is_regular_file(index));
+    std::ofstream(index, std::ios::trunc) << "garbage that is not an index at all";
+
+    testsupport::LogCapture log;
+    engine.start(std::make_shared<searchtest::TextIndexer>());
+    auto search = std::dynamic_pointer_cast<ZDRSearch>(engine.manager->search());
+    ASSERT_TRUE(search);
+    search->loadDomainIndexes(1);  // as the application does once the shop's domains are registered
+    auto paths = engine.manager->config()->pathConfig();
+    engine.stop();
+    EXPECT_TRUE(log.contains("Damaged file " + index.string() + " moved to"));
+    EXPECT_FALSE(fs::exists(index));
+    EXPECT_TRUE(ZDRDomainRepair::fullSyncMark(*paths, 1));
 }
 
 // Mended fault: a link to a folder where the search indexes' folder (or the domain's folder in it) belongs was taken

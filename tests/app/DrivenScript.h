@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <ostream>
@@ -6,10 +7,10 @@
 #include "DemoApplication.h"
 #include "DrivenRun.h"
 #include "FreshInstallation.h"
-
-namespace platform {
-class Driver;
-}
+#include "model/ResourceAccess.h"
+#include "model/ResourceAccessCalls.h"
+#include "platform/ui/Driver.h"
+#include "shell/AppDelegate.h"
 
 // Runs the lines as a script written into the data directory under `name`, against the demo application; the
 // answer is the driver's exit status.
@@ -23,4 +24,19 @@ inline int driveLines(const FreshInstallation& data, DemoApplication& applicatio
     run.port = application.port();
     run.extend = extend;
     return runDriven(run, out, out);
+}
+
+// The script command "expect-catalogue": the catalogue is whole (its last sync committed) and its root department
+// reads. Read on the store calls, as the screens read: the main thread never waits on the stores.
+inline void registerExpectCatalogue(platform::Driver& driver) {
+    driver.registerTestCommand("expect-catalogue", "expect-catalogue", [](platform::Driver& d, const platform::Driver::Arguments&) {
+        auto delegate = AppDelegate::shared();
+        auto access = delegate ? delegate->ra() : nullptr;
+        if (!access || access->lastSyncInfo().state != ZDRSyncInfo::kCommitted)
+            throw platform::DriverError("no complete catalogue");
+        auto read = std::make_shared<std::atomic<int>>(0);
+        access->calls().run([read](ResourceAccess& ra) { *read = ra.loadDepartmentSynchronous(100) ? 1 : 2; });
+        d.waitFor([&] { return *read != 0; }, 10, "the catalogue's root department to be read");
+        if (*read != 1) throw platform::DriverError("the catalogue does not load");
+    });
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include "DemoApplication.h"
 #include "DrivenRun.h"
+#include "DrivenScript.h"
 #include "FreshInstallation.h"
 #include "model/ResourceAccess.h"
 #include "model/ResourceAccessCalls.h"
@@ -42,17 +43,7 @@ protected:
                                            options.dripPauseMs = 50;
                                            application.server().setOptions(options);
                                        });
-            driver.registerTestCommand("expect-catalogue", "expect-catalogue", [](Driver& d, const Driver::Arguments&) {
-                auto delegate = AppDelegate::shared();
-                auto access = delegate ? delegate->ra() : nullptr;
-                if (!access || access->lastSyncInfo().state != ZDRSyncInfo::kCommitted)
-                    throw DriverError("no complete catalogue");
-                // Read on the store calls, as the screens read: the main thread never waits on the stores.
-                auto read = std::make_shared<std::atomic<int>>(0);
-                access->calls().run([read](ResourceAccess& ra) { *read = ra.loadDepartmentSynchronous(100) ? 1 : 2; });
-                d.waitFor([&] { return *read != 0; }, 10, "the catalogue's root department to be read");
-                if (*read != 1) throw DriverError("the catalogue does not load");
-            });
+            registerExpectCatalogue(driver);
         };
         int status = runDriven(run, out, out);
         close(fds[0]);

@@ -13,6 +13,7 @@
 #include <string>
 #include "DemoApplication.h"
 #include "DrivenRun.h"
+#include "DrivenScript.h"
 #include "FreshInstallation.h"
 #include "model/ResourceAccess.h"
 #include "model/ResourceAccessCalls.h"
@@ -108,16 +109,7 @@ protected:
                                                throw DriverError("the sync stamp is " + std::to_string(now) +
                                                                  ", it was " + std::to_string(stamp));
                                        });
-            driver.registerTestCommand("expect-catalogue", "expect-catalogue", [](Driver& d, const Driver::Arguments&) {
-                auto delegate = AppDelegate::shared();
-                auto access = delegate ? delegate->ra() : nullptr;
-                if (!access || access->lastSyncInfo().state != ZDRSyncInfo::kCommitted)
-                    throw DriverError("no complete catalogue");
-                auto read = std::make_shared<std::atomic<int>>(0);
-                access->calls().run([read](ResourceAccess& ra) { *read = ra.loadDepartmentSynchronous(100) ? 1 : 2; });
-                d.waitFor([&] { return *read != 0; }, 10, "the catalogue's root department to be read");
-                if (*read != 1) throw DriverError("the catalogue does not load");
-            });
+            registerExpectCatalogue(driver);
         };
         int status = runDriven(run, out, out);
         close(fds[0]);

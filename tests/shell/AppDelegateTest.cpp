@@ -43,6 +43,23 @@ protected:
         ZDRLocalization::sharedLocalization().setLocaleIdentifier(std::nullopt);
         platform::UserDefaults::resetStandard();
     }
+    // The demo bundle copied into `bundle` with its application configuration naming no start configuration
+    // ("shopConfig"), made the main bundle.
+    static void useBundleNamingNoShopConfiguration(const testsupport::TempDir& bundle) {
+        std::filesystem::copy(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo", bundle.path(),
+                              std::filesystem::copy_options::recursive);
+        const std::string appConfig = bundle.path() + "/ZDRApplicationConfig.xml";
+        std::string text;
+        {
+            std::ifstream in(appConfig);
+            text.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        const std::string attribute = " shopConfig=\"demoShop\"";
+        ASSERT_NE(text.find(attribute), std::string::npos);
+        text.erase(text.find(attribute), attribute.size());
+        std::ofstream(appConfig) << text;
+        Bundle::setMainBundlePath(bundle.path());
+    }
     std::shared_ptr<AppDelegate> launch() {
         navigators.push_back(std::make_unique<URLNavigator>());
         auto delegate = std::make_shared<AppDelegate>(navigators.back().get());
@@ -290,19 +307,7 @@ TEST_F(AppDelegateTest, NoShopConfigurationNamedAnywhereIsSaid) {
     UIAlertBase::dismissAllSilently();
     UIAlertBase::clearHistory();
     testsupport::TempDir bundle{"shopclient-unnamed-bundle"};
-    std::filesystem::copy(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo", bundle.path(),
-                          std::filesystem::copy_options::recursive);
-    const std::string appConfig = bundle.path() + "/ZDRApplicationConfig.xml";
-    std::string text;
-    {
-        std::ifstream in(appConfig);
-        text.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    const std::string attribute = " shopConfig=\"demoShop\"";
-    ASSERT_NE(text.find(attribute), std::string::npos);
-    text.erase(text.find(attribute), attribute.size());
-    std::ofstream(appConfig) << text;
-    Bundle::setMainBundlePath(bundle.path());
+    ASSERT_NO_FATAL_FAILURE(useBundleNamingNoShopConfiguration(bundle));
     testsupport::LogCapture log;
     auto delegate = launch();
     ASSERT_TRUE(RunLoop::runUntil([&] { return !delegate->startWaitsForReads(); }));
@@ -324,19 +329,7 @@ TEST_F(AppDelegateTest, NoShopConfigurationNamedAnywhereIsSaid) {
 TEST_F(AppDelegateTest, TheSettingsFailureSpeaksTheShopsLanguageOnceInForce) {
     UIAlertBase::dismissAllSilently();
     testsupport::TempDir bundle{"shopclient-unnamed-bundle"};
-    std::filesystem::copy(std::string(SHOPCLIENT_SOURCE_DIR) + "/data/demo", bundle.path(),
-                          std::filesystem::copy_options::recursive);
-    const std::string appConfig = bundle.path() + "/ZDRApplicationConfig.xml";
-    std::string text;
-    {
-        std::ifstream in(appConfig);
-        text.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    const std::string attribute = " shopConfig=\"demoShop\"";
-    ASSERT_NE(text.find(attribute), std::string::npos);
-    text.erase(text.find(attribute), attribute.size());
-    std::ofstream(appConfig) << text;
-    Bundle::setMainBundlePath(bundle.path());
+    ASSERT_NO_FATAL_FAILURE(useBundleNamingNoShopConfiguration(bundle));
     auto delegate = launch();
     ASSERT_TRUE(RunLoop::runUntil([&] { return !delegate->startWaitsForReads(); }));
     auto alert = delegate->shopConfigAlertView();

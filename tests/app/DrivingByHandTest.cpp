@@ -25,29 +25,10 @@ class DrivingByHandTest : public ::testing::Test {
 protected:
     // Types the lines into the application's standard input and ends it; the answer is the exit status.
     int type(const std::string& lines) {
-        int fds[2];
-        if (pipe(fds) != 0) throw std::runtime_error("no pipe");
-        // The lines fit the pipe's buffer: all are written before the application reads.
-        EXPECT_EQ(write(fds[1], lines.data(), lines.size()), ssize_t(lines.size()));
-        close(fds[1]);
-        DrivenRun run;
-        run.script = "-";
-        run.input = fds[0];
-        run.port = application.port();
-        run.extend = [this](Driver& driver) {
-            driver.registerTestCommand("slow-server", "slow-server  (the sync answers drip slowly)",
-                                       [this](Driver&, const Driver::Arguments&) {
-                                           demo::ServerOptions options;
-                                           options.transport = demo::Transport::Drip;
-                                           options.dripPiece = 16;
-                                           options.dripPauseMs = 50;
-                                           application.server().setOptions(options);
-                                       });
+        return typeLines(application, lines, out, [this](Driver& driver) {
+            registerSlowServer(driver, application);
             registerExpectCatalogue(driver);
-        };
-        int status = runDriven(run, out, out);
-        close(fds[0]);
-        return status;
+        });
     }
 
     FreshInstallation data{"shopclient-by-hand"};

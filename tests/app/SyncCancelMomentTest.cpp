@@ -70,15 +70,7 @@ private:
 class SyncCancelMomentTest : public ::testing::Test {
 protected:
     int type(const std::string& lines) {
-        int fds[2];
-        if (pipe(fds) != 0) throw std::runtime_error("no pipe");
-        EXPECT_EQ(write(fds[1], lines.data(), lines.size()), ssize_t(lines.size()));
-        close(fds[1]);
-        DrivenRun run;
-        run.script = "-";
-        run.input = fds[0];
-        run.port = application.port();
-        run.extend = [this](Driver& driver) {
+        return typeLines(application, lines, out, [this](Driver& driver) {
             driver.registerTestCommand("cancel-at", "cancel-at commit|end  (the sync screen's cancel at that moment)",
                                        [this](Driver&, const Driver::Arguments& a) {
                                            if (a.size() != 1 || (a[0] != "commit" && a[0] != "end"))
@@ -91,14 +83,7 @@ protected:
                                            if (a.size() != 1 || !application.server().setEdition(std::stoi(a[0]), &why))
                                                throw DriverError("no edition: " + why);
                                        });
-            driver.registerTestCommand("slow-server", "slow-server  (the sync answers drip slowly)",
-                                       [this](Driver&, const Driver::Arguments&) {
-                                           demo::ServerOptions options;
-                                           options.transport = demo::Transport::Drip;
-                                           options.dripPiece = 16;
-                                           options.dripPauseMs = 50;
-                                           application.server().setOptions(options);
-                                       });
+            registerSlowServer(driver, application);
             driver.registerTestCommand("note-stamp", "note-stamp  (remembers the catalogue's sync stamp)",
                                        [this](Driver&, const Driver::Arguments&) { stamp = syncStamp(); });
             driver.registerTestCommand("expect-stamp", "expect-stamp same|newer  (the catalogue's sync stamp)",
@@ -110,10 +95,7 @@ protected:
                                                                  ", it was " + std::to_string(stamp));
                                        });
             registerExpectCatalogue(driver);
-        };
-        int status = runDriven(run, out, out);
-        close(fds[0]);
-        return status;
+        });
     }
     static uint64_t syncStamp() {
         auto delegate = AppDelegate::shared();

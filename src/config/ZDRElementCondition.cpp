@@ -39,6 +39,10 @@ bool ZDRElementCondition::evaluate(const std::shared_ptr<platform::Object>&) {
     return true;
 }
 
+bool ZDRElementConditionInteger::isKnownCondition(std::string_view c) {
+    return c == "le" || c == "lt" || c == "ge" || c == "gt" || c == "ne" || c == "eq";
+}
+
 bool ZDRElementConditionInteger::evaluate(const std::shared_ptr<platform::Object>& object) {
     auto from = target(object);
     if (!from || !keyPath()) return false;

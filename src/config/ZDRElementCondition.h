@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 #include "platform/Object.h"
 #include "platform/Mutex.h"
@@ -68,6 +69,8 @@ public:
     void setValue(int32_t v) { value_ = v; }
     // "le", "lt", "ge", "gt", "ne"; any other text is equality.
     const std::string& condition() const { return condition_; }
+    // Whether `c` is one of the comparisons above, or "eq", equality by name.
+    static bool isKnownCondition(std::string_view c);
     void setCondition(std::string c) { condition_ = std::move(c); }
 
 private:

@@ -1,4 +1,5 @@
 #include "config/ZDRShopConfig.h"
+#include "config/ZDRElementCondition.h"
 #include "platform/ui/UIFont.h"
 #include <libxml/tree.h>
 #include <algorithm>
@@ -570,8 +571,7 @@ private:
                 if (platform::xml::name(condition) != "condition") continue;
                 bool found = false;
                 std::string op = platform::xml::attribute(condition, "operator", &found);
-                static const std::set<std::string, std::less<>> kOperators{"le", "lt", "ge", "gt", "ne", "eq"};
-                if (found && !kOperators.count(op))
+                if (found && !ZDRElementConditionInteger::isKnownCondition(op))
                     unknown(condition, "operator", op, "le, lt, ge, gt, ne (eq); compared for equality");
             }
         }

@@ -403,22 +403,22 @@ std::filesystem::path namedFolder(const std::string& dir) {
     if (folder.filename().empty()) folder = folder.parent_path();
     return folder;
 }
+
+// The whole lines of a list of stores made; none when the file cannot be read.
+std::vector<std::string> wholeLinesOfFile(const std::string& path) {
+    auto bytes = ZDRFileUtil::readFileAtPath(path);
+    return bytes ? wholeLines(std::string(bytes->view())) : std::vector<std::string>();
+}
 }  // namespace
 
 std::vector<std::string> madeStores(const std::string& domainDir) {
-    auto bytes = ZDRFileUtil::readFileAtPath((std::filesystem::path(domainDir) / "stores.made").string());
-    return bytes ? wholeLines(std::string(bytes->view())) : std::vector<std::string>();
+    return wholeLinesOfFile((std::filesystem::path(domainDir) / "stores.made").string());
 }
 
-std::string madeStoresBesidePath(const std::string& domainDir) {
-    std::filesystem::path folder(domainDir);
-    if (folder.filename().empty()) folder = folder.parent_path();
-    return folder.string() + ".stores.made";
-}
+std::string madeStoresBesidePath(const std::string& domainDir) { return namedFolder(domainDir).string() + ".stores.made"; }
 
 std::vector<std::string> madeStoresBeside(const std::string& domainDir) {
-    auto bytes = ZDRFileUtil::readFileAtPath(madeStoresBesidePath(domainDir));
-    return bytes ? wholeLines(std::string(bytes->view())) : std::vector<std::string>();
+    return wholeLinesOfFile(madeStoresBesidePath(domainDir));
 }
 
 std::string madeStoresOutsidePath(const std::string& domainDir) {
@@ -457,9 +457,7 @@ std::string madeStoresHolder(const std::string& domainDir) {
 
 std::vector<std::string> madeStoresOutside(const std::string& domainDir) {
     const std::string path = madeStoresOutsidePath(domainDir);
-    if (path.empty()) return {};
-    auto bytes = ZDRFileUtil::readFileAtPath(path);
-    return bytes ? wholeLines(std::string(bytes->view())) : std::vector<std::string>();
+    return path.empty() ? std::vector<std::string>() : wholeLinesOfFile(path);
 }
 
 bool noteStoreMade(const std::string& domainDir, const std::string& store, std::string* error) {

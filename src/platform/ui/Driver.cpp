@@ -1316,7 +1316,9 @@ void Driver::registerBuiltins() {
     static const std::string waitUsage = "wait notification NAME|condition NAME|text VALUE|label VALUE|button VALUE [SECONDS]  or  wait alert [SECONDS]  "
         "or  wait gone text|label|tag|button VALUE [SECONDS]  (until no such view is seen)  or  wait opened URL [SECONDS]  "
         "(until the application has handed the URL to the system: a browser, the phone, mail)  or  wait killed [SECONDS]  "
-        "(the script's end, held until a journey kills the process there; fails when no one does)";
+        "(the script's end, held until a journey kills the process there; fails when no one does)  or  wait beside CAPTION "
+        "VALUE [SECONDS]  (until the value is shown beside its caption, as expect beside reads it: a price drawn into a "
+        "row after the row's name)";
     registerCommand("wait", waitUsage, [](Driver& d, const Arguments& a) {
         if (!a.empty() && a[0] == "alert") {
             expectArgs(a, 1, 2, waitUsage);
@@ -1330,6 +1332,18 @@ void Driver::registerBuiltins() {
             expectArgs(a, 1, 2, waitUsage);
             double timeout = a.size() == 2 ? seconds(a[1], "the time-out") : d.defaultTimeout_;
             d.waitFor([] { return false; }, timeout, "the process to be killed here");
+            return;
+        }
+        if (!a.empty() && a[0] == "beside") {
+            expectArgs(a, 3, 4, waitUsage);
+            double timeout = a.size() == 4 ? seconds(a[3], "the time-out") : d.defaultTimeout_;
+            std::string wrong;
+            try {
+                d.waitFor([&] { return (wrong = valueBeside(*d.window(), a[1], a[2])).empty(); }, timeout,
+                          quoted(a[2]) + " beside " + quoted(a[1]));
+            } catch (const DriverError& e) {
+                throw DriverError(e.what() + ("; " + wrong));
+            }
             return;
         }
         if (!a.empty() && a[0] == "gone") {

@@ -482,6 +482,13 @@ TEST_F(DriverTest, AScreenshotWaitsUntilTheTextsShownHaveSettled) {
     EXPECT_EQ(row->text, "Impact Driver");
     EXPECT_EQ(run("expect beside \"Euro 169.98\" \"Impact Driver\"\n"), 1);  // not on its line, not in its row
 
+    // A price drawn into the row after its name is waited for; one that never comes is named with what is there.
+    auto price = std::make_shared<UILabel>(CGRectMake(200, 44, 100, 20));
+    RunLoop::main()->postDelayed([&] { price->setText("Euro 9.99"); driver.window()->addSubview(price); }, Clock::fromSeconds(0.2));
+    EXPECT_EQ(run("wait beside \"Impact Driver\" \"Euro 9.99\" 5\n"), 0) << err.str();
+    EXPECT_EQ(run("wait beside \"Impact Driver\" \"Euro 1.00\" 0.3\n"), 1);
+    EXPECT_NE(err.str().find("waiting for \"Euro 1.00\" beside \"Impact Driver\""), std::string::npos) << err.str();
+
     // A text that never settles: the picture is refused.
     std::function<void()> tick;
     int n = 0;

@@ -465,8 +465,14 @@ private:
         } else if (kind == "float") {
             float v = 0;
             if (ErrorPtr e = number(node, name, "value", v)) return e;
-            if (auto range = switchRange(kind, name); range && !withinRange(*range, double(v)))
-                return wrong(node, name, "value", platform::xml::attribute(node, "value"), range->expected);
+            if (auto range = switchRange(kind, name)) {
+                // The range holds for the value as written: "-1e-50" is below 0 although the entry would hold it as
+                // 0, and a value too small for the entry, read as 0, would turn a price divisor into none at all.
+                std::string text = platform::xml::attribute(node, "value");
+                double written = decimalNumber(text).value_or(0);
+                if (!withinRange(*range, written)) return wrong(node, name, "value", text, range->expected);
+                if (written != 0 && v == 0) return wrong(node, name, "value", text, "a number within range");
+            }
             if (misplaced) return misplaced;
             entries_.floats[size_t(scope)][name] = v;
         } else if (kind == "rect") {

@@ -333,6 +333,40 @@ TEST_F(ZDRShopConfigTest, SwitchesOutsideTheirRangeAreSkippedAndTheParentsValueS
     EXPECT_TRUE(found);
 }
 
+// A divisor written too small for the entry to hold would be read as 0, which means undivided: every price a
+// hundredfold or more, without a word. It is skipped like one out of range, and so is a divisor with no number at all;
+// the parent's value stays.
+TEST_F(ZDRShopConfigTest, ADivisorTheEntryCannotHoldOrWithoutANumberIsSkipped) {
+    dir_.write("parent.xml", shopFile(R"(<float name="priceDivisor" value="100"/>)"));
+    const struct {
+        const char* value;
+        const char* logged;
+    } cases[] = {
+        {"1e-50", "\"priceDivisor\": value \"1e-50\" is not a number within range"},
+        {"-1e-50", "\"priceDivisor\": value \"-1e-50\" is not a number"},
+        {"", "\"priceDivisor\": value \"\" is not a number"},
+        {" ", "\"priceDivisor\": value \" \" is not a number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("value \"") + c.value + "\"");
+        dir_.write("child.xml", shopFile(std::string(R"(<float name="priceDivisor" value=")") + c.value + "\"/>", "parent"));
+        testsupport::LogCapture log;
+        auto config = load("child");
+        ASSERT_FALSE(config->lastError()) << config->lastError()->description();
+        ASSERT_EQ(config->skippedEntries().size(), 1u);
+        EXPECT_NE(config->skippedEntries()[0].find(c.logged), std::string::npos) << config->skippedEntries()[0];
+        EXPECT_TRUE(log.contains(c.logged));
+        EXPECT_EQ(config->getFloat(kScopeShop, "priceDivisor"), 100.0f);
+    }
+    // The smallest divisors the entry holds are taken as written; zero written with a sign is zero.
+    for (const char* value : {"1e-40", "-0"}) {
+        dir_.write("child.xml", shopFile(std::string(R"(<float name="priceDivisor" value=")") + value + "\"/>", "parent"));
+        auto config = load("child");
+        EXPECT_TRUE(config->skippedEntries().empty()) << value;
+        EXPECT_EQ(config->getFloat(kScopeShop, "priceDivisor"), float(std::stod(value))) << value;
+    }
+}
+
 // A list row of no height or less leaves the whole list blank, a negative size asks for a picture of nothing: such a
 // row height or size is skipped with its line in the log, in any scope and on either device, and the parent's
 // value stays.

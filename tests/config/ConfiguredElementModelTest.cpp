@@ -256,6 +256,45 @@ TEST_F(ConfiguredElementModelTest, AWordNoChoiceHasIsReadAsTheFirstAndNamed) {
         EXPECT_FALSE(log.contains(fine)) << fine;
 }
 
+// A number left empty or written as a word reads as if it were left out, and is named in the log with its file and
+// line: an empty alpha read as 0 would draw a price or a name in a colour nobody sees. Text after a number's leading
+// digits is read leniently, as the format has it, and not named.
+TEST_F(ConfiguredElementModelTest, ANumberWithoutDigitsReadsAsLeftOutAndIsNamed) {
+    testsupport::LogCapture log;
+    auto config = load(R"(
+      <cellConfiguration name="cell">
+        <configuredElement xsi:type="s:configuredPrice" keyPath="price" degree="">
+          <rect x="1" y="2" width="" height="zwanzig"/>
+          <color red="0" green="128" blue="0" alpha=""/>
+          <selectedColor red="0" green="0" blue="255" alpha="0.5 "/>
+          <condition xsi:type="s:conditionInteger" keyPath="rebate" value=" " operator="ge"/>
+        </configuredElement>
+        <configuredElement xsi:type="s:configuredBadge" keyPath="count" cornerRoundness="rund" scaleFactor="2x">
+          <rect x="1" y="2" width="40px" height="-"/>
+        </configuredElement>
+      </cellConfiguration>)");
+    auto cell = config->getCellConfiguration(kScopeCatalog, "cell");
+    ASSERT_EQ(cell.size(), 2u);
+    auto price = as<ZDRElementConfigurationLabel>(cell[0]);
+    EXPECT_EQ(price->rect(), platform::CGRectMake(1, 2, 0, 0));
+    EXPECT_DOUBLE_EQ(alphaOf(price->color()), 1.0);
+    EXPECT_DOUBLE_EQ(alphaOf(price->selectedColor()), 0.5);
+    auto badge = as<ZDRElementConfigurationBadge>(cell[1]);
+    EXPECT_EQ(badge->rect(), platform::CGRectMake(1, 2, 40, 0));
+    EXPECT_FLOAT_EQ(badge->cornerRoundness(), 0);
+    EXPECT_FLOAT_EQ(badge->scaleFactor(), 2);
+    for (const char* named : {"\"cells.xml\" line 7: degree \"\" holds no number",
+                              "\"cells.xml\" line 8: width \"\" holds no number",
+                              "\"cells.xml\" line 8: height \"zwanzig\" holds no number",
+                              "\"cells.xml\" line 9: alpha \"\" holds no number",
+                              "\"cells.xml\" line 11: value \" \" holds no number",
+                              "\"cells.xml\" line 13: cornerRoundness \"rund\" holds no number",
+                              "\"cells.xml\" line 14: height \"-\" holds no number"})
+        EXPECT_TRUE(log.contains(named)) << named;
+    for (const char* fine : {"alpha \"0.5 \"", "scaleFactor", "width \"40px\"", "x \"1\""})
+        EXPECT_FALSE(log.contains(fine)) << fine;
+}
+
 TEST_F(ConfiguredElementModelTest, NewElementConfigurationsTakeTheirDefaults) {
     ZDRElementConfigurationLabel label;
     EXPECT_EQ(label.name(), "ZDRElementConfigurationLabel");

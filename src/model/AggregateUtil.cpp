@@ -1,5 +1,7 @@
 #include "model/AggregateUtil.h"
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -232,12 +234,31 @@ DecimalFraction dividedByFloatWritten(const DecimalFraction& price, float diviso
 
 }  // namespace
 
+namespace {
+
+// A divisor that puts prices beyond what an amount holds leaves them missing on every screen: named in the log once
+// per divisor, so a shop's configuration that does so can be found, without a line for every price drawn.
+void nameDivisorBeyondAmounts(float divisor) {
+    static std::atomic<uint32_t> named{0};
+    uint32_t bits = std::bit_cast<uint32_t>(divisor);
+    if (named.exchange(bits) == bits) return;
+    char text[32];
+    auto written = std::to_chars(text, text + sizeof text, divisor);
+    SC_LOG_WNG("the shop's \"priceDivisor\" " + std::string(text, written.ptr) +
+               " puts prices beyond what an amount holds; such prices are shown as missing");
+}
+
+}  // namespace
+
 std::optional<DecimalFraction> AggregateUtil::dividedPrice(const DecimalFraction& price, float divisor) {
     if (price.isNaN() || !std::isfinite(divisor)) return std::nullopt;
     if (divisor == 0.0f) return price;
     DecimalFraction quotient = dividedByFloatWritten(price, divisor);
     // Beyond what an amount holds the price is missing, never shown as "NaN" nor billed.
-    if (quotient.rounded().isNaN()) return std::nullopt;
+    if (quotient.rounded().isNaN()) {
+        nameDivisorBeyondAmounts(divisor);
+        return std::nullopt;
+    }
     return quotient;
 }
 

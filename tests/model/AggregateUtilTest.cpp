@@ -308,6 +308,7 @@ TEST_F(AggregateUtilTest, EveryDivisorGivesAFinitePriceOrNone) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.divisor);
+        testsupport::LogCapture log;
         services->setEntries(std::string("<float name=\"priceDivisor\" value=\"") + c.divisor + "\"/>");
         auto price = std::make_shared<const RPrice>(c.price, uint8_t(0));
         EXPECT_EQ(AggregateUtil::formattedTotalPrice(price.get(), c.quantity, false), c.total);
@@ -317,6 +318,11 @@ TEST_F(AggregateUtilTest, EveryDivisorGivesAFinitePriceOrNone) {
         auto divided = AggregateUtil::dividedPrice(DecimalFraction(int64_t(c.price)), std::strtof(c.divisor, nullptr));
         EXPECT_EQ(divided.has_value(), c.total.has_value());
         EXPECT_EQ(AggregateUtil::formattedAmount(AggregateUtil::dividedPrice(c.price, 0).rounded()).empty(), !c.total);
+        // A divisor that leaves prices missing is named in the log, once.
+        auto lines = log.lines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.find("\"priceDivisor\"") != std::string::npos; }),
+                  c.total ? 0 : 1);
     }
 }
 

@@ -520,7 +520,7 @@ private:
     ErrorPtr readCell(xmlNode* node, int scope) {
         // Elements of the cell that the binding leaves out (an xsi:type of no suitable type) are skipped like
         // invalid entries; the rest of the cell is taken.
-        leaveOutNumbersWithoutDigits(node);
+        nameNumbersWithoutDigits(node);
         platform::XmlReadNotes notes;
         auto cell = ZDRShopConfiguration_cellConfiguration::deserializeNode(node, nullptr, &notes);
         for (auto& note : notes)
@@ -545,11 +545,12 @@ private:
         return nullptr;
     }
 
-    // The format reads a number by its leading digits, so an empty one or a word would read as 0, not as left out: an
-    // empty alpha would draw a price in a colour nobody sees where a left-out one is opaque. A number attribute of a
-    // cell that holds no number at all is taken off before the cell is read, so it reads as left out, and is named in
-    // the log with its file and line. A font's size is named by the font's own reading.
-    void leaveOutNumbersWithoutDigits(xmlNode* cell) {
+    // The format reads a number by its leading digits, so an empty one or a word reads as 0, not as left out: an
+    // empty alpha draws a price in a colour nobody sees where a left-out one is opaque. The reading stays as the
+    // format has it (files written for it rely on it); a number attribute of a cell that holds no number at all is
+    // named in the log with its file and line, so the author finds why. A font's size is named by the font's own
+    // reading.
+    void nameNumbersWithoutDigits(xmlNode* cell) {
         static const std::set<std::string, std::less<>> kNumbers{
             "x",   "y",     "width",     "height",  "top",           "left",        "bottom",       "right",
             "red", "green", "blue",      "alpha",   "positionX",     "degree",      "cornerRoundness",
@@ -572,17 +573,14 @@ private:
                 pending.push_back(child);
             if (element == cell) continue;
             bool isCondition = platform::xml::name(element) == "condition";
-            std::vector<std::string> emptied;
             for (xmlAttr* attribute = element->properties; attribute; attribute = attribute->next) {
                 std::string name = reinterpret_cast<const char*>(attribute->name);
                 if (!kNumbers.count(name) && !(isCondition && name == "value")) continue;
                 std::string value = platform::xml::attribute(element, name.c_str());
                 if (holdsNumber(value)) continue;
                 SC_LOG_WNG("shop configuration \"" + fileName_ + "\" line " + std::to_string(xmlGetLineNo(element)) +
-                           ": " + name + " \"" + value + "\" holds no number; read as left out");
-                emptied.push_back(name);
+                           ": " + name + " \"" + value + "\" holds no number; read as 0");
             }
-            for (const auto& name : emptied) xmlUnsetProp(element, BAD_CAST name.c_str());
         }
     }
 

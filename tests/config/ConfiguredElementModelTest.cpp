@@ -256,10 +256,10 @@ TEST_F(ConfiguredElementModelTest, AWordNoChoiceHasIsReadAsTheFirstAndNamed) {
         EXPECT_FALSE(log.contains(fine)) << fine;
 }
 
-// A number left empty or written as a word reads as if it were left out, and is named in the log with its file and
-// line: an empty alpha read as 0 would draw a price or a name in a colour nobody sees. Text after a number's leading
-// digits is read leniently, as the format has it, and not named.
-TEST_F(ConfiguredElementModelTest, ANumberWithoutDigitsReadsAsLeftOutAndIsNamed) {
+// A number left empty or written as a word reads as 0, as the format has it, and is named in the log with its file
+// and line: an empty alpha draws a price or a name in a colour nobody sees. Text after a number's leading digits is
+// read leniently and not named.
+TEST_F(ConfiguredElementModelTest, ANumberWithoutDigitsReadsAsZeroAndIsNamed) {
     testsupport::LogCapture log;
     auto config = load(R"(
       <cellConfiguration name="cell">
@@ -277,7 +277,7 @@ TEST_F(ConfiguredElementModelTest, ANumberWithoutDigitsReadsAsLeftOutAndIsNamed)
     ASSERT_EQ(cell.size(), 2u);
     auto price = as<ZDRElementConfigurationLabel>(cell[0]);
     EXPECT_EQ(price->rect(), platform::CGRectMake(1, 2, 0, 0));
-    EXPECT_DOUBLE_EQ(alphaOf(price->color()), 1.0);
+    EXPECT_DOUBLE_EQ(alphaOf(price->color()), 0.0);
     EXPECT_DOUBLE_EQ(alphaOf(price->selectedColor()), 0.5);
     auto badge = as<ZDRElementConfigurationBadge>(cell[1]);
     EXPECT_EQ(badge->rect(), platform::CGRectMake(1, 2, 40, 0));

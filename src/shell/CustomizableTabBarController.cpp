@@ -91,6 +91,11 @@ void CustomizableTabBarController::viewDidLoad() {
         config ? config->getString(config::kScopeShop, "hiddenTabs") : config::ZDRShopConfig::kDefaultString;
     std::vector<std::string> tabs = TabBarController::splitNames(tabsText);
     auto urls = tabURLsWithTabs(tabs);
+    // No tab at all would leave the user on an empty screen: the standard tabs take the place of none.
+    if (urls.empty()) {
+        TabBarController::noteStandardTabs(tabsText);
+        urls = tabURLsWithTabs(TabBarController::splitNames(TabBarController::kStandardTabs));
+    }
     auto kept = setTabURLs(urls, hasNavigator() ? &navigator() : &TabBarController::applicationNavigator());
     // The hidden names are looked up among the tabs the bar holds: a piece the bar does not know, or a tab whose
     // screen could not be made, would otherwise shift every later position and hide the wrong tab.

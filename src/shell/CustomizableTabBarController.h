@@ -10,7 +10,7 @@
 // "tabs"; it also hides the tabs named by "hiddenTabs" (every tab of the bar of that name, by its position on the
 // bar; a name no tab has gives 2147483647, which hides nothing), takes the bar's
 // tint from "navigationTint", never shows the arrow (a 49-point bar) and draws the selection plate unless
-// "showTabSelection" says no.
+// "showTabSelection" says no. A "tabs" string that gives no tab is replaced by the standard tabs, as there.
 //
 // Fly-to-tab end points: v visible tabs (every one: the drawn bar has no "more" tab) share the bar's width w; a shown basket or account tab
 // gives x = w / v × (shown tabs before it + 0.5), the middle of its slot; without one shown, the configured

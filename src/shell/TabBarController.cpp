@@ -82,6 +82,10 @@ TabBarController::Tabs TabBarController::tabURLsWithTabs(const std::vector<std::
     return tabs;
 }
 
+void TabBarController::noteStandardTabs(const std::string& text) {
+    SC_LOG_WNG("tabs: \"" + text + "\" gives no tab; the standard tabs are shown");
+}
+
 platform::URLNavigator& TabBarController::applicationNavigator() {
     if (auto delegate = AppDelegate::shared()) return delegate->navigator();
     return platform::URLNavigator::shared();
@@ -117,6 +121,10 @@ void TabBarController::viewDidLoad() {
     auto config = services ? services->config() : nullptr;
     std::string names = config ? config->getString(config::kScopeShop, "tabs") : config::ZDRShopConfig::kDefaultString;
     Tabs tabs = tabURLsWithTabs(splitNames(names));
+    if (tabs.urls.empty()) {
+        noteStandardTabs(names);
+        tabs = tabURLsWithTabs(splitNames(kStandardTabs));
+    }
     basketTab_ = tabs.basketTab;
     accountTab_ = tabs.accountTab;
     setTabURLs(tabs.urls, navigator_ ? navigator_ : &applicationNavigator());

@@ -15,7 +15,9 @@ class URLNavigator;
 // with the shop's main sections as tabs, in the order of the shop string "tabs" (names separated by ","; only
 // exact names count, an unknown or empty piece is skipped and not counted). Each name gives the application URL
 // of its tab's root screen; a URL without a screen gives no tab, but the names after it keep their counted
-// positions. The tab screens set their own titles and icons.
+// positions. The tab screens set their own titles and icons. When the string gives no tab at all (the shop's
+// settings could not be read, or name no "tabs"), the bar shows the standard tabs (`kStandardTabs`) instead of
+// an empty screen the user could not leave, and says so in the log.
 //
 // The controller keeps the application delegate's fly-to-tab end points current: the centres of the basket
 // and the account tab buttons in screen coordinates of the interface orientation, recomputed 0.1 s after every
@@ -38,6 +40,11 @@ public:
     static Tabs tabURLsWithTabs(const std::vector<std::string>& names);
     // The pieces of a "tabs" string: split at every ",", empty pieces kept.
     static std::vector<std::string> splitNames(const std::string& text);
+    // The tabs of a shop whose settings give none: the catalogue, the search, the basket, the favourites and the
+    // account, the sections every shop of the application has.
+    static constexpr const char* kStandardTabs = "shop,search,basket,favorites,account";
+    // Logs that the "tabs" string TEXT gave no tab and the standard tabs are shown in its place.
+    static void noteStandardTabs(const std::string& text);
 
     // The navigator the tab screens come from: the application's unless set.
     void setNavigator(platform::URLNavigator* navigator) { navigator_ = navigator; }

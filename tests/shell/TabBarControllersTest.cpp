@@ -110,7 +110,9 @@ struct TabsCase {
 
 TEST_F(TabBarControllersTest, PlatformTabsFollowTheConfiguredNames) {
     const std::vector<TabsCase> cases{
-        {nullptr, {}, 0, 0},
+        // Settings that give no tab (unreadable, or naming none) get the standard tabs, never an empty screen.
+        {nullptr, {"shop", "search", "basket/detail", "favorites", "account/overview"}, 2, 4},
+        {"x,,y", {"shop", "search", "basket/detail", "favorites", "account/overview"}, 2, 4},
         {"shop,search,basket,account", {"shop", "search", "basket/detail", "account/overview"}, 2, 3},
         {"shop, search", {"shop"}, 0, 0},
         {"shop,,basket", {"shop", "basket/detail"}, 1, 0},
@@ -212,6 +214,8 @@ TEST_F(TabBarControllersTest, DrawnTabsHideConfiguredTabs) {
         {"myshop,sync,promotion", nullptr, {CustomizableTabBarController::kNotATab}, 3, 3, 0, 0},
         {"shop,basket", "shop,basket", {0, 1}, 2, 0, 1, 0},
         {"favorites,shop", nullptr, {CustomizableTabBarController::kNotATab}, 1, 1, 0, 0},
+        // No tab named: the standard tabs the drawn bar knows (it has no favourites), hidden names applying to them.
+        {"x", "search", {1}, 4, 3, 2, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.tabs) + " / " + (c.hidden ? c.hidden : "(absent)"));

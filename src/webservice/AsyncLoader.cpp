@@ -105,7 +105,8 @@ LoaderFailure loaderFailureOf(const platform::Error& error) {
         if (code >= 300 && code < 400) return LoaderFailure::Redirected;
         return code >= 400 ? LoaderFailure::ServerError : LoaderFailure::UnreadableReply;
     }
-    if (domain == kConnectionAuthenticationErrorDomain || domain == kLoaderErrorLoggedOut || domain == kLoaderErrorShopChanged)
+    if (domain == kConnectionAuthenticationErrorDomain || domain == kLoaderErrorLoggedOut ||
+        domain == kLoaderErrorShopChanged || domain == kLoaderErrorShopLeft)
         return LoaderFailure::Authentication;
     if (domain == kSoapMappingErrorDomain || domain == kLoaderErrorBodyParts || domain == kLoaderErrorBindingResponse ||
         domain == kLoaderErrorResult)
@@ -157,6 +158,8 @@ std::string loaderFailureTextKey(const platform::Error& error) {
             if (error.domain() == kLoaderErrorLoggedOut) return "logged_out_during_request";
             // Nor the credentials: the login was for the shop the user left meanwhile.
             if (error.domain() == kLoaderErrorShopChanged) return "shop_changed_during_login";
+            // Nor the session: the call was made for the shop the user left, whose session it no longer has.
+            if (error.domain() == kLoaderErrorShopLeft) return "shop_left_call_not_carried_out";
             // Only the login service reads a user name and password. Any other service that refuses a call
             // with 401 or 403 refused the session the call came with: the user typed nothing it could check.
             if (isBindingDomain(error.domain(), "ResponseHTTP") && error.domain() != kLoginServiceDescription.httpErrorDomain)

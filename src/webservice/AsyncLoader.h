@@ -21,6 +21,7 @@ inline constexpr const char* kLoaderErrorResult = "RESULT";                     
 inline constexpr const char* kLoaderErrorFatal = "FATAL";                        // a wrapper event out of phase
 inline constexpr const char* kLoaderErrorLoggedOut = "LOGGEDOUT";  // the login a re-login renews was ended meanwhile
 inline constexpr const char* kLoaderErrorShopChanged = "SHOPCHANGED";  // a login answered after a switch to another shop
+inline constexpr const char* kLoaderErrorShopLeft = "SHOPLEFT";  // a checkout call for a shop the user has left since
 inline constexpr long kLoaderErrorCode = -1;
 
 platform::ErrorPtr loaderError(const char* domain);
@@ -52,6 +53,8 @@ platform::ErrorPtr loaderError(const char* domain);
 //   "<Service>BindingResponseHTTP" 401 or 403: refused before the service read the request. "LOGGEDOUT" -1: the
 //   user logged out (or in as someone else) while a re-login renewed the earlier login; nothing of it is kept.
 //   "SHOPCHANGED" -1: the user chose another shop while a login for the shop left was out; nothing of it is kept.
+//   "SHOPLEFT" -1: a checkout call made for a shop the user has left since: not sent (or, left while it was out
+//   and refused for its session, not sent again after a re-login); an order so ended was not placed.
 // - Cancelled: "HttpClient" 2 Cancelled: the call was stopped by the application.
 // - Other: anything else: the sync engine's errors ("ZDRSynchronizer", "SYNCNOTSTARTED"), and the loaders' own
 //   failures "PARAMETERS", "FATAL", "BINDINGOPERATION" (isLoaderOwnFailure), which blame neither network nor shop.
@@ -77,7 +80,7 @@ const char* loaderFailureName(LoaderFailure failure);
 // "request_timed_out", "unreadable_reply", "shop_server_error" or, for 503,
 // "service_temporarily_unavailable_error", "service_redirected" ("service_redirect_loop" for TooManyRedirects),
 // "authentication_failed" ("logged_out_during_request" for "LOGGEDOUT", "shop_changed_during_login" for
-// "SHOPCHANGED", "session_not_accepted" for a 401 or 403
+// "SHOPCHANGED", "shop_left_call_not_carried_out" for "SHOPLEFT", "session_not_accepted" for a 401 or 403
 // of a service other than the login, which checks no user name or password), "shop_refused_request" for a fault
 // without a text of its own, "request_not_carried_out" for a loader's own failure); empty for the kinds whose
 // text the project hooks give (Cancelled, and Other but for a loader's own failure).

@@ -68,8 +68,15 @@ void CheckoutRequestLoader::fillOrderRequest(M& message, const CheckoutLoaderMod
     message.setRequestContext(requestContextForShopId(shopId_));
 }
 
+bool CheckoutRequestLoader::shopWasLeft() const { return host()->shopId() != shopId_; }
+
 void CheckoutRequestLoader::onPreExecute() {
     if (!isExecuting()) return;
+    // Whatever session is held now is the shop's the user chose since: this shop's request must not carry it.
+    if (shopWasLeft()) {
+        onError(loaderError(kLoaderErrorShopLeft));
+        return;
+    }
     if (!url_ || url_->empty()) {
         // No service to post to: end the run instead of waiting for a call that cannot be made. It fails as an
         // address the HTTP client cannot use would (with the address it had): the user reads that the service's
@@ -97,6 +104,23 @@ bool CheckoutRequestLoader::sendAgain() {
     bindingOperation_ = startCall(binding(), *model);
     starting_ = false;
     return true;
+}
+
+void CheckoutRequestLoader::onError(const platform::ErrorPtr& error) {
+    // Out when the user left the shop, and failed so that it would be sent again after a re-login: that login
+    // would be to the shop left, its session replacing the one of the shop chosen.
+    if (isExecuting() && error && error->domain() != kLoaderErrorShopLeft && shopWasLeft() && failureCallsForReLogin(error)) {
+        platform::log::write(platform::LogLevel::Info, className() + ": the user chose another shop while the call was out (" +
+                                                           describeLoaderFailure(*error) + "); not sent again");
+        AsyncLoader::onError(loaderError(kLoaderErrorShopLeft));
+        return;
+    }
+    AsyncLoader::onError(error);
+}
+
+bool CheckoutRequestLoader::mayRepeatAfterFailure(const platform::ErrorPtr& error) const {
+    if (error && error->domain() == kLoaderErrorShopLeft) return false;
+    return !shopWasLeft() && failureCallsForReLogin(error);
 }
 
 void CheckoutRequestLoader::onCancelled() {
@@ -222,6 +246,10 @@ void GetSummaryLoader::onPostExecute(const std::shared_ptr<platform::Object>& re
             }
             if (askedAgain_ >= kSummaryAskedAgainAtMost) {
                 onError(platform::makeError(kLoaderErrorResult, kLoaderErrorCode, kOrderKeptChanging));
+                return;
+            }
+            if (shopWasLeft()) {
+                onError(loaderError(kLoaderErrorShopLeft));
                 return;
             }
             ++askedAgain_;
@@ -359,8 +387,9 @@ bool PlaceOrderLoader::outcomeIsUnknown(const platform::ErrorPtr& error) {
     // A fault of the shop's own side may come after it placed the order; any other fault refused it.
     if (domain == kSoapFaultErrorDomain) return placeOrderFaultIsTheShopsOwn(*error);
     if (domain == kConnectionAuthenticationErrorDomain) return false;
-    // Not sent at all: no model, no service address.
-    if (domain == kLoaderErrorParameters) return false;
+    // Not sent at all: no model, no service address, a shop the user had left (or, left while it was out, refused
+    // for its session and not sent again).
+    if (domain == kLoaderErrorParameters || domain == kLoaderErrorShopLeft) return false;
     if (domain == platform::kHttpErrorDomain) {
         // Failures before the request reached the shop; a time-out, a lost connection or a cut answer may
         // come after the shop took the order.
@@ -417,7 +446,7 @@ bool PlaceOrderLoader::isRefusalByTheShop(const platform::ErrorPtr& error, const
     return !reader->asyncLoaderErrorIsException(*error, "authenticationException");
 }
 
-bool PlaceOrderLoader::mayRepeatAfterFailure(const platform::ErrorPtr& error) const {
+bool PlaceOrderLoader::failureCallsForReLogin(const platform::ErrorPtr& error) const {
     // Only a refused session proves that no order was placed: the shop's fault that says so, or the checkout
     // service's 401 or 403, which refuses the call before the service reads it. Without the repeat a session
     // refused so would be refused at every send, as nothing else on the summary renews it.

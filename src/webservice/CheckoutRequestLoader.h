@@ -26,8 +26,15 @@ private:
 // The base of the checkout loaders: builds its request from the checkout model when it runs, sends it
 // through a fresh checkout binding to the checkout URL (read once, when the loader is made), stores what the
 // reply carries in the model and hands the reply message to the handler. The model is held weakly. The shop is
-// the one selected when the loader is made, like the URL: a call repeated after a re-login, or built after the
-// user switched shops, goes on in the context of the shop whose address it posts to and whose basket it carries.
+// the one selected when the loader is made, like the URL: a call repeated after a re-login goes on in the context
+// of that shop.
+//
+// A call is sent only while its shop is the one selected. The session the remote user holds is the one of the
+// shop selected now (a switch logs the user out, the next login is to the new shop), so a call made for a shop
+// the user has left since would carry the new shop's session with the old shop's context and basket: it fails
+// with "SHOPLEFT" instead, nothing sent. A call that was out when the user left, and failed in a way that calls
+// for a re-login, fails so too: the re-login would be to the shop left, and its session would replace the new
+// shop's. An answer that comes after the user left is taken as it comes (an order the shop placed is recorded).
 //
 // A reply wrapper without its result is a failure ("RESULT") that leaves the model as it was (a placed order
 // without result must not empty the basket); a summary without a checkout id clears the previous one. Without a
@@ -42,6 +49,9 @@ public:
 
     void onPreExecute() override;
     void onCancelled() override;
+    void onError(const platform::ErrorPtr& error) override;
+    // Never after "SHOPLEFT", nor once the user has left the loader's shop; else as failureCallsForReLogin says.
+    bool mayRepeatAfterFailure(const platform::ErrorPtr& error) const final;
     void operationCompletedWithResponse(const std::shared_ptr<CheckoutBindingOperation>& operation,
                                         const std::shared_ptr<CheckoutBindingResponse>& response) override;
     void checkoutResponse(const std::shared_ptr<CheckoutResponse>& response);
@@ -53,12 +63,18 @@ public:
     void setUrl(std::optional<std::string> url) { url_ = std::move(url); }
     // The shop whose request context the requests carry.
     uint32_t shopId() const { return shopId_; }
+    // Whether the user has chosen another shop since the loader was made.
+    bool shopWasLeft() const;
 
     // A new binding pointed at the loader's URL, logging as the loader says.
     std::shared_ptr<CheckoutBinding> binding() const;
 
 protected:
+    // Whether a failure of this call calls for a re-login and a repeat, whatever shop is selected: every failure
+    // unless a loader narrows it.
+    virtual bool failureCallsForReLogin(const platform::ErrorPtr& error) const { (void)error; return true; }
     // Sends the request again, built anew from the model as it is now; false (nothing sent) without a model.
+    // The caller checks that the shop was not left.
     bool sendAgain();
     // Builds the request from the model and starts it on the binding.
     virtual std::shared_ptr<CheckoutBindingOperation> startCall(const std::shared_ptr<CheckoutBinding>& binding,
@@ -148,7 +164,6 @@ public:
     // The request as it is sent now, from the model's current values.
     std::shared_ptr<CheckoutService_placeOrder> requestMessage(const CheckoutLoaderModel& model) const;
     void onPostExecute(const std::shared_ptr<platform::Object>& result) override;
-    bool mayRepeatAfterFailure(const platform::ErrorPtr& error) const override;
     // Whether a placeOrder that failed with `error` (none: cancelled while running) may have been placed: true
     // unless the shop refused it with a fault or the request never reached the shop (no connection, no such
     // host, a refusal of the HTTP request; not one sent with a body in a SOAP type, see kBadReplyXmlCode). A fault of the shop's own side (code "Server" or "Receiver") is no
@@ -177,6 +192,7 @@ public:
     std::string messageFromError(const platform::ErrorPtr& error) const override;
 
 protected:
+    bool failureCallsForReLogin(const platform::ErrorPtr& error) const override;
     std::shared_ptr<CheckoutBindingOperation> startCall(const std::shared_ptr<CheckoutBinding>& binding,
                                                         const CheckoutLoaderModel& model) override;
 };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include "DemoServer.h"
 #include "DemoSoapServices.h"
 #include <arpa/inet.h>
@@ -782,6 +783,64 @@ TEST_F(LoaderDemoServiceTest, ALoginAnsweredAfterTheUserChoseAnotherShopKeepsNot
     EXPECT_EQ(handler->outcomes, std::vector<std::string>{"failed SHOPCHANGED"});
     EXPECT_TRUE(env.host->events.empty()) << env.host->events.front();
     EXPECT_TRUE(env.host->loggedIn_);
+}
+
+// A checkout call made for one shop and sent after the user chose another and logged in there would carry the new
+// shop's session with the old shop's request context (the service address is one for all shops): it is not sent,
+// and the user is told why. Left while the call is out, and refused for its session, the call does not log in
+// again to the shop the user left (that session would replace the new shop's, and the repeat would go out under
+// it): it ends so too, and an order so ended is known not placed.
+TEST_F(LoaderDemoServiceTest, ACheckoutCallForAShopTheUserLeftGoesOutUnderNoOtherShopsSession) {
+    std::mutex mutex;
+    size_t served = 0;
+    server.soapServices().setLog([&](const std::string&) {
+        std::lock_guard lock(mutex);
+        ++served;
+    });
+    auto servedNow = [&] {
+        std::lock_guard lock(mutex);
+        return served;
+    };
+    const std::vector<std::string> completed{"completed"}, shopLeft{"failed SHOPLEFT"};
+    using Make = std::shared_ptr<AsyncLoaderWrapper> (*)(std::weak_ptr<ResponseHandler>, std::weak_ptr<CheckoutLoaderModel>,
+                                                         std::shared_ptr<LoaderHost>);
+    const std::pair<const char*, Make> loaders[] = {
+        {"getDeliveryInformation", &GetDeliveryInformationLoader::wrappedLoaderWithResponseHandler},
+        {"getSummary", &GetSummaryLoader::wrappedLoaderWithResponseHandler},
+        {"placeOrder", &PlaceOrderLoader::wrappedLoaderWithResponseHandler},
+    };
+    const SoapData newShopsSession{'n', 'e', 'w'};
+    for (bool leftWhileOut : {false, true}) {
+        for (const auto& [name, make] : loaders) {
+            SCOPED_TRACE(std::string(name) + (leftWhileOut ? ", left while out" : ", left before it was sent"));
+            env.host->shopId_ = 1;
+            ASSERT_EQ(run(std::make_shared<LoginRequestLoader>(handler, "demo", "demo-pass", 1), handler), completed);
+            ASSERT_EQ(run(GetSummaryLoader::wrappedLoaderWithResponseHandler(handler, model), handler), completed);
+            auto loader = make(handler, model, nullptr);
+            auto leave = [&] {
+                // The switch logs the user out; the user logs in to the shop chosen, which opens a new session.
+                env.host->shopId_ = 2;
+                env.host->sessionId_ = newShopsSession;
+            };
+            if (leftWhileOut) {
+                server.soapServices().expireSessions();
+                env.host->onNextRequestContext = [&](uint32_t) { leave(); };
+            } else {
+                leave();
+            }
+            env.host->events.clear();
+            const size_t before = servedNow();
+            EXPECT_EQ(run(loader, handler), shopLeft);
+            ASSERT_EQ(env.alerts->shown.size(), 1u);
+            EXPECT_EQ(env.alerts->shown[0].message, "<shop_left_call_not_carried_out>");
+            // Sent not at all, or once, in the context and under the session of the shop it was made for.
+            EXPECT_EQ(servedNow(), before + (leftWhileOut ? 1 : 0));
+            EXPECT_TRUE(env.host->events.empty()) << env.host->events.front();
+            EXPECT_EQ(env.host->sessionId_, std::optional<SoapData>(newShopsSession));
+            EXPECT_FALSE(PlaceOrderLoader::outcomeIsUnknown(handler->error));
+            EXPECT_TRUE(server.soapServices().orders().empty());
+        }
+    }
 }
 
 // The demo shop pays an order with the user's rebate points first: the summary's lines add up to its total, the

@@ -1,9 +1,11 @@
 #pragma once
 // Doubles for the loader tests: a host that answers like an application delegate, an alert presenter whose
 // buttons a test presses, a handler that records outcomes, and a checkout model.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 #include "platform/Clock.h"
 #include "platform/RunLoop.h"
@@ -52,8 +54,12 @@ struct FakeHost : webservice::LoaderHost {
         auto context = LoaderHost::requestContextForShopId(shopId);
         context->setCountryCode("CH");
         context->setLanguageCode("de");
+        if (onNextRequestContext) std::exchange(onNextRequestContext, nullptr)(shopId);
         return context;
     }
+    // Called once, as the next request takes its shop's context (the request is then all but built): a test
+    // changes the world there, while the call is on its way.
+    std::function<void(uint32_t shopId)> onNextRequestContext;
     void ensureRemoteUserStored() override { events.push_back("ensureRemoteUser"); }
     bool syncWithShopId(uint32_t shopId) override {
         ++syncStarts;

@@ -124,6 +124,9 @@ const std::shared_ptr<SearchDatasource>& ZDRScanOverlayController::searchDatasou
         if (!searchDatasource_) searchDatasource_ = std::make_shared<SearchDatasource>();
         searchDatasource_->setStore(services_.store());
         searchDatasource_->initWithSearchDelegate(std::dynamic_pointer_cast<SearchDatasourceDelegate>(shared_from_this()));
+        // The hits' rows hand their basket button's tap to the overlay (actionOccurredForCell): without it the
+        // button of a hit did nothing.
+        searchDatasource_->setAsyncTableViewCellDelegate(std::dynamic_pointer_cast<AsyncTableViewCellDelegate>(shared_from_this()));
         // On the phone the scanner covers the whole screen, tab bar included: a tapped hit opens over it as a
         // modal screen with a back item, which returns to the scanner and its results.
         searchDatasource_->setOpenModal(!platform::DeviceProfile::current().isTablet());

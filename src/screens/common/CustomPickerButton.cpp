@@ -1,6 +1,7 @@
 #include "screens/common/CustomPickerButton.h"
 #include "foundation/ZDRFormat.h"
 #include "model/AggregateObject.h"
+#include "model/AggregateUtil.h"
 #include "model/ModelServices.h"
 #include "model/Position.h"
 #include "model/RStock.h"
@@ -109,7 +110,12 @@ uint32_t CustomPickerButton::basketQuantity() {
 }
 
 uint32_t CustomPickerButton::totalBasketQuantity() {
-    if (mode_ != PickerButtonMode::PositionRows) return basketQuantity();
+    // The picture weighs the stock, counted in pieces, against what is held: where the catalogue's and the
+    // search's buttons count packs, the pieces those packs hold, or a third pack of ten with 28 in stock and two
+    // packs held would look available.
+    const bool packs = (mode_ == PickerButtonMode::CatalogueArticle || mode_ == PickerButtonMode::SearchArticle) &&
+                       AggregateUtil::invisibleQtyStep();
+    if (mode_ != PickerButtonMode::PositionRows && !packs) return basketQuantity();
     auto aggregate = aggregateObject();
     auto services = store();
     auto basket = services ? services->basket() : nullptr;

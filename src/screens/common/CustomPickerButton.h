@@ -20,7 +20,8 @@
 //
 //   state 0 "qtycart_%@.png" (Q in the upper half), 1 "cart_%@.png" (Q), 2 to 4 "qty_%@.png" (the position's
 //   own quantity; state 2 hides it for a locked article). A locked article's picture is the "disabled" one in
-//   every state: its rows take no tap.
+//   every state: its rows take no tap. The picture is "in_stock" when the stock (pieces) holds what is in the
+//   basket and one step more; where modes 4 and 7 count packs, what is in the basket is weighed in pieces too.
 //
 // The state is computed on the main thread right before the picture and title are set (see ZDRPickerButton).
 // Main thread only, like the generic button.

@@ -6,6 +6,8 @@
 #include "model/AggregateArticlePosition.h"
 #include "model/AggregateDepartment.h"
 #include "model/ArticlePosition.h"
+#include "model/AggregateServices.h"
+#include "model/AggregateUtil.h"
 #include "model/Basket.h"
 #include "platform/ui/UITableView.h"
 #include "screens/DemoCatalogueFixture.h"
@@ -17,6 +19,7 @@
 #include "screens/common/ListCellNaming.h"
 #include "screens/common/ListDetailInteraction.h"
 #include "toolkit/ScreenViewController.h"
+#include "toolkit/ToolkitTestSupport.h"
 
 using namespace platform;
 using listcells::ListCellPrefix;
@@ -170,6 +173,62 @@ TEST_F(ListCellsDemoTest, AStockArrivingOnAnotherThreadIsShownByTheMainThread) {
     RunLoop::main()->runPending();
     EXPECT_EQ(button->state(), 0);
     EXPECT_EQ(button->titleForState(UIControlStateNormal), "3");
+}
+
+// The demo shop counting in packs ("demoShopPacks.xml") for the aggregates, over the application's own context.
+class PacksContext : public AggregateContext {
+public:
+    explicit PacksContext(std::shared_ptr<AggregateContext> inner) : inner_(std::move(inner)) {
+        host_->shopConfigName = "demoShopPacks";
+        config_ = std::make_shared<config::ZDRShopConfig>(host_, [](const std::string& file) -> std::optional<std::string> {
+            auto path = std::filesystem::path(toolkittest::demoBundleDir()) / file;
+            if (!std::filesystem::exists(path)) return std::nullopt;
+            return path.string();
+        });
+        AggregateUtil::resetKeptValues();
+    }
+    ~PacksContext() override { AggregateUtil::resetKeptValues(); }
+    std::shared_ptr<config::ZDRShopConfig> shopConfig() override { return config_; }
+    std::shared_ptr<User> localUser() override { return inner_ ? inner_->localUser() : nullptr; }
+    std::shared_ptr<const RShop> shop() override { return inner_ ? inner_->shop() : nullptr; }
+    platform::Locale locale() override { return inner_ ? inner_->locale() : platform::Locale::current(); }
+
+private:
+    std::shared_ptr<AggregateContext> inner_;
+    std::shared_ptr<toolkittest::FakeViewHost> host_ = std::make_shared<toolkittest::FakeViewHost>();
+    std::shared_ptr<config::ZDRShopConfig> config_;
+};
+
+// Where quantities count in packs the catalogue's and the search's buttons count packs (the wood screws, sold in
+// tens, 28 in stock): their picture still weighs the pieces held, so with two packs in the basket a third, 30
+// screws, is not offered as coming from stock.
+TEST_F(ListCellsDemoTest, InPacksTheButtonCountsPacksAndWeighsTheStockInPieces) {
+    constexpr uint32_t kScrews = 9;
+    launchSynced();
+    ScopedAggregateContext packs{std::make_shared<PacksContext>(AggregateContext::shared())};
+    ASSERT_TRUE(AggregateUtil::invisibleQtyStep());
+    const struct {
+        uint32_t pieces;
+        const char* title;
+        const char* icon;
+    } cases[] = {
+        {0, "", "cart_in_stock.png"},
+        {10, "1", "qtycart_in_stock.png"},
+        {15, "2", "qtycart_in_stock.png"},
+        {20, "2", "qtycart_disabled.png"},
+    };
+    for (int32_t mode : {PickerButtonMode::CatalogueArticle, PickerButtonMode::SearchArticle}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + ", " + std::to_string(c.pieces) + " screws in the basket");
+            emptyBasket();
+            if (c.pieces) putInBasket(kScrews, c.pieces);
+            auto screws = article(kScrews);
+            ASSERT_EQ(screws->quantityStep(), 10u);
+            auto button = buttonFor(mode, screws);
+            EXPECT_EQ(button->titleForState(UIControlStateNormal), c.title);
+            EXPECT_EQ(button->iconName(), c.icon);
+        }
+    }
 }
 
 // The generic button: the delegate's pictures by stock at the preferred warehouse and quantity.

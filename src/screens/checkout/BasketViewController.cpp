@@ -15,6 +15,9 @@
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIPopoverController.h"
+#include "platform/ui/URLNavigator.h"
+#include "toolkit/services/NavigationServices.h"
 #include "platform/ui/TabTitleFit.h"
 #include "platform/ui/TextMeasurer.h"
 #include "platform/ui/UIFont.h"
@@ -24,6 +27,7 @@
 #include "screens/checkout/PullDownTableView.h"
 #include "screens/common/PositionListObject.h"
 #include "shell/DelegateScreenServices.h"
+#include "shell/ZDRConfiguredBarViewController.h"
 #include "toolkit/services/AccountServices.h"
 #include "toolkit/services/ScreenPartServices.h"
 #include "toolkit/services/SettingsServices.h"
@@ -266,12 +270,35 @@ void BasketViewController::checkoutRequest() {
         return;
     }
     if (shown->count() > 0) {
-        if (hooks.start) hooks.start(navigationController());
+        if (hooks.start) hooks.start(checkoutNavigation());
         else log::write(LogLevel::Warning, "checkout requested, but no checkout is installed");
         return;
     }
     if (hooks.emptyBasketError) hooks.emptyBasketError();
     else informationAlert("error", "basket_is_empty");
+}
+
+// A basket in a popover (the configured bar's) is closed before the checkout comes. Presented from inside the
+// popover, the checkout's screens covered the window while the popover stayed open beneath them: the first touch on
+// them only closed it ("Weiter" did nothing), and the end of the checkout put the basket back over the whole
+// window, without the bar, in place of the screen the user had left.
+std::shared_ptr<UINavigationController> BasketViewController::checkoutNavigation() {
+    SC_ASSERT_MAIN_THREAD();
+    auto own = navigationController();
+    if (!isInPopover()) return own;
+    auto navigation = services().navigation();
+    auto beneath = navigation ? navigation->navigator().topNavigationController() : nullptr;
+    if (auto bar = std::dynamic_pointer_cast<ZDRConfiguredBarViewController>(beneath)) {
+        // Closed by the bar, which then knows it is closed: its basket item opens it again at the next touch.
+        bar->dismissVisiblePopoverAnimated(true);
+    } else {
+        auto self = shared_from_this();
+        for (const auto& popover : UIPopoverController::visiblePopovers()) {
+            const auto& content = popover->contentViewController();
+            if (content && (content == self || content == own)) popover->dismissPopoverAnimated(true);
+        }
+    }
+    return beneath ? beneath : own;
 }
 
 // ---- Hooks

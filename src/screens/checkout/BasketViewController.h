@@ -120,6 +120,9 @@ private:
     void subscribe();
     void unsubscribe();
     void buildTabItems();
+    // The navigation the checkout's screens are presented from: the basket's own, or, for a basket shown in a
+    // popover, the navigation beneath it once that popover is closed.
+    std::shared_ptr<platform::UINavigationController> checkoutNavigation();
 
     std::shared_ptr<ZDRActivityBarButtonItem> checkoutButton_;
     bool checkoutAwaitsBasket_ = false;  // a checkout asked for while the basket's stored lines are read

@@ -313,6 +313,12 @@ void AccountController::didSelectType(int type, const NSIndexPath& path) {
             break;
         case kRowInformation: openUrlAction(ZDRURL::URL(services().store(), "info/fromAccount")); break;
         case kRowCurrency:
+            // In a tablet's popover the choice opens inside it, as the other rows' screens do: handed to the
+            // navigator it went behind the popover, where the page shell of the configured bar never showed it.
+            if (isTablet() && ZDRAdditions::isPopover(*this)) {
+                openUrlAction(ZDRURL::URL(services().store(), "info/currency"));
+                break;
+            }
             if (auto* navigator = accountmenu::navigator(services())) navigator->openURL(ZDRURL::URL(services().store(), "info/currency"), true);
             break;
         default: break;

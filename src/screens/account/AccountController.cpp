@@ -313,7 +313,8 @@ void AccountController::didSelectType(int type, const NSIndexPath& path) {
             break;
         case kRowInformation: openUrlAction(ZDRURL::URL(services().store(), "info/fromAccount")); break;
         case kRowCurrency:
-            if (auto* navigator = accountmenu::navigator(services())) navigator->openURL(ZDRURL::URL(services().store(), "info/currency"), true);
+            // In a tablet's popover the choice opens inside it, as the other rows' screens do.
+            openUrlAction(ZDRURL::URL(services().store(), "info/currency"));
             break;
         default: break;
     }
@@ -328,16 +329,7 @@ void AccountController::setEditing(bool editing, bool animated) {
 
 void AccountController::openUrlAction(const std::string& url) {
     SC_ASSERT_MAIN_THREAD();
-    auto* navigator = accountmenu::navigator(services());
-    if (!navigator) return;
-    if (isTablet() && ZDRAdditions::isPopover(*this)) {
-        auto screen = navigator->controllerForURL(url, {});
-        if (screen && navigationController()) {
-            navigationController()->pushViewController(screen, true);
-            return;
-        }
-    }
-    navigator->openURLAction(URLAction(url, true));
+    accountmenu::openURLFrom(*this, services(), url);
 }
 
 void AccountController::askToLogout() {

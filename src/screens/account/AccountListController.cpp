@@ -207,8 +207,8 @@ void AccountListController::didSelectRowAtIndexPath(UITableView& table, const NS
     if (auto list = shownListAt(path.row)) {
         navigationItem()->setBackBarButtonItem(std::make_shared<UIBarButtonItem>(localized("back"), UIBarButtonItemStyle::Plain));
         std::string url = ZDRURL::URL(services().store(), std::string("account/detail/") + (mode_ == kModeOrders ? "order" : "list"));
-        if (auto* navigator = accountmenu::navigator(services()))
-            navigator->openURLAction(URLAction(url, true).applyQuery({{"list", PositionListObject::value(list)}}));
+        // Inside a tablet's popover the list opens there, as this overview did.
+        accountmenu::openURLFrom(*this, services(), url, {{"list", PositionListObject::value(list)}});
     }
     table.deselectRowAtIndexPath(path, true);
 }

@@ -8,6 +8,9 @@
 #include "toolkit/services/NavigationServices.h"
 #include "toolkit/CatalogRowCells.h"
 #include "toolkit/ListShopConfig.h"
+#include "toolkit/ScreenLook.h"
+#include "toolkit/ZDRViewControllerAdditions.h"
+#include "platform/ui/UINavigationController.h"
 
 using namespace platform;
 
@@ -16,6 +19,21 @@ namespace accountmenu {
 URLNavigator* navigator(const ScreenServices& services) {
     auto navigation = services.navigation();
     return navigation ? &navigation->navigator() : nullptr;
+}
+
+void openURLFrom(UIViewController& from, const ScreenServices& services, const std::string& url,
+                 const NavigatorQuery& query) {
+    auto* navigator = accountmenu::navigator(services);
+    if (!navigator) return;
+    if (ScreenLook::isTablet() && ZDRAdditions::isPopover(from)) {
+        auto navigation = from.navigationController();
+        auto screen = navigation ? navigator->controllerForURL(url, query) : nullptr;
+        if (screen) {
+            navigation->pushViewController(screen, true);
+            return;
+        }
+    }
+    navigator->openURLAction(URLAction(url, true).applyQuery(query));
 }
 
 CGSize iconSize() {

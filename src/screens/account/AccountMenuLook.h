@@ -6,6 +6,7 @@
 #include "platform/ui/UIImage.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewCell.h"
+#include "platform/ui/UIViewController.h"
 #include "toolkit/services/ScreenServices.h"
 
 // The menu rows that the account screens share: a subtitle cell with an icon named by a configuration string,
@@ -20,6 +21,12 @@ namespace accountmenu {
 
 // The navigator of the screen's services; none when the screen was handed none (it then opens nothing).
 platform::URLNavigator* navigator(const ScreenServices& services);
+
+// Opens the screen of an application URL from `from`, animated. On a tablet, while `from` sits in a popover, the
+// screen is made from the URL map and pushed inside the popover: handed to the navigator it would go behind the
+// popover (into the configured bar's page shell, which never shows it). Elsewhere the navigator opens it.
+void openURLFrom(platform::UIViewController& from, const ScreenServices& services, const std::string& url,
+                 const platform::NavigatorQuery& query = {});
 
 // "menuIconSizeX" by "menuIconSizeY" of the shop scope.
 platform::CGSize iconSize();

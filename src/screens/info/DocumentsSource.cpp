@@ -391,9 +391,16 @@ bool DocumentsSource::openDocument(const RDocument& document) {
     if (accountMode_ && row.articleId) query["articleId"] = Value(*row.articleId);
     selectedRow_ = -1;
     selectedIdentifier_ = 0;
-    MainLoop::post([query = std::move(query), navigation = services_.navigation()]() mutable {
+    std::weak_ptr<DocumentsSource> weak = std::static_pointer_cast<DocumentsSource>(shared_from_this());
+    MainLoop::post([weak, query = std::move(query), navigation = services_.navigation()]() mutable {
+        const std::string url = ZDRURL::URL("documents/pdf");
+        // The list's screen opens it beside the list (inside a tablet's popover, where the navigator would put it
+        // behind the popover, out of sight).
+        auto self = weak.lock();
+        auto delegate = self ? self->delegate_.lock() : nullptr;
+        if (delegate && delegate->openDocumentScreen(url, query)) return;
         if (!navigation) return;
-        navigation->navigator().openURLAction(URLAction(ZDRURL::URL("documents/pdf"), true).applyQuery(std::move(query)));
+        navigation->navigator().openURLAction(URLAction(url, true).applyQuery(std::move(query)));
     });
     return true;
 }

@@ -8,6 +8,7 @@
 #include "model/RAction.h"
 #include "model/RDocumentInfo.h"
 #include "platform/ui/UITableView.h"
+#include "platform/ui/UIViewController.h"
 #include "screens/info/DocumentCell.h"
 #include "screens/info/DocumentManager.h"
 #include "toolkit/services/ScreenServices.h"
@@ -18,6 +19,8 @@ public:
     virtual ~DocumentsViewControllerProtocol() = default;
     virtual void sourceBecameEmpty() = 0;
     virtual void reloadData() = 0;
+    // Opens the screen of a chosen document where the list is shown; false leaves it to the navigator.
+    virtual bool openDocumentScreen(const std::string&, const platform::NavigatorQuery&) { return false; }
 };
 
 // The rows of the documents list, its table's data source and delegate, and the subscriber that hears the

@@ -6,6 +6,10 @@
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UIScreen.h"
 #include "toolkit/services/DocumentServices.h"
+#include "toolkit/services/NavigationServices.h"
+#include "platform/ui/URLNavigator.h"
+#include "platform/ui/UINavigationController.h"
+#include "toolkit/ZDRViewControllerAdditions.h"
 
 using namespace platform;
 
@@ -133,6 +137,18 @@ void DocumentsViewController::alertViewDidDismissWithButtonIndex(UIAlertView&, l
 void DocumentsViewController::sourceBecameEmpty() {
     if (!articleMode_ && trash_) trash_->setEnabled(false);
     if (emptyLabel_ && source_) emptyLabel_->setHidden(source_->rowCount() > 0);
+}
+
+bool DocumentsViewController::openDocumentScreen(const std::string& url, const NavigatorQuery& query) {
+    SC_ASSERT_MAIN_THREAD();
+    // Only a list inside a tablet's popover keeps its document there; elsewhere the navigator opens it.
+    if (!isTablet() || !ZDRAdditions::isPopover(*this)) return false;
+    auto navigation = navigationController();
+    auto services = this->services().navigation();
+    auto screen = navigation && services ? services->navigator().controllerForURL(url, query) : nullptr;
+    if (!screen) return false;
+    navigation->pushViewController(screen, true);
+    return true;
 }
 
 void DocumentsViewController::reloadData() {

@@ -34,6 +34,7 @@ public:
     void alertViewDidDismissWithButtonIndex(platform::UIAlertView& alert, long index) override;
     void sourceBecameEmpty() override;
     void reloadData() override;
+    bool openDocumentScreen(const std::string& url, const platform::NavigatorQuery& query) override;
 
     bool isAccountMode() const { return !articleMode_; }
     const std::shared_ptr<DocumentsSource>& docSource();

@@ -629,6 +629,10 @@ void UserLists::applyServerLists(List<ShoppingList> serverLists) {
     const auto held = shoppingLists_.value_or(List<ShoppingList>{});
     const auto& edited = editedListIds();
     std::vector<std::string> keptOnDevice;
+    // Taken before a shop list changed on the device takes a local id below.
+    std::vector<ZDRData> heldShopIds;
+    for (const auto& list : held)
+        if (list->id_() && !list->isLocal()) heldShopIds.push_back(*list->id_());
     for (const auto& list : held) {
         if (list->isLocal()) {
             serverLists.push_back(list);
@@ -653,7 +657,15 @@ void UserLists::applyServerLists(List<ShoppingList> serverLists) {
     // It is the whole family: what was marked is covered by it.
     std::vector<ShoppingListPtr> kept;
     marks_[kListsFamily].clear();
-    if (ra) ra->calls().run([](ResourceAccess& store) { store.deleteAllShoppingListsSynchronously(); });
+    // The shop's lists go; the device's stay, also one whose record could not be read (the read left it out, and
+    // the version that wrote it still reads it): every list of the device memory holds is written below.
+    if (ra)
+        ra->calls().run([heldShopIds](ResourceAccess& store) {
+            auto stored = store.loadAllShoppingListIdsSynchronously();
+            if (!stored) SC_LOG_WNG("The stored shopping lists' ids could not be read: the shop lists held are replaced");
+            for (const auto& id : stored ? *stored : heldShopIds)
+                if (!ZDRIdGenerator::isLocalId(id)) store.deleteShoppingListSynchronouslyWithId(id);
+        });
     for (const auto& list : serverLists) {
         if (!list) continue;
         if (!list->id_() || list->id_()->size() == 0) {

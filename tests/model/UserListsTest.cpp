@@ -268,6 +268,35 @@ TEST_F(UserListsTest, AShopListEditedOnTheDeviceSurvivesAnAccountUpdateAsADevice
     EXPECT_TRUE(editedIds.empty());
 }
 
+// A device list this version cannot read (here: it holds a position of a kind not known to it, as one written by a
+// later version does) is left out of the lists; an account update replaces the shop's lists but leaves that record
+// stored, so the version that wrote it still finds it.
+TEST_F(UserListsTest, AnAccountUpdateLeavesADeviceListThatCannotBeReadStored) {
+    userListsArrived();
+    auto unreadable = std::make_shared<ShoppingList>(std::string("Workshop"));
+    unreadable->updatePositionQuantityWithPosition(std::make_shared<ListPosition>(TestArticlePosition::identForArticleId(40), 1));
+    lists->storeShoppingList(unreadable);
+    auto readable = std::make_shared<ShoppingList>(std::string("Garden"));
+    readable->updatePositionQuantityWithPosition(article(5, 2));
+    lists->storeShoppingList(readable);
+    const ZDRData shopListId = userListsBytes({0, 0, 0, 0, 3});
+    lists->updateShoppingLists({serverList("Office", shopListId, 1)});
+
+    // Restarted by a version that does not know list positions.
+    Position::unregisterKind(Position::kListPositionKind);
+    open();
+    userListsArrived();
+    EXPECT_EQ(userListsNames(lists->shoppingLists()), (std::vector<std::string>{"Garden", "Office"}));
+    lists->updateShoppingLists({serverList("Bakery", userListsBytes({0, 0, 0, 0, 4}), 2)});
+    EXPECT_EQ(userListsNames(lists->shoppingLists()), (std::vector<std::string>{"Bakery", "Garden"}));
+
+    // Back with a version that knows them: the list is there, the replaced shop list is not.
+    ListPosition::registerKind();
+    open();
+    userListsArrived();
+    EXPECT_EQ(userListsNames(lists->shoppingLists()), (std::vector<std::string>{"Bakery", "Garden", "Workshop"}));
+}
+
 TEST_F(UserListsTest, EndingABatchStoresTheList) {
     UserLists::Environment e;
     e.ra = [this] { return access.ra; };

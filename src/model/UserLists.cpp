@@ -1358,13 +1358,30 @@ void UserLists::updatePaymentMethods(List<RPaymentMethod> methods) {
 
 void UserLists::applyPaymentMethods(List<RPaymentMethod> methods) {
     auto ra = access();
-    if (!(env_.hasUserAccount && env_.hasUserAccount())) {
+    const bool deviceCards = !(env_.hasUserAccount && env_.hasUserAccount());
+    if (deviceCards) {
         for (const auto& held : paymentMethods_.value_or(List<RPaymentMethod>{}))
             if (isCreditCard(*held)) methods.push_back(held);
     }
     List<RPaymentMethod> kept;
     marks_[kPaymentMethodsFamily].clear();  // the whole family is written: it covers what was marked
-    if (ra) ra->calls().run([](ResourceAccess& stores) { stores.deleteAllPaymentMethodsSynchronously(); });
+    // Without user accounts a stored method this installation cannot open may be a card entered here, which exists
+    // nowhere else: only the methods that read go (the cards among them are written again below); the others stay
+    // stored, to read again once their key is back.
+    if (ra)
+        ra->calls().run([deviceCards](ResourceAccess& stores) {
+            if (!deviceCards) {
+                stores.deleteAllPaymentMethodsSynchronously();
+                return;
+            }
+            auto stored = stores.loadAllPaymentMethodsSynchronously();
+            if (!stored) {
+                SC_LOG_WNG("The stored payment methods could not be read: the account's methods are written beside them");
+                return;
+            }
+            for (const auto& method : *stored)
+                if (method) stores.deletePaymentMethodSynchronouslyWithId(method->id_());
+        });
     for (const auto& method : methods) {
         auto id = recordId(*method);
         if (!id) continue;  // a method without id cannot be stored

@@ -13,6 +13,7 @@
 #include "engine/storage/ZDRDomainRepair.h"
 #include "engine/storage/ZDRHashDatabase.h"
 #include "foundation/ZDRBase64Util.h"
+#include "foundation/ZDRUserIdUtil.h"
 #include "model/FavoriteList.h"
 #include "model/ListPosition.h"
 #include "model/ShoppingList.h"
@@ -649,6 +650,47 @@ TEST_F(UserListsTest, LookUpsListenersAndTheCardsEnteredOnTheDevice) {
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_TRUE(kept[0]->isCreditCard());
     paymentMethodsListening.reset();
+}
+
+// A card entered on the device that this installation cannot open (its id was lost, a backup of another one was
+// restored) is kept in the store, not read. Without user accounts the server's methods replace only the methods
+// read: the card is there again once the old id is back.
+TEST_F(UserListsTest, TheServersMethodsLeaveACardThatCannotBeOpenedStored) {
+    auto bytesOf = [](const char* t) { return ZDRData::copyOf(std::string_view(t)); };
+    auto useInstallationId = [](const char* installationId) {
+        ZDRUserIdUtil::resetCache();
+        ZDRUserIdUtil::storeUserId(installationId, std::nullopt);
+        ZDRUserIdUtil::resetCache();
+    };
+    userListsArrived();
+    auto card = std::make_shared<RCreditCard>();
+    card->setId_(bytesOf("c1"));
+    lists->storePaymentMethod(card);
+    lists->updatePaymentMethods({std::make_shared<RPaymentMethod>("INVOICE", std::string("by invoice"), bytesOf("p1"))});
+
+    useInstallationId("fedcba9876543210fedcba9876543210");
+    open();
+    userListsArrived();
+    EXPECT_TRUE(lists->paymentMethods().empty());  // neither opens with this installation's key
+    lists->updatePaymentMethods({std::make_shared<RPaymentMethod>("INVOICE", std::string("on account"), bytesOf("p2"))});
+    ASSERT_EQ(lists->paymentMethods().size(), 1u);
+
+    useInstallationId(ModelEnvironment::kInstallationId);
+    open();
+    userListsArrived();
+    std::vector<std::string> ids;
+    for (const auto& method : lists->paymentMethods()) ids.push_back(std::string(method->id_().view()));
+    // The card, and the invoice method that could not be told from a card then (the next update replaces it);
+    // the method written under the other key is the one that does not open now.
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string>{"c1", "p1"}));
+    lists->updatePaymentMethods({std::make_shared<RPaymentMethod>("INVOICE", std::string("by invoice"), bytesOf("p3"))});
+    open();
+    userListsArrived();
+    ids.clear();
+    for (const auto& method : lists->paymentMethods()) ids.push_back(std::string(method->id_().view()));
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string>{"c1", "p3"}));
 }
 
 // The next user on the device: a login of another account than the one remembered takes what the device held of

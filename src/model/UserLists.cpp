@@ -1254,7 +1254,22 @@ void UserLists::replaceAddresses(List<RAddress> addresses, bool keepUnknown) {
         SC_LOG_WNG("The stored addresses are not known: the account's addresses are written beside them");
     } else {
         marks_[kAddressesFamily].clear();  // the whole family is written: it covers what was marked
-        if (ra) ra->calls().run([](ResourceAccess& stores) { stores.deleteAllAddressesSynchronously(); });
+        // An update replaces the addresses that read (the set was merged with those); one this version cannot
+        // read, perhaps made on this device, stays stored. A logout takes them all.
+        if (ra)
+            ra->calls().run([keepUnknown](ResourceAccess& stores) {
+                if (!keepUnknown) {
+                    stores.deleteAllAddressesSynchronously();
+                    return;
+                }
+                auto stored = stores.loadAllAddressesSynchronously();
+                if (!stored) {
+                    SC_LOG_WNG("The stored addresses could not be read: the account's addresses are written beside them");
+                    return;
+                }
+                for (const auto& address : *stored)
+                    if (auto id = address ? recordId(*address) : std::nullopt) stores.deleteAddressSynchronouslyWithId(*id);
+            });
     }
     for (const auto& address : addresses) {
         auto id = recordId(*address);

@@ -12,6 +12,9 @@
 #include "PositionTestSupport.h"
 #include "engine/storage/ZDRDomainRepair.h"
 #include "engine/storage/ZDRHashDatabase.h"
+#include "engine/storage/ZDRStorage.h"
+#include "engine/ZDRResourceManager.h"
+#include "model/ResourceIds.h"
 #include "foundation/ZDRBase64Util.h"
 #include "foundation/ZDRUserIdUtil.h"
 #include "model/FavoriteList.h"
@@ -691,6 +694,44 @@ TEST_F(UserListsTest, TheServersMethodsLeaveACardThatCannotBeOpenedStored) {
     for (const auto& method : lists->paymentMethods()) ids.push_back(std::string(method->id_().view()));
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, (std::vector<std::string>{"c1", "p3"}));
+}
+
+// An address whose record this version cannot read (here: bytes of no address) is left out of the addresses. The
+// account's set, merged with the addresses read, replaces those: the one nobody could read, perhaps made on this
+// device, stays stored. A logout takes it with the rest.
+TEST_F(UserListsTest, TheAccountsAddressesLeaveAnAddressThatCannotBeReadStored) {
+    auto bytesOf = [](const char* t) { return ZDRData::copyOf(std::string_view(t)); };
+    auto address = [&](const char* id) {
+        auto a = std::make_shared<RAddress>();
+        a->setId_(bytesOf(id));
+        return a;
+    };
+    userListsArrived();
+    lists->updateAddresses({address("a1")});
+    {
+        auto storage = access.ra->resourceManager()->storageFacade();
+        const uint8_t garbage[] = {0xEE, 0xEE, 0xEE};
+        ASSERT_TRUE(storage->storeInstanceSynchronously(kResourceAddress, access.ra->domainIdForResourceId(kResourceAddress),
+                                                        ZDRIdentByteArray::make(bytesOf("a9").data(), 2),
+                                                        ZDRDataObject(ZDRData::copyOf(garbage, sizeof garbage))));
+    }
+    auto storedKeys = [&] {
+        auto keys = access.ra->resourceManager()->storageFacade()->loadAllInstanceKeysSynchronously(
+            kResourceAddress, access.ra->domainIdForResourceId(kResourceAddress));
+        std::set<std::string> out;
+        for (const auto& key : keys.value_or(std::vector<ZDRIdentPtr>{}))
+            out.insert(std::string(std::static_pointer_cast<const ZDRIdentByteArray>(key)->data().view()));
+        return out;
+    };
+    open();
+    userListsArrived();
+    ASSERT_EQ(lists->addresses().size(), 1u);
+    lists->updateAddresses({address("a2")});
+    access.ra->calls().drain();
+    EXPECT_EQ(storedKeys(), (std::set<std::string>{"a2", "a9"}));
+    lists->clearAddresses();
+    access.ra->calls().drain();
+    EXPECT_TRUE(storedKeys().empty());
 }
 
 // The next user on the device: a login of another account than the one remembered takes what the device held of

@@ -305,6 +305,20 @@ void Basket::emptyList() {
     computeTotal();
 }
 
+// As emptyList, told as an emptying, but each line held is deleted under its own key: a stored line the basket
+// could not read (of a kind this version does not know) was carried by no order and stays stored.
+void Basket::emptyHeldLines() {
+    SC_ASSERT_MAIN_THREAD();
+    std::vector<LineWrite> deletions;
+    for (const auto& line : positions_)
+        if (line && line->ident()) deletions.push_back(deletionOf(line->ident(), line->positionArticleId().value_or(0)));
+    letLinesGo();
+    queueWrites(std::move(deletions));
+    notifyPositionListenersChanged();
+    notifyListListeners(true);
+    computeTotal();
+}
+
 // The deletion of every stored line. It stands for every change asked before it: their answers no longer
 // count, and what was marked is covered by it.
 void Basket::queueEmptying(bool retry) {
@@ -839,8 +853,12 @@ bool carriedByAnOrder(const PositionPtr& line) {
 
 void Basket::emptyOrderedLines() {
     SC_ASSERT_MAIN_THREAD();
-    if (loading_ || isMutating() || std::all_of(positions_.begin(), positions_.end(), carriedByAnOrder)) {
+    if (loading_ || isMutating()) {
         emptyList();
+        return;
+    }
+    if (std::all_of(positions_.begin(), positions_.end(), carriedByAnOrder)) {
+        emptyHeldLines();
         return;
     }
     // From the last line up, so that a removal moves none of the lines still to be looked at.
@@ -895,7 +913,7 @@ void Basket::emptyOrderedLines(const webservice::types_Order& sent) {
         staying[index] = rest;
     }
     if (std::all_of(staying.begin(), staying.end(), [](uint32_t rest) { return rest == 0; })) {
-        emptyList();
+        emptyHeldLines();
         return;
     }
     // From the last line up, so that a removal moves none of the lines still to be looked at.

@@ -224,7 +224,8 @@ public:
     std::shared_ptr<webservice::types_Order> soapOrder() const;
     // After an order was placed: takes away the lines an order carries (those soapOrder sends). Lines it
     // cannot carry (a configured set of parts) were not ordered and stay, in memory and in the store. Without
-    // such lines, or while the stored lines are being read, this is emptyList.
+    // such lines every line held goes (a stored line the basket could not read stays stored); while the stored
+    // lines are being read, this is emptyList.
     void emptyOrderedLines();
     // The same for the order as it was sent, made from the basket when the checkout began: only what that
     // order carried goes. A line put in while the checkout ran (an article another program handed over and
@@ -265,6 +266,8 @@ private:
     // `retry`: the writes of marked changes, whose success does not start another retry.
     void queueWrites(std::vector<LineWrite> writes, bool retry = false);
     void queueEmptying(bool retry);
+    // Every line held goes, each deleted by its key (what an order carried, when it carried all).
+    void emptyHeldLines();
     void writesAnswered(uint64_t call, const std::vector<UnsavedLine>& sent, const platform::ErrorPtr& error, bool retry);
     void emptyingAnswered(uint64_t call, const platform::ErrorPtr& error, bool retry);
     void storeTook(bool retry);

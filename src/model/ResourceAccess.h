@@ -181,6 +181,9 @@ public:
     virtual bool storeShoppingListSynchronouslyWithId(const ZDRData& id, const ShoppingList& list) = 0;
     virtual bool deleteShoppingListSynchronouslyWithId(const ZDRData& id) = 0;
     virtual void deleteAllShoppingListsSynchronously() = 0;
+    // The ids of every stored list, those whose records cannot be read included; none when the store cannot
+    // say.
+    virtual std::optional<std::vector<ZDRData>> loadAllShoppingListIdsSynchronously() = 0;
     // Newest first.
     virtual std::optional<std::vector<std::shared_ptr<Order>>> loadAllOrdersSynchronously() = 0;
     virtual std::shared_ptr<Order> loadOrderSynchronouslyWithId(const ZDRData& id) = 0;

@@ -128,6 +128,7 @@ public:
     bool storeShoppingListSynchronouslyWithId(const ZDRData& id, const ShoppingList& list) override;
     bool deleteShoppingListSynchronouslyWithId(const ZDRData& id) override;
     void deleteAllShoppingListsSynchronously() override;
+    std::optional<std::vector<ZDRData>> loadAllShoppingListIdsSynchronously() override;
     std::optional<std::vector<std::shared_ptr<Order>>> loadAllOrdersSynchronously() override;
     std::shared_ptr<Order> loadOrderSynchronouslyWithId(const ZDRData& id) override;
     bool storeOrderSynchronouslyWithId(const ZDRData& id, const Order& order) override;

@@ -404,6 +404,17 @@ public:
         if (!storage_) return std::nullopt;
         return keyedRecordList<Record>(storage_->loadAllInstancesSynchronously(kResourceId, domainId()));
     }
+    // The keys of every stored record, also of those that cannot be read.
+    std::optional<std::vector<ZDRData>> loadAllIds() const {
+        if (!storage_) return std::nullopt;
+        auto keys = storage_->loadAllInstanceKeysSynchronously(kResourceId, domainId());
+        if (!keys) return std::nullopt;
+        std::vector<ZDRData> ids;
+        ids.reserve(keys->size());
+        for (const auto& key : *keys)
+            if (auto bytes = std::dynamic_pointer_cast<const ZDRIdentByteArray>(key)) ids.push_back(bytes->data());
+        return ids;
+    }
     std::shared_ptr<Record> load(const ZDRData& id) const {
         auto key = dataKey(id);
         auto record = loadRecordFrom<Record>(storage_, kResourceId, domainId(), key);
@@ -446,6 +457,9 @@ bool ResourceAccessImpl::deleteShoppingListSynchronouslyWithId(const ZDRData& id
     return LocalShoppingLists(*this, storage()).remove(id);
 }
 void ResourceAccessImpl::deleteAllShoppingListsSynchronously() { LocalShoppingLists(*this, storage()).removeAll(); }
+std::optional<std::vector<ZDRData>> ResourceAccessImpl::loadAllShoppingListIdsSynchronously() {
+    return LocalShoppingLists(*this, storage()).loadAllIds();
+}
 
 std::optional<std::vector<std::shared_ptr<Order>>> ResourceAccessImpl::loadAllOrdersSynchronously() {
     auto list = LocalOrders(*this, storage()).loadAll();

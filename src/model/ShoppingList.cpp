@@ -21,10 +21,20 @@ ShoppingList::ShoppingList(ZDRReader& reader) : MutablePositionList(reader) {
 }
 
 std::shared_ptr<ShoppingList> ShoppingList::fromSoapShoppingList(const webservice::types_Shoppinglist& message) {
-    // The base's conversion: article positions through updatePositionQuantityWithPosition, others left out.
+    // The base's conversion: article positions through updatePositionQuantityWithPosition, others left out. A
+    // line the shop sent without a key of its own is keyed by its article here; a second such line of that
+    // article is another line of the shop's list, so its quantity is added, not put in place of the first's.
     auto list = std::make_shared<ShoppingList>(message.name());
-    for (const auto& position : PositionList::positionsFromSoapPositions(message.position()))
-        list->updatePositionQuantityWithPosition(position);
+    for (const auto& soap : message.position()) {
+        if (!soap) continue;
+        for (const auto& position : PositionList::positionsFromSoapPositions({soap})) {
+            const bool keyedHere = !soap->id_() || !position->ident() ||
+                                   position->ident()->data().view() !=
+                                       std::string_view(reinterpret_cast<const char*>(soap->id_()->data()), soap->id_()->size());
+            if (keyedHere && list->quantityForIdent(position->ident()) > 0) list->increasePositionQuantityWithPosition(position);
+            else list->updatePositionQuantityWithPosition(position);
+        }
+    }
     if (const auto& id = message.id_()) list->listId_ = ZDRData::copyOf(std::span<const uint8_t>(*id));
     if (const auto& date = message.date()) list->setDate(*date);
     list->readOnly_ = isSoapShoppingListReadOnly(message);

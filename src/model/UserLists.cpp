@@ -629,6 +629,10 @@ void UserLists::applyServerLists(List<ShoppingList> serverLists) {
     const auto held = shoppingLists_.value_or(List<ShoppingList>{});
     const auto& edited = editedListIds();
     std::vector<std::string> keptOnDevice;
+    // Taken before a shop list changed on the device takes a local id below.
+    std::vector<ZDRData> heldShopIds;
+    for (const auto& list : held)
+        if (list->id_() && !list->isLocal()) heldShopIds.push_back(*list->id_());
     for (const auto& list : held) {
         if (list->isLocal()) {
             serverLists.push_back(list);
@@ -653,7 +657,15 @@ void UserLists::applyServerLists(List<ShoppingList> serverLists) {
     // It is the whole family: what was marked is covered by it.
     std::vector<ShoppingListPtr> kept;
     marks_[kListsFamily].clear();
-    if (ra) ra->calls().run([](ResourceAccess& store) { store.deleteAllShoppingListsSynchronously(); });
+    // The shop's lists go; the device's stay, also one whose record could not be read (the read left it out, and
+    // the version that wrote it still reads it): every list of the device memory holds is written below.
+    if (ra)
+        ra->calls().run([heldShopIds](ResourceAccess& store) {
+            auto stored = store.loadAllShoppingListIdsSynchronously();
+            if (!stored) SC_LOG_WNG("The stored shopping lists' ids could not be read: the shop lists held are replaced");
+            for (const auto& id : stored ? *stored : heldShopIds)
+                if (!ZDRIdGenerator::isLocalId(id)) store.deleteShoppingListSynchronouslyWithId(id);
+        });
     for (const auto& list : serverLists) {
         if (!list) continue;
         if (!list->id_() || list->id_()->size() == 0) {
@@ -1242,7 +1254,22 @@ void UserLists::replaceAddresses(List<RAddress> addresses, bool keepUnknown) {
         SC_LOG_WNG("The stored addresses are not known: the account's addresses are written beside them");
     } else {
         marks_[kAddressesFamily].clear();  // the whole family is written: it covers what was marked
-        if (ra) ra->calls().run([](ResourceAccess& stores) { stores.deleteAllAddressesSynchronously(); });
+        // An update replaces the addresses that read (the set was merged with those); one this version cannot
+        // read, perhaps made on this device, stays stored. A logout takes them all.
+        if (ra)
+            ra->calls().run([keepUnknown](ResourceAccess& stores) {
+                if (!keepUnknown) {
+                    stores.deleteAllAddressesSynchronously();
+                    return;
+                }
+                auto stored = stores.loadAllAddressesSynchronously();
+                if (!stored) {
+                    SC_LOG_WNG("The stored addresses could not be read: the account's addresses are written beside them");
+                    return;
+                }
+                for (const auto& address : *stored)
+                    if (auto id = address ? recordId(*address) : std::nullopt) stores.deleteAddressSynchronouslyWithId(*id);
+            });
     }
     for (const auto& address : addresses) {
         auto id = recordId(*address);
@@ -1346,13 +1373,30 @@ void UserLists::updatePaymentMethods(List<RPaymentMethod> methods) {
 
 void UserLists::applyPaymentMethods(List<RPaymentMethod> methods) {
     auto ra = access();
-    if (!(env_.hasUserAccount && env_.hasUserAccount())) {
+    const bool deviceCards = !(env_.hasUserAccount && env_.hasUserAccount());
+    if (deviceCards) {
         for (const auto& held : paymentMethods_.value_or(List<RPaymentMethod>{}))
             if (isCreditCard(*held)) methods.push_back(held);
     }
     List<RPaymentMethod> kept;
     marks_[kPaymentMethodsFamily].clear();  // the whole family is written: it covers what was marked
-    if (ra) ra->calls().run([](ResourceAccess& stores) { stores.deleteAllPaymentMethodsSynchronously(); });
+    // Without user accounts a stored method this installation cannot open may be a card entered here, which exists
+    // nowhere else: only the methods that read go (the cards among them are written again below); the others stay
+    // stored, to read again once their key is back.
+    if (ra)
+        ra->calls().run([deviceCards](ResourceAccess& stores) {
+            if (!deviceCards) {
+                stores.deleteAllPaymentMethodsSynchronously();
+                return;
+            }
+            auto stored = stores.loadAllPaymentMethodsSynchronously();
+            if (!stored) {
+                SC_LOG_WNG("The stored payment methods could not be read: the account's methods are written beside them");
+                return;
+            }
+            for (const auto& method : *stored)
+                if (method) stores.deletePaymentMethodSynchronouslyWithId(method->id_());
+        });
     for (const auto& method : methods) {
         auto id = recordId(*method);
         if (!id) continue;  // a method without id cannot be stored

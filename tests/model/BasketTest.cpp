@@ -456,6 +456,32 @@ TEST_F(BasketTest, APlacedOrderTakesAwayTheLinesItCarriedOnly) {
     Position::unregisterKind(Position::kListPositionKind);
 }
 
+// A stored line this version cannot read (here: a set of parts, of a kind it does not know) is not in the basket,
+// so no order carries it: emptying the basket after an order leaves it stored, for the version that wrote it.
+TEST_F(BasketTest, APlacedOrderLeavesAStoredLineThatCannotBeReadStored) {
+    ListPosition::registerKind();
+    auto parts = std::make_shared<ListPosition>(ZDRIdentByteArray::make("set", 3), 1);
+    parts->setName("Shelf set");
+    parts->setPositions(std::make_shared<ListPosition::Members>(ListPosition::Members{article(7, 6)}));
+    basket->updatePositionQuantityWithPosition(parts);
+    basket->updatePositionQuantityWithPosition(article(1, 2));
+    Position::unregisterKind(Position::kListPositionKind);
+    restart();
+    ASSERT_EQ(basketContents(*basket), "1:2");
+    recorder->take();
+    basket->emptyOrderedLines(*basket->soapOrder());
+    EXPECT_EQ(basket->count(), 0u);
+    EXPECT_EQ(recorder->take(), (Lines{"1:0", "cleared"}));
+
+    ListPosition::registerKind();
+    restart();
+    ASSERT_EQ(basket->count(), 1u);
+    auto kept = std::dynamic_pointer_cast<ListPosition>(basket->positions()[0]);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->name(), "Shelf set");
+    Position::unregisterKind(Position::kListPositionKind);
+}
+
 // What is put in the basket while the checkout runs (an article handed over by another program) was not
 // ordered. Only the quantities the order sent leave; a line added stays, and a line raised keeps the rest.
 TEST_F(BasketTest, APlacedOrderLeavesWhatWasPutInWhileItWasSent) {

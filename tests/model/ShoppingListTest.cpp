@@ -4,6 +4,7 @@
 
 #include "ModelTestSupport.h"
 #include "PositionTestSupport.h"
+#include "model/ArticlePosition.h"
 #include "model/ListPosition.h"
 #include "model/ShoppingList.h"
 #include "model/UserLists.h"
@@ -62,6 +63,32 @@ TEST_F(ShoppingListTest, ARecordWrittenAndReadBackKeepsEverything) {
         ZDRInMemoryBuffer part{std::span<const uint8_t>(data.data(), cut)};
         EXPECT_ANY_THROW(ShoppingList{part}) << cut;
     }
+}
+
+// Lines the shop sends without keys are keyed by their article here: two of one article are one line holding both
+// quantities, not the second's alone. Lines with keys of their own stay apart.
+TEST_F(ShoppingListTest, TwoKeylessLinesOfOneArticleFromTheShopKeepBothQuantities) {
+    ArticlePosition::registerKind();  // keys a line without one by its article, as the application does
+    webservice::types_Shoppinglist message;
+    auto line = [&](int32_t quantity, std::optional<platform::XmlData> key) {
+        auto position = std::make_shared<webservice::types_ArticlePosition>();
+        position->setArticleId(platform::XmlData{9, 0, 0, 0});
+        position->setQuantity(quantity);
+        if (key) position->setId_(*key);
+        message.addPosition(position);
+    };
+    line(2, std::nullopt);
+    line(3, std::nullopt);
+    auto merged = ShoppingList::fromSoapShoppingList(message);
+    ASSERT_EQ(merged->count(), 1u);
+    EXPECT_EQ(merged->positions()[0]->number(), 5u);
+
+    line(4, platform::XmlData{0, 0, 0, 1});
+    line(6, platform::XmlData{0, 0, 0, 1});  // the shop's own key twice: the same line, its last quantity
+    auto keyed = ShoppingList::fromSoapShoppingList(message);
+    ASSERT_EQ(keyed->count(), 2u);
+    EXPECT_EQ(keyed->positions()[0]->number(), 5u);
+    EXPECT_EQ(keyed->positions()[1]->number(), 6u);
 }
 
 TEST_F(ShoppingListTest, AServerListKeepsItsIdAndIsNotLocal) {

@@ -12,7 +12,11 @@
 #include "PositionTestSupport.h"
 #include "engine/storage/ZDRDomainRepair.h"
 #include "engine/storage/ZDRHashDatabase.h"
+#include "engine/storage/ZDRStorage.h"
+#include "engine/ZDRResourceManager.h"
+#include "model/ResourceIds.h"
 #include "foundation/ZDRBase64Util.h"
+#include "foundation/ZDRUserIdUtil.h"
 #include "model/FavoriteList.h"
 #include "model/ListPosition.h"
 #include "model/ShoppingList.h"
@@ -266,6 +270,35 @@ TEST_F(UserListsTest, AShopListEditedOnTheDeviceSurvivesAnAccountUpdateAsADevice
     EXPECT_EQ(listener->kept.size(), 1u);
     EXPECT_EQ(toldKept, 1);
     EXPECT_TRUE(editedIds.empty());
+}
+
+// A device list this version cannot read (here: it holds a position of a kind not known to it, as one written by a
+// later version does) is left out of the lists; an account update replaces the shop's lists but leaves that record
+// stored, so the version that wrote it still finds it.
+TEST_F(UserListsTest, AnAccountUpdateLeavesADeviceListThatCannotBeReadStored) {
+    userListsArrived();
+    auto unreadable = std::make_shared<ShoppingList>(std::string("Workshop"));
+    unreadable->updatePositionQuantityWithPosition(std::make_shared<ListPosition>(TestArticlePosition::identForArticleId(40), 1));
+    lists->storeShoppingList(unreadable);
+    auto readable = std::make_shared<ShoppingList>(std::string("Garden"));
+    readable->updatePositionQuantityWithPosition(article(5, 2));
+    lists->storeShoppingList(readable);
+    const ZDRData shopListId = userListsBytes({0, 0, 0, 0, 3});
+    lists->updateShoppingLists({serverList("Office", shopListId, 1)});
+
+    // Restarted by a version that does not know list positions.
+    Position::unregisterKind(Position::kListPositionKind);
+    open();
+    userListsArrived();
+    EXPECT_EQ(userListsNames(lists->shoppingLists()), (std::vector<std::string>{"Garden", "Office"}));
+    lists->updateShoppingLists({serverList("Bakery", userListsBytes({0, 0, 0, 0, 4}), 2)});
+    EXPECT_EQ(userListsNames(lists->shoppingLists()), (std::vector<std::string>{"Bakery", "Garden"}));
+
+    // Back with a version that knows them: the list is there, the replaced shop list is not.
+    ListPosition::registerKind();
+    open();
+    userListsArrived();
+    EXPECT_EQ(userListsNames(lists->shoppingLists()), (std::vector<std::string>{"Bakery", "Garden", "Workshop"}));
 }
 
 TEST_F(UserListsTest, EndingABatchStoresTheList) {
@@ -620,6 +653,85 @@ TEST_F(UserListsTest, LookUpsListenersAndTheCardsEnteredOnTheDevice) {
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_TRUE(kept[0]->isCreditCard());
     paymentMethodsListening.reset();
+}
+
+// A card entered on the device that this installation cannot open (its id was lost, a backup of another one was
+// restored) is kept in the store, not read. Without user accounts the server's methods replace only the methods
+// read: the card is there again once the old id is back.
+TEST_F(UserListsTest, TheServersMethodsLeaveACardThatCannotBeOpenedStored) {
+    auto bytesOf = [](const char* t) { return ZDRData::copyOf(std::string_view(t)); };
+    auto useInstallationId = [](const char* installationId) {
+        ZDRUserIdUtil::resetCache();
+        ZDRUserIdUtil::storeUserId(installationId, std::nullopt);
+        ZDRUserIdUtil::resetCache();
+    };
+    userListsArrived();
+    auto card = std::make_shared<RCreditCard>();
+    card->setId_(bytesOf("c1"));
+    lists->storePaymentMethod(card);
+    lists->updatePaymentMethods({std::make_shared<RPaymentMethod>("INVOICE", std::string("by invoice"), bytesOf("p1"))});
+
+    useInstallationId("fedcba9876543210fedcba9876543210");
+    open();
+    userListsArrived();
+    EXPECT_TRUE(lists->paymentMethods().empty());  // neither opens with this installation's key
+    lists->updatePaymentMethods({std::make_shared<RPaymentMethod>("INVOICE", std::string("on account"), bytesOf("p2"))});
+    ASSERT_EQ(lists->paymentMethods().size(), 1u);
+
+    useInstallationId(ModelEnvironment::kInstallationId);
+    open();
+    userListsArrived();
+    std::vector<std::string> ids;
+    for (const auto& method : lists->paymentMethods()) ids.push_back(std::string(method->id_().view()));
+    // The card, and the invoice method that could not be told from a card then (the next update replaces it);
+    // the method written under the other key is the one that does not open now.
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string>{"c1", "p1"}));
+    lists->updatePaymentMethods({std::make_shared<RPaymentMethod>("INVOICE", std::string("by invoice"), bytesOf("p3"))});
+    open();
+    userListsArrived();
+    ids.clear();
+    for (const auto& method : lists->paymentMethods()) ids.push_back(std::string(method->id_().view()));
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string>{"c1", "p3"}));
+}
+
+// An address whose record this version cannot read (here: bytes of no address) is left out of the addresses. The
+// account's set, merged with the addresses read, replaces those: the one nobody could read, perhaps made on this
+// device, stays stored. A logout takes it with the rest.
+TEST_F(UserListsTest, TheAccountsAddressesLeaveAnAddressThatCannotBeReadStored) {
+    auto bytesOf = [](const char* t) { return ZDRData::copyOf(std::string_view(t)); };
+    auto address = [&](const char* id) {
+        auto a = std::make_shared<RAddress>();
+        a->setId_(bytesOf(id));
+        return a;
+    };
+    userListsArrived();
+    lists->updateAddresses({address("a1")});
+    {
+        auto storage = access.ra->resourceManager()->storageFacade();
+        const uint8_t garbage[] = {0xEE, 0xEE, 0xEE};
+        ASSERT_TRUE(storage->storeInstanceSynchronously(kResourceAddress, access.ra->domainIdForResourceId(kResourceAddress),
+                                                        ZDRIdentByteArray::make(bytesOf("a9").data(), 2),
+                                                        ZDRDataObject(ZDRData::copyOf(garbage, sizeof garbage))));
+    }
+    auto storedKeys = [&] {
+        auto keys = access.ra->resourceManager()->storageFacade()->loadAllInstanceKeysSynchronously(
+            kResourceAddress, access.ra->domainIdForResourceId(kResourceAddress));
+        std::set<std::string> out;
+        for (const auto& key : keys.value_or(std::vector<ZDRIdentPtr>{}))
+            out.insert(std::string(std::static_pointer_cast<const ZDRIdentByteArray>(key)->data().view()));
+        return out;
+    };
+    open();
+    userListsArrived();
+    ASSERT_EQ(lists->addresses().size(), 1u);
+    lists->updateAddresses({address("a2")});
+    access.ra->calls().drain();
+    EXPECT_EQ(storedKeys(), (std::set<std::string>{"a2", "a9"}));
+    lists->clearAddresses();
+    access.ra->calls().drain();
+    EXPECT_TRUE(storedKeys().empty());
 }
 
 // The next user on the device: a login of another account than the one remembered takes what the device held of

@@ -926,31 +926,39 @@ TEST_P(SyncCoordinatorTest, ChangesThatCannotBeReadFailTheSyncAndAreKept) {
 }
 
 
-// Mended fault: a full sync empties a two-way resource and stores what the server answers, so an object of the
+// Mended faults: a full sync empties a two-way resource and stores what the server answers, so an object of the
 // user's that the upload did not name was gone from the device without ever reaching the server. That was the
-// case whenever the record of the changes was lost: a changes file found damaged at a start (set aside, the
-// domain marked) made that start's full sync delete the user's memo, never sent. A full sync now uploads every
-// object the device holds of its two-way resources; an object the server holds is sent under its own key again.
+// case whenever the record of the changes was lost between runs: a changes file found damaged (set aside, the
+// domain marked) went on to an update that sent nothing, and the next sync, full, deleted the user's memo; one
+// deleted went unnoticed, so the memo was never sent and the next full sync deleted it. Now either makes the start's
+// sync the full one, and a full sync uploads every object the device holds of its two-way resources; an object
+// the server holds is sent under its own key again.
 TEST_P(SyncCoordinatorTest, AFullSyncUploadsEveryObjectOfTheUsersItEmpties) {
     if (!GetParam()) GTEST_SKIP() << "the key-value storage tracks no local changes";
     auto memo = registerMemos();
-    ASSERT_TRUE(run({4}));
-    storeMyMemo(memo);
-    if (HasFatalFailure()) return;
-    restart([&] {
-        std::ofstream(paths->resourcesFilePathForDomainWithFormat(4, "changes.dat"), std::ios::in | std::ios::binary)
-            << std::string(64, '\0');  // its header zeroed
-    });
-    if (HasFatalFailure()) return;
+    const std::string changes = paths->resourcesFilePathForDomainWithFormat(4, "changes.dat");
+    const std::pair<const char*, std::function<void()>> losses[] = {
+        {"header zeroed",
+         [&] { std::ofstream(changes, std::ios::in | std::ios::binary) << std::string(64, '\0'); }},
+        {"deleted", [&] { std::filesystem::remove(changes); }},
+    };
+    for (const auto& [loss, make] : losses) {
+        SCOPED_TRACE(loss);
+        ASSERT_TRUE(run({4}));
+        storeMyMemo(memo);
+        if (HasFatalFailure()) return;
+        restart(make);
+        if (HasFatalFailure()) return;
 
-    auto quiet = platform::log::setSink([](platform::LogLevel, const std::string&) {});
-    ASSERT_TRUE(run({4}));
-    platform::log::setSink(quiet);
-    ASSERT_FALSE(delegate->error) << delegate->error->description();
-    EXPECT_EQ(delegate->will.back(), std::make_pair(1, 2));  // the full sync of the repair
-    EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 2u) << "the memo was not sent";
-    ASSERT_TRUE(run({4}));
-    EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 0u);  // an update sends the changes alone
+        auto quiet = platform::log::setSink([](platform::LogLevel, const std::string&) {});
+        ASSERT_TRUE(run({4}));
+        platform::log::setSink(quiet);
+        ASSERT_FALSE(delegate->error) << delegate->error->description();
+        EXPECT_EQ(delegate->will.back(), std::make_pair(1, 2));  // the full sync of the repair
+        EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 2u) << "the memo was not sent";
+        ASSERT_TRUE(run({4}));
+        EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 0u);  // an update sends the changes alone
+    }
 }
 
 TEST_P(SyncCoordinatorTest, VariantsAreStoredUnderTheirKeys) {

@@ -961,6 +961,45 @@ TEST_P(SyncCoordinatorTest, AFullSyncUploadsEveryObjectOfTheUsersItEmpties) {
     }
 }
 
+// The record of an upload that cannot be written after its domain committed (a changes file that refuses it)
+// leaves the changes pending: the next sync sends them once more, whole and under their own keys, so the server
+// stores the same object again and the device holds it once; the commit of that sync records them.
+class UploadNotRecorded : public ForwardingStorage {
+public:
+    using ForwardingStorage::ForwardingStorage;
+    bool commitModifiedSynchronously(uint32_t d, platform::ErrorPtr* e) override {
+        if (!failing) return ForwardingStorage::commitModifiedSynchronously(d, e);
+        failing = false;
+        if (e) *e = storageFailure("Cannot write the changes file", false);
+        return false;
+    }
+    bool failing = true;
+};
+
+TEST_P(SyncCoordinatorTest, AnUploadNotRecordedIsSentOnceMoreAndNothingDoubles) {
+    if (!GetParam()) GTEST_SKIP() << "the key-value storage tracks no local changes";
+    auto memo = registerMemos();
+    ASSERT_TRUE(run({4}));
+    storeMyMemo(memo);
+    if (HasFatalFailure()) return;
+    storage = std::make_shared<UploadNotRecorded>(storage);
+    ZDRSyncSettings settings;
+    settings.pruneDelaySeconds = 0;
+    sync = std::make_shared<ZDRSync>(config, storage, nullptr, settings);
+
+    auto quiet = platform::log::setSink([](platform::LogLevel, const std::string&) {});
+    ASSERT_TRUE(run({4}));
+    platform::log::setSink(quiet);
+    ASSERT_FALSE(delegate->error) << delegate->error->description();
+    EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 1u);
+    ASSERT_TRUE(run({4}));
+    EXPECT_EQ(delegate->will.back(), std::make_pair(0, 0));
+    EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 1u);  // the memo once more, one object
+    EXPECT_EQ(stored(6, 4), (Objects{{"1", "mine"}, {"2", "from the server"}}));
+    ASSERT_TRUE(run({4}));
+    EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 0u);
+}
+
 TEST_P(SyncCoordinatorTest, VariantsAreStoredUnderTheirKeys) {
     config->registerResource(makeResource(7, "offer", ZDRIdent32WithArgs::keyClass()));
     auto domain = std::make_shared<ZDRDomain>(6, std::vector<uint32_t>{7});

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "engine/core/ZDRCorePathConfig.h"
@@ -173,9 +174,31 @@ bool moveAside(const std::string& path, const std::string& reason, const std::st
     return moveAside(path, reason, lost, {});
 }
 
+namespace {
+struct MovedAside {
+    std::mutex mutex;
+    std::set<std::string> paths;
+};
+MovedAside& movedAsideInRun() {
+    static MovedAside* moved = new MovedAside;  // used until the process ends
+    return *moved;
+}
+}  // namespace
+
+bool takeMovedAside(const std::string& path) {
+    auto& moved = movedAsideInRun();
+    std::lock_guard lock(moved.mutex);
+    return moved.paths.erase(std::filesystem::path(path).lexically_normal().string()) > 0;
+}
+
 bool moveAside(const std::string& path, const std::string& reason, const std::string& lost,
                const std::vector<std::string>& companions, std::string* movedTo, bool keepUnmoved) {
     namespace fs = std::filesystem;
+    {
+        auto& moved = movedAsideInRun();
+        std::lock_guard lock(moved.mutex);
+        moved.paths.insert(fs::path(path).lexically_normal().string());
+    }
     const std::string target = platform::setaside::freshName(path);
     std::error_code ec;
     fs::rename(path, target, ec);

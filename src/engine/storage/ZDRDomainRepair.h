@@ -51,6 +51,10 @@ bool moveAside(const std::string& path, const std::string& reason, const std::st
 bool moveAside(const std::string& path, const std::string& reason, const std::string& lost,
                const std::vector<std::string>& companions, std::string* movedTo = nullptr, bool keepUnmoved = false);
 
+// Whether moveAside was called for the path since the last call for it (its line then named what was lost): a
+// file missing after that is no second loss. Forgets the path.
+bool takeMovedAside(const std::string& path);
+
 // Checks the header of a Tokyo Cabinet hash database file before the library opens it (the library trusts
 // it: a zeroed header makes it ask for an absurd allocation, a cut-off file fails every later write). None
 // when the file is missing or looks sound; else what is wrong. An empty file is damage: the library writes

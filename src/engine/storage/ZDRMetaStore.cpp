@@ -151,8 +151,11 @@ void ZDRMetaStore::setAside(const std::string& path, std::optional<uint32_t> dom
 
 ZDRHashDatabase::OpenResult ZDRMetaStore::openDatabase(const std::string& path, const ZDRHashDatabaseTuning& tuning,
                                                        std::optional<uint32_t> domainId, MetaType type,
-                                                       std::unique_ptr<ZDRHashDatabase>& db, std::string& error) {
+                                                       std::unique_ptr<ZDRHashDatabase>& db, std::string& error,
+                                                       bool* missing) {
     ZDRDomainRepair::finishWriteBack(path);
+    struct stat st{};
+    if (missing) *missing = ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
     // The library trusts a file's header: a cut-off file gives SIGBUS, a zeroed one an absurd allocation.
     if (auto damage = ZDRDomainRepair::hashDatabaseDamage(path)) setAside(path, domainId, type, *damage);
     auto opened = ZDRHashDatabase::open(path, tuning, db, &error);
@@ -268,10 +271,21 @@ ZDRHashDatabase* ZDRMetaStore::database(uint32_t domainId, MetaType type) {
     std::string path = pathFor(domainId, type);
     std::unique_ptr<ZDRHashDatabase> db;
     std::string error;
-    switch (openDatabase(path, ZDRHashDatabaseTuning::metaStore(32768), domainId, type, db, error)) {
+    bool missing = false;
+    const bool firstInRun = openedInRun_.insert(id).second;
+    switch (openDatabase(path, ZDRHashDatabaseTuning::metaStore(32768), domainId, type, db, error,
+                         firstInRun && type == MetaType::Changes ? &missing : nullptr)) {
         case ZDRHashDatabase::OpenResult::Opened: break;
         case ZDRHashDatabase::OpenResult::CannotCreateDirectories: SC_LOG_WNG("meta db cannot create dirs"); break;
         case ZDRHashDatabase::OpenResult::Failed: SC_LOG_WNG(error); return nullptr;
+    }
+    // Every sync of a domain loads its changes, which makes the file: one missing where a sync was committed was
+    // deleted with the changes not yet sent. The full sync then sends every object the domain holds both ways.
+    const bool setAside = firstInRun && type == MetaType::Changes && ZDRDomainRepair::takeMovedAside(path);
+    if (missing && !setAside && ZDRDomainRepair::hasCommittedSync(*pathConfig_, domainId)) {
+        SC_LOG_ERR("Missing file " + path + ": local changes of domain " + std::to_string(int32_t(domainId)) +
+                   " not yet sent to the server are lost; the domain's next sync is a full one");
+        ZDRDomainRepair::markForFullSync(*pathConfig_, domainId, "meta file " + path + " is missing");
     }
     auto* raw = db.get();
     dbs_.emplace(id, std::move(db));

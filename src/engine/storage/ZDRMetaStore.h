@@ -39,7 +39,8 @@ class ZDRResource;
 // so rebuilds the access times and the creation records of what the server holds; what a damaged "changes"
 // file recorded (local changes not yet uploaded) is lost, and the log says so. The version counter never goes
 // back: opening a domain's "changes" or "order" file raises it above every version recorded there, so a
-// damaged "meta.dat" is rebuilt from the domains' records.
+// damaged "meta.dat" is rebuilt from the domains' records. A "changes" file missing at its first opening in a run
+// while its domain holds a committed sync was deleted: that is logged and the domain marked the same way.
 //
 // A full disk. After a write it had no room for, the library refuses every later write on that handle. Such a
 // handle is closed after the command (a domain's file opens again at its next use, "meta.dat" at once), and what
@@ -71,10 +72,12 @@ protected:
 private:
     ZDRHashDatabase* database(uint32_t domainId, MetaType type);
     std::string pathFor(uint32_t domainId, MetaType type) const;
-    // Opens a file, setting it aside first when it is damaged (domainId: none for "meta.dat").
+    // Opens a file, setting it aside first when it is damaged (domainId: none for "meta.dat"); `missing`, when
+    // given, tells whether no file stood there (once a write-back cut off was finished).
     ZDRHashDatabase::OpenResult openDatabase(const std::string& path, const ZDRHashDatabaseTuning& tuning,
                                              std::optional<uint32_t> domainId, MetaType type,
-                                             std::unique_ptr<ZDRHashDatabase>& db, std::string& error);
+                                             std::unique_ptr<ZDRHashDatabase>& db, std::string& error,
+                                             bool* missing = nullptr);
     void setAside(const std::string& path, std::optional<uint32_t> domainId, MetaType type,
                   const std::string& reason);
     // (Re)opens "meta.dat"; the counter goes on from at least `carried`. With `retry`, a file whose version
@@ -134,6 +137,8 @@ private:
     const std::shared_ptr<const ZDRCorePathConfig> pathConfig_;
     std::string metaFilePath_;
     std::unordered_map<uint64_t, std::unique_ptr<ZDRHashDatabase>> dbs_;
+    // The domain files opened in this run: only a file missing at its first opening was deleted between runs.
+    std::set<uint64_t> openedInRun_;
     std::map<uint32_t, uint64_t> commitVersions_;
     std::map<uint32_t, std::map<uint32_t, std::vector<ZDRIdentPtr>>> commitDeletes_;
     std::unique_ptr<ZDRHashDatabase> metaDB_;

@@ -192,15 +192,18 @@ bool ZDRSync::prepareAndStart(const std::shared_ptr<ZDRSynchronizer>& synchroniz
     for (uint32_t id : domainIds) {
         openStoresOfDomain(id);
         search_->lookForMissingIndexFiles(id);
+        // Loaded before the marks are read, as the stores are opened: a changes file found damaged here (set
+        // aside, what it recorded lost) marks the domain, and this sync is the full one that uploads everything.
+        std::shared_ptr<ZDRStorageCommandLoadModified> modified;
+        if (!loadChangesOfDomain(id, modified, &unreadable)) break;
         ZDRSyncInfo info = readSyncInfo(id);
         auto mark = ZDRDomainRepair::fullSyncMark(*config_->pathConfig(), id);
         if (mark) exchange.fullSyncMarks[id] = *mark;
-        stamps.push_back(info.state >= ZDRSyncInfo::kCommitted && !mark ? info.syncStamp : 0);
+        const uint64_t stamp = info.state >= ZDRSyncInfo::kCommitted && !mark ? info.syncStamp : 0;
+        stamps.push_back(stamp);
         interrupted = interrupted || info.state == ZDRSyncInfo::kCommitting;
         reset = reset || info.state == ZDRSyncInfo::kReset || mark;
-        auto upload = bidiSyncedDataForDomain(id, &unreadable);
-        if (!upload) break;
-        synced.push_back(std::move(upload));
+        synced.push_back(bidiSyncedDataForDomain(id, modified.get(), stamp == 0));
     }
     int type = interrupted || reset ? 1 : 0;
     int reason = interrupted ? 1 : reset ? 2 : 0;
@@ -391,49 +394,72 @@ platform::Date ZDRSync::lastSuccessfulSyncTime(uint32_t domainId) const {
 
 // A list of changes that cannot be read leaves a domain without two-way resources an empty upload, as it has
 // nothing to send; any other domain gets none (and the error), since its sync must not go ahead without it.
-std::shared_ptr<ZDRSyncedData> ZDRSync::bidiSyncedDataForDomain(uint32_t domainId, ErrorPtr* error) {
-    auto synced = std::make_shared<ZDRSyncedData>();
-    auto modified = storage_->loadModifiedSynchronously(domainId);
-    if (!modified || !modified->isAckedOK()) {
-        ErrorPtr cause = modified ? modified->error() : nullptr;
-        SC_LOG_ERR("Could not load modified resources, error: " + (cause ? cause->description() : std::string("none")));
-        if (!hasTwoWayResources(domainId)) return synced;
-        if (error) {
-            std::string message = "Cannot read the local changes of domain " + std::to_string(int32_t(domainId)) +
-                                  ": nothing was synced and they are kept.";
-            *error = ZDRAdditions::errorWithDomain(kErrorDomain, 1, message, isDiskFull(cause) ? diskFullCause(message) : cause);
-        }
-        return nullptr;
+bool ZDRSync::loadChangesOfDomain(uint32_t domainId, std::shared_ptr<ZDRStorageCommandLoadModified>& modified,
+                                  ErrorPtr* error) {
+    modified = storage_->loadModifiedSynchronously(domainId);
+    if (modified && modified->isAckedOK()) return true;
+    ErrorPtr cause = modified ? modified->error() : nullptr;
+    modified.reset();
+    SC_LOG_ERR("Could not load modified resources, error: " + (cause ? cause->description() : std::string("none")));
+    if (!hasTwoWayResources(domainId)) return true;
+    if (error) {
+        std::string message = "Cannot read the local changes of domain " + std::to_string(int32_t(domainId)) +
+                              ": nothing was synced and they are kept.";
+        *error = ZDRAdditions::errorWithDomain(kErrorDomain, 1, message, isDiskFull(cause) ? diskFullCause(message) : cause);
     }
-    for (auto& [resourceId, keys] : modified->updates()) {
-        for (auto& key : keys) {
-            ErrorPtr error;
-            auto data = storage_->loadDataSynchronously(resourceId, domainId, key, &error);
-            if (error) {
-                SC_LOG_ERR("error while loading data for key: " + key->identifier() + ", error: " + error->description());
-            } else if (!data) {
-                SC_LOG_ERR("Data is nil for key: " + key->identifier());
-            } else {
-                synced->addUpdatedData(std::move(*data), key, resourceId);
+    return false;
+}
+
+void ZDRSync::addAllStoredObjects(uint32_t resourceId, uint32_t domainId, ZDRSyncedData& synced) {
+    ErrorPtr error;
+    auto all = storage_->loadAllDataSynchronously(resourceId, domainId, &error);
+    if (error) {
+        SC_LOG_ERR("error while loading all data for resourceId: " + std::to_string(resourceId) +
+                   ", error: " + error->description());
+    } else if (!all) {
+        SC_LOG_ERR("alwaysUploaded is nil for resourceId: " + std::to_string(resourceId));
+    } else {
+        for (auto& [key, data] : *all) synced.addUpdatedData(data, key, resourceId);
+    }
+}
+
+// A full sync empties the two-way resources and stores what the server answers: an object of the user's that the
+// upload left out would be gone from the device without ever reaching the server. Where the record of the changes
+// was lost (a changes file damaged and set aside, or deleted), the changes name only part of them; so a full sync
+// sends every object the device holds of those resources (first, in their stored order; a changed one keeps its
+// place), and its changes after them. An object the server holds is sent again under its own key and stays one.
+std::shared_ptr<ZDRSyncedData> ZDRSync::bidiSyncedDataForDomain(uint32_t domainId,
+                                                              const ZDRStorageCommandLoadModified* modified, bool full) {
+    auto synced = std::make_shared<ZDRSyncedData>();
+    auto domain = config_->domainForId(domainId);
+    const auto resourceIds = domain ? domain->resourceIds() : std::vector<uint32_t>{};
+    if (full) {
+        for (uint32_t resourceId : resourceIds) {
+            auto resource = config_->resourceForId(resourceId);
+            if (resource && resource->storageDescriptor() && resource->bidiSyncMode() == 1)
+                addAllStoredObjects(resourceId, domainId, *synced);
+        }
+    }
+    if (modified) {
+        for (auto& [resourceId, keys] : modified->updates()) {
+            for (auto& key : keys) {
+                ErrorPtr error;
+                auto data = storage_->loadDataSynchronously(resourceId, domainId, key, &error);
+                if (error) {
+                    SC_LOG_ERR("error while loading data for key: " + key->identifier() + ", error: " + error->description());
+                } else if (!data) {
+                    SC_LOG_ERR("Data is nil for key: " + key->identifier());
+                } else {
+                    synced->addUpdatedData(std::move(*data), key, resourceId);
+                }
             }
         }
+        for (auto& [resourceId, keys] : modified->deletes())
+            for (auto& key : keys) synced->addDeletedKey(key, resourceId);
     }
-    for (auto& [resourceId, keys] : modified->deletes())
-        for (auto& key : keys) synced->addDeletedKey(key, resourceId);
-    auto domain = config_->domainForId(domainId);
-    for (uint32_t resourceId : domain ? domain->resourceIds() : std::vector<uint32_t>{}) {
+    for (uint32_t resourceId : resourceIds) {
         auto resource = config_->resourceForId(resourceId);
-        if (!resource || resource->bidiSyncMode() != 2) continue;
-        ErrorPtr error;
-        auto all = storage_->loadAllDataSynchronously(resourceId, domainId, &error);
-        if (error) {
-            SC_LOG_ERR("error while loading all data for resourceId: " + std::to_string(resourceId) +
-                       ", error: " + error->description());
-        } else if (!all) {
-            SC_LOG_ERR("alwaysUploaded is nil for resourceId: " + std::to_string(resourceId));
-        } else {
-            for (auto& [key, data] : *all) synced->addUpdatedData(data, key, resourceId);
-        }
+        if (resource && resource->bidiSyncMode() == 2) addAllStoredObjects(resourceId, domainId, *synced);
     }
     return synced;
 }

@@ -91,8 +91,15 @@ public:
     void resetSyncInfoForDomain(uint32_t domainId);
     ZDRSyncInfo readSyncInfo(uint32_t domainId) const;
     void writeSyncInfo(const ZDRSyncInfo& info, uint32_t domainId) const;
-    // What the domain's sync uploads; none (with `error` set) when its local changes cannot be read.
-    std::shared_ptr<ZDRSyncedData> bidiSyncedDataForDomain(uint32_t domainId, platform::ErrorPtr* error = nullptr);
+    // Loads the domain's local changes for its upload into `modified`: false (with `error` set) when they cannot
+    // be read and the domain syncs both ways; true with none when they cannot be read and it has nothing to send.
+    bool loadChangesOfDomain(uint32_t domainId, std::shared_ptr<ZDRStorageCommandLoadModified>& modified,
+                             platform::ErrorPtr* error);
+    // What the domain's sync uploads: its changes (`modified`, none for nothing), and with `full` (a sync that
+    // empties its resources) every stored object of its two-way resources too.
+    std::shared_ptr<ZDRSyncedData> bidiSyncedDataForDomain(uint32_t domainId, const ZDRStorageCommandLoadModified* modified,
+                                                           bool full);
+    void addAllStoredObjects(uint32_t resourceId, uint32_t domainId, ZDRSyncedData& synced);
     bool hasTwoWayResources(uint32_t domainId) const;
     // Opens every store of the domain, so that damage found on opening marks it before its marks are read.
     void openStoresOfDomain(uint32_t domainId);

@@ -215,6 +215,22 @@ protected:
         return delegate->wait();
     }
 
+    // Ends the storage (its files closed, as at the application's end), runs `between`, and starts a new one.
+    void restart(const std::function<void()>& between) {
+        delegate->synchronizer.reset();
+        sync.reset();
+        storage.reset();
+        prunes.reset();
+        ASSERT_TRUE(gone->waitFor(std::chrono::seconds(10)));
+        between();
+        auto facade = ZDRStorage::make(config);
+        gone = facade->destructionSignal();
+        storage = std::make_shared<ZDRFacadeSyncStorage>(facade);
+        ZDRSyncSettings settings;
+        settings.pruneDelaySeconds = 0;
+        sync = std::make_shared<ZDRSync>(config, storage, nullptr, settings);
+    }
+
     // Domain 4 holds "memo" (resource 6), synced both ways, with the server's record 2.
     std::shared_ptr<ZDRResource> registerMemos() {
         auto memo = makeResource(6, "memo");
@@ -903,7 +919,83 @@ TEST_P(SyncCoordinatorTest, ChangesThatCannotBeReadFailTheSyncAndAreKept) {
     ASSERT_TRUE(run({4}));
     ASSERT_FALSE(delegate->error) << delegate->error->description();
     EXPECT_EQ(delegate->will.back(), std::make_pair(1, 2));
-    EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 1u);  // sent with the full sync, which then replaces
+    // Sent with the full sync, which then replaces the resource: with it every memo the device holds.
+    EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 2u);
+    ASSERT_TRUE(run({4}));
+    EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 0u);
+}
+
+
+// Mended faults: a full sync empties a two-way resource and stores what the server answers, so an object of the
+// user's that the upload did not name was gone from the device without ever reaching the server. That was the
+// case whenever the record of the changes was lost between runs: a changes file found damaged (set aside, the
+// domain marked) went on to an update that sent nothing, and the next sync, full, deleted the user's memo; one
+// deleted went unnoticed, so the memo was never sent and the next full sync deleted it. Now either makes the start's
+// sync the full one, and a full sync uploads every object the device holds of its two-way resources; an object
+// the server holds is sent under its own key again.
+TEST_P(SyncCoordinatorTest, AFullSyncUploadsEveryObjectOfTheUsersItEmpties) {
+    if (!GetParam()) GTEST_SKIP() << "the key-value storage tracks no local changes";
+    auto memo = registerMemos();
+    const std::string changes = paths->resourcesFilePathForDomainWithFormat(4, "changes.dat");
+    const std::pair<const char*, std::function<void()>> losses[] = {
+        {"header zeroed",
+         [&] { std::ofstream(changes, std::ios::in | std::ios::binary) << std::string(64, '\0'); }},
+        {"deleted", [&] { std::filesystem::remove(changes); }},
+    };
+    for (const auto& [loss, make] : losses) {
+        SCOPED_TRACE(loss);
+        ASSERT_TRUE(run({4}));
+        storeMyMemo(memo);
+        if (HasFatalFailure()) return;
+        restart(make);
+        if (HasFatalFailure()) return;
+
+        auto quiet = platform::log::setSink([](platform::LogLevel, const std::string&) {});
+        ASSERT_TRUE(run({4}));
+        platform::log::setSink(quiet);
+        ASSERT_FALSE(delegate->error) << delegate->error->description();
+        EXPECT_EQ(delegate->will.back(), std::make_pair(1, 2));  // the full sync of the repair
+        EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 2u) << "the memo was not sent";
+        ASSERT_TRUE(run({4}));
+        EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 0u);  // an update sends the changes alone
+    }
+}
+
+// The record of an upload that cannot be written after its domain committed (a changes file that refuses it)
+// leaves the changes pending: the next sync sends them once more, whole and under their own keys, so the server
+// stores the same object again and the device holds it once; the commit of that sync records them.
+class UploadNotRecorded : public ForwardingStorage {
+public:
+    using ForwardingStorage::ForwardingStorage;
+    bool commitModifiedSynchronously(uint32_t d, platform::ErrorPtr* e) override {
+        if (!failing) return ForwardingStorage::commitModifiedSynchronously(d, e);
+        failing = false;
+        if (e) *e = storageFailure("Cannot write the changes file", false);
+        return false;
+    }
+    bool failing = true;
+};
+
+TEST_P(SyncCoordinatorTest, AnUploadNotRecordedIsSentOnceMoreAndNothingDoubles) {
+    if (!GetParam()) GTEST_SKIP() << "the key-value storage tracks no local changes";
+    auto memo = registerMemos();
+    ASSERT_TRUE(run({4}));
+    storeMyMemo(memo);
+    if (HasFatalFailure()) return;
+    storage = std::make_shared<UploadNotRecorded>(storage);
+    ZDRSyncSettings settings;
+    settings.pruneDelaySeconds = 0;
+    sync = std::make_shared<ZDRSync>(config, storage, nullptr, settings);
+
+    auto quiet = platform::log::setSink([](platform::LogLevel, const std::string&) {});
+    ASSERT_TRUE(run({4}));
+    platform::log::setSink(quiet);
+    ASSERT_FALSE(delegate->error) << delegate->error->description();
+    EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 1u);
+    ASSERT_TRUE(run({4}));
+    EXPECT_EQ(delegate->will.back(), std::make_pair(0, 0));
+    EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 1u);  // the memo once more, one object
+    EXPECT_EQ(stored(6, 4), (Objects{{"1", "mine"}, {"2", "from the server"}}));
     ASSERT_TRUE(run({4}));
     EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 0u);
 }

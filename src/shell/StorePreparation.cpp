@@ -311,7 +311,8 @@ void StorePreparation::setMetaFileAside(const std::string& path, const std::stri
     // The mark first: set aside without it on disk, the file would be gone and nothing left to ask for the full sync
     // once this run ends. Left in place, the next start finds it again and tries once more.
     if (named &&
-        !ZDRDomainRepair::markForFullSync(ZDRCorePathConfig(), uint32_t(domainId), "meta file " + path + " was damaged")) {
+        !ZDRDomainRepair::markForFullSync(ZDRCorePathConfig(), uint32_t(domainId), "meta file " + path + " was damaged",
+                                          file == "changes.dat")) {
         SC_LOG_ERR("Damaged file " + path + " (" + damage + ") is left in place until its domain's mark for a full sync "
                    "can be written");
         return;

@@ -31,6 +31,8 @@
 namespace {
 // The token of a mark that is there but cannot be read (written tokens are hexadecimal digits).
 constexpr const char* kUnreadableMark = "unreadable";
+// Begins the token of a mark made where the record of local changes was lost.
+constexpr std::string_view kChangesLostPrefix = "changes-lost-";
 
 std::string markPath(const ZDRCorePathConfig& paths, uint32_t domainId) {
     return paths.syncStatePathForDomain(domainId) + ".full";
@@ -95,11 +97,23 @@ bool writeMark(const std::string& path, const std::string& token, std::string& e
 }
 }  // namespace
 
-bool markForFullSync(const ZDRCorePathConfig& paths, uint32_t domainId, const std::string& reason) {
+bool marksLostChanges(const std::string& token) { return token.starts_with(kChangesLostPrefix); }
+
+bool markForFullSync(const ZDRCorePathConfig& paths, uint32_t domainId, const std::string& reason, bool changesLost) {
     const std::string path = markPath(paths, domainId);
-    const std::string token = newToken();
     std::string error;
     std::lock_guard lock(unwrittenMarks().mutex);
+    // A new mark over one that says the changes were lost keeps saying it: the full sync to come must still send
+    // every object the device holds.
+    if (!changesLost) {
+        auto held = unwrittenMarks().tokens.find(path);
+        if (held != unwrittenMarks().tokens.end()) {
+            changesLost = marksLostChanges(held->second);
+        } else if (auto bytes = ZDRFileUtil::readFileAtPath(path)) {
+            changesLost = marksLostChanges(std::string(bytes->view()));
+        }
+    }
+    const std::string token = (changesLost ? std::string(kChangesLostPrefix) : std::string()) + newToken();
     // Silent when it works: the repair that marks has said in its own line what was lost and why.
     if (writeMark(path, token, error)) {
         unwrittenMarks().tokens.erase(path);

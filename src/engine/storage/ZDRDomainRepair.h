@@ -25,7 +25,12 @@ namespace ZDRDomainRepair {
 // Marks the domain (a new token). Logs only when the mark cannot be written: the repair that marks logs what
 // was lost (one line per repaired file, see moveAside). A mark that cannot be written (false) counts all the same
 // for the rest of the run: fullSyncMark answers it (and tries to write it again), so the next sync is a full one.
-bool markForFullSync(const ZDRCorePathConfig& paths, uint32_t domainId, const std::string& reason);
+// `changesLost`: the record of the domain's local changes not yet sent was lost with it (a changes file damaged or
+// missing); the mark says so until the full sync commits, and a later mark of the domain keeps saying it.
+bool markForFullSync(const ZDRCorePathConfig& paths, uint32_t domainId, const std::string& reason,
+                     bool changesLost = false);
+// Whether the mark (a token fullSyncMark answered) says the domain's record of local changes was lost.
+bool marksLostChanges(const std::string& token);
 // The token of the domain's mark; none when the domain is not marked. Something at the mark's place that cannot be
 // read (a folder) is a mark too, which clearFullSyncMark removes with the token answered for it.
 std::optional<std::string> fullSyncMark(const ZDRCorePathConfig& paths, uint32_t domainId);

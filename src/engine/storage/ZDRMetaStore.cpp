@@ -146,7 +146,8 @@ void ZDRMetaStore::setAside(const std::string& path, std::optional<uint32_t> dom
         default: lost = "the record order of domain " + domain; break;
     }
     ZDRDomainRepair::setDatabaseAside(path, reason, lost + "; the domain's next sync is a full one");
-    ZDRDomainRepair::markForFullSync(*pathConfig_, *domainId, std::string("meta file ") + path + " was damaged");
+    ZDRDomainRepair::markForFullSync(*pathConfig_, *domainId, std::string("meta file ") + path + " was damaged",
+                                     type == MetaType::Changes);
 }
 
 ZDRHashDatabase::OpenResult ZDRMetaStore::openDatabase(const std::string& path, const ZDRHashDatabaseTuning& tuning,
@@ -285,7 +286,7 @@ ZDRHashDatabase* ZDRMetaStore::database(uint32_t domainId, MetaType type) {
     if (missing && !setAside && ZDRDomainRepair::hasCommittedSync(*pathConfig_, domainId)) {
         SC_LOG_ERR("Missing file " + path + ": local changes of domain " + std::to_string(int32_t(domainId)) +
                    " not yet sent to the server are lost; the domain's next sync is a full one");
-        ZDRDomainRepair::markForFullSync(*pathConfig_, domainId, "meta file " + path + " is missing");
+        ZDRDomainRepair::markForFullSync(*pathConfig_, domainId, "meta file " + path + " is missing", true);
     }
     auto* raw = db.get();
     dbs_.emplace(id, std::move(db));

@@ -193,7 +193,8 @@ bool ZDRSync::prepareAndStart(const std::shared_ptr<ZDRSynchronizer>& synchroniz
         openStoresOfDomain(id);
         search_->lookForMissingIndexFiles(id);
         // Loaded before the marks are read, as the stores are opened: a changes file found damaged here (set
-        // aside, what it recorded lost) marks the domain, and this sync is the full one that uploads everything.
+        // aside, what it recorded lost) marks the domain, and this sync is the full one that uploads everything the
+        // device holds both ways.
         std::shared_ptr<ZDRStorageCommandLoadModified> modified;
         if (!loadChangesOfDomain(id, modified, &unreadable)) break;
         ZDRSyncInfo info = readSyncInfo(id);
@@ -203,7 +204,9 @@ bool ZDRSync::prepareAndStart(const std::shared_ptr<ZDRSynchronizer>& synchroniz
         stamps.push_back(stamp);
         interrupted = interrupted || info.state == ZDRSyncInfo::kCommitting;
         reset = reset || info.state == ZDRSyncInfo::kReset || mark;
-        synced.push_back(bidiSyncedDataForDomain(id, modified.get(), stamp == 0));
+        // Only where the record of the changes was lost: a full sync for any other cause sends the changes alone,
+        // since the device's older copies of objects would overwrite what others changed at the server since.
+        synced.push_back(bidiSyncedDataForDomain(id, modified.get(), mark && ZDRDomainRepair::marksLostChanges(*mark)));
     }
     int type = interrupted || reset ? 1 : 0;
     int reason = interrupted ? 1 : reset ? 2 : 0;
@@ -425,15 +428,16 @@ void ZDRSync::addAllStoredObjects(uint32_t resourceId, uint32_t domainId, ZDRSyn
 
 // A full sync empties the two-way resources and stores what the server answers: an object of the user's that the
 // upload left out would be gone from the device without ever reaching the server. Where the record of the changes
-// was lost (a changes file damaged and set aside, or deleted), the changes name only part of them; so a full sync
-// sends every object the device holds of those resources (first, in their stored order; a changed one keeps its
-// place), and its changes after them. An object the server holds is sent again under its own key and stays one.
+// was lost (a changes file damaged and set aside, or deleted; `sendAll`), the changes name only part of them; so
+// that full sync sends every object the device holds of those resources (first, in their stored order; a changed
+// one keeps its place), and its changes after them. An object the server holds is sent again under its own key
+// and stays one.
 std::shared_ptr<ZDRSyncedData> ZDRSync::bidiSyncedDataForDomain(uint32_t domainId,
-                                                              const ZDRStorageCommandLoadModified* modified, bool full) {
+                                                              const ZDRStorageCommandLoadModified* modified, bool sendAll) {
     auto synced = std::make_shared<ZDRSyncedData>();
     auto domain = config_->domainForId(domainId);
     const auto resourceIds = domain ? domain->resourceIds() : std::vector<uint32_t>{};
-    if (full) {
+    if (sendAll) {
         for (uint32_t resourceId : resourceIds) {
             auto resource = config_->resourceForId(resourceId);
             if (resource && resource->storageDescriptor() && resource->bidiSyncMode() == 1)

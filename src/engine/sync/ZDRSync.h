@@ -95,10 +95,10 @@ public:
     // be read and the domain syncs both ways; true with none when they cannot be read and it has nothing to send.
     bool loadChangesOfDomain(uint32_t domainId, std::shared_ptr<ZDRStorageCommandLoadModified>& modified,
                              platform::ErrorPtr* error);
-    // What the domain's sync uploads: its changes (`modified`, none for nothing), and with `full` (a sync that
-    // empties its resources) every stored object of its two-way resources too.
+    // What the domain's sync uploads: its changes (`modified`, none for nothing), and with `sendAll` (a full sync
+    // of a domain whose record of changes was lost) every stored object of its two-way resources too.
     std::shared_ptr<ZDRSyncedData> bidiSyncedDataForDomain(uint32_t domainId, const ZDRStorageCommandLoadModified* modified,
-                                                           bool full);
+                                                           bool sendAll);
     void addAllStoredObjects(uint32_t resourceId, uint32_t domainId, ZDRSyncedData& synced);
     bool hasTwoWayResources(uint32_t domainId) const;
     // Opens every store of the domain, so that damage found on opening marks it before its marks are read.

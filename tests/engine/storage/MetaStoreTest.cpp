@@ -404,6 +404,11 @@ TEST_F(MetaStoreTest, AFileCutShortWhileOpenIsSetAsideWithoutACrash) {
         for (const auto& line : log.lines()) named += line.find("cut short while open") != std::string::npos;
         EXPECT_EQ(named, 1u) << testing::PrintToString(log.lines());
         EXPECT_EQ(ZDRDomainRepair::fullSyncMark(*paths, kDomain).has_value(), file.domainFile);
+        if (!file.domainFile) continue;
+        // The mark says the unsent changes were lost, and a later mark for another cause keeps saying it.
+        EXPECT_TRUE(ZDRDomainRepair::marksLostChanges(*ZDRDomainRepair::fullSyncMark(*paths, kDomain)));
+        ZDRDomainRepair::markForFullSync(*paths, kDomain, "a store was damaged");
+        EXPECT_TRUE(ZDRDomainRepair::marksLostChanges(*ZDRDomainRepair::fullSyncMark(*paths, kDomain)));
     }
 }
 

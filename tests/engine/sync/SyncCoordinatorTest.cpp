@@ -11,6 +11,7 @@
 
 #include "SyncTestSupport.h"
 #include "engine/core/ZDRStorageError.h"
+#include "engine/storage/ZDRDomainRepair.h"
 #include "engine/storage/ZDRHashDatabase.h"
 #include "engine/storage/ZDRObjectFiles.h"
 #include "engine/storage/ZDRStorage.h"
@@ -919,8 +920,7 @@ TEST_P(SyncCoordinatorTest, ChangesThatCannotBeReadFailTheSyncAndAreKept) {
     ASSERT_TRUE(run({4}));
     ASSERT_FALSE(delegate->error) << delegate->error->description();
     EXPECT_EQ(delegate->will.back(), std::make_pair(1, 2));
-    // Sent with the full sync, which then replaces the resource: with it every memo the device holds.
-    EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 2u);
+    EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 1u);  // sent with the full sync, which then replaces
     ASSERT_TRUE(run({4}));
     EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 0u);
 }
@@ -959,6 +959,15 @@ TEST_P(SyncCoordinatorTest, AFullSyncUploadsEveryObjectOfTheUsersItEmpties) {
         ASSERT_TRUE(run({4}));
         EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 0u);  // an update sends the changes alone
     }
+
+    // A full sync for another cause (a store found damaged) sends the changes alone: the device's copy of the
+    // server's object would overwrite what others changed there since.
+    storeMyMemo(memo);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(ZDRDomainRepair::markForFullSync(*paths, 4, "a store was damaged"));
+    ASSERT_TRUE(run({4}));
+    EXPECT_EQ(delegate->will.back(), std::make_pair(1, 2));
+    EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 1u) << "more than the changed memo was sent";
 }
 
 // The record of an upload that cannot be written after its domain committed (a changes file that refuses it)

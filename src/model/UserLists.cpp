@@ -301,6 +301,23 @@ void sortByName(std::vector<ShoppingListPtr>& lists) {
     });
 }
 
+// Deletes the stored records of a family that an update writes anew: all of them (`all`), or only those that read,
+// so that one this version cannot read (perhaps made on this device, existing nowhere else) stays stored. Stored
+// records that cannot be read at all are left, and the update's are written beside them.
+template <class Load, class DeleteAll, class DeleteOne>
+void deleteStoredThatRead(bool all, const std::string& family, Load load, DeleteAll deleteAll, DeleteOne deleteOne) {
+    if (all) {
+        deleteAll();
+        return;
+    }
+    auto stored = load();
+    if (!stored) {
+        SC_LOG_WNG("The stored " + family + " could not be read: the account's " + family + " are written beside them");
+        return;
+    }
+    for (const auto& record : *stored) deleteOne(record);
+}
+
 }  // namespace
 
 UserLists::Environment UserLists::Environment::of(std::weak_ptr<ModelServices> services) {
@@ -1258,17 +1275,12 @@ void UserLists::replaceAddresses(List<RAddress> addresses, bool keepUnknown) {
         // read, perhaps made on this device, stays stored. A logout takes them all.
         if (ra)
             ra->calls().run([keepUnknown](ResourceAccess& stores) {
-                if (!keepUnknown) {
-                    stores.deleteAllAddressesSynchronously();
-                    return;
-                }
-                auto stored = stores.loadAllAddressesSynchronously();
-                if (!stored) {
-                    SC_LOG_WNG("The stored addresses could not be read: the account's addresses are written beside them");
-                    return;
-                }
-                for (const auto& address : *stored)
-                    if (auto id = address ? recordId(*address) : std::nullopt) stores.deleteAddressSynchronouslyWithId(*id);
+                deleteStoredThatRead(
+                    !keepUnknown, "addresses", [&] { return stores.loadAllAddressesSynchronously(); },
+                    [&] { stores.deleteAllAddressesSynchronously(); },
+                    [&](const auto& address) {
+                        if (auto id = address ? recordId(*address) : std::nullopt) stores.deleteAddressSynchronouslyWithId(*id);
+                    });
             });
     }
     for (const auto& address : addresses) {
@@ -1385,17 +1397,12 @@ void UserLists::applyPaymentMethods(List<RPaymentMethod> methods) {
     // stored, to read again once their key is back.
     if (ra)
         ra->calls().run([deviceCards](ResourceAccess& stores) {
-            if (!deviceCards) {
-                stores.deleteAllPaymentMethodsSynchronously();
-                return;
-            }
-            auto stored = stores.loadAllPaymentMethodsSynchronously();
-            if (!stored) {
-                SC_LOG_WNG("The stored payment methods could not be read: the account's methods are written beside them");
-                return;
-            }
-            for (const auto& method : *stored)
-                if (method) stores.deletePaymentMethodSynchronouslyWithId(method->id_());
+            deleteStoredThatRead(
+                !deviceCards, "payment methods", [&] { return stores.loadAllPaymentMethodsSynchronously(); },
+                [&] { stores.deleteAllPaymentMethodsSynchronously(); },
+                [&](const auto& method) {
+                    if (method) stores.deletePaymentMethodSynchronouslyWithId(method->id_());
+                });
         });
     for (const auto& method : methods) {
         auto id = recordId(*method);

@@ -174,10 +174,7 @@ protected:
         prunes = std::make_shared<PruneCounter>(storage);
         prunes->prunes[1];
         prunes->prunes[2];
-        storage = prunes;
-        ZDRSyncSettings settings;
-        settings.pruneDelaySeconds = 0;
-        sync = std::make_shared<ZDRSync>(config, storage, nullptr, settings);
+        syncOver(prunes);
         delegate->onWill = [this](const std::vector<uint32_t>& ids) { return sync->synchronizerForDomain(ids[0]); };
     }
 
@@ -226,7 +223,12 @@ protected:
         between();
         auto facade = ZDRStorage::make(config);
         gone = facade->destructionSignal();
-        storage = std::make_shared<ZDRFacadeSyncStorage>(facade);
+        syncOver(std::make_shared<ZDRFacadeSyncStorage>(facade));
+    }
+
+    // A new coordinator over `over` (the storage, or a wrapper of it that misbehaves), pruning at once.
+    void syncOver(std::shared_ptr<ZDRSyncStorage> over) {
+        storage = std::move(over);
         ZDRSyncSettings settings;
         settings.pruneDelaySeconds = 0;
         sync = std::make_shared<ZDRSync>(config, storage, nullptr, settings);
@@ -402,10 +404,7 @@ TEST_P(SyncCoordinatorTest, AStateNotWrittenAfterTheCommitIsNoFinishedSync) {
         c.putRecord(1, "article", ZDRIdent32::make(6), {{"", "a6"}}, 50);
     });
     auto after = std::make_shared<AfterCommit>(storage);
-    storage = after;
-    ZDRSyncSettings settings;
-    settings.pruneDelaySeconds = 0;
-    sync = std::make_shared<ZDRSync>(config, storage, nullptr, settings);
+    syncOver(after);
     // After the commit the state's folder leads where nothing can be made (not even by root).
     const std::string folder = std::filesystem::path(paths->syncStatePathForDomain(1)).parent_path().string();
     const std::string keep = folder + ".kept";
@@ -624,10 +623,7 @@ TEST_P(SyncCoordinatorTest, ACommitFailingPartWayLeavesTheDomainIncompleteUntilA
         c.putRecord(1, "price", ZDRIdent32::make(6), {{"", "p6"}}, 51);
     });
     auto failing = std::make_shared<CommitFailingPartWay>(storage);
-    storage = failing;
-    ZDRSyncSettings settings;
-    settings.pruneDelaySeconds = 0;
-    sync = std::make_shared<ZDRSync>(config, storage, nullptr, settings);
+    syncOver(failing);
 
     auto quiet = platform::log::setSink([](platform::LogLevel, const std::string&) {});
     ASSERT_TRUE(run());
@@ -893,10 +889,7 @@ TEST_P(SyncCoordinatorTest, ChangesThatCannotBeReadFailTheSyncAndAreKept) {
     storeMyMemo(memo);
     if (HasFatalFailure()) return;
     auto failing = std::make_shared<ChangesUnreadable>(storage);
-    storage = failing;
-    ZDRSyncSettings settings;
-    settings.pruneDelaySeconds = 0;
-    sync = std::make_shared<ZDRSync>(config, storage, nullptr, settings);
+    syncOver(failing);
 
     auto quiet = platform::log::setSink([](platform::LogLevel, const std::string&) {});
     for (bool diskFull : {false, true}) {
@@ -991,10 +984,7 @@ TEST_P(SyncCoordinatorTest, AnUploadNotRecordedIsSentOnceMoreAndNothingDoubles) 
     ASSERT_TRUE(run({4}));
     storeMyMemo(memo);
     if (HasFatalFailure()) return;
-    storage = std::make_shared<UploadNotRecorded>(storage);
-    ZDRSyncSettings settings;
-    settings.pruneDelaySeconds = 0;
-    sync = std::make_shared<ZDRSync>(config, storage, nullptr, settings);
+    syncOver(std::make_shared<UploadNotRecorded>(storage));
 
     auto quiet = platform::log::setSink([](platform::LogLevel, const std::string&) {});
     ASSERT_TRUE(run({4}));

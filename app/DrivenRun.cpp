@@ -20,6 +20,7 @@
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIPopoverController.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/URLNavigator.h"
 #include "shell/AppDelegate.h"
@@ -107,6 +108,16 @@ std::string applicationIsBusyWith(AppDelegate& app) {
             if (auto loading = aShownScreenStillLoads(*controller); !loading.empty()) return loading;
         }
         controller = next;
+    }
+    // A popover's screens (the tablet's account and information under the bar) lie beside that chain: one on its way
+    // in there moves under a tap just as much.
+    for (const auto& popover : UIPopoverController::visiblePopovers()) {
+        for (auto controller = popover->contentViewController(); controller; controller = controller->topSubcontroller()) {
+            if (controller->appearanceState() == UIAppearanceState::Appearing ||
+                controller->appearanceState() == UIAppearanceState::Disappearing)
+                return controller->className() + " is on its way " +
+                       (controller->appearanceState() == UIAppearanceState::Appearing ? "in" : "out") + " in a popover";
+        }
     }
     auto sync = SyncProcessor::instance();
     if (sync && sync->state() != SyncProcessor::kNoState) {

@@ -235,7 +235,7 @@ protected:
     }
 
     // Domain 4 holds "memo" (resource 6), synced both ways, with the server's record 2.
-    std::shared_ptr<ZDRResource> registerMemos() {
+    void registerMemos() {
         auto memo = makeResource(6, "memo");
         memo->setBidiSyncMode(1);
         config->registerResource(memo);
@@ -244,11 +244,18 @@ protected:
             c.addResource(4, "memo", demo::KeyKind::Ident32);
             c.putRecord(4, "memo", ZDRIdent32::make(2), {{"", "from the server"}}, 7);
         });
-        return memo;
+    }
+
+    // The memos synced once, then the user's own memo stored on the device and not yet sent.
+    void syncWithMyMemoPending() {
+        registerMemos();
+        ASSERT_TRUE(run({4}));
+        storeMyMemo();
     }
 
     // The user's own memo 1, "mine", stored on the device.
-    void storeMyMemo(const std::shared_ptr<ZDRResource>& memo) {
+    void storeMyMemo() {
+        auto memo = config->resourceForId(6);
         auto local = std::make_shared<ZDRStorageCommandStore>(ZDRIdent32::make(1), ZDRData::copyOf(std::string_view("mine")),
                                                               4, memo);
         local->setAutocommit(true);
@@ -785,11 +792,11 @@ TEST_P(SyncCoordinatorTest, AFailedDiffSyncLeavesTheFilesAsTheyWere) {
 
 TEST_P(SyncCoordinatorTest, LocalChangesAreUploadedOnceAndTheServerObjectsStored) {
     if (!GetParam()) GTEST_SKIP() << "the key-value storage tracks no local changes";
-    auto memo = registerMemos();
+    registerMemos();
     ASSERT_TRUE(run({4}));  // the first sync is a full one, which replaces everything
     EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 0u);
 
-    storeMyMemo(memo);
+    storeMyMemo();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(run({4}));
     ASSERT_FALSE(delegate->error) << delegate->error->description();
@@ -803,9 +810,7 @@ TEST_P(SyncCoordinatorTest, LocalChangesAreUploadedOnceAndTheServerObjectsStored
 // device and pending; the next sync that goes through uploads it once and keeps it.
 TEST_P(SyncCoordinatorTest, LocalChangesOutliveAnswersCutOffAgainAndAgain) {
     if (!GetParam()) GTEST_SKIP() << "the key-value storage tracks no local changes";
-    auto memo = registerMemos();
-    ASSERT_TRUE(run({4}));
-    storeMyMemo(memo);
+    syncWithMyMemoPending();
     if (HasFatalFailure()) return;
     server.withCatalogue([](demo::DemoCatalogue& c) {
         c.putRecord(4, "memo", ZDRIdent32::make(3), {{"", "also from the server"}}, 8);
@@ -839,9 +844,7 @@ TEST_P(SyncCoordinatorTest, LocalChangesOutliveAnswersCutOffAgainAndAgain) {
 // uploaded, so the sync after it sends nothing.
 TEST_P(SyncCoordinatorTest, LocalChangesOutliveAnAnswerCutAtEveryPlace) {
     if (!GetParam()) GTEST_SKIP() << "the key-value storage tracks no local changes";
-    auto memo = registerMemos();
-    ASSERT_TRUE(run({4}));
-    storeMyMemo(memo);
+    syncWithMyMemoPending();
     if (HasFatalFailure()) return;
     server.withCatalogue([](demo::DemoCatalogue& c) {
         c.putRecord(4, "memo", ZDRIdent32::make(3), {{"", "also from the server"}}, 8);
@@ -872,7 +875,7 @@ TEST_P(SyncCoordinatorTest, LocalChangesOutliveAnAnswerCutAtEveryPlace) {
         ASSERT_TRUE(run({4}));
         ASSERT_FALSE(delegate->error) << delegate->error->description();
         EXPECT_EQ(server.lastRequest()->domains[0].uploadedObjects, 0u);
-        storeMyMemo(memo);  // changed again, for the next transport
+        storeMyMemo();  // changed again, for the next transport
         if (HasFatalFailure()) return;
         server.withCatalogue([](demo::DemoCatalogue& c) { c.putRecord(4, "memo", ZDRIdent32::make(3), {{"", "again"}}); });
     }
@@ -884,9 +887,7 @@ TEST_P(SyncCoordinatorTest, LocalChangesOutliveAnAnswerCutAtEveryPlace) {
 // ways syncs as before.
 TEST_P(SyncCoordinatorTest, ChangesThatCannotBeReadFailTheSyncAndAreKept) {
     if (!GetParam()) GTEST_SKIP() << "the key-value storage tracks no local changes";
-    auto memo = registerMemos();
-    ASSERT_TRUE(run({4}));
-    storeMyMemo(memo);
+    syncWithMyMemoPending();
     if (HasFatalFailure()) return;
     auto failing = std::make_shared<ChangesUnreadable>(storage);
     syncOver(failing);
@@ -928,7 +929,7 @@ TEST_P(SyncCoordinatorTest, ChangesThatCannotBeReadFailTheSyncAndAreKept) {
 // the server holds is sent under its own key again.
 TEST_P(SyncCoordinatorTest, AFullSyncUploadsEveryObjectOfTheUsersItEmpties) {
     if (!GetParam()) GTEST_SKIP() << "the key-value storage tracks no local changes";
-    auto memo = registerMemos();
+    registerMemos();
     const std::string changes = paths->resourcesFilePathForDomainWithFormat(4, "changes.dat");
     const std::pair<const char*, std::function<void()>> losses[] = {
         {"header zeroed",
@@ -938,7 +939,7 @@ TEST_P(SyncCoordinatorTest, AFullSyncUploadsEveryObjectOfTheUsersItEmpties) {
     for (const auto& [loss, make] : losses) {
         SCOPED_TRACE(loss);
         ASSERT_TRUE(run({4}));
-        storeMyMemo(memo);
+        storeMyMemo();
         if (HasFatalFailure()) return;
         restart(make);
         if (HasFatalFailure()) return;
@@ -955,7 +956,7 @@ TEST_P(SyncCoordinatorTest, AFullSyncUploadsEveryObjectOfTheUsersItEmpties) {
 
     // A full sync for another cause (a store found damaged) sends the changes alone: the device's copy of the
     // server's object would overwrite what others changed there since.
-    storeMyMemo(memo);
+    storeMyMemo();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(ZDRDomainRepair::markForFullSync(*paths, 4, "a store was damaged"));
     ASSERT_TRUE(run({4}));
@@ -980,9 +981,7 @@ public:
 
 TEST_P(SyncCoordinatorTest, AnUploadNotRecordedIsSentOnceMoreAndNothingDoubles) {
     if (!GetParam()) GTEST_SKIP() << "the key-value storage tracks no local changes";
-    auto memo = registerMemos();
-    ASSERT_TRUE(run({4}));
-    storeMyMemo(memo);
+    syncWithMyMemoPending();
     if (HasFatalFailure()) return;
     syncOver(std::make_shared<UploadNotRecorded>(storage));
 

@@ -32,6 +32,16 @@ double cellsMargin(const platform::UIViewController* controller, platform::UITab
 
 bool isPopover(const platform::UIViewController& controller) { return controller.isInPopover(); }
 
+bool pushInPopover(platform::UIViewController& from, platform::URLNavigator& navigator, const std::string& url,
+                   const platform::NavigatorQuery& query) {
+    if (!platform::UIScreen::mainScreen()->profile().isTablet() || !isPopover(from)) return false;
+    auto navigation = from.navigationController();
+    auto screen = navigation ? navigator.controllerForURL(url, query) : nullptr;
+    if (!screen) return false;
+    navigation->pushViewController(screen, true);
+    return true;
+}
+
 bool isModal(const platform::UIViewController& controller) {
     auto navigation = controller.navigationController();
     if (!navigation || navigation->viewControllers().empty()) return false;

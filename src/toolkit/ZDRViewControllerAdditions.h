@@ -3,8 +3,10 @@
 #include <memory>
 #include <string>
 #include "platform/ui/Geometry.h"
+#include "platform/ui/UIViewController.h"
 
 namespace platform {
+class URLNavigator;
 class UIResponder;
 class UIView;
 class UIViewController;
@@ -19,6 +21,11 @@ class ZDRTabBarController;
 namespace ZDRAdditions {
 
 bool isPopover(const platform::UIViewController& controller);
+// On a tablet, while `from` sits in a popover: the screen of the URL, made from the navigator's map, pushed inside
+// the popover (handed to the navigator it would go behind the popover, into the configured bar's page shell, which
+// never shows it). False elsewhere, or when no screen comes of the URL: the caller hands the URL to the navigator.
+bool pushInPopover(platform::UIViewController& from, platform::URLNavigator& navigator, const std::string& url,
+                   const platform::NavigatorQuery& query);
 // The first controller of its navigation controller's stack; false without a navigation controller.
 bool isModal(const platform::UIViewController& controller);
 // The view is loaded and lies in a window.

@@ -8,9 +8,7 @@
 #include "toolkit/services/NavigationServices.h"
 #include "toolkit/CatalogRowCells.h"
 #include "toolkit/ListShopConfig.h"
-#include "toolkit/ScreenLook.h"
 #include "toolkit/ZDRViewControllerAdditions.h"
-#include "platform/ui/UINavigationController.h"
 
 using namespace platform;
 
@@ -24,15 +22,7 @@ URLNavigator* navigator(const ScreenServices& services) {
 void openURLFrom(UIViewController& from, const ScreenServices& services, const std::string& url,
                  const NavigatorQuery& query) {
     auto* navigator = accountmenu::navigator(services);
-    if (!navigator) return;
-    if (ScreenLook::isTablet() && ZDRAdditions::isPopover(from)) {
-        auto navigation = from.navigationController();
-        auto screen = navigation ? navigator->controllerForURL(url, query) : nullptr;
-        if (screen) {
-            navigation->pushViewController(screen, true);
-            return;
-        }
-    }
+    if (!navigator || ZDRAdditions::pushInPopover(from, *navigator, url, query)) return;
     navigator->openURLAction(URLAction(url, true).applyQuery(query));
 }
 

@@ -8,7 +8,6 @@
 #include "toolkit/services/DocumentServices.h"
 #include "toolkit/services/NavigationServices.h"
 #include "platform/ui/URLNavigator.h"
-#include "platform/ui/UINavigationController.h"
 #include "toolkit/ZDRViewControllerAdditions.h"
 
 using namespace platform;
@@ -142,13 +141,8 @@ void DocumentsViewController::sourceBecameEmpty() {
 bool DocumentsViewController::openDocumentScreen(const std::string& url, const NavigatorQuery& query) {
     SC_ASSERT_MAIN_THREAD();
     // Only a list inside a tablet's popover keeps its document there; elsewhere the navigator opens it.
-    if (!isTablet() || !ZDRAdditions::isPopover(*this)) return false;
-    auto navigation = navigationController();
-    auto services = this->services().navigation();
-    auto screen = navigation && services ? services->navigator().controllerForURL(url, query) : nullptr;
-    if (!screen) return false;
-    navigation->pushViewController(screen, true);
-    return true;
+    auto navigation = services().navigation();
+    return navigation && ZDRAdditions::pushInPopover(*this, navigation->navigator(), url, query);
 }
 
 void DocumentsViewController::reloadData() {

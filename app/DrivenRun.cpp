@@ -96,11 +96,13 @@ std::string applicationIsBusyWith(AppDelegate& app) {
     auto overlay = webservice::AsyncLoaderGlassPane::existingInstance();
     if (overlay && overlay->outermostAsyncLoader()) return "a request runs under the waiting overlay";
     if (overlay && overlay->superview() && !overlay->isHidden() && overlay->alpha() >= 0.01) return "the waiting overlay is up";
+    auto onItsWay = [](const UIViewController& controller) -> std::string {
+        const auto state = controller.appearanceState();
+        if (state != UIAppearanceState::Appearing && state != UIAppearanceState::Disappearing) return {};
+        return controller.className() + " is on its way " + (state == UIAppearanceState::Appearing ? "in" : "out");
+    };
     for (auto controller = app.navigator().rootViewController(); controller;) {
-        if (controller->appearanceState() == UIAppearanceState::Appearing ||
-            controller->appearanceState() == UIAppearanceState::Disappearing)
-            return controller->className() + " is on its way " +
-                   (controller->appearanceState() == UIAppearanceState::Appearing ? "in" : "out");
+        if (auto moving = onItsWay(*controller); !moving.empty()) return moving;
         auto presented = controller->presentedViewController();
         auto next = presented ? presented : controller->topSubcontroller();
         // The top screen, and the screens it shows beside each other (the tablet's pages).
@@ -112,12 +114,8 @@ std::string applicationIsBusyWith(AppDelegate& app) {
     // A popover's screens (the tablet's account and information under the bar) lie beside that chain: one on its way
     // in there moves under a tap just as much.
     for (const auto& popover : UIPopoverController::visiblePopovers()) {
-        for (auto controller = popover->contentViewController(); controller; controller = controller->topSubcontroller()) {
-            if (controller->appearanceState() == UIAppearanceState::Appearing ||
-                controller->appearanceState() == UIAppearanceState::Disappearing)
-                return controller->className() + " is on its way " +
-                       (controller->appearanceState() == UIAppearanceState::Appearing ? "in" : "out") + " in a popover";
-        }
+        for (auto controller = popover->contentViewController(); controller; controller = controller->topSubcontroller())
+            if (auto moving = onItsWay(*controller); !moving.empty()) return moving + " in a popover";
     }
     auto sync = SyncProcessor::instance();
     if (sync && sync->state() != SyncProcessor::kNoState) {
